@@ -1,0 +1,60 @@
+# Warnings, sanitizers and the helpers every module uses to declare its targets.
+
+set(NORV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local
+    -Wimplicit-fallthrough -Wno-missing-field-initializers)
+if(NORV_WERROR)
+  list(APPEND NORV_WARNINGS -Werror)
+endif()
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${NORV_WARNINGS}>")
+
+if(NORV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  # Keep sanitizer builds quick to run: the pixel kernels are exercised over many sizes.
+  string(REPLACE "-O2" "-O1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+  string(REPLACE "-O2" "-O1" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
+endif()
+
+# An in-process COM server: `name`.so in the program folder, exporting only the four server
+# entry points (hidden visibility plus a version script).
+function(norv_add_server name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX ".so"
+    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/server_exports.map)
+  target_link_options(${name} PRIVATE
+    -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/server_exports.map -Wl,--no-undefined)
+  target_link_libraries(${name} PRIVATE platform ${ARG_LIBS})
+endfunction()
+
+# A program of the suite, in the program folder.
+function(norv_add_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE platform ${ARG_LIBS})
+endfunction()
+
+# A GoogleTest binary; every test runs with its own fresh NORV_ROOT (see norv_test_main).
+function(norv_add_test name)
+  if(NOT NORV_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE platform norv_test_main GTest::gtest GTest::gmock
+                        ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    NORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" NORV_BIN_DIR="${NORV_BIN_DIR}")
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+endfunction()

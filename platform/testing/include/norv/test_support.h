@@ -1,0 +1,23 @@
+// Helpers shared by every module's tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace norv::test {
+
+// The NORV_ROOT folder that the test main made for this test process.
+std::filesystem::path root();
+// A fresh empty folder under the test root.
+std::filesystem::path fresh_dir(const std::string& name);
+// The source tree and the program folder of this build.
+std::filesystem::path source_dir();
+std::filesystem::path bin_dir();
+// True when an outside tool is on PATH (interop tests skip with a message when it is not).
+bool have_tool(const std::string& name);
+// Runs a program with arguments (no shell); returns its exit status and fills `output` with
+// what it wrote to stdout.
+int run_tool(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+}  // namespace norv::test

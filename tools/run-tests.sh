@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the packages, builds everything with AddressSanitizer, UndefinedBehaviorSanitizer and
+# warnings as errors, and runs every test (unit tests, interop tests, fuzz corpora).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$(pwd)
+bash tools/install-packages.sh
+
+export CCACHE_BASEDIR="$top"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
+build=${NORV_BUILD_DIR:-build/test}
+jobs=${NORV_JOBS:-$(nproc)}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORV_SANITIZE=ON -DNORV_WERROR=ON
+cmake --build "$build" -j "$jobs"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
