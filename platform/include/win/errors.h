@@ -128,3 +128,15 @@ inline constexpr DWORD ERROR_INVALID_PIXEL_FORMAT = 2000;
 // The calling thread's last error.
 DWORD GetLastError();
 void SetLastError(DWORD code);
+
+// ---- More Win32 error codes of the kernel's calls -----------------------------------------
+inline constexpr DWORD ERROR_BAD_LENGTH = 24;
+inline constexpr DWORD ERROR_SEEK = 25;
+inline constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+inline constexpr DWORD ERROR_BAD_ARGUMENTS = 160;
+inline constexpr DWORD ERROR_TOO_MANY_POSTS = 298;
+inline constexpr DWORD ERROR_INVALID_USER_BUFFER = 1784;
+inline constexpr DWORD ERROR_NO_ASSOCIATION = 1155;
+inline constexpr DWORD ERROR_RESOURCE_LANG_NOT_FOUND = 1815;
+inline constexpr DWORD ERROR_NOT_LOCKED = 158;
+inline constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;

@@ -1,0 +1,305 @@
+// The wait lock, blocked waits and the timeline (real or virtual).
+//
+// Waits are satisfied by whoever changes an object (`rescan_locked`), not by the waiter after
+// it wakes: the waiter is counted as running from the moment its wait ends, so on the virtual
+// clock time only moves while every known thread is really blocked, and a run's sequence of
+// times does not depend on how the host schedules threads.
+#include "kernel/scheduler.h"
+
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+#include "norv/settings.h"
+#include "win/wait.h"
+
+namespace norv::platform {
+namespace {
+
+// The virtual timeline starts at a fixed, non-zero time so that code treating a zero tick
+// count as "never" behaves as on a machine that has been up for a while.
+constexpr std::int64_t kVirtualStartNs = 10'000'000'000;
+// How far one read of a fine-grained counter moves virtual time.
+constexpr std::int64_t kSpinQuantumNs = 1'000;
+// How often a wait on an object that changes outside the process looks at it again.
+constexpr std::int64_t kPollIntervalNs = 1'000'000;
+constexpr DWORD kPending = 0xFFFFFFFE;
+
+struct WaitBlock {
+  std::span<Waitable* const> objects;
+  bool wait_all = false;
+  ThreadId thread = 0;
+  bool counted = false;
+  bool polled = false;
+  std::int64_t deadline = kNoDeadline;
+  DWORD result = kPending;
+  std::condition_variable wake;
+};
+
+bool choose_virtual_clock() {
+  std::string name = settings::get("CLOCK", "real");
+  if (name == "real") return false;
+  if (name == "virtual") return true;
+  std::fprintf(stderr, "NORV_CLOCK: no clock named \"%s\" (real, virtual)\n", name.c_str());
+  std::abort();
+}
+
+struct State {
+  std::mutex lock;
+  std::list<WaitBlock*> waiters;  // arrival order: the first waiter gets an object first
+  const bool virtual_clock = choose_virtual_clock();
+  std::int64_t virtual_now = kVirtualStartNs;
+  int running = 0;  // known threads that are not blocked in a wait
+  std::unordered_map<ThreadId, std::vector<std::weak_ptr<sched::OwnedObject>>> owned;
+};
+
+State& state() {
+  static auto* instance = new State;  // lives until exit: threads may end during exit
+  return *instance;
+}
+
+thread_local bool t_known = false;
+
+std::int64_t host_now_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+std::int64_t now_locked(const State& s) { return s.virtual_clock ? s.virtual_now : host_now_ns(); }
+
+bool try_satisfy(WaitBlock& block) {
+  const auto& objects = block.objects;
+  if (objects.empty()) return false;
+  if (!block.wait_all) {
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      if (!objects[i]->is_ready(block.thread)) continue;
+      bool abandoned = objects[i]->consume(block.thread);
+      block.result = DWORD(i) + (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0);
+      return true;
+    }
+    return false;
+  }
+  for (auto* object : objects)
+    if (!object->is_ready(block.thread)) return false;
+  block.result = WAIT_OBJECT_0;
+  for (std::size_t i = 0; i < objects.size(); ++i)
+    if (objects[i]->consume(block.thread) && block.result == WAIT_OBJECT_0)
+      block.result = WAIT_ABANDONED_0 + DWORD(i);
+  return true;
+}
+
+void finish(State& s, WaitBlock& block, DWORD result) {
+  if (result != kPending) block.result = result;
+  if (block.counted) ++s.running;
+  block.wake.notify_one();
+}
+
+void expire_locked(State& s) {
+  std::int64_t now = now_locked(s);
+  for (auto* block : s.waiters)
+    if (block->result == kPending && block->deadline <= now) finish(s, *block, WAIT_TIMEOUT);
+}
+
+void advance_if_idle(State& s) {
+  if (!s.virtual_clock || s.running > 0) return;
+  std::int64_t earliest = kNoDeadline;
+  for (auto* block : s.waiters)
+    if (block->result == kPending) earliest = std::min(earliest, block->deadline);
+  if (earliest == kNoDeadline) return;
+  s.virtual_now = std::max(s.virtual_now, earliest);
+  expire_locked(s);
+}
+
+// Every thread that waits or owns gets this hook, so that its end abandons what it holds.
+struct ThreadExitHook {
+  bool armed = false;
+  ~ThreadExitHook() {
+    if (armed) sched::leave_thread();
+  }
+};
+thread_local ThreadExitHook t_exit_hook;
+
+}  // namespace
+
+ThreadId current_thread_id() {
+  static thread_local const ThreadId id = static_cast<ThreadId>(syscall(SYS_gettid));
+  return id;
+}
+
+namespace sched {
+
+std::mutex& wait_lock() { return state().lock; }
+
+void rescan_locked() {
+  auto& s = state();
+  for (auto* block : s.waiters)
+    if (block->result == kPending && try_satisfy(*block)) finish(s, *block, kPending);
+  advance_if_idle(s);
+}
+
+bool is_virtual() { return state().virtual_clock; }
+
+std::int64_t now_ns() {
+  auto& s = state();
+  if (!s.virtual_clock) return host_now_ns();
+  touch_thread();
+  std::lock_guard guard(s.lock);
+  return s.virtual_now;
+}
+
+std::int64_t now_ns_spinning() {
+  auto& s = state();
+  if (!s.virtual_clock) return host_now_ns();
+  touch_thread();
+  std::lock_guard guard(s.lock);
+  s.virtual_now += kSpinQuantumNs;
+  expire_locked(s);
+  return s.virtual_now;
+}
+
+void expect_thread() {
+  touch_thread();
+  auto& s = state();
+  std::lock_guard guard(s.lock);
+  ++s.running;
+}
+
+void leave_expected_thread() {
+  auto& s = state();
+  std::lock_guard guard(s.lock);
+  --s.running;
+  rescan_locked();
+}
+
+void adopt_expected_thread() {
+  t_known = true;
+  t_exit_hook.armed = true;
+}
+
+void leave_thread(const std::function<void()>& last_change) {
+  auto& s = state();
+  std::lock_guard guard(s.lock);
+  abandon_owned_locked(current_thread_id());
+  if (last_change) last_change();
+  if (t_known) {
+    t_known = false;
+    --s.running;
+  }
+  rescan_locked();
+}
+
+void touch_thread() {
+  if (t_known) return;
+  static const pid_t process_id = getpid();
+  if (static_cast<pid_t>(current_thread_id()) != process_id) return;
+  auto& s = state();
+  std::lock_guard guard(s.lock);
+  if (t_known) return;
+  t_known = true;
+  t_exit_hook.armed = true;
+  ++s.running;
+}
+
+void note_owner_locked(ThreadId thread, std::weak_ptr<OwnedObject> object) {
+  state().owned[thread].push_back(std::move(object));
+}
+
+void abandon_owned_locked(ThreadId thread) {
+  auto& s = state();
+  auto found = s.owned.find(thread);
+  if (found == s.owned.end()) return;
+  auto objects = std::move(found->second);
+  s.owned.erase(found);
+  for (auto& weak : objects)
+    if (auto object = weak.lock()) object->abandon_locked(thread);
+}
+
+}  // namespace sched
+
+std::shared_ptr<Waitable> resolve_waitable(HANDLE handle) {
+  return std::dynamic_pointer_cast<Waitable>(handle_lookup(handle));
+}
+
+void change_waitables(const std::function<void()>& change) {
+  sched::touch_thread();
+  std::lock_guard guard(sched::wait_lock());
+  change();
+  sched::rescan_locked();
+}
+
+void with_wait_lock(const std::function<void()>& inspect) {
+  std::lock_guard guard(sched::wait_lock());
+  inspect();
+}
+
+DWORD wait_for_objects(std::span<Waitable* const> objects, bool wait_all, DWORD timeout_ms) {
+  if (timeout_ms == INFINITE) return wait_for_objects_until(objects, wait_all, kNoDeadline);
+  // Reading the clock and adding the timeout happen under one lock only on the virtual clock;
+  // on the real clock the few nanoseconds between them do not matter.
+  std::int64_t now = timeout_ms == 0 ? 0 : sched::now_ns();
+  return wait_for_objects_until(objects, wait_all, now + std::int64_t(timeout_ms) * 1'000'000);
+}
+
+DWORD wait_for_objects_until(std::span<Waitable* const> objects, bool wait_all,
+                             std::int64_t deadline_ns) {
+  sched::touch_thread();
+  t_exit_hook.armed = true;
+  auto& s = state();
+  std::unique_lock lock(s.lock);
+  WaitBlock block;
+  block.objects = objects;
+  block.wait_all = wait_all;
+  block.thread = current_thread_id();
+  block.counted = t_known;
+  block.deadline = deadline_ns;
+  for (auto* object : objects) block.polled = block.polled || object->is_polled();
+
+  if (try_satisfy(block)) return block.result;
+  if (deadline_ns <= now_locked(s)) {
+    // A zero-timeout test is how code polls; on the virtual clock it must let time pass.
+    if (s.virtual_clock) {
+      s.virtual_now += kSpinQuantumNs;
+      expire_locked(s);
+    }
+    return WAIT_TIMEOUT;
+  }
+
+  s.waiters.push_back(&block);
+  if (block.counted) --s.running;
+  advance_if_idle(s);
+  while (block.result == kPending) {
+    if (s.virtual_clock) {
+      if (block.polled)
+        block.wake.wait_for(lock, std::chrono::nanoseconds(kPollIntervalNs));
+      else
+        block.wake.wait(lock);
+    } else {
+      std::int64_t until = block.deadline;
+      if (block.polled) until = std::min(until, host_now_ns() + kPollIntervalNs);
+      if (until == kNoDeadline)
+        block.wake.wait(lock);
+      else
+        block.wake.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(until)));
+    }
+    if (block.result != kPending) break;
+    if (block.polled && try_satisfy(block)) {
+      finish(s, block, kPending);
+    } else if (!s.virtual_clock && host_now_ns() >= block.deadline) {
+      finish(s, block, WAIT_TIMEOUT);
+    }
+  }
+  s.waiters.remove(&block);
+  return block.result;
+}
+
+}  // namespace norv::platform

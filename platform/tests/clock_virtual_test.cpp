@@ -1,0 +1,134 @@
+// The virtual clock: exact, repeatable times at no real cost.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "norv/clock.h"
+#include "win/thread.h"
+#include "win/timing.h"
+#include "win/wait.h"
+
+namespace {
+
+// Chosen before the clock is first read.
+const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
+
+struct TickLog {
+  DWORD start = 0;
+  std::vector<DWORD> ticks;  // milliseconds after start, one per timer call
+};
+
+void CALLBACK record_tick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  auto* log = reinterpret_cast<TickLog*>(user);
+  log->ticks.push_back(timeGetTime() - log->start);
+}
+
+// A thread sleeps 30 s while a 10 ms periodic timer runs; returns the timer's calls.
+std::vector<DWORD> run_sleeper_and_timer(DWORD* sleeper_woke_after) {
+  static DWORD woke;
+  TickLog log;
+  log.start = timeGetTime();
+  UINT timer = timeSetEvent(10, 1, record_tick, reinterpret_cast<DWORD_PTR>(&log), TIME_PERIODIC);
+  EXPECT_NE(timer, 0u);
+  static DWORD start;
+  start = log.start;
+  HANDLE sleeper = CreateThread(
+      nullptr, 0,
+      [](LPVOID) -> DWORD {
+        Sleep(30'000);
+        woke = timeGetTime() - start;
+        return 0;
+      },
+      nullptr, 0, nullptr);
+  EXPECT_EQ(WaitForSingleObject(sleeper, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(sleeper);
+  // The timer's 30 000 ms call is due together with the sleeper; let it run, then stop.
+  Sleep(5);
+  EXPECT_EQ(timeKillEvent(timer), TIMERR_NOERROR);
+  *sleeper_woke_after = woke;
+  return log.ticks;
+}
+
+TEST(VirtualClock, SleeperAndPeriodicTimerRunToTheSameTicksEveryTime) {
+  ASSERT_TRUE(g_virtual);
+  ASSERT_TRUE(norv::clock::is_virtual());
+  auto real_start = std::chrono::steady_clock::now();
+  DWORD woke_first = 0, woke_second = 0;
+  auto first = run_sleeper_and_timer(&woke_first);
+  auto second = run_sleeper_and_timer(&woke_second);
+  EXPECT_EQ(woke_first, 30'000u);
+  EXPECT_EQ(woke_second, 30'000u);
+  ASSERT_EQ(first.size(), 3000u);
+  for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], (i + 1) * 10) << i;
+  EXPECT_EQ(first, second);
+  // Sixty virtual seconds: a guard against real sleeping, not a measurement.
+  EXPECT_LT(std::chrono::steady_clock::now() - real_start, std::chrono::seconds(20));
+}
+
+TEST(VirtualClock, TimedWaitsEndExactlyAtTheirDeadline) {
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  DWORD t0 = GetTickCount();
+  EXPECT_EQ(WaitForSingleObject(event, 5000), WAIT_TIMEOUT);
+  EXPECT_EQ(GetTickCount() - t0, 5000u);
+
+  // A thread that signals after 20 ms ends a 1 s wait at exactly 20 ms.
+  static HANDLE shared;
+  shared = event;
+  HANDLE signaller = CreateThread(
+      nullptr, 0,
+      [](LPVOID) -> DWORD {
+        Sleep(20);
+        SetEvent(shared);
+        return 0;
+      },
+      nullptr, 0, nullptr);
+  t0 = timeGetTime();
+  EXPECT_EQ(WaitForSingleObject(event, 1000), WAIT_OBJECT_0);
+  EXPECT_EQ(timeGetTime() - t0, 20u);
+  WaitForSingleObject(signaller, INFINITE);
+  CloseHandle(signaller);
+  CloseHandle(event);
+}
+
+TEST(VirtualClock, BusyWaitsOnFineCountersEnd) {
+  LARGE_INTEGER frequency, start, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  do {
+    QueryPerformanceCounter(&now);
+  } while (now.QuadPart - start.QuadPart < frequency.QuadPart / 10);  // 100 ms
+
+  std::uint64_t cycles = norv::clock::read_cycle_counter();
+  DWORD tick = GetTickCount();
+  while (GetTickCount() - tick < 100) norv::clock::read_cycle_counter();
+  // One cycle per nanosecond; the tick count started part-way through a millisecond.
+  EXPECT_GE(norv::clock::read_cycle_counter() - cycles, 99'000'000u);
+}
+
+TEST(VirtualClock, OneShotTimerSetsAnEvent) {
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  DWORD t0 = timeGetTime();
+  UINT timer = timeSetEvent(250, 0, reinterpret_cast<LPTIMECALLBACK>(event), 0,
+                            TIME_ONESHOT | TIME_CALLBACK_EVENT_SET);
+  ASSERT_NE(timer, 0u);
+  EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(timeGetTime() - t0, 250u);
+  EXPECT_EQ(WaitForSingleObject(event, 1000), WAIT_TIMEOUT);  // it fired once
+  EXPECT_EQ(timeKillEvent(timer), MMSYSERR_INVALPARAM);       // and is gone
+  EXPECT_EQ(timeSetEvent(0, 0, record_tick, 0, TIME_ONESHOT), 0u);
+  CloseHandle(event);
+}
+
+TEST(VirtualClock, ZeroTimeoutPollingLetsTimePass) {
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  UINT timer = timeSetEvent(3, 0, reinterpret_cast<LPTIMECALLBACK>(event), 0,
+                            TIME_ONESHOT | TIME_CALLBACK_EVENT_SET);
+  ASSERT_NE(timer, 0u);
+  while (WaitForSingleObject(event, 0) == WAIT_TIMEOUT) {
+  }
+  CloseHandle(event);
+}
+
+}  // namespace

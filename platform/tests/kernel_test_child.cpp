@@ -1,0 +1,30 @@
+// A second process for the kernel tests: holds named objects, then ends as told.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "win/wait.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  std::string command = argv[1];
+  if (command == "hold-mutex" && argc == 5) {
+    // Take the mutex, say so, wait for the word, and end without releasing it.
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, argv[2]);
+    HANDLE ready = OpenEventA(EVENT_ALL_ACCESS, FALSE, argv[3]);
+    HANDLE go = OpenEventA(EVENT_ALL_ACCESS, FALSE, argv[4]);
+    if (!mutex || !ready || !go) return 3;
+    SetEvent(ready);
+    if (WaitForSingleObject(go, 20000) != WAIT_OBJECT_0) return 4;
+    std::_Exit(0);
+  }
+  if (command == "release-semaphore" && argc == 4) {
+    HANDLE semaphore = OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, argv[2]);
+    if (!semaphore) return 3;
+    for (int i = 0; i < std::atoi(argv[3]); ++i)
+      if (!ReleaseSemaphore(semaphore, 1, nullptr)) return 4;
+    CloseHandle(semaphore);
+    return 0;
+  }
+  return 2;
+}
