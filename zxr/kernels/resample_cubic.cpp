@@ -1,0 +1,84 @@
+#include "resample_cubic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "tables.h"
+
+namespace zxr {
+
+namespace {
+
+struct Layout {
+  int srcBytes;    // bytes per source pixel
+  int srcFirst;    // first channel byte read from a source pixel
+  int dstBytes;    // bytes per destination pixel
+  int dstFirst;    // first channel byte written
+  int channels;
+  int fractionBits;
+  bool startYRaw;  // the start y is already in fixed-point units
+};
+
+std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
+
+void resample(const CubicJob& job, const Layout& l) {
+  if (job.width <= 0 || job.height <= 0) return;
+  if (!(job.scaleX > 0.0f) || !(job.scaleY > 0.0f)) return;
+  const float srcColsF = std::round(static_cast<float>(job.width) / job.scaleX);
+  const float srcRowsF = std::round(static_cast<float>(job.height) / job.scaleY);
+  if (!(srcColsF >= 1.0f && srcColsF < 1e8f) || !(srcRowsF >= 1.0f && srcRowsF < 1e8f)) return;
+  const int srcCols = static_cast<int>(srcColsF), srcRows = static_cast<int>(srcRowsF);
+  const float one = static_cast<float>(std::int64_t{1} << l.fractionBits);
+  const auto stepX = static_cast<std::int64_t>(one / job.scaleX);
+  const auto stepY = static_cast<std::int64_t>(one / job.scaleY);
+  const auto startX = static_cast<std::int64_t>(job.startX * one);
+  const auto startY = static_cast<std::int64_t>(l.startYRaw ? job.startY : job.startY * one);
+  const CubicWeights& weights = cubic_weights();
+  const int shift = l.fractionBits - 8;
+
+  auto source_row = [&](std::int64_t r) {
+    return job.source + static_cast<std::ptrdiff_t>(std::clamp<std::int64_t>(r, 0, srcRows - 1)) * job.sourceStride;
+  };
+  std::vector<float> columns(static_cast<std::size_t>(srcCols) * static_cast<std::size_t>(l.channels));
+  std::int64_t y = startY;
+  for (int i = 0; i < job.height; ++i, y += stepY) {
+    const std::int64_t iy = y >> l.fractionBits;
+    const auto& wy = weights[static_cast<std::size_t>((y >> shift) & 0xFF)];
+    const std::uint8_t* rows[4] = {source_row(iy - 1), source_row(iy), source_row(iy + 1), source_row(iy + 2)};
+    for (int x = 0; x < srcCols; ++x) {
+      for (int c = 0; c < l.channels; ++c) {
+        const std::size_t at = static_cast<std::size_t>(x * l.srcBytes + l.srcFirst + c);
+        columns[static_cast<std::size_t>(x * l.channels + c)] =
+            wy[0] * rows[0][at] + wy[1] * rows[1][at] + wy[2] * rows[2][at] + wy[3] * rows[3][at];
+      }
+    }
+    std::uint8_t* out = job.destination + static_cast<std::ptrdiff_t>(i) * job.destinationStride;
+    std::int64_t x = startX;
+    for (int j = 0; j < job.width; ++j, x += stepX) {
+      const std::int64_t ix = x >> l.fractionBits;
+      const auto& wx = weights[static_cast<std::size_t>((x >> shift) & 0xFF)];
+      std::size_t taps[4];
+      for (int t = 0; t < 4; ++t) {
+        taps[t] = static_cast<std::size_t>(std::clamp<std::int64_t>(ix + t - 1, 0, srcCols - 1)) *
+                  static_cast<std::size_t>(l.channels);
+      }
+      std::uint8_t* px = out + static_cast<std::ptrdiff_t>(j) * l.dstBytes;
+      if (l.dstBytes == 4 && l.channels == 3) px[0] = 255;
+      for (int c = 0; c < l.channels; ++c) {
+        const std::size_t cc = static_cast<std::size_t>(c);
+        px[l.dstFirst + c] = to_byte(wx[0] * columns[taps[0] + cc] + wx[1] * columns[taps[1] + cc] +
+                                     wx[2] * columns[taps[2] + cc] + wx[3] * columns[taps[3] + cc]);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void resample_cubic_24(const CubicJob& job) { resample(job, {3, 0, 3, 0, 3, 30, true}); }
+void resample_cubic_24b(const CubicJob& job) { resample(job, {3, 0, 4, 1, 3, 16, false}); }
+void resample_cubic_32(const CubicJob& job) { resample(job, {4, 0, 4, 0, 4, 16, false}); }
+void resample_cubic_24c(const CubicJob& job) { resample(job, {4, 1, 3, 0, 3, 16, false}); }
+
+}  // namespace zxr
