@@ -75,7 +75,9 @@ NORV_DECLARE_HANDLE(HPALETTE);
 using PHKEY = HKEY*;
 using HGLOBAL = HANDLE;
 using HLOCAL = HANDLE;
-using FARPROC = LONG_PTR (*)();
+// An exported function of unknown shape. Declared as void (*)() (rather than returning INT_PTR)
+// because that is the one function type that converts to any other without a cast warning.
+using FARPROC = void (*)();
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;

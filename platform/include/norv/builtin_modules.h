@@ -1,0 +1,36 @@
+// The built-in system modules: DDRAW, DSOUND, DINPUT, MAPI32, TAPI32, VERSION and MSVCRT are
+// not files but tables of exports inside the layer. LoadLibraryA("ddraw.dll") (any case, with
+// or without a folder) gives the module, GetProcAddress looks in its table.
+//
+// Each area adds its exports from a static initialiser:
+//   static const norv::builtin::Exports ddraw_exports("DDRAW", {
+//       {"DirectDrawCreate", reinterpret_cast<FARPROC>(&DirectDrawCreate)}});
+// Tests hide exports one by one to exercise the paths where a function is missing.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "win/types.h"
+
+namespace norv::builtin {
+
+struct Export {
+  const char* name;
+  FARPROC proc;
+};
+
+// Adds exports to a built-in module (the module must be one of the seven).
+void add_exports(std::string_view module, std::initializer_list<Export> exports);
+
+// A static registrar: adds the exports when constructed.
+struct Exports {
+  Exports(std::string_view module, std::initializer_list<Export> exports) { add_exports(module, exports); }
+};
+
+// Makes GetProcAddress fail (ERROR_PROC_NOT_FOUND) for one export, or succeed again.
+void set_export_hidden(std::string_view module, std::string_view name, bool hidden);
+// Shows every hidden export again.
+void show_all_exports();
+
+}  // namespace norv::builtin

@@ -1,0 +1,323 @@
+// Registry conformance: names, enumeration order, the NT delete rule, value types and sizes,
+// error codes, several processes at once, and a damaged database.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "norv/settings.h"
+#include "norv/test_support.h"
+#include "win/registry.h"
+
+namespace {
+
+// A key under HKEY_CURRENT_USER, closed at the end of the test.
+class Key {
+ public:
+  explicit Key(const char* path, HKEY root = HKEY_CURRENT_USER) {
+    EXPECT_EQ(RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                              &key_, nullptr),
+              ERROR_SUCCESS)
+        << path;
+  }
+  ~Key() { RegCloseKey(key_); }
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  operator HKEY() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+std::vector<std::string> subkeys(HKEY key) {
+  std::vector<std::string> names;
+  char name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD chars = sizeof name;
+    LONG status = RegEnumKeyExA(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_NO_MORE_ITEMS) break;
+    EXPECT_EQ(status, ERROR_SUCCESS);
+    if (status != ERROR_SUCCESS) break;
+    EXPECT_EQ(chars, std::strlen(name));
+    names.emplace_back(name);
+  }
+  return names;
+}
+
+std::vector<std::string> value_names(HKEY key) {
+  std::vector<std::string> names;
+  char name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD chars = sizeof name;
+    LONG status = RegEnumValueA(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
+    if (status != ERROR_SUCCESS) {
+      EXPECT_EQ(status, ERROR_NO_MORE_ITEMS);
+      break;
+    }
+    names.emplace_back(name);
+  }
+  return names;
+}
+
+LONG set_string(HKEY key, const char* name, const char* text) {
+  return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                        static_cast<DWORD>(std::strlen(text) + 1));
+}
+
+TEST(Registry, NamesAreCaseInsensitiveAndKeepTheirFirstSpelling) {
+  HKEY created = nullptr;
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\Pixvert", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &created, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+  ASSERT_EQ(set_string(created, "Panel", "a"), ERROR_SUCCESS);
+  ASSERT_EQ(set_string(created, "PANEL", "b"), ERROR_SUCCESS);  // the same value
+
+  HKEY opened = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\norv\\PIXVERT", 0, nullptr, 0, KEY_READ, nullptr,
+                            &opened, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+  char text[8] = {};
+  DWORD size = sizeof text, type = 0;
+  ASSERT_EQ(RegQueryValueExA(opened, "panel", nullptr, &type, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+  EXPECT_STREQ(text, "b");
+  EXPECT_EQ(value_names(opened), std::vector<std::string>{"PANEL"});  // the last writer's spelling
+  HKEY software = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software", 0, KEY_READ, &software), ERROR_SUCCESS);
+  EXPECT_EQ(subkeys(software), std::vector<std::string>{"Norv"});  // the creator's spelling
+  RegCloseKey(software);
+  RegCloseKey(opened);
+  RegCloseKey(created);
+}
+
+TEST(Registry, SubkeysAndValuesEnumerateSortedCaseInsensitively) {
+  Key parent("Sorted");
+  for (const char* name : {"beta", "Alpha", "_under", "gamma", "ALPHA2", "Zeta", "a"}) {
+    Key child((std::string("Sorted\\") + name).c_str());
+    ASSERT_EQ(set_string(parent, name, "x"), ERROR_SUCCESS);
+  }
+  // Upper-case comparison, as NT: '_' (0x5F) sorts after the letters.
+  std::vector<std::string> expected{"a", "Alpha", "ALPHA2", "beta", "gamma", "Zeta", "_under"};
+  EXPECT_EQ(subkeys(parent), expected);
+  EXPECT_EQ(value_names(parent), expected);
+}
+
+TEST(Registry, KeyWithSubkeysCannotBeDeleted) {
+  { Key leaf("Tree\\Branch\\Leaf"); }
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Tree\\Branch"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "tree\\branch\\LEAF"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Tree\\Branch\\Leaf"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Tree\\Branch"), ERROR_SUCCESS);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Tree\\Branch", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(key, nullptr);
+}
+
+TEST(Registry, HandleOfADeletedKeyReportsKeyDeleted) {
+  Key doomed("Doomed");
+  ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Doomed"), ERROR_SUCCESS);
+  EXPECT_EQ(set_string(doomed, "v", "x"), ERROR_KEY_DELETED);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExA(doomed, "v", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+}
+
+TEST(Registry, ValueTypesKeepTheirBytesAndSizes) {
+  Key key("Types");
+  const BYTE dword[4] = {0x78, 0x56, 0x34, 0x12};
+  const BYTE binary[5] = {0, 1, 2, 0, 255};
+  const char multi[] = "one\0two\0";  // two strings and the closing NUL
+  struct Case {
+    const char* name;
+    DWORD type;
+    const BYTE* data;
+    DWORD size;
+  } cases[] = {
+      {"sz", REG_SZ, reinterpret_cast<const BYTE*>("text"), 5},
+      {"expand", REG_EXPAND_SZ, reinterpret_cast<const BYTE*>("%TEMP%\\x"), 9},
+      {"multi", REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multi), sizeof multi},
+      {"dword", REG_DWORD, dword, 4},
+      {"binary", REG_BINARY, binary, 5},
+      {"empty", REG_BINARY, nullptr, 0},
+      {nullptr, REG_SZ, reinterpret_cast<const BYTE*>("default"), 8},
+  };
+  for (const auto& c : cases) ASSERT_EQ(RegSetValueExA(key, c.name, 0, c.type, c.data, c.size), ERROR_SUCCESS);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "(default)");
+    DWORD type = 99, size = 0;
+    ASSERT_EQ(RegQueryValueExA(key, c.name, nullptr, &type, nullptr, &size), ERROR_SUCCESS);  // size only
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(size, c.size);
+    std::vector<BYTE> buffer(c.size + 4, 0xCC);
+    size = static_cast<DWORD>(buffer.size());
+    ASSERT_EQ(RegQueryValueExA(key, c.name, nullptr, nullptr, buffer.data(), &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, c.size);
+    if (c.size) {
+      EXPECT_EQ(std::memcmp(buffer.data(), c.data, c.size), 0);
+    }
+    EXPECT_EQ(buffer[c.size], 0xCC);  // nothing written past the data
+    if (c.size > 0) {
+      size = c.size - 1;
+      EXPECT_EQ(RegQueryValueExA(key, c.name, nullptr, nullptr, buffer.data(), &size), ERROR_MORE_DATA);
+      EXPECT_EQ(size, c.size);
+    }
+  }
+  // The empty name and null are the same default value.
+  char text[16];
+  DWORD size = sizeof text;
+  ASSERT_EQ(RegQueryValueExA(key, "", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+  EXPECT_STREQ(text, "default");
+  DWORD values = 0, max_name = 0, max_data = 0;
+  ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, &max_name,
+                             &max_data, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(values, 7u);
+  EXPECT_EQ(max_name, 6u);  // "expand", "binary"
+  EXPECT_EQ(max_data, 9u);
+}
+
+TEST(Registry, ErrorCodes) {
+  Key key("Errors");
+  Key child("Errors\\Child");
+  HKEY read_only = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Errors", 0, KEY_READ, &read_only), ERROR_SUCCESS);
+  HKEY out = nullptr;
+  DWORD size = 0;
+  char name[4];
+  DWORD chars = sizeof name;
+  const BYTE one = 1;
+  struct Case {
+    const char* what;
+    LONG actual;
+    LONG expected;
+  } cases[] = {
+      {"open missing", RegOpenKeyExA(key, "Missing", 0, KEY_READ, &out), ERROR_FILE_NOT_FOUND},
+      {"query missing value", RegQueryValueExA(key, "none", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND},
+      {"delete missing value", RegDeleteValueA(key, "none"), ERROR_FILE_NOT_FOUND},
+      {"delete missing key", RegDeleteKeyA(key, "none"), ERROR_FILE_NOT_FOUND},
+      {"write through read-only handle", RegSetValueExA(read_only, "v", 0, REG_BINARY, &one, 1), ERROR_ACCESS_DENIED},
+      {"create under read-only handle",
+       RegCreateKeyExA(read_only, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr), ERROR_ACCESS_DENIED},
+      {"open existing under read-only handle", RegCreateKeyExA(read_only, "Child", 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr),
+       ERROR_SUCCESS},
+      {"enumerate past the end", RegEnumKeyExA(key, 1, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS},
+      {"short name buffer", RegEnumKeyA(key, 0, name, 3), ERROR_MORE_DATA},
+      {"leading separator", RegCreateKeyExA(key, "\\x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr),
+       ERROR_BAD_PATHNAME},
+      {"bad handle", RegCloseKey(reinterpret_cast<HKEY>(0x1230)), ERROR_INVALID_HANDLE},
+      {"delete a root", RegDeleteKeyA(HKEY_CURRENT_USER, ""), ERROR_ACCESS_DENIED},
+      {"data without size", RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(name), nullptr),
+       ERROR_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
+  if (out) RegCloseKey(out);
+  EXPECT_EQ(RegCloseKey(read_only), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(read_only), ERROR_INVALID_HANDLE);
+}
+
+TEST(Registry, OlderDefaultValueCalls) {
+  ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, ".shw", REG_SZ, "Tellarion.Show", 0), ERROR_SUCCESS);
+  char text[32];
+  LONG size = sizeof text;
+  ASSERT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, ".SHW", text, &size), ERROR_SUCCESS);
+  EXPECT_STREQ(text, "Tellarion.Show");
+  EXPECT_EQ(size, 15);
+  EXPECT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, ".shw", REG_DWORD, "x", 0), ERROR_INVALID_PARAMETER);
+  // A key without a default value reads as empty text.
+  { Key bare("Bare", HKEY_CLASSES_ROOT); }
+  size = sizeof text;
+  ASSERT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, "Bare", text, &size), ERROR_SUCCESS);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(size, 1);
+}
+
+TEST(Registry, KeyInfoCountsSubkeysAndLongestName) {
+  Key key("Info");
+  { Key a("Info\\abc"); }
+  { Key b("Info\\abcdefg"); }
+  DWORD sub_keys = 0, longest = 0;
+  FILETIME written{};
+  ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &sub_keys, &longest, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, &written),
+            ERROR_SUCCESS);
+  EXPECT_EQ(sub_keys, 2u);
+  EXPECT_EQ(longest, 7u);
+  EXPECT_GT(written.dwHighDateTime, 0x01D00000u);  // after 2014
+  EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+}
+
+TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
+  constexpr int kValues = 150;
+  auto writer = [](char tag) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+      _exit(1);
+    for (int i = 0; i < kValues; ++i) {
+      std::string name = std::string(1, tag) + std::to_string(i);
+      DWORD data = static_cast<DWORD>(i);
+      if (RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&data), 4) != ERROR_SUCCESS)
+        _exit(2);
+      HKEY sub = nullptr;  // keys too, in the same parent
+      if (RegCreateKeyExA(key, name.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &sub, nullptr) != ERROR_SUCCESS)
+        _exit(3);
+      RegCloseKey(sub);
+    }
+    _exit(0);
+  };
+  // Neither child inherits an open database: this process has not touched the registry yet.
+  pid_t first = fork();
+  if (first == 0) writer('a');
+  pid_t second = fork();
+  if (second == 0) writer('b');
+  for (pid_t child : {first, second}) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Shared", 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD sub_keys = 0, values = 0;
+  ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &sub_keys, nullptr, nullptr, &values, nullptr, nullptr,
+                             nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(sub_keys, 2u * kValues);
+  EXPECT_EQ(values, 2u * kValues);
+  RegCloseKey(key);
+}
+
+TEST(Registry, DamagedDatabaseIsMovedAsideNotEmptied) {
+  auto file = norv::settings::root() / "registry.db";
+  const std::string garbage(8192, 'X');
+  { std::ofstream(file, std::ios::binary) << garbage; }
+  testing::internal::CaptureStderr();
+  Key key("AfterDamage");  // first use: finds the damage
+  std::string message = testing::internal::GetCapturedStderr();
+  EXPECT_NE(message.find("damaged"), std::string::npos) << message;
+  ASSERT_EQ(set_string(key, "v", "works"), ERROR_SUCCESS);
+  int moved = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(norv::settings::root())) {
+    if (entry.path().filename().string().starts_with("registry.db.damaged-")) {
+      ++moved;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(kept, garbage);
+      EXPECT_NE(message.find(entry.path().filename().string()), std::string::npos) << message;
+    }
+  }
+  EXPECT_EQ(moved, 1);
+}
+
+TEST(Registry, MissingDatabaseIsCreated) {
+  ASSERT_FALSE(std::filesystem::exists(norv::settings::root() / "registry.db"));
+  Key key("Fresh");
+  EXPECT_TRUE(std::filesystem::exists(norv::settings::root() / "registry.db"));
+}
+
+}  // namespace
