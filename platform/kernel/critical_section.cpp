@@ -1,5 +1,7 @@
 // A recursive lock on a futex word (the three-state mutex: free, held, held with waiters).
 // The futex is not process-private, so the lock also works in memory shared between mappings.
+// On the virtual clock a thread that must wait for a section waits as a layer wait instead,
+// so that the clock counts it as waiting and time can move for the thread holding it.
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -7,6 +9,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "kernel/waitable.h"
+#include "norv/clock.h"
 #include "win/sync.h"
 
 namespace {
@@ -30,10 +34,32 @@ bool try_lock(CRITICAL_SECTION& cs) {
   return std::atomic_ref(cs.state).compare_exchange_strong(expected, kHeld, std::memory_order_acquire);
 }
 
+// Ready when the section is free; polled, since leaving a section does not go through the
+// layer's wait machinery.
+class SectionFree final : public norv::platform::Waitable {
+ public:
+  explicit SectionFree(CRITICAL_SECTION& cs) : cs_(cs) {}
+  const char* kind() const override { return "critical section"; }
+  bool is_ready(norv::platform::ThreadId) const override {
+    return std::atomic_ref(cs_.state).load(std::memory_order_acquire) == kFree;
+  }
+  bool is_polled() const override { return true; }
+
+ private:
+  CRITICAL_SECTION& cs_;
+};
+
+void lock_as_layer_wait(CRITICAL_SECTION& cs) {
+  SectionFree free_signal(cs);
+  norv::platform::Waitable* objects[] = {&free_signal};
+  while (!try_lock(cs)) norv::platform::wait_for_objects(objects, false, INFINITE);
+}
+
 void lock(CRITICAL_SECTION& cs) {
   std::atomic_ref state(cs.state);
   for (std::uint32_t spin = 0; spin < cs.spin_count; ++spin)
     if (try_lock(cs)) return;
+  if (norv::clock::is_virtual()) return lock_as_layer_wait(cs);
   std::int32_t seen = kFree;
   if (state.compare_exchange_strong(seen, kHeld, std::memory_order_acquire)) return;
   if (seen != kContended) seen = state.exchange(kContended, std::memory_order_acquire);
