@@ -1,0 +1,52 @@
+// What tests do with the desktop: inject input with chosen times, run the message loop until it
+// has nothing left to do, and look at (or save) what windows show.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "win/user.h"
+
+namespace norv::desktop {
+
+// Pixels as 0x00RRGGBB, rows top-down.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+// Mouse and keyboard input at screen positions; `time` is the message time (0: the clock's now).
+// Buttons: 0 left, 1 right, 2 middle.
+void mouse_move(int x, int y, DWORD time = 0);
+void mouse_down(int x, int y, int button = 0, DWORD time = 0);
+void mouse_up(int x, int y, int button = 0, DWORD time = 0);
+void click(int x, int y, int button = 0, DWORD time = 0);
+void wheel(int x, int y, int delta, DWORD time = 0);
+void key_down(int vk, DWORD time = 0);
+void key_up(int vk, DWORD time = 0);
+void key_press(int vk, DWORD time = 0);
+
+// Dispatches the calling thread's messages (with TranslateMessage) until none, no paint and no
+// due timer is left. Stops at WM_QUIT, which stays queued. Returns how many it dispatched.
+int run_until_idle();
+
+// The desktop as composed now (top-level windows over the background, shapes honoured), or one
+// top-level window's surface.
+Image capture_desktop();
+Image capture_window(HWND top_level);
+// Writes a PNG (8-bit RGB), through a temporary file and a rename.
+bool save_png(const Image& image, const std::filesystem::path& path);
+// Reads an 8-bit RGB or RGBA PNG (for comparing with pictures made elsewhere).
+bool load_png(const std::filesystem::path& path, Image* image);
+
+// Answers message boxes in place of a user: the function gets the text, caption and type, and
+// returns the button id (IDOK ...). An empty function restores the on-screen box.
+using MessageBoxAnswer = std::function<int(const std::string& text, const std::string& caption, UINT type)>;
+void set_message_box_answer(MessageBoxAnswer answer);
+
+}  // namespace norv::desktop

@@ -1,0 +1,4 @@
+# USER: SDL2 for the real display, libpng for desktop pictures.
+pkg_check_modules(NORV_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(NORV_LIBPNG REQUIRED IMPORTED_TARGET libpng)
+target_link_libraries(platform PRIVATE PkgConfig::NORV_SDL2 PkgConfig::NORV_LIBPNG)

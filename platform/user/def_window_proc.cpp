@@ -1,0 +1,231 @@
+// DefWindowProc: the default answers, non-client hit testing and default painting.
+#include <algorithm>
+#include <cstring>
+
+#include "user/display.h"
+#include "user/message_queue.h"
+#include "user/window_ops.h"
+#include "user/window_tree.h"
+#include "win/errors.h"
+
+namespace norv::platform::user {
+
+void size_move_loop(HWND hwnd, WPARAM command);
+
+namespace {
+
+LRESULT hit_test(HWND hwnd, POINT screen) {
+  auto lock = tree_lock();
+  auto w = find_window(hwnd);
+  if (!w) return HTNOWHERE;
+  POINT origin = window_origin_on_screen(*w);
+  POINT p{screen.x - origin.x, screen.y - origin.y};
+  int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+  if (!rect_contains(RECT{0, 0, width, height}, p)) return HTNOWHERE;
+  if (w->shape && !w->shape->contains(p)) return HTNOWHERE;
+  RECT client = rect_offset(w->client, -w->rect.left, -w->rect.top);
+  if (rect_contains(client, p)) return HTCLIENT;
+  if (w->style & WS_THICKFRAME) {
+    FrameMetrics m = frame_metrics(WS_THICKFRAME, 0);
+    constexpr int corner = 16;
+    bool left = p.x < m.left, right = p.x >= width - m.right, top = p.y < m.top, bottom = p.y >= height - m.bottom;
+    bool near_left = p.x < corner, near_right = p.x >= width - corner;
+    bool near_top = p.y < corner, near_bottom = p.y >= height - corner;
+    if (top || bottom || left || right) {
+      if ((top && near_left) || (left && near_top)) return HTTOPLEFT;
+      if ((top && near_right) || (right && near_top)) return HTTOPRIGHT;
+      if ((bottom && near_left) || (left && near_bottom)) return HTBOTTOMLEFT;
+      if ((bottom && near_right) || (right && near_bottom)) return HTBOTTOMRIGHT;
+      if (top) return HTTOP;
+      if (bottom) return HTBOTTOM;
+      return left ? HTLEFT : HTRIGHT;
+    }
+  }
+  if ((w->style & WS_CAPTION) == WS_CAPTION && p.y < client.top && p.y >= client.top - 19) return HTCAPTION;
+  return HTBORDER;
+}
+
+int cursor_for_hit(LRESULT hit) {
+  switch (hit) {
+    case HTLEFT:
+    case HTRIGHT: return 32644;  // IDC_SIZEWE
+    case HTTOP:
+    case HTBOTTOM: return 32645;  // IDC_SIZENS
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: return 32642;  // IDC_SIZENWSE
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: return 32643;  // IDC_SIZENESW
+    default: return 32512;  // IDC_ARROW
+  }
+}
+
+// Without GDI there is no DC: the class background is filled straight into the surface.
+void erase_into_surface(HWND hwnd, const std::vector<RECT>& update) {
+  HBRUSH brush = reinterpret_cast<HBRUSH>(GetClassLongPtrA(hwnd, GCL_HBRBACKGROUND));
+  auto value = reinterpret_cast<ULONG_PTR>(brush);
+  if (!brush || value > 31) return;
+  COLORREF c = GetSysColor(int(value) - 1);
+  std::uint32_t pixel = (std::uint32_t(GetRValue(c)) << 16) | (std::uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+  DrawTarget target;
+  if (!get_draw_target(hwnd, true, &target)) return;
+  RectSet area;
+  for (const RECT& r : update) area.add(rect_offset(r, target.origin.x, target.origin.y));
+  area.intersect(RectSet(target.clip));
+  auto lock = draw_lock();
+  for (const RECT& r : area.rects())
+    for (LONG y = r.top; y < r.bottom; ++y)
+      std::fill_n(target.surface.pixels + std::size_t(y) * std::size_t(target.surface.width) + std::size_t(r.left),
+                  r.right - r.left, pixel);
+  surface_changed(target.top_level, area.bounds());
+}
+
+void default_paint(HWND hwnd) {
+  if (gdi_hooks().paint) {
+    gdi_hooks().paint(hwnd);
+    return;
+  }
+  PaintRequest request;
+  if (!begin_paint(hwnd, &request)) return;
+  if (request.erase) erase_into_surface(hwnd, request.update);
+  end_paint(hwnd);
+}
+
+}  // namespace
+
+}  // namespace norv::platform::user
+
+using namespace norv::platform::user;
+
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_NCCREATE:
+      return TRUE;
+    case WM_GETTEXTLENGTH: {
+      auto lock = tree_lock();
+      auto w = find_window(hwnd);
+      return w ? LRESULT(w->text.size()) : 0;
+    }
+    case WM_GETTEXT: {
+      auto lock = tree_lock();
+      auto w = find_window(hwnd);
+      auto* out = reinterpret_cast<char*>(lparam);
+      if (!w || !out || wparam == 0) return 0;
+      std::size_t n = std::min<std::size_t>(wparam - 1, w->text.size());
+      std::memcpy(out, w->text.data(), n);
+      out[n] = '\0';
+      return LRESULT(n);
+    }
+    case WM_SETTEXT: {
+      {
+        auto lock = tree_lock();
+        auto w = find_window(hwnd);
+        if (!w) return FALSE;
+        w->text = lparam ? reinterpret_cast<const char*>(lparam) : "";
+      }
+      notify_display(hwnd);
+      return TRUE;
+    }
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_PAINT:
+      default_paint(hwnd);
+      return 0;
+    case WM_ERASEBKGND: {
+      HBRUSH brush = reinterpret_cast<HBRUSH>(GetClassLongPtrA(hwnd, GCL_HBRBACKGROUND));
+      if (!brush || !gdi_hooks().erase) return 0;
+      return gdi_hooks().erase(hwnd, reinterpret_cast<HDC>(wparam), brush) ? 1 : 0;
+    }
+    case WM_NCHITTEST:
+      return hit_test(hwnd, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+    case WM_SETCURSOR: {
+      HWND parent = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+      if (parent && SendMessageA(parent, WM_SETCURSOR, wparam, lparam)) return TRUE;
+      auto hit = LRESULT(SHORT(LOWORD(DWORD(lparam))));
+      if (hit == HTCLIENT) {
+        auto cursor = reinterpret_cast<HCURSOR>(GetClassLongPtrA(hwnd, GCL_HCURSOR));
+        if (!cursor) return FALSE;
+        SetCursor(cursor);
+        return TRUE;
+      }
+      if (hit == HTERROR) {
+        UINT mouse = HIWORD(DWORD(lparam));
+        if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN) MessageBeep(0);
+      }
+      SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(cursor_for_hit(hit))));
+      return FALSE;
+    }
+    case WM_MOUSEACTIVATE: {
+      if (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) {
+        LRESULT r = SendMessageA(GetParent(hwnd), WM_MOUSEACTIVATE, wparam, lparam);
+        if (r) return r;
+      }
+      return MA_ACTIVATE;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) != WA_INACTIVE && !HIWORD(wparam)) SetFocus(hwnd);
+      return 0;
+    case WM_NCACTIVATE:
+      return TRUE;
+    case WM_WINDOWPOSCHANGED: {
+      auto* pos = reinterpret_cast<const WINDOWPOS*>(lparam);
+      if (!pos) return 0;
+      RECT client{};
+      POINT origin{};
+      {
+        auto lock = tree_lock();
+        auto w = find_window(hwnd);
+        if (!w) return 0;
+        client = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+        origin = POINT{w->client.left, w->client.top};
+      }
+      if (!(pos->flags & SWP_NOMOVE)) call_window_proc(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+      if (!(pos->flags & SWP_NOSIZE) || (pos->flags & SWP_FRAMECHANGED))
+        call_window_proc(hwnd, WM_SIZE, IsZoomed(hwnd) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                         MAKELPARAM(client.right, client.bottom));
+      return 0;
+    }
+    case WM_NCLBUTTONDOWN: {
+      auto hit = LRESULT(wparam);
+      if (hit == HTCAPTION) {
+        SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lparam);
+      } else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT) {
+        SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE + WPARAM(hit - HTLEFT + 1), lparam);
+      }
+      return 0;
+    }
+    case WM_NCLBUTTONDBLCLK:
+      if (LRESULT(wparam) == HTCAPTION && (GetWindowLongA(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX) &&
+          (GetWindowLongA(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
+        SendMessageA(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lparam);
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (wparam & 0xFFF0) {
+        case SC_MOVE:
+        case SC_SIZE: size_move_loop(hwnd, wparam); return 0;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+        case SC_CLOSE:
+          if (!(GetClassLongA(hwnd, GCL_STYLE) & CS_NOCLOSE)) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+          return 0;
+        default: return 0;
+      }
+    case WM_SYSKEYDOWN:
+      if (wparam == VK_F1 + 3 && (lparam & KF_ALTDOWN_BIT)) {  // Alt+F4
+        HWND top = GetAncestor(hwnd, GA_ROOT);
+        SendMessageA(top ? top : hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+      return 0;
+    case WM_MOUSEWHEEL:
+    case WM_CONTEXTMENU:
+      if (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) return SendMessageA(GetParent(hwnd), msg, wparam, lparam);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_GETMINMAXINFO:
+      return 0;
+    default:
+      return 0;
+  }
+}

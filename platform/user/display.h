@@ -1,0 +1,57 @@
+// The display device behind USER: where top-level windows appear and where input comes from.
+// Backends: "headless" (a virtual desktop in memory) and "sdl" (each top-level window an SDL2
+// window). Chosen by NORV_DISPLAY; a named backend that cannot start is an error.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "win/types.h"
+
+namespace norv::platform::user {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual const char* name() const = 0;
+  virtual SIZE desktop_size() const { return SIZE{1024, 768}; }
+
+  // A top-level window appeared, changed (position, size, visibility, shape, Z order, title) or
+  // went away. Called on any thread; the backend does its device work on the display thread, in
+  // `pump`.
+  virtual void window_changed(HWND) {}
+  virtual void window_destroyed(HWND) {}
+  // Part of a top-level window's surface changed (surface coordinates).
+  virtual void surface_changed(HWND, const RECT&) {}
+
+  // On the display thread, each time it looks at its queue: device events become raw input, and
+  // pending window work is done. Returns the milliseconds until the backend wants to be pumped
+  // again even without messages (0: only when woken).
+  virtual int pump() { return 0; }
+
+  // The shape the cursor has now (0 hidden, else a built-in cursor id such as 32512).
+  virtual void cursor_changed(int) {}
+  virtual void capture_changed(bool) {}
+  virtual void warp_cursor(POINT) {}
+
+  // Text on the desktop's clipboard, for backends that bridge it.
+  virtual std::optional<std::string> clipboard_text() { return std::nullopt; }
+  virtual void set_clipboard_text(const std::string&) {}
+};
+
+struct DisplayBackend {
+  const char* name;
+  const char* description;
+  std::unique_ptr<Display> (*create)();
+  bool demand_only;
+};
+
+// The process's display, started on first use from NORV_DISPLAY. Aborts with a message naming
+// the backend when a named one cannot start.
+Display& display();
+
+std::unique_ptr<Display> create_headless_display();
+std::unique_ptr<Display> create_sdl_display();
+
+}  // namespace norv::platform::user

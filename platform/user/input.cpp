@@ -1,0 +1,389 @@
+// Raw device input to messages: hit testing, mouse activation, cursors, double clicks, key bits.
+#include "user/input.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+#include "user/display.h"
+#include "user/message_queue.h"
+#include "user/window_tree.h"
+#include "win/errors.h"
+
+namespace norv::platform::user {
+
+namespace {
+
+struct InputState {
+  std::mutex mutex;
+  std::deque<RawInput> raw;
+  POINT cursor{};
+  std::optional<RECT> clip;
+  std::array<BYTE, 256> async{};  // 0x80 down, 0x01 toggled
+  std::array<BYTE, 256> sync{};   // as the messages retrieved so far saw it
+  // The last button press, for double clicks.
+  HWND click_hwnd = nullptr;
+  UINT click_message = 0;
+  DWORD click_time = 0;
+  POINT click_pt{};
+  bool click_was_double = false;
+};
+
+InputState& state() {
+  static auto* s = new InputState;
+  return *s;
+}
+
+struct Queued {
+  RawInput input;
+  WPARAM buttons_and_modifiers = 0;  // MK_* at the time of the event
+};
+
+constexpr int button_vk(MouseButton b) {
+  return b == MouseButton::left ? VK_LBUTTON : b == MouseButton::right ? VK_RBUTTON : VK_MBUTTON;
+}
+
+UINT button_message(MouseButton b, bool down) {
+  switch (b) {
+    case MouseButton::left: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case MouseButton::right: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case MouseButton::middle: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+  }
+  return 0;
+}
+
+WPARAM mk_flags(const std::array<BYTE, 256>& keys) {
+  WPARAM mk = 0;
+  if (keys[VK_LBUTTON] & 0x80) mk |= MK_LBUTTON;
+  if (keys[VK_RBUTTON] & 0x80) mk |= MK_RBUTTON;
+  if (keys[VK_MBUTTON] & 0x80) mk |= MK_MBUTTON;
+  if (keys[VK_SHIFT] & 0x80) mk |= MK_SHIFT;
+  if (keys[VK_CONTROL] & 0x80) mk |= MK_CONTROL;
+  return mk;
+}
+
+// Keeps the generic and the left/right entries of a modifier in step.
+void set_key(std::array<BYTE, 256>& keys, int vk, bool down) {
+  auto apply = [&](int k) {
+    if (down && !(keys[std::size_t(k)] & 0x80)) keys[std::size_t(k)] ^= 0x01;  // toggles on each press
+    keys[std::size_t(k)] = BYTE((keys[std::size_t(k)] & 0x01) | (down ? 0x80 : 0));
+  };
+  apply(vk & 0xFF);
+  auto generic = [&](int left, int right, int both) {
+    if (vk == left || vk == right) {
+      bool any = down || (keys[std::size_t(left == vk ? right : left)] & 0x80);
+      keys[std::size_t(both)] = BYTE((keys[std::size_t(both)] & 0x01) | (any ? 0x80 : 0));
+    }
+  };
+  generic(VK_LSHIFT, VK_RSHIFT, VK_SHIFT);
+  generic(VK_LCONTROL, VK_RCONTROL, VK_CONTROL);
+  generic(VK_LMENU, VK_RMENU, VK_MENU);
+}
+
+std::deque<Queued>& queued() {
+  static auto* q = new std::deque<Queued>;
+  return *q;
+}
+
+HWND mouse_target(POINT pt) {
+  if (HWND cap = capture_window()) return cap;
+  return window_at_point(pt);
+}
+
+HWND key_target() {
+  if (HWND f = GetFocus()) return f;
+  return GetActiveWindow();
+}
+
+std::shared_ptr<ThreadQueue> queue_of_window(HWND hwnd) {
+  auto lock = tree_lock();
+  auto w = find_window(hwnd);
+  return w ? w->queue : nullptr;
+}
+
+void deliver(ThreadQueue& q, const MSG& msg) {
+  {
+    std::lock_guard lock(q.mutex);
+    q.input.push_back(msg);
+  }
+}
+
+// The thread that owns the target turns a mouse event into messages.
+void process_mouse(ThreadQueue& q, const Queued& item, HWND target) {
+  const RawInput& ev = item.input;
+  bool captured = capture_window() == target;
+  LRESULT hit = HTCLIENT;
+  if (ev.kind == RawInput::Kind::wheel) {
+    // The wheel goes to the focus window, wherever the pointer is.
+    HWND focus = GetFocus();
+    if (focus) target = focus;
+    WPARAM w = MAKEWPARAM(int(item.buttons_and_modifiers), ev.wheel);
+    deliver(q, MSG{target, WM_MOUSEWHEEL, w, MAKELPARAM(ev.pt.x, ev.pt.y), ev.time, ev.pt});
+    return;
+  }
+  if (!captured) {
+    hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(ev.pt.x, ev.pt.y));
+    // A transparent part hands the point to the window beneath: the parent for a child.
+    while (hit == HTTRANSPARENT) {
+      HWND parent = GetAncestor(target, GA_PARENT);
+      if (!parent || parent == desktop_handle()) return;
+      target = parent;
+      hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(ev.pt.x, ev.pt.y));
+    }
+  }
+  UINT message = ev.kind == RawInput::Kind::move ? WM_MOUSEMOVE : button_message(ev.button, ev.down);
+  bool eat = false;
+  if (ev.kind == RawInput::Kind::button && ev.down) {
+    HWND top = GetAncestor(target, GA_ROOT);
+    if (top && top != GetActiveWindow()) {
+      LRESULT how = SendMessageA(target, WM_MOUSEACTIVATE, WPARAM(top), MAKELPARAM(int(hit), int(message)));
+      if (how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT) activate_window(top, WA_CLICKACTIVE);
+      eat = how == MA_ACTIVATEANDEAT || how == MA_NOACTIVATEANDEAT;
+    }
+  }
+  if (!captured && IsWindow(target)) SendMessageA(target, WM_SETCURSOR, WPARAM(target), MAKELPARAM(int(hit), int(message)));
+  if (eat || !IsWindow(target)) return;
+
+  bool client = hit == HTCLIENT;
+  if (ev.kind == RawInput::Kind::button && ev.down) {
+    InputState& s = state();
+    UINT class_style = UINT(GetClassLongA(target, GCL_STYLE));
+    bool wants_double = !client || (class_style & CS_DBLCLKS);
+    int dx = std::abs(ev.pt.x - s.click_pt.x), dy = std::abs(ev.pt.y - s.click_pt.y);
+    bool is_double = wants_double && !s.click_was_double && s.click_hwnd == target && s.click_message == message &&
+                     ev.time - s.click_time <= GetDoubleClickTime() && dx <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                     dy <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    s.click_hwnd = target;
+    s.click_message = message;
+    s.click_time = ev.time;
+    s.click_pt = ev.pt;
+    s.click_was_double = is_double;
+    if (is_double) message += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+  }
+  if (client) {
+    POINT p = ev.pt;
+    ScreenToClient(target, &p);
+    deliver(q, MSG{target, message, item.buttons_and_modifiers, MAKELPARAM(p.x, p.y), ev.time, ev.pt});
+  } else {
+    deliver(q, MSG{target, message + (WM_NCMOUSEMOVE - WM_MOUSEMOVE), WPARAM(hit), MAKELPARAM(ev.pt.x, ev.pt.y),
+                   ev.time, ev.pt});
+  }
+}
+
+void process_key(ThreadQueue& q, const RawInput& ev, HWND target) {
+  InputState& s = state();
+  bool was_down;
+  bool alt;
+  {
+    std::lock_guard lock(s.mutex);
+    was_down = (s.sync[std::size_t(ev.vk & 0xFF)] & 0x80) != 0;
+    set_key(s.sync, ev.vk, ev.down);
+    alt = (s.sync[VK_MENU] & 0x80) != 0;
+  }
+  int vk = ev.vk;
+  if (vk == VK_LSHIFT || vk == VK_RSHIFT) vk = VK_SHIFT;
+  if (vk == VK_LCONTROL || vk == VK_RCONTROL) vk = VK_CONTROL;
+  if (vk == VK_LMENU || vk == VK_RMENU) vk = VK_MENU;
+  bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  bool no_focus = GetFocus() == nullptr;
+  bool system = no_focus || (alt && !control) || vk == 0x79 /* VK_F10 */ || (vk == VK_MENU && !ev.down);
+  LPARAM bits = 1 | (LPARAM(ev.scan & 0xFF) << 16);
+  if (ev.extended) bits |= KF_EXTENDED_BIT;
+  if (alt) bits |= KF_ALTDOWN_BIT;
+  if (!ev.down || was_down) bits |= KF_REPEAT_BIT;
+  if (!ev.down) bits |= KF_UP_BIT;
+  UINT message = ev.down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+  deliver(q, MSG{target, message, WPARAM(vk), bits, ev.time, cursor_position()});
+}
+
+}  // namespace
+
+void push_raw_input(RawInput input) {
+  InputState& s = state();
+  if (input.time == 0) input.time = DWORD(now_ms());
+  Queued item{input, 0};
+  HWND target = nullptr;
+  {
+    std::lock_guard lock(s.mutex);
+    if (input.kind != RawInput::Kind::key) {
+      if (s.clip) {
+        input.pt.x = std::clamp(input.pt.x, s.clip->left, s.clip->right - 1);
+        input.pt.y = std::clamp(input.pt.y, s.clip->top, s.clip->bottom - 1);
+        item.input.pt = input.pt;
+      }
+      s.cursor = input.pt;
+    }
+    if (input.kind == RawInput::Kind::button) set_key(s.async, button_vk(input.button), input.down);
+    if (input.kind == RawInput::Kind::key) set_key(s.async, input.vk, input.down);
+    item.buttons_and_modifiers = mk_flags(s.async);
+    queued().push_back(item);
+  }
+  target = input.kind == RawInput::Kind::key ? key_target() : mouse_target(input.pt);
+  if (auto q = queue_of_window(target)) q->signal();
+  if (auto ui = ui_queue()) ui->signal();
+}
+
+bool raw_input_pending() {
+  std::lock_guard lock(state().mutex);
+  return !queued().empty();
+}
+
+void route_raw_input(ThreadQueue& q) {
+  // One thread at a time decides who gets the next event and takes it.
+  static std::mutex route_mutex;
+  for (;;) {
+    Queued item;
+    std::unique_lock route(route_mutex);
+    {
+      std::lock_guard lock(state().mutex);
+      if (queued().empty()) return;
+      item = queued().front();
+    }
+    bool key = item.input.kind == RawInput::Kind::key;
+    HWND target = key ? key_target() : mouse_target(item.input.pt);
+    auto owner = target ? queue_of_window(target) : nullptr;
+    if (owner && owner.get() != &q) {
+      owner->signal();  // the event waits, in order, for the thread that owns its window
+      return;
+    }
+    {
+      std::lock_guard lock(state().mutex);
+      if (queued().empty()) return;
+      queued().pop_front();
+      if (!key && item.input.kind == RawInput::Kind::button) set_key(state().sync, button_vk(item.input.button), item.input.down);
+    }
+    route.unlock();
+    if (!owner) {
+      if (key) {
+        std::lock_guard lock(state().mutex);
+        set_key(state().sync, item.input.vk, item.input.down);
+      }
+      continue;  // nothing there: the event only moved the pointer or changed key state
+    }
+    if (key) process_key(q, item.input, target);
+    else process_mouse(q, item, target);
+  }
+}
+
+POINT cursor_position() {
+  std::lock_guard lock(state().mutex);
+  return state().cursor;
+}
+
+void set_cursor_position(POINT pt) {
+  std::lock_guard lock(state().mutex);
+  state().cursor = pt;
+}
+
+int key_to_char(int vk, bool shift, bool ctrl, bool caps_lock) {
+  if (vk >= 'A' && vk <= 'Z') {
+    if (ctrl) return vk - 'A' + 1;
+    return (shift != caps_lock) ? vk : vk - 'A' + 'a';
+  }
+  if (ctrl) {
+    if (vk == VK_RETURN) return '\n';
+    if (vk == VK_BACK) return 0x7F;
+    return vk == VK_ESCAPE ? 0x1B : 0;
+  }
+  if (vk >= '0' && vk <= '9') return shift ? ")!@#$%^&*("[vk - '0'] : vk;
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) return '0' + (vk - VK_NUMPAD0);
+  switch (vk) {
+    case VK_SPACE: return ' ';
+    case VK_RETURN: return '\r';
+    case VK_BACK: return '\b';
+    case VK_TAB: return '\t';
+    case VK_ESCAPE: return 0x1B;
+    case VK_MULTIPLY: return '*';
+    case VK_ADD: return '+';
+    case VK_SUBTRACT: return '-';
+    case VK_DECIMAL: return '.';
+    case VK_DIVIDE: return '/';
+    case 0xBA: return shift ? ':' : ';';
+    case 0xBB: return shift ? '+' : '=';
+    case 0xBC: return shift ? '<' : ',';
+    case 0xBD: return shift ? '_' : '-';
+    case 0xBE: return shift ? '>' : '.';
+    case 0xBF: return shift ? '?' : '/';
+    case 0xC0: return shift ? '~' : '`';
+    case 0xDB: return shift ? '{' : '[';
+    case 0xDC: return shift ? '|' : '\\';
+    case 0xDD: return shift ? '}' : ']';
+    case 0xDE: return shift ? '"' : '\'';
+    default: return 0;
+  }
+}
+
+}  // namespace norv::platform::user
+
+using namespace norv::platform::user;
+
+SHORT GetKeyState(int vk) {
+  std::lock_guard lock(state().mutex);
+  BYTE b = state().sync[std::size_t(vk & 0xFF)];
+  return SHORT(((b & 0x80) ? 0x8000 : 0) | (b & 0x01));
+}
+
+SHORT GetAsyncKeyState(int vk) {
+  std::lock_guard lock(state().mutex);
+  return (state().async[std::size_t(vk & 0xFF)] & 0x80) ? SHORT(0x8000) : SHORT(0);
+}
+
+BOOL GetKeyboardState(BYTE* keys) {
+  if (!keys) return FALSE;
+  std::lock_guard lock(state().mutex);
+  std::copy(state().sync.begin(), state().sync.end(), keys);
+  return TRUE;
+}
+
+BOOL GetCursorPos(LPPOINT point) {
+  if (!point) return FALSE;
+  *point = cursor_position();
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  POINT pt{x, y};
+  {
+    std::lock_guard lock(state().mutex);
+    if (state().clip) {
+      pt.x = std::clamp(pt.x, state().clip->left, state().clip->right - 1);
+      pt.y = std::clamp(pt.y, state().clip->top, state().clip->bottom - 1);
+    }
+  }
+  display().warp_cursor(pt);
+  // The pointer moved: windows see a mouse move there, as after a real move.
+  push_raw_input(RawInput{RawInput::Kind::move, pt});
+  return TRUE;
+}
+
+BOOL ClipCursor(const RECT* rect) {
+  POINT moved{};
+  bool move = false;
+  {
+    std::lock_guard lock(state().mutex);
+    if (!rect || rect_empty(*rect)) {
+      state().clip.reset();
+      return TRUE;
+    }
+    state().clip = *rect;
+    POINT c = state().cursor;
+    if (!rect_contains(*rect, c)) {
+      moved = POINT{std::clamp(c.x, rect->left, rect->right - 1), std::clamp(c.y, rect->top, rect->bottom - 1)};
+      move = true;
+    }
+  }
+  if (move) SetCursorPos(moved.x, moved.y);
+  return TRUE;
+}
+
+BOOL GetClipCursor(LPRECT rect) {
+  if (!rect) return FALSE;
+  std::lock_guard lock(state().mutex);
+  SIZE screen = display().desktop_size();
+  *rect = state().clip.value_or(RECT{0, 0, screen.cx, screen.cy});
+  return TRUE;
+}
+
+UINT GetDoubleClickTime() { return 500; }

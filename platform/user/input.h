@@ -1,0 +1,48 @@
+// Device input as the layer receives it from a display backend (or a test), before it becomes
+// messages, and the input state the USER calls read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "win/user.h"
+
+namespace norv::platform::user {
+
+enum class MouseButton { left, right, middle };
+
+struct RawInput {
+  enum class Kind { move, button, wheel, key } kind = Kind::move;
+  POINT pt{};                      // screen position (move, button, wheel)
+  MouseButton button = MouseButton::left;
+  bool down = false;               // button and key
+  int wheel = 0;                   // wheel: multiples of WHEEL_DELTA
+  int vk = 0;                      // key
+  int scan = 0;                    // key
+  bool extended = false;           // key
+  DWORD time = 0;                  // message time
+};
+
+// Queues device input; the thread that owns the target window turns it into messages when it
+// next looks at its queue. `time` 0 stamps the event with the clock's current time.
+void push_raw_input(RawInput input);
+
+// True while raw input waits for a thread to pick it up.
+bool raw_input_pending();
+
+POINT cursor_position();
+// Moves the cursor without input (SetCursorPos, the backend's pointer after a warp).
+void set_cursor_position(POINT pt);
+
+// The character a key gives with the current modifiers (US layout), or 0.
+int key_to_char(int vk, bool shift, bool ctrl, bool caps_lock);
+
+// State the modal loops and the activation code share.
+HWND capture_window();
+void forget_input_window(HWND hwnd);  // a window goes away: drop focus, capture, active
+void activate_window(HWND hwnd, WORD how);
+
+// Sends WM_SETCURSOR for the window under the cursor again (after a capture change).
+int current_cursor_id();  // the built-in cursor shown now (32512 arrow ...), 0 for hidden/custom
+
+}  // namespace norv::platform::user

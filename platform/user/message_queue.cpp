@@ -1,0 +1,186 @@
+#include "user/message_queue.h"
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_map>
+
+#include "user/window_tree.h"
+
+namespace norv::platform::user {
+
+std::uint64_t now_ms() {
+  using namespace std::chrono;
+  static const steady_clock::time_point start = steady_clock::now();
+  // Message times start above zero like a machine that has been up a while.
+  return 1000 + std::uint64_t(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+void ThreadQueue::signal() {
+  {
+    std::lock_guard lock(mutex);
+    ++wake_count;
+  }
+  wakeup.notify_all();
+}
+
+namespace {
+
+struct QueueRegistry {
+  std::mutex mutex;
+  std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
+  std::weak_ptr<ThreadQueue> ui;
+};
+
+QueueRegistry& registry() {
+  static auto* r = new QueueRegistry;  // outlives the threads that unregister at exit
+  return *r;
+}
+
+// Ends a thread's queue when the thread ends: senders waiting on it get 0, its windows go away.
+struct QueueOwner {
+  std::shared_ptr<ThreadQueue> queue;
+  ~QueueOwner() {
+    if (!queue) return;
+    std::vector<std::shared_ptr<SentMessage>> pending;
+    {
+      std::lock_guard lock(queue->mutex);
+      queue->alive = false;
+      pending.assign(queue->incoming.begin(), queue->incoming.end());
+      queue->incoming.clear();
+    }
+    for (auto& sent : pending) {
+      if (!sent->sender) continue;
+      {
+        std::lock_guard lock(sent->sender->mutex);
+        sent->done = true;
+      }
+      sent->sender->signal();
+    }
+    {
+      auto lock = tree_lock();
+      for (HWND h : all_windows()) {
+        auto w = find_window(h);
+        if (!w || w->queue != queue) continue;
+        if (auto parent = find_window(w->parent)) {
+          auto& siblings = parent->children;
+          siblings.erase(std::remove(siblings.begin(), siblings.end(), h), siblings.end());
+        }
+        unregister_window(h);
+      }
+    }
+    std::lock_guard lock(registry().mutex);
+    registry().queues.erase(queue->thread_id);
+  }
+};
+
+thread_local QueueOwner t_queue;
+
+}  // namespace
+
+std::shared_ptr<ThreadQueue> current_queue() {
+  if (!t_queue.queue) {
+    auto q = std::make_shared<ThreadQueue>();
+    q->thread_id = current_thread_id();
+    std::lock_guard lock(registry().mutex);
+    registry().queues[q->thread_id] = q;
+    t_queue.queue = q;
+  }
+  return t_queue.queue;
+}
+
+std::shared_ptr<ThreadQueue> queue_of_thread(DWORD thread_id) {
+  std::lock_guard lock(registry().mutex);
+  auto it = registry().queues.find(thread_id);
+  if (it == registry().queues.end()) return nullptr;
+  auto q = it->second.lock();
+  return q && q->alive ? q : nullptr;
+}
+
+std::shared_ptr<ThreadQueue> ui_queue() {
+  std::lock_guard lock(registry().mutex);
+  return registry().ui.lock();
+}
+
+void set_ui_queue(std::shared_ptr<ThreadQueue> queue) {
+  std::lock_guard lock(registry().mutex);
+  registry().ui = queue;
+}
+
+void wait_for_queue(ThreadQueue& queue, std::uint64_t seen_wake_count, std::optional<std::uint64_t> deadline) {
+  std::unique_lock lock(queue.mutex);
+  auto woken = [&] { return queue.wake_count != seen_wake_count; };
+  if (!deadline) {
+    queue.wakeup.wait(lock, woken);
+    return;
+  }
+  std::uint64_t now = now_ms();
+  if (*deadline <= now) return;
+  queue.wakeup.wait_for(lock, std::chrono::milliseconds(*deadline - now), woken);
+}
+
+LRESULT call_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  WNDPROC proc = nullptr;
+  {
+    auto lock = tree_lock();
+    auto w = find_window(hwnd);
+    if (!w) return 0;
+    proc = w->proc;
+  }
+  if (!proc) return DefWindowProcA(hwnd, message, wparam, lparam);
+  return proc(hwnd, message, wparam, lparam);
+}
+
+bool process_incoming_sends(ThreadQueue& queue) {
+  bool any = false;
+  for (;;) {
+    std::shared_ptr<SentMessage> sent;
+    {
+      std::lock_guard lock(queue.mutex);
+      if (queue.incoming.empty()) return any;
+      sent = queue.incoming.front();
+      queue.incoming.pop_front();
+    }
+    any = true;
+    queue.handling.push_back(sent);
+    LRESULT result = call_window_proc(sent->hwnd, sent->message, sent->wparam, sent->lparam);
+    queue.handling.pop_back();
+    if (sent->sender) {
+      {
+        std::lock_guard lock(sent->sender->mutex);
+        if (!sent->done) sent->result = result;  // ReplyMessage may have answered already
+        sent->done = true;
+      }
+      sent->sender->signal();
+    }
+  }
+}
+
+void run_tasks(ThreadQueue& queue) {
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(queue.mutex);
+    tasks.swap(queue.tasks);
+  }
+  for (auto& task : tasks) task();
+}
+
+void post_task(ThreadQueue& queue, std::function<void()> task) {
+  {
+    std::lock_guard lock(queue.mutex);
+    queue.tasks.push_back(std::move(task));
+  }
+  queue.signal();
+}
+
+void forget_window_messages(HWND hwnd, DWORD thread_id) {
+  auto q = queue_of_thread(thread_id);
+  if (!q) return;
+  std::lock_guard lock(q->mutex);
+  auto same = [&](const MSG& m) { return m.hwnd == hwnd; };
+  q->posted.erase(std::remove_if(q->posted.begin(), q->posted.end(), same), q->posted.end());
+  q->input.erase(std::remove_if(q->input.begin(), q->input.end(), same), q->input.end());
+  q->timers.erase(std::remove_if(q->timers.begin(), q->timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
+                  q->timers.end());
+}
+
+}  // namespace norv::platform::user

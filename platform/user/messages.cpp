@@ -1,0 +1,313 @@
+// Sending, posting, retrieving and dispatching messages.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <strings.h>
+
+#include "user/input.h"
+#include "user/message_queue.h"
+#include "user/window_tree.h"
+#include "win/errors.h"
+
+namespace norv::platform::user {
+
+namespace {
+
+constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
+constexpr DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;
+constexpr std::size_t kMaxPosted = 10000;  // Win32's default posted-message quota
+
+MSG make_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  return MSG{hwnd, message, wparam, lparam, DWORD(now_ms()), cursor_position()};
+}
+
+bool post_to(ThreadQueue& q, const MSG& msg) {
+  {
+    std::lock_guard lock(q.mutex);
+    if (!q.alive) {
+      SetLastError(ERROR_INVALID_THREAD_ID);
+      return false;
+    }
+    if (q.posted.size() >= kMaxPosted) {
+      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+      return false;
+    }
+    q.posted.push_back(msg);
+  }
+  q.signal();
+  return true;
+}
+
+bool in_range(UINT message, UINT min, UINT max) {
+  if (min == 0 && max == 0) return true;
+  return message >= min && message <= max;
+}
+
+bool take_matching(std::deque<MSG>& list, HWND filter, UINT min, UINT max, bool remove, MSG* out) {
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (!in_range(it->message, min, max) || !matches_window_filter(it->hwnd, filter)) continue;
+    *out = *it;
+    if (remove) list.erase(it);
+    return true;
+  }
+  return false;
+}
+
+// One look at the queue in Win32's order: sent messages (handled in place), posted messages,
+// input, the quit flag, paint, timers.
+bool peek_once(ThreadQueue& q, MSG* msg, HWND filter, UINT min, UINT max, bool remove) {
+  display_pump(q);
+  run_tasks(q);
+  process_incoming_sends(q);
+  route_raw_input(q);
+  {
+    std::lock_guard lock(q.mutex);
+    if (take_matching(q.posted, filter, min, max, remove, msg)) return true;
+    if (take_matching(q.input, filter, min, max, remove, msg)) return true;
+    if (q.quit) {
+      *msg = make_message(nullptr, WM_QUIT, WPARAM(q.quit_code), 0);
+      if (remove) q.quit = false;
+      return true;
+    }
+  }
+  if (in_range(WM_PAINT, min, max)) {
+    if (HWND h = window_needing_paint(q.thread_id, filter)) {
+      *msg = make_message(h, WM_PAINT, 0, 0);
+      return true;
+    }
+  }
+  if (in_range(WM_TIMER, min, max) && take_due_timer(q, filter, remove, msg)) return true;
+  return false;
+}
+
+std::uint64_t wake_count(ThreadQueue& q) {
+  std::lock_guard lock(q.mutex);
+  return q.wake_count;
+}
+
+}  // namespace
+
+bool matches_window_filter(HWND hwnd, HWND filter) {
+  if (filter == nullptr) return true;
+  if (filter == reinterpret_cast<HWND>(-1)) return hwnd == nullptr;
+  return hwnd == filter || IsChild(filter, hwnd);
+}
+
+}  // namespace norv::platform::user
+
+using namespace norv::platform::user;
+
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (hwnd == HWND_BROADCAST) {
+    for (HWND h : all_windows()) {
+      auto w = find_window(h);
+      if (w && w->parent == desktop_handle() && !w->is_child()) SendMessageA(h, message, wparam, lparam);
+    }
+    return 0;
+  }
+  std::shared_ptr<ThreadQueue> target;
+  {
+    auto lock = tree_lock();
+    auto w = get_window(hwnd);
+    if (!w) return 0;
+    target = w->queue;
+  }
+  auto self = current_queue();
+  if (!target || target == self) return call_window_proc(hwnd, message, wparam, lparam);
+
+  auto sent = std::make_shared<SentMessage>();
+  *sent = SentMessage{hwnd, message, wparam, lparam, 0, false, self};
+  {
+    std::lock_guard lock(target->mutex);
+    if (!target->alive) return 0;
+    target->incoming.push_back(sent);
+  }
+  target->signal();
+  // While waiting, answer what others send to this thread, so two threads sending to each other
+  // do not deadlock.
+  for (;;) {
+    std::uint64_t seen = wake_count(*self);
+    {
+      std::lock_guard lock(self->mutex);
+      if (sent->done) return sent->result;
+    }
+    if (process_incoming_sends(*self)) continue;
+    run_tasks(*self);
+    wait_for_queue(*self, seen, std::nullopt);
+  }
+}
+
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (hwnd == nullptr) return post_to(*current_queue(), make_message(nullptr, message, wparam, lparam));
+  if (hwnd == HWND_BROADCAST) {
+    for (HWND h : all_windows()) {
+      auto w = find_window(h);
+      if (w && w->parent == desktop_handle() && !w->is_child() && w->queue)
+        post_to(*w->queue, make_message(h, message, wparam, lparam));
+    }
+    return TRUE;
+  }
+  std::shared_ptr<ThreadQueue> target;
+  {
+    auto lock = tree_lock();
+    auto w = get_window(hwnd);
+    if (!w) return FALSE;
+    target = w->queue;
+  }
+  if (!target) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  return post_to(*target, make_message(hwnd, message, wparam, lparam));
+}
+
+BOOL PostThreadMessageA(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto q = queue_of_thread(thread_id);
+  if (!q) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  return post_to(*q, make_message(nullptr, message, wparam, lparam));
+}
+
+void PostQuitMessage(int exit_code) {
+  auto q = current_queue();
+  {
+    std::lock_guard lock(q->mutex);
+    q->quit = true;
+    q->quit_code = exit_code;
+  }
+  q->signal();
+}
+
+BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT min, UINT max, UINT remove) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto q = current_queue();
+  MSG found{};
+  if (!peek_once(*q, &found, hwnd, min, max, (remove & PM_REMOVE) != 0)) return FALSE;
+  *msg = found;
+  if (remove & PM_REMOVE) q->last_message = found;
+  return TRUE;
+}
+
+BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT min, UINT max) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return -1;
+  }
+  auto q = current_queue();
+  for (;;) {
+    std::uint64_t seen = wake_count(*q);
+    MSG found{};
+    if (peek_once(*q, &found, hwnd, min, max, true)) {
+      *msg = found;
+      q->last_message = found;
+      return found.message == WM_QUIT ? FALSE : TRUE;
+    }
+    wait_for_queue(*q, seen, display_deadline(next_timer_due(*q)));
+  }
+}
+
+BOOL WaitMessage() {
+  auto q = current_queue();
+  for (;;) {
+    std::uint64_t seen = wake_count(*q);
+    MSG found{};
+    if (peek_once(*q, &found, nullptr, 0, 0, false)) return TRUE;
+    wait_for_queue(*q, seen, display_deadline(next_timer_due(*q)));
+  }
+}
+
+DWORD GetQueueStatus(UINT flags) {
+  auto q = current_queue();
+  route_raw_input(*q);
+  DWORD status = 0;
+  {
+    std::lock_guard lock(q->mutex);
+    if (!q->posted.empty()) status |= QS_POSTMESSAGE;
+    if (!q->incoming.empty()) status |= QS_SENDMESSAGE;
+    for (const MSG& m : q->input) {
+      if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) status |= QS_KEY;
+      else if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) status |= QS_MOUSEMOVE;
+      else status |= QS_MOUSEBUTTON;
+    }
+  }
+  if (window_needing_paint(q->thread_id, nullptr)) status |= QS_PAINT;
+  if (auto due = next_timer_due(*q); due && *due <= now_ms()) status |= QS_TIMER;
+  status &= flags;
+  return (status << 16) | status;
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam != 0) {
+    auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    proc(msg->hwnd, WM_TIMER, msg->wParam, DWORD(now_ms()));
+    return 0;
+  }
+  if (msg->hwnd == nullptr) return 0;
+  if (!get_window(msg->hwnd)) return 0;
+  return call_window_proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  int ch = key_to_char(int(msg->wParam), GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0,
+                       (GetKeyState(VK_CAPITAL) & 1) != 0);
+  if (ch == 0) return FALSE;
+  UINT char_message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+  auto q = current_queue();
+  {
+    std::lock_guard lock(q->mutex);
+    // The character comes before anything posted later, as if it were the next input.
+    q->posted.push_front(MSG{msg->hwnd, char_message, WPARAM(ch), msg->lParam, msg->time, msg->pt});
+  }
+  q->signal();
+  return TRUE;
+}
+
+BOOL InSendMessage() { return current_queue()->handling.empty() ? FALSE : TRUE; }
+
+BOOL ReplyMessage(LRESULT result) {
+  auto q = current_queue();
+  if (q->handling.empty()) return FALSE;
+  auto& sent = q->handling.back();
+  if (!sent->sender) return FALSE;
+  {
+    std::lock_guard lock(sent->sender->mutex);
+    if (sent->done) return FALSE;
+    sent->result = result;
+    sent->done = true;
+  }
+  sent->sender->signal();
+  return TRUE;
+}
+
+DWORD GetMessageTime() { return current_queue()->last_message.time; }
+
+DWORD GetMessagePos() {
+  POINT pt = current_queue()->last_message.pt;
+  return MAKELONG(WORD(pt.x), WORD(pt.y));
+}
+
+UINT RegisterWindowMessageA(LPCSTR name) {
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  struct NoCase {
+    bool operator()(const std::string& a, const std::string& b) const { return ::strcasecmp(a.c_str(), b.c_str()) < 0; }
+  };
+  static std::mutex mutex;
+  static std::map<std::string, UINT, NoCase> names;
+  std::lock_guard lock(mutex);
+  auto [it, added] = names.emplace(name, UINT(0xC000 + names.size()));
+  return it->second;
+}

@@ -1,0 +1,114 @@
+// The process's window tree: classes, windows, handles and the one lock that guards them.
+// Window procedures are never called with the lock held.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "user/rect_set.h"
+#include "win/user.h"
+
+namespace norv::platform::user {
+
+struct ThreadQueue;
+
+struct WindowClass {
+  std::string name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON small_icon = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  std::string menu_name;
+  int window_extra = 0;
+  std::vector<std::byte> extra;
+};
+
+struct Surface {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  RECT dirty{};  // changed since the display last showed it
+};
+
+struct Window {
+  HWND handle = nullptr;
+  std::shared_ptr<WindowClass> cls;
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  std::string text;
+  HWND parent = nullptr;  // the desktop for top-level windows
+  HWND owner = nullptr;
+  std::vector<HWND> children;  // Z order, topmost first
+  RECT rect{};                  // window rectangle in the parent's client coordinates
+  RECT client{};                // client rectangle in the parent's client coordinates
+  WNDPROC proc = nullptr;
+  HINSTANCE instance = nullptr;
+  LONG_PTR id = 0;
+  LONG_PTR user_data = 0;
+  std::vector<std::byte> extra;
+  std::vector<std::pair<std::string, HANDLE>> props;
+  std::shared_ptr<ThreadQueue> queue;
+  DWORD thread_id = 0;
+
+  RectSet update;  // client coordinates
+  bool erase_pending = false;
+  bool internal_paint = false;
+  std::optional<RectSet> shape;  // window coordinates
+  bool destroying = false;
+  bool minimized = false;
+  bool maximized = false;
+  RECT restore_rect{};
+  std::unique_ptr<Surface> surface;  // top-level windows only
+
+  bool visible() const { return (style & WS_VISIBLE) != 0; }
+  bool is_child() const { return (style & WS_CHILD) != 0; }
+};
+
+// The lock of the tree. Recursive so helpers can call each other; never held across a call into
+// a window procedure.
+std::unique_lock<std::recursive_mutex> tree_lock();
+
+// The window behind a handle, or null (with ERROR_INVALID_WINDOW_HANDLE) for a bad one. The
+// desktop window is a window too.
+std::shared_ptr<Window> find_window(HWND hwnd);
+std::shared_ptr<Window> get_window(HWND hwnd);  // find_window + last error
+HWND desktop_handle();
+Window& desktop();
+
+HWND register_window(std::shared_ptr<Window> window);
+void unregister_window(HWND hwnd);
+std::vector<HWND> all_windows();
+
+// Class registry.
+std::shared_ptr<WindowClass> find_class(std::string_view name, HINSTANCE instance);
+std::shared_ptr<WindowClass> find_class_atom(ATOM atom);
+
+// Geometry helpers (lock held by the caller).
+POINT client_origin_on_screen(const Window& w);  // client (0,0) in screen coordinates
+POINT window_origin_on_screen(const Window& w);  // window (0,0) in screen coordinates
+Window* top_level_of(Window& w);                 // the top-level window holding w (w itself)
+bool visible_on_screen(const Window& w);         // w and all ancestors visible, none minimised
+// Non-client widths for a style: frame on each side and the caption height.
+struct FrameMetrics {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+FrameMetrics frame_metrics(DWORD style, DWORD ex_style);
+void recompute_client(Window& w);
+// The surface of a top-level window sized to its window rectangle.
+void ensure_surface(Window& top);
+
+// The deepest visible, enabled window under a screen point (shapes honoured), or null.
+HWND window_at_point(POINT screen);
+
+// The thread id the layer uses for USER's thread affinity.
+DWORD current_thread_id();
+
+}  // namespace norv::platform::user
