@@ -13,8 +13,6 @@ namespace norv::platform::user {
 
 namespace {
 
-constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
-constexpr DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;
 constexpr std::size_t kMaxPosted = 10000;  // Win32's default posted-message quota
 
 MSG make_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -117,7 +117,7 @@ BOOL UnregisterClassA(LPCSTR class_name, HINSTANCE instance) {
   for (HWND h : all_windows()) {
     auto w = find_window(h);
     if (w && w->cls == c) {
-      SetLastError(1412);  // ERROR_CLASS_HAS_WINDOWS
+      SetLastError(ERROR_CLASS_HAS_WINDOWS);
       return FALSE;
     }
   }

@@ -12,8 +12,6 @@ namespace norv::platform::user {
 
 namespace {
 
-constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;
-constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
 
 std::shared_ptr<WindowClass> lookup_class(LPCSTR name, HINSTANCE instance) {
   if (name == nullptr) return nullptr;

@@ -12,7 +12,6 @@ namespace norv::platform::user {
 
 namespace {
 
-constexpr DWORD ERROR_INVALID_INDEX = 1413;
 
 bool extra_range(const Window& w, int index, std::size_t size) {
   return index >= 0 && std::size_t(index) + size <= w.extra.size();
@@ -139,14 +138,14 @@ bool pointer_index(int index) { return index == GWL_WNDPROC || index == GWL_HINS
 
 LONG GetWindowLongA(HWND hwnd, int index) {
   if (pointer_index(index)) {
-    SetLastError(1413);
+    SetLastError(ERROR_INVALID_INDEX);
     return 0;
   }
   return LONG(get_long(hwnd, index, sizeof(LONG)));
 }
 LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
   if (pointer_index(index)) {
-    SetLastError(1413);
+    SetLastError(ERROR_INVALID_INDEX);
     return 0;
   }
   return LONG(set_long(hwnd, index, value, sizeof(LONG)));
@@ -159,7 +158,7 @@ WORD GetWindowWord(HWND hwnd, int index) {
   auto w = get_window(hwnd);
   if (!w) return 0;
   if (index < 0 || std::size_t(index) + sizeof(WORD) > w->extra.size()) {
-    SetLastError(1413);
+    SetLastError(ERROR_INVALID_INDEX);
     return 0;
   }
   WORD v;
@@ -172,7 +171,7 @@ WORD SetWindowWord(HWND hwnd, int index, WORD value) {
   auto w = get_window(hwnd);
   if (!w) return 0;
   if (index < 0 || std::size_t(index) + sizeof(WORD) > w->extra.size()) {
-    SetLastError(1413);
+    SetLastError(ERROR_INVALID_INDEX);
     return 0;
   }
   WORD old;

@@ -247,7 +247,7 @@ HWND GetDlgItem(HWND dialog, int id) {
   if (!w) return nullptr;
   for (HWND h : w->children)
     if (auto c = find_window(h); c && c->id == id) return h;
-  SetLastError(1421);  // ERROR_CONTROL_ID_NOT_FOUND
+  SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
   return nullptr;
 }
 
