@@ -11,3 +11,20 @@ inline std::uint8_t scale_by_alpha(unsigned a, unsigned v) {
 }
 
 }  // namespace zxr::test
+
+#include "pixel.h"
+
+namespace zxr::test {
+
+// A premultiplied pixel over a 24-bit one: d = d * (255 - A) / 255 + s.
+inline Px24 over24(Px32 s, Px24 d) {
+  return {std::uint8_t(scale_by_alpha(s.a, d.b) + s.b), std::uint8_t(scale_by_alpha(s.a, d.g) + s.g),
+          std::uint8_t(scale_by_alpha(s.a, d.r) + s.r)};
+}
+// A premultiplied pixel over a 32-bit one with alpha.
+inline Px32 over32(Px32 s, Px32 d) {
+  return {std::uint8_t(255 - scale_by_alpha(s.a, 255 - d.a)), std::uint8_t(scale_by_alpha(s.a, d.b) + s.b),
+          std::uint8_t(scale_by_alpha(s.a, d.g) + s.g), std::uint8_t(scale_by_alpha(s.a, d.r) + s.r)};
+}
+
+}  // namespace zxr::test
