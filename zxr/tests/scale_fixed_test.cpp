@@ -132,9 +132,9 @@ TEST(BoxReduce, MeansOfBlocks) {
 }
 
 TEST(BoxReduce, NegativeDestinationStrideWritesBottomUp) {
-  const Px24 src[4] = {{10, 10, 10}, {10, 10, 10}, {50, 50, 50}, {50, 50, 50}};
+  const Px24 src[2] = {{10, 10, 10}, {50, 50, 50}};
   Px24 dst[2] = {};
-  reduce_box_24(cplane<Px24>(src, 3, 1, 4), plane<Px24>(&dst[1], -3, 1, 2), 1);
+  reduce_box_24(cplane<Px24>(src, 3, 1, 2), plane<Px24>(&dst[1], -3, 1, 2), 1);
   EXPECT_EQ(dst[1], (Px24{10, 10, 10}));
   EXPECT_EQ(dst[0], (Px24{50, 50, 50}));
 }
