@@ -27,7 +27,14 @@ function(norv_add_server name)
     LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/server_exports.map)
   target_link_options(${name} PRIVATE
     -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/server_exports.map -Wl,--no-undefined)
-  target_link_libraries(${name} PRIVATE platform ${ARG_LIBS})
+  # The COM server framework brings the entry points themselves, which nothing in the server
+  # references: link the whole of it.
+  set(libs ${ARG_LIBS})
+  if(foundation_comutils IN_LIST libs)
+    list(REMOVE_ITEM libs foundation_comutils)
+    list(APPEND libs "$<LINK_LIBRARY:WHOLE_ARCHIVE,foundation_comutils>")
+  endif()
+  target_link_libraries(${name} PRIVATE platform ${libs})
 endfunction()
 
 # A program of the suite, in the program folder.
