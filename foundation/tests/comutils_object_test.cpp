@@ -2,6 +2,8 @@
 // objects of a class entry defined here, detaching live objects, the interface helper.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <new>
 #include <string>
 #include <thread>
@@ -113,6 +115,35 @@ void CountInit(BOOL init, const CLSID* clsid) {
 }
 
 ComUtilsClassEntry s_local(&CLSID_Local, LocalObject::Create, CountInit, nullptr);
+
+// A second class whose init callback takes its time, to show that creations wait for the pass.
+const CLSID CLSID_Slow{0x6E6F7276, 0xC101, 0x4000, {0x80, 0, 0, 0, 0, 0, 0xC1, 0x01}};
+std::atomic<bool> g_slow_started{false};
+std::atomic<bool> g_slow_finished{false};
+
+void SlowInit(BOOL init, const CLSID*) {
+  if (!init) return;
+  g_slow_started = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  g_slow_finished = true;
+}
+
+ComUtilsClassEntry s_slow(&CLSID_Slow, LocalObject::Create, SlowInit, nullptr);
+
+TEST(ComUtilsClassEntry, CreationOnAnotherThreadWaitsForTheClassInitPass) {
+  HRESULT hr = S_OK;
+  ComUtilsObject* first = nullptr;
+  std::thread runner([&] { first = s_slow.CreateObject(nullptr, &hr); });
+  while (!g_slow_started) std::this_thread::yield();
+  ComUtilsObject* second = s_local.CreateObject(nullptr, &hr);
+  EXPECT_TRUE(g_slow_finished);  // the pass ended before this creation went on
+  runner.join();
+  EXPECT_EQ(g_init_calls, 1);
+  for (ComUtilsObject* object : {first, second}) {
+    object->NonDelegatingAddRef();
+    object->NonDelegatingRelease();
+  }
+}
 
 TEST(ComUtilsClassEntry, DetachClearsLiveObjectsEntries) {
   EXPECT_EQ(ComUtilsFindClass(CLSID_Local), &s_local);
