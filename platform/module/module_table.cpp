@@ -118,7 +118,9 @@ HMODULE load_module(std::string_view windows_name, const void* caller_address) {
     return nullptr;
   }
   auto& library = t.libraries[handle];
-  if (library.count == 0) library.file = *file;
+  // Reported names are always full paths, whatever form the caller gave.
+  std::error_code ec;
+  if (library.count == 0) library.file = std::filesystem::absolute(*file, ec).lexically_normal();
   ++library.count;
   if (!attach(handle)) {
     if (--library.count == 0) t.libraries.erase(handle);

@@ -115,6 +115,20 @@ TEST(Modules, FullPathsAndRegisteredFolders) {
   FreeLibrary(module);
 }
 
+TEST(Modules, RelativePathsAreReportedInFull) {
+  auto folder = norv::test::fresh_dir("relative");
+  std::filesystem::copy_file(norv::test::bin_dir().parent_path() / "tests" / "dllmain_probe.so", folder / "Relocated.so");
+  std::filesystem::current_path(folder.parent_path());
+  HMODULE module = LoadLibraryA("relative\\relocated.dll");
+  ASSERT_NE(module, nullptr);
+  char name[MAX_PATH];
+  DWORD length = GetModuleFileNameA(module, name, sizeof name);
+  std::string expected = "C:" + (folder / "Relocated.so").string();
+  for (char& c : expected) c = c == '/' ? '\\' : c;
+  EXPECT_EQ(std::string(name, length), expected);
+  FreeLibrary(module);
+}
+
 TEST(Modules, ProgramModuleAndShortBuffers) {
   HMODULE program = GetModuleHandleA(nullptr);
   ASSERT_NE(program, nullptr);
