@@ -1,10 +1,17 @@
-// Windows path text to host paths. Windows paths are kept as text everywhere (they are stored
-// in shows, logs and the registry); only the kernel turns them into host paths at the point of
-// a system call.
+// Windows path text to host paths and back. Windows paths are kept as text everywhere (they are
+// stored in shows, logs and the registry); only the kernel turns them into host paths at the
+// point of a system call.
+//
+// Drive C: is the host's root "/"; further drives come from settings (NORV_DRIVE_D=/media/cd
+// makes D: that folder). "\" and "/" both separate. A relative path starts at the current
+// folder, a path starting with a separator at the current drive's root. Where the exact name
+// is missing, each component is matched case-insensitively against its folder's entries.
+// A full path of 260 characters or more is refused with ERROR_FILENAME_EXCED_RANGE, never cut.
 #pragma once
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "win/types.h"
@@ -14,5 +21,20 @@ namespace norv::platform {
 // The host path for a Windows path ("C:\Shows\a.shw", "\Shows\a.shw", "Shows/a.shw", or a
 // host path). Returns nullopt and sets *error (a Win32 code) when the path cannot be mapped.
 std::optional<std::filesystem::path> to_host_path(std::string_view windows_path, DWORD* error);
+
+// The absolute Windows form ("X:\a\b") of a Windows path, with "." and ".." resolved as text,
+// without touching the disk (GetFullPathNameA). ERROR_FILENAME_EXCED_RANGE when too long,
+// ERROR_INVALID_NAME for characters no name may hold, ERROR_BAD_NETPATH for network paths.
+std::optional<std::string> full_windows_path(std::string_view windows_path, DWORD* error);
+
+// The Windows form of a host path: under a configured drive's folder that drive, else C:.
+std::string to_windows_path(const std::filesystem::path& host_path);
+
+// The host folder that stands for a drive letter ('C' is "/"), or nullopt when unmapped.
+std::optional<std::filesystem::path> drive_root(char drive_letter);
+
+// A Win32 error code for an errno value from a call on `host_path` (ENOENT tells a missing file
+// from a missing folder).
+DWORD win32_error_from_errno(int error, const std::filesystem::path& host_path = {});
 
 }  // namespace norv::platform

@@ -2,3 +2,4 @@
 add_executable(kernel_test_child ${CMAKE_CURRENT_SOURCE_DIR}/kernel_test_child.cpp)
 target_link_libraries(kernel_test_child PRIVATE platform)
 add_dependencies(platform_sync_test kernel_test_child)
+add_dependencies(platform_file_test kernel_test_child)

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "win/file.h"
 #include "win/wait.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +25,17 @@ int main(int argc, char** argv) {
     for (int i = 0; i < std::atoi(argv[3]); ++i)
       if (!ReleaseSemaphore(semaphore, 1, nullptr)) return 4;
     CloseHandle(semaphore);
+    return 0;
+  }
+  if (command == "hold-file" && argc == 5) {
+    // Open the file exclusively, say so, and keep it open until told.
+    HANDLE file = CreateFileA(argv[2], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE ready = OpenEventA(EVENT_ALL_ACCESS, FALSE, argv[3]);
+    HANDLE go = OpenEventA(EVENT_ALL_ACCESS, FALSE, argv[4]);
+    if (file == INVALID_HANDLE_VALUE || !ready || !go) return 3;
+    SetEvent(ready);
+    if (WaitForSingleObject(go, 20000) != WAIT_OBJECT_0) return 4;
+    CloseHandle(file);
     return 0;
   }
   return 2;
