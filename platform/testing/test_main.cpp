@@ -10,6 +10,10 @@ namespace norv::test {
 void set_root(const std::filesystem::path& folder);
 }
 
+// Leaks inside system libraries that the layer cannot free: fontconfig keeps part of the
+// configuration it parses for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
   std::string pattern = (std::filesystem::temp_directory_path() / "norv-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {

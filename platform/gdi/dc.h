@@ -1,0 +1,96 @@
+// Device contexts: the drawing state (selected objects, colours, modes, mapping, clipping)
+// over a surface. Memory DCs draw on their selected bitmap; window DCs on a window's part of
+// its top-level surface; printer DCs on a page raster that becomes a PDF page.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "gdi/objects.h"
+
+namespace norv::gdi {
+
+class Font;
+
+enum class Device { display, printer };
+
+struct DcState {
+  std::shared_ptr<Pen> pen;
+  std::shared_ptr<Brush> brush;
+  std::shared_ptr<Font> font;
+  std::shared_ptr<Palette> palette;
+  std::shared_ptr<Bitmap> bitmap;  // memory DCs only
+  COLORREF bk_colour = RGB(255, 255, 255);
+  COLORREF text_colour = RGB(0, 0, 0);
+  int bk_mode = OPAQUE;
+  int rop2 = R2_COPYPEN;
+  int stretch_mode = BLACKONWHITE;
+  int poly_fill_mode = ALTERNATE;
+  UINT text_align = TA_LEFT | TA_TOP | TA_NOUPDATECP;
+  int char_extra = 0;
+  int justify_extra = 0;
+  int justify_breaks = 0;
+  int map_mode = MM_TEXT;
+  int graphics_mode = GM_COMPATIBLE;
+  POINT window_org{0, 0};
+  SIZE window_ext{1, 1};
+  POINT viewport_org{0, 0};
+  SIZE viewport_ext{1, 1};
+  POINT brush_org{0, 0};
+  POINT position{0, 0};
+  std::optional<Region> clip;  // device coordinates; none means unclipped
+  bool palette_background = false;
+};
+
+// Where a DC's drawing lands.
+struct Surface {
+  PixelBuffer pixels;   // not valid for a DC without pixels (an unselected printer page)
+  POINT origin{0, 0};   // buffer position of device point (0, 0)
+  Region visible;       // device coordinates that drawing may reach
+};
+
+class DeviceContext : public GdiObject {
+ public:
+  DeviceContext(Device device, bool memory);
+  DWORD object_type() const override { return memory_ ? OBJ_MEMDC : OBJ_DC; }
+
+  virtual Surface surface();
+  // Device capabilities of the device the DC belongs to.
+  virtual int device_caps(int index) const;
+  // Pixel format of bitmaps compatible with this DC.
+  virtual PixelFormat compatible_format() const;
+
+  Device device() const { return device_; }
+  bool is_memory() const { return memory_; }
+
+  // Visible region intersected with the DC's clip region, in device coordinates.
+  Region effective_clip(const Surface& surface) const;
+
+  // Logical <-> device coordinates.
+  POINT to_device(POINT p) const;
+  POINT to_logical(POINT p) const;
+  RECT rect_to_device(const RECT& r) const;  // normalised (left <= right, top <= bottom)
+  // Lengths along x and y in device units.
+  int width_to_device(int w) const;
+  int height_to_device(int h) const;
+
+  // Colour reference (RGB, PALETTEINDEX or PALETTERGB) as a colour.
+  COLORREF resolve(COLORREF colour) const;
+
+  DcState state;
+  std::vector<DcState> saved;
+
+ protected:
+  Device device_;
+  bool memory_;
+};
+
+// The device context behind a handle (null with ERROR_INVALID_HANDLE).
+std::shared_ptr<DeviceContext> dc_get(HDC dc);
+// Makes the handle of a new DC and gives it the default objects.
+HDC dc_insert(std::shared_ptr<DeviceContext> dc);
+// Device caps shared by display DCs (screen size, depth, 96 dpi).
+int display_caps(int index);
+
+}  // namespace norv::gdi

@@ -1,0 +1,84 @@
+// Pixels of one surface in its own layout: 1, 4, 8 (indexed), 16, 24 or 32 bits per pixel,
+// rows top-down or bottom-up. Everything the rasteriser draws goes through a PixelBuffer as
+// device pixel values, so raster operations work on palette indices and packed words exactly
+// as a device of that format would.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "win/gdi.h"
+
+namespace norv::gdi {
+
+// A colour table shared by the surfaces that use it (the 8-bit screen's system palette is
+// shared by every bitmap compatible with that screen).
+struct ColourTable {
+  std::vector<RGBQUAD> entries;
+};
+
+struct PixelFormat {
+  int bits_per_pixel = 32;
+  // Channel masks of 16- and 32-bit pixels.
+  DWORD red_mask = 0x00FF0000;
+  DWORD green_mask = 0x0000FF00;
+  DWORD blue_mask = 0x000000FF;
+  // Colours of indexed pixels (1, 4 and 8 bits).
+  std::shared_ptr<ColourTable> colours;
+
+  bool indexed() const { return bits_per_pixel <= 8; }
+  static PixelFormat rgb(int bits_per_pixel);  // 16 is 5-5-5, 24 and 32 are 8-8-8
+  static PixelFormat rgb565();
+  static PixelFormat monochrome();  // black and white
+};
+
+// DWORD-aligned row length of a DIB and WORD-aligned row length of a device bitmap.
+inline int dib_stride(int width, int bits_per_pixel) {
+  return static_cast<int>(((static_cast<std::int64_t>(width) * bits_per_pixel + 31) / 32) * 4);
+}
+inline int ddb_stride(int width, int bits_per_pixel) {
+  return static_cast<int>(((static_cast<std::int64_t>(width) * bits_per_pixel + 15) / 16) * 2);
+}
+
+// Device pixel value <-> colour for one format.
+COLORREF pixel_to_rgb(const PixelFormat& format, std::uint32_t pixel);
+std::uint32_t rgb_to_pixel(const PixelFormat& format, COLORREF colour);
+// Index of the nearest entry (squared RGB distance; the lowest index wins a tie).
+std::uint32_t nearest_index(const std::vector<RGBQUAD>& table, COLORREF colour);
+
+// Converts many colours to one format, remembering indexed matches.
+class ColourMatcher {
+ public:
+  explicit ColourMatcher(const PixelFormat& format) : format_(format) {}
+  std::uint32_t operator()(COLORREF colour);
+
+ private:
+  const PixelFormat& format_;
+  std::unordered_map<COLORREF, std::uint32_t> cache_;
+};
+
+class PixelBuffer {
+ public:
+  BYTE* bits = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  bool bottom_up = false;
+  const PixelFormat* format = nullptr;
+
+  bool valid() const { return bits != nullptr && format != nullptr; }
+  BYTE* row(int y) const {
+    int stored = bottom_up ? height - 1 - y : y;
+    return bits + static_cast<std::ptrdiff_t>(stored) * stride;
+  }
+  std::uint32_t get(int x, int y) const { return get_in_row(row(y), x); }
+  void put(int x, int y, std::uint32_t value) const { put_in_row(row(y), x, value); }
+  std::uint32_t get_in_row(const BYTE* row_bits, int x) const;
+  void put_in_row(BYTE* row_bits, int x, std::uint32_t value) const;
+  // Sets pixels [x0, x1) of row y to one value.
+  void fill_span(int y, int x0, int x1, std::uint32_t value) const;
+};
+
+}  // namespace norv::gdi

@@ -1,0 +1,91 @@
+// The rasteriser's common ground: raster operations on device pixel values, brushes realised
+// for a surface, and the Painter that clips spans to a DC's region and writes them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gdi/dc.h"
+
+namespace norv::gdi {
+
+// The bits of a pixel value that carry colour (32-bit pixels keep their top byte).
+std::uint32_t colour_bits(const PixelFormat& format);
+
+// Ternary raster operation (the ROP's index byte) on pattern, source and destination values.
+inline std::uint32_t apply_rop3(std::uint8_t rop, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
+  std::uint32_t out = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (!(rop & (1u << i))) continue;
+    out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+  }
+  return out;
+}
+
+// Binary raster operation (R2_*) on pen and destination values.
+inline std::uint32_t apply_rop2(int mode, std::uint32_t pen, std::uint32_t d) {
+  unsigned table = static_cast<unsigned>(mode - 1);
+  std::uint32_t out = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (!(table & (1u << i))) continue;
+    out |= ((i & 2) ? pen : ~pen) & ((i & 1) ? d : ~d);
+  }
+  return out;
+}
+
+// A brush turned into device pixel values for one surface.
+class BrushPaint {
+ public:
+  BrushPaint() = default;
+  BrushPaint(const DeviceContext& dc, const Brush* brush, const PixelFormat& format);
+  bool is_null() const { return null_; }
+  // The brush's value at device point (x, y); false where a hatch leaves the background
+  // transparent.
+  bool at(int x, int y, std::uint32_t& value) const;
+
+ private:
+  bool null_ = true;
+  bool solid_ = true;
+  std::uint32_t value_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  POINT origin_{0, 0};
+  std::vector<std::uint32_t> values_;
+  std::vector<std::uint8_t> opaque_;
+};
+
+class Painter {
+ public:
+  explicit Painter(DeviceContext& dc);
+  bool ready() const { return surface_.pixels.valid() && !clip_.empty(); }
+  const PixelBuffer& pixels() const { return surface_.pixels; }
+  const PixelFormat& format() const { return *surface_.pixels.format; }
+  const Region& clip() const { return clip_; }
+  POINT origin() const { return surface_.origin; }
+  DeviceContext& dc() { return dc_; }
+
+  // Device pixel value of a colour reference for this surface.
+  std::uint32_t pixel_of(COLORREF colour) const;
+
+  // Calls f(y, x0, x1) for each part of device span [x0, x1) of row y inside the clip,
+  // with coordinates already in buffer space.
+  template <class F>
+  void clipped(int y, int x0, int x1, F&& f) const {
+    clip_.for_each_span(y, [&](LONG l, LONG r) {
+      int a = std::max<int>(x0, l), b = std::min<int>(x1, r);
+      if (a < b) f(y + surface_.origin.y, a + surface_.origin.x, b + surface_.origin.x);
+    });
+  }
+
+  void solid_span(int y, int x0, int x1, std::uint32_t value, int rop2);
+  void brush_span(int y, int x0, int x1, const BrushPaint& brush, int rop2);
+  void pixel(int x, int y, std::uint32_t value, int rop2);
+
+ private:
+  DeviceContext& dc_;
+  Surface surface_;
+  Region clip_;
+  std::uint32_t keep_mask_ = 0;
+};
+
+}  // namespace norv::gdi

@@ -1,0 +1,312 @@
+// Lines, rectangles, ellipses, polygons and single pixels with the DC's pen and brush.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "gdi/raster.h"
+
+using namespace norv::gdi;
+
+namespace {
+
+// On/off run lengths of the cosmetic pen styles, starting with "on".
+std::vector<int> dash_pattern(UINT style) {
+  switch (style) {
+    case PS_DASH: return {18, 6};
+    case PS_DOT: return {3, 3};
+    case PS_DASHDOT: return {9, 6, 3, 6};
+    case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+  }
+}
+
+class PenStroke {
+ public:
+  PenStroke(Painter& painter, DeviceContext& dc) : painter_(painter) {
+    const Pen* pen = dc.state.pen.get();
+    null_ = !pen || pen->kind() == PS_NULL;
+    if (null_) return;
+    value_ = painter.pixel_of(pen->colour);
+    background_ = painter.pixel_of(dc.state.bk_colour);
+    opaque_gaps_ = dc.state.bk_mode == OPAQUE;
+    width_ = std::max(1, dc.width_to_device(pen->width));
+    if (width_ == 1) pattern_ = dash_pattern(pen->kind());
+    rop2_ = dc.state.rop2;
+  }
+  bool is_null() const { return null_; }
+  int width() const { return width_; }
+
+  // Bresenham from a to b, the end point excluded (as LineTo draws).
+  void line(POINT a, POINT b) {
+    if (null_) return;
+    int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+    int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    int err = dx + dy;
+    int x = a.x, y = a.y;
+    while (x != b.x || y != b.y) {
+      plot(x, y);
+      int e2 = 2 * err;
+      if (e2 >= dy) { err += dy; x += sx; }
+      if (e2 <= dx) { err += dx; y += sy; }
+    }
+  }
+
+  void plot(int x, int y) {
+    bool on = true;
+    if (!pattern_.empty()) {
+      int period = 0;
+      for (int run : pattern_) period += run;
+      int pos = step_++ % period;
+      for (std::size_t i = 0; i < pattern_.size(); ++i) {
+        if (pos < pattern_[i]) { on = i % 2 == 0; break; }
+        pos -= pattern_[i];
+      }
+      if (!on && !opaque_gaps_) return;
+    }
+    std::uint32_t v = on ? value_ : background_;
+    if (width_ == 1) {
+      painter_.pixel(x, y, v, rop2_);
+      return;
+    }
+    // Wide pens: a round nib centred on the path.
+    double r = width_ / 2.0;
+    for (int j = 0; j < width_; ++j) {
+      double yc = j + 0.5 - r;
+      double half = std::sqrt(std::max(0.0, r * r - yc * yc));
+      int x0 = static_cast<int>(std::lround(x + 0.5 - half)), x1 = static_cast<int>(std::lround(x + 0.5 + half));
+      painter_.solid_span(y - width_ / 2 + j, x0, x1, v, rop2_);
+    }
+  }
+
+ private:
+  Painter& painter_;
+  bool null_ = true;
+  std::uint32_t value_ = 0, background_ = 0;
+  bool opaque_gaps_ = false;
+  int width_ = 1;
+  int rop2_ = R2_COPYPEN;
+  std::vector<int> pattern_;
+  int step_ = 0;
+};
+
+using Span = std::pair<int, int>;
+
+// Horizontal extent of the ellipse inscribed in [l, r) x [t, b) at row y (pixel centres).
+std::optional<Span> ellipse_span(double l, double t, double r, double b, int y) {
+  double rx = (r - l) / 2, ry = (b - t) / 2;
+  if (rx <= 0 || ry <= 0) return std::nullopt;
+  double cx = (l + r) / 2, cy = (t + b) / 2;
+  double d = (y + 0.5 - cy) / ry;
+  if (d <= -1 || d >= 1) return std::nullopt;
+  double half = rx * std::sqrt(1 - d * d);
+  int x0 = static_cast<int>(std::lround(cx - half)), x1 = static_cast<int>(std::lround(cx + half));
+  if (x0 >= x1) return std::nullopt;
+  return Span{x0, x1};
+}
+
+// Spans of a polygon's interior at row y (pixel centres), ALTERNATE or WINDING.
+std::vector<Span> polygon_spans(const std::vector<POINT>& pts, int y, int mode) {
+  struct Cross { double x; int dir; };
+  std::vector<Cross> xs;
+  double yc = y + 0.5;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    POINT a = pts[i], b = pts[(i + 1) % pts.size()];
+    if (a.y == b.y) continue;
+    bool down = b.y > a.y;
+    double y0 = down ? a.y : b.y, y1 = down ? b.y : a.y;
+    if (yc < y0 || yc >= y1) continue;
+    double x = a.x + (yc - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y);
+    xs.push_back({x, down ? 1 : -1});
+  }
+  std::sort(xs.begin(), xs.end(), [](const Cross& p, const Cross& q) { return p.x < q.x; });
+  std::vector<Span> spans;
+  int winding = 0;
+  for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+    winding += xs[i].dir;
+    bool inside = mode == WINDING ? winding != 0 : (i % 2 == 0);
+    if (!inside) continue;
+    int x0 = static_cast<int>(std::ceil(xs[i].x - 0.5)), x1 = static_cast<int>(std::ceil(xs[i + 1].x - 0.5));
+    if (x0 < x1) spans.emplace_back(x0, x1);
+  }
+  return spans;
+}
+
+std::vector<POINT> to_device(const DeviceContext& dc, const POINT* pts, int count) {
+  std::vector<POINT> out;
+  for (int i = 0; i < count; ++i) out.push_back(dc.to_device(pts[i]));
+  return out;
+}
+
+}  // namespace
+
+BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old) {
+  auto ctx = dc_get(dc);
+  if (!ctx) return FALSE;
+  if (old) *old = ctx->state.position;
+  ctx->state.position = POINT{x, y};
+  return TRUE;
+}
+
+BOOL GetCurrentPositionEx(HDC dc, LPPOINT out) {
+  auto ctx = dc_get(dc);
+  if (!ctx || !out) return FALSE;
+  *out = ctx->state.position;
+  return TRUE;
+}
+
+BOOL LineTo(HDC dc, int x, int y) {
+  auto ctx = dc_get(dc);
+  if (!ctx) return FALSE;
+  Painter painter(*ctx);
+  if (painter.ready()) {
+    PenStroke pen(painter, *ctx);
+    pen.line(ctx->to_device(ctx->state.position), ctx->to_device(POINT{x, y}));
+  }
+  ctx->state.position = POINT{x, y};
+  return TRUE;
+}
+
+BOOL Polyline(HDC dc, const POINT* points, int count) {
+  auto ctx = dc_get(dc);
+  if (!ctx || !points || count < 2) return FALSE;
+  Painter painter(*ctx);
+  if (!painter.ready()) return TRUE;
+  PenStroke pen(painter, *ctx);
+  auto pts = to_device(*ctx, points, count);
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) pen.line(pts[i], pts[i + 1]);
+  return TRUE;
+}
+
+BOOL Polygon(HDC dc, const POINT* points, int count) {
+  auto ctx = dc_get(dc);
+  if (!ctx || !points || count < 2) return FALSE;
+  Painter painter(*ctx);
+  if (!painter.ready()) return TRUE;
+  auto pts = to_device(*ctx, points, count);
+  BrushPaint brush(*ctx, ctx->state.brush.get(), painter.format());
+  if (!brush.is_null()) {
+    int top = pts[0].y, bottom = pts[0].y;
+    for (const POINT& p : pts) { top = std::min<int>(top, p.y); bottom = std::max<int>(bottom, p.y); }
+    for (int y = top; y < bottom; ++y) {
+      for (auto [x0, x1] : polygon_spans(pts, y, ctx->state.poly_fill_mode))
+        painter.brush_span(y, x0, x1, brush, ctx->state.rop2);
+    }
+  }
+  PenStroke pen(painter, *ctx);
+  for (std::size_t i = 0; i < pts.size(); ++i) pen.line(pts[i], pts[(i + 1) % pts.size()]);
+  return TRUE;
+}
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+  auto ctx = dc_get(dc);
+  if (!ctx) return FALSE;
+  Painter painter(*ctx);
+  if (!painter.ready()) return TRUE;
+  RECT r = ctx->rect_to_device(RECT{left, top, right, bottom});
+  PenStroke pen(painter, *ctx);
+  BrushPaint brush(*ctx, ctx->state.brush.get(), painter.format());
+  if (pen.is_null()) {
+    // Without a pen the filled area loses its right column and bottom row.
+    for (int y = r.top; y < r.bottom - 1; ++y) painter.brush_span(y, r.left, r.right - 1, brush, ctx->state.rop2);
+    return TRUE;
+  }
+  int w = pen.width();
+  for (int y = r.top + w; y < r.bottom - w; ++y) painter.brush_span(y, r.left + w, r.right - w, brush, ctx->state.rop2);
+  if (w == 1) {
+    pen.line(POINT{r.left, r.top}, POINT{r.right - 1, r.top});
+    pen.line(POINT{r.right - 1, r.top}, POINT{r.right - 1, r.bottom - 1});
+    pen.line(POINT{r.right - 1, r.bottom - 1}, POINT{r.left, r.bottom - 1});
+    pen.line(POINT{r.left, r.bottom - 1}, POINT{r.left, r.top});
+    return TRUE;
+  }
+  // A wide frame lies inside the rectangle.
+  std::uint32_t v = painter.pixel_of(ctx->state.pen->colour);
+  for (int y = r.top; y < r.bottom; ++y) {
+    if (y < r.top + w || y >= r.bottom - w) {
+      painter.solid_span(y, r.left, r.right, v, ctx->state.rop2);
+    } else {
+      painter.solid_span(y, r.left, r.left + w, v, ctx->state.rop2);
+      painter.solid_span(y, r.right - w, r.right, v, ctx->state.rop2);
+    }
+  }
+  return TRUE;
+}
+
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+  auto ctx = dc_get(dc);
+  if (!ctx) return FALSE;
+  Painter painter(*ctx);
+  if (!painter.ready()) return TRUE;
+  RECT r = ctx->rect_to_device(RECT{left, top, right, bottom});
+  PenStroke pen(painter, *ctx);
+  BrushPaint brush(*ctx, ctx->state.brush.get(), painter.format());
+  int w = pen.is_null() ? 0 : pen.width();
+  std::uint32_t v = pen.is_null() ? 0 : painter.pixel_of(ctx->state.pen->colour);
+  double l = r.left, t = r.top, rr = r.right, b = r.bottom;
+  if (pen.is_null()) { rr -= 1; b -= 1; }
+  for (int y = r.top; y < r.bottom; ++y) {
+    auto outer = ellipse_span(l, t, rr, b, y);
+    if (!outer) continue;
+    auto inner = w ? ellipse_span(l + w, t + w, rr - w, b - w, y) : outer;
+    if (inner) painter.brush_span(y, inner->first, inner->second, brush, ctx->state.rop2);
+    if (!w) continue;
+    if (!inner) {
+      painter.solid_span(y, outer->first, outer->second, v, ctx->state.rop2);
+    } else {
+      painter.solid_span(y, outer->first, inner->first, v, ctx->state.rop2);
+      painter.solid_span(y, inner->second, outer->second, v, ctx->state.rop2);
+    }
+  }
+  return TRUE;
+}
+
+namespace {
+
+int fill_with(HDC dc, const RECT* rect, HBRUSH handle, bool frame) {
+  auto ctx = dc_get(dc);
+  auto brush_object = object_get<Brush>(handle);
+  if (!ctx || !rect || !brush_object) return 0;
+  Painter painter(*ctx);
+  if (!painter.ready()) return 1;
+  RECT r = ctx->rect_to_device(*rect);
+  BrushPaint brush(*ctx, brush_object.get(), painter.format());
+  for (int y = r.top; y < r.bottom; ++y) {
+    if (!frame || y == r.top || y == r.bottom - 1) {
+      painter.brush_span(y, r.left, r.right, brush, R2_COPYPEN);
+    } else {
+      painter.brush_span(y, r.left, r.left + 1, brush, R2_COPYPEN);
+      painter.brush_span(y, r.right - 1, r.right, brush, R2_COPYPEN);
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) { return fill_with(dc, rect, brush, false); }
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) { return fill_with(dc, rect, brush, true); }
+
+BOOL InvertRect(HDC dc, const RECT* rect) {
+  if (!rect) return FALSE;
+  return PatBlt(dc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, DSTINVERT);
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
+  auto ctx = dc_get(dc);
+  if (!ctx) return CLR_INVALID;
+  Painter painter(*ctx);
+  POINT p = ctx->to_device(POINT{x, y});
+  if (!painter.ready() || !painter.clip().contains(p.x, p.y)) return CLR_INVALID;
+  std::uint32_t v = painter.pixel_of(colour);
+  painter.pixel(p.x, p.y, v, R2_COPYPEN);
+  return pixel_to_rgb(painter.format(), v);
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  auto ctx = dc_get(dc);
+  if (!ctx) return CLR_INVALID;
+  Surface s = ctx->surface();
+  POINT p = ctx->to_device(POINT{x, y});
+  if (!s.pixels.valid() || !ctx->effective_clip(s).contains(p.x, p.y)) return CLR_INVALID;
+  return pixel_to_rgb(*s.pixels.format, s.pixels.get(p.x + s.origin.x, p.y + s.origin.y));
+}
