@@ -4,53 +4,13 @@
 // their exact Windows byte layout.
 #pragma once
 
+#include "win/bitmap.h"
 #include "win/errors.h"
 #include "win/types.h"
 
 using FLOAT = float;
 
-// ---- Records ------------------------------------------------------------------------------
-struct RGBQUAD {
-  BYTE rgbBlue;
-  BYTE rgbGreen;
-  BYTE rgbRed;
-  BYTE rgbReserved;
-};
-static_assert(sizeof(RGBQUAD) == 4);
-
-struct BITMAPINFOHEADER {
-  DWORD biSize;
-  LONG biWidth;
-  LONG biHeight;  // positive: bottom-up rows; negative: top-down
-  WORD biPlanes;
-  WORD biBitCount;
-  DWORD biCompression;
-  DWORD biSizeImage;
-  LONG biXPelsPerMeter;
-  LONG biYPelsPerMeter;
-  DWORD biClrUsed;
-  DWORD biClrImportant;
-};
-static_assert(sizeof(BITMAPINFOHEADER) == 40);
-using LPBITMAPINFOHEADER = BITMAPINFOHEADER*;
-
-struct BITMAPINFO {
-  BITMAPINFOHEADER bmiHeader;
-  RGBQUAD bmiColors[1];
-};
-using LPBITMAPINFO = BITMAPINFO*;
-
-#pragma pack(push, 2)
-struct BITMAPFILEHEADER {
-  WORD bfType;
-  DWORD bfSize;
-  WORD bfReserved1;
-  WORD bfReserved2;
-  DWORD bfOffBits;
-};
-#pragma pack(pop)
-static_assert(sizeof(BITMAPFILEHEADER) == 14);
-
+// ---- Records (the DIB header records are in win/bitmap.h) -------------------------------
 struct BITMAP {
   LONG bmType;
   LONG bmWidth;
@@ -120,11 +80,6 @@ struct XFORM {
 };
 
 // ---- Constants ----------------------------------------------------------------------------
-inline constexpr DWORD BI_RGB = 0;
-inline constexpr DWORD BI_RLE8 = 1;
-inline constexpr DWORD BI_RLE4 = 2;
-inline constexpr DWORD BI_BITFIELDS = 3;
-
 inline constexpr UINT DIB_RGB_COLORS = 0;
 inline constexpr UINT DIB_PAL_COLORS = 1;
 inline constexpr DWORD CBM_INIT = 4;
