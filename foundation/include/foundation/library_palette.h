@@ -1,0 +1,51 @@
+// The library palette: 16 chroma points x 14 luminance levels (entries 10-233), used to show
+// 24-bit pictures on displays of 256 colours or fewer, and the error diffusion that brings a
+// 24-bit picture onto it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "foundation/dib_win_types.h"
+
+// The 256 entries of the library palette; entries 0-9 and 234-255 are black with flags 0,
+// the computed entries carry PC_NOCOLLAPSE.
+const std::array<PALETTEENTRY, 256>& GetLibraryPaletteEntries();
+// Entry i of the identity palette is (i, 0, 0) with PC_EXPLICIT: index i stands for hardware
+// palette slot i.
+const std::array<PALETTEENTRY, 256>& GetIdentityPaletteEntries();
+// Computes the library palette's entries into `entries` (all 256 written).
+void BuildLibraryPaletteEntries(std::span<PALETTEENTRY, 256> entries);
+
+// Fills the colour table of a 1-, 4- or 8-bit header with the first 1 << bits library palette
+// entries (as RGBQUAD); other headers are left as they are.
+void CopyLibraryPaletteToInfo(BITMAPINFO* info);
+
+// Error-diffuses 24-bit rows (blue, green, red) onto the library palette: one index byte per
+// pixel into the 8-bit destination rows. Rows are taken in stored order, serpentine.
+void DitherToLibraryPalette(const std::uint8_t* source, std::uint8_t* destination, int width, int height,
+                            int source_stride, int destination_stride);
+
+// Exchanges bytes 0 and 2 of each 4-byte entry and clears byte 3 (RGBQUAD <-> PALETTEENTRY).
+void SwapRedBlue(void* entries, int count);
+
+namespace norv::foundation {
+
+// One dither table entry: the palette-index code of a component and the error passed on.
+struct DitherCode {
+  std::uint8_t code;
+  std::int8_t error;
+};
+
+struct DitherTables {
+  // Luminance: entry s + 128 for s = R + G + B plus errors (-128..895).
+  std::array<DitherCode, 1024> luminance;
+  // Colour differences: entry u + 638 for u = 2B - R - G (first) and v = 2R - G - B (second).
+  std::array<DitherCode, 2048> first_difference;
+  std::array<DitherCode, 2048> second_difference;
+};
+
+const DitherTables& GetDitherTables();
+
+}  // namespace norv::foundation
