@@ -27,6 +27,13 @@ class SequentialOut {
   explicit SequentialOut(ILockBytes* out) : out_(out) { buffer_.reserve(kChunk); }
 
   HRESULT put(std::span<const std::uint8_t> bytes) {
+    // Large pieces (stream contents) go straight to the file instead of through the buffer.
+    if (bytes.size() >= kDirect) {
+      HRESULT hr = drain();
+      if (SUCCEEDED(hr)) hr = write_at(bytes);
+      if (SUCCEEDED(hr)) offset_ += bytes.size();
+      return hr;
+    }
     while (!bytes.empty()) {
       std::size_t take = std::min(bytes.size(), kChunk - buffer_.size());
       buffer_.insert(buffer_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
@@ -53,10 +60,8 @@ class SequentialOut {
 
   HRESULT drain() {
     if (buffer_.empty()) return S_OK;
-    ULONG done = 0;
-    HRESULT hr = out_->WriteAt(ULARGE_INTEGER{.QuadPart = offset_}, buffer_.data(), static_cast<ULONG>(buffer_.size()), &done);
+    HRESULT hr = write_at(buffer_);
     if (FAILED(hr)) return hr;
-    if (done != buffer_.size()) return STG_E_WRITEFAULT;
     offset_ += buffer_.size();
     buffer_.clear();
     return S_OK;
@@ -64,6 +69,22 @@ class SequentialOut {
 
  private:
   static constexpr std::size_t kChunk = 1 << 20;
+  static constexpr std::size_t kDirect = 1 << 16;
+
+  // Writes at the current offset without moving it.
+  HRESULT write_at(std::span<const std::uint8_t> bytes) {
+    std::uint64_t at = offset_;
+    while (!bytes.empty()) {
+      auto piece = static_cast<ULONG>(std::min<std::size_t>(bytes.size(), 1u << 30));
+      ULONG done = 0;
+      HRESULT hr = out_->WriteAt(ULARGE_INTEGER{.QuadPart = at}, bytes.data(), piece, &done);
+      if (FAILED(hr)) return hr;
+      if (done != piece) return STG_E_WRITEFAULT;
+      bytes = bytes.subspan(piece);
+      at += piece;
+    }
+    return S_OK;
+  }
   ILockBytes* out_;
   std::uint64_t offset_ = 0;
   std::vector<std::uint8_t> buffer_;

@@ -169,16 +169,18 @@ HRESULT Document::write(Node& stream, std::uint64_t offset, std::span<const std:
   if (offset > kMaxStreamSize || in.size() > kMaxStreamSize - offset) return STG_E_MEDIUMFULL;
   HRESULT hr = materialise(stream);
   if (FAILED(hr)) return hr;
-  std::uint64_t end = offset + in.size();
-  if (end > stream.size) {
+  // Bytes past the end are appended rather than zeroed first and then overwritten.
+  std::size_t overlap = offset < stream.size ? static_cast<std::size_t>(std::min<std::uint64_t>(in.size(), stream.size - offset)) : 0;
+  if (overlap > 0) std::memcpy(stream.bytes.data() + offset, in.data(), overlap);
+  if (overlap < in.size()) {
     try {
-      stream.bytes.resize(static_cast<std::size_t>(end));
+      if (offset > stream.size) stream.bytes.resize(static_cast<std::size_t>(offset));
+      stream.bytes.insert(stream.bytes.end(), in.begin() + static_cast<std::ptrdiff_t>(overlap), in.end());
     } catch (const std::bad_alloc&) {
       return STG_E_INSUFFICIENTMEMORY;
     }
-    stream.size = end;
+    stream.size = stream.bytes.size();
   }
-  std::memcpy(stream.bytes.data() + offset, in.data(), in.size());
   dirty_ = true;
   return S_OK;
 }
