@@ -65,3 +65,16 @@ function(norv_add_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# Attaches the resource bundle compiled from `rc_file` (syntax: tools/rc/norv_rc.cpp) to a program
+# or library: string tables, dialogs, cursors, icons, bitmaps and the version block. Files the
+# text refers to go after it, so that changing them rebuilds the bundle.
+function(norv_add_resources target rc_file)
+  get_filename_component(rc_path ${rc_file} ABSOLUTE)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
+  add_custom_command(OUTPUT ${output}
+    COMMAND norv_rc ${rc_path} ${output}
+    DEPENDS norv_rc ${rc_path} ${ARGN}
+    COMMENT "Compiling the resources of ${target}")
+  target_sources(${target} PRIVATE ${output})
+endfunction()

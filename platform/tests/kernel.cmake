@@ -3,3 +3,13 @@ add_executable(kernel_test_child ${CMAKE_CURRENT_SOURCE_DIR}/kernel_test_child.c
 target_link_libraries(kernel_test_child PRIVATE platform)
 add_dependencies(platform_sync_test kernel_test_child)
 add_dependencies(platform_file_test kernel_test_child)
+
+# A program with a resource bundle, and a resource-only library.
+set(KERNEL_FIXTURES ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/kernel)
+norv_add_resources(platform_resource_test ${KERNEL_FIXTURES}/module.rc
+                   ${KERNEL_FIXTURES}/pointer.cur ${KERNEL_FIXTURES}/tiny.bmp)
+add_library(kernel_test_resources SHARED)
+set_target_properties(kernel_test_resources PROPERTIES PREFIX "" SUFFIX ".so")
+target_link_libraries(kernel_test_resources PRIVATE platform)
+norv_add_resources(kernel_test_resources ${KERNEL_FIXTURES}/library.rc)
+add_dependencies(platform_resource_test kernel_test_resources)

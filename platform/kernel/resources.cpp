@@ -1,0 +1,137 @@
+// FindResourceA and friends, LoadStringA, LoadLibraryExA.
+#include <cstring>
+#include <string>
+
+#include "kernel/resource_bundle.h"
+#include "win/module.h"
+#include "win/resource.h"
+
+namespace norv::platform {
+namespace {
+
+constexpr std::uint32_t kStringType = 6;
+
+const ResourceEntry* entry_of(HRSRC resource) { return reinterpret_cast<const ResourceEntry*>(resource); }
+
+HRSRC find(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
+  if (type == nullptr || name == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const ResourceBundle* bundle = bundle_of_module(module);
+  if (bundle == nullptr) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return nullptr;
+  }
+  ResourceKey type_key = resource_key(type);
+  const ResourceEntry* entry = bundle->find(type_key, resource_key(name), language);
+  if (entry == nullptr) {
+    bool type_known = false;
+    for (const auto& e : bundle->entries()) type_known = type_known || e.type == type_key;
+    SetLastError(type_known ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(entry));
+}
+
+// UTF-16 to UTF-8.
+std::string narrow(const std::uint8_t* units, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    char32_t c = char32_t(units[2 * i] | units[2 * i + 1] << 8);
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < count) {
+      char32_t low = char32_t(units[2 * i + 2] | units[2 * i + 3] << 8);
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string utf8_from_utf16_bytes(const std::uint8_t* units, std::size_t count) { return narrow(units, count); }
+
+}  // namespace norv::platform
+
+using namespace norv::platform;
+
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) { return find(module, type, name, 0); }
+
+HRSRC FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
+  return find(module, type, name, language);
+}
+
+HGLOBAL LoadResource(HMODULE, HRSRC resource) {
+  if (resource == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return const_cast<std::uint8_t*>(entry_of(resource)->data.data());
+}
+
+LPVOID LockResource(HGLOBAL data) { return data; }
+
+DWORD SizeofResource(HMODULE, HRSRC resource) {
+  if (resource == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return DWORD(entry_of(resource)->data.size());
+}
+
+BOOL FreeResource(HGLOBAL) { return FALSE; }
+
+int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size) {
+  if (buffer == nullptr || size <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  buffer[0] = '\0';
+  const ResourceBundle* bundle = bundle_of_module(module);
+  const ResourceEntry* block =
+      bundle ? bundle->find(ResourceKey{kStringType, {}}, ResourceKey{(id >> 4) + 1, {}}) : nullptr;
+  if (block == nullptr) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return 0;
+  }
+  // Skip to the string: each is a count of UTF-16 units, then the units.
+  auto data = block->data;
+  std::size_t at = 0;
+  for (UINT skip = id & 15; skip > 0; --skip) {
+    if (at + 2 > data.size()) return 0;
+    at += 2 + 2 * std::size_t(data[at] | data[at + 1] << 8);
+  }
+  if (at + 2 > data.size()) return 0;
+  std::size_t count = data[at] | data[at + 1] << 8;
+  if (at + 2 + 2 * count > data.size() || count == 0) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return 0;
+  }
+  std::string text = narrow(data.data() + at + 2, count);
+  std::size_t length = std::min(text.size(), std::size_t(size - 1));
+  // Never cut inside a character.
+  while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+  return int(length);
+}
+
+HMODULE LoadLibraryExA(LPCSTR name, HANDLE, DWORD) { return LoadLibraryA(name); }
