@@ -185,3 +185,17 @@ int Dib::WriteBMPFile(const char* path) const {
   if (result != dib::kBmpDone) return result;
   return sink.commit() ? dib::kBmpDone : dib::kBmpWriteFailed;
 }
+
+int Dib::ReadBMPStream(IStream* stream) {
+  Free();
+  auto source = dib::make_stream_source(stream);
+  if (!source) return dib::kBmpShortFileHeader;
+  return dib::read_bmp(*source, *this);
+}
+
+int Dib::WriteBMPStream(IStream* stream) const {
+  if (IsEmpty() || bits_ == nullptr) return dib::kBmpWriteEmpty;
+  if (stream == nullptr) return dib::kBmpWriteFileHeaderFailed;
+  dib::StreamSink sink(stream);
+  return dib::write_bmp(sink, *this);
+}

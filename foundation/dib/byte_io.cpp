@@ -71,6 +71,45 @@ class FileSource final : public ByteSource {
   std::optional<std::uint64_t> size_;
 };
 
+class StreamSource final : public ByteSource {
+ public:
+  StreamSource(IStream* stream, std::uint64_t base) : stream_(stream), base_(base) {
+    STATSTG stat{};
+    if (SUCCEEDED(stream_->Stat(&stat, STATFLAG_NONAME)))
+      size_ = stat.cbSize.QuadPart > base_ ? stat.cbSize.QuadPart - base_ : 0;
+  }
+
+  std::size_t read(std::span<std::uint8_t> bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+      ULONG got = 0;
+      HRESULT hr = stream_->Read(bytes.data() + done, chunk, &got);
+      done += got;
+      if (FAILED(hr) || got == 0) break;
+    }
+    position_ += done;
+    return done;
+  }
+
+  bool seek(std::uint64_t position) override {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(base_ + position);
+    if (FAILED(stream_->Seek(to, STREAM_SEEK_SET, nullptr))) return false;
+    position_ = position;
+    return true;
+  }
+
+  std::uint64_t position() const override { return position_; }
+  std::optional<std::uint64_t> size() const override { return size_; }
+
+ private:
+  IStream* stream_;
+  std::uint64_t base_;
+  std::uint64_t position_ = 0;
+  std::optional<std::uint64_t> size_;
+};
+
 std::optional<std::filesystem::path> host_path(const char* windows_path) {
   if (windows_path == nullptr) return std::nullopt;
   DWORD error = 0;
@@ -78,6 +117,27 @@ std::optional<std::filesystem::path> host_path(const char* windows_path) {
 }
 
 }  // namespace
+
+std::unique_ptr<ByteSource> make_stream_source(IStream* stream) {
+  if (stream == nullptr) return nullptr;
+  LARGE_INTEGER zero{};
+  ULARGE_INTEGER here{};
+  if (FAILED(stream->Seek(zero, STREAM_SEEK_CUR, &here))) return nullptr;
+  return std::make_unique<StreamSource>(stream, here.QuadPart);
+}
+
+bool StreamSink::write(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    ULONG written = 0;
+    HRESULT hr = stream_->Write(bytes.data() + done, chunk, &written);
+    done += written;
+    // A short write is a failure, whatever the stream answered.
+    if (FAILED(hr) || written != chunk) return false;
+  }
+  return true;
+}
 
 std::unique_ptr<ByteSource> open_file_source(const char* windows_path) {
   auto path = host_path(windows_path);

@@ -9,6 +9,8 @@
 #include <optional>
 #include <span>
 
+#include "win/storage.h"
+
 namespace norv::foundation::dib {
 
 class ByteSource {
@@ -40,6 +42,9 @@ class MemorySource final : public ByteSource {
   std::uint64_t position_ = 0;
 };
 
+// Reads a stream from its current position on; positions count from there.
+std::unique_ptr<ByteSource> make_stream_source(IStream* stream);
+
 // Opens a file for reading by its Windows path text; null when it does not open.
 std::unique_ptr<ByteSource> open_file_source(const char* windows_path);
 
@@ -47,6 +52,15 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual bool write(std::span<const std::uint8_t> bytes) = 0;
+};
+
+class StreamSink final : public ByteSink {
+ public:
+  explicit StreamSink(IStream* stream) : stream_(stream) {}
+  bool write(std::span<const std::uint8_t> bytes) override;
+
+ private:
+  IStream* stream_;
 };
 
 // Writes a file through a temporary file beside it that replaces the file on commit, so a

@@ -89,6 +89,9 @@ void Dib::reset_fields() {
 }
 
 void Dib::Free() {
+  dib::flush_gdi();
+  if (section_ != nullptr) DeleteObject(section_);
+  section_ = nullptr;
   header_block_.reset();
   bits_block_.reset();
   reset_fields();
@@ -101,10 +104,8 @@ bool Dib::Create(int width, int height, int bit_count) {
   auto size = dib::image_bytes(width, height, bit_count);
   if (!size) return false;
   auto header_block = dib::allocate(dib::header_block_bytes(bit_count));
-  auto bits_block = dib::allocate(*size);
-  if (!header_block || !bits_block) return false;
+  if (!header_block) return false;
   std::memset(header_block.get(), 0, dib::header_block_bytes(bit_count));
-  std::memset(bits_block.get(), 0, *size);
   auto* info = reinterpret_cast<BITMAPINFO*>(header_block.get());
   LONG stride = DibStride(width, bit_count);
   info->bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, static_cast<WORD>(bit_count), BI_RGB,
@@ -113,10 +114,23 @@ bool Dib::Create(int width, int height, int bit_count) {
     RGBQUAD* table = dib::colour_table(info);
     for (int i = 0; i < 256; ++i) table[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
   }
+  // The bits live in a DIB section so that GDI can draw into them; plain memory serves when no
+  // section can be made.
+  void* section_bits = nullptr;
+  HBITMAP section = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &section_bits, nullptr, 0);
+  if (section != nullptr && section_bits != nullptr) {
+    GdiFlush();
+    section_ = section;
+    bits_ = static_cast<std::uint8_t*>(section_bits);
+  } else {
+    if (section != nullptr) DeleteObject(section);
+    bits_block_ = dib::allocate(*size);
+    if (!bits_block_) return false;
+    bits_ = bits_block_.get();
+  }
+  std::memset(bits_, 0, *size);
   header_block_ = std::move(header_block);
-  bits_block_ = std::move(bits_block);
   header_ = info;
-  bits_ = bits_block_.get();
   stride_ = stride;
   owns_header_ = true;
   owns_bits_ = true;
@@ -164,7 +178,10 @@ int Dib::MakePacked() {
   return 1;
 }
 
-std::uint8_t* Dib::GetBits() const { return bits_; }
+std::uint8_t* Dib::GetBits() const {
+  dib::flush_gdi();
+  return bits_;
+}
 
 LONG Dib::GetWidth() const { return header_ ? header_->bmiHeader.biWidth : 0; }
 

@@ -30,7 +30,7 @@ void copy_pixels(std::uint8_t* dst_row, int dst_x, const std::uint8_t* src_row, 
 void copy_palette_and_masks(Dib& target, const Dib& source);
 
 // GDI may still be drawing into a DIB section; pixel operations wait for it first.
-inline void flush_gdi() {}
+inline void flush_gdi() { GdiFlush(); }
 
 }  // namespace norv::foundation::dib
 
@@ -85,7 +85,7 @@ struct ClippedArea {
 };
 ClippedArea clip_area(int x, int y, int width, int height, int target_width, int target_height);
 
-// The beep that refusing operations give; silent until the platform offers one.
+// The exclamation beep that refusing operations give.
 void beep_refusal();
 
 }  // namespace norv::foundation::dib

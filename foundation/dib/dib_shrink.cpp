@@ -6,10 +6,11 @@
 
 #include "dib_internal.h"
 #include "win/errors.h"
+#include "win/user.h"
 
 namespace norv::foundation::dib {
 
-void beep_refusal() {}
+void beep_refusal() { MessageBeep(MB_ICONEXCLAMATION); }
 
 namespace {
 

@@ -227,6 +227,13 @@ int Dib::ReadILBMFile(const char* path) {
   return norv::foundation::dib::read_ilbm(*source, *this);
 }
 
+int Dib::ReadILBMStream(IStream* stream) {
+  Free();
+  auto source = norv::foundation::dib::make_stream_source(stream);
+  if (!source) return kIlbmNotIlbm;
+  return norv::foundation::dib::read_ilbm(*source, *this);
+}
+
 const char* GetILBMErrorText(int code) {
   switch (code) {
     case kIlbmNullParameter:

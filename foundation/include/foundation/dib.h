@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/dib_win_types.h"
+#include "win/gdi.h"
+#include "win/storage.h"
+#include "win/sync.h"
 
 class Dib {
  public:
@@ -15,6 +17,8 @@ class Dib {
   Dib(int width, int height, int bit_count);
   // Wraps a caller's header and bits without owning them.
   Dib(BITMAPINFO* info, void* bits);
+  // A Dib holding a copy of a GDI bitmap's pixels (CreateFromBitmap).
+  explicit Dib(HBITMAP bitmap);
   // A Dib of the source's size and depth with the source's colour table and pixels.
   Dib(const Dib& other);
   Dib& operator=(const Dib&) = delete;
@@ -30,6 +34,12 @@ class Dib {
   // Moves header, colour table and bits into one owned block; 1 on success, 0 when memory is
   // short or the Dib is empty.
   int MakePacked();
+  // Fills this Dib from a GDI bitmap (at 8 bits with the system palette as colour table).
+  void CreateFromBitmap(HBITMAP bitmap);
+  // A new device bitmap with this Dib's pixels; the caller deletes it.
+  HBITMAP CreateBitmapCopy() const;
+  // The DIB section holding the bits, or null when the bits are plain memory.
+  HBITMAP GetHBITMAP() const { return section_; }
 
   BITMAPINFO* GetInfo() const { return header_; }
   std::uint8_t* GetBits() const;
@@ -55,9 +65,19 @@ class Dib {
   // file cannot be created; 2 writing the file header failed; 3 a later write failed.
   int ReadBMPFile(const char* path);
   int WriteBMPFile(const char* path) const;
+  // The same through a stream (read results 0, 2, 3, 4, 5; write results 0, -1, 2, 3).
+  int ReadBMPStream(IStream* stream);
+  int WriteBMPStream(IStream* stream) const;
 
   // IFF ILBM pictures; the result is 0 or a code whose text GetILBMErrorText gives.
   int ReadILBMFile(const char* path);
+  int ReadILBMStream(IStream* stream);
+
+  // Transfer to and from device contexts. PutToDC draws the area (srcX, srcY, width, height)
+  // at (dstX, dstY), through the library palette on 8-bit devices. GetFromDC re-creates the
+  // Dib as width x height when needed and copies the device's pixels at (x, y) into it.
+  void PutToDC(HDC dc, int dst_x, int dst_y, int src_x, int src_y, int width, int height);
+  void GetFromDC(HDC dc, int x, int y, int width, int height);
 
   // Lines, fills and single pixels. Colours are COLORREF values whose top byte is a
   // transparency (0 opaque, 255 invisible).
@@ -105,6 +125,26 @@ class Dib {
   bool owns_bits_ = false;
   std::unique_ptr<std::uint8_t[]> header_block_;  // owned header, or the packed block
   std::unique_ptr<std::uint8_t[]> bits_block_;    // owned bits when not packed
+  HBITMAP section_ = nullptr;                     // owned DIB section holding the bits
+};
+
+// A memory DC compatible with the screen, shared by callers one at a time: Select enters the
+// lock and selects an object, Unselect puts the previous object back and leaves the lock.
+class LockedMemoryDC {
+ public:
+  LockedMemoryDC();
+  ~LockedMemoryDC();
+  LockedMemoryDC(const LockedMemoryDC&) = delete;
+  LockedMemoryDC& operator=(const LockedMemoryDC&) = delete;
+
+  HGDIOBJ Select(HGDIOBJ object);
+  void Unselect();
+  HDC dc() const { return dc_; }
+
+ private:
+  HDC dc_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+  CRITICAL_SECTION lock_;
 };
 
 // Row-length rule: width x bits rounded up to whole bytes, then to a multiple of 4.

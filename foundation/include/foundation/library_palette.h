@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "foundation/dib_win_types.h"
+#include "win/gdi.h"
 
 // The 256 entries of the library palette; entries 0-9 and 234-255 are black with flags 0,
 // the computed entries carry PC_NOCOLLAPSE.
@@ -17,6 +17,13 @@ const std::array<PALETTEENTRY, 256>& GetLibraryPaletteEntries();
 const std::array<PALETTEENTRY, 256>& GetIdentityPaletteEntries();
 // Computes the library palette's entries into `entries` (all 256 written).
 void BuildLibraryPaletteEntries(std::span<PALETTEENTRY, 256> entries);
+
+// The GDI palettes, made on first use: CreateLibraryPalettes makes them ahead of time.
+void CreateLibraryPalettes();
+HPALETTE GetLibraryPalette();
+// Selects the identity palette as a background palette and returns the previous one; on
+// devices of 16 bits per pixel and more nothing is selected and the answer is null.
+HPALETTE SelectIdentityPalette(HDC dc);
 
 // Fills the colour table of a 1-, 4- or 8-bit header with the first 1 << bits library palette
 // entries (as RGBQUAD); other headers are left as they are.
