@@ -1,4 +1,5 @@
 // A second process for the kernel tests: holds named objects, then ends as told.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -38,5 +39,14 @@ int main(int argc, char** argv) {
     CloseHandle(file);
     return 0;
   }
+  if (command == "echo-args" && argc >= 3) {
+    // Write the arguments after the output file, separated by 0x1F.
+    FILE* out = std::fopen(argv[2], "wb");
+    if (!out) return 3;
+    for (int i = 3; i < argc; ++i) std::fprintf(out, "%s%s", argv[i], i + 1 < argc ? "\x1f" : "");
+    std::fclose(out);
+    return 0;
+  }
+  if (command == "exit-code" && argc == 3) return std::atoi(argv[2]);
   return 2;
 }
