@@ -9,6 +9,7 @@
 #include "storage/element_names.h"
 #include "storage_support.h"
 #include "win/com.h"
+#include "win/file.h"
 
 using namespace storage_test;
 
@@ -516,6 +517,31 @@ TEST(CompoundFile, ShareModesBetweenOpens) {
     first = {};
     second = {};
   }
+}
+
+TEST(CompoundFile, ShareModesMeetTheKernelsFileOpens) {
+  TestFile file = test_file("kernel.cfb");
+  ComRef<IStorage> root;
+  ASSERT_EQ(create_file(file, &root), S_OK);
+  const std::string path = file.path.string();
+  SetLastError(0);
+  EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(DeleteFileA(path.c_str()));
+  root = {};
+
+  // A reader that shares reading only: compound file readers that share it may join, writers not.
+  HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(open_file(file, &root, STGM_READ | STGM_SHARE_DENY_WRITE), S_OK);
+  root = {};
+  EXPECT_EQ(open_file(file, &root, kReadWrite), STG_E_SHAREVIOLATION);
+  EXPECT_EQ(open_file(file, &root, kRead), STG_E_SHAREVIOLATION);
+  CloseHandle(reader);
+  EXPECT_EQ(open_file(file, &root, kReadWrite), S_OK);
 }
 
 TEST(CompoundFile, DirectModeSavesWhenTheLastElementGoes) {
