@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "storage/elements.h"
+#include "storage/stream_copy.h"
 
 namespace norv::platform::storage {
 
@@ -103,32 +104,7 @@ class StreamObject final : public IStream {
   }
 
   HRESULT CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead, ULARGE_INTEGER* pcbWritten) override {
-    if (pcbRead) pcbRead->QuadPart = 0;
-    if (pcbWritten) pcbWritten->QuadPart = 0;
-    if (pstm == nullptr) return STG_E_INVALIDPOINTER;
-    std::vector<std::uint8_t> chunk(std::min<std::uint64_t>(cb.QuadPart, 1 << 16));
-    std::uint64_t read_total = 0;
-    std::uint64_t written_total = 0;
-    HRESULT hr = S_OK;
-    while (read_total < cb.QuadPart) {
-      ULONG want = static_cast<ULONG>(std::min<std::uint64_t>(chunk.size(), cb.QuadPart - read_total));
-      ULONG got = 0;
-      // The destination may be a stream of this same file: its lock is not held across the write.
-      hr = Read(chunk.data(), want, &got);
-      if (FAILED(hr) || got == 0) break;
-      read_total += got;
-      ULONG put = 0;
-      hr = pstm->Write(chunk.data(), got, &put);
-      written_total += put;
-      if (FAILED(hr)) break;
-      if (put < got) {
-        hr = STG_E_MEDIUMFULL;
-        break;
-      }
-    }
-    if (pcbRead) pcbRead->QuadPart = read_total;
-    if (pcbWritten) pcbWritten->QuadPart = written_total;
-    return hr;
+    return copy_between_streams(this, pstm, cb, pcbRead, pcbWritten);
   }
 
   // A stream's bytes already belong to its storage; they reach the file with the root.
