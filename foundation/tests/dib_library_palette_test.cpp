@@ -139,6 +139,40 @@ TEST(LibraryPalette, CopyToInfoFillsTheTableOfItsDepth) {
   EXPECT_EQ(info.colours[0].rgbReserved, 4);
 }
 
+TEST(HelpPalette, StoredEntriesAreTheFixedPaletteWithEntryNine) {
+  const auto& entries = GetHelpPaletteEntries();
+  EXPECT_EQ(entries[9].peRed, 166);
+  EXPECT_EQ(entries[9].peGreen, 202);
+  EXPECT_EQ(entries[9].peBlue, 240);
+  EXPECT_EQ(entries[249].peRed, 255);
+  EXPECT_EQ(entries[249].peGreen, 0);
+}
+
+TEST(HelpPalette, ExactEntriesPassUnchanged) {
+  // (51, 102, 153) is entry 139: no error to spread, every pixel maps to it.
+  std::vector<std::uint8_t> rows(7 * 3 * 3);
+  for (std::size_t i = 0; i < rows.size(); i += 3) rows[i] = 153, rows[i + 1] = 102, rows[i + 2] = 51;
+  std::vector<std::uint8_t> out(8 * 3, 0);
+  DitherToFixedPalette(rows.data(), out.data(), 7, 3, 21, 8);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(out[y * 8 + x], 139);
+}
+
+TEST(HelpPalette, DiffusionKeepsTheAverageColour) {
+  // Grey 111 lies between the greys 102 and 119: the mix averages back to about 111 (shares
+  // are truncated, so small residues are lost).
+  const int width = 40, height = 40;
+  std::vector<std::uint8_t> rows(width * 3 * height, 111);
+  std::vector<std::uint8_t> out(width * height);
+  DitherToFixedPalette(rows.data(), out.data(), width, height, width * 3, width);
+  const auto& entries = GetHelpPaletteEntries();
+  double sum = 0;
+  std::set<int> used(out.begin(), out.end());
+  for (auto index : out) sum += entries[index].peGreen;
+  EXPECT_NEAR(sum / out.size(), 111.0, 3.0);
+  EXPECT_GE(used.size(), 2u);
+}
+
 TEST(LibraryPalette, SwapRedBlue) {
   std::uint8_t entries[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   SwapRedBlue(entries, 2);

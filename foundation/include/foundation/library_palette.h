@@ -34,6 +34,14 @@ void CopyLibraryPaletteToInfo(BITMAPINFO* info);
 void DitherToLibraryPalette(const std::uint8_t* source, std::uint8_t* destination, int width, int height,
                             int source_stride, int destination_stride);
 
+// The help server's palette display path: the fixed palette of MatchPaletteColour as stored
+// for it (entry 9 is (166, 202, 240)), and a serpentine Floyd-Steinberg diffusion onto it that
+// spreads each pixel's error (7/16 along the row; 3/16, 5/16 and 1/16 to the next row) in
+// place in the 24-bit source rows and writes one index byte per pixel.
+const std::array<PALETTEENTRY, 256>& GetHelpPaletteEntries();
+void DitherToFixedPalette(std::uint8_t* source, std::uint8_t* destination, int width, int height, int source_stride,
+                          int destination_stride);
+
 // Exchanges bytes 0 and 2 of each 4-byte entry and clears byte 3 (RGBQUAD <-> PALETTEENTRY).
 void SwapRedBlue(void* entries, int count);
 
