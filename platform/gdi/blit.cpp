@@ -10,6 +10,7 @@ std::uint8_t rop_index(DWORD rop) { return static_cast<std::uint8_t>((rop >> 16)
 
 bool same_format(const PixelFormat& a, const PixelFormat& b) {
   if (a.bits_per_pixel != b.bits_per_pixel) return false;
+  if (b.simulated && a.simulated != b.simulated) return false;  // the screen reduces colours
   if (a.indexed()) {
     if (a.colours == b.colours) return true;
     if (!a.colours || !b.colours || a.colours->entries.size() != b.colours->entries.size()) return false;

@@ -48,6 +48,7 @@ struct Surface {
   PixelBuffer pixels;   // not valid for a DC without pixels (an unselected printer page)
   POINT origin{0, 0};   // buffer position of device point (0, 0)
   Region visible;       // device coordinates that drawing may reach
+  std::shared_ptr<void> hold;  // keeps the pixels valid (and locked) while the surface lives
 };
 
 class DeviceContext : public GdiObject {

@@ -70,6 +70,8 @@ class RegionObject final : public GdiObject {
 
 // Stock objects, made once per process.
 std::shared_ptr<GdiObject> stock_object(int index);
-std::shared_ptr<Bitmap> stock_bitmap();  // the 1x1 monochrome bitmap of a fresh memory DC
+std::shared_ptr<Bitmap> stock_bitmap();
+// A brush handle, or a system colour index plus one as window classes give them.
+std::shared_ptr<Brush> resolve_brush(HBRUSH handle);  // the 1x1 monochrome bitmap of a fresh memory DC
 
 }  // namespace norv::gdi

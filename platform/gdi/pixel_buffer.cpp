@@ -91,6 +91,7 @@ std::uint32_t nearest_index(const std::vector<RGBQUAD>& table, COLORREF colour) 
 
 std::uint32_t rgb_to_pixel(const PixelFormat& format, COLORREF colour) {
   colour &= 0x00FFFFFF;
+  if (format.simulated) colour = pixel_to_rgb(*format.simulated, rgb_to_pixel(*format.simulated, colour));
   switch (format.bits_per_pixel) {
     case 1:
     case 4:

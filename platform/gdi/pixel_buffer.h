@@ -27,6 +27,9 @@ struct PixelFormat {
   DWORD blue_mask = 0x000000FF;
   // Colours of indexed pixels (1, 4 and 8 bits).
   std::shared_ptr<ColourTable> colours;
+  // A 32-bit surface standing in for a screen of this format: colours are first reduced to
+  // what that screen can show.
+  const PixelFormat* simulated = nullptr;
 
   bool indexed() const { return bits_per_pixel <= 8; }
   static PixelFormat rgb(int bits_per_pixel);  // 16 is 5-5-5, 24 and 32 are 8-8-8

@@ -208,7 +208,7 @@ BOOL paint_region(HDC dc, HRGN handle, const Brush* brush_object, DWORD rop) {
 }  // namespace
 
 BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush) {
-  auto b = object_get<Brush>(brush);
+  auto b = resolve_brush(brush);
   if (!b) return FALSE;
   return paint_region(dc, region, b.get(), PATCOPY);
 }

@@ -264,7 +264,7 @@ namespace {
 
 int fill_with(HDC dc, const RECT* rect, HBRUSH handle, bool frame) {
   auto ctx = dc_get(dc);
-  auto brush_object = object_get<Brush>(handle);
+  auto brush_object = resolve_brush(handle);
   if (!ctx || !rect || !brush_object) return 0;
   Painter painter(*ctx);
   if (!painter.ready()) return 1;

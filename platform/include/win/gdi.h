@@ -415,4 +415,5 @@ COLORREF GetNearestColor(HDC dc, COLORREF colour);
 UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY* out);
 
 #include "win/gdi_print.h"
+#include "win/gdi_window.h"
 #include "win/gdi_text.h"
