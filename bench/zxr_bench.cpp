@@ -1,0 +1,149 @@
+// Times the raster's compositing, smooth scaled blit and picture resize beside memcpy, `vips
+// resize` and ImageMagick's `convert -resize`, and prints the ratios. The outside tools are
+// timed as whole commands, so their times include loading and saving the picture; the time of
+// a plain copy through each tool is printed beside them for scale.
+//
+//   bench_zxr [width height [work folder]]   (4000 x 3000 to 640 x 480 unless given)
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "buffers.h"
+#include "composite.h"
+#include "resize.h"
+#include "scale.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+int srcWidth = 4000, srcHeight = 3000, dstWidth = 640, dstHeight = 480;
+
+double best_seconds(int runs, const std::function<void()>& work) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = Clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return best;
+}
+
+// Runs a command (no shell); false when it cannot run or fails.
+bool run(const std::vector<std::string>& argv) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double tool_seconds(const std::vector<std::string>& work, const std::vector<std::string>& baseline) {
+  if (!run(work)) return -1;
+  const double total = best_seconds(3, [&] { run(work); });
+  const double io = best_seconds(3, [&] { run(baseline); });
+  std::printf("  %-34s load and save alone %.2f ms\n", work[0].c_str(), io * 1e3);
+  return total;
+}
+
+void report(const char* what, double ours, double theirs, const char* tool) {
+  if (theirs < 0) {
+    std::printf("  %-34s %9.2f ms   %-18s not available\n", what, ours * 1e3, tool);
+    return;
+  }
+  std::printf("  %-34s %9.2f ms   %-18s %9.2f ms   ratio %.2f\n", what, ours * 1e3, tool, theirs * 1e3,
+              ours / theirs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2) {
+    srcWidth = std::max(16, std::atoi(argv[1]));
+    srcHeight = std::max(16, std::atoi(argv[2]));
+    dstWidth = std::max(1, srcWidth * 4 / 25);
+    dstHeight = std::max(1, srcHeight * 4 / 25);
+  }
+  const std::filesystem::path dir = argc > 3 ? argv[3] : std::filesystem::temp_directory_path() / "zxr_bench";
+  std::filesystem::create_directories(dir);
+  std::mt19937 rng(1);
+
+  // A photograph-like picture: smooth gradients with grain.
+  std::vector<zxr::Px24> picture(std::size_t(srcWidth) * srcHeight);
+  for (int y = 0; y < srcHeight; ++y)
+    for (int x = 0; x < srcWidth; ++x) {
+      const int grain = int(rng() % 24);
+      picture[std::size_t(y) * srcWidth + x] = {std::uint8_t((x / 16 + grain) & 255), std::uint8_t((y / 12 + grain) & 255),
+                                              std::uint8_t(((x + y) / 28 + grain) & 255)};
+    }
+  const std::filesystem::path source = dir / "source.ppm", out = dir / "out.ppm";
+  {
+    std::ofstream file(source, std::ios::binary);
+    file << "P6\n" << srcWidth << " " << srcHeight << "\n255\n";
+    for (const zxr::Px24& p : picture) file << char(p.r) << char(p.g) << char(p.b);
+  }
+  const auto src = zxr::cplane<zxr::Px24>(picture.data(), srcWidth * 3, srcWidth, srcHeight);
+
+  std::printf("ZXR raster, %dx%d 24-bit picture to %dx%d\n", srcWidth, srcHeight, dstWidth, dstHeight);
+
+  // Compositing against memcpy over the same bytes.
+  std::vector<zxr::Px32> sprite(std::size_t(srcWidth) * srcHeight);
+  for (auto& p : sprite) {
+    const std::uint8_t a = std::uint8_t(rng());
+    p = {a, std::uint8_t(a / 2), std::uint8_t(a / 3), std::uint8_t(a / 4)};
+  }
+  auto table = zxr::BlendTable::create();
+  std::vector<zxr::Px24> canvas(picture);
+  const double composite = best_seconds(3, [&] {
+    for (int y = 0; y < srcHeight; ++y) {
+      zxr::alpha_blit_row(*table, std::span<const zxr::Px32>(&sprite[std::size_t(y) * srcWidth], srcWidth),
+                          std::span<zxr::Px24>(&canvas[std::size_t(y) * srcWidth], srcWidth));
+    }
+  });
+  const std::size_t bytes = sprite.size() * 4;
+  const double copy = best_seconds(3, [&] { std::memcpy(canvas.data(), sprite.data(), canvas.size() * 3); });
+  std::printf("  %-34s %9.2f ms   %.2f GB/s, memcpy %.2f GB/s, ratio %.2f\n", "AlphaBlit32 over 24-bit",
+              composite * 1e3, double(bytes) / composite / 1e9, double(canvas.size() * 3) / copy / 1e9,
+              composite / copy);
+
+  // The smooth two-axis shrink alone, then the whole resize, against the tools.
+  const double hscale = double(dstWidth) / srcWidth;
+  const std::vector<std::string> vipsResize{"vips", "resize", source.string(), out.string(), std::to_string(hscale),
+                                            "--kernel", "linear"};
+  const std::vector<std::string> vipsCopy{"vips", "copy", source.string(), out.string()};
+  const std::vector<std::string> magickResize{"convert", source.string(), "-resize",
+                                              std::to_string(dstWidth) + "x" + std::to_string(dstHeight) + "!",
+                                              out.string()};
+  const std::vector<std::string> magickCopy{"convert", source.string(), out.string()};
+  const double vips = tool_seconds(vipsResize, vipsCopy);
+  const double magick = tool_seconds(magickResize, magickCopy);
+
+  std::vector<zxr::Px24> small(std::size_t(dstWidth) * dstHeight);
+  const std::uint32_t stepX = std::uint32_t(hscale * 4294967296.0), stepY = std::uint32_t(double(dstHeight) / srcHeight * 4294967296.0);
+  const double shrink = best_seconds(3, [&] {
+    zxr::shrink_smooth_24(src, zxr::plane<zxr::Px24>(small.data(), dstWidth * 3, dstWidth, dstHeight),
+                          {0, 0, stepX, stepY});
+  });
+  report("ShrinkSmooth24", shrink, vips, "vips resize");
+  report("", shrink, magick, "convert -resize");
+  const double resize = best_seconds(3, [&] { zxr::free_buffer(zxr::resize_image_24(src, dstWidth, dstHeight, false)); });
+  report("ResizeImage24", resize, vips, "vips resize");
+  report("", resize, magick, "convert -resize");
+  return 0;
+}
