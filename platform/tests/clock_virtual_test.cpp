@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -129,6 +130,59 @@ TEST(VirtualClock, ZeroTimeoutPollingLetsTimePass) {
   while (WaitForSingleObject(event, 0) == WAIT_TIMEOUT) {
   }
   CloseHandle(event);
+}
+
+TEST(VirtualClock, CalendarTimeFollowsTheTimeline) {
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  EXPECT_EQ(now.wYear, 2001);
+  EXPECT_EQ(now.wMonth, 1);
+  EXPECT_EQ(now.wDay, 1);
+  EXPECT_EQ(now.wHour, 0);
+  FILETIME before, after;
+  GetSystemTimeAsFileTime(&before);
+  Sleep(1500);
+  GetSystemTimeAsFileTime(&after);
+  auto ticks = [](const FILETIME& t) { return (std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  EXPECT_EQ(ticks(after) - ticks(before), 15'000'000u);
+  EXPECT_EQ(CompareFileTime(&before, &after), -1);
+  EXPECT_EQ(CompareFileTime(&after, &before), 1);
+  EXPECT_EQ(CompareFileTime(&after, &after), 0);
+}
+
+TEST(Calendar, FileTimesAndSystemTimes) {
+  struct Case {
+    std::uint64_t ticks;
+    SYSTEMTIME time;  // year, month, day of week, day, hour, minute, second, ms
+  };
+  const Case cases[] = {
+      {0, {1601, 1, 1, 1, 0, 0, 0, 0}},
+      {116444736000000000ull, {1970, 1, 4, 1, 0, 0, 0, 0}},
+      {116444736000000000ull + 951782400ull * 10'000'000 + 123'456'789, {2000, 2, 2, 29, 0, 0, 12, 345}},
+      {125911584000000000ull - 1, {1999, 12, 5, 31, 23, 59, 59, 999}},
+  };
+  for (const auto& c : cases) {
+    FILETIME file{DWORD(c.ticks & 0xFFFFFFFF), DWORD(c.ticks >> 32)};
+    SYSTEMTIME got{};
+    ASSERT_TRUE(FileTimeToSystemTime(&file, &got)) << c.ticks;
+    EXPECT_EQ(std::memcmp(&got, &c.time, sizeof got), 0)
+        << c.ticks << ": " << got.wYear << "-" << got.wMonth << "-" << got.wDay << " (" << got.wDayOfWeek << ") "
+        << got.wHour << ":" << got.wMinute << ":" << got.wSecond << "." << got.wMilliseconds;
+    FILETIME back{};
+    ASSERT_TRUE(SystemTimeToFileTime(&got, &back));
+    EXPECT_EQ((std::uint64_t(back.dwHighDateTime) << 32) | back.dwLowDateTime, c.ticks / 10'000 * 10'000);
+  }
+  for (auto bad : {SYSTEMTIME{2001, 2, 0, 29, 0, 0, 0, 0}, SYSTEMTIME{1900, 2, 0, 29, 0, 0, 0, 0},
+                   SYSTEMTIME{2000, 13, 0, 1, 0, 0, 0, 0}, SYSTEMTIME{2000, 1, 0, 1, 24, 0, 0, 0},
+                   SYSTEMTIME{1600, 12, 0, 31, 0, 0, 0, 0}}) {
+    FILETIME out{};
+    SetLastError(0);
+    EXPECT_FALSE(SystemTimeToFileTime(&bad, &out)) << bad.wYear << "-" << bad.wMonth << "-" << bad.wDay;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+  FILETIME too_big{0, 0x80000000u};
+  SYSTEMTIME ignored{};
+  EXPECT_FALSE(FileTimeToSystemTime(&too_big, &ignored));
 }
 
 }  // namespace

@@ -106,3 +106,12 @@ char* _ultoa(unsigned long value, char* buffer, int radix);
 // "ll" and "I64" 64; %S and %ls take UTF-16 text. At most 1024 characters are written.
 int wsprintfA(LPSTR buffer, LPCSTR format, ...);
 int wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments);
+
+// The current time: seconds since 1970, milliseconds, minutes west of UTC, daylight saving.
+struct _timeb {
+  std::int64_t time;
+  unsigned short millitm;
+  short timezone;
+  short dstflag;
+};
+void _ftime(_timeb* time);

@@ -46,3 +46,30 @@ MMRESULT timeSetEvent(UINT delay_ms, UINT resolution_ms, LPTIMECALLBACK callback
 // After it returns, the timer's callback does not run again (and is not running, unless the
 // caller is the callback itself).
 MMRESULT timeKillEvent(UINT timer_id);
+
+// ---- Calendar time ------------------------------------------------------------------------
+// Wall-clock time comes from the same clock: the host's on the real clock, and on the virtual
+// clock a fixed calendar start (2001-01-01 00:00:00 UTC at the timeline's origin) plus the
+// virtual time, so runs see the same dates.
+struct SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDayOfWeek;
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+};
+static_assert(sizeof(SYSTEMTIME) == 16);
+using LPSYSTEMTIME = SYSTEMTIME*;
+
+void GetSystemTime(LPSYSTEMTIME time);
+void GetLocalTime(LPSYSTEMTIME time);
+void GetSystemTimeAsFileTime(FILETIME* time);
+BOOL FileTimeToSystemTime(const FILETIME* file_time, LPSYSTEMTIME system_time);
+BOOL SystemTimeToFileTime(const SYSTEMTIME* system_time, FILETIME* file_time);
+// Local time uses the current offset from UTC of the host's time zone, as Windows does.
+BOOL FileTimeToLocalFileTime(const FILETIME* file_time, FILETIME* local_time);
+BOOL LocalFileTimeToFileTime(const FILETIME* local_time, FILETIME* file_time);
+LONG CompareFileTime(const FILETIME* first, const FILETIME* second);
