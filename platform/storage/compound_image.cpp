@@ -10,7 +10,8 @@ namespace {
 
 constexpr HRESULT kCorrupt = STG_E_DOCFILECORRUPT;
 
-std::uint64_t units_for(std::uint64_t size, std::uint32_t unit) { return (size + unit - 1) / unit; }
+// Rounds up without overflow: version 4 sizes use all 64 bits.
+std::uint64_t units_for(std::uint64_t size, std::uint32_t unit) { return size / unit + (size % unit != 0); }
 
 }  // namespace
 

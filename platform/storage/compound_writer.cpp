@@ -96,8 +96,8 @@ class Writer {
 
   HRESULT write(const Node& root) {
     plan_directory(root);
-    plan_sectors();
-    HRESULT hr = write_header();
+    HRESULT hr = plan_sectors();
+    if (SUCCEEDED(hr)) hr = write_header();
     if (SUCCEEDED(hr)) hr = write_streams(big_streams_, kSectorSize);
     if (SUCCEEDED(hr)) hr = write_streams(mini_streams_, cfb::kMiniSectorSize);
     if (SUCCEEDED(hr)) hr = out_.pad_to(kSectorSize);
@@ -165,11 +165,13 @@ class Writer {
     return planned;
   }
 
-  void plan_sectors() {
+  HRESULT plan_sectors() {
     std::uint32_t next_sector = 0;
     std::uint32_t next_mini = 0;
     for (PlannedEntry& planned : entries_) {
       if (planned.node->is_storage || planned.node->size == 0) continue;
+      // A version 3 file keeps 32-bit sizes (a version 4 file read here may hold more).
+      if (planned.node->size > 0xFFFFFFFFu) return STG_E_DOCFILETOOLARGE;
       if (planned.node->size >= cfb::kMiniStreamCutoff) {
         planned.entry.start_sector = next_sector;
         next_sector += sectors_for(planned.node->size, kSectorSize);
@@ -214,6 +216,7 @@ class Writer {
     header_.difat.fill(cfb::kFreeSector);
     for (std::uint32_t i = 0; i < std::min<std::uint32_t>(fat, cfb::kHeaderDifatEntries); ++i)
       header_.difat[i] = data_sectors_ + i;
+    return S_OK;
   }
 
   HRESULT write_header() {

@@ -61,7 +61,8 @@ std::vector<std::uint8_t> sound_file() {
 }
 
 std::size_t directory_offset(const std::vector<std::uint8_t>& bytes) {
-  return (std::size_t(cfb::load32(bytes.data() + 0x30)) + 1) * 512;
+  std::size_t sector_size = std::size_t{1} << cfb::load16(bytes.data() + 0x1E);
+  return (std::size_t(cfb::load32(bytes.data() + 0x30)) + 1) * sector_size;
 }
 
 // Where the entry of a stream lies (our writer keeps the directory in consecutive sectors).
@@ -151,6 +152,17 @@ TEST(CompoundFileDamage, PatchedHeadersAndDirectories) {
   TestFile file = test_file("patched.cfb");
   put_file_bytes(file.path, bytes);
   EXPECT_EQ(open_and_walk(file), STG_E_DOCFILECORRUPT) << "name unterminated";
+}
+
+TEST(CompoundFileDamage, VersionFourSizesUseAllSixtyFourBits) {
+  const std::vector<std::uint8_t> sample = file_bytes(norv::test::source_dir() / "fuzz/corpus/compound_file/v4.cfb");
+  for (std::uint64_t size : {~std::uint64_t{0}, std::uint64_t{1} << 40, (std::uint64_t{1} << 32) + 10}) {
+    std::vector<std::uint8_t> bytes = sample;
+    cfb::store64(bytes.data() + entry_offset(bytes, u"regular") + 0x78, size);
+    TestFile file = test_file("v4-size.cfb");
+    put_file_bytes(file.path, bytes);
+    EXPECT_EQ(open_and_walk(file), STG_E_DOCFILECORRUPT) << std::hex << size;
+  }
 }
 
 TEST(CompoundFileDamage, TruncatedFiles) {
