@@ -173,26 +173,17 @@ void process_mouse(ThreadQueue& q, const Queued& item, HWND target) {
 }
 
 void process_key(ThreadQueue& q, const RawInput& ev, HWND target) {
-  InputState& s = state();
-  bool was_down;
-  bool alt;
-  {
-    std::lock_guard lock(s.mutex);
-    was_down = (s.sync[std::size_t(ev.vk & 0xFF)] & 0x80) != 0;
-    set_key(s.sync, ev.vk, ev.down);
-    alt = (s.sync[VK_MENU] & 0x80) != 0;
-  }
   int vk = ev.vk;
   if (vk == VK_LSHIFT || vk == VK_RSHIFT) vk = VK_SHIFT;
   if (vk == VK_LCONTROL || vk == VK_RCONTROL) vk = VK_CONTROL;
   if (vk == VK_LMENU || vk == VK_RMENU) vk = VK_MENU;
-  bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  bool alt = ev.alt_down;
   bool no_focus = GetFocus() == nullptr;
-  bool system = no_focus || (alt && !control) || vk == 0x79 /* VK_F10 */ || (vk == VK_MENU && !ev.down);
+  bool system = no_focus || (alt && !ev.control_down) || vk == 0x79 /* VK_F10 */ || (vk == VK_MENU && !ev.down);
   LPARAM bits = 1 | (LPARAM(ev.scan & 0xFF) << 16);
   if (ev.extended) bits |= KF_EXTENDED_BIT;
   if (alt) bits |= KF_ALTDOWN_BIT;
-  if (!ev.down || was_down) bits |= KF_REPEAT_BIT;
+  if (!ev.down || ev.was_down) bits |= KF_REPEAT_BIT;
   if (!ev.down) bits |= KF_UP_BIT;
   UINT message = ev.down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
   deliver(q, MSG{target, message, WPARAM(vk), bits, ev.time, cursor_position()});
@@ -216,7 +207,14 @@ void push_raw_input(RawInput input) {
       s.cursor = input.pt;
     }
     if (input.kind == RawInput::Kind::button) set_key(s.async, button_vk(input.button), input.down);
-    if (input.kind == RawInput::Kind::key) set_key(s.async, input.vk, input.down);
+    if (input.kind == RawInput::Kind::key) {
+      item.input.was_down = (s.async[std::size_t(input.vk & 0xFF)] & 0x80) != 0;
+      set_key(s.async, input.vk, input.down);
+      // Alt's own release still counts as Alt held, as on a PC keyboard.
+      bool alt_key = input.vk == VK_MENU || input.vk == VK_LMENU || input.vk == VK_RMENU;
+      item.input.alt_down = (s.async[VK_MENU] & 0x80) != 0 || (alt_key && !input.down);
+      item.input.control_down = (s.async[VK_CONTROL] & 0x80) != 0;
+    }
     item.buttons_and_modifiers = mk_flags(s.async);
     queued().push_back(item);
   }
@@ -252,18 +250,37 @@ void route_raw_input(ThreadQueue& q) {
       std::lock_guard lock(state().mutex);
       if (queued().empty()) return;
       queued().pop_front();
-      if (!key && item.input.kind == RawInput::Kind::button) set_key(state().sync, button_vk(item.input.button), item.input.down);
     }
     route.unlock();
     if (!owner) {
-      if (key) {
-        std::lock_guard lock(state().mutex);
-        set_key(state().sync, item.input.vk, item.input.down);
-      }
-      continue;  // nothing there: the event only moved the pointer or changed key state
+      // Nobody gets the event; the thread-side key state still follows the keyboard.
+      std::lock_guard lock(state().mutex);
+      if (key) set_key(state().sync, item.input.vk, item.input.down);
+      if (item.input.kind == RawInput::Kind::button) set_key(state().sync, button_vk(item.input.button), item.input.down);
+      continue;
     }
     if (key) process_key(q, item.input, target);
     else process_mouse(q, item, target);
+  }
+}
+
+void note_retrieved(const MSG& msg) {
+  std::lock_guard lock(state().mutex);
+  auto& keys = state().sync;
+  switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: set_key(keys, int(msg.wParam), true); break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP: set_key(keys, int(msg.wParam), false); break;
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_NCLBUTTONDOWN: case WM_NCLBUTTONDBLCLK:
+      set_key(keys, VK_LBUTTON, true); break;
+    case WM_LBUTTONUP: case WM_NCLBUTTONUP: set_key(keys, VK_LBUTTON, false); break;
+    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: case WM_NCRBUTTONDOWN: case WM_NCRBUTTONDBLCLK:
+      set_key(keys, VK_RBUTTON, true); break;
+    case WM_RBUTTONUP: case WM_NCRBUTTONUP: set_key(keys, VK_RBUTTON, false); break;
+    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: set_key(keys, VK_MBUTTON, true); break;
+    case WM_MBUTTONUP: set_key(keys, VK_MBUTTON, false); break;
+    default: break;
   }
 }
 

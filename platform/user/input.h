@@ -21,11 +21,18 @@ struct RawInput {
   int scan = 0;                    // key
   bool extended = false;           // key
   DWORD time = 0;                  // message time
+  // Filled in when queued: the keyboard as it was when the key changed.
+  bool was_down = false;
+  bool alt_down = false;
+  bool control_down = false;
 };
 
 // Queues device input; the thread that owns the target window turns it into messages when it
 // next looks at its queue. `time` 0 stamps the event with the clock's current time.
 void push_raw_input(RawInput input);
+
+// A thread took an input message from its queue: GetKeyState now sees the change it carries.
+void note_retrieved(const MSG& msg);
 
 // True while raw input waits for a thread to pick it up.
 bool raw_input_pending();

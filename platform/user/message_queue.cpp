@@ -1,26 +1,22 @@
 #include "user/message_queue.h"
 
 #include <algorithm>
-#include <chrono>
 #include <unordered_map>
 
+#include "norv/clock.h"
 #include "user/window_tree.h"
+#include "win/timing.h"
 
 namespace norv::platform::user {
 
-std::uint64_t now_ms() {
-  using namespace std::chrono;
-  static const steady_clock::time_point start = steady_clock::now();
-  // Message times start above zero like a machine that has been up a while.
-  return 1000 + std::uint64_t(duration_cast<milliseconds>(steady_clock::now() - start).count());
-}
+std::uint64_t now_ms() { return GetTickCount64(); }
 
 void ThreadQueue::signal() {
   {
     std::lock_guard lock(mutex);
     ++wake_count;
   }
-  wakeup.notify_all();
+  wake_event->set();
 }
 
 namespace {
@@ -107,15 +103,19 @@ void set_ui_queue(std::shared_ptr<ThreadQueue> queue) {
 }
 
 void wait_for_queue(ThreadQueue& queue, std::uint64_t seen_wake_count, std::optional<std::uint64_t> deadline) {
-  std::unique_lock lock(queue.mutex);
-  auto woken = [&] { return queue.wake_count != seen_wake_count; };
-  if (!deadline) {
-    queue.wakeup.wait(lock, woken);
-    return;
+  {
+    std::lock_guard lock(queue.mutex);
+    if (queue.wake_count != seen_wake_count) return;
   }
-  std::uint64_t now = now_ms();
-  if (*deadline <= now) return;
-  queue.wakeup.wait_for(lock, std::chrono::milliseconds(*deadline - now), woken);
+  // The event may still be set from a signal already seen: that only costs one more look.
+  Waitable* objects[] = {queue.wake_event.get()};
+  std::int64_t deadline_ns = kNoDeadline;
+  if (deadline) {
+    std::uint64_t now = now_ms();
+    if (*deadline <= now) return;
+    deadline_ns = norv::clock::now_ns() + std::int64_t(*deadline - now) * 1'000'000;
+  }
+  wait_for_objects_until(objects, false, deadline_ns);
 }
 
 LRESULT call_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

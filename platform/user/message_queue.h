@@ -2,7 +2,6 @@
 // the quit flag and work handed to the thread by others.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/waitable.h"
 #include "win/user.h"
 
 namespace norv::platform::user {
@@ -40,8 +40,10 @@ struct Timer {
 struct ThreadQueue {
   DWORD thread_id = 0;
   std::mutex mutex;
-  std::condition_variable wakeup;
   std::uint64_t wake_count = 0;  // bumped by every signal, so a waiter never misses one
+  // Set by every signal: what the thread waits on, as a layer wait (so the virtual clock knows a
+  // thread in GetMessage is waiting).
+  std::shared_ptr<Event> wake_event = std::make_shared<Event>(false, false);
 
   std::deque<MSG> posted;
   std::deque<MSG> input;

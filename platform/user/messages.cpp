@@ -7,7 +7,9 @@
 #include "user/input.h"
 #include "user/message_queue.h"
 #include "user/window_tree.h"
+#include "norv/clock.h"
 #include "win/errors.h"
+#include "win/wait.h"
 
 namespace norv::platform::user {
 
@@ -61,7 +63,10 @@ bool peek_once(ThreadQueue& q, MSG* msg, HWND filter, UINT min, UINT max, bool r
   {
     std::lock_guard lock(q.mutex);
     if (take_matching(q.posted, filter, min, max, remove, msg)) return true;
-    if (take_matching(q.input, filter, min, max, remove, msg)) return true;
+    if (take_matching(q.input, filter, min, max, remove, msg)) {
+      if (remove) note_retrieved(*msg);
+      return true;
+    }
     if (q.quit) {
       *msg = make_message(nullptr, WM_QUIT, WPARAM(q.quit_code), 0);
       if (remove) q.quit = false;
@@ -93,6 +98,7 @@ bool matches_window_filter(HWND hwnd, HWND filter) {
 
 }  // namespace norv::platform::user
 
+using namespace norv::platform;
 using namespace norv::platform::user;
 
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -308,4 +314,37 @@ UINT RegisterWindowMessageA(LPCSTR name) {
   std::lock_guard lock(mutex);
   auto [it, added] = names.emplace(name, UINT(0xC000 + names.size()));
   return it->second;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD milliseconds,
+                                DWORD wake_mask) {
+  if (count > MAXIMUM_WAIT_OBJECTS - 1 || (count && !handles)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  std::vector<std::shared_ptr<Waitable>> held;
+  std::vector<Waitable*> objects;
+  for (DWORD i = 0; i < count; ++i) {
+    auto w = resolve_waitable(handles[i]);
+    if (!w) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    objects.push_back(w.get());
+    held.push_back(std::move(w));
+  }
+  if (wait_all) return wait_for_objects(objects, true, milliseconds);
+  auto q = current_queue();
+  objects.push_back(q->wake_event.get());
+  std::int64_t deadline =
+      milliseconds == INFINITE ? kNoDeadline : norv::clock::now_ns() + std::int64_t(milliseconds) * 1'000'000;
+  for (;;) {
+    display_pump(*q);
+    run_tasks(*q);
+    process_incoming_sends(*q);
+    if (GetQueueStatus(wake_mask) & 0xFFFF) return WAIT_OBJECT_0 + count;
+    DWORD r = wait_for_objects_until(objects, false, deadline);
+    if (r == WAIT_TIMEOUT) return WAIT_TIMEOUT;
+    if (r != WAIT_OBJECT_0 + count) return r;
+  }
 }

@@ -1,11 +1,9 @@
 #include "user/window_tree.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <unordered_map>
 
+#include "kernel/waitable.h"
 #include "win/errors.h"
 
 namespace norv::platform::user {
@@ -154,6 +152,6 @@ void ensure_surface(Window& top) {
   top.surface = std::move(surface);
 }
 
-DWORD current_thread_id() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+DWORD current_thread_id() { return norv::platform::current_thread_id(); }
 
 }  // namespace norv::platform::user

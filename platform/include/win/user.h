@@ -2,6 +2,7 @@
 // GDI (win/gdi.h) adds the drawing side: GetDC, BeginPaint and EndPaint, FillRect, regions.
 #pragma once
 
+#include "win/errors.h"
 #include "win/types.h"
 #include "win/user_constants.h"
 
@@ -184,6 +185,11 @@ BOOL ReplyMessage(LRESULT result);
 DWORD GetMessageTime();
 DWORD GetMessagePos();
 UINT RegisterWindowMessageA(LPCSTR name);
+// Waits for the handles or for messages of the kinds in `wake_mask` (QS_*): WAIT_OBJECT_0 + i for
+// handle i, WAIT_OBJECT_0 + count when such messages are queued, WAIT_TIMEOUT. Messages sent from
+// other threads are handled while waiting.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD milliseconds,
+                                DWORD wake_mask);
 
 // ---- Accelerators ------------------------------------------------------------------------------------
 HACCEL CreateAcceleratorTableA(LPACCEL entries, int count);
