@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "kernel/scheduler.h"
+#include "kernel/thread_end.h"
 #include "kernel/thread_object.h"
 #include "win/wait.h"
 
@@ -32,6 +33,7 @@ struct ThreadEnd {
   std::shared_ptr<ThreadObject> thread;
   DWORD exit_code = 0;
   ~ThreadEnd() {
+    run_thread_end_hooks();
     sched::leave_thread([&] {
       thread->exit_code = exit_code;
       thread->finished = true;

@@ -232,6 +232,12 @@ void route_raw_input(ThreadQueue& q) {
   // One thread at a time decides who gets the next event and takes it.
   static std::mutex route_mutex;
   for (;;) {
+    // Like hardware input, an event becomes a message only once the thread has taken the one
+    // before it: what that message does (SetCapture, SetFocus) decides where the next goes.
+    {
+      std::lock_guard lock(q.mutex);
+      if (!q.input.empty()) return;
+    }
     Queued item;
     std::unique_lock route(route_mutex);
     {

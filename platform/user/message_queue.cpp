@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "kernel/thread_end.h"
 #include "norv/clock.h"
 #include "user/window_tree.h"
 #include "win/timing.h"
@@ -32,44 +33,54 @@ QueueRegistry& registry() {
   return *r;
 }
 
-// Ends a thread's queue when the thread ends: senders waiting on it get 0, its windows go away.
+// Ends the calling thread's queue: senders waiting on it get 0, its windows go away.
+void end_queue(std::shared_ptr<ThreadQueue> queue) {
+  if (!queue) return;
+  std::vector<std::shared_ptr<SentMessage>> pending;
+  {
+    std::lock_guard lock(queue->mutex);
+    queue->alive = false;
+    pending.assign(queue->incoming.begin(), queue->incoming.end());
+    queue->incoming.clear();
+  }
+  for (auto& sent : pending) {
+    if (!sent->sender) continue;
+    {
+      std::lock_guard lock(sent->sender->mutex);
+      sent->done = true;
+    }
+    sent->sender->signal();
+  }
+  {
+    auto lock = tree_lock();
+    for (HWND h : all_windows()) {
+      auto w = find_window(h);
+      if (!w || w->queue != queue) continue;
+      if (auto parent = find_window(w->parent)) {
+        auto& siblings = parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), h), siblings.end());
+      }
+      unregister_window(h);
+    }
+  }
+  std::lock_guard lock(registry().mutex);
+  registry().queues.erase(queue->thread_id);
+}
+
+// Threads the layer did not start end their queue with their thread-local storage.
 struct QueueOwner {
   std::shared_ptr<ThreadQueue> queue;
-  ~QueueOwner() {
-    if (!queue) return;
-    std::vector<std::shared_ptr<SentMessage>> pending;
-    {
-      std::lock_guard lock(queue->mutex);
-      queue->alive = false;
-      pending.assign(queue->incoming.begin(), queue->incoming.end());
-      queue->incoming.clear();
-    }
-    for (auto& sent : pending) {
-      if (!sent->sender) continue;
-      {
-        std::lock_guard lock(sent->sender->mutex);
-        sent->done = true;
-      }
-      sent->sender->signal();
-    }
-    {
-      auto lock = tree_lock();
-      for (HWND h : all_windows()) {
-        auto w = find_window(h);
-        if (!w || w->queue != queue) continue;
-        if (auto parent = find_window(w->parent)) {
-          auto& siblings = parent->children;
-          siblings.erase(std::remove(siblings.begin(), siblings.end(), h), siblings.end());
-        }
-        unregister_window(h);
-      }
-    }
-    std::lock_guard lock(registry().mutex);
-    registry().queues.erase(queue->thread_id);
-  }
+  ~QueueOwner() { end_queue(std::move(queue)); }
 };
 
 thread_local QueueOwner t_queue;
+
+// Threads the layer started end their queue before they count as ended.
+void end_current_queue() { end_queue(std::move(t_queue.queue)); }
+const bool g_hook_registered = [] {
+  on_layer_thread_end(end_current_queue);
+  return true;
+}();
 
 }  // namespace
 
