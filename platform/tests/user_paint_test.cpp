@@ -1,0 +1,163 @@
+// Painting: update regions, WM_PAINT order, clipping of draw targets, the composed desktop and
+// its PNG dump.
+#include <gtest/gtest.h>
+
+#include "norv/test_support.h"
+#include "user/window_surface.h"
+#include "user_test_support.h"
+
+namespace {
+
+using namespace user_test;
+using norv::platform::user::DrawTarget;
+using norv::platform::user::get_draw_target;
+using norv::platform::user::RectSet;
+
+constexpr std::uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
+
+std::vector<RECT> update_of(HWND h) { return norv::platform::user::update_rects(h); }
+
+TEST(UserPaint, InvalidationMakesOnePaintThatValidates) {
+  HWND top = make_popup(0, 0, 100, 100);
+  paints_solid(top, kRed);
+  norv::desktop::run_until_idle();
+  EXPECT_TRUE(update_of(top).empty());
+  received().clear();
+
+  RECT a{10, 10, 20, 20}, b{50, 50, 60, 70};
+  InvalidateRect(top, &a, FALSE);
+  InvalidateRect(top, &b, TRUE);
+  RECT bounds;
+  EXPECT_TRUE(GetUpdateRect(top, &bounds, FALSE));
+  EXPECT_EQ(bounds.left, 10);
+  EXPECT_EQ(bounds.bottom, 70);
+  ValidateRect(top, &a);
+  EXPECT_EQ(RectSet(update_of(top)).bounds().left, 50);
+
+  norv::desktop::run_until_idle();
+  EXPECT_EQ(messages_of(top, WM_PAINT).size(), 1u);  // one paint for everything pending
+  EXPECT_FALSE(GetUpdateRect(top, &bounds, FALSE));
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+
+  // UpdateWindow paints at once, outside the loop; with nothing invalid it sends nothing.
+  received().clear();
+  InvalidateRect(top, nullptr, FALSE);
+  UpdateWindow(top);
+  EXPECT_EQ(messages_of(top, WM_PAINT).size(), 1u);
+  UpdateWindow(top);
+  EXPECT_EQ(messages_of(top, WM_PAINT).size(), 1u);
+  EXPECT_FALSE(InvalidateRect(reinterpret_cast<HWND>(0x5554), nullptr, FALSE));
+}
+
+TEST(UserPaint, ParentsPaintBeforeChildrenAndClipChildrenKeepsThemOut) {
+  struct Case {
+    DWORD parent_style;
+    bool child_invalidated;
+  };
+  for (Case c : {Case{WS_POPUP | WS_VISIBLE, true}, Case{WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, false}}) {
+    HWND top = make_popup(0, 0, 100, 100, c.parent_style);
+    HWND child = make_child(top, 1, 10, 10, 30, 30);
+    paints_solid(top, kRed);
+    paints_solid(child, kBlue);
+    norv::desktop::run_until_idle();
+    received().clear();
+    InvalidateRect(top, nullptr, TRUE);
+    EXPECT_EQ(!update_of(child).empty(), c.child_invalidated) << c.parent_style;
+    norv::desktop::run_until_idle();
+    auto seq = sequence({WM_PAINT});
+    ASSERT_FALSE(seq.empty());
+    EXPECT_EQ(seq[0].first, top);
+    if (c.child_invalidated) {
+      EXPECT_EQ(seq.back().first, child);
+    }
+    DestroyWindow(top);
+  }
+}
+
+TEST(UserPaint, MovingAChildUncoversItsParent) {
+  HWND top = make_popup(0, 0, 100, 100);
+  HWND child = make_child(top, 1, 10, 10, 20, 20);
+  norv::desktop::run_until_idle();
+  MoveWindow(child, 50, 50, 20, 20, TRUE);
+  auto update = RectSet(update_of(top));
+  EXPECT_TRUE(update.contains(POINT{15, 15}));  // where the child was
+  EXPECT_FALSE(update.contains(POINT{90, 10}));
+  EXPECT_FALSE(update_of(child).empty());  // the child repaints where it went
+  ShowWindow(child, SW_HIDE);
+  EXPECT_TRUE(RectSet(update_of(top)).contains(POINT{60, 60}));
+}
+
+TEST(UserPaint, DrawTargetsAreClippedToWhatIsVisible) {
+  HWND top = make_popup(100, 100, 200, 200, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+  HWND lower = make_child(top, 1, 10, 10, 50, 50, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+  HWND upper = make_child(top, 2, 40, 40, 50, 50, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+  HWND outside = make_child(top, 3, 180, 180, 50, 50);
+  DrawTarget t;
+  ASSERT_TRUE(get_draw_target(top, true, &t));
+  EXPECT_EQ(t.top_level, top);
+  RectSet clip(t.clip);
+  EXPECT_TRUE(clip.contains(POINT{5, 5}));
+  EXPECT_FALSE(clip.contains(POINT{20, 20}));  // a child is there
+  ASSERT_TRUE(get_draw_target(lower, true, &t));
+  EXPECT_EQ(t.origin.x, 10);
+  clip = RectSet(t.clip);
+  EXPECT_TRUE(clip.contains(POINT{15, 15}));
+  EXPECT_FALSE(clip.contains(POINT{45, 45}));  // under the sibling above
+  ASSERT_TRUE(get_draw_target(outside, true, &t));
+  EXPECT_EQ(RectSet(t.clip).bounds().right, 200);  // cut to the parent
+  ShowWindow(top, SW_HIDE);
+  ASSERT_TRUE(get_draw_target(upper, true, &t));
+  EXPECT_TRUE(t.clip.empty());
+}
+
+TEST(UserPaint, DesktopDumpShowsWhatWasPainted) {
+  HWND top = make_popup(10, 20, 100, 80);
+  HWND child = make_child(top, 1, 20, 20, 30, 30);
+  paints_solid(top, kRed);
+  paints_solid(child, kBlue);
+  // A window with no painting of its own shows its class brush.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = "Plain";
+  RegisterClassA(&wc);
+  HWND plain = CreateWindowExA(0, "Plain", "", WS_POPUP | WS_VISIBLE, 200, 20, 40, 40, nullptr, nullptr, nullptr, nullptr);
+  // A shaped window shows only its shape.
+  HWND shaped = make_popup(300, 20, 40, 40);
+  paints_solid(shaped, kGreen);
+  norv::platform::user::set_window_shape(shaped, std::vector<RECT>{{0, 0, 20, 40}}, TRUE);
+  ASSERT_NE(plain, nullptr);
+  norv::desktop::run_until_idle();
+
+  norv::desktop::Image desk = norv::desktop::capture_desktop();
+  ASSERT_EQ(desk.width, 1024);
+  ASSERT_EQ(desk.height, 768);
+  struct Probe {
+    int x, y;
+    std::uint32_t rgb;
+  };
+  const Probe probes[] = {
+      {0, 0, 0x3A6EA5},   {10, 20, kRed},   {109, 99, kRed},   {110, 20, 0x3A6EA5}, {30, 40, kBlue},
+      {59, 69, kBlue},    {60, 70, kRed},   {220, 40, 0xD4D0C8}, {305, 30, kGreen},  {330, 30, 0x3A6EA5},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(desk.at(p.x, p.y), p.rgb) << p.x << "," << p.y;
+
+  auto path = norv::test::fresh_dir("dump") / "desktop.png";
+  ASSERT_TRUE(norv::desktop::save_png(desk, path));
+  norv::desktop::Image back;
+  ASSERT_TRUE(norv::desktop::load_png(path, &back));
+  EXPECT_EQ(back.pixels, desk.pixels);
+  // ImageMagick reads the same picture.
+  if (norv::test::have_tool("convert")) {
+    std::string out;
+    norv::test::run_tool({"convert", path.string(), "-format", "%[pixel:p{30,40}]", "info:"}, &out);
+    EXPECT_NE(out.find("(0,0,255)"), std::string::npos) << out;
+  }
+  norv::desktop::Image one = norv::desktop::capture_window(top);
+  ASSERT_EQ(one.width, 100);
+  EXPECT_EQ(one.at(25, 25), kBlue);
+  (void)child;
+}
+
+}  // namespace
