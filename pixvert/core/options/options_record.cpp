@@ -8,6 +8,15 @@ SequenceOptions default_sequence_options() {
   return SequenceOptions{28, 1, 1, 0, 1, 1, 0};
 }
 
+std::size_t sequence_copy_size(const SequenceOptions& stored, const SequenceOptions& given) {
+  const std::int32_t storedSize = stored.size;  // read by value: the fields are unaligned
+  const std::int32_t givenSize = given.size;
+  const std::int32_t bytes = storedSize < givenSize ? storedSize : givenSize;
+  if (bytes <= 0) return 0;
+  return bytes < static_cast<std::int32_t>(sizeof(SequenceOptions)) ? static_cast<std::size_t>(bytes)
+                                                                   : sizeof(SequenceOptions);
+}
+
 void InitOptionsRecord(PixvertOptions* record) {
   if (record == nullptr) return;
   std::memset(record, 0, sizeof *record);

@@ -2,6 +2,7 @@
 // Both records go to streams and between modules, so their byte layouts are fixed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "win/errors.h"
@@ -52,6 +53,9 @@ namespace pixvert {
 
 // The defaults of the sequence block: 28, 1, 1, 0, 1, 1, 0.
 SequenceOptions default_sequence_options();
+// How many bytes a copy between a stored sequence block and a caller's block moves: the
+// smaller of their size fields, never more than the 28-byte block.
+std::size_t sequence_copy_size(const SequenceOptions& stored, const SequenceOptions& given);
 // Fills a record with the defaults (size 90, bytes 74..89 zero).
 void InitOptionsRecord(PixvertOptions* record);
 

@@ -1,0 +1,110 @@
+// The options record of a format: moving it to and from records and streams, and the
+// options dialog.
+#include <cstring>
+
+#include "core/formats/format_base.h"
+#include "core/options/options_stream.h"
+#include "pixvert/options_ui.h"
+#include "win/com.h"
+
+namespace pixvert {
+namespace {
+
+bool known_record_size(const PixvertOptions* record) {
+  return record->size == kOptionsShortSize || record->size == kOptionsFullSize;
+}
+
+}  // namespace
+
+HRESULT FormatBase::GetOptions(PixvertOptions* record) {
+  if (record == nullptr) return E_INVALIDARG;
+  if (!known_record_size(record)) return E_FAIL;
+  if (fileName_[0] != '\0') {
+    LONG rate = 0, scale = 0;
+    GetFrameRate(fileName_, &rate, &scale);
+    record->frameRate = static_cast<std::int32_t>(static_cast<std::uint16_t>(rate));
+    record->frameScale = static_cast<std::int32_t>(static_cast<std::uint16_t>(scale));
+  }
+  record->loadScaleNumerator = loadScaleNumerator_;
+  record->loadScaleDenominator = loadScaleDenominator_;
+  record->compressionValue = compressionValue_;
+  record->colourSwitchA = colours_.switchA();
+  record->colourSwitchB = colours_.switchB();
+  const std::uint16_t second[3] = {colours_.colour2().red, colours_.colour2().green,
+                                   colours_.colour2().blue};
+  const std::uint16_t first[3] = {colours_.colour1().red, colours_.colour1().green,
+                                  colours_.colour1().blue};
+  std::memcpy(record->colour2, second, sizeof second);
+  std::memcpy(record->colour1, first, sizeof first);
+  SequenceOptions block = sequence_;
+  block.size = sizeof(SequenceOptions);
+  record->sequence = block;
+  LONG choice = 0;
+  if (SUCCEEDED(GetCompression(&choice))) record->compressionChoice = choice;
+  if (record->size == kOptionsFullSize) {
+    DWORD key = 0;
+    if (SUCCEEDED(GetFormatKey(&key))) record->formatKey = static_cast<std::int32_t>(key);
+    record->category = GetCategory();
+  }
+  return S_OK;
+}
+
+HRESULT FormatBase::SetOptions(PixvertOptions* record) {
+  if (record == nullptr) return E_INVALIDARG;
+  if (!known_record_size(record)) return E_FAIL;
+  loadScaleNumerator_ = record->loadScaleNumerator;
+  loadScaleDenominator_ = record->loadScaleDenominator;
+  compressionValue_ = record->compressionValue;
+  colours_.set_switches(record->colourSwitchA, record->colourSwitchB);
+  std::uint16_t first[3], second[3];
+  std::memcpy(first, record->colour1, sizeof first);
+  std::memcpy(second, record->colour2, sizeof second);
+  HRESULT hr = SetColour1(first[0], first[1], first[2]);
+  if (SUCCEEDED(hr)) hr = SetColour2(second[0], second[1], second[2]);
+  sequence_ = record->sequence;
+  SetCompression(record->compressionChoice);
+  return hr;
+}
+
+HRESULT FormatBase::SaveOptions(IStream* stream) {
+  if (stream == nullptr) return E_INVALIDARG;
+  PixvertOptions record;
+  InitOptionsRecord(&record);
+  GetOptions(&record);
+  if (FAILED(write_options_stream(stream, record))) return E_FAIL;
+  return SaveExtraOptions(stream);
+}
+
+HRESULT FormatBase::LoadOptions(IStream* stream) {
+  if (stream == nullptr) return E_INVALIDARG;
+  ULARGE_INTEGER start{};
+  if (FAILED(stream_position(stream, &start))) return E_FAIL;
+  PixvertOptions record;
+  InitOptionsRecord(&record);
+  GetOptions(&record);
+  HRESULT hr = read_options_stream(stream, &record);
+  if (SUCCEEDED(hr)) hr = FAILED(SetOptions(&record)) ? E_NOTIMPL : LoadExtraOptions(stream);
+  if (hr == E_FAIL) seek_stream_to(stream, start);
+  return hr;
+}
+
+HRESULT FormatBase::ShowOptionsDialog(const char* panelFile, IPixvertImage* image, LONG mode,
+                                      IUnknown* owner) {
+  ComPtr<IPixvertOptionsUI> dialog;
+  if (FAILED(CoCreateInstance(CLSID_PixOptionsUI, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IPixvertOptionsUI, dialog.put_void())) ||
+      !dialog)
+    return S_OK;  // no options UI: nothing to show
+  PixvertOptions record;
+  InitOptionsRecord(&record);
+  GetOptions(&record);
+  dialog->SetOptionsRecord(&record);
+  dialog->SetPanelFile(panelFile);
+  dialog->SetMode(mode);
+  dialog->SetShowFlags(0x33);
+  const HRESULT result = dialog->Run(static_cast<IPixvertFormat*>(this), image, owner);
+  if (result == S_OK && mode == 0) SetOptions(&record);
+  return result;
+}
+
+}  // namespace pixvert

@@ -1,0 +1,88 @@
+#include "core/formats/option_list.h"
+
+#include <cstring>
+#include <new>
+
+#include "win/com.h"
+
+namespace pixvert {
+
+OptionList::OptionList(IUnknown* outer, HRESULT* result) : ComUtilsObject(outer, result) {}
+
+OptionList::~OptionList() { free_items(); }
+
+ComUtilsObject* OptionList::CreateObject(IUnknown* outer, HRESULT* result) {
+  return new (std::nothrow) OptionList(outer, result);
+}
+
+HRESULT OptionList::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
+  if (iid == IID_IPixvertOptionList || iid == IID_IPixvertOptionList2)
+    return ComUtilsGetInterface(static_cast<IPixvertOptionList*>(this), ppv);
+  return ComUtilsObject::NonDelegatingQueryInterface(iid, ppv);
+}
+
+void OptionList::free_items() {
+  for (LONG i = 0; i < count_; ++i) {
+    if (names_ != nullptr) CoTaskMemFree(names_[i]);
+    if (descriptions_ != nullptr) CoTaskMemFree(descriptions_[i]);
+  }
+  CoTaskMemFree(names_);
+  CoTaskMemFree(descriptions_);
+  CoTaskMemFree(valuesA_);
+  CoTaskMemFree(valuesB_);
+  CoTaskMemFree(valuesC_);
+  names_ = descriptions_ = nullptr;
+  valuesA_ = valuesB_ = valuesC_ = nullptr;
+  count_ = position_ = 0;
+  valid_ = false;
+}
+
+bool OptionList::at_end() const {
+  return position_ >= count_ || names_[position_] == nullptr || descriptions_[position_] == nullptr;
+}
+
+HRESULT OptionList::Next(char* name, char* description, LONG* a, LONG* b, LONG* c) {
+  if (!valid_) return E_FAIL;
+  if (at_end()) return S_FALSE;
+  if (name == nullptr || description == nullptr || a == nullptr || b == nullptr || c == nullptr)
+    return E_INVALIDARG;
+  std::strncpy(name, names_[position_], kOptionNameSize);
+  std::strncpy(description, descriptions_[position_], kOptionDescriptionSize);
+  *a = valuesA_[position_];
+  *b = valuesB_[position_];
+  *c = valuesC_[position_];
+  ++position_;
+  return S_OK;
+}
+
+HRESULT OptionList::Skip(LONG count) {
+  if (!valid_) return E_FAIL;
+  for (LONG i = 0; i < count && !at_end(); ++i) ++position_;
+  return at_end() ? S_FALSE : S_OK;
+}
+
+HRESULT OptionList::Reset() {
+  position_ = 0;
+  return S_OK;
+}
+
+HRESULT OptionList::Clone(IPixvertOptionList**) { return E_NOTIMPL; }
+
+HRESULT OptionList::SetItems(char** names, char** descriptions, LONG* valuesA, LONG* valuesB,
+                             LONG* valuesC, LONG count) {
+  if (names == nullptr || descriptions == nullptr || valuesA == nullptr || valuesB == nullptr ||
+      valuesC == nullptr || count <= 0)
+    return E_INVALIDARG;
+  free_items();
+  names_ = names;
+  descriptions_ = descriptions;
+  valuesA_ = valuesA;
+  valuesB_ = valuesB;
+  valuesC_ = valuesC;
+  count_ = count;
+  position_ = 0;
+  valid_ = true;
+  return S_OK;
+}
+
+}  // namespace pixvert

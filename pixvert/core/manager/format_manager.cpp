@@ -1,0 +1,220 @@
+#include "core/manager/format_manager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/formats/format_list.h"
+#include "core/options/options_stream.h"
+#include "pixvert/options_ui.h"
+#include "win/com.h"
+
+namespace pixvert {
+namespace {
+
+bool known_record_size(const PixvertOptions* record) {
+  return record->size == kOptionsShortSize || record->size == kOptionsFullSize;
+}
+
+}  // namespace
+
+FormatManager::FormatManager(IUnknown* outer, HRESULT* result) : ComUtilsObject(outer, result) {
+  FormatList::instance().load();  // a failed read is tried again by the next manager
+  CoCreateInstance(CLSID_FileStream, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertStream,
+                   reinterpret_cast<void**>(&stream_));
+  PixvertOptions defaults;
+  InitOptionsRecord(&defaults);
+  colours_ = ColourValue(defaults);
+  sequence_ = defaults.sequence;
+}
+
+FormatManager::~FormatManager() {
+  if (stream_ != nullptr) stream_->Release();
+}
+
+ComUtilsObject* FormatManager::CreateObject(IUnknown* outer, HRESULT* result) {
+  return new (std::nothrow) FormatManager(outer, result);
+}
+
+HRESULT FormatManager::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
+  if (iid == IID_IPixvertManager || iid == IID_IPixvertManager2 || iid == IID_IPixvertManager3 ||
+      iid == IID_IPixvertManager4)
+    return ComUtilsGetInterface(static_cast<IPixvertManager*>(this), ppv);
+  return ComUtilsObject::NonDelegatingQueryInterface(iid, ppv);
+}
+
+void FormatManager::copy_settings(IPixvertFormat4* format) {
+  format->SetColour1(colours_.colour1().red, colours_.colour1().green, colours_.colour1().blue);
+  format->SetColour2(colours_.colour2().red, colours_.colour2().green, colours_.colour2().blue);
+  format->SetStream(stream_);
+  format->SetFrame(static_cast<LONG>(currentFrame_));
+  SequenceOptions block = sequence_;
+  format->SetExtraBlock(&block);
+  format->SetFrameRate(frameRate_, frameScale_);
+}
+
+HRESULT FormatManager::SetStream(IPixvertStream* stream) {
+  if (stream == nullptr) return S_OK;
+  stream->AddRef();
+  if (stream_ != nullptr) stream_->Release();
+  stream_ = stream;
+  return S_OK;
+}
+
+HRESULT FormatManager::SetFrame(LONG index) {
+  currentFrame_ = index;
+  return S_OK;
+}
+
+HRESULT FormatManager::GetFrame(LONG* index) {
+  if (index == nullptr) return E_INVALIDARG;
+  *index = static_cast<LONG>(currentFrame_);
+  return S_OK;
+}
+
+HRESULT FormatManager::Reserved15(LONG, LONG) { return E_NOTIMPL; }
+
+HRESULT FormatManager::SetBruteForce(LONG on) {
+  bruteForce_ = on;
+  return S_OK;
+}
+
+HRESULT FormatManager::SetColour1(WORD red, WORD green, WORD blue) { return colours_.SetColour1(red, green, blue); }
+HRESULT FormatManager::SetColour2(WORD red, WORD green, WORD blue) { return colours_.SetColour2(red, green, blue); }
+
+HRESULT FormatManager::SetExtraBlock(SequenceOptions* block) {
+  if (block == nullptr) return E_INVALIDARG;
+  if (const std::int32_t size = block->size; size < 10 || size > 50) return E_FAIL;
+  std::memcpy(&sequence_, block, sequence_copy_size(sequence_, *block));
+  return S_OK;
+}
+
+HRESULT FormatManager::GetExtraBlock(SequenceOptions* block) {
+  if (block == nullptr) return E_INVALIDARG;
+  if (const std::int32_t size = block->size; size < 10 || size > 50) return E_FAIL;
+  std::memcpy(block, &sequence_, sequence_copy_size(sequence_, *block));
+  return S_OK;
+}
+
+HRESULT FormatManager::SetOptionWord(WORD value) {
+  compressionValue_ = value;
+  return S_OK;
+}
+
+HRESULT FormatManager::GetOptionWord(WORD* value) {
+  if (value == nullptr) return E_INVALIDARG;
+  *value = compressionValue_;
+  return S_OK;
+}
+
+HRESULT FormatManager::GetOptionPair1(LONG* rate, LONG* scale) {
+  if (rate == nullptr || scale == nullptr) return E_INVALIDARG;
+  *rate = frameRate_;
+  *scale = frameScale_;
+  return S_OK;
+}
+
+HRESULT FormatManager::SetOptionPair1(LONG rate, LONG scale) {
+  frameRate_ = rate;
+  frameScale_ = scale;
+  return S_OK;
+}
+
+HRESULT FormatManager::SetOptionPair2(LONG numerator, LONG denominator) {
+  loadScaleNumerator_ = numerator;
+  loadScaleDenominator_ = denominator;
+  return S_OK;
+}
+
+HRESULT FormatManager::GetOptionPair2(LONG* numerator, LONG* denominator) {
+  if (numerator == nullptr || denominator == nullptr) return E_INVALIDARG;
+  *numerator = loadScaleNumerator_;
+  *denominator = loadScaleDenominator_;
+  return S_OK;
+}
+
+HRESULT FormatManager::GetOptions(PixvertOptions* record) {
+  if (record == nullptr) return E_INVALIDARG;
+  if (!known_record_size(record)) return E_FAIL;
+  record->frameScale = frameScale_;
+  record->frameRate = frameRate_;
+  record->loadScaleNumerator = loadScaleNumerator_;
+  record->loadScaleDenominator = loadScaleDenominator_;
+  record->compressionValue = compressionValue_;
+  record->colourSwitchA = colours_.switchA();
+  record->colourSwitchB = colours_.switchB();
+  const std::uint16_t second[3] = {colours_.colour2().red, colours_.colour2().green,
+                                   colours_.colour2().blue};
+  const std::uint16_t first[3] = {colours_.colour1().red, colours_.colour1().green,
+                                  colours_.colour1().blue};
+  std::memcpy(record->colour2, second, sizeof second);
+  std::memcpy(record->colour1, first, sizeof first);
+  SequenceOptions block = sequence_;
+  block.size = sizeof(SequenceOptions);
+  record->sequence = block;
+  if (record->size == kOptionsFullSize) {
+    record->category = 0;
+    record->formatKey = 0;
+  }
+  return S_OK;
+}
+
+HRESULT FormatManager::SetOptions(PixvertOptions* record) {
+  if (record == nullptr) return E_INVALIDARG;
+  if (!known_record_size(record)) return E_FAIL;
+  frameScale_ = record->frameScale;
+  frameRate_ = record->frameRate;
+  loadScaleNumerator_ = record->loadScaleNumerator;
+  loadScaleDenominator_ = record->loadScaleDenominator;
+  SetOptionWord(record->compressionValue);
+  colours_.set_switches(record->colourSwitchA, record->colourSwitchB);
+  std::uint16_t first[3], second[3];
+  std::memcpy(first, record->colour1, sizeof first);
+  std::memcpy(second, record->colour2, sizeof second);
+  HRESULT hr = SetColour1(first[0], first[1], first[2]);
+  if (SUCCEEDED(hr)) hr = SetColour2(second[0], second[1], second[2]);
+  sequence_ = record->sequence;
+  return hr;
+}
+
+HRESULT FormatManager::SaveOptions(IStream* stream) {
+  if (stream == nullptr) return E_FAIL;
+  PixvertOptions record;
+  InitOptionsRecord(&record);
+  GetOptions(&record);
+  return write_options_stream(stream, record);
+}
+
+HRESULT FormatManager::LoadOptions(IStream* stream) {
+  if (stream == nullptr) return E_FAIL;
+  ULARGE_INTEGER start{};
+  if (FAILED(stream_position(stream, &start))) return E_FAIL;
+  PixvertOptions record;
+  InitOptionsRecord(&record);
+  GetOptions(&record);
+  HRESULT hr = read_options_stream(stream, &record);
+  if (SUCCEEDED(hr)) hr = SetOptions(&record);
+  if (hr == E_FAIL) seek_stream_to(stream, start);
+  return hr;
+}
+
+HRESULT FormatManager::ShowOptionsDialog(const char* panelFile, IUnknown* owner) {
+  ComPtr<IPixvertOptionsUI> dialog;
+  if (FAILED(CoCreateInstance(CLSID_PixOptionsUI, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IPixvertOptionsUI, dialog.put_void())) ||
+      !dialog)
+    return S_OK;  // no options UI: nothing to show
+  PixvertOptions record;
+  InitOptionsRecord(&record);
+  GetOptions(&record);
+  dialog->SetOptionsRecord(&record);
+  dialog->SetPanelFile(panelFile);
+  dialog->SetMode(0);
+  dialog->SetShowFlags(13);
+  dialog->SetAutoFlag(1);
+  const HRESULT result = dialog->Run(nullptr, nullptr, owner);
+  if (result == S_OK) SetOptions(&record);
+  return result;
+}
+
+}  // namespace pixvert

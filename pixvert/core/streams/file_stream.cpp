@@ -1,0 +1,195 @@
+#include "core/streams/file_stream.h"
+
+#include <new>
+
+#include "core/streams/byte_order.h"
+#include "win/file.h"
+
+namespace pixvert {
+namespace {
+
+// The last Win32 error as a failure; never S_OK, even when the system left no code.
+HRESULT last_failure() {
+  const DWORD code = GetLastError();
+  return code == 0 ? E_FAIL : HRESULT_FROM_WIN32(code);
+}
+
+// A short write leaves the file incomplete, whatever the system reported.
+HRESULT short_write_failure() {
+  const DWORD code = GetLastError();
+  return HRESULT_FROM_WIN32(code != 0 ? code : ERROR_HANDLE_DISK_FULL);
+}
+
+std::string folder_of(const std::string& name) {
+  const std::size_t slash = name.find_last_of("\\/");
+  return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
+}
+
+}  // namespace
+
+FileStream::FileStream(IUnknown* outer, HRESULT* result)
+    : ComUtilsObject(outer, result), file_(INVALID_HANDLE_VALUE) {}
+
+FileStream::~FileStream() { Close(); }
+
+ComUtilsObject* FileStream::CreateObject(IUnknown* outer, HRESULT* result) {
+  return new (std::nothrow) FileStream(outer, result);
+}
+
+HRESULT FileStream::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
+  if (iid == IID_IPixvertStream) return ComUtilsGetInterface(static_cast<IPixvertStream*>(this), ppv);
+  return ComUtilsObject::NonDelegatingQueryInterface(iid, ppv);
+}
+
+HRESULT FileStream::Open(const char* name, DWORD access) {
+  Close();
+  if (name == nullptr) return E_FAIL;
+  switch (access) {
+    case kAccessRead:
+      file_ = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_RANDOM_ACCESS, nullptr);
+      break;
+    case kAccessWrite: {
+      // Written beside the target and renamed over it on Close, so a reader never meets a
+      // half-written file.
+      char temporary[MAX_PATH] = {};
+      if (GetTempFileNameA(folder_of(name).c_str(), "pxv", 0, temporary) == 0) return E_FAIL;
+      file_ = CreateFileA(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                          FILE_FLAG_RANDOM_ACCESS, nullptr);
+      if (file_ == INVALID_HANDLE_VALUE) {
+        DeleteFileA(temporary);
+        return E_FAIL;
+      }
+      temporaryName_ = temporary;
+      targetName_ = name;
+      break;
+    }
+    case kAccessReadWrite:
+      file_ = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+      break;
+    default:
+      return E_FAIL;
+  }
+  return file_ == INVALID_HANDLE_VALUE ? E_FAIL : S_OK;
+}
+
+HRESULT FileStream::Close() {
+  HRESULT hr = S_OK;
+  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  file_ = INVALID_HANDLE_VALUE;
+  if (!temporaryName_.empty()) {
+    if (!MoveFileExA(temporaryName_.c_str(), targetName_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      hr = last_failure();
+      DeleteFileA(temporaryName_.c_str());
+    }
+    temporaryName_.clear();
+    targetName_.clear();
+  }
+  return hr;
+}
+
+HRESULT FileStream::IsClosed() { return file_ == INVALID_HANDLE_VALUE ? S_FALSE : S_OK; }
+
+HRESULT FileStream::GetByteOrder(LONG* order) {
+  if (order != nullptr) *order = byteOrder_;
+  return S_OK;
+}
+
+HRESULT FileStream::SetByteOrder(LONG order) {
+  byteOrder_ = order;
+  return S_OK;
+}
+
+HRESULT FileStream::Seek(LONG offset, LONG origin) {
+  if (file_ == INVALID_HANDLE_VALUE) return E_FAIL;
+  const DWORD method = origin == kSeekFromEnd ? FILE_END : origin == kSeekFromCurrent ? FILE_CURRENT : FILE_BEGIN;
+  SetLastError(0);
+  if (SetFilePointer(file_, offset, nullptr, method) == INVALID_SET_FILE_POINTER &&
+      GetLastError() != 0)
+    return last_failure();
+  return S_OK;
+}
+
+template <class T>
+HRESULT FileStream::read_value(T* value) {
+  if (value == nullptr) return E_INVALIDARG;
+  if (file_ == INVALID_HANDLE_VALUE) return E_FAIL;
+  std::uint8_t bytes[sizeof(T)] = {};
+  DWORD read = 0;
+  if (!ReadFile(file_, bytes, sizeof(T), &read, nullptr)) return last_failure();
+  if (read != sizeof(T)) return S_FALSE;  // the end of the file, nothing assembled
+  *value = load_ordered<T>(bytes, little_endian());
+  return S_OK;
+}
+
+HRESULT FileStream::ReadByte(BYTE* value) { return read_value(value); }
+HRESULT FileStream::ReadWord(WORD* value) { return read_value(value); }
+HRESULT FileStream::ReadLong(DWORD* value) { return read_value(value); }
+
+HRESULT FileStream::Read(void* buffer, DWORD* count) {
+  if (buffer == nullptr || count == nullptr) return E_INVALIDARG;
+  if (file_ == INVALID_HANDLE_VALUE) {
+    *count = 0;
+    return E_FAIL;
+  }
+  DWORD read = 0;
+  const BOOL ok = ReadFile(file_, buffer, *count, &read, nullptr);
+  *count = read;
+  if (!ok) return last_failure();
+  return read == 0 ? S_FALSE : S_OK;
+}
+
+HRESULT FileStream::write_all(const void* data, DWORD count, DWORD* written) {
+  *written = 0;
+  if (file_ == INVALID_HANDLE_VALUE) return E_FAIL;
+  SetLastError(0);
+  if (!WriteFile(file_, data, count, written, nullptr)) return last_failure();
+  return *written == count ? S_OK : short_write_failure();
+}
+
+template <class T>
+HRESULT FileStream::write_value(T value) {
+  std::uint8_t bytes[sizeof(T)];
+  store_ordered(value, bytes, little_endian());
+  DWORD written = 0;
+  return write_all(bytes, sizeof(T), &written);
+}
+
+HRESULT FileStream::WriteByte(BYTE value) { return write_value(value); }
+HRESULT FileStream::WriteWord(WORD value) { return write_value(value); }
+HRESULT FileStream::WriteLong(DWORD value) { return write_value(value); }
+
+HRESULT FileStream::Write(const void* buffer, DWORD* count) {
+  if (buffer == nullptr || count == nullptr) return E_INVALIDARG;
+  DWORD written = 0;
+  const HRESULT hr = write_all(buffer, *count, &written);
+  *count = written;
+  return hr;
+}
+
+HRESULT FileStream::GetSize(LONG* size) {
+  if (size == nullptr) return E_INVALIDARG;
+  *size = 0;
+  if (file_ == INVALID_HANDLE_VALUE) return E_FAIL;
+  SetLastError(0);
+  const DWORD bytes = GetFileSize(file_, nullptr);
+  if (bytes == INVALID_FILE_SIZE && GetLastError() != 0) return last_failure();
+  *size = static_cast<LONG>(bytes);
+  return S_OK;
+}
+
+HRESULT FileStream::Tell(LONG* position) {
+  if (position == nullptr) return E_INVALIDARG;
+  *position = 0;
+  if (file_ == INVALID_HANDLE_VALUE) return E_FAIL;
+  SetLastError(0);
+  const DWORD at = SetFilePointer(file_, 0, nullptr, FILE_CURRENT);
+  if (at == INVALID_SET_FILE_POINTER && GetLastError() != 0) return last_failure();
+  *position = static_cast<LONG>(at);
+  return S_OK;
+}
+
+HRESULT FileStream::Flush() { return S_OK; }
+
+}  // namespace pixvert

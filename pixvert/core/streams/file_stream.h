@@ -1,0 +1,53 @@
+// A byte stream over a file. A file opened for writing is written under a temporary name
+// beside it and put in place when the stream is closed.
+#pragma once
+
+#include <string>
+
+#include "core/com_support.h"
+#include "pixvert/stream.h"
+
+namespace pixvert {
+
+class FileStream final : public ComUtilsObject, public IPixvertStream {
+ public:
+  FileStream(IUnknown* outer, HRESULT* result);
+  ~FileStream() override;
+  static ComUtilsObject* CreateObject(IUnknown* outer, HRESULT* result);
+
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override;
+  COMUTILS_FORWARD_IUNKNOWN
+
+  HRESULT Open(const char* name, DWORD access) override;
+  HRESULT Close() override;
+  HRESULT IsClosed() override;
+  HRESULT GetByteOrder(LONG* order) override;
+  HRESULT SetByteOrder(LONG order) override;
+  HRESULT Seek(LONG offset, LONG origin) override;
+  HRESULT ReadByte(BYTE* value) override;
+  HRESULT ReadWord(WORD* value) override;
+  HRESULT ReadLong(DWORD* value) override;
+  HRESULT Read(void* buffer, DWORD* count) override;
+  HRESULT WriteByte(BYTE value) override;
+  HRESULT WriteWord(WORD value) override;
+  HRESULT WriteLong(DWORD value) override;
+  HRESULT Write(const void* buffer, DWORD* count) override;
+  HRESULT GetSize(LONG* size) override;
+  HRESULT Tell(LONG* position) override;
+  HRESULT Flush() override;
+
+ private:
+  template <class T>
+  HRESULT read_value(T* value);
+  template <class T>
+  HRESULT write_value(T value);
+  HRESULT write_all(const void* data, DWORD count, DWORD* written);
+  bool little_endian() const { return byteOrder_ == kLittleEndian; }
+
+  LONG byteOrder_ = kLittleEndian;
+  HANDLE file_;
+  std::string temporaryName_;  // set while a write goes to a temporary file
+  std::string targetName_;
+};
+
+}  // namespace pixvert

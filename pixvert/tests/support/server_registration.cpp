@@ -1,0 +1,39 @@
+#include "server_registration.h"
+
+#include <cstdint>
+#include <fstream>
+
+#include "norv/test_support.h"
+#include "pixvert/pixel_format.h"
+#include "win/com.h"
+#include "win/module.h"
+
+namespace pixvert::test {
+
+HRESULT register_library(const std::string& file, bool registering) {
+  const std::string path = (norv::test::bin_dir() / file).string();
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (module == nullptr) return HRESULT_FROM_WIN32(GetLastError());
+  auto entry = reinterpret_cast<DllRegisterServerFunction>(
+      GetProcAddress(module, registering ? "DllRegisterServer" : "DllUnregisterServer"));
+  const HRESULT hr = entry != nullptr ? entry() : E_FAIL;
+  FreeLibrary(module);
+  return hr;
+}
+
+std::string write_file(const std::string& folder, const std::string& name, const std::string& bytes) {
+  const std::string path = folder + "/" + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+std::string test_format_file(const char* signature, int width, int height, char fill) {
+  std::string bytes(signature, 4);
+  for (std::int32_t value : {width, height})
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((value >> shift) & 0xFF);
+  const std::size_t rows = GetImageBytesForFormat(PF_RGB24, width) * static_cast<std::size_t>(height);
+  bytes.append(rows, fill);
+  return bytes;
+}
+
+}  // namespace pixvert::test
