@@ -149,3 +149,18 @@ BOOL GetDiskFreeSpaceExA(LPCSTR root, ULARGE_INTEGER* free_to_caller, ULARGE_INT
                          ULARGE_INTEGER* free_total);
 UINT GetDriveTypeA(LPCSTR root);
 DWORD GetLogicalDrives();
+
+// ---- Change notifications ------------------------------------------------------------------
+inline constexpr DWORD FILE_NOTIFY_CHANGE_FILE_NAME = 0x001;
+inline constexpr DWORD FILE_NOTIFY_CHANGE_DIR_NAME = 0x002;
+inline constexpr DWORD FILE_NOTIFY_CHANGE_ATTRIBUTES = 0x004;
+inline constexpr DWORD FILE_NOTIFY_CHANGE_SIZE = 0x008;
+inline constexpr DWORD FILE_NOTIFY_CHANGE_LAST_WRITE = 0x010;
+inline constexpr DWORD FILE_NOTIFY_CHANGE_LAST_ACCESS = 0x020;
+inline constexpr DWORD FILE_NOTIFY_CHANGE_CREATION = 0x040;
+inline constexpr DWORD FILE_NOTIFY_CHANGE_SECURITY = 0x100;
+// A waitable handle, signalled once the folder changes in a way `filter` names; it stays
+// signalled until FindNextChangeNotification asks for the next change.
+HANDLE FindFirstChangeNotificationA(LPCSTR path, BOOL watch_subtree, DWORD filter);
+BOOL FindNextChangeNotification(HANDLE change);
+BOOL FindCloseChangeNotification(HANDLE change);
