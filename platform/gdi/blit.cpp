@@ -101,7 +101,8 @@ bool blit(DeviceContext& dst, int x, int y, int width, int height, const BlitSou
                                dst_format.bits_per_pixel == 1;
   BrushPaint brush;
   if (rop_uses_pattern(rop)) brush = BrushPaint(dst, dst.state.brush.get(), dst_format);
-  const std::uint32_t keep = dst_format.bits_per_pixel == 32 ? ~colour_bits(dst_format) : 0;
+  // Raster operations keep the byte above a 32-bit colour; a source copy writes whole pixels.
+  const std::uint32_t keep = dst_format.bits_per_pixel == 32 && code != 0xCC ? ~colour_bits(dst_format) : 0;
   if (rop_uses_pattern(rop) && brush.is_null() && code == 0xF0) return true;  // null brush
   // A blit within one surface reads from a snapshot so that overlapping moves stay intact.
   BlitSource snapshot;
@@ -172,19 +173,35 @@ bool blit(DeviceContext& dst, int x, int y, int width, int height, const BlitSou
 
   const POINT origin = painter.origin();
   const bool plain_copy = use_source && code == 0xCC && !stretched && !flip_x && !flip_y &&
-                          convert->identity() && dst_format.bits_per_pixel >= 8 && keep == 0;
+                          convert->identity() && dst_format.bits_per_pixel >= 8;
+  // 24-bit pictures onto standard 32-bit surfaces, the most common DIB drawing.
+  const bool widen_24 = use_source && code == 0xCC && !stretched && !flip_x && !flip_y &&
+                        source->pixels.format->bits_per_pixel == 24 && dst_format.bits_per_pixel == 32 &&
+                        dst_format.red_mask == 0xFF0000 && dst_format.green_mask == 0xFF00 &&
+                        dst_format.blue_mask == 0xFF && !dst_format.simulated;
   for (int j = 0; j < height; ++j) {
     const int dy = y + j;
     painter.clipped(dy, x, x + width, [&](int by, int a, int b) {
       BYTE* row = out.row(by);
-      if (plain_copy) {
-        // Rows of the same format: copy the readable part byte for byte.
+      if (plain_copy || widen_24) {
+        // Whole rows: copy (same format) or widen the readable part of the source row.
         int v = sy + j;
         if (v < readable.top || v >= readable.bottom) return;
         int da = a - origin.x, db = b - origin.x;  // device columns
         int ua = std::max<int>(sx + (da - x), readable.left);
         int ub = std::min<int>(sx + (db - x), readable.right);
         if (ua >= ub) return;
+        if (widen_24) {
+          const BYTE* in = source->pixels.row(v + source->origin.y) + static_cast<std::ptrdiff_t>(ua + source->origin.x) * 3;
+          BYTE* to = row + static_cast<std::ptrdiff_t>(ua - sx + x + origin.x) * 4;
+          for (int k = 0; k < ub - ua; ++k, in += 3, to += 4) {
+            to[0] = in[0];
+            to[1] = in[1];
+            to[2] = in[2];
+            to[3] = 0;
+          }
+          return;
+        }
         int bytes = dst_format.bits_per_pixel / 8;
         const BYTE* src_row = source->pixels.row(v + source->origin.y);
         std::memmove(row + static_cast<std::ptrdiff_t>(ua - sx + x + origin.x) * bytes,

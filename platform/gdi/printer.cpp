@@ -1,0 +1,262 @@
+// Printer DCs: pages are drawn by the same rasteriser onto a 300 dpi page and written into a
+// PDF through cairo; the finished file goes to its chosen path or to CUPS' `lp`.
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "gdi/dc.h"
+#include "kernel/path_map.h"
+#include "norv/settings.h"
+
+extern char** environ;
+
+namespace norv::gdi {
+namespace {
+
+// A Letter page at 300 dots per inch with a quarter inch that the printer cannot reach.
+constexpr int kDpi = 300;
+constexpr int kPaperWidth = 2550;
+constexpr int kPaperHeight = 3300;
+constexpr int kMargin = 75;
+
+std::atomic<int> g_next_job{1};
+
+class PrinterDc final : public DeviceContext {
+ public:
+  // `output` is a PDF path; `queue` set means the PDF goes to `lp` when the document ends.
+  PrinterDc(std::string output, std::optional<std::string> queue)
+      : DeviceContext(Device::printer, false), output_(std::move(output)), queue_(std::move(queue)) {}
+  ~PrinterDc() override { abort_document(); }
+
+  Surface surface() override {
+    Surface s;
+    if (!page_) return s;
+    s.pixels = page_->pixels();
+    s.visible = Region(RECT{0, 0, page_->width, page_->height});
+    return s;
+  }
+
+  int device_caps(int index) const override {
+    const int width = kPaperWidth - 2 * kMargin, height = kPaperHeight - 2 * kMargin;
+    switch (index) {
+      case TECHNOLOGY: return DT_RASPRINTER;
+      case HORZRES: return width;
+      case VERTRES: return height;
+      case HORZSIZE: return static_cast<int>(std::lround(width * 25.4 / kDpi));
+      case VERTSIZE: return static_cast<int>(std::lround(height * 25.4 / kDpi));
+      case LOGPIXELSX:
+      case LOGPIXELSY: return kDpi;
+      case BITSPIXEL: return 24;
+      case PLANES: return 1;
+      case NUMCOLORS: return -1;
+      case RASTERCAPS:
+        return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+      case PHYSICALWIDTH: return kPaperWidth;
+      case PHYSICALHEIGHT: return kPaperHeight;
+      case PHYSICALOFFSETX:
+      case PHYSICALOFFSETY: return kMargin;
+      case ASPECTX:
+      case ASPECTY: return 300;
+      case ASPECTXY: return 424;
+      default: return 0;
+    }
+  }
+
+  PixelFormat compatible_format() const override { return PixelFormat::rgb(32); }
+
+  int start_document(const DOCINFOA* info) {
+    if (pdf_) return SP_ERROR;
+    std::string target = output_;
+    if (info && info->lpszOutput && *info->lpszOutput) {
+      DWORD error = 0;
+      auto host = norv::platform::to_host_path(info->lpszOutput, &error);
+      if (!host) return SP_ERROR;
+      target = host->string();
+      to_file_ = true;
+    }
+    if (target.empty()) return SP_ERROR;
+    target_ = target;
+    temporary_ = target + ".part";
+    pdf_ = cairo_pdf_surface_create(temporary_.c_str(), kPaperWidth * 72.0 / kDpi, kPaperHeight * 72.0 / kDpi);
+    if (cairo_surface_status(pdf_) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(pdf_);
+      pdf_ = nullptr;
+      return SP_ERROR;
+    }
+    if (info && info->lpszDocName) cairo_pdf_surface_set_metadata(pdf_, CAIRO_PDF_METADATA_TITLE, info->lpszDocName);
+    return g_next_job++;
+  }
+
+  int start_page() {
+    if (!pdf_ || page_) return SP_ERROR;
+    page_ = Bitmap::make_device(kPaperWidth - 2 * kMargin, kPaperHeight - 2 * kMargin, PixelFormat::rgb(32));
+    std::fill(page_->storage.begin(), page_->storage.end(), BYTE{0xFF});
+    return 1;
+  }
+
+  int end_page(HDC handle) {
+    if (!pdf_ || !page_) return SP_ERROR;
+    if (abort_proc_ && !abort_proc_(handle, 0)) {
+      abort_document();
+      return SP_APPABORT;
+    }
+    cairo_surface_t* image = cairo_image_surface_create_for_data(page_->storage.data(), CAIRO_FORMAT_RGB24, page_->width,
+                                                                 page_->height, page_->stride);
+    cairo_t* cr = cairo_create(pdf_);
+    cairo_scale(cr, 72.0 / kDpi, 72.0 / kDpi);
+    cairo_set_source_surface(cr, image, kMargin, kMargin);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(image);
+    page_.reset();
+    return cairo_surface_status(pdf_) == CAIRO_STATUS_SUCCESS ? 1 : SP_ERROR;
+  }
+
+  int end_document() {
+    if (!pdf_) return SP_ERROR;
+    if (page_) end_page(nullptr);
+    cairo_surface_finish(pdf_);
+    bool ok = cairo_surface_status(pdf_) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(pdf_);
+    pdf_ = nullptr;
+    std::error_code error;
+    if (!ok) {
+      std::filesystem::remove(temporary_, error);
+      return SP_ERROR;
+    }
+    std::filesystem::rename(temporary_, target_, error);
+    if (error) return SP_ERROR;
+    if (queue_ && !to_file_) {
+      ok = send_to_lp(target_);
+      std::filesystem::remove(target_, error);
+    }
+    return ok ? 1 : SP_ERROR;
+  }
+
+  int abort_document() {
+    if (!pdf_) return SP_ERROR;
+    cairo_surface_destroy(pdf_);
+    pdf_ = nullptr;
+    page_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+    return 1;
+  }
+
+  void set_abort_proc(ABORTPROC proc) { abort_proc_ = proc; }
+
+ private:
+  bool send_to_lp(const std::string& file) const {
+    std::vector<std::string> args{"lp"};
+    if (!queue_->empty()) {
+      args.push_back("-d");
+      args.push_back(*queue_);
+    }
+    args.push_back("--");
+    args.push_back(file);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "lp", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  std::string output_;
+  std::optional<std::string> queue_;
+  std::string target_;
+  std::string temporary_;
+  bool to_file_ = false;
+  cairo_surface_t* pdf_ = nullptr;
+  std::shared_ptr<Bitmap> page_;
+  ABORTPROC abort_proc_ = nullptr;
+};
+
+std::shared_ptr<PrinterDc> printer_get(HDC dc) { return object_get<PrinterDc>(dc); }
+
+DWORD g_dialog_error = 0;
+
+}  // namespace
+
+HDC make_printer_dc(const std::string& setting) {
+  if (setting.rfind("pdf:", 0) == 0 && setting.size() > 4) {
+    return dc_insert(std::make_shared<PrinterDc>(setting.substr(4), std::nullopt));
+  }
+  if (setting == "lp" || setting.rfind("lp:", 0) == 0) {
+    std::string queue = setting.size() > 3 ? setting.substr(3) : std::string();
+    auto spool = (settings::root() / "spool").string();
+    std::filesystem::create_directories(spool);
+    auto file = spool + "/job-" + std::to_string(::getpid()) + "-" + std::to_string(g_next_job.load()) + ".pdf";
+    return dc_insert(std::make_shared<PrinterDc>(file, queue));
+  }
+  return nullptr;
+}
+
+}  // namespace norv::gdi
+
+using namespace norv::gdi;
+
+BOOL PrintDlgA(LPPRINTDLGA dialog) {
+  g_dialog_error = 0;
+  if (!dialog) return FALSE;
+  // The choice comes from the setting; with nothing chosen the dialog answers Cancel.
+  std::string choice = norv::settings::get("PRINTER");
+  if (choice.empty() || choice == "cancel") return FALSE;
+  HDC dc = make_printer_dc(choice);
+  if (!dc) {
+    g_dialog_error = 0x1005;  // PDERR_NODEFAULTPRN: the setting names no printer we can use
+    return FALSE;
+  }
+  if (dialog->Flags & (PD_RETURNDC | PD_RETURNIC)) {
+    dialog->hDC = dc;
+  } else {
+    DeleteDC(dc);
+  }
+  dialog->nCopies = 1;
+  return TRUE;
+}
+
+DWORD CommDlgExtendedError() { return g_dialog_error; }
+
+int StartDocA(HDC dc, const DOCINFOA* info) {
+  auto p = printer_get(dc);
+  return p ? p->start_document(info) : SP_ERROR;
+}
+
+int StartPage(HDC dc) {
+  auto p = printer_get(dc);
+  return p ? p->start_page() : SP_ERROR;
+}
+
+int EndPage(HDC dc) {
+  auto p = printer_get(dc);
+  return p ? p->end_page(dc) : SP_ERROR;
+}
+
+int EndDoc(HDC dc) {
+  auto p = printer_get(dc);
+  return p ? p->end_document() : SP_ERROR;
+}
+
+int AbortDoc(HDC dc) {
+  auto p = printer_get(dc);
+  return p ? p->abort_document() : SP_ERROR;
+}
+
+int SetAbortProc(HDC dc, ABORTPROC proc) {
+  auto p = printer_get(dc);
+  if (!p) return SP_ERROR;
+  p->set_abort_proc(proc);
+  return 1;
+}

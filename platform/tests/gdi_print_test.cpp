@@ -1,0 +1,134 @@
+// Printing: the print dialog answers from the setting, printer DCs report a 300 dpi page, and a
+// printed page becomes a PDF that renders like the same drawing on screen.
+#include "gdi_test_util.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "norv/desktop_test.h"
+#include "norv/test_support.h"
+
+namespace {
+
+HDC print_dialog_dc() {
+  PRINTDLGA pd{};
+  pd.lStructSize = sizeof pd;
+  pd.Flags = PD_RETURNDC;
+  if (!PrintDlgA(&pd)) return nullptr;
+  return pd.hDC;
+}
+
+TEST(GdiPrint, DialogAnswersFromTheSetting) {
+  unsetenv("NORV_PRINTER");
+  EXPECT_EQ(print_dialog_dc(), nullptr);
+  setenv("NORV_PRINTER", "cancel", 1);
+  EXPECT_EQ(print_dialog_dc(), nullptr);
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  setenv("NORV_PRINTER", "bogus", 1);
+  EXPECT_EQ(print_dialog_dc(), nullptr);
+  EXPECT_NE(CommDlgExtendedError(), 0u);
+  auto pdf = norv::test::root() / "dialog.pdf";
+  setenv("NORV_PRINTER", ("pdf:" + pdf.string()).c_str(), 1);
+  HDC dc = print_dialog_dc();
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 300);
+  EXPECT_TRUE(GetDeviceCaps(dc, RASTERCAPS) & RC_BITBLT);
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 2550);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES) + 2 * GetDeviceCaps(dc, PHYSICALOFFSETX), 2550);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZSIZE), 203);
+  // A document that is aborted leaves no file behind.
+  DOCINFOA doc{sizeof doc, "Aborted", nullptr, nullptr, 0};
+  EXPECT_GT(StartDocA(dc, &doc), 0);
+  EXPECT_GT(StartPage(dc), 0);
+  EXPECT_GT(AbortDoc(dc), 0);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  EXPECT_EQ(EndPage(dc), SP_ERROR);
+  DeleteDC(dc);
+}
+
+void draw_sample(HDC dc) {
+  HFONT font = CreateFontA(-60, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  HGDIOBJ old_font = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 128));
+  TextOutA(dc, 100, 100, "Printed page", 12);
+  HPEN pen = CreatePen(PS_SOLID, 5, RGB(200, 0, 0));
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  MoveToEx(dc, 100, 300, nullptr);
+  LineTo(dc, 1500, 900);
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, 90, 90, 900, 200);
+  // A 16 x 16 gradient picture stretched to 640 x 640.
+  auto info = gdi_test::info(16, 16, 24);
+  std::vector<BYTE> bits(16 * 48);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      bits[y * 48 + x * 3] = static_cast<BYTE>(x * 16);
+      bits[y * 48 + x * 3 + 1] = static_cast<BYTE>(y * 16);
+      bits[y * 48 + x * 3 + 2] = 128;
+    }
+  StretchDIBits(dc, 200, 1000, 640, 640, 0, 0, 16, 16, bits.data(), info.get(), DIB_RGB_COLORS, SRCCOPY);
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_font);
+  DeleteObject(pen);
+  DeleteObject(font);
+}
+
+TEST(GdiPrint, PrintedPageMatchesTheScreenRendering) {
+  if (!norv::test::have_tool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  auto pdf = norv::test::root() / "page.pdf";
+  setenv("NORV_PRINTER", ("pdf:" + pdf.string()).c_str(), 1);
+  HDC dc = print_dialog_dc();
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA doc{sizeof doc, "Sample", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &doc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  draw_sample(dc);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  int width = GetDeviceCaps(dc, HORZRES), height = GetDeviceCaps(dc, VERTRES);
+  int margin = GetDeviceCaps(dc, PHYSICALOFFSETX);
+  DeleteDC(dc);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+
+  // The same drawing on a screen-side surface of the printable size.
+  gdi_test::Canvas screen(width, height, 0x00FFFFFF);
+  draw_sample(screen.dc);
+
+  auto prefix = norv::test::root() / "page";
+  ASSERT_EQ(norv::test::run_tool({"pdftoppm", "-r", "300", "-png", "-singlefile", pdf.string(), prefix.string()}), 0);
+  norv::desktop::Image rendered;
+  ASSERT_TRUE(norv::desktop::load_png(prefix.string() + ".png", &rendered));
+  ASSERT_EQ(rendered.width, 2550);
+  ASSERT_EQ(rendered.height, 3300);
+  // The PDF renderer may resample edges by up to a pixel: each channel of a printed pixel must lie
+  // within the range of the screen pixels around the same place (with a little slack).
+  long differing = 0, inked = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t printed = rendered.at(x + margin, y + margin);
+      if (screen.at(x, y) != 0xFFFFFF) ++inked;
+      bool match = true;
+      for (int shift : {0, 8, 16}) {
+        int low = 255, high = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            int v = int((screen.at(std::clamp(x + dx, 0, width - 1), std::clamp(y + dy, 0, height - 1)) >> shift) & 0xFF);
+            low = std::min(low, v);
+            high = std::max(high, v);
+          }
+        int p = int((printed >> shift) & 0xFF);
+        match = match && p >= low - 16 && p <= high + 16;
+      }
+      if (!match) ++differing;
+    }
+  }
+  EXPECT_GT(inked, 400000);  // the sample really drew something
+  EXPECT_LT(differing, static_cast<long>(width) * height / 1000) << differing << " pixels differ";
+  // The margin stays white.
+  EXPECT_EQ(rendered.at(10, 10), 0xFFFFFFu);
+}
+
+}  // namespace
