@@ -1,6 +1,6 @@
 #include "storage/storage_node.h"
 
-#include <chrono>
+#include "win/timing.h"
 
 namespace norv::platform::storage {
 
@@ -25,10 +25,10 @@ void mark_removed(Node& node) {
 }
 
 std::uint64_t filetime_now() {
-  // FILETIME counts 100 ns ticks from 1601-01-01; the Unix epoch is 11644473600 s later.
-  constexpr std::uint64_t kUnixEpoch = 116444736000000000ull;
-  auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  return kUnixEpoch + static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count() / 100);
+  // The layer's clock, so that storages made under the virtual clock carry its times.
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return (std::uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
 }
 
 }  // namespace norv::platform::storage
