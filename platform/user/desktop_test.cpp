@@ -2,6 +2,7 @@
 #include "norv/desktop_test.h"
 
 #include "user/desktop_compose.h"
+#include "user/drop_files.h"
 #include "user/input.h"
 #include "user/message_queue.h"
 #include "user/window_tree.h"
@@ -99,6 +100,10 @@ void key_up(int vk, DWORD time) { key(vk, false, time); }
 void key_press(int vk, DWORD time) {
   key_down(vk, time);
   key_up(vk, time);
+}
+
+bool drop_files(int x, int y, const std::vector<std::string>& host_paths) {
+  return norv::platform::user::deliver_dropped_files(nullptr, POINT{x, y}, host_paths);
 }
 
 int run_until_idle() {

@@ -347,3 +347,24 @@ DWORD GetSysColor(int index) {
   if (index < 0 || index >= int(std::size(colors))) return 0;
   return colors[index];
 }
+
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (!region) return set_window_shape(hwnd, std::nullopt, redraw != FALSE) ? 1 : 0;
+  if (!gdi_hooks().read) return 0;
+  auto rects = gdi_hooks().read(region);
+  if (!rects) return 0;
+  bool ok = set_window_shape(hwnd, std::move(*rects), redraw != FALSE);
+  // The region belongs to the system from here on.
+  if (ok && gdi_hooks().destroy) gdi_hooks().destroy(region);
+  return ok ? 1 : 0;
+}
+
+int GetWindowRgn(HWND hwnd, HRGN region) {
+  auto shape = window_shape(hwnd);
+  if (!shape || !gdi_hooks().write || !gdi_hooks().write(region, *shape)) return 0;  // ERROR
+  return shape->empty() ? 1 : (shape->size() == 1 ? 2 : 3);
+}

@@ -31,6 +31,10 @@ void key_down(int vk, DWORD time = 0);
 void key_up(int vk, DWORD time = 0);
 void key_press(int vk, DWORD time = 0);
 
+// Files dropped from the desktop at a screen position (host paths): the window there that accepts
+// files gets WM_DROPFILES. False when none does.
+bool drop_files(int x, int y, const std::vector<std::string>& host_paths);
+
 // Dispatches the calling thread's messages (with TranslateMessage) until none, no paint and no
 // due timer is left. Stops at WM_QUIT, which stays queued. Returns how many it dispatched.
 int run_until_idle();

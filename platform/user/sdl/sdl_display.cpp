@@ -1,7 +1,330 @@
+// The SDL2 display: each top-level window is a borderless SDL2 window showing its surface (the
+// layer draws frames and children itself). SDL is called from one thread only, the display thread
+// (the first thread that made a window): other threads record what changed and wake it.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "user/display.h"
+#include "user/drop_files.h"
+#include "user/input.h"
+#include "user/message_queue.h"
+#include "user/sdl/sdl_keys.h"
+#include "user/window_surface.h"
+#include "user/window_tree.h"
 
 namespace norv::platform::user {
 
-std::unique_ptr<Display> create_sdl_display() { return nullptr; }
+namespace {
+
+struct Shown {
+  SDL_Window* window = nullptr;
+  RECT rect{};
+  bool visible = false;
+  std::string title;
+};
+
+class SdlDisplay final : public Display {
+ public:
+  explicit SdlDisplay(SIZE desktop) : desktop_(desktop) {}
+  ~SdlDisplay() override = default;  // SDL goes with the process; windows may outlive statics
+
+  const char* name() const override { return "sdl"; }
+  SIZE desktop_size() const override { return desktop_; }
+
+  void window_changed(HWND hwnd) override {
+    {
+      std::lock_guard lock(mutex_);
+      changed_.insert(hwnd);
+    }
+    wake();
+  }
+  void window_destroyed(HWND hwnd) override {
+    {
+      std::lock_guard lock(mutex_);
+      changed_.erase(hwnd);
+      destroyed_.push_back(hwnd);
+    }
+    wake();
+  }
+  void surface_changed(HWND hwnd, const RECT&) override {
+    {
+      std::lock_guard lock(mutex_);
+      dirty_.insert(hwnd);
+    }
+    wake();
+  }
+  void cursor_changed(int id) override {
+    std::lock_guard lock(mutex_);
+    cursor_ = id;
+    cursor_pending_ = true;
+  }
+  void capture_changed(bool captured) override {
+    std::lock_guard lock(mutex_);
+    capture_ = captured;
+    capture_pending_ = true;
+  }
+  void warp_cursor(POINT pt) override {
+    std::lock_guard lock(mutex_);
+    warp_ = pt;
+  }
+
+  int pump() override {
+    apply_window_changes();
+    present();
+    apply_cursor();
+    poll_events();
+    return 10;  // SDL has no way to wake a waiting thread: look again soon
+  }
+
+ private:
+  void wake() {
+    if (auto ui = ui_queue()) ui->signal();
+  }
+
+  void apply_window_changes() {
+    std::vector<HWND> gone;
+    std::set<HWND> changed;
+    {
+      std::lock_guard lock(mutex_);
+      gone.swap(destroyed_);
+      changed.swap(changed_);
+    }
+    for (HWND h : gone) {
+      auto it = shown_.find(h);
+      if (it == shown_.end()) continue;
+      SDL_DestroyWindow(it->second.window);
+      shown_.erase(it);
+    }
+    for (HWND h : changed) sync_window(h);
+  }
+
+  void sync_window(HWND hwnd) {
+    RECT rect{};
+    bool visible = false;
+    bool topmost = false, tool = false;
+    std::string title;
+    {
+      auto lock = tree_lock();
+      auto w = find_window(hwnd);
+      if (!w) return;
+      rect = w->rect;
+      visible = w->visible() && !w->minimized;
+      topmost = (w->ex_style & WS_EX_TOPMOST) != 0;
+      tool = (w->ex_style & WS_EX_TOOLWINDOW) != 0;
+      title = w->text;
+    }
+    Shown& s = shown_[hwnd];
+    int width = std::max<int>(1, rect.right - rect.left), height = std::max<int>(1, rect.bottom - rect.top);
+    if (!s.window) {
+      if (!visible) return;
+      Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+      if (topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+      if (tool) flags |= SDL_WINDOW_SKIP_TASKBAR;
+      s.window = SDL_CreateWindow(title.c_str(), rect.left, rect.top, width, height, flags);
+      if (!s.window) {
+        shown_.erase(hwnd);
+        return;
+      }
+      SDL_SetWindowData(s.window, "hwnd", hwnd);
+      s.rect = rect;
+      s.title = title;
+    }
+    if (rect.left != s.rect.left || rect.top != s.rect.top) SDL_SetWindowPosition(s.window, rect.left, rect.top);
+    if (rect.right - rect.left != s.rect.right - s.rect.left || rect.bottom - rect.top != s.rect.bottom - s.rect.top)
+      SDL_SetWindowSize(s.window, width, height);
+    s.rect = rect;
+    if (title != s.title) SDL_SetWindowTitle(s.window, title.c_str());
+    s.title = title;
+    if (visible != s.visible) {
+      if (visible) SDL_ShowWindow(s.window);
+      else SDL_HideWindow(s.window);
+      s.visible = visible;
+    }
+    if (visible && hwnd == GetActiveWindow()) SDL_RaiseWindow(s.window);
+    std::lock_guard lock(mutex_);
+    dirty_.insert(hwnd);
+  }
+
+  void present() {
+    std::set<HWND> dirty;
+    {
+      std::lock_guard lock(mutex_);
+      dirty.swap(dirty_);
+    }
+    for (HWND hwnd : dirty) {
+      auto it = shown_.find(hwnd);
+      if (it == shown_.end() || !it->second.visible) continue;
+      SDL_Surface* target = SDL_GetWindowSurface(it->second.window);
+      if (!target) continue;
+      auto tree = tree_lock();
+      auto surfaces = draw_lock();
+      auto w = find_window(hwnd);
+      if (!w || !w->surface) continue;
+      const Surface& s = *w->surface;
+      int width = std::min(s.width, target->w), height = std::min(s.height, target->h);
+      if (width <= 0 || height <= 0) continue;
+      SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, s.pixels.data(), s.width * 4,
+                        target->format->format, target->pixels, target->pitch);
+      w->surface->dirty = RECT{};
+      SDL_UpdateWindowSurface(it->second.window);
+    }
+  }
+
+  void apply_cursor() {
+    int id;
+    bool capture, capture_pending, cursor_pending;
+    std::optional<POINT> warp;
+    {
+      std::lock_guard lock(mutex_);
+      id = cursor_;
+      cursor_pending = cursor_pending_;
+      capture = capture_;
+      capture_pending = capture_pending_;
+      cursor_pending_ = capture_pending_ = false;
+      warp.swap(warp_);
+    }
+    if (cursor_pending) {
+      if (id == 0) {
+        SDL_ShowCursor(SDL_DISABLE);
+      } else {
+        SDL_SystemCursor shape = SDL_SYSTEM_CURSOR_ARROW;
+        switch (id) {
+          case 32513: shape = SDL_SYSTEM_CURSOR_IBEAM; break;
+          case 32514: shape = SDL_SYSTEM_CURSOR_WAIT; break;
+          case 32515: shape = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+          case 32642: shape = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+          case 32643: shape = SDL_SYSTEM_CURSOR_SIZENESW; break;
+          case 32644: shape = SDL_SYSTEM_CURSOR_SIZEWE; break;
+          case 32645: shape = SDL_SYSTEM_CURSOR_SIZENS; break;
+          case 32646: shape = SDL_SYSTEM_CURSOR_SIZEALL; break;
+          case 32648: shape = SDL_SYSTEM_CURSOR_NO; break;
+          case 32649: shape = SDL_SYSTEM_CURSOR_HAND; break;
+          case 32650: shape = SDL_SYSTEM_CURSOR_WAITARROW; break;
+          default: break;
+        }
+        if (!cursors_[shape]) cursors_[shape] = SDL_CreateSystemCursor(shape);
+        SDL_SetCursor(cursors_[shape]);
+        SDL_ShowCursor(SDL_ENABLE);
+      }
+    }
+    if (capture_pending) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+    if (warp) SDL_WarpMouseGlobal(warp->x, warp->y);
+  }
+
+  HWND hwnd_of(Uint32 window_id) {
+    SDL_Window* w = SDL_GetWindowFromID(window_id);
+    return w ? static_cast<HWND>(SDL_GetWindowData(w, "hwnd")) : nullptr;
+  }
+
+  POINT screen_point(Uint32 window_id, int x, int y) {
+    HWND h = hwnd_of(window_id);
+    RECT r{};
+    if (h) GetWindowRect(h, &r);
+    return POINT{r.left + x, r.top + y};
+  }
+
+  void poll_events() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      RawInput in;
+      switch (e.type) {
+        case SDL_MOUSEMOTION:
+          in.kind = RawInput::Kind::move;
+          in.pt = screen_point(e.motion.windowID, e.motion.x, e.motion.y);
+          push_raw_input(in);
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          in.kind = RawInput::Kind::button;
+          in.pt = screen_point(e.button.windowID, e.button.x, e.button.y);
+          in.down = e.type == SDL_MOUSEBUTTONDOWN;
+          in.button = e.button.button == SDL_BUTTON_RIGHT    ? MouseButton::right
+                      : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::middle
+                                                             : MouseButton::left;
+          push_raw_input(in);
+          break;
+        case SDL_MOUSEWHEEL:
+          in.kind = RawInput::Kind::wheel;
+          in.pt = cursor_position();
+          in.wheel = e.wheel.y * WHEEL_DELTA;
+          push_raw_input(in);
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          SdlKey key = translate_sdl_key(e.key.keysym);
+          if (!key.vk) break;
+          in.kind = RawInput::Kind::key;
+          in.vk = key.vk;
+          in.scan = key.scan;
+          in.extended = key.extended;
+          in.down = e.type == SDL_KEYDOWN;
+          push_raw_input(in);
+          break;
+        }
+        case SDL_WINDOWEVENT:
+          if (HWND h = hwnd_of(e.window.windowID)) {
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+              std::lock_guard lock(mutex_);
+              dirty_.insert(h);
+            }
+          }
+          break;
+        case SDL_DROPFILE:
+          if (e.drop.file) {
+            dropped_.push_back(e.drop.file);
+            SDL_free(e.drop.file);
+          }
+          break;
+        case SDL_DROPCOMPLETE: {
+          HWND target = hwnd_of(e.drop.windowID);
+          POINT at = cursor_position();
+          deliver_dropped_files(target, at, dropped_);
+          dropped_.clear();
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+
+  SIZE desktop_;
+  std::mutex mutex_;
+  std::set<HWND> changed_;
+  std::vector<HWND> destroyed_;
+  std::set<HWND> dirty_;
+  int cursor_ = 32512;
+  bool cursor_pending_ = false;
+  bool capture_ = false;
+  bool capture_pending_ = false;
+  std::optional<POINT> warp_;
+  // Display thread only.
+  std::map<HWND, Shown> shown_;
+  std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
+  std::vector<std::string> dropped_;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> create_sdl_display() {
+  // No display to reach: another backend serves.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return nullptr;
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  SDL_DisplayMode mode{};
+  SIZE desktop{1024, 768};
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) desktop = SIZE{mode.w, mode.h};
+  return std::make_unique<SdlDisplay>(desktop);
+}
 
 }  // namespace norv::platform::user

@@ -1,0 +1,16 @@
+# The SDL2 display on a real X server: Xvfb, a screenshot with ImageMagick, compared with the
+# layer's own picture of the desktop.
+add_executable(user_sdl_check ${CMAKE_CURRENT_SOURCE_DIR}/user_sdl_check.cpp)
+target_link_libraries(user_sdl_check PRIVATE platform)
+target_include_directories(user_sdl_check PRIVATE ${PROJECT_SOURCE_DIR}/platform)
+find_program(NORV_XVFB_RUN xvfb-run)
+find_program(NORV_IMPORT import)
+if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_IMPORT)
+  add_test(NAME UserSdl.ScreenshotMatchesTheLayersDesktop
+           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
+                   $<TARGET_FILE:user_sdl_check> ${CMAKE_BINARY_DIR}/user_sdl_check)
+  set_tests_properties(UserSdl.ScreenshotMatchesTheLayersDesktop PROPERTIES
+    TIMEOUT 120
+    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
+    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/user_sdl_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+endif()
