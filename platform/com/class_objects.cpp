@@ -14,7 +14,8 @@
 namespace {
 
 struct ComLibraries {
-  std::mutex lock;
+  // Recursive: loading or unloading a library runs its DllMain, which may use COM again.
+  std::recursive_mutex lock;
   std::map<std::string, HMODULE> by_path;  // InprocServer32 text -> the one reference COM holds
 };
 
