@@ -1,4 +1,5 @@
-// Paging-file mappings on POSIX shared memory (named) or memfd (unnamed).
+// Paging-file mappings on POSIX shared memory (named) or memfd (unnamed); mappings of open
+// files on the file itself.
 //
 // Lifetime of a named object across processes: every process that holds it keeps a shared
 // flock on its descriptor. The process that lets go last (its exclusive flock then succeeds)
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "core/handle_table.h"
+#include "kernel/file_object.h"
 #include "norv/settings.h"
 #include "win/filemap.h"
 
@@ -95,8 +97,8 @@ class NameLock {
 struct Section {
   int fd = -1;
   std::uint64_t size = 0;
-  std::string shm_name;  // empty for an unnamed mapping
-  bool writable = true;
+  std::string shm_name;    // a named paging-file object: removed by the last process to let go
+  std::string local_name;  // the key in this process's table of names; empty when unnamed
 
   Section() = default;
   Section(const Section&) = delete;
@@ -117,15 +119,15 @@ Registry& registry() {
 
 Section::~Section() {
   if (fd < 0) return;
-  if (!shm_name.empty()) {
+  if (!local_name.empty()) {
     NameLock name_lock;
     {
       std::lock_guard guard(registry().lock);
-      auto found = registry().named.find(shm_name);
+      auto found = registry().named.find(local_name);
       if (found != registry().named.end() && found->second.expired()) registry().named.erase(found);
     }
     // Nobody else holds it: the name goes with us.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::shm_unlink(shm_name.c_str());
+    if (!shm_name.empty() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::shm_unlink(shm_name.c_str());
   }
   ::close(fd);
 }
@@ -152,6 +154,7 @@ std::shared_ptr<Section> open_named(const std::string& shm_name, bool create, st
   }
   auto section = std::make_shared<Section>();
   section->shm_name = shm_name;
+  section->local_name = shm_name;
   int fd = ::shm_open(shm_name.c_str(), O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     // Left behind by processes that ended without letting go.
@@ -190,6 +193,63 @@ HANDLE fail(DWORD error) {
   return nullptr;
 }
 
+// A section over an open file. The file grows to `size` when the mapping is writable; a size of
+// 0 means the file's own. The section keeps its own descriptor, so it outlives the file handle.
+std::shared_ptr<Section> file_section(const FileObject& file, DWORD page, std::uint64_t size, DWORD* error) {
+  if (!file.can_read || (page == PAGE_READWRITE && !file.can_write)) {
+    *error = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) {
+    *error = error_from_errno(errno);
+    return nullptr;
+  }
+  auto file_size = static_cast<std::uint64_t>(info.st_size);
+  if (size == 0) {
+    if (file_size == 0) {
+      *error = ERROR_FILE_INVALID;  // nothing to map
+      return nullptr;
+    }
+    size = file_size;
+  } else if (size > file_size) {
+    if (page != PAGE_READWRITE) {
+      *error = ERROR_ACCESS_DENIED;
+      return nullptr;
+    }
+    if (::ftruncate(file.fd, static_cast<off_t>(size)) != 0) {
+      *error = ERROR_DISK_FULL;
+      return nullptr;
+    }
+  }
+  int fd = ::fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    *error = error_from_errno(errno);
+    return nullptr;
+  }
+  auto section = std::make_shared<Section>();
+  section->fd = fd;
+  section->size = size;
+  return section;
+}
+
+// A file section under a name: one per name in this process (other processes map the file).
+HANDLE name_file_section(std::shared_ptr<Section> section, const std::string& key, DWORD access) {
+  {
+    NameLock name_lock;
+    std::lock_guard guard(registry().lock);
+    if (auto found = registry().named.find(key); found != registry().named.end())
+      if (auto live = found->second.lock()) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return handle_insert(std::make_shared<FileMapping>(std::move(live), access));
+      }
+    section->local_name = key;
+    registry().named[key] = section;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return handle_insert(std::make_shared<FileMapping>(std::move(section), access));
+}
+
 }  // namespace
 }  // namespace norv::platform
 
@@ -197,13 +257,21 @@ using namespace norv::platform;
 
 HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES /*attributes*/, DWORD protect, DWORD size_high,
                           DWORD size_low, LPCSTR name) {
-  // Mappings of open files come with the kernel's file objects; only the paging file here.
-  if (file != INVALID_HANDLE_VALUE) return fail(ERROR_INVALID_HANDLE);
   DWORD page = protect & 0xFF;
   if (page != PAGE_READONLY && page != PAGE_READWRITE && page != PAGE_WRITECOPY) return fail(ERROR_INVALID_PARAMETER);
   std::uint64_t size = (std::uint64_t(size_high) << 32) | size_low;
-  if (size == 0) return fail(ERROR_INVALID_PARAMETER);
   DWORD access = page == PAGE_READWRITE ? FILE_MAP_ALL_ACCESS : FILE_MAP_READ | FILE_MAP_COPY;
+  if (file != INVALID_HANDLE_VALUE) {
+    auto object = handle_get<FileObject>(file);
+    if (!object) return nullptr;
+    DWORD error = ERROR_SUCCESS;
+    auto section = file_section(*object, page, size, &error);
+    if (!section) return fail(error);
+    if (name && *name) return name_file_section(std::move(section), shm_name_of(name), access);
+    SetLastError(ERROR_SUCCESS);
+    return handle_insert(std::make_shared<FileMapping>(std::move(section), access));
+  }
+  if (size == 0) return fail(ERROR_INVALID_PARAMETER);
   if (!name || !*name) {
     int fd = ::memfd_create("norv-mapping", MFD_CLOEXEC);
     if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "kernel/path_map.h"
 #include "module/builtin_table.h"
 #include "module/module_search.h"
 #include "norv/dll_main.h"
@@ -227,11 +228,7 @@ HMODULE find_loaded_module(std::string_view name) {
   return nullptr;
 }
 
-std::string windows_path_of(const std::filesystem::path& host_path) {
-  std::string text = "C:";
-  for (char c : host_path.string()) text += c == '/' ? '\\' : c;
-  return text;
-}
+std::string windows_path_of(const std::filesystem::path& host_path) { return to_windows_path(host_path); }
 
 }  // namespace norv::platform::modules
 

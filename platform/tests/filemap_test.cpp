@@ -2,10 +2,13 @@
 // section that lives in shared memory.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "norv/test_support.h"
+#include "win/file.h"
 #include "win/filemap.h"
 #include "win/sync.h"
 
@@ -104,6 +107,52 @@ TEST(FileMapping, ArgumentsAndAccess) {
   CloseHandle(other);
   CloseHandle(read_only);
   EXPECT_EQ(CreateFileMappingA(reinterpret_cast<HANDLE>(0x40), nullptr, PAGE_READWRITE, 0, 16, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(FileMapping, OpenFilesMapTheirOwnBytes) {
+  auto folder = norv::test::fresh_dir("mapped");
+  std::string path = (folder / "IconSaver.tmp").string();
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  SetLastError(0);
+  EXPECT_EQ(CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, 0, nullptr), nullptr);  // empty: nothing to map
+  EXPECT_EQ(GetLastError(), ERROR_FILE_INVALID);
+  HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, 308, "IconSaver");
+  ASSERT_NE(mapping, nullptr);
+  EXPECT_EQ(GetFileSize(file, nullptr), 308u);  // grown to the mapping
+  HANDLE same = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, 308, "IconSaver");
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  CloseHandle(same);
+  CloseHandle(file);  // the mapping keeps the file open
+  auto* bytes = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_NE(bytes, nullptr);
+  std::memcpy(bytes, "desktop", 7);
+  bytes[307] = 'Z';
+  EXPECT_TRUE(UnmapViewOfFile(bytes));
+  CloseHandle(mapping);
+  std::ifstream in(path, std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(content.size(), 308u);
+  EXPECT_EQ(content.substr(0, 7), "desktop");
+  EXPECT_EQ(content[307], 'Z');
+
+  HANDLE read_only = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(read_only, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileMappingA(read_only, nullptr, PAGE_READWRITE, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(CreateFileMappingA(read_only, nullptr, PAGE_READONLY, 0, 4096, nullptr), nullptr);  // cannot grow
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  HANDLE whole = CreateFileMappingA(read_only, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  ASSERT_NE(whole, nullptr);
+  auto* view = static_cast<const char*>(MapViewOfFile(whole, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(std::string(view, 7), "desktop");
+  UnmapViewOfFile(view);
+  CloseHandle(whole);
+  CloseHandle(read_only);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 // same memory and set ERROR_ALREADY_EXISTS. It lives while any process holds a handle or a view
 // of it; a process that ends without closing lets go of it too. The "Global\" and "Local\"
 // prefixes name the same namespace. An unnamed mapping is private to its handle.
+//
+// A mapping of an open file (CreateFileA handle) maps the file itself, so every process that
+// maps the file shares its bytes; its name, if any, is known within the process only.
 #pragma once
 
 #include "win/kernel.h"
@@ -23,7 +26,8 @@ inline constexpr DWORD FILE_MAP_ALL_ACCESS = 0x000F001F;
 // Views start at multiples of this.
 inline constexpr DWORD FILE_MAPPING_GRANULARITY = 0x10000;
 
-// `file` must be INVALID_HANDLE_VALUE (the paging file); the size must not be 0.
+// `file` INVALID_HANDLE_VALUE maps the paging file (the size must not be 0); an open file is
+// grown to the size when mapped for writing (0: the file's own size; an empty file cannot be mapped).
 HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect, DWORD size_high,
                           DWORD size_low, LPCSTR name);
 HANDLE OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name);
