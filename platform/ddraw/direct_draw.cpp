@@ -1,0 +1,220 @@
+// The DirectDraw object: cooperative level, display modes and the making of surfaces and
+// palettes. One object answers both IDirectDraw and IDirectDraw2.
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+#include "ddraw/display_modes.h"
+#include "ddraw/palette.h"
+#include "ddraw/surface.h"
+#include "norv/builtin_modules.h"
+#include "norv/clock.h"
+
+namespace norv::ddraw {
+namespace {
+
+inline constexpr HRESULT DDERR_ALREADYINITIALIZED = MAKE_DDHRESULT(5);
+
+// The DirectDraw object holding exclusive use of the display, if any.
+std::atomic<const void*> g_exclusive_owner{nullptr};
+
+class DirectDraw final : public IDirectDraw, public IDirectDraw2 {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IDirectDraw) {
+      *ppv = static_cast<IDirectDraw*>(this);
+    } else if (riid == IID_IDirectDraw2) {
+      *ppv = static_cast<IDirectDraw2*>(this);
+    } else {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++references_; }
+  ULONG Release() override {
+    ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT CreatePalette(DWORD flags, LPPALETTEENTRY entries, IDirectDrawPalette** palette, IUnknown* outer) override {
+    if (!palette) return DDERR_INVALIDPARAMS;
+    *palette = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    if (!(flags & DDPCAPS_8BIT)) return DDERR_UNSUPPORTED;
+    if (cooperative_flags_ == 0) return DDERR_NOCOOPERATIVELEVELSET;
+    *palette = new Palette(flags, entries);
+    return DD_OK;
+  }
+
+  HRESULT CreateSurface(LPDDSURFACEDESC desc, IDirectDrawSurface** surface, IUnknown* outer) override {
+    if (!surface) return DDERR_INVALIDPARAMS;
+    *surface = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    if (!desc || desc->dwSize != sizeof(DDSURFACEDESC) || !(desc->dwFlags & DDSD_CAPS)) return DDERR_INVALIDPARAMS;
+    if (cooperative_flags_ == 0) return DDERR_NOCOOPERATIVELEVELSET;
+    DWORD caps = desc->ddsCaps.dwCaps;
+    if (caps & DDSCAPS_PRIMARYSURFACE) return create_primary(desc, surface);
+    if (!(desc->dwFlags & DDSD_WIDTH) || !(desc->dwFlags & DDSD_HEIGHT) || desc->dwWidth == 0 ||
+        desc->dwHeight == 0 || desc->dwWidth > kMaxSide || desc->dwHeight > kMaxSide)
+      return DDERR_INVALIDPARAMS;
+    if (caps & (DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_BACKBUFFER | DDSCAPS_FRONTBUFFER)) return DDERR_INVALIDCAPS;
+    DWORD depth = current_mode().depth;
+    if (desc->dwFlags & DDSD_PIXELFORMAT) {
+      depth = depth_of(desc->ddpfPixelFormat);
+      if (depth == 0) return DDERR_INVALIDPIXELFORMAT;
+    }
+    DWORD memory = (caps & DDSCAPS_SYSTEMMEMORY) ? DDSCAPS_SYSTEMMEMORY : DDSCAPS_VIDEOMEMORY;
+    *surface = new Surface(device_, desc->dwWidth, desc->dwHeight, depth, DDSCAPS_OFFSCREENPLAIN | memory);
+    return DD_OK;
+  }
+
+  HRESULT EnumDisplayModes(DWORD flags, LPDDSURFACEDESC filter, LPVOID context,
+                           LPDDENUMMODESCALLBACK callback) override {
+    if (!callback) return DDERR_INVALIDPARAMS;
+    bool with_refresh = (flags & DDEDM_REFRESHRATES) != 0;
+    for (const DisplayMode& mode : offered_modes()) {
+      // Without DDEDM_REFRESHRATES each size and depth is listed once.
+      if (!with_refresh && mode.refresh != refresh_rates().front()) continue;
+      if (filter && !matches(*filter, mode)) continue;
+      DDSURFACEDESC desc;
+      describe_mode(mode, &desc, with_refresh);
+      if (callback(&desc, context) == DDENUMRET_CANCEL) break;
+    }
+    return DD_OK;
+  }
+
+  HRESULT GetDisplayMode(LPDDSURFACEDESC desc) override {
+    if (!desc || desc->dwSize != sizeof(DDSURFACEDESC)) return DDERR_INVALIDPARAMS;
+    describe_mode(current_mode(), desc, true);
+    return DD_OK;
+  }
+
+  HRESULT GetMonitorFrequency(LPDWORD frequency) override {
+    if (!frequency) return DDERR_INVALIDPARAMS;
+    *frequency = current_mode().refresh;
+    return DD_OK;
+  }
+
+  HRESULT Initialize(GUID*) override { return DDERR_ALREADYINITIALIZED; }
+
+  HRESULT RestoreDisplayMode() override {
+    restore_mode();
+    return DD_OK;
+  }
+
+  HRESULT SetCooperativeLevel(HWND window, DWORD flags) override {
+    bool exclusive = (flags & DDSCL_EXCLUSIVE) != 0;
+    bool full_screen = (flags & DDSCL_FULLSCREEN) != 0;
+    bool normal = (flags & DDSCL_NORMAL) != 0;
+    if (exclusive != full_screen || normal == exclusive) return DDERR_INVALIDPARAMS;
+    if (exclusive && !window) return DDERR_INVALIDPARAMS;
+    const void* self = this;
+    if (exclusive) {
+      const void* expected = nullptr;
+      if (!g_exclusive_owner.compare_exchange_strong(expected, self) && expected != self)
+        return DDERR_EXCLUSIVEMODEALREADYSET;
+    } else {
+      g_exclusive_owner.compare_exchange_strong(self, nullptr);
+    }
+    cooperative_flags_ = flags;
+    return DD_OK;
+  }
+
+  HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bits_per_pixel) override {
+    return set_display_mode(width, height, bits_per_pixel, 0);
+  }
+  HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bits_per_pixel, DWORD refresh_rate, DWORD) override {
+    return set_display_mode(width, height, bits_per_pixel, refresh_rate);
+  }
+
+  HRESULT WaitForVerticalBlank(DWORD flags, HANDLE) override {
+    if (flags != DDWAITVB_BLOCKBEGIN) return DDERR_UNSUPPORTED;
+    wait_for_vertical_blank();
+    return DD_OK;
+  }
+
+  HRESULT GetAvailableVidMem(LPDDSCAPS caps, LPDWORD total, LPDWORD free) override {
+    if (!caps) return DDERR_INVALIDPARAMS;
+    if (total) *total = kVideoMemory;
+    if (free) *free = kVideoMemory;
+    return DD_OK;
+  }
+
+  // Not offered by the virtual display.
+  HRESULT Compact() override { return DDERR_UNSUPPORTED; }
+  HRESULT CreateClipper(DWORD, IDirectDrawClipper**, IUnknown*) override { return DDERR_UNSUPPORTED; }
+  HRESULT DuplicateSurface(IDirectDrawSurface*, IDirectDrawSurface**) override { return DDERR_UNSUPPORTED; }
+  HRESULT EnumSurfaces(DWORD, LPDDSURFACEDESC, LPVOID, LPDDENUMSURFACESCALLBACK) override { return DDERR_UNSUPPORTED; }
+  HRESULT FlipToGDISurface() override { return DDERR_UNSUPPORTED; }
+  HRESULT GetCaps(void*, void*) override { return DDERR_UNSUPPORTED; }
+  HRESULT GetFourCCCodes(LPDWORD, LPDWORD) override { return DDERR_UNSUPPORTED; }
+  HRESULT GetGDISurface(IDirectDrawSurface**) override { return DDERR_UNSUPPORTED; }
+  HRESULT GetScanLine(LPDWORD) override { return DDERR_UNSUPPORTED; }
+  HRESULT GetVerticalBlankStatus(LPBOOL) override { return DDERR_UNSUPPORTED; }
+
+ private:
+  static constexpr DWORD kMaxSide = 16384;
+  static constexpr DWORD kVideoMemory = 8u << 20;
+
+  ~DirectDraw() {
+    // A program leaving exclusive mode gives the desktop its own mode back.
+    const void* self = this;
+    if (g_exclusive_owner.compare_exchange_strong(self, nullptr)) restore_mode();
+  }
+
+  static bool matches(const DDSURFACEDESC& filter, const DisplayMode& mode) {
+    if ((filter.dwFlags & DDSD_WIDTH) && filter.dwWidth != mode.width) return false;
+    if ((filter.dwFlags & DDSD_HEIGHT) && filter.dwHeight != mode.height) return false;
+    if ((filter.dwFlags & DDSD_REFRESHRATE) && filter.dwRefreshRate != mode.refresh) return false;
+    if ((filter.dwFlags & DDSD_PIXELFORMAT) && depth_of(filter.ddpfPixelFormat) != mode.depth) return false;
+    return true;
+  }
+
+  HRESULT set_display_mode(DWORD width, DWORD height, DWORD depth, DWORD refresh) {
+    if (g_exclusive_owner.load() != static_cast<const void*>(this) &&
+        g_exclusive_owner.load() != nullptr)
+      return DDERR_NOEXCLUSIVEMODE;
+    return set_mode(width, height, depth, refresh);
+  }
+
+  HRESULT create_primary(LPDDSURFACEDESC desc, IDirectDrawSurface** surface) {
+    DWORD caps = desc->ddsCaps.dwCaps;
+    if (device_->has_primary) return DDERR_PRIMARYSURFACEALREADYEXISTS;
+    bool flippable = (caps & DDSCAPS_FLIP) != 0;
+    if (flippable) {
+      if (!(caps & DDSCAPS_COMPLEX) || !(desc->dwFlags & DDSD_BACKBUFFERCOUNT)) return DDERR_INVALIDCAPS;
+      if (desc->dwBackBufferCount != 1) return DDERR_UNSUPPORTED;
+      if (!(cooperative_flags_ & DDSCL_EXCLUSIVE)) return DDERR_NOEXCLUSIVEMODE;
+    }
+    DisplayMode mode = current_mode();
+    DWORD own_caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_VISIBLE | DDSCAPS_VIDEOMEMORY |
+                     (flippable ? DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_FRONTBUFFER : 0);
+    auto* primary = new Surface(device_, mode.width, mode.height, mode.depth, own_caps);
+    if (flippable) primary->attach_back_buffer();
+    *surface = primary;
+    return DD_OK;
+  }
+
+  std::atomic<ULONG> references_{1};
+  std::atomic<DWORD> cooperative_flags_{0};
+  std::shared_ptr<DeviceState> device_ = std::make_shared<DeviceState>();
+};
+
+}  // namespace
+}  // namespace norv::ddraw
+
+extern "C" HRESULT WINAPI DirectDrawCreate(GUID*, LPDIRECTDRAW* ddraw, IUnknown* outer) {
+  if (!ddraw) return DDERR_INVALIDPARAMS;
+  *ddraw = nullptr;
+  if (outer) return CLASS_E_NOAGGREGATION;
+  *ddraw = new norv::ddraw::DirectDraw();
+  return DD_OK;
+}
+
+namespace {
+const norv::builtin::Exports ddraw_exports("DDRAW", {{"DirectDrawCreate", reinterpret_cast<FARPROC>(&DirectDrawCreate)}});
+}  // namespace

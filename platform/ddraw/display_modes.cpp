@@ -1,0 +1,170 @@
+#include "ddraw/display_modes.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "norv/clock.h"
+#include "norv/settings.h"
+#include "win/user.h"
+
+namespace norv::ddraw {
+namespace {
+
+constexpr DWORD kDepths[] = {8, 15, 16, 24, 32};
+
+struct DisplayState {
+  std::mutex lock;
+  bool switched = false;
+  DisplayMode mode;
+  std::int64_t vblank_origin_ns = 0;
+};
+
+DisplayState& state() {
+  static DisplayState display;
+  return display;
+}
+
+}  // namespace
+
+std::vector<DWORD> refresh_rates() {
+  std::vector<DWORD> rates;
+  std::string text = settings::get("REFRESH_RATES");
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    DWORD rate = 0;
+    auto [ptr, error] = std::from_chars(text.data() + start, text.data() + end, rate);
+    if (error == std::errc() && ptr == text.data() + end && rate >= 1 && rate <= 1000 &&
+        std::find(rates.begin(), rates.end(), rate) == rates.end())
+      rates.push_back(rate);
+    start = end + 1;
+  }
+  if (rates.empty()) rates.push_back(60);
+  return rates;
+}
+
+DisplayMode desktop_mode() {
+  DisplayMode mode;
+  mode.width = DWORD(std::max(1, GetSystemMetrics(SM_CXSCREEN)));
+  mode.height = DWORD(std::max(1, GetSystemMetrics(SM_CYSCREEN)));
+  mode.depth = 32;
+  mode.refresh = refresh_rates().front();
+  return mode;
+}
+
+std::vector<DisplayMode> offered_modes() {
+  std::vector<std::pair<DWORD, DWORD>> sizes = {{640, 480}};
+  DisplayMode desktop = desktop_mode();
+  if (desktop.width != 640 || desktop.height != 480) sizes.emplace_back(desktop.width, desktop.height);
+  std::vector<DisplayMode> modes;
+  for (auto [width, height] : sizes)
+    for (DWORD depth : kDepths)
+      for (DWORD rate : refresh_rates()) modes.push_back({width, height, depth, rate});
+  return modes;
+}
+
+DisplayMode current_mode() {
+  DisplayState& display = state();
+  std::lock_guard guard(display.lock);
+  return display.switched ? display.mode : desktop_mode();
+}
+
+HRESULT set_mode(DWORD width, DWORD height, DWORD depth, DWORD refresh) {
+  std::vector<DisplayMode> modes = offered_modes();
+  auto match = std::find_if(modes.begin(), modes.end(), [&](const DisplayMode& m) {
+    return m.width == width && m.height == height && m.depth == depth && (refresh == 0 || m.refresh == refresh);
+  });
+  if (match == modes.end()) return DDERR_INVALIDMODE;
+  DisplayState& display = state();
+  std::lock_guard guard(display.lock);
+  display.switched = true;
+  display.mode = *match;
+  display.vblank_origin_ns = clock::now_ns();
+  return DD_OK;
+}
+
+void restore_mode() {
+  DisplayState& display = state();
+  std::lock_guard guard(display.lock);
+  display.switched = false;
+  display.vblank_origin_ns = clock::now_ns();
+}
+
+std::int64_t wait_for_vertical_blank() {
+  std::int64_t origin = 0;
+  DWORD rate = 0;
+  {
+    DisplayState& display = state();
+    std::lock_guard guard(display.lock);
+    origin = display.vblank_origin_ns;
+    rate = display.switched ? display.mode.refresh : refresh_rates().front();
+  }
+  // Blank n falls at origin + n/rate seconds, computed from n so that no rounding accumulates.
+  auto blank_at = [&](std::int64_t n) { return origin + n * 1'000'000'000 / std::int64_t(rate); };
+  std::int64_t now = clock::now_ns();
+  std::int64_t since = now - origin;
+  std::int64_t next = since < 0 ? 1 : since * std::int64_t(rate) / 1'000'000'000 + 1;
+  // Blank times are rounded down, so the blank just reached can still look ahead of `now`.
+  while (blank_at(next) <= now) ++next;
+  std::int64_t deadline = blank_at(next);
+  clock::sleep_until_ns(deadline);
+  return deadline;
+}
+
+DWORD storage_bits(DWORD depth) { return depth == 15 ? 16 : depth; }
+
+DDPIXELFORMAT pixel_format_of(DWORD depth) {
+  DDPIXELFORMAT format{};
+  format.dwSize = sizeof(DDPIXELFORMAT);
+  format.dwFlags = DDPF_RGB;
+  format.dwRGBBitCount = storage_bits(depth);
+  switch (depth) {
+    case 8:
+      format.dwFlags |= DDPF_PALETTEINDEXED8;
+      break;
+    case 15:
+      format.dwRBitMask = 0x7C00;
+      format.dwGBitMask = 0x03E0;
+      format.dwBBitMask = 0x001F;
+      break;
+    case 16:
+      format.dwRBitMask = 0xF800;
+      format.dwGBitMask = 0x07E0;
+      format.dwBBitMask = 0x001F;
+      break;
+    default:
+      format.dwRBitMask = 0xFF0000;
+      format.dwGBitMask = 0x00FF00;
+      format.dwBBitMask = 0x0000FF;
+      break;
+  }
+  return format;
+}
+
+DWORD depth_of(const DDPIXELFORMAT& format) {
+  for (DWORD depth : kDepths) {
+    DDPIXELFORMAT known = pixel_format_of(depth);
+    if (format.dwFlags == known.dwFlags && format.dwRGBBitCount == known.dwRGBBitCount &&
+        format.dwRBitMask == known.dwRBitMask && format.dwGBitMask == known.dwGBitMask &&
+        format.dwBBitMask == known.dwBBitMask)
+      return depth;
+  }
+  return 0;
+}
+
+void describe_mode(const DisplayMode& mode, DDSURFACEDESC* desc, bool with_refresh) {
+  std::memset(desc, 0, sizeof(DDSURFACEDESC));
+  desc->dwSize = sizeof(DDSURFACEDESC);
+  desc->dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT | (with_refresh ? DDSD_REFRESHRATE : 0);
+  desc->dwWidth = mode.width;
+  desc->dwHeight = mode.height;
+  desc->lPitch = LONG((mode.width * (storage_bits(mode.depth) / 8) + 3) & ~3u);
+  desc->dwRefreshRate = with_refresh ? mode.refresh : 0;
+  desc->ddpfPixelFormat = pixel_format_of(mode.depth);
+}
+
+}  // namespace norv::ddraw

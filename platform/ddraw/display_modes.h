@@ -1,0 +1,43 @@
+// The virtual display: the modes it offers, the one in use, its vertical blank and the pixel
+// formats of its depths.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "win/ddraw.h"
+
+namespace norv::ddraw {
+
+struct DisplayMode {
+  DWORD width = 0;
+  DWORD height = 0;
+  DWORD depth = 0;  // 8, 15, 16, 24 or 32
+  DWORD refresh = 0;
+};
+
+// 640x480 and the desktop size, each at every depth; refresh rates from NORV_REFRESH_RATES
+// (a comma list, default 60).
+std::vector<DWORD> refresh_rates();
+std::vector<DisplayMode> offered_modes();
+
+// The mode in use (the desktop's own until a program sets another).
+DisplayMode current_mode();
+DisplayMode desktop_mode();
+// Switches to a mode of the list (refresh 0: the first rate); the vertical blank restarts.
+HRESULT set_mode(DWORD width, DWORD height, DWORD depth, DWORD refresh);
+void restore_mode();
+
+// Waits until the next vertical blank of the current mode; returns its time on the clock.
+std::int64_t wait_for_vertical_blank();
+
+// Bits per stored pixel of a depth (15 is stored in 16 bits), and the format a depth describes.
+DWORD storage_bits(DWORD depth);
+DDPIXELFORMAT pixel_format_of(DWORD depth);
+// The depth a pixel format describes, or 0 when the layer has no such format.
+DWORD depth_of(const DDPIXELFORMAT& format);
+
+// Fills a description of a mode (size, pitch, format, refresh).
+void describe_mode(const DisplayMode& mode, DDSURFACEDESC* desc, bool with_refresh);
+
+}  // namespace norv::ddraw

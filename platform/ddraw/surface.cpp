@@ -1,0 +1,320 @@
+#include "ddraw/surface.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "ddraw/capture.h"
+#include "ddraw/display_modes.h"
+#include "ddraw/palette.h"
+#include "norv/ddraw_test.h"
+
+namespace norv::ddraw {
+namespace {
+
+// Bumped to make every existing surface lost.
+std::atomic<std::uint64_t> g_loss_epoch{0};
+
+bool rect_inside(const RECT& rect, DWORD width, DWORD height) {
+  return rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom &&
+         DWORD(rect.right) <= width && DWORD(rect.bottom) <= height;
+}
+
+std::uint8_t expand(std::uint32_t value, int bits) {
+  return std::uint8_t((value << (8 - bits)) | (value >> (2 * bits - 8)));
+}
+
+Surface* as_surface(IDirectDrawSurface* surface) { return static_cast<Surface*>(surface); }
+
+}  // namespace
+
+void lose_all_surfaces() { ++g_loss_epoch; }
+
+Surface::Surface(std::shared_ptr<DeviceState> device, DWORD width, DWORD height, DWORD depth, DWORD caps)
+    : device_(std::move(device)),
+      width_(width),
+      height_(height),
+      depth_(depth),
+      caps_(caps),
+      bytes_per_pixel_(storage_bits(depth) / 8),
+      pitch_(LONG((width * bytes_per_pixel_ + 3) & ~3u)),
+      loss_epoch_(g_loss_epoch.load()),
+      pixels_(std::size_t(pitch_) * height) {
+  if (caps_ & DDSCAPS_PRIMARYSURFACE) device_->has_primary = true;
+}
+
+Surface::~Surface() {
+  if (back_) back_->Release();
+  if (palette_) palette_->Release();
+  if (caps_ & DDSCAPS_PRIMARYSURFACE) device_->has_primary = false;
+}
+
+void Surface::attach_back_buffer() {
+  back_ = new Surface(device_, width_, height_, depth_,
+                      (caps_ & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER | DDSCAPS_VISIBLE)) | DDSCAPS_BACKBUFFER);
+}
+
+HRESULT Surface::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IDirectDrawSurface) {
+    AddRef();
+    *ppv = static_cast<IDirectDrawSurface*>(this);
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG Surface::AddRef() { return ++references_; }
+
+ULONG Surface::Release() {
+  ULONG left = --references_;
+  if (left == 0) delete this;
+  return left;
+}
+
+bool Surface::lost() const { return loss_epoch_.load() != g_loss_epoch.load(); }
+
+HRESULT Surface::IsLost() { return lost() ? DDERR_SURFACELOST : DD_OK; }
+
+HRESULT Surface::Restore() {
+  // Restoring the front of a chain restores the whole chain; the contents are undefined after.
+  loss_epoch_ = g_loss_epoch.load();
+  if (back_) back_->loss_epoch_ = g_loss_epoch.load();
+  return DD_OK;
+}
+
+void Surface::describe(DDSURFACEDESC* desc) const {
+  std::memset(desc, 0, sizeof(DDSURFACEDESC));
+  desc->dwSize = sizeof(DDSURFACEDESC);
+  desc->dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+  desc->dwWidth = width_;
+  desc->dwHeight = height_;
+  desc->lPitch = pitch_;
+  desc->ddpfPixelFormat = pixel_format_of(depth_);
+  desc->ddsCaps.dwCaps = caps_;
+  if (back_) {
+    desc->dwFlags |= DDSD_BACKBUFFERCOUNT;
+    desc->dwBackBufferCount = 1;
+  }
+}
+
+HRESULT Surface::GetSurfaceDesc(LPDDSURFACEDESC desc) {
+  if (!desc || desc->dwSize != sizeof(DDSURFACEDESC)) return DDERR_INVALIDPARAMS;
+  describe(desc);
+  return DD_OK;
+}
+
+HRESULT Surface::GetPixelFormat(LPDDPIXELFORMAT format) {
+  if (!format) return DDERR_INVALIDPARAMS;
+  *format = pixel_format_of(depth_);
+  return DD_OK;
+}
+
+HRESULT Surface::GetCaps(LPDDSCAPS caps) {
+  if (!caps) return DDERR_INVALIDPARAMS;
+  caps->dwCaps = caps_;
+  return DD_OK;
+}
+
+HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD, HANDLE) {
+  if (!desc || desc->dwSize != sizeof(DDSURFACEDESC)) return DDERR_INVALIDPARAMS;
+  RECT whole{0, 0, LONG(width_), LONG(height_)};
+  RECT area = rect ? *rect : whole;
+  if (!rect_inside(area, width_, height_)) return DDERR_INVALIDRECT;
+  if (lost()) return DDERR_SURFACELOST;
+  std::lock_guard guard(lock_);
+  if (locked_) return DDERR_SURFACEBUSY;
+  locked_ = true;
+  describe(desc);
+  desc->dwFlags |= DDSD_LPSURFACE;
+  desc->lpSurface = pixels_.data() + std::size_t(area.top) * std::size_t(pitch_) +
+                    std::size_t(area.left) * bytes_per_pixel_;
+  return DD_OK;
+}
+
+HRESULT Surface::Unlock(LPVOID) {
+  std::lock_guard guard(lock_);
+  if (!locked_) return DDERR_NOTLOCKED;
+  locked_ = false;
+  return lost() ? DDERR_SURFACELOST : DD_OK;
+}
+
+void Surface::fill(const RECT& rect, DWORD pixel) {
+  for (LONG y = rect.top; y < rect.bottom; ++y) {
+    std::uint8_t* row = pixels_.data() + std::size_t(y) * std::size_t(pitch_);
+    for (LONG x = rect.left; x < rect.right; ++x)
+      for (DWORD byte = 0; byte < bytes_per_pixel_; ++byte)
+        row[std::size_t(x) * bytes_per_pixel_ + byte] = std::uint8_t(pixel >> (8 * byte));
+  }
+}
+
+HRESULT Surface::Blt(LPRECT dest_rect, IDirectDrawSurface* source, LPRECT source_rect, DWORD flags, LPDDBLTFX fx) {
+  RECT whole{0, 0, LONG(width_), LONG(height_)};
+  RECT area = dest_rect ? *dest_rect : whole;
+  if (!rect_inside(area, width_, height_)) return DDERR_INVALIDRECT;
+  if (flags & DDBLT_COLORFILL) {
+    if (!fx || fx->dwSize != sizeof(DDBLTFX)) return DDERR_INVALIDPARAMS;
+    if (lost()) return DDERR_SURFACELOST;
+    std::lock_guard guard(lock_);
+    if (locked_) return DDERR_SURFACEBUSY;
+    fill(area, fx->dwFillColor);
+    return DD_OK;
+  }
+  if (!source) return DDERR_INVALIDPARAMS;
+  // Copies only at the same size: the display stretches nothing.
+  Surface* from = as_surface(source);
+  RECT source_area = source_rect ? *source_rect : RECT{0, 0, LONG(from->width_), LONG(from->height_)};
+  if (source_area.right - source_area.left != area.right - area.left ||
+      source_area.bottom - source_area.top != area.bottom - area.top)
+    return DDERR_UNSUPPORTED;
+  return BltFast(DWORD(area.left), DWORD(area.top), source, &source_area, DDBLTFAST_NOCOLORKEY);
+}
+
+HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT source_rect, DWORD flags) {
+  if (!source) return DDERR_INVALIDPARAMS;
+  if (flags & (DDBLTFAST_SRCCOLORKEY | DDBLTFAST_DESTCOLORKEY)) return DDERR_UNSUPPORTED;
+  Surface* from = as_surface(source);
+  if (from->depth_ != depth_ && storage_bits(from->depth_) != storage_bits(depth_)) return DDERR_INVALIDPIXELFORMAT;
+  RECT area = source_rect ? *source_rect : RECT{0, 0, LONG(from->width_), LONG(from->height_)};
+  if (!rect_inside(area, from->width_, from->height_)) return DDERR_INVALIDRECT;
+  std::uint64_t columns = std::uint64_t(area.right - area.left);
+  std::uint64_t rows = std::uint64_t(area.bottom - area.top);
+  if (x + columns > width_ || y + rows > height_) return DDERR_INVALIDRECT;
+  if (lost() || from->lost()) return DDERR_SURFACELOST;
+  std::unique_lock<std::mutex> mine(lock_, std::defer_lock);
+  std::unique_lock<std::mutex> theirs(from->lock_, std::defer_lock);
+  if (from == this) {
+    mine.lock();
+  } else {
+    std::lock(mine, theirs);
+  }
+  if (locked_ || from->locked_) return DDERR_SURFACEBUSY;
+  // Rows go through a copy so that a surface can be copied onto itself.
+  std::size_t row_bytes = std::size_t(columns) * bytes_per_pixel_;
+  std::vector<std::uint8_t> block(row_bytes * rows);
+  for (std::size_t row = 0; row < rows; ++row)
+    std::memcpy(block.data() + row * row_bytes,
+                from->pixels_.data() + (std::size_t(area.top) + row) * std::size_t(from->pitch_) +
+                    std::size_t(area.left) * bytes_per_pixel_,
+                row_bytes);
+  for (std::size_t row = 0; row < rows; ++row)
+    std::memcpy(pixels_.data() + (y + row) * std::size_t(pitch_) + std::size_t(x) * bytes_per_pixel_,
+                block.data() + row * row_bytes, row_bytes);
+  return DD_OK;
+}
+
+HRESULT Surface::Flip(IDirectDrawSurface* target, DWORD) {
+  if (!back_) return DDERR_NOTFLIPPABLE;
+  if (target && target != back_) return DDERR_INVALIDPARAMS;
+  if (lost() || back_->lost()) return DDERR_SURFACELOST;
+  {
+    std::scoped_lock guard(lock_, back_->lock_);
+    if (locked_ || back_->locked_) return DDERR_SURFACEBUSY;
+  }
+  std::int64_t shown_at = wait_for_vertical_blank();
+  desktop::Image frame;
+  {
+    std::scoped_lock guard(lock_, back_->lock_);
+    if (locked_ || back_->locked_) return DDERR_SURFACEBUSY;
+    pixels_.swap(back_->pixels_);
+    frame = to_image();
+  }
+  capture_frame(frame, shown_at);
+  return DD_OK;
+}
+
+desktop::Image Surface::to_image() const {
+  desktop::Image image;
+  image.width = int(width_);
+  image.height = int(height_);
+  image.pixels.resize(std::size_t(width_) * height_);
+  std::array<std::uint32_t, 256> colours{};
+  // A chain shares one palette; it may have been set on either buffer.
+  const Palette* palette = palette_ ? palette_ : (back_ ? back_->palette_ : nullptr);
+  if (palette) colours = palette->colours();
+  for (DWORD y = 0; y < height_; ++y) {
+    const std::uint8_t* row = pixels_.data() + std::size_t(y) * std::size_t(pitch_);
+    for (DWORD x = 0; x < width_; ++x) {
+      const std::uint8_t* p = row + std::size_t(x) * bytes_per_pixel_;
+      std::uint32_t value = 0;
+      for (DWORD byte = 0; byte < bytes_per_pixel_; ++byte) value |= std::uint32_t(p[byte]) << (8 * byte);
+      std::uint32_t rgb = 0;
+      switch (depth_) {
+        case 8:
+          rgb = colours[value];
+          break;
+        case 15:
+          rgb = (std::uint32_t(expand((value >> 10) & 31, 5)) << 16) | (std::uint32_t(expand((value >> 5) & 31, 5)) << 8) |
+                expand(value & 31, 5);
+          break;
+        case 16:
+          rgb = (std::uint32_t(expand((value >> 11) & 31, 5)) << 16) | (std::uint32_t(expand((value >> 5) & 63, 6)) << 8) |
+                expand(value & 31, 5);
+          break;
+        default:
+          rgb = value & 0xFFFFFF;
+          break;
+      }
+      image.pixels[std::size_t(y) * width_ + x] = rgb;
+    }
+  }
+  return image;
+}
+
+HRESULT Surface::GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface** surface) {
+  if (!caps || !surface) return DDERR_INVALIDPARAMS;
+  *surface = nullptr;
+  if (!back_ || (back_->caps_ & caps->dwCaps) != caps->dwCaps) return DDERR_NOTFOUND;
+  back_->AddRef();
+  *surface = back_;
+  return DD_OK;
+}
+
+HRESULT Surface::SetPalette(IDirectDrawPalette* palette) {
+  if (depth_ != 8) return DDERR_INVALIDPIXELFORMAT;
+  auto* incoming = static_cast<Palette*>(palette);
+  if (incoming) incoming->AddRef();
+  Palette* old = nullptr;
+  {
+    std::lock_guard guard(lock_);
+    old = palette_;
+    palette_ = incoming;
+  }
+  if (old) old->Release();
+  return DD_OK;
+}
+
+HRESULT Surface::GetPalette(IDirectDrawPalette** palette) {
+  if (!palette) return DDERR_INVALIDPARAMS;
+  std::lock_guard guard(lock_);
+  *palette = palette_;
+  if (!palette_) return DDERR_NOPALETTEATTACHED;
+  palette_->AddRef();
+  return DD_OK;
+}
+
+HRESULT Surface::GetBltStatus(DWORD) { return lost() ? DDERR_SURFACELOST : DD_OK; }
+HRESULT Surface::GetFlipStatus(DWORD) { return lost() ? DDERR_SURFACELOST : DD_OK; }
+
+// Not offered by the virtual display.
+HRESULT Surface::AddAttachedSurface(IDirectDrawSurface*) { return DDERR_UNSUPPORTED; }
+HRESULT Surface::AddOverlayDirtyRect(LPRECT) { return DDERR_UNSUPPORTED; }
+HRESULT Surface::BltBatch(void*, DWORD, DWORD) { return DDERR_UNSUPPORTED; }
+HRESULT Surface::DeleteAttachedSurface(DWORD, IDirectDrawSurface*) { return DDERR_UNSUPPORTED; }
+HRESULT Surface::EnumAttachedSurfaces(LPVOID, LPDDENUMSURFACESCALLBACK) { return DDERR_UNSUPPORTED; }
+HRESULT Surface::EnumOverlayZOrders(DWORD, LPVOID, LPDDENUMSURFACESCALLBACK) { return DDERR_UNSUPPORTED; }
+HRESULT Surface::GetClipper(IDirectDrawClipper**) { return DDERR_UNSUPPORTED; }
+HRESULT Surface::GetColorKey(DWORD, DDCOLORKEY*) { return DDERR_UNSUPPORTED; }
+HRESULT Surface::GetDC(HDC*) { return DDERR_UNSUPPORTED; }
+HRESULT Surface::GetOverlayPosition(LPLONG, LPLONG) { return DDERR_UNSUPPORTED; }
+HRESULT Surface::Initialize(IDirectDraw*, LPDDSURFACEDESC) { return DDERR_UNSUPPORTED; }
+HRESULT Surface::ReleaseDC(HDC) { return DDERR_UNSUPPORTED; }
+HRESULT Surface::SetClipper(IDirectDrawClipper*) { return DDERR_UNSUPPORTED; }
+HRESULT Surface::SetColorKey(DWORD, DDCOLORKEY*) { return DDERR_UNSUPPORTED; }
+HRESULT Surface::SetOverlayPosition(LONG, LONG) { return DDERR_UNSUPPORTED; }
+HRESULT Surface::UpdateOverlay(LPRECT, IDirectDrawSurface*, LPRECT, DWORD, void*) { return DDERR_UNSUPPORTED; }
+HRESULT Surface::UpdateOverlayDisplay(DWORD) { return DDERR_UNSUPPORTED; }
+HRESULT Surface::UpdateOverlayZOrder(DWORD, IDirectDrawSurface*) { return DDERR_UNSUPPORTED; }
+
+}  // namespace norv::ddraw

@@ -1,0 +1,92 @@
+// DirectDraw surfaces: pixel memory with the pitch and format of a depth, a flip chain of a
+// primary with one back buffer, locks, fills and copies.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "norv/desktop_test.h"
+#include "win/ddraw.h"
+
+namespace norv::ddraw {
+
+class Palette;
+
+// What surfaces share with the DirectDraw object that made them.
+struct DeviceState {
+  std::atomic<bool> has_primary{false};
+};
+
+class Surface final : public IDirectDrawSurface {
+ public:
+  Surface(std::shared_ptr<DeviceState> device, DWORD width, DWORD height, DWORD depth, DWORD caps);
+  // Makes this primary the front of a chain with one back buffer.
+  void attach_back_buffer();
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT AddAttachedSurface(IDirectDrawSurface* surface) override;
+  HRESULT AddOverlayDirtyRect(LPRECT rect) override;
+  HRESULT Blt(LPRECT dest_rect, IDirectDrawSurface* source, LPRECT source_rect, DWORD flags, LPDDBLTFX fx) override;
+  HRESULT BltBatch(void* batch, DWORD count, DWORD flags) override;
+  HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT source_rect, DWORD flags) override;
+  HRESULT DeleteAttachedSurface(DWORD flags, IDirectDrawSurface* surface) override;
+  HRESULT EnumAttachedSurfaces(LPVOID context, LPDDENUMSURFACESCALLBACK callback) override;
+  HRESULT EnumOverlayZOrders(DWORD flags, LPVOID context, LPDDENUMSURFACESCALLBACK callback) override;
+  HRESULT Flip(IDirectDrawSurface* target, DWORD flags) override;
+  HRESULT GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface** surface) override;
+  HRESULT GetBltStatus(DWORD flags) override;
+  HRESULT GetCaps(LPDDSCAPS caps) override;
+  HRESULT GetClipper(IDirectDrawClipper** clipper) override;
+  HRESULT GetColorKey(DWORD flags, DDCOLORKEY* key) override;
+  HRESULT GetDC(HDC* dc) override;
+  HRESULT GetFlipStatus(DWORD flags) override;
+  HRESULT GetOverlayPosition(LPLONG x, LPLONG y) override;
+  HRESULT GetPalette(IDirectDrawPalette** palette) override;
+  HRESULT GetPixelFormat(LPDDPIXELFORMAT format) override;
+  HRESULT GetSurfaceDesc(LPDDSURFACEDESC desc) override;
+  HRESULT Initialize(IDirectDraw* ddraw, LPDDSURFACEDESC desc) override;
+  HRESULT IsLost() override;
+  HRESULT Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE event) override;
+  HRESULT ReleaseDC(HDC dc) override;
+  HRESULT Restore() override;
+  HRESULT SetClipper(IDirectDrawClipper* clipper) override;
+  HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) override;
+  HRESULT SetOverlayPosition(LONG x, LONG y) override;
+  HRESULT SetPalette(IDirectDrawPalette* palette) override;
+  HRESULT Unlock(LPVOID memory) override;
+  HRESULT UpdateOverlay(LPRECT source_rect, IDirectDrawSurface* dest, LPRECT dest_rect, DWORD flags,
+                        void* fx) override;
+  HRESULT UpdateOverlayDisplay(DWORD flags) override;
+  HRESULT UpdateOverlayZOrder(DWORD flags, IDirectDrawSurface* reference) override;
+
+ private:
+  ~Surface();
+  bool lost() const;
+  void describe(DDSURFACEDESC* desc) const;
+  void fill(const RECT& rect, DWORD pixel);
+  // The pixels as the display shows them (the palette applied to 8-bit ones).
+  desktop::Image to_image() const;
+
+  std::atomic<ULONG> references_{1};
+  std::shared_ptr<DeviceState> device_;
+  const DWORD width_;
+  const DWORD height_;
+  const DWORD depth_;
+  const DWORD caps_;
+  const DWORD bytes_per_pixel_;
+  const LONG pitch_;
+  std::atomic<std::uint64_t> loss_epoch_;
+  Surface* back_ = nullptr;  // the chain's back buffer, which this front holds a reference to
+
+  mutable std::mutex lock_;  // guards everything below
+  std::vector<std::uint8_t> pixels_;
+  bool locked_ = false;
+  Palette* palette_ = nullptr;
+};
+
+}  // namespace norv::ddraw

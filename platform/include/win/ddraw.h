@@ -1,0 +1,306 @@
+// DirectDraw: the virtual display device. Surfaces are memory with the exact pitch and pixel
+// format of their mode; flips wait for the vertical blank of the layer's clock.
+#pragma once
+
+#include <cstddef>
+
+#include "win/gdi.h"
+#include "win/unknown.h"
+
+// Result codes.
+constexpr HRESULT MAKE_DDHRESULT(DWORD code) { return MAKE_HRESULT(1, 0x876, code); }
+inline constexpr HRESULT DD_OK = S_OK;
+inline constexpr HRESULT DDERR_GENERIC = E_FAIL;
+inline constexpr HRESULT DDERR_UNSUPPORTED = E_NOTIMPL;
+inline constexpr HRESULT DDERR_INVALIDPARAMS = E_INVALIDARG;
+inline constexpr HRESULT DDERR_OUTOFMEMORY = E_OUTOFMEMORY;
+inline constexpr HRESULT DDERR_INVALIDCAPS = MAKE_DDHRESULT(100);
+inline constexpr HRESULT DDERR_INVALIDMODE = MAKE_DDHRESULT(120);
+inline constexpr HRESULT DDERR_INVALIDOBJECT = MAKE_DDHRESULT(130);
+inline constexpr HRESULT DDERR_INVALIDPIXELFORMAT = MAKE_DDHRESULT(145);
+inline constexpr HRESULT DDERR_INVALIDRECT = MAKE_DDHRESULT(150);
+inline constexpr HRESULT DDERR_NOCOOPERATIVELEVELSET = MAKE_DDHRESULT(212);
+inline constexpr HRESULT DDERR_NOEXCLUSIVEMODE = MAKE_DDHRESULT(225);
+inline constexpr HRESULT DDERR_NOTFOUND = MAKE_DDHRESULT(255);
+inline constexpr HRESULT DDERR_SURFACEBUSY = MAKE_DDHRESULT(430);
+inline constexpr HRESULT DDERR_SURFACELOST = MAKE_DDHRESULT(450);
+inline constexpr HRESULT DDERR_WASSTILLDRAWING = MAKE_DDHRESULT(540);
+inline constexpr HRESULT DDERR_PRIMARYSURFACEALREADYEXISTS = MAKE_DDHRESULT(564);
+inline constexpr HRESULT DDERR_NOPALETTEATTACHED = MAKE_DDHRESULT(572);
+inline constexpr HRESULT DDERR_EXCLUSIVEMODEALREADYSET = MAKE_DDHRESULT(581);
+inline constexpr HRESULT DDERR_NOTFLIPPABLE = MAKE_DDHRESULT(582);
+inline constexpr HRESULT DDERR_NOTLOCKED = MAKE_DDHRESULT(584);
+inline constexpr HRESULT DDERR_NOTPALETTIZED = MAKE_DDHRESULT(589);
+
+// Surface description fields (DDSURFACEDESC::dwFlags).
+inline constexpr DWORD DDSD_CAPS = 0x00000001;
+inline constexpr DWORD DDSD_HEIGHT = 0x00000002;
+inline constexpr DWORD DDSD_WIDTH = 0x00000004;
+inline constexpr DWORD DDSD_PITCH = 0x00000008;
+inline constexpr DWORD DDSD_BACKBUFFERCOUNT = 0x00000020;
+inline constexpr DWORD DDSD_LPSURFACE = 0x00000800;
+inline constexpr DWORD DDSD_PIXELFORMAT = 0x00001000;
+inline constexpr DWORD DDSD_REFRESHRATE = 0x00020000;
+
+// Surface capabilities.
+inline constexpr DWORD DDSCAPS_BACKBUFFER = 0x00000004;
+inline constexpr DWORD DDSCAPS_COMPLEX = 0x00000008;
+inline constexpr DWORD DDSCAPS_FLIP = 0x00000010;
+inline constexpr DWORD DDSCAPS_FRONTBUFFER = 0x00000020;
+inline constexpr DWORD DDSCAPS_OFFSCREENPLAIN = 0x00000040;
+inline constexpr DWORD DDSCAPS_PALETTE = 0x00000100;
+inline constexpr DWORD DDSCAPS_PRIMARYSURFACE = 0x00000200;
+inline constexpr DWORD DDSCAPS_SYSTEMMEMORY = 0x00000800;
+inline constexpr DWORD DDSCAPS_VIDEOMEMORY = 0x00004000;
+inline constexpr DWORD DDSCAPS_VISIBLE = 0x00008000;
+
+// Pixel format flags.
+inline constexpr DWORD DDPF_PALETTEINDEXED8 = 0x00000020;
+inline constexpr DWORD DDPF_RGB = 0x00000040;
+
+// Cooperative levels.
+inline constexpr DWORD DDSCL_FULLSCREEN = 0x00000001;
+inline constexpr DWORD DDSCL_ALLOWREBOOT = 0x00000002;
+inline constexpr DWORD DDSCL_NOWINDOWCHANGES = 0x00000004;
+inline constexpr DWORD DDSCL_NORMAL = 0x00000008;
+inline constexpr DWORD DDSCL_EXCLUSIVE = 0x00000010;
+
+inline constexpr DWORD DDEDM_REFRESHRATES = 0x00000001;
+inline constexpr HRESULT DDENUMRET_CANCEL = 0;
+inline constexpr HRESULT DDENUMRET_OK = 1;
+
+inline constexpr DWORD DDLOCK_SURFACEMEMORYPTR = 0x00000000;
+inline constexpr DWORD DDLOCK_WAIT = 0x00000001;
+inline constexpr DWORD DDLOCK_READONLY = 0x00000010;
+inline constexpr DWORD DDLOCK_WRITEONLY = 0x00000020;
+
+inline constexpr DWORD DDFLIP_WAIT = 0x00000001;
+
+inline constexpr DWORD DDBLT_COLORFILL = 0x00000400;
+inline constexpr DWORD DDBLT_WAIT = 0x01000000;
+inline constexpr DWORD DDBLTFAST_NOCOLORKEY = 0x00000000;
+inline constexpr DWORD DDBLTFAST_SRCCOLORKEY = 0x00000001;
+inline constexpr DWORD DDBLTFAST_DESTCOLORKEY = 0x00000002;
+inline constexpr DWORD DDBLTFAST_WAIT = 0x00000010;
+
+inline constexpr DWORD DDGBS_CANBLT = 0x00000001;
+inline constexpr DWORD DDGBS_ISBLTDONE = 0x00000002;
+inline constexpr DWORD DDGFS_CANFLIP = 0x00000001;
+inline constexpr DWORD DDGFS_ISFLIPDONE = 0x00000002;
+
+inline constexpr DWORD DDWAITVB_BLOCKBEGIN = 0x00000001;
+
+inline constexpr DWORD DDPCAPS_8BIT = 0x00000004;
+inline constexpr DWORD DDPCAPS_INITIALIZE = 0x00000008;
+inline constexpr DWORD DDPCAPS_ALLOW256 = 0x00000040;
+
+using LPPALETTEENTRY = PALETTEENTRY*;
+
+struct DDCOLORKEY {
+  DWORD dwColorSpaceLowValue;
+  DWORD dwColorSpaceHighValue;
+};
+static_assert(sizeof(DDCOLORKEY) == 8);
+
+struct DDSCAPS {
+  DWORD dwCaps;
+};
+using LPDDSCAPS = DDSCAPS*;
+
+struct DDPIXELFORMAT {
+  DWORD dwSize;
+  DWORD dwFlags;
+  DWORD dwFourCC;
+  DWORD dwRGBBitCount;
+  DWORD dwRBitMask;
+  DWORD dwGBitMask;
+  DWORD dwBBitMask;
+  DWORD dwRGBAlphaBitMask;
+};
+static_assert(sizeof(DDPIXELFORMAT) == 32);
+using LPDDPIXELFORMAT = DDPIXELFORMAT*;
+
+struct DDSURFACEDESC {
+  DWORD dwSize;
+  DWORD dwFlags;
+  DWORD dwHeight;
+  DWORD dwWidth;
+  LONG lPitch;
+  DWORD dwBackBufferCount;
+  DWORD dwRefreshRate;
+  DWORD dwAlphaBitDepth;
+  DWORD dwReserved;
+  LPVOID lpSurface;
+  DDCOLORKEY ddckCKDestOverlay;
+  DDCOLORKEY ddckCKDestBlt;
+  DDCOLORKEY ddckCKSrcOverlay;
+  DDCOLORKEY ddckCKSrcBlt;
+  DDPIXELFORMAT ddpfPixelFormat;
+  DDSCAPS ddsCaps;
+};
+static_assert(offsetof(DDSURFACEDESC, lpSurface) == 40);
+using LPDDSURFACEDESC = DDSURFACEDESC*;
+
+struct IDirectDrawSurface;
+
+struct DDBLTFX {
+  DWORD dwSize;
+  DWORD dwDDFX;
+  DWORD dwROP;
+  DWORD dwDDROP;
+  DWORD dwRotationAngle;
+  DWORD dwZBufferOpCode;
+  DWORD dwZBufferLow;
+  DWORD dwZBufferHigh;
+  DWORD dwZBufferBaseDest;
+  DWORD dwZDestConstBitDepth;
+  union {
+    DWORD dwZDestConst;
+    IDirectDrawSurface* lpDDSZBufferDest;
+  };
+  DWORD dwZSrcConstBitDepth;
+  union {
+    DWORD dwZSrcConst;
+    IDirectDrawSurface* lpDDSZBufferSrc;
+  };
+  DWORD dwAlphaEdgeBlendBitDepth;
+  DWORD dwAlphaEdgeBlend;
+  DWORD dwReserved;
+  DWORD dwAlphaDestConstBitDepth;
+  union {
+    DWORD dwAlphaDestConst;
+    IDirectDrawSurface* lpDDSAlphaDest;
+  };
+  DWORD dwAlphaSrcConstBitDepth;
+  union {
+    DWORD dwAlphaSrcConst;
+    IDirectDrawSurface* lpDDSAlphaSrc;
+  };
+  union {
+    DWORD dwFillColor;
+    DWORD dwFillDepth;
+    DWORD dwFillPixel;
+    IDirectDrawSurface* lpDDSPattern;
+  };
+  DDCOLORKEY ddckDestColorkey;
+  DDCOLORKEY ddckSrcColorkey;
+};
+using LPDDBLTFX = DDBLTFX*;
+
+using LPDDENUMMODESCALLBACK = HRESULT(CALLBACK*)(LPDDSURFACEDESC desc, LPVOID context);
+using LPDDENUMSURFACESCALLBACK = HRESULT(CALLBACK*)(IDirectDrawSurface* surface, LPDDSURFACEDESC desc,
+                                                    LPVOID context);
+
+inline constexpr CLSID CLSID_DirectDraw{0xD7B70EE0, 0x4340, 0x11CF, {0xB0, 0x63, 0x00, 0x20, 0xAF, 0xC2, 0xCD, 0x35}};
+inline constexpr IID IID_IDirectDraw{0x6C14DB80, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
+inline constexpr IID IID_IDirectDraw2{0xB3A6F3E0, 0x2B43, 0x11CF, {0xA2, 0xDE, 0x00, 0xAA, 0x00, 0xB9, 0x33, 0x56}};
+inline constexpr IID IID_IDirectDrawSurface{0x6C14DB81, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
+inline constexpr IID IID_IDirectDrawPalette{0x6C14DB84, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
+inline constexpr IID IID_IDirectDrawClipper{0x6C14DB85, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
+
+struct IDirectDrawClipper;
+
+struct IDirectDrawPalette : IUnknown {
+  virtual HRESULT GetCaps(LPDWORD caps) = 0;
+  virtual HRESULT GetEntries(DWORD flags, DWORD base, DWORD count, LPPALETTEENTRY entries) = 0;
+  virtual HRESULT Initialize(struct IDirectDraw* ddraw, DWORD flags, LPPALETTEENTRY entries) = 0;
+  virtual HRESULT SetEntries(DWORD flags, DWORD start, DWORD count, LPPALETTEENTRY entries) = 0;
+};
+using LPDIRECTDRAWPALETTE = IDirectDrawPalette*;
+
+struct IDirectDrawSurface : IUnknown {
+  virtual HRESULT AddAttachedSurface(IDirectDrawSurface* surface) = 0;
+  virtual HRESULT AddOverlayDirtyRect(LPRECT rect) = 0;
+  virtual HRESULT Blt(LPRECT dest_rect, IDirectDrawSurface* source, LPRECT source_rect, DWORD flags, LPDDBLTFX fx) = 0;
+  virtual HRESULT BltBatch(void* batch, DWORD count, DWORD flags) = 0;
+  virtual HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT source_rect, DWORD flags) = 0;
+  virtual HRESULT DeleteAttachedSurface(DWORD flags, IDirectDrawSurface* surface) = 0;
+  virtual HRESULT EnumAttachedSurfaces(LPVOID context, LPDDENUMSURFACESCALLBACK callback) = 0;
+  virtual HRESULT EnumOverlayZOrders(DWORD flags, LPVOID context, LPDDENUMSURFACESCALLBACK callback) = 0;
+  virtual HRESULT Flip(IDirectDrawSurface* target, DWORD flags) = 0;
+  virtual HRESULT GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface** surface) = 0;
+  virtual HRESULT GetBltStatus(DWORD flags) = 0;
+  virtual HRESULT GetCaps(LPDDSCAPS caps) = 0;
+  virtual HRESULT GetClipper(IDirectDrawClipper** clipper) = 0;
+  virtual HRESULT GetColorKey(DWORD flags, DDCOLORKEY* key) = 0;
+  virtual HRESULT GetDC(HDC* dc) = 0;
+  virtual HRESULT GetFlipStatus(DWORD flags) = 0;
+  virtual HRESULT GetOverlayPosition(LPLONG x, LPLONG y) = 0;
+  virtual HRESULT GetPalette(IDirectDrawPalette** palette) = 0;
+  virtual HRESULT GetPixelFormat(LPDDPIXELFORMAT format) = 0;
+  virtual HRESULT GetSurfaceDesc(LPDDSURFACEDESC desc) = 0;
+  virtual HRESULT Initialize(struct IDirectDraw* ddraw, LPDDSURFACEDESC desc) = 0;
+  virtual HRESULT IsLost() = 0;
+  virtual HRESULT Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE event) = 0;
+  virtual HRESULT ReleaseDC(HDC dc) = 0;
+  virtual HRESULT Restore() = 0;
+  virtual HRESULT SetClipper(IDirectDrawClipper* clipper) = 0;
+  virtual HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) = 0;
+  virtual HRESULT SetOverlayPosition(LONG x, LONG y) = 0;
+  virtual HRESULT SetPalette(IDirectDrawPalette* palette) = 0;
+  virtual HRESULT Unlock(LPVOID memory) = 0;
+  virtual HRESULT UpdateOverlay(LPRECT source_rect, IDirectDrawSurface* dest, LPRECT dest_rect, DWORD flags,
+                                void* fx) = 0;
+  virtual HRESULT UpdateOverlayDisplay(DWORD flags) = 0;
+  virtual HRESULT UpdateOverlayZOrder(DWORD flags, IDirectDrawSurface* reference) = 0;
+};
+using LPDIRECTDRAWSURFACE = IDirectDrawSurface*;
+
+struct IDirectDraw : IUnknown {
+  virtual HRESULT Compact() = 0;
+  virtual HRESULT CreateClipper(DWORD flags, IDirectDrawClipper** clipper, IUnknown* outer) = 0;
+  virtual HRESULT CreatePalette(DWORD flags, LPPALETTEENTRY entries, IDirectDrawPalette** palette,
+                                IUnknown* outer) = 0;
+  virtual HRESULT CreateSurface(LPDDSURFACEDESC desc, IDirectDrawSurface** surface, IUnknown* outer) = 0;
+  virtual HRESULT DuplicateSurface(IDirectDrawSurface* source, IDirectDrawSurface** copy) = 0;
+  virtual HRESULT EnumDisplayModes(DWORD flags, LPDDSURFACEDESC filter, LPVOID context,
+                                   LPDDENUMMODESCALLBACK callback) = 0;
+  virtual HRESULT EnumSurfaces(DWORD flags, LPDDSURFACEDESC filter, LPVOID context,
+                               LPDDENUMSURFACESCALLBACK callback) = 0;
+  virtual HRESULT FlipToGDISurface() = 0;
+  virtual HRESULT GetCaps(void* driver_caps, void* emulation_caps) = 0;
+  virtual HRESULT GetDisplayMode(LPDDSURFACEDESC desc) = 0;
+  virtual HRESULT GetFourCCCodes(LPDWORD count, LPDWORD codes) = 0;
+  virtual HRESULT GetGDISurface(IDirectDrawSurface** surface) = 0;
+  virtual HRESULT GetMonitorFrequency(LPDWORD frequency) = 0;
+  virtual HRESULT GetScanLine(LPDWORD line) = 0;
+  virtual HRESULT GetVerticalBlankStatus(LPBOOL in_blank) = 0;
+  virtual HRESULT Initialize(GUID* driver) = 0;
+  virtual HRESULT RestoreDisplayMode() = 0;
+  virtual HRESULT SetCooperativeLevel(HWND window, DWORD flags) = 0;
+  virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bits_per_pixel) = 0;
+  virtual HRESULT WaitForVerticalBlank(DWORD flags, HANDLE event) = 0;
+};
+using LPDIRECTDRAW = IDirectDraw*;
+
+struct IDirectDraw2 : IUnknown {
+  virtual HRESULT Compact() = 0;
+  virtual HRESULT CreateClipper(DWORD flags, IDirectDrawClipper** clipper, IUnknown* outer) = 0;
+  virtual HRESULT CreatePalette(DWORD flags, LPPALETTEENTRY entries, IDirectDrawPalette** palette,
+                                IUnknown* outer) = 0;
+  virtual HRESULT CreateSurface(LPDDSURFACEDESC desc, IDirectDrawSurface** surface, IUnknown* outer) = 0;
+  virtual HRESULT DuplicateSurface(IDirectDrawSurface* source, IDirectDrawSurface** copy) = 0;
+  virtual HRESULT EnumDisplayModes(DWORD flags, LPDDSURFACEDESC filter, LPVOID context,
+                                   LPDDENUMMODESCALLBACK callback) = 0;
+  virtual HRESULT EnumSurfaces(DWORD flags, LPDDSURFACEDESC filter, LPVOID context,
+                               LPDDENUMSURFACESCALLBACK callback) = 0;
+  virtual HRESULT FlipToGDISurface() = 0;
+  virtual HRESULT GetCaps(void* driver_caps, void* emulation_caps) = 0;
+  virtual HRESULT GetDisplayMode(LPDDSURFACEDESC desc) = 0;
+  virtual HRESULT GetFourCCCodes(LPDWORD count, LPDWORD codes) = 0;
+  virtual HRESULT GetGDISurface(IDirectDrawSurface** surface) = 0;
+  virtual HRESULT GetMonitorFrequency(LPDWORD frequency) = 0;
+  virtual HRESULT GetScanLine(LPDWORD line) = 0;
+  virtual HRESULT GetVerticalBlankStatus(LPBOOL in_blank) = 0;
+  virtual HRESULT Initialize(GUID* driver) = 0;
+  virtual HRESULT RestoreDisplayMode() = 0;
+  virtual HRESULT SetCooperativeLevel(HWND window, DWORD flags) = 0;
+  virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bits_per_pixel, DWORD refresh_rate,
+                                 DWORD flags) = 0;
+  virtual HRESULT WaitForVerticalBlank(DWORD flags, HANDLE event) = 0;
+  virtual HRESULT GetAvailableVidMem(LPDDSCAPS caps, LPDWORD total, LPDWORD free) = 0;
+};
+using LPDIRECTDRAW2 = IDirectDraw2*;
+
+// Creates the DirectDraw object of the (only) display; `driver` may be null.
+extern "C" HRESULT WINAPI DirectDrawCreate(GUID* driver, LPDIRECTDRAW* ddraw, IUnknown* outer);

@@ -1,0 +1,292 @@
+// The virtual DirectDraw display on the headless desktop and the virtual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <tuple>
+#include <vector>
+
+#include "norv/clock.h"
+#include "norv/ddraw_test.h"
+#include "norv/desktop_test.h"
+#include "norv/test_support.h"
+#include "win/ddraw.h"
+#include "win/user.h"
+
+namespace {
+
+// Chosen before the clock is first read.
+const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
+
+DDSURFACEDESC blank_desc() {
+  DDSURFACEDESC desc{};
+  desc.dwSize = sizeof desc;
+  return desc;
+}
+
+// A full-screen exclusive DirectDraw object in the given 640x480 mode with a flippable primary.
+struct FullScreen {
+  IDirectDraw* ddraw = nullptr;
+  IDirectDrawSurface* front = nullptr;
+  IDirectDrawSurface* back = nullptr;
+
+  explicit FullScreen(DWORD depth) {
+    EXPECT_EQ(DirectDrawCreate(nullptr, &ddraw, nullptr), DD_OK);
+    EXPECT_EQ(ddraw->SetCooperativeLevel(GetDesktopWindow(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    EXPECT_EQ(ddraw->SetDisplayMode(640, 480, depth), DD_OK);
+    DDSURFACEDESC desc = blank_desc();
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.dwBackBufferCount = 1;
+    EXPECT_EQ(ddraw->CreateSurface(&desc, &front, nullptr), DD_OK);
+    DDSCAPS caps{DDSCAPS_BACKBUFFER};
+    EXPECT_EQ(front->GetAttachedSurface(&caps, &back), DD_OK);
+  }
+  ~FullScreen() {
+    if (back) back->Release();
+    if (front) front->Release();
+    ddraw->Release();
+  }
+};
+
+std::vector<std::filesystem::path> captured(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(DirectDraw, FlipAtSixtyHertzTakesOneSixtiethOfVirtualTime) {
+  ASSERT_TRUE(g_virtual);
+  ASSERT_TRUE(norv::clock::is_virtual());
+  FullScreen screen(16);
+  ASSERT_EQ(screen.front->Flip(nullptr, DDFLIP_WAIT), DD_OK);  // now on a vertical blank
+  std::int64_t start = norv::clock::now_ns();
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(screen.front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+  // Sixty flips are one second to the nanosecond: blanks are placed from the mode's start.
+  EXPECT_EQ(norv::clock::now_ns() - start, 1'000'000'000);
+  DWORD hertz = 0;
+  EXPECT_EQ(screen.ddraw->GetMonitorFrequency(&hertz), DD_OK);
+  EXPECT_EQ(hertz, 60u);
+}
+
+TEST(DirectDraw, EnumDisplayModesListsSizesDepthsAndRefreshRates) {
+  setenv("NORV_REFRESH_RATES", "60,75", 1);
+  IDirectDraw* ddraw = nullptr;
+  ASSERT_EQ(DirectDrawCreate(nullptr, &ddraw, nullptr), DD_OK);
+  using Mode = std::tuple<DWORD, DWORD, DWORD, DWORD, DWORD>;  // width, height, bits, red mask, refresh
+  std::vector<Mode> modes;
+  auto collect = [](LPDDSURFACEDESC desc, LPVOID context) -> HRESULT {
+    static_cast<std::vector<Mode>*>(context)->emplace_back(desc->dwWidth, desc->dwHeight,
+                                                           desc->ddpfPixelFormat.dwRGBBitCount,
+                                                           desc->ddpfPixelFormat.dwRBitMask, desc->dwRefreshRate);
+    return DDENUMRET_OK;
+  };
+  ASSERT_EQ(ddraw->EnumDisplayModes(DDEDM_REFRESHRATES, nullptr, &modes, collect), DD_OK);
+  DWORD desktop_width = DWORD(GetSystemMetrics(SM_CXSCREEN));
+  DWORD desktop_height = DWORD(GetSystemMetrics(SM_CYSCREEN));
+  std::size_t sizes = (desktop_width == 640 && desktop_height == 480) ? 1 : 2;
+  EXPECT_EQ(modes.size(), sizes * 5 * 2);
+  for (Mode expected : {Mode{640, 480, 8, 0, 60}, Mode{640, 480, 16, 0x7C00, 75}, Mode{640, 480, 16, 0xF800, 60},
+                        Mode{640, 480, 24, 0xFF0000, 75}, Mode{desktop_width, desktop_height, 32, 0xFF0000, 60}})
+    EXPECT_NE(std::find(modes.begin(), modes.end(), expected), modes.end())
+        << std::get<0>(expected) << "x" << std::get<1>(expected) << " " << std::get<2>(expected) << " bits at "
+        << std::get<4>(expected);
+
+  // A filter, and the stop asked for by the callback.
+  modes.clear();
+  DDSURFACEDESC filter = blank_desc();
+  filter.dwFlags = DDSD_WIDTH | DDSD_HEIGHT;
+  filter.dwWidth = 640;
+  filter.dwHeight = 480;
+  ASSERT_EQ(ddraw->EnumDisplayModes(0, &filter, &modes, collect), DD_OK);
+  EXPECT_EQ(modes.size(), 5u);
+  int calls = 0;
+  ASSERT_EQ(ddraw->EnumDisplayModes(0, nullptr, &calls,
+                                    [](LPDDSURFACEDESC, LPVOID context) -> HRESULT {
+                                      ++*static_cast<int*>(context);
+                                      return DDENUMRET_CANCEL;
+                                    }),
+            DD_OK);
+  EXPECT_EQ(calls, 1);
+
+  // Setting a mode, at a chosen rate, and going back to the desktop's.
+  IDirectDraw2* ddraw2 = nullptr;
+  ASSERT_EQ(ddraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&ddraw2)), S_OK);
+  ASSERT_EQ(ddraw2->SetCooperativeLevel(GetDesktopWindow(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+  EXPECT_EQ(ddraw2->SetDisplayMode(640, 480, 8, 75, 0), DD_OK);
+  EXPECT_EQ(ddraw2->SetDisplayMode(800, 600, 8, 0, 0), DDERR_INVALIDMODE);
+  EXPECT_EQ(ddraw2->SetDisplayMode(640, 480, 16, 85, 0), DDERR_INVALIDMODE);
+  DDSURFACEDESC mode = blank_desc();
+  ASSERT_EQ(ddraw2->GetDisplayMode(&mode), DD_OK);
+  EXPECT_EQ(mode.dwWidth, 640u);
+  EXPECT_EQ(mode.ddpfPixelFormat.dwFlags, DDPF_RGB | DDPF_PALETTEINDEXED8);
+  EXPECT_EQ(mode.dwRefreshRate, 75u);
+  EXPECT_EQ(ddraw2->RestoreDisplayMode(), DD_OK);
+  ASSERT_EQ(ddraw->GetDisplayMode(&mode), DD_OK);
+  EXPECT_EQ(mode.dwWidth, desktop_width);
+  EXPECT_EQ(mode.ddpfPixelFormat.dwRGBBitCount, 32u);
+  ddraw2->Release();
+  ddraw->Release();
+}
+
+TEST(DirectDraw, LockedPatternInFiveSixFiveIsFlippedAndCapturedWithItsColours) {
+  std::filesystem::path folder = norv::test::fresh_dir("capture");
+  setenv("NORV_CAPTURE", folder.c_str(), 1);
+  FullScreen screen(16);
+  DDSURFACEDESC desc = blank_desc();
+  ASSERT_EQ(screen.back->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+  EXPECT_EQ(desc.lPitch, 1280);
+  EXPECT_EQ(desc.ddpfPixelFormat.dwRGBBitCount, 16u);
+  EXPECT_EQ(desc.ddpfPixelFormat.dwGBitMask, 0x07E0u);
+  EXPECT_EQ(screen.back->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);
+  // Four bands: red, green, blue, and a mid grey whose green has one more bit than its red.
+  const std::uint16_t bands[] = {0xF800, 0x07E0, 0x001F, std::uint16_t((16 << 11) | (32 << 5) | 16)};
+  for (DWORD y = 0; y < 480; ++y) {
+    auto* row = reinterpret_cast<std::uint16_t*>(static_cast<std::uint8_t*>(desc.lpSurface) + y * DWORD(desc.lPitch));
+    for (DWORD x = 0; x < 640; ++x) row[x] = bands[x / 160];
+  }
+  EXPECT_EQ(screen.front->Flip(nullptr, DDFLIP_WAIT), DDERR_SURFACEBUSY);
+  ASSERT_EQ(screen.back->Unlock(nullptr), DD_OK);
+  EXPECT_EQ(screen.back->Unlock(nullptr), DDERR_NOTLOCKED);
+  ASSERT_EQ(screen.front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+
+  std::vector<std::filesystem::path> files = captured(folder);
+  ASSERT_EQ(files.size(), 1u);
+  norv::desktop::Image image;
+  ASSERT_TRUE(norv::desktop::load_png(files[0], &image));
+  ASSERT_EQ(image.width, 640);
+  ASSERT_EQ(image.height, 480);
+  EXPECT_EQ(image.at(0, 0), 0xFF0000u);
+  EXPECT_EQ(image.at(200, 479), 0x00FF00u);
+  EXPECT_EQ(image.at(400, 240), 0x0000FFu);
+  EXPECT_EQ(image.at(639, 100), 0x848284u);
+
+  // A colour fill of part of the back buffer shows after the next flip; the file names keep order.
+  DDBLTFX fx{};
+  fx.dwSize = sizeof fx;
+  fx.dwFillColor = 0xFFFF;
+  RECT corner{0, 0, 10, 10};
+  ASSERT_EQ(screen.back->Blt(&corner, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+  RECT outside{630, 470, 641, 480};
+  EXPECT_EQ(screen.back->Blt(&outside, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_INVALIDRECT);
+  ASSERT_EQ(screen.front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+  files = captured(folder);
+  ASSERT_EQ(files.size(), 2u);
+  ASSERT_TRUE(norv::desktop::load_png(files[1], &image));
+  EXPECT_EQ(image.at(9, 9), 0xFFFFFFu);
+  EXPECT_EQ(image.at(10, 10), 0x000000u);  // the first buffer, never drawn into
+}
+
+TEST(DirectDraw, EightBitSurfaceRendersThroughItsPalette) {
+  std::filesystem::path folder = norv::test::fresh_dir("capture");
+  setenv("NORV_CAPTURE", folder.c_str(), 1);
+  FullScreen screen(8);
+  PALETTEENTRY entries[256] = {};
+  entries[1] = {200, 100, 50, 0};
+  entries[2] = {0, 0, 255, 0};
+  IDirectDrawPalette* palette = nullptr;
+  ASSERT_EQ(screen.ddraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette, nullptr), DD_OK);
+  ASSERT_EQ(screen.front->SetPalette(palette), DD_OK);
+
+  // An off-screen plain surface with an odd width keeps its pitch at a multiple of four.
+  DDSURFACEDESC desc = blank_desc();
+  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+  desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+  desc.dwWidth = 10;
+  desc.dwHeight = 4;
+  IDirectDrawSurface* tile = nullptr;
+  ASSERT_EQ(screen.ddraw->CreateSurface(&desc, &tile, nullptr), DD_OK);
+  DDSURFACEDESC locked = blank_desc();
+  ASSERT_EQ(tile->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+  EXPECT_EQ(locked.lPitch, 12);
+  for (DWORD y = 0; y < 4; ++y) std::memset(static_cast<std::uint8_t*>(locked.lpSurface) + y * 12, y < 2 ? 1 : 2, 10);
+  ASSERT_EQ(tile->Unlock(nullptr), DD_OK);
+  ASSERT_EQ(screen.back->BltFast(100, 50, tile, nullptr, DDBLTFAST_WAIT), DD_OK);
+  EXPECT_EQ(screen.back->BltFast(635, 50, tile, nullptr, DDBLTFAST_WAIT), DDERR_INVALIDRECT);
+  ASSERT_EQ(screen.front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+
+  // A fade step changes only some entries; the next flip shows the new colours.
+  PALETTEENTRY faded[] = {{100, 50, 25, 0}};
+  ASSERT_EQ(palette->SetEntries(0, 1, 1, faded), DD_OK);
+  EXPECT_EQ(palette->SetEntries(0, 255, 2, faded), DDERR_INVALIDPARAMS);
+  ASSERT_EQ(screen.front->Flip(nullptr, DDFLIP_WAIT), DD_OK);  // shows the undrawn buffer
+  ASSERT_EQ(screen.front->Flip(nullptr, DDFLIP_WAIT), DD_OK);  // and the tile again
+
+  std::vector<std::filesystem::path> files = captured(folder);
+  ASSERT_EQ(files.size(), 3u);
+  norv::desktop::Image first, last;
+  ASSERT_TRUE(norv::desktop::load_png(files[0], &first));
+  ASSERT_TRUE(norv::desktop::load_png(files[2], &last));
+  EXPECT_EQ(first.at(100, 50), 0xC86432u);
+  EXPECT_EQ(first.at(109, 53), 0x0000FFu);
+  EXPECT_EQ(first.at(110, 50), 0x000000u);
+  EXPECT_EQ(last.at(105, 51), 0x643219u);
+  EXPECT_EQ(last.at(105, 52), 0x0000FFu);
+
+  IDirectDrawPalette* attached = nullptr;
+  EXPECT_EQ(tile->SetPalette(palette), DD_OK);
+  EXPECT_EQ(screen.front->GetPalette(&attached), DD_OK);
+  EXPECT_EQ(attached, palette);
+  attached->Release();
+  tile->Release();
+  palette->Release();
+}
+
+TEST(DirectDraw, LostSurfaceIsReportedUntilRestored) {
+  FullScreen screen(32);
+  EXPECT_EQ(screen.front->IsLost(), DD_OK);
+  norv::ddraw::lose_all_surfaces();
+  DDSURFACEDESC desc = blank_desc();
+  DDBLTFX fx{};
+  fx.dwSize = sizeof fx;
+  EXPECT_EQ(screen.front->IsLost(), DDERR_SURFACELOST);
+  EXPECT_EQ(screen.back->IsLost(), DDERR_SURFACELOST);
+  EXPECT_EQ(screen.back->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DDERR_SURFACELOST);
+  EXPECT_EQ(screen.back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_SURFACELOST);
+  EXPECT_EQ(screen.front->Flip(nullptr, DDFLIP_WAIT), DDERR_SURFACELOST);
+  // Restoring the front restores its chain.
+  EXPECT_EQ(screen.front->Restore(), DD_OK);
+  EXPECT_EQ(screen.back->IsLost(), DD_OK);
+  EXPECT_EQ(screen.back->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+  EXPECT_EQ(desc.lPitch, 640 * 4);
+  EXPECT_EQ(screen.back->Unlock(nullptr), DD_OK);
+  EXPECT_EQ(screen.front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+}
+
+TEST(DirectDraw, CreationRulesForPrimarySurfaces) {
+  IDirectDraw* ddraw = nullptr;
+  ASSERT_EQ(DirectDrawCreate(nullptr, &ddraw, nullptr), DD_OK);
+  DDSURFACEDESC desc = blank_desc();
+  desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+  desc.dwBackBufferCount = 1;
+  IDirectDrawSurface* surface = nullptr;
+  EXPECT_EQ(ddraw->CreateSurface(&desc, &surface, nullptr), DDERR_NOCOOPERATIVELEVELSET);
+  EXPECT_EQ(ddraw->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE), DDERR_INVALIDPARAMS);
+  ASSERT_EQ(ddraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+  EXPECT_EQ(ddraw->CreateSurface(&desc, &surface, nullptr), DDERR_NOEXCLUSIVEMODE);
+  desc.dwFlags = DDSD_CAPS;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+  ASSERT_EQ(ddraw->CreateSurface(&desc, &surface, nullptr), DD_OK);
+  IDirectDrawSurface* second = nullptr;
+  EXPECT_EQ(ddraw->CreateSurface(&desc, &second, nullptr), DDERR_PRIMARYSURFACEALREADYEXISTS);
+  EXPECT_EQ(surface->Flip(nullptr, DDFLIP_WAIT), DDERR_NOTFLIPPABLE);
+  surface->Release();
+  ASSERT_EQ(ddraw->CreateSurface(&desc, &second, nullptr), DD_OK);
+  second->Release();
+
+  // Only one program holds the display exclusively.
+  IDirectDraw* other = nullptr;
+  ASSERT_EQ(DirectDrawCreate(nullptr, &other, nullptr), DD_OK);
+  ASSERT_EQ(ddraw->SetCooperativeLevel(GetDesktopWindow(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+  EXPECT_EQ(other->SetCooperativeLevel(GetDesktopWindow(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
+            DDERR_EXCLUSIVEMODEALREADYSET);
+  EXPECT_EQ(other->SetDisplayMode(640, 480, 8), DDERR_NOEXCLUSIVEMODE);
+  other->Release();
+  ddraw->Release();
+}
+
+}  // namespace
