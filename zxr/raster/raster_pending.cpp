@@ -1,4 +1,4 @@
-// Drawing, text, filter and dithering operations: not built yet; each answers E_NOTIMPL so
+// Drawing, text and filter operations: not built yet; each answers E_NOTIMPL so
 // that callers see a failure rather than an undrawn success.
 #include "zxr_raster.h"
 
@@ -19,7 +19,6 @@ HRESULT ZxrRaster::GetDefaultCharacterSet(BYTE*) { return E_NOTIMPL; }
 HRESULT ZxrRaster::AddToCharacterSet(BYTE*, const char*) { return E_NOTIMPL; }
 HRESULT ZxrRaster::TileBlit24(const ZxrBlitBlock*, LONG, LONG, LONG, LONG) { return E_NOTIMPL; }
 HRESULT ZxrRaster::TileBlit32(const ZxrBlitBlock*, LONG, LONG, LONG, LONG) { return E_NOTIMPL; }
-HRESULT ZxrRaster::DitherToPalette8(const BYTE*, BYTE*, LONG, LONG, LONG, LONG) { return E_NOTIMPL; }
 HRESULT ZxrRaster::AdjustBrightness24(BYTE*, LONG, const RECT*, LONG) { return E_NOTIMPL; }
 HRESULT ZxrRaster::CreateDisplayList(const ZxrElementList*, ZxrElementList**, const RECT*) { return E_NOTIMPL; }
 HRESULT ZxrRaster::FreeDisplayList(ZxrElementList*) { return E_NOTIMPL; }

@@ -287,4 +287,18 @@ TEST_F(ZxrServer, ResizeHandsOutALibraryBuffer) {
   raster->Release();
 }
 
+// A display tile of white pixels wider than 1,024 converted in place: every index of every row
+// is the white cell, none left as colour bytes.
+TEST_F(ZxrServer, DitherToPalette8ConvertsWideTilesInPlace) {
+  IZXR* raster = make_raster();
+  ASSERT_NE(raster, nullptr);
+  const LONG width = 1027, height = 2, sourceStride = (3 * width + 3) / 4 * 4, indexStride = (width + 3) / 4 * 4;
+  std::vector<BYTE> tile(std::size_t(sourceStride * height), 255);
+  ASSERT_EQ(raster->DitherToPalette8(tile.data(), tile.data(), width, height, sourceStride, indexStride), 0);
+  for (LONG y = 0; y < height; ++y) {
+    for (LONG x = 0; x < width; ++x) ASSERT_EQ(tile[std::size_t(y * indexStride + x)], 107) << x << "," << y;
+  }
+  raster->Release();
+}
+
 }  // namespace
