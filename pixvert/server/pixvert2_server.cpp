@@ -6,6 +6,7 @@
 #include "core/formats/option_list.h"
 #include "core/formats/translator_table.h"
 #include "core/image/pix_image.h"
+#include "core/translator/pix_translator.h"
 #include "core/manager/format_manager.h"
 #include "core/streams/file_stream.h"
 #include "core/streams/memory_stream.h"
@@ -20,6 +21,7 @@ ComUtilsClassEntry g_fileStream(&CLSID_FileStream, FileStream::CreateObject, nul
 ComUtilsClassEntry g_memoryStream(&CLSID_MemoryStream, MemoryStream::CreateObject, nullptr, nullptr);
 ComUtilsClassEntry g_storageStream(&CLSID_StorageStream, StorageStream::CreateObject, nullptr, nullptr);
 ComUtilsClassEntry g_image(&CLSID_PixImage, PixImage::CreateObject, nullptr, nullptr);
+ComUtilsClassEntry g_translator(&CLSID_PixTranslator, PixTranslator::CreateObject, nullptr, nullptr);
 ComUtilsClassEntry g_utility(&CLSID_PixUtility, PixUtility::CreateObject, nullptr, nullptr);
 ComUtilsClassEntry g_optionList(&CLSID_OptionList, OptionList::CreateObject, nullptr, nullptr);
 ComUtilsClassEntry g_manager(&CLSID_FormatManager, FormatManager::CreateObject, nullptr, nullptr);
