@@ -8,15 +8,8 @@ HRESULT ZxrRaster::Fill32(DWORD, BYTE*, LONG, LONG, LONG) { return E_NOTIMPL; }
 HRESULT ZxrRaster::Fill24(DWORD, BYTE*, LONG, LONG, LONG) { return E_NOTIMPL; }
 HRESULT ZxrRaster::DrawLine24(BYTE*, LONG, LONG, LONG, LONG, LONG, DWORD) { return E_NOTIMPL; }
 HRESULT ZxrRaster::DrawHighlightFrame24(BYTE*, LONG, const RECT*) { return E_NOTIMPL; }
-HRESULT ZxrRaster::CreateFont(ZxrFont**, const char*, LONG, LONG, DWORD, const BYTE*) { return E_NOTIMPL; }
-HRESULT ZxrRaster::DrawText24(ZxrFont*, const char*, const ZxrSurface*, LONG, LONG) { return E_NOTIMPL; }
 HRESULT ZxrRaster::BlendFill24(const ZxrBlitBlock*) { return E_NOTIMPL; }
-HRESULT ZxrRaster::FreeFont(ZxrFont*) { return E_NOTIMPL; }
-HRESULT ZxrRaster::MeasureText(ZxrFont*, const char*, LONG*) { return E_NOTIMPL; }
-HRESULT ZxrRaster::DrawTextBox(ZxrFont*, const char*, const ZxrSurface*, LONG, LONG, const RECT*) { return E_NOTIMPL; }
 HRESULT ZxrRaster::TintBits32(const ZxrBlitBlock*) { return E_NOTIMPL; }
-HRESULT ZxrRaster::GetDefaultCharacterSet(BYTE*) { return E_NOTIMPL; }
-HRESULT ZxrRaster::AddToCharacterSet(BYTE*, const char*) { return E_NOTIMPL; }
 HRESULT ZxrRaster::TileBlit24(const ZxrBlitBlock*, LONG, LONG, LONG, LONG) { return E_NOTIMPL; }
 HRESULT ZxrRaster::TileBlit32(const ZxrBlitBlock*, LONG, LONG, LONG, LONG) { return E_NOTIMPL; }
 HRESULT ZxrRaster::AdjustBrightness24(BYTE*, LONG, const RECT*, LONG) { return E_NOTIMPL; }
@@ -24,8 +17,6 @@ HRESULT ZxrRaster::CreateDisplayList(const ZxrElementList*, ZxrElementList**, co
 HRESULT ZxrRaster::FreeDisplayList(ZxrElementList*) { return E_NOTIMPL; }
 HRESULT ZxrRaster::DrawShapes(const ZxrSurface*, const ZxrElementList*) { return E_NOTIMPL; }
 HRESULT ZxrRaster::BoxBlur32(const ZxrSurface*, const ZxrSurface*, LONG, LONG) { return E_NOTIMPL; }
-HRESULT ZxrRaster::DrawTextN(ZxrFont*, const char*, const ZxrSurface*, LONG, LONG, LONG) { return E_NOTIMPL; }
-HRESULT ZxrRaster::FitText(ZxrFont*, const char*, LONG, LONG*) { return E_NOTIMPL; }
 HRESULT ZxrRaster::DrawElementAt(const ZxrSurface*, const ZxrElementList*, const RECT*) { return E_NOTIMPL; }
 HRESULT ZxrRaster::DrawElement(const ZxrSurface*, const ZxrElementList*, const RECT*, float, float) { return E_NOTIMPL; }
 HRESULT ZxrRaster::BlendGradientRects24(const ZxrSurface*, const void*, const RECT*, LONG) { return E_NOTIMPL; }

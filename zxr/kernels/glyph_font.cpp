@@ -1,0 +1,201 @@
+#include "glyph_font.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "buffers.h"
+#include "zxr/zxr_result.h"
+#include "zxr/zxr_types.h"
+
+namespace zxr {
+
+namespace {
+
+// Set bits per byte value. A constant table: font builds on several threads share it without
+// rewriting it.
+constexpr std::array<std::uint8_t, 256> kBitCount = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned n = 0;
+    for (unsigned v = b; v != 0; v >>= 1) n += v & 1;
+    table[b] = static_cast<std::uint8_t>(n);
+  }
+  return table;
+}();
+
+// Sixteenths are split into whole pixels and a phase of 0-15 rounding downwards, so that a glyph
+// reaching above the line's top keeps its top rows.
+constexpr long long floor_div16(long long v) { return v >= 0 ? v / 16 : -((15 - v) / 16); }
+constexpr long long floor_mod16(long long v) { return v - floor_div16(v) * 16; }
+static_assert(floor_div16(-1) == -1 && floor_mod16(-1) == 15 && floor_div16(17) == 1 && floor_mod16(17) == 1);
+
+bool fits16(long long v) {
+  return v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max();
+}
+
+// The colour bytes of a 32-bit colour value, in pixel order.
+struct Colour {
+  std::uint8_t a, b, g, r;
+};
+Colour split(DWORD colour) {
+  return {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+          static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 24)};
+}
+
+// A 1-bit bitmap read as if `phase` zero rows stood above it and zero rows below it.
+class PaddedBitmap {
+ public:
+  PaddedBitmap(std::span<const std::uint8_t> bits, std::size_t rowBytes, LONG rows, LONG phase)
+      : bits_(bits), rowBytes_(rowBytes), rows_(rows), phase_(phase) {}
+
+  // Set bits of the 16 x 16 block behind glyph pixel (row, column): 0-256.
+  unsigned coverage(LONG row, LONG column) const {
+    const LONG first = std::max<LONG>(0, 16 * row - phase_);
+    const LONG end = std::min<LONG>(rows_, 16 * row - phase_ + 16);
+    const std::size_t byte = static_cast<std::size_t>(column) * 2;
+    unsigned count = 0;
+    for (LONG k = first; k < end; ++k) {
+      const std::uint8_t* line = bits_.data() + static_cast<std::size_t>(k) * rowBytes_;
+      count += kBitCount[line[byte]] + kBitCount[line[byte + 1]];
+    }
+    return count;
+  }
+
+ private:
+  std::span<const std::uint8_t> bits_;
+  std::size_t rowBytes_;
+  LONG rows_;
+  LONG phase_;
+};
+
+void fill_atlas(ZxrFont& font, Colour c) {
+  for (LONG y = 0; y < font.atlasHeight; ++y) {
+    BYTE* p = font.atlas + static_cast<std::ptrdiff_t>(y) * font.atlasStride;
+    for (LONG x = 0; x < font.atlasWidth; ++x, p += 4) {
+      p[0] = c.a;
+      p[1] = c.b;
+      p[2] = c.g;
+      p[3] = c.r;
+    }
+  }
+}
+
+// Coverage of each glyph pixel scales the fill's alpha; the colour is premultiplied by the result.
+void render_glyph(const PaddedBitmap& bitmap, Colour c, BYTE* topLeft, LONG stride, LONG width, LONG height) {
+  for (LONG r = 0; r < height; ++r) {
+    BYTE* p = topLeft + static_cast<std::ptrdiff_t>(r) * stride;
+    for (LONG col = 0; col < width; ++col, p += 4) {
+      const unsigned alpha = (bitmap.coverage(r, col) * c.a + 128) >> 8;
+      p[0] = static_cast<std::uint8_t>(alpha);
+      p[1] = static_cast<std::uint8_t>(c.b * alpha / 255);
+      p[2] = static_cast<std::uint8_t>(c.g * alpha / 255);
+      p[3] = static_cast<std::uint8_t>(c.r * alpha / 255);
+    }
+  }
+}
+
+}  // namespace
+
+LONG system_font_weight(LONG weight) {
+  switch (weight) {
+    case 25: return FW_THIN;
+    case 50: return FW_NORMAL;
+    case 75: return FW_BOLD;
+    default: return weight * 100;
+  }
+}
+
+LOGFONTA describe_glyph_font(const char* faceName, LONG height, LONG weight) {
+  LOGFONTA description{};
+  description.lfHeight = height * 16;
+  description.lfWeight = system_font_weight(weight);
+  description.lfCharSet = ANSI_CHARSET;
+  if (faceName != nullptr) std::strncpy(description.lfFaceName, faceName, LF_FACESIZE - 1);
+  return description;
+}
+
+HRESULT build_glyph_font(GlyphSource& source, LONG height, LONG ascent16, DWORD colour,
+                         std::span<const BYTE, ZXR_CHARACTER_CODES> characterSet, ZxrFont& font) {
+  font.top = height;
+  font.bottom = 0;
+
+  // Metrics pass: what each wanted code needs, and the atlas size that holds them all.
+  std::array<GlyphOutline, ZXR_CHARACTER_CODES> outlines{};
+  std::array<bool, ZXR_CHARACTER_CODES> known{};
+  long long atlasWidth = 0;
+  UINT tallest = 0;
+  for (int code = 0; code < ZXR_CHARACTER_CODES; ++code) {
+    if (characterSet[code] == 0) continue;
+    GlyphOutline o;
+    if (!source.metrics(code, o)) continue;
+    const long long rise = static_cast<long long>(ascent16) - o.originY;
+    const long long left = static_cast<long long>(o.originX) * 16;
+    const long long advance = (static_cast<long long>(o.cellIncrement) - o.originX) * 16;
+    const long long top = floor_div16(rise);
+    const long long bottom = top + o.boxHeight / 16;
+    // The metrics are 16-bit words: a size whose advances do not fit cannot be described.
+    if (!fits16(left) || !fits16(advance) || !fits16(top) || !fits16(bottom + 2)) return ZXR_E_FONT_CREATE;
+    ZxrGlyphMetrics& m = font.metrics[code];
+    m = {static_cast<std::int16_t>(left), static_cast<std::int16_t>(top), static_cast<std::int16_t>(advance),
+         static_cast<std::int16_t>(bottom)};
+    outlines[code] = o;
+    known[code] = true;
+    if (o.boxHeight != 0) atlasWidth += (o.boxWidth + 15) / 16;
+    tallest = std::max(tallest, o.boxHeight);
+  }
+
+  const long long atlasHeight = (static_cast<long long>(tallest) + 15) / 16;
+  if (atlasWidth == 0 || atlasHeight == 0 || atlasWidth > std::numeric_limits<LONG>::max() / 4 ||
+      atlasHeight > std::numeric_limits<LONG>::max()) {
+    return ZXR_E_FONT_SELECT;
+  }
+  font.atlas = alloc_buffer(atlasWidth, atlasHeight, 4);
+  if (font.atlas == nullptr) return ZXR_E_FONT_SELECT;
+  font.pixelFormat = ZXR_FORMAT_ARGB32;
+  font.atlasWidth = static_cast<LONG>(atlasWidth);
+  font.atlasHeight = static_cast<LONG>(atlasHeight);
+  font.atlasStride = font.atlasWidth * 4;
+  const Colour fill = split(colour);
+  fill_atlas(font, fill);
+
+  // Rendering pass, in code order along the atlas. The work area is sized for each glyph.
+  LONG column = 0;
+  std::vector<std::uint8_t> work;
+  for (int code = 0; code < ZXR_CHARACTER_CODES; ++code) {
+    if (characterSet[code] == 0 || !known[code]) continue;
+    const GlyphOutline& expected = outlines[code];
+    if (expected.boxWidth == 0 || expected.boxHeight == 0) continue;
+    const std::size_t rowBytes = bitmap_row_bytes(expected.boxWidth);
+    work.assign(rowBytes * expected.boxHeight, 0);
+    GlyphOutline o;
+    if (!source.bitmap(code, work, o) || o.boxWidth == 0 || o.boxHeight == 0) continue;
+    // Only a bitmap laid out as the metrics said can be read from the space given for it.
+    if (o.boxWidth != expected.boxWidth || o.boxHeight != expected.boxHeight) continue;
+
+    const LONG width = static_cast<LONG>((o.boxWidth + 15) / 16);
+    const LONG phase = static_cast<LONG>(floor_mod16(static_cast<long long>(ascent16) - o.originY));
+    const LONG glyphHeight = static_cast<LONG>((phase + o.boxHeight + 15) / 16);
+    // A phase can push a glyph one row below the atlas, into its spare row; never further.
+    if (width > font.atlasWidth - column || glyphHeight > font.atlasHeight + 1 ||
+        width > std::numeric_limits<std::uint16_t>::max()) {
+      continue;
+    }
+
+    ZxrGlyphMetrics& m = font.metrics[code];
+    font.top = std::min<LONG>(font.top, m.top);
+    font.bottom = std::max<LONG>(font.bottom, m.top + glyphHeight);
+    m.bottom = static_cast<std::int16_t>(m.top + glyphHeight);
+
+    BYTE* topLeft = font.atlas + static_cast<std::ptrdiff_t>(column) * 4;
+    render_glyph(PaddedBitmap(work, rowBytes, static_cast<LONG>(o.boxHeight), phase), fill, topLeft,
+                 font.atlasStride, width, glyphHeight);
+    font.glyphs[code] = {topLeft, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(glyphHeight)};
+    column += width;
+  }
+  return 0;
+}
+
+}  // namespace zxr

@@ -1,0 +1,206 @@
+// Glyph fonts and text: fonts built from the system's outlines, strings drawn as one atlas blit
+// per character, measured and fitted in 1/256 pixel.
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "buffers.h"
+#include "glyph_font.h"
+#include "text_layout.h"
+#include "zxr/zxr_font.h"
+#include "zxr_raster.h"
+
+namespace zxr {
+
+namespace {
+
+constexpr MAT2 kIdentity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+
+GlyphOutline outline_of(const GLYPHMETRICS& gm) {
+  return {gm.gmBlackBoxX, gm.gmBlackBoxY, gm.gmptGlyphOrigin.x, gm.gmptGlyphOrigin.y, gm.gmCellIncX};
+}
+
+// The outlines of the font selected into a private memory device context.
+class SystemGlyphs final : public GlyphSource {
+ public:
+  explicit SystemGlyphs(HDC dc) : dc_(dc) {}
+
+  bool metrics(int code, GlyphOutline& out) override {
+    GLYPHMETRICS gm{};
+    if (GetGlyphOutlineA(dc_, static_cast<UINT>(code), GGO_METRICS, &gm, 0, nullptr, &kIdentity) == GDI_ERROR) {
+      return false;
+    }
+    out = outline_of(gm);
+    return true;
+  }
+
+  bool bitmap(int code, std::span<std::uint8_t> bits, GlyphOutline& out) override {
+    GLYPHMETRICS gm{};
+    if (bits.empty() || GetGlyphOutlineA(dc_, static_cast<UINT>(code), GGO_BITMAP, &gm,
+                                         static_cast<DWORD>(bits.size()), bits.data(), &kIdentity) == GDI_ERROR) {
+      return false;
+    }
+    out = outline_of(gm);
+    return true;
+  }
+
+ private:
+  HDC dc_;
+};
+
+struct DcDeleter {
+  void operator()(HDC dc) const { DeleteDC(dc); }
+};
+struct FontDeleter {
+  void operator()(HFONT font) const { DeleteObject(font); }
+};
+using UniqueDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
+using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+
+// Keeps a font selected into a device context for its lifetime.
+class Selection {
+ public:
+  Selection(HDC dc, HFONT font) : dc_(dc), old_(SelectObject(dc, font)) {}
+  ~Selection() {
+    if (ok()) SelectObject(dc_, old_);
+  }
+  Selection(const Selection&) = delete;
+  Selection& operator=(const Selection&) = delete;
+  bool ok() const { return old_ != nullptr && old_ != reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(GDI_ERROR)); }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+struct FontRecordDeleter {
+  void operator()(ZxrFont* font) const {
+    free_buffer(font->atlas);
+    delete font;
+  }
+};
+using UniqueFontRecord = std::unique_ptr<ZxrFont, FontRecordDeleter>;
+
+int bytes_per_pixel(LONG format) { return format == ZXR_FORMAT_RGB24 ? 3 : format == ZXR_FORMAT_ARGB32 ? 4 : 0; }
+
+ZxrBlitBlock piece_block(const ZxrFont& font, const ZxrSurface& surface, const GlyphPiece& piece) {
+  ZxrBlitBlock block{};
+  block.destination = surface.bits + static_cast<std::ptrdiff_t>(piece.y) * surface.stride +
+                      static_cast<std::ptrdiff_t>(piece.x) * bytes_per_pixel(surface.format);
+  block.destinationStride = surface.stride;
+  block.width = piece.width;
+  block.height = piece.height;
+  block.source = piece.glyph->pixels + static_cast<std::ptrdiff_t>(piece.sourceY) * font.atlasStride +
+                 static_cast<std::ptrdiff_t>(piece.sourceX) * bytes_per_pixel(font.pixelFormat);
+  block.sourceStride = font.atlasStride;
+  return block;
+}
+
+// The glyph kernel for a (font layout, surface layout) pair; null when the pair cannot be drawn.
+using BlockKernel = HRESULT (ZxrRaster::*)(const ZxrBlitBlock*);
+BlockKernel glyph_kernel(LONG fontFormat, LONG surfaceFormat) {
+  if (fontFormat == ZXR_FORMAT_RGB24 && surfaceFormat == ZXR_FORMAT_RGB24) return &ZxrRaster::Blit24;
+  if (fontFormat == ZXR_FORMAT_RGB24 && surfaceFormat == ZXR_FORMAT_ARGB32) return &ZxrRaster::ConvertRgb24ToArgb32;
+  if (fontFormat == ZXR_FORMAT_ARGB32 && surfaceFormat == ZXR_FORMAT_RGB24) return &ZxrRaster::AlphaBlit32;
+  if (fontFormat == ZXR_FORMAT_ARGB32 && surfaceFormat == ZXR_FORMAT_ARGB32) return &ZxrRaster::BlitAlpha32To32;
+  return nullptr;
+}
+
+// The default character set's text: every printable code but the double quote, which is set
+// directly.
+constexpr char kDefaultCharacters[] =
+    "-=;'`1234567890 ~!@#$%^&*()_+|abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ{}[]<>,.?/\\:";
+static_assert(sizeof(kDefaultCharacters) - 1 == 94);
+
+}  // namespace
+
+HRESULT ZxrRaster::CreateFont(ZxrFont** font, const char* faceName, LONG height, LONG weight, DWORD colour,
+                              const BYTE* characterSet) {
+  if (font == nullptr || characterSet == nullptr) return E_POINTER;
+  *font = nullptr;
+  UniqueFontRecord record(new (std::nothrow) ZxrFont{});
+  if (!record) return ZXR_E_FONT_MEMORY;
+  UniqueDc dc(CreateCompatibleDC(nullptr));
+  if (!dc) return ZXR_E_FONT_DC;
+  const LOGFONTA description = describe_glyph_font(faceName, height, weight);
+  UniqueFont system_font(CreateFontIndirectA(&description));
+  if (!system_font) return ZXR_E_FONT_CREATE;
+  HRESULT result = 0;
+  {
+    Selection selection(dc.get(), system_font.get());
+    if (!selection.ok()) return ZXR_E_FONT_SELECT;
+    TEXTMETRICA tm{};
+    if (!GetTextMetricsA(dc.get(), &tm)) return ZXR_E_FONT_SELECT;
+    SystemGlyphs glyphs(dc.get());
+    result = build_glyph_font(glyphs, height, tm.tmHeight - tm.tmDescent, colour,
+                              std::span<const BYTE, ZXR_CHARACTER_CODES>(characterSet, ZXR_CHARACTER_CODES), *record);
+  }
+  if (result != 0) return result;
+  *font = record.release();
+  return 0;
+}
+
+HRESULT ZxrRaster::FreeFont(ZxrFont* font) {
+  UniqueFontRecord owned(font);  // frees the atlas, then the record
+  return 0;
+}
+
+HRESULT ZxrRaster::DrawText24(ZxrFont* font, const char* text, const ZxrSurface* surface, LONG x, LONG y) {
+  if (text == nullptr) return E_POINTER;
+  return DrawTextN(font, text, surface, x, y, static_cast<LONG>(std::strlen(text)));
+}
+
+HRESULT ZxrRaster::DrawTextN(ZxrFont* font, const char* text, const ZxrSurface* surface, LONG x, LONG y,
+                             LONG length) {
+  if (font == nullptr || text == nullptr || surface == nullptr) return E_POINTER;
+  const BlockKernel kernel = glyph_kernel(font->pixelFormat, surface->format);
+  if (kernel == nullptr || length <= 0) return 0;
+  lay_out_line(*font, std::string_view(text, static_cast<std::size_t>(length)), x, y,
+               DrawBounds{surface->width, surface->height}, [&](const GlyphPiece& piece) {
+                 const ZxrBlitBlock block = piece_block(*font, *surface, piece);
+                 (this->*kernel)(&block);
+               });
+  return 0;
+}
+
+HRESULT ZxrRaster::DrawTextBox(ZxrFont* font, const char* text, const ZxrSurface* surface, LONG x, LONG y,
+                               const RECT* window) {
+  if (font == nullptr || text == nullptr || surface == nullptr || window == nullptr) return E_POINTER;
+  // Windows are composited from 32-bit glyphs onto 24-bit surfaces only.
+  if (surface->format != ZXR_FORMAT_RGB24 || font->pixelFormat != ZXR_FORMAT_ARGB32) return 0;
+  lay_out_window(*font, text, x, y, *window, DrawBounds{surface->width, surface->height},
+                 [&](const GlyphPiece& piece) {
+                   const ZxrBlitBlock block = piece_block(*font, *surface, piece);
+                   AlphaBlit32(&block);
+                 });
+  return 0;
+}
+
+HRESULT ZxrRaster::MeasureText(ZxrFont* font, const char* text, LONG* width) {
+  if (font == nullptr || text == nullptr || width == nullptr) return E_POINTER;
+  *width = measure_text(*font, text);
+  return 0;
+}
+
+HRESULT ZxrRaster::FitText(ZxrFont* font, const char* text, LONG width, LONG* count) {
+  if (font == nullptr || text == nullptr || count == nullptr) return E_POINTER;
+  *count = fit_text(*font, text, width);
+  return 0;
+}
+
+HRESULT ZxrRaster::GetDefaultCharacterSet(BYTE* characterSet) {
+  if (characterSet == nullptr) return E_POINTER;
+  std::memset(characterSet, 0, ZXR_CHARACTER_CODES);
+  characterSet[169] = 1;
+  characterSet[static_cast<unsigned char>('"')] = 1;
+  return AddToCharacterSet(characterSet, kDefaultCharacters);
+}
+
+HRESULT ZxrRaster::AddToCharacterSet(BYTE* characterSet, const char* text) {
+  if (characterSet == nullptr || text == nullptr) return E_POINTER;
+  for (const char* p = text; *p != '\0'; ++p) characterSet[static_cast<unsigned char>(*p)] = 1;
+  return 0;
+}
+
+}  // namespace zxr
