@@ -3,10 +3,12 @@
 // golden text sample.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "guarded_buffer.h"
@@ -135,9 +137,10 @@ TEST_F(ZxrText, MeasuresAgreeWithTheSystemAtSixteenTimesTheSize) {
     LONG systemWeight;
   };
   const char* text = "The quick brown fox, 1234567890 (jumps) {over} \"lazy\" dogs!";
-  for (const Case& c : {Case{"Arial", 16, 50, FW_NORMAL}, Case{"Arial", 11, 75, FW_BOLD},
-                        Case{"Times New Roman", 20, 50, FW_NORMAL}}) {
-    SCOPED_TRACE(c.face);
+  std::vector<LONG> widths;
+  for (const Case& c : {Case{"Arial", 16, 50, FW_NORMAL}, Case{"Arial", 16, 75, FW_BOLD},
+                        Case{"Times New Roman", 11, 50, FW_NORMAL}}) {
+    SCOPED_TRACE(::testing::Message() << c.face << " " << c.weight);
     ZxrFont* f = font(c.face, c.height, c.weight, 0x000000FF);
     ASSERT_NE(f, nullptr);
     HDC dc = CreateCompatibleDC(nullptr);
@@ -152,17 +155,37 @@ TEST_F(ZxrText, MeasuresAgreeWithTheSystemAtSixteenTimesTheSize) {
     LONG width = -1;
     ASSERT_EQ(raster_->MeasureText(f, text, &width), 0);
     EXPECT_EQ(width, (extent.cx + 15) / 16);
+    widths.push_back(width);
     LONG count = -1;
     ASSERT_EQ(raster_->FitText(f, text, width, &count), 0);
     EXPECT_LT(count, static_cast<LONG>(std::strlen(text)));
     ASSERT_EQ(raster_->FitText(f, text, width + 1, &count), 0);
     EXPECT_EQ(count, static_cast<LONG>(std::strlen(text)));
   }
-  // Bold is wider than normal at the same size.
-  LONG normal = 0, bold = 0;
-  raster_->MeasureText(font("Arial", 16, 50, 0x000000FF), text, &normal);
-  raster_->MeasureText(font("Arial", 16, 75, 0x000000FF), text, &bold);
-  EXPECT_GT(bold, normal);
+  EXPECT_GT(widths[1], widths[0]);  // bold is wider than normal at the same size
+}
+
+TEST_F(ZxrText, FontsBuiltOnSeveralThreadsAtOnceAreAlike) {
+  constexpr int kThreads = 3;
+  std::array<ZxrFont*, kThreads> built{};
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] { raster_->CreateFont(&built[i], "Arial", 11, 50, 0x204080FF, defaultSet_); });
+    }
+  }
+  for (ZxrFont* f : built) {
+    ASSERT_NE(f, nullptr);
+    fonts_.push_back(f);
+  }
+  for (int i = 1; i < kThreads; ++i) {
+    EXPECT_EQ(std::memcmp(built[i]->metrics, built[0]->metrics, sizeof built[0]->metrics), 0);
+    ASSERT_EQ(built[i]->atlasWidth, built[0]->atlasWidth);
+    ASSERT_EQ(built[i]->atlasHeight, built[0]->atlasHeight);
+    EXPECT_EQ(std::memcmp(built[i]->atlas, built[0]->atlas,
+                          static_cast<std::size_t>(built[0]->atlasStride) * (built[0]->atlasHeight + 1)),
+              0);
+  }
 }
 
 TEST_F(ZxrText, EmptyCharacterSetCannotMakeAFont) {
