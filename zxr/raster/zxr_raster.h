@@ -189,6 +189,9 @@ class ZxrRaster final : public IZXR {
 
  private:
   explicit ZxrRaster(const BlendTable* table);
+  // The picture element drawers of both depths (3 or 4 bytes per source pixel).
+  HRESULT DrawImageElement(const ZxrSurface* surface, const void* element, const RECT* clip, float scaleX,
+                           float scaleY, bool alpha);
   ~ZxrRaster();
 
   std::atomic<LONG> refs_{0};

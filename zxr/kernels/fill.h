@@ -1,0 +1,29 @@
+// Solid and translucent fills, the one-pixel line and the highlight frame of 24-bit buffers.
+#pragma once
+
+#include <cstdint>
+
+#include "pixel.h"
+#include "tables.h"
+
+namespace zxr {
+
+// Every pixel of the area becomes the colour.
+void fill_24(Plane<Px24> area, Px24 colour);
+// Every pixel of the area becomes the 32-bit value (stored little-endian).
+void fill_32(Plane<Px32> area, std::uint32_t value);
+
+// Lays a uniform colour with alpha over the area. The first (width mod 8) pixels of a row are
+// blended exactly (table[A][c] + premultiplied colour); the groups of eight after them as
+// min(255, ((c * (255 - A)) >> 8) + premultiplied colour), the arithmetic of the wide path.
+// Alpha 0 leaves the area as it is.
+void blend_fill_24(const BlendTable& t, Plane<Px24> area, Px24 colour, std::uint8_t alpha);
+
+// The one-pixel line from (x0, y0) towards (x1, y1), the far end excluded; nothing for a
+// horizontal or vertical line. `bits` addresses pixel (0, 0).
+void draw_line_24(std::uint8_t* bits, std::ptrdiff_t stride, int x0, int y0, int x1, int y1, Px24 colour);
+
+// The border of [left, right) x [top, bottom) in green, or cyan where the green is already 255.
+void highlight_frame_24(std::uint8_t* bits, std::ptrdiff_t stride, int left, int top, int right, int bottom);
+
+}  // namespace zxr
