@@ -248,5 +248,76 @@ TEST_F(Elements, DisplayListsDrawWhatTheirElementListDraws) {
   EXPECT_EQ(zxr_->FreeDisplayList(display), 0);
 }
 
+class TextElements : public Elements {
+ protected:
+  void SetUp() override {
+    Elements::SetUp();
+    BYTE set[256] = {};
+    ASSERT_EQ(zxr_->GetDefaultCharacterSet(set), 0);
+    ASSERT_EQ(zxr_->CreateFont(&font_, "Arial", 20, 700, 0x00FF8040, set), 0);
+    ASSERT_EQ(zxr_->MeasureText(font_, kText, &width_), 0);
+    ASSERT_GT(width_, 30);
+    ASSERT_LT(width_, 80);
+  }
+  void TearDown() override {
+    if (font_ != nullptr) zxr_->FreeFont(font_);
+    Elements::TearDown();
+  }
+
+  static constexpr const char* kText = "Words";
+  ZxrFont* font_ = nullptr;
+  LONG width_ = 0;
+};
+
+TEST_F(TextElements, TextDrawsWholeOrThroughItsClippedWindow) {
+  const RECT clip{10, 8, 100, 90};
+  const ZxrTextRecord inside{12, 30, width_, 24, font_, kText};
+  const ZxrTextRecord cut{4, 2, width_, 24, font_, kText};  // 6 columns and 6 rows outside the clip
+  for (DWORD kind : {DWORD(ZXR_ELEMENT_TEXT), DWORD(ZXR_ELEMENT_TEXT_AT)}) {
+    SCOPED_TRACE(kind);
+    expect_same({{kind, &inside}}, clip, 1, 1,
+                [&](Picture<Px24>&, ZxrSurface& s) { EXPECT_EQ(zxr_->DrawText24(font_, kText, &s, 12, 30), 0); });
+    expect_same({{kind, &cut}}, clip, 1, 1, [&](Picture<Px24>&, ZxrSurface& s) {
+      const RECT window{6, 6, width_, 24};
+      EXPECT_EQ(zxr_->DrawTextBox(font_, kText, &s, 10, 8, &window), 0);
+    });
+  }
+}
+
+TEST_F(TextElements, TextWindowClippedOnItsLeftStartsFurtherIntoTheString) {
+  // The window starts at column 5; 3 pixels are cut on the left: column 8 is drawn at x + 3.
+  const ZxrTextBoxRecord box{17, 20, width_, 24, font_, kText, 5, 0, 30, 22};
+  const RECT clip{20, 0, kWidth, kHeight};
+  for (DWORD kind : {DWORD(ZXR_ELEMENT_TEXT_BOX), DWORD(ZXR_ELEMENT_TEXT_BOX_AT)}) {
+    SCOPED_TRACE(kind);
+    expect_same({{kind, &box}}, clip, 1, 1, [&](Picture<Px24>&, ZxrSurface& s) {
+      const RECT window{8, 0, 30, 22};
+      EXPECT_EQ(zxr_->DrawTextBox(font_, kText, &s, 20, 20, &window), 0);
+    });
+  }
+}
+
+TEST_F(TextElements, DisplayListsDrawTextAsTheElementListDoes) {
+  const ZxrTextRecord texts[] = {{20, 30, width_, 24, font_, kText}, {-9, 50, width_, 24, font_, kText},
+                                 {60, 95, width_, 24, font_, kText}};
+  const ZxrTextBoxRecord boxes[] = {{30, 5, width_, 24, font_, kText, 5, 2, 40, 20},
+                                    {90, 70, width_, 24, font_, kText, 0, 0, 50, 24}};
+  std::vector<ZxrElementEntry> entries{{ZXR_ELEMENT_TEXT, &texts[0]},     {ZXR_ELEMENT_TEXT_AT, &texts[1]},
+                                       {ZXR_ELEMENT_TEXT, &texts[2]},     {ZXR_ELEMENT_TEXT_BOX, &boxes[0]},
+                                       {ZXR_ELEMENT_TEXT_BOX_AT, &boxes[1]}};
+  ZxrElementList list{0, 0, DWORD(entries.size()), nullptr, entries.data()};
+  const RECT clip{0, 8, 104, 100};
+  ZxrElementList* display = nullptr;
+  ASSERT_EQ(zxr_->CreateDisplayList(&list, &display, &clip), 0);
+  EXPECT_EQ(display->count, 5u);
+  Picture<Px24> a(kWidth, kHeight), b(kWidth, kHeight);
+  ZxrSurface sa = surface_of(a), sb = surface_of(b);
+  ASSERT_EQ(zxr_->DrawShapes(&sa, display), 0);
+  ASSERT_EQ(zxr_->DrawElement(&sb, &list, &clip, 1, 1), 0);
+  EXPECT_TRUE(test::same_pixels(a.pixels(), b.pixels(), kWidth));
+  EXPECT_NE(a.pixels(), Picture<Px24>(kWidth, kHeight).pixels());
+  EXPECT_EQ(zxr_->FreeDisplayList(display), 0);
+}
+
 }  // namespace
 }  // namespace zxr
