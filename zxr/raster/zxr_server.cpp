@@ -4,12 +4,14 @@
 
 #include "norv/dll_main.h"
 #include "zxr/server_frame.h"
+#include "zxr_image_book.h"
 #include "zxr_raster.h"
 
 namespace {
 
-const std::array<zxr::ClassEntry, 1> kClasses{{
+const std::array<zxr::ClassEntry, 2> kClasses{{
     {&CLSID_ZXR, &zxr::ZxrRaster::Create},
+    {&CLSID_ImageBook, &zxr::ZxrImageBook::Create},
 }};
 
 BOOL DllMain(HINSTANCE instance, DWORD, LPVOID) {
