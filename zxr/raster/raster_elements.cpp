@@ -1,4 +1,5 @@
 // Element lists drawn with clipping: the list walk and one drawer per element kind.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,14 @@ DWORD step_for(float scale) {
   if (scale > 1.0f) return static_cast<DWORD>(4294967296.0 / scale);
   if (scale == 1.0f) return 1;
   return static_cast<DWORD>(static_cast<double>(scale) * 4294967296.0);
+}
+
+// trunc(v * scale) in single precision, as a length; scales that are not positive numbers
+// give nothing to draw.
+std::int64_t scaled(LONG v, float scale) {
+  if (!(scale > 0.0f)) return 0;
+  const float product = static_cast<float>(v) * scale;
+  return static_cast<std::int64_t>(std::clamp(std::trunc(product), -2147483648.0f, 2147483647.0f));
 }
 
 // Outcodes of the line clipper against inclusive bounds.
@@ -205,8 +214,7 @@ HRESULT ZxrRaster::DrawFillElement(const ZxrSurface* surface, const void* elemen
                                    float scaleY) {
   if (surface == nullptr || element == nullptr || clip == nullptr) return E_POINTER;
   const auto& f = *static_cast<const ZxrFillRecord*>(element);
-  const Box area = Box::of(f.x, f.y, static_cast<std::int64_t>(std::trunc(f.width * scaleX)),
-                           static_cast<std::int64_t>(std::trunc(f.height * scaleY)))
+  const Box area = Box::of(f.x, f.y, scaled(f.width, scaleX), scaled(f.height, scaleY))
                        .clipped(*clip);
   if (area.empty()) return 0;
   return Fill24(f.colour, pixel_at(*surface, area.left, area.top), area.width(), area.height(), surface->stride);
@@ -216,8 +224,7 @@ HRESULT ZxrRaster::DrawBlendFillElement(const ZxrSurface* surface, const void* e
                                         float scaleX, float scaleY) {
   if (surface == nullptr || element == nullptr || clip == nullptr) return E_POINTER;
   const auto& f = *static_cast<const ZxrFillRecord*>(element);
-  const Box area = Box::of(f.x, f.y, static_cast<std::int64_t>(std::trunc(f.width * scaleX)),
-                           static_cast<std::int64_t>(std::trunc(f.height * scaleY)))
+  const Box area = Box::of(f.x, f.y, scaled(f.width, scaleX), scaled(f.height, scaleY))
                        .clipped(*clip);
   if (area.empty()) return 0;
   ZxrBlitBlock block{};
@@ -261,8 +268,8 @@ HRESULT ZxrRaster::DrawImageElement(const ZxrSurface* surface, const void* eleme
   if (surface == nullptr || element == nullptr || clip == nullptr) return E_POINTER;
   const auto& image = *static_cast<const ZxrImageRecord*>(element);
   const int bytesPerPixel = alpha ? 4 : 3;
-  const Box drawn = Box::of(image.x, image.y, static_cast<std::int64_t>(std::trunc(image.width * scaleX)),
-                            static_cast<std::int64_t>(std::trunc(image.height * scaleY)));
+  if (!(scaleX > 0.0f) || !(scaleY > 0.0f)) return 0;
+  const Box drawn = Box::of(image.x, image.y, scaled(image.width, scaleX), scaled(image.height, scaleY));
   Box area{};
   const Placement placement = place(drawn, *clip, area);
   if (placement == Placement::skipped) return 0;
@@ -276,8 +283,11 @@ HRESULT ZxrRaster::DrawImageElement(const ZxrSurface* surface, const void* eleme
   block.stepX = step_for(scaleX);
   block.stepY = step_for(scaleY);
   if (placement == Placement::clipped) {
-    const auto column = static_cast<std::int64_t>(std::trunc((area.left - image.x) / scaleX));
-    const auto row = static_cast<std::int64_t>(std::trunc((area.top - image.y) / scaleY));
+    const auto unscaled = [](std::int64_t v, float scale) {
+      return static_cast<std::int64_t>(std::clamp(std::trunc(v / scale), -2147483648.0f, 2147483647.0f));
+    };
+    const std::int64_t column = unscaled(area.left - image.x, scaleX);
+    const std::int64_t row = unscaled(area.top - image.y, scaleY);
     block.source += static_cast<std::ptrdiff_t>(row) * image.stride + static_cast<std::ptrdiff_t>(column) * bytesPerPixel;
   }
   if (scaleX == 1.0f) return alpha ? AlphaBlit32(&block) : Blit24(&block);
