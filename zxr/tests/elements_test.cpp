@@ -3,6 +3,7 @@
 // the element list draws.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -169,6 +170,42 @@ TEST_F(Elements, EveryDrawerDrawsWhatItsOwnCallDraws) {
     expect_same({{c.kind, c.record}}, clip, c.scale, c.scale,
                 [&](Picture<Px24>&, ZxrSurface& s) { EXPECT_EQ(c.own(zxr_, s), 0); });
   }
+}
+
+TEST_F(Elements, FillElementsScaleTheirSize) {
+  const ZxrFillRecord fill{10, 12, 5, 4, 0x80C04020};
+  const RECT clip{0, 0, 18, kHeight};
+  const struct {
+    float scale;
+    LONG width, height;  // of the area drawn from (10, 12), after the clip
+  } cases[] = {{2.0f, 8, 8}, {0.5f, 2, 2}, {1.0f, 5, 4}, {0.1f, 0, 0}, {0.0f, 0, 0}, {-1.0f, 0, 0}, {std::nanf(""), 0, 0}};
+  for (const auto& c : cases) {
+    for (bool blend : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.scale << (blend ? " blended" : ""));
+      std::mt19937 rng(44);
+      Picture<Px24> a(kWidth, kHeight), b(kWidth, kHeight);
+      a.randomize(rng);
+      b.assign(a.pixels());
+      ZxrSurface s = surface_of(a);
+      EXPECT_EQ(blend ? zxr_->DrawBlendFillElement(&s, &fill, &clip, c.scale, c.scale)
+                      : zxr_->DrawFillElement(&s, &fill, &clip, c.scale, c.scale),
+                0);
+      if (c.width > 0 && blend) {
+        const ZxrBlitBlock block{at(b, 10, 12), b.stride(), c.width, c.height, reinterpret_cast<const BYTE*>(std::uintptr_t{fill.colour}), 0, 0, 0, 0, 0};
+        zxr_->BlendFill24(&block);
+      } else if (c.width > 0) {
+        zxr_->Fill24(fill.colour, at(b, 10, 12), c.width, c.height, b.stride());
+      }
+      EXPECT_TRUE(test::same_pixels(a.pixels(), b.pixels(), kWidth));
+    }
+  }
+  const ZxrImageRecord picture{0, 0, 0, image24_.bits(), 0, image24_.stride(), 40, 40};
+  Picture<Px24> p(kWidth, kHeight);
+  const std::vector<Px24> before = p.pixels();
+  ZxrSurface s = surface_of(p);
+  EXPECT_EQ(zxr_->DrawImageElement24(&s, &picture, &clip, 0.0f, 0.0f), 0);
+  EXPECT_EQ(zxr_->DrawImageElement24(&s, &picture, &clip, std::nanf(""), 1.0f), 0);
+  EXPECT_EQ(p.pixels(), before);
 }
 
 TEST_F(Elements, UnknownKindsAndTheEmptyDrawerDrawNothing) {
