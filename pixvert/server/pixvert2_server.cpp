@@ -8,6 +8,7 @@
 #include "core/image/pix_image.h"
 #include "core/translator/pix_translator.h"
 #include "core/manager/format_manager.h"
+#include "core/reduction/dither_settings.h"
 #include "core/streams/file_stream.h"
 #include "core/streams/memory_stream.h"
 #include "core/streams/storage_stream.h"
@@ -24,6 +25,7 @@ ComUtilsClassEntry g_image(&CLSID_PixImage, PixImage::CreateObject, nullptr, nul
 ComUtilsClassEntry g_translator(&CLSID_PixTranslator, PixTranslator::CreateObject, nullptr, nullptr);
 ComUtilsClassEntry g_utility(&CLSID_PixUtility, PixUtility::CreateObject, nullptr, nullptr);
 ComUtilsClassEntry g_optionList(&CLSID_OptionList, OptionList::CreateObject, nullptr, nullptr);
+ComUtilsClassEntry g_dither(&CLSID_DitherSettings, DitherSettings::CreateObject, nullptr, nullptr);
 ComUtilsClassEntry g_manager(&CLSID_FormatManager, FormatManager::CreateObject, nullptr, nullptr);
 
 // Built while the library loads, after the table (constant data) is in place.
