@@ -1,13 +1,9 @@
-// The conversion matrix and engine are not part of the library yet: every conversion answers
-// E_NOTIMPL until they are.
+// The conversion engine is not part of the library yet: the pairs the matrix leaves to it
+// answer E_NOTIMPL until it is.
 #include "core/image/conversion_hooks.h"
 
 namespace pixvert {
 
-HRESULT matrix_convert(const PixvertOptions&, IPixvertImage*, DWORD, IPixvertImage**,
-                       IFotrixProgress*, BITMAPINFOHEADER*, void*, DWORD*) {
-  return E_NOTIMPL;
-}
 HRESULT engine_convert(IPixvertImage*, DWORD, IPixvertImage**, IFotrixProgress*) {
   return E_NOTIMPL;
 }
