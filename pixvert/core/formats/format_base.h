@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/com_support.h"
+#include "core/options/shared_option_fields.h"
 #include "pixvert/format.h"
 #include "pixvert/utility.h"
 
@@ -115,6 +116,9 @@ class FormatBase : public ComUtilsObject, public IPixvertFormat {
   // The utility object, made on first use; null when it cannot be made.
   IPixvertUtility* utility();
   void update_sequence(const char* name);
+  SharedOptionFields shared_options() {
+    return {loadScaleNumerator_, loadScaleDenominator_, compressionValue_, colours_, sequence_};
+  }
 
   char fileName_[kNameSize] = {};
   char sequenceName_[kNameSize] = {};

@@ -25,20 +25,7 @@ HRESULT FormatBase::GetOptions(PixvertOptions* record) {
     record->frameRate = static_cast<std::int32_t>(static_cast<std::uint16_t>(rate));
     record->frameScale = static_cast<std::int32_t>(static_cast<std::uint16_t>(scale));
   }
-  record->loadScaleNumerator = loadScaleNumerator_;
-  record->loadScaleDenominator = loadScaleDenominator_;
-  record->compressionValue = compressionValue_;
-  record->colourSwitchA = colours_.switchA();
-  record->colourSwitchB = colours_.switchB();
-  const std::uint16_t second[3] = {colours_.colour2().red, colours_.colour2().green,
-                                   colours_.colour2().blue};
-  const std::uint16_t first[3] = {colours_.colour1().red, colours_.colour1().green,
-                                  colours_.colour1().blue};
-  std::memcpy(record->colour2, second, sizeof second);
-  std::memcpy(record->colour1, first, sizeof first);
-  SequenceOptions block = sequence_;
-  block.size = sizeof(SequenceOptions);
-  record->sequence = block;
+  shared_options().store(*record);
   LONG choice = 0;
   if (SUCCEEDED(GetCompression(&choice))) record->compressionChoice = choice;
   if (record->size == kOptionsFullSize) {
@@ -52,16 +39,7 @@ HRESULT FormatBase::GetOptions(PixvertOptions* record) {
 HRESULT FormatBase::SetOptions(PixvertOptions* record) {
   if (record == nullptr) return E_INVALIDARG;
   if (!known_record_size(record)) return E_FAIL;
-  loadScaleNumerator_ = record->loadScaleNumerator;
-  loadScaleDenominator_ = record->loadScaleDenominator;
-  compressionValue_ = record->compressionValue;
-  colours_.set_switches(record->colourSwitchA, record->colourSwitchB);
-  std::uint16_t first[3], second[3];
-  std::memcpy(first, record->colour1, sizeof first);
-  std::memcpy(second, record->colour2, sizeof second);
-  HRESULT hr = SetColour1(first[0], first[1], first[2]);
-  if (SUCCEEDED(hr)) hr = SetColour2(second[0], second[1], second[2]);
-  sequence_ = record->sequence;
+  const HRESULT hr = shared_options().load(*record);
   SetCompression(record->compressionChoice);
   return hr;
 }

@@ -138,20 +138,7 @@ HRESULT FormatManager::GetOptions(PixvertOptions* record) {
   if (!known_record_size(record)) return E_FAIL;
   record->frameScale = frameScale_;
   record->frameRate = frameRate_;
-  record->loadScaleNumerator = loadScaleNumerator_;
-  record->loadScaleDenominator = loadScaleDenominator_;
-  record->compressionValue = compressionValue_;
-  record->colourSwitchA = colours_.switchA();
-  record->colourSwitchB = colours_.switchB();
-  const std::uint16_t second[3] = {colours_.colour2().red, colours_.colour2().green,
-                                   colours_.colour2().blue};
-  const std::uint16_t first[3] = {colours_.colour1().red, colours_.colour1().green,
-                                  colours_.colour1().blue};
-  std::memcpy(record->colour2, second, sizeof second);
-  std::memcpy(record->colour1, first, sizeof first);
-  SequenceOptions block = sequence_;
-  block.size = sizeof(SequenceOptions);
-  record->sequence = block;
+  shared_options().store(*record);
   if (record->size == kOptionsFullSize) {
     record->category = 0;
     record->formatKey = 0;
@@ -164,17 +151,7 @@ HRESULT FormatManager::SetOptions(PixvertOptions* record) {
   if (!known_record_size(record)) return E_FAIL;
   frameScale_ = record->frameScale;
   frameRate_ = record->frameRate;
-  loadScaleNumerator_ = record->loadScaleNumerator;
-  loadScaleDenominator_ = record->loadScaleDenominator;
-  SetOptionWord(record->compressionValue);
-  colours_.set_switches(record->colourSwitchA, record->colourSwitchB);
-  std::uint16_t first[3], second[3];
-  std::memcpy(first, record->colour1, sizeof first);
-  std::memcpy(second, record->colour2, sizeof second);
-  HRESULT hr = SetColour1(first[0], first[1], first[2]);
-  if (SUCCEEDED(hr)) hr = SetColour2(second[0], second[1], second[2]);
-  sequence_ = record->sequence;
-  return hr;
+  return shared_options().load(*record);
 }
 
 HRESULT FormatManager::SaveOptions(IStream* stream) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/com_support.h"
+#include "core/options/shared_option_fields.h"
 #include "pixvert/manager.h"
 
 namespace pixvert {
@@ -74,6 +75,9 @@ class FormatManager final : public ComUtilsObject, public IPixvertManager {
  private:
   // Gives a translator the manager's colours, stream, frame, sequence options and rate.
   void copy_settings(IPixvertFormat4* format);
+  SharedOptionFields shared_options() {
+    return {loadScaleNumerator_, loadScaleDenominator_, compressionValue_, colours_, sequence_};
+  }
   // Finds with `request` and hands out the translator under `iid`.
   HRESULT find_as(const char* name, LONG textLength, char* text, LONG request, REFIID iid,
                   void** format);
