@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "core/image/pix_image.h"
@@ -321,6 +322,41 @@ TEST(ConversionMatrix, PictureObjectConvertsThroughTheMatrixAndKeepsItsSource) {
   ASSERT_EQ(out->GetSource(kept.put()), S_OK);
   EXPECT_TRUE(kept);
   EXPECT_EQ(picture->ConvertSimple(pixvert::PF_KEY8 | pixvert::PF_RGB24, out.put(), nullptr), E_FAIL);
+}
+
+TEST(ConversionMatrix, PicturesConvertedOnSeveralThreadsKeepTheirOwnOptions) {
+  // A keyed video picture whose keys are all 0 turns wholly into the colour it is composed
+  // over, which each picture's options choose.
+  auto convert_many = [](std::uint16_t grey, int* wrong) {
+    auto picture = make_picture(4, 2, pixvert::PF_YUVA4224);
+    for (std::size_t y = 0; y < 2; ++y)
+      for (std::size_t pair = 0; pair < 2; ++pair) {
+        const std::uint8_t pixels[6] = {128, 100, 0, 128, 100, 0};
+        std::memcpy(row_of(picture.get(), y) + 6 * pair, pixels, 6);
+      }
+    PixvertOptions options;
+    pixvert::InitOptionsRecord(&options);
+    options.colourSwitchA = 1;
+    const std::uint16_t colour[3] = {grey, grey, grey};
+    std::memcpy(options.colour1, colour, sizeof colour);
+    picture->SetFrameInfo(&options);
+    for (int i = 0; i < 100; ++i) {
+      ComPtr<IPixvertImage> out;
+      if (picture->ConvertSimple(pixvert::PF_RGB24, out.put(), nullptr) != S_OK) {
+        ++*wrong;
+        continue;
+      }
+      for (std::size_t y = 0; y < 2; ++y)
+        for (std::size_t b = 0; b < 12; ++b) *wrong += row_of(out.get(), y)[b] != grey;
+    }
+  };
+  int wrongLight = 0, wrongDark = 0;
+  std::thread light(convert_many, 200, &wrongLight);
+  std::thread dark(convert_many, 40, &wrongDark);
+  light.join();
+  dark.join();
+  EXPECT_EQ(wrongLight, 0);
+  EXPECT_EQ(wrongDark, 0);
 }
 
 }  // namespace
