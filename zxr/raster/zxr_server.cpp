@@ -4,13 +4,15 @@
 
 #include "norv/dll_main.h"
 #include "zxr/server_frame.h"
+#include "wmx_display.h"
 #include "zxr_image_book.h"
 #include "zxr_raster.h"
 
 namespace {
 
-const std::array<zxr::ClassEntry, 2> kClasses{{
+const std::array<zxr::ClassEntry, 3> kClasses{{
     {&CLSID_ZXR, &zxr::ZxrRaster::Create},
+    {&CLSID_WMX, &zxr::WmxDisplay::Create},
     {&CLSID_ImageBook, &zxr::ZxrImageBook::Create},
 }};
 

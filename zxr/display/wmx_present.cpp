@@ -1,0 +1,228 @@
+// Presentation: the present list, less what the suite's own windows cover, is copied to the
+// window with SetDIBitsToDevice, straight from the back buffer (full mode) or composed and, on
+// a palette screen, dithered tile by tile (tile mode). Also scrolling a layer's window area.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "rect_list.h"
+#include "wmx_display.h"
+#include "win/user.h"
+#include "zxr/izxr.h"
+
+namespace zxr {
+
+namespace {
+
+struct OcclusionScan {
+  HWND window;    // the display window: rectangles go into its client coordinates
+  HWND stop;      // the scan ends here
+  HRGN scratch;
+  std::vector<RECT>* list;
+};
+
+BOOL CALLBACK subtract_window(HWND hwnd, LPARAM param) {
+  auto& scan = *reinterpret_cast<OcclusionScan*>(param);
+  if (hwnd == scan.stop) return FALSE;
+  if (!IsWindowVisible(hwnd) || scan.list->empty()) return TRUE;
+  // A shaped window covers less than its rectangle: it is not cut out.
+  if (GetWindowRgn(hwnd, scan.scratch) == COMPLEXREGION) return TRUE;
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  POINT corners[2]{{area.left, area.top}, {area.right, area.bottom}};
+  ScreenToClient(scan.window, &corners[0]);
+  ScreenToClient(scan.window, &corners[1]);
+  subtract_rect_from_list(*scan.list, RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y});
+  return TRUE;
+}
+
+// Where client coordinates land in the window DC (whose origin is the window rectangle's corner).
+POINT window_dc_offset(HWND window) {
+  RECT area{};
+  GetWindowRect(window, &area);
+  POINT corner{area.left, area.top};
+  ScreenToClient(window, &corner);
+  return POINT{-corner.x, -corner.y};
+}
+
+// BITMAPINFO with room for a 256-entry colour table (16-bit indices for DIB_PAL_COLORS).
+struct DibHeader {
+  BITMAPINFOHEADER header;
+  WORD indices[256];
+};
+
+BITMAPINFOHEADER dib_header(LONG width, LONG height, WORD bits) {
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = width;
+  h.biHeight = -height;  // top-down
+  h.biPlanes = 1;
+  h.biBitCount = bits;
+  h.biCompression = BI_RGB;
+  return h;
+}
+
+// Cuts a present rectangle into tiles whose rows fit the 196,608-byte tile buffer.
+void tile_size_for(const RECT& r, LONG& tileWidth, LONG& tileHeight) {
+  const LONG width = r.right - r.left, height = r.bottom - r.top;
+  const long long bytes = static_cast<long long>((width * 3 + 3) & ~3) * height;
+  if (bytes <= kTileBytes) {
+    tileWidth = width;
+    tileHeight = height;
+  } else if (height >= kTileSide) {
+    tileWidth = tileHeight = kTileSide;
+  } else {
+    tileHeight = height;
+    tileWidth = 65536 / height;
+    if (tileWidth % 4 != 0) --tileWidth;
+  }
+}
+
+}  // namespace
+
+void WmxDisplay::subtract_covering_windows() {
+  OcclusionScan top{window_, topWindow_, scratchRegion_, &presentList_};
+  EnumWindows(subtract_window, reinterpret_cast<LPARAM>(&top));
+  OcclusionScan children{window_, childStop_, scratchRegion_, &presentList_};
+  EnumChildWindows(window_, subtract_window, reinterpret_cast<LPARAM>(&children));
+}
+
+void WmxDisplay::present_full() {
+  HDC dc = GetWindowDC(window_);
+  if (dc == nullptr) return;
+  const POINT offset = window_dc_offset(window_);
+  BITMAPINFO info{};
+  info.bmiHeader = dib_header(backWidth_, backHeight_, 24);
+  for (const RECT& r : presentList_) {
+    // Only what the back buffer holds (the present list may reach past the display rectangle).
+    const RECT part{std::max(r.left, backArea_.left), std::max(r.top, backArea_.top),
+                    std::min(r.right, backArea_.right), std::min(r.bottom, backArea_.bottom)};
+    if (part.left >= part.right || part.top >= part.bottom) continue;
+    SetDIBitsToDevice(dc, part.left + offset.x, part.top + offset.y, static_cast<DWORD>(part.right - part.left),
+                      static_cast<DWORD>(part.bottom - part.top), part.left + backOffsetX_,
+                      backHeight_ - (part.bottom + backOffsetY_), 0, static_cast<UINT>(backHeight_), back_.data(),
+                      &info, DIB_RGB_COLORS);
+  }
+  ReleaseDC(window_, dc);
+}
+
+void WmxDisplay::present_tiles() {
+  const bool paletteScreen = displayMode_ == 7;
+  HDC dc = nullptr;
+  HPALETTE oldPalette = nullptr;
+  DibHeader info{};
+  const POINT offset = window_dc_offset(window_);
+  // One tile: composed alone into the tile buffer, dithered on a palette screen, copied out.
+  // False when the window has no DC.
+  auto present_tile = [&](const RECT& tile) {
+    const LONG columns = tile.right - tile.left, rows = tile.bottom - tile.top;
+    backStride_ = (columns * 3 + 3) & ~3;
+    backOffsetX_ = -tile.left;
+    backOffsetY_ = -tile.top;
+    backArea_ = tile;
+    composeList_.assign(1, tile);
+    compose_locked();
+    rebuild_ = false;
+    if (dc == nullptr) {
+      dc = GetWindowDC(window_);
+      if (dc == nullptr) return false;
+      if (paletteScreen && palette_ != nullptr) {
+        oldPalette = SelectPalette(dc, palette_, !(paletteForeground_ && paletteChanged_));
+        paletteChanged_ = false;
+        RealizePalette(dc);
+      }
+    }
+    UINT usage = DIB_RGB_COLORS;
+    if (paletteScreen) {
+      const LONG indexStride = (columns + 3) & ~3;
+      raster_->DitherToPalette8(back_.data(), back_.data(), columns, rows, backStride_, indexStride);
+      info.header = dib_header(columns, rows, 8);
+      info.header.biClrUsed = 256;
+      std::copy(paletteIndices_.begin(), paletteIndices_.end(), info.indices);
+      usage = DIB_PAL_COLORS;
+    } else {
+      info.header = dib_header(columns, rows, 24);
+    }
+    SetDIBitsToDevice(dc, tile.left + offset.x, tile.top + offset.y, static_cast<DWORD>(columns),
+                      static_cast<DWORD>(rows), 0, 0, 0, static_cast<UINT>(rows), back_.data(),
+                      reinterpret_cast<const BITMAPINFO*>(&info), usage);
+    return true;
+  };
+
+  bool going = true;
+  for (std::size_t i = 0; going && i < presentList_.size(); ++i) {
+    const RECT r = presentList_[i];
+    LONG tileWidth = 0, tileHeight = 0;
+    tile_size_for(r, tileWidth, tileHeight);
+    for (LONG top = r.top; going && top < r.bottom; top += tileHeight)
+      for (LONG left = r.left; going && left < r.right; left += tileWidth)
+        going = present_tile(RECT{left, top, std::min(left + tileWidth, r.right), std::min(top + tileHeight, r.bottom)});
+  }
+  backOffsetX_ = backOffsetY_ = 0;
+  backArea_ = RECT{};
+  backStride_ = kTileSide * 3;
+  composeList_.clear();
+  rebuild_ = true;
+  if (dc != nullptr) {
+    if (oldPalette != nullptr) SelectPalette(dc, oldPalette, TRUE);
+    ReleaseDC(window_, dc);
+  }
+}
+
+HRESULT WmxDisplay::Present() {
+  Lock lock(*this);
+  if (presentList_.empty()) return 0;
+  if (window_ == nullptr || !IsWindowVisible(window_)) {
+    presentList_.clear();
+    return 0;
+  }
+  try {
+    presentList_ = merge_rect_list(std::move(presentList_));
+    if (!presentList_.empty()) {
+      subtract_covering_windows();
+      if (!presentList_.empty()) {
+        if (tileMode_ != 0)
+          present_tiles();
+        else
+          present_full();
+      }
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  presentList_.clear();
+  return 0;
+}
+
+HRESULT WmxDisplay::ScrollLayer(LONG layer, LONG x, LONG y) {
+  if (!valid_layer(layer)) return E_INVALIDARG;
+  Lock lock(*this);
+  WmxLayer& target = layers_[layer];
+  if (x == target.originX && y == target.originY) return 0;
+  compose_locked();
+  Present();
+  HRGN update = CreateRectRgn(0, 0, 0, 0);
+  const RECT area = target.clip;
+  ScrollWindowEx(window_, x - target.originX, y - target.originY, &area, &area, update, nullptr, 0);
+  if (update != nullptr) {
+    const DWORD size = GetRegionData(update, 0, nullptr);
+    if (size >= sizeof(RGNDATAHEADER)) {
+      std::vector<BYTE> data(size);
+      auto* region = reinterpret_cast<RGNDATA*>(data.data());
+      if (GetRegionData(update, size, region) != 0 && region->rdh.iType == RDH_RECTANGLES) {
+        for (DWORD i = 0; i < region->rdh.nCount; ++i) {
+          RECT piece{};
+          std::memcpy(&piece, data.data() + sizeof(RGNDATAHEADER) + i * sizeof(RECT), sizeof piece);
+          InvalidateRect(&piece);
+          InvalidateWindowRect(&piece);
+        }
+      }
+    }
+    DeleteObject(update);
+  }
+  target.originX = x;
+  target.originY = y;
+  return 0;
+}
+
+}  // namespace zxr
