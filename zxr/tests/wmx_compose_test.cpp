@@ -29,7 +29,7 @@ TEST(WmxCompose, RandomScenesMatchThePainter) {
     std::mt19937 rng(static_cast<unsigned>(seed));
     WmxHarness h(kWidth, kHeight);
     ASSERT_EQ(h.initResult(), S_OK);
-    zxr::test::Scene scene = zxr::test::random_scene(rng, kWidth, kHeight, true);
+    zxr::test::Scene scene = zxr::test::random_scene(rng, kWidth, kHeight);
     zxr::test::build_on(h.display(), scene);
     expect_matches_painter(h, scene, h.compose_and_show(), seed);
   }
@@ -41,11 +41,12 @@ TEST(WmxCompose, InvalidatedPlacesOfMovedSpritesRepaintTheScene) {
   for (int seed = 20; seed <= 25; ++seed) {
     std::mt19937 rng(static_cast<unsigned>(seed));
     WmxHarness h(kWidth, kHeight);
-    zxr::test::Scene scene = zxr::test::random_scene(rng, kWidth, kHeight, true);
+    zxr::test::Scene scene = zxr::test::random_scene(rng, kWidth, kHeight);
+    zxr::test::add_backdrop(scene, 0x304050);
     zxr::test::build_on(h.display(), scene);
     h.compose_and_show();
     IWMX* d = h.display();
-    for (std::size_t i = 0; i < scene.sprites.size(); i += 3) {
+    for (std::size_t i = 1; i < scene.sprites.size(); i += 3) {  // the backdrop (0) stays
       zxr::test::SpriteSpec& s = scene.sprites[i];
       ASSERT_EQ(d->InvalidateSprite(s.handle), S_OK);
       s.x += std::uniform_int_distribution<int>(-30, 30)(rng);

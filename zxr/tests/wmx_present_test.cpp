@@ -43,7 +43,8 @@ TEST_P(WmxPresent, ShowsTheComposedPictureAroundACoveringWindow) {
   std::mt19937 rng(7);
   WmxHarness h(kWidth, kHeight);
   ASSERT_EQ(h.initResult(), S_OK);
-  zxr::test::Scene scene = zxr::test::random_scene(rng, kWidth, kHeight, false);
+  zxr::test::Scene scene = zxr::test::random_scene(rng, kWidth, kHeight);
+  zxr::test::add_backdrop(scene, 0x304050);
   zxr::test::build_on(h.display(), scene);
   paint_window(h.window(), as_colorref(kUntouched));
   const std::uint32_t untouched = norv::desktop::capture_window(h.window()).at(0, 0);
@@ -93,6 +94,6 @@ TEST_P(WmxPresent, ShowsTheComposedPictureAroundACoveringWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenDepths, WmxPresent, ::testing::Values(32, 16, 8),
-                         [](const auto& info) { return std::to_string(info.param) + "Bits"; });
+                         [](const auto& param) { return std::to_string(param.param) + "Bits"; });
 
 }  // namespace
