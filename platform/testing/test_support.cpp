@@ -1,5 +1,7 @@
 #include "norv/test_support.h"
 
+#include "norv/desktop_test.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +72,44 @@ int run_tool(const std::vector<std::string>& argv, std::string* output) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace norv::test
+
+namespace norv::test {
+
+::testing::AssertionResult matches_golden(const std::vector<std::uint32_t>& pixels, int width, int height,
+                                          const std::filesystem::path& golden) {
+  norv::desktop::Image actual;
+  actual.width = width;
+  actual.height = height;
+  actual.pixels.reserve(pixels.size());
+  for (std::uint32_t pixel : pixels) actual.pixels.push_back(pixel & 0xFFFFFF);
+  const auto golden_path = source_dir() / golden;
+  if (std::getenv("NORV_UPDATE_GOLDEN") != nullptr && !norv::desktop::save_png(actual, golden_path)) {
+    return ::testing::AssertionFailure() << "cannot write " << golden_path;
+  }
+  norv::desktop::Image expected;
+  if (!norv::desktop::load_png(golden_path, &expected)) {
+    return ::testing::AssertionFailure() << "cannot read " << golden_path;
+  }
+  if (expected.width != width || expected.height != height) {
+    return ::testing::AssertionFailure() << "golden is " << expected.width << "x" << expected.height
+                                         << ", picture is " << width << "x" << height;
+  }
+  int differing = 0;
+  std::size_t first = 0;
+  for (std::size_t k = 0; k < actual.pixels.size(); ++k) {
+    if (actual.pixels[k] != (expected.pixels[k] & 0xFFFFFF)) {
+      if (differing++ == 0) first = k;
+    }
+  }
+  if (differing == 0) return ::testing::AssertionSuccess();
+  const auto saved = root() / golden.filename().replace_extension("").concat("_actual.png");
+  norv::desktop::save_png(actual, saved);
+  return ::testing::AssertionFailure() << differing << " pixels differ from " << golden_path << ", the first at "
+                                       << first % std::size_t(width) << "," << first / std::size_t(width)
+                                       << "; the picture is in " << saved;
 }
 
 }  // namespace norv::test

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "gdi/font.h"
-#include "norv/desktop_test.h"
 #include "norv/test_support.h"
 
 using gdi_test::Canvas;
@@ -208,27 +207,8 @@ TEST(GdiText, GoldenSample) {
     SelectObject(canvas.dc, old);
     DeleteObject(f);
   }
-  norv::desktop::Image actual;
-  actual.width = canvas.width;
-  actual.height = canvas.height;
-  for (int k = 0; k < canvas.width * canvas.height; ++k) actual.pixels.push_back(canvas.bits[k] & 0xFFFFFF);
-  auto golden = std::filesystem::path(NORV_SOURCE_DIR) / "platform/tests/data/gdi_text_golden.png";
-  if (std::getenv("NORV_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(norv::desktop::save_png(actual, golden));
-  }
-  norv::desktop::Image expected;
-  ASSERT_TRUE(norv::desktop::load_png(golden, &expected)) << golden;
-  ASSERT_EQ(expected.width, actual.width);
-  ASSERT_EQ(expected.height, actual.height);
-  int differing = 0, first = -1;
-  for (std::size_t k = 0; k < actual.pixels.size(); ++k) {
-    if (actual.pixels[k] != expected.pixels[k]) {
-      if (first < 0) first = static_cast<int>(k);
-      ++differing;
-    }
-  }
-  if (differing) norv::desktop::save_png(actual, norv::test::root() / "gdi_text_actual.png");
-  EXPECT_EQ(differing, 0) << "first differing pixel at " << first % actual.width << "," << first / actual.width;
+  const std::vector<std::uint32_t> pixels(canvas.bits, canvas.bits + canvas.width * canvas.height);
+  EXPECT_TRUE(norv::test::matches_golden(pixels, canvas.width, canvas.height, "platform/tests/data/gdi_text_golden.png"));
 }
 
 }  // namespace

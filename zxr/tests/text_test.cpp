@@ -6,13 +6,11 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "guarded_buffer.h"
-#include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "win/com.h"
 #include "win/gdi.h"
@@ -321,32 +319,14 @@ TEST_F(ZxrText, GoldenSample) {
     ASSERT_EQ(raster_->DrawText24(f, l.text, canvas.surface(), 4, y), 0);
     y += f->bottom + 2;
   }
-  norv::desktop::Image actual;
-  actual.width = width;
-  actual.height = height;
+  std::vector<std::uint32_t> pixels;
   for (LONG yy = 0; yy < height; ++yy) {
     for (LONG xx = 0; xx < width; ++xx) {
       const BYTE* p = canvas.at(xx, yy);
-      actual.pixels.push_back(static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)));
+      pixels.push_back(static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)));
     }
   }
-  const auto golden = std::filesystem::path(NORV_SOURCE_DIR) / "zxr/tests/data/zxr_text_golden.png";
-  if (std::getenv("NORV_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(norv::desktop::save_png(actual, golden));
-  }
-  norv::desktop::Image expected;
-  ASSERT_TRUE(norv::desktop::load_png(golden, &expected)) << golden;
-  ASSERT_EQ(expected.width, actual.width);
-  ASSERT_EQ(expected.height, actual.height);
-  int differing = 0, first = -1;
-  for (std::size_t k = 0; k < actual.pixels.size(); ++k) {
-    if ((actual.pixels[k] & 0xFFFFFF) != (expected.pixels[k] & 0xFFFFFF)) {
-      if (first < 0) first = static_cast<int>(k);
-      ++differing;
-    }
-  }
-  if (differing) norv::desktop::save_png(actual, norv::test::root() / "zxr_text_actual.png");
-  EXPECT_EQ(differing, 0) << "first differing pixel at " << first % width << "," << first / width;
+  EXPECT_TRUE(norv::test::matches_golden(pixels, width, height, "zxr/tests/data/zxr_text_golden.png"));
 }
 
 }  // namespace

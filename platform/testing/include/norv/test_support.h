@@ -1,7 +1,10 @@
 // Helpers shared by every module's tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,5 +22,11 @@ bool have_tool(const std::string& name);
 // Runs a program with arguments (no shell); returns its exit status and fills `output` with
 // what it wrote to stdout.
 int run_tool(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+// Compares the colour (low 24 bits) of a drawn picture with a golden PNG kept in the source
+// tree at `golden` (relative to the source folder). With NORV_UPDATE_GOLDEN set, the golden is
+// rewritten first. On a difference the picture is saved beside the test root for inspection.
+::testing::AssertionResult matches_golden(const std::vector<std::uint32_t>& pixels, int width, int height,
+                                          const std::filesystem::path& golden);
 
 }  // namespace norv::test
