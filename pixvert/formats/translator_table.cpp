@@ -1,9 +1,15 @@
 // The translators of the library, one row each (name, class id, registration row, creator).
-// Each translator lives in formats/<format>/ and adds its row here.
+// Each translator lives in formats/<format>/ and adds one line here.
 #include "core/formats/translator_table.h"
+#include "formats/jpeg/jpeg_format.h"
 
 namespace pixvert {
 
-std::span<const TranslatorRow> translator_table() { return {}; }
+std::span<const TranslatorRow> translator_table() {
+  static const TranslatorRow rows[] = {
+      JpegFormat::row(),
+  };
+  return rows;
+}
 
 }  // namespace pixvert

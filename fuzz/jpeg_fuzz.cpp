@@ -1,0 +1,45 @@
+// The JPEG translator over arbitrary bytes: probe, file information, stored size, and loads
+// at full and reduced size, all through a memory stream.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/image/pix_image.h"
+#include "core/streams/memory_stream.h"
+#include "formats/jpeg/jpeg_format.h"
+
+namespace {
+
+using pixvert::ComPtr;
+
+template <class Interface, class Object>
+ComPtr<Interface> make(REFIID iid) {
+  HRESULT hr = S_OK;
+  auto* object = new Object(nullptr, &hr);
+  ComPtr<Interface> held;
+  if (FAILED(object->NonDelegatingQueryInterface(iid, held.put_void()))) delete object;
+  return held;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  auto stream = make<IPixvertMemoryStream, pixvert::MemoryStream>(IID_IPixvertMemoryStream);
+  auto format = make<IPixvertFormat4, pixvert::JpegFormat>(IID_IPixvertFormat4);
+  if (!stream || !format) return 0;
+  stream->SetBuffer(const_cast<std::uint8_t*>(data), static_cast<DWORD>(size), static_cast<DWORD>(size));
+  format->SetStream(stream.get());
+  const char* name = "fuzz.jpg";
+  format->Open(name);
+  BITMAPINFOHEADER header{};
+  DWORD pixelFormat = 0;
+  format->GetInfo(name, &header, &pixelFormat);
+  DWORD stored = 0;
+  format->GetStoredSize(name, &stored);
+  for (LONG denominator : {1, 8}) {
+    format->SetLoadScale(1, denominator);
+    ComPtr<IPixvertImage2> image;
+    format->Load4(name, pixelFormat != 0 ? pixelFormat : pixvert::PF_RGB24, image.put(), nullptr);
+  }
+  return 0;
+}

@@ -1,0 +1,74 @@
+// The JPEG translator: greyscale files load as 8-bit palette pictures with a grey ramp,
+// colour files as 24-bit pictures, whole or at 1/2, 1/4 or 1/8 of their size; every picture
+// saves as a three-component colour JPEG at the compression value's quality.
+#pragma once
+
+#include "core/formats/format_base.h"
+#include "core/formats/translator_table.h"
+#include "formats/jpeg/jpeg_codec.h"
+
+namespace pixvert {
+
+inline constexpr CLSID CLSID_JpegFormat = class_id(0x0F);
+inline constexpr DWORD kJpegFormatKey = 0xF1D46947u;
+
+class JpegFormat final : public FormatBase, public IPixvertFormatInfo {
+ public:
+  JpegFormat(IUnknown* outer, HRESULT* result);
+  static ComUtilsObject* Create(IUnknown* outer, HRESULT* result);
+  static const TranslatorRow& row();
+
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override;
+  COMUTILS_FORWARD_IUNKNOWN
+
+  // ---- IPixvertFormat ----
+  HRESULT Open(const char* name) override;
+  HRESULT CanLoad() override;
+  HRESULT CanSave() override;
+  HRESULT GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) override;
+  const CLSID* GetClassId() override;
+  HRESULT SetLoadScale(LONG numerator, LONG denominator) override;
+  HRESULT GetFormatKey(DWORD* key) override;
+  HRESULT Save4(const char* name, IPixvertImage2* image, DWORD flags) override;
+  HRESULT CreateOptionList(IUnknown** list) override;
+  HRESULT GetStoredSize(const char* name, DWORD* bytes) override;
+
+  // ---- hooks ----
+  HRESULT ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2** image,
+                   IFotrixProgress* progress, BITMAPINFOHEADER* targetInfo, void* targetBits,
+                   DWORD* targetSize, BOOL sizeGiven) override;
+  LONG GetCategory() override;
+  LONG GetStringId() override;
+
+  // ---- IPixvertFormatInfo ----
+  HRESULT GetDepthMask(LONG* mask) override;
+  HRESULT SetDepth(LONG flag) override;
+  HRESULT GetInfoValue5(LONG* value) override;
+  HRESULT SetInfoValue6(LONG value) override;
+  HRESULT GetInfoValue7() override;
+  HRESULT GetPaletteDepthMask(LONG* mask) override;
+  HRESULT GetInfoValue9() override;
+  HRESULT GetInfoValue10() override;
+  HRESULT GetCompressionMax(WORD* value) override;
+  HRESULT SetCompressionValue(WORD value) override;
+  HRESULT GetCompressionValue(WORD* value) override;
+  HRESULT CountChoices() override;
+
+ private:
+  // The load and save proper, run with the lock held and the stream open.
+  HRESULT decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixProgress* progress,
+                 BITMAPINFOHEADER* targetInfo, void* targetBits, DWORD* targetSize, BOOL sizeGiven);
+  HRESULT encode(IPixvertImage2* picture, IFotrixProgress* progress);
+
+  // The codec objects live as long as the translator; every load, save and stored-size
+  // query creates the codec state on them afresh and destroys it before it returns.
+  jpeg_decompress_struct decompress_{};
+  JpegErrorManager decompressErrors_;
+  jpeg_compress_struct compress_{};
+  JpegErrorManager compressErrors_;
+  JpegStreamSource source_;
+  JpegStreamDestination destination_;
+  LONG choiceCount_ = 0;
+};
+
+}  // namespace pixvert

@@ -1,0 +1,154 @@
+// The JPEG load: the codec decodes one line at a time straight into the picture's rows.
+#include <cstring>
+#include <mutex>
+
+#include "core/formats/translator_checks.h"
+#include "core/image/pix_image.h"
+#include "formats/jpeg/jpeg_format.h"
+
+namespace pixvert {
+namespace {
+
+// Below this compression value the fast integer inverse DCT is good enough.
+constexpr WORD kFastDctBelow = 50;
+
+void fill_grey_ramp(BITMAPINFOHEADER* header) {
+  auto* palette = reinterpret_cast<RGBQUAD*>(header + 1);
+  for (int i = 0; i < 256; ++i) {
+    const auto level = static_cast<BYTE>(i);
+    palette[i] = RGBQUAD{level, level, level, 255};
+  }
+}
+
+}  // namespace
+
+HRESULT JpegFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2** image,
+                             IFotrixProgress* progress, BITMAPINFOHEADER* targetInfo,
+                             void* targetBits, DWORD* targetSize, BOOL sizeGiven) {
+  if (name == nullptr || image == nullptr) return E_INVALIDARG;
+  *image = nullptr;
+  if (stream_ == nullptr) return E_FAIL;
+  std::lock_guard hold(jpeg_codec_lock());
+  if (progress != nullptr) progress->BeginProgress();
+  HRESULT hr = stream_->Open(name, kAccessRead);
+  if (SUCCEEDED(hr)) {
+    stream_->SetByteOrder(kLittleEndian);
+    hr = decode(pixelFormat, image, progress, targetInfo, targetBits, targetSize, sizeGiven);
+    stream_->Close();
+  } else {
+    hr = E_FAIL;
+  }
+  if (progress != nullptr) progress->EndProgress();
+  return hr;
+}
+
+HRESULT JpegFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixProgress* progress,
+                           BITMAPINFOHEADER* targetInfo, void* targetBits, DWORD* targetSize,
+                           BOOL sizeGiven) {
+  jpeg_bind_error_manager(reinterpret_cast<j_common_ptr>(&decompress_), &decompressErrors_);
+  struct CodecState {
+    jpeg_decompress_struct* codec;
+    bool created = false;
+    ~CodecState() {
+      if (created) jpeg_destroy_decompress(codec);
+    }
+  } state{&decompress_};
+
+  int header = JPEG_SUSPENDED;
+  if (!jpeg_guarded(decompressErrors_, [&] {
+        jpeg_create_decompress(&decompress_);
+        state.created = true;
+        jpeg_bind_stream_source(&decompress_, &source_, stream_);
+        header = jpeg_read_header(&decompress_, TRUE);
+      }) ||
+      header != JPEG_HEADER_OK)
+    return refuse(E_FAIL, fileName_, "no JPEG picture header");
+
+  const bool grey = decompress_.jpeg_color_space == JCS_GRAYSCALE;
+  if (decompress_.out_color_space != JCS_GRAYSCALE && decompress_.out_color_space != JCS_RGB)
+    return refuse(E_FAIL, fileName_, "JPEG colour space %d cannot load",
+                  static_cast<int>(decompress_.jpeg_color_space));
+  const DWORD produced = grey ? PF_PAL8 : PF_RGB24;
+  // The codec hands over colour samples in the picture's own order: blue, green, red.
+  if (!grey) decompress_.out_color_space = JCS_EXT_BGR;
+
+  const LONG stages = 1 + (pixelFormat != PF_RGB24 ? 1 : 0);
+  if (progress != nullptr) progress->SetProgressState(stages);
+
+  decompress_.dct_method = compressionValue_ < kFastDctBelow ? JDCT_IFAST : JDCT_DEFAULT;
+  decompress_.scale_num = static_cast<unsigned int>(loadScaleNumerator_);
+  decompress_.scale_denom = static_cast<unsigned int>(loadScaleDenominator_);
+  if (!jpeg_guarded(decompressErrors_, [&] { jpeg_calc_output_dimensions(&decompress_); }))
+    return refuse(E_FAIL, fileName_, "JPEG output size cannot be computed");
+  const LONG width = static_cast<LONG>(decompress_.output_width);
+  const LONG height = static_cast<LONG>(decompress_.output_height);
+  if (!picture_size_acceptable(fileName_, width, height, produced)) return E_FAIL;
+  if (!jpeg_guarded(decompressErrors_, [&] { jpeg_start_decompress(&decompress_); }))
+    return refuse(E_FAIL, fileName_, "JPEG decoding cannot start");
+
+  ComPtr<IPixvertImage> picture;
+  if (FAILED(NewPixImage(picture.put()))) return E_FAIL;
+  HRESULT hr = E_FAIL;
+  if (sizeGiven) {
+    const DWORD needed = GetBitsSizeForFormat(pixelFormat, width, height);
+    if (targetSize == nullptr) return E_INVALIDARG;
+    if (*targetSize < needed) {
+      *targetSize = needed;
+      return PIXVERT_E_BUFFER_TOO_SMALL;
+    }
+    if (pixelFormat == produced) {
+      if (targetInfo == nullptr || targetBits == nullptr) return E_INVALIDARG;
+      hr = picture->AttachEx(targetInfo, produced, targetBits, needed, TRUE);
+      targetInfo->biWidth = width;
+      targetInfo->biHeight = height;
+    }
+  }
+  if (!sizeGiven || pixelFormat != produced) hr = picture->Create(width, height, produced);
+  if (FAILED(hr)) return E_FAIL;
+
+  SNorvBitMap* bitmap = nullptr;
+  picture->GetSNorvBitMap(&bitmap);
+  if (bitmap == nullptr || bitmap->bits == nullptr) return E_FAIL;
+  const std::size_t pitch = GetImageBytesForFormat(produced, width);
+  auto* lastRow = static_cast<BYTE*>(bitmap->bits) + static_cast<std::size_t>(height - 1) * pitch;
+  ProgressInfo info{0, height, 0, stages};
+  bool stopped = false;
+  const bool decoded = jpeg_guarded(decompressErrors_, [&] {
+    while (decompress_.output_scanline < decompress_.output_height) {
+      JSAMPROW row = lastRow - static_cast<std::size_t>(decompress_.output_scanline) * pitch;
+      jpeg_read_scanlines(&decompress_, &row, 1);
+      if (progress != nullptr) {
+        info.rowsDone = static_cast<std::int32_t>(decompress_.output_scanline);
+        if (progress->UpdateProgress(&info) != S_OK) {
+          stopped = true;
+          return;
+        }
+      }
+    }
+    jpeg_finish_decompress(&decompress_);
+  });
+  if (!decoded) return refuse(E_FAIL, fileName_, "JPEG data cannot be decoded");
+  if (stopped) return E_FAIL;
+  if (grey) fill_grey_ramp(bitmap->header);
+
+  ComPtr<IPixvertImage> result = picture;
+  if (pixelFormat != produced) {
+    ComPtr<IPixvertImage> converted;
+    hr = sizeGiven ? picture->Convert(pixelFormat, converted.put(), progress, targetInfo,
+                                      targetBits, targetSize)
+                   : picture->ConvertSimple(pixelFormat, converted.put(), progress);
+    if (FAILED(hr)) return hr;
+    if (!converted) return E_FAIL;
+    result = converted;
+  }
+  result->SetSource(static_cast<IPixvertFormat*>(this));
+  LONG fileSize = 0;
+  stream_->GetSize(&fileSize);
+  ULARGE_INTEGER sourceSize{};
+  sourceSize.QuadPart = static_cast<DWORD>(fileSize);
+  result->SetProperty(PROP_SOURCE_SIZE, &sourceSize);
+  *image = result.detach();
+  return S_OK;
+}
+
+}  // namespace pixvert

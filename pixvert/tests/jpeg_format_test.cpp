@@ -1,0 +1,386 @@
+// The JPEG translator against libjpeg-turbo's own tools: files made by cjpeg load as djpeg
+// decodes them, saves decode in djpeg, and cut or foreign files fail or load as they should.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "formats/jpeg/jpeg_format.h"
+#include "norv/test_support.h"
+#include "support/raster_compare.h"
+#include "support/server_registration.h"
+#include "win/com.h"
+
+namespace {
+
+using pixvert::ComPtr;
+using pixvert::test::Raster;
+namespace t = pixvert::test;
+
+class JpegFormatTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!norv::test::have_tool("cjpeg") || !norv::test::have_tool("djpeg"))
+      GTEST_SKIP() << "cjpeg and djpeg (libjpeg-turbo-progs) are needed";
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    ASSERT_EQ(t::register_library("pixvert2.so"), S_OK);
+    folder_ = norv::test::fresh_dir("jpeg").string();
+  }
+  void TearDown() override { CoUninitialize(); }
+
+  ComPtr<IPixvertFormat4> translator() {
+    ComPtr<IPixvertFormat4> format;
+    EXPECT_EQ(CoCreateInstance(pixvert::CLSID_JpegFormat, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IPixvertFormat4, format.put_void()),
+              S_OK);
+    return format;
+  }
+
+  std::string path(const std::string& name) const { return folder_ + "/" + name; }
+
+  // A JPEG made by cjpeg from `source` with `options`.
+  std::string encode(const std::string& name, const Raster& source, std::vector<std::string> options) {
+    const std::string input = path(name + ".pnm");
+    t::write_netpbm(input, source);
+    std::vector<std::string> argv{"cjpeg"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"-outfile", path(name), input});
+    EXPECT_EQ(norv::test::run_tool(argv), 0) << name;
+    return path(name);
+  }
+
+  // What djpeg decodes from `file` with `options`.
+  Raster decode(const std::string& file, std::vector<std::string> options = {}) {
+    const std::string output = file + ".djpeg.pnm";
+    std::vector<std::string> argv{"djpeg", "-pnm"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"-outfile", output, file});
+    EXPECT_EQ(norv::test::run_tool(argv), 0) << file;
+    std::optional<Raster> r = t::read_netpbm(output);
+    EXPECT_TRUE(r.has_value()) << file;
+    return r.value_or(Raster{});
+  }
+
+  HRESULT load(IPixvertFormat4* format, const std::string& file, DWORD pixelFormat,
+               ComPtr<IPixvertImage2>* image, IFotrixProgress* progress = nullptr) {
+    return format->Load4(file.c_str(), pixelFormat, image->put(), progress);
+  }
+
+  std::string folder_;
+};
+
+TEST_F(JpegFormatTest, LoadsWhatDjpegDecodes) {
+  struct Case {
+    const char* name;
+    int channels;
+    std::vector<std::string> cjpeg;
+    int scale;  // load scale denominator, also given to djpeg
+    int width, height;
+  } cases[] = {
+      {"grey.jpg", 1, {"-grayscale"}, 1, 97, 61},
+      {"s420.jpg", 3, {"-sample", "2x2"}, 1, 97, 61},
+      {"s444.jpg", 3, {"-sample", "1x1", "-quality", "95"}, 1, 97, 61},
+      {"s422.jpg", 3, {"-sample", "2x1"}, 1, 97, 61},
+      {"progressive.jpg", 3, {"-progressive"}, 1, 97, 61},
+      {"restart.jpg", 3, {"-restart", "1B"}, 1, 97, 61},
+      {"grey_progressive.jpg", 1, {"-grayscale", "-progressive"}, 1, 40, 33},
+      {"half.jpg", 3, {}, 2, 1001, 601},
+      {"quarter.jpg", 3, {}, 4, 1001, 601},
+      {"eighth.jpg", 3, {}, 8, 1001, 601},
+      {"grey_quarter.jpg", 1, {"-grayscale"}, 4, 1001, 601},
+      // Rows longer than 65,535 bytes.
+      {"wide.jpg", 3, {}, 1, 22000, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Raster source = t::pattern_raster(c.width, c.height, c.channels);
+    const std::string file = encode(c.name, source, c.cjpeg);
+    const Raster expected = decode(file, {"-scale", "1/" + std::to_string(c.scale)});
+    ComPtr<IPixvertFormat4> format = translator();
+    ASSERT_EQ(format->SetLoadScale(1, c.scale), S_OK);
+    const DWORD produced = c.channels == 1 ? pixvert::PF_PAL8 : pixvert::PF_RGB24;
+    ComPtr<IPixvertImage2> image;
+    ASSERT_EQ(load(format.get(), file, produced, &image), S_OK);
+    // The codec rounds scaled sizes up.
+    EXPECT_EQ(expected.width, (c.width + c.scale - 1) / c.scale);
+    EXPECT_EQ(expected.height, (c.height + c.scale - 1) / c.scale);
+    std::optional<Raster> actual = t::raster_of(image.get());
+    ASSERT_TRUE(actual.has_value()) << "not a 24-bit picture or grey-ramp palette";
+    EXPECT_TRUE(t::rasters_match(expected, *actual));
+
+    BITMAPINFOHEADER header{};
+    DWORD pixelFormat = 0;
+    ASSERT_EQ(format->GetInfo(file.c_str(), &header, &pixelFormat), S_OK);
+    EXPECT_EQ(pixelFormat, produced);
+    EXPECT_EQ(header.biWidth, c.width);  // the load scale does not apply
+    EXPECT_EQ(header.biHeight, c.height);
+    EXPECT_EQ(header.biBitCount, c.channels == 1 ? 8 : 24);
+  }
+}
+
+TEST_F(JpegFormatTest, GreyPicturesCarryTheFullRampPalette) {
+  const std::string file = encode("grey.jpg", t::pattern_raster(16, 16, 1), {"-grayscale"});
+  ComPtr<IPixvertImage2> image;
+  ASSERT_EQ(load(translator().get(), file, pixvert::PF_PAL8, &image), S_OK);
+  SNorvBitMap* bitmap = nullptr;
+  image->GetSNorvBitMap(&bitmap);
+  ASSERT_EQ(bitmap->pixelFormat, pixvert::PF_PAL8);
+  const auto* palette = reinterpret_cast<const RGBQUAD*>(bitmap->header + 1);
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_EQ(palette[i].rgbBlue, i);
+    EXPECT_EQ(palette[i].rgbGreen, i);
+    EXPECT_EQ(palette[i].rgbRed, i);
+    EXPECT_EQ(palette[i].rgbReserved, 255);
+  }
+}
+
+TEST_F(JpegFormatTest, FastDctBelowCompressionFifty) {
+  const std::string file = encode("dct.jpg", t::pattern_raster(64, 48, 3), {"-quality", "60"});
+  for (const auto& [value, dct] : {std::pair{49, "fast"}, std::pair{50, "int"}}) {
+    SCOPED_TRACE(value);
+    ComPtr<IPixvertFormat4> format = translator();
+    ComPtr<IPixvertFormatInfo> info;
+    ASSERT_EQ(format->QueryInterface(IID_IPixvertFormatInfo, info.put_void()), S_OK);
+    ASSERT_EQ(info->SetCompressionValue(static_cast<WORD>(value)), S_OK);
+    ComPtr<IPixvertImage2> image;
+    ASSERT_EQ(load(format.get(), file, pixvert::PF_RGB24, &image), S_OK);
+    EXPECT_TRUE(t::rasters_match(decode(file, {"-dct", dct}), *t::raster_of(image.get())));
+  }
+}
+
+TEST_F(JpegFormatTest, SavesDecodeAsCjpegAtTheSameQuality) {
+  const Raster source = t::pattern_raster(83, 45, 3);
+  const std::string original = encode("original.jpg", source, {"-quality", "100", "-sample", "1x1"});
+  for (int quality : {5, 40, 75, 100}) {
+    SCOPED_TRACE(quality);
+    ComPtr<IPixvertFormat4> format = translator();
+    ComPtr<IPixvertImage2> image;
+    ASSERT_EQ(load(format.get(), original, pixvert::PF_RGB24, &image), S_OK);
+    ComPtr<IPixvertFormatInfo> info;
+    ASSERT_EQ(format->QueryInterface(IID_IPixvertFormatInfo, info.put_void()), S_OK);
+    ASSERT_EQ(info->SetCompressionValue(static_cast<WORD>(quality)), S_OK);
+    const std::string saved = path("saved" + std::to_string(quality) + ".jpg");
+    ASSERT_EQ(format->Save4(saved.c_str(), image.get(), 0), S_OK);
+    // The same pixels through cjpeg at that quality decode identically.
+    const std::string reference =
+        encode("reference" + std::to_string(quality) + ".jpg", *t::raster_of(image.get()),
+               {"-quality", std::to_string(quality), "-baseline"});
+    const Raster ours = decode(saved);
+    EXPECT_EQ(ours.channels, 3);
+    EXPECT_TRUE(t::rasters_match(decode(reference), ours));
+  }
+}
+
+TEST_F(JpegFormatTest, ASaveUsesTheQualitySetNotTheLastFileRead) {
+  const std::string rough = encode("rough.jpg", t::pattern_raster(40, 30, 3), {"-quality", "10"});
+  const std::string grey = encode("grey.jpg", t::pattern_raster(40, 30, 1), {"-grayscale"});
+  ComPtr<IPixvertFormat4> format = translator();
+  ComPtr<IPixvertImage2> colour, ignored;
+  ASSERT_EQ(load(format.get(), rough, pixvert::PF_RGB24, &colour), S_OK);
+  ASSERT_EQ(load(format.get(), grey, pixvert::PF_PAL8, &ignored), S_OK);
+  const std::string saved = path("saved.jpg");
+  ASSERT_EQ(format->Save4(saved.c_str(), colour.get(), 0), S_OK);
+  // The default quality, three components: nothing of the grey file or the rough one.
+  const std::string reference = encode("reference.jpg", *t::raster_of(colour.get()), {"-quality", "75", "-baseline"});
+  const Raster ours = decode(saved);
+  EXPECT_EQ(ours.channels, 3);
+  EXPECT_TRUE(t::rasters_match(decode(reference), ours));
+}
+
+TEST_F(JpegFormatTest, CutAndForeignFiles) {
+  const std::string whole = t::read_bytes(encode("whole.jpg", t::pattern_raster(120, 90, 3), {}));
+  const std::string grey = t::read_bytes(encode("grey.jpg", t::pattern_raster(120, 90, 1), {"-grayscale"}));
+  ASSERT_GT(whole.size(), 1000u);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool probes, loads;
+  } cases[] = {
+      {"empty.jpg", "", false, false},
+      {"signature_only.jpg", whole.substr(0, 2), false, false},
+      {"cut_in_header.jpg", whole.substr(0, 100), false, false},
+      {"cut_in_scan.jpg", whole.substr(0, whole.size() / 2), true, true},
+      {"grey_cut_in_scan.jpg", grey.substr(0, grey.size() - 200), true, true},
+      {"no_end_marker.jpg", whole.substr(0, whole.size() - 2), true, true},
+      {"not_jpeg.jpg", "BM" + whole.substr(2), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = path(c.name);
+    t::write_bytes(file, c.bytes);
+    ComPtr<IPixvertFormat4> format = translator();
+    EXPECT_EQ(format->Open(file.c_str()), c.probes ? S_OK : S_FALSE);
+    ComPtr<IPixvertImage2> image;
+    const DWORD produced = c.name[0] == 'g' ? pixvert::PF_PAL8 : pixvert::PF_RGB24;
+    EXPECT_EQ(load(format.get(), file, produced, &image), c.loads ? S_OK : E_FAIL);
+    EXPECT_EQ(static_cast<bool>(image), c.loads);
+    if (image) {
+      SNorvBitMap* bitmap = nullptr;
+      image->GetSNorvBitMap(&bitmap);
+      EXPECT_EQ(bitmap->header->biWidth, 120);
+      EXPECT_EQ(bitmap->header->biHeight, 90);
+    }
+  }
+}
+
+TEST_F(JpegFormatTest, CmykFilesAreNotThisFormat) {
+  if (!norv::test::have_tool("convert")) GTEST_SKIP() << "ImageMagick is needed";
+  const std::string rgb = encode("rgb.jpg", t::pattern_raster(32, 24, 3), {});
+  const std::string cmyk = path("cmyk.jpg");
+  ASSERT_EQ(norv::test::run_tool({"convert", rgb, "-colorspace", "CMYK", cmyk}), 0);
+  ComPtr<IPixvertFormat4> format = translator();
+  EXPECT_EQ(format->Open(cmyk.c_str()), S_FALSE);
+  BITMAPINFOHEADER header{};
+  DWORD pixelFormat = 1;
+  EXPECT_EQ(format->GetInfo(cmyk.c_str(), &header, &pixelFormat), E_FAIL);
+  EXPECT_EQ(pixelFormat, 0u);
+  ComPtr<IPixvertImage2> image;
+  EXPECT_EQ(load(format.get(), cmyk, pixvert::PF_RGB24, &image), E_FAIL);
+  EXPECT_FALSE(image);
+}
+
+TEST_F(JpegFormatTest, SettingsAndIdentity) {
+  ComPtr<IPixvertFormat4> format = translator();
+  struct Scale {
+    LONG numerator, denominator;
+    HRESULT result;
+  } scales[] = {{1, 1, S_OK}, {1, 2, S_OK}, {1, 4, S_OK}, {1, 8, S_OK},
+                {2, 8, E_INVALIDARG}, {1, 3, E_INVALIDARG}, {1, 16, E_INVALIDARG}, {0, 0, E_INVALIDARG}};
+  for (const Scale& s : scales)
+    EXPECT_EQ(format->SetLoadScale(s.numerator, s.denominator), s.result) << s.numerator << "/" << s.denominator;
+
+  ComPtr<IPixvertFormatInfo> info;
+  ASSERT_EQ(format->QueryInterface(IID_IPixvertFormatInfo2, info.put_void()), S_OK);
+  WORD value = 0;
+  EXPECT_EQ(info->SetCompressionValue(100), S_OK);
+  EXPECT_EQ(info->SetCompressionValue(101), S_FALSE);
+  info->GetCompressionValue(&value);
+  EXPECT_EQ(value, 100);
+  info->GetCompressionMax(&value);
+  EXPECT_EQ(value, 100);
+  LONG mask = 0;
+  info->GetDepthMask(&mask);
+  EXPECT_EQ(mask, 0x20);
+
+  DWORD key = 0;
+  EXPECT_EQ(format->GetFormatKey(nullptr), E_FAIL);
+  EXPECT_EQ(format->GetFormatKey(&key), S_OK);
+  EXPECT_EQ(key, 0xF1D46947u);
+  char extension[8] = {};
+  format->GetExtensionText(sizeof extension, extension);
+  EXPECT_STREQ(extension, "JPG");
+
+  ComPtr<IPixvertOptionList> options;
+  ASSERT_EQ(format->GetOptionList(options.put()), S_OK);
+  char name[kOptionNameSize] = {}, description[kOptionDescriptionSize] = {};
+  LONG a = 0, b = 0, c = 0;
+  ASSERT_EQ(options->Next(name, description, &a, &b, &c), S_OK);
+  EXPECT_STREQ(name, "JPEG");
+  EXPECT_STREQ(description, "JPEG Compression");
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 0x20);
+  EXPECT_EQ(c, 0);
+  EXPECT_EQ(options->Next(name, description, &a, &b, &c), S_FALSE);
+}
+
+// The stored size is what follows the header the codec read, however far the buffered reads
+// carried the stream.
+TEST_F(JpegFormatTest, StoredSizeCountsWhatTheCodecConsumed) {
+  for (const auto& [name, width] : {std::pair{"small.jpg", 16}, std::pair{"large.jpg", 400}}) {
+    SCOPED_TRACE(name);
+    const std::string file = encode(name, t::pattern_raster(width, width, 3), {});
+    const std::string bytes = t::read_bytes(file);
+    const std::size_t sos = bytes.find("\xFF\xDA");
+    ASSERT_NE(sos, std::string::npos);
+    const std::size_t headerEnd = sos + 2 + (static_cast<std::uint8_t>(bytes[sos + 2]) << 8) +
+                                  static_cast<std::uint8_t>(bytes[sos + 3]);
+    DWORD stored = 0;
+    ASSERT_EQ(translator()->GetStoredSize(file.c_str(), &stored), S_OK);
+    EXPECT_EQ(stored, bytes.size() - headerEnd);
+  }
+}
+
+TEST_F(JpegFormatTest, CallerBuffer) {
+  const std::string file = encode("photo.jpg", t::pattern_raster(33, 17, 3), {});
+  const DWORD needed = pixvert::GetBitsSizeForFormat(pixvert::PF_RGB24, 33, 17);
+  ComPtr<IPixvertFormat4> format = translator();
+  BITMAPINFOHEADER header{};
+  std::vector<BYTE> bits(needed);
+  DWORD size = needed - 1;
+  ComPtr<IPixvertImage2> image;
+  EXPECT_EQ(format->LoadEx(file.c_str(), pixvert::PF_RGB24, image.put(), nullptr, &header, bits.data(), &size),
+            PIXVERT_E_BUFFER_TOO_SMALL);
+  EXPECT_EQ(size, needed);
+  ASSERT_EQ(format->LoadEx(file.c_str(), pixvert::PF_RGB24, image.put(), nullptr, &header, bits.data(), &size),
+            S_OK);
+  EXPECT_EQ(header.biWidth, 33);
+  EXPECT_EQ(header.biHeight, 17);
+  SNorvBitMap* bitmap = nullptr;
+  image->GetSNorvBitMap(&bitmap);
+  EXPECT_EQ(bitmap->bits, bits.data());
+  EXPECT_TRUE(t::rasters_match(decode(file), *t::raster_of(image.get())));
+}
+
+class StopAfter final : public IFotrixProgress {
+ public:
+  explicit StopAfter(int rows) : rows_(rows) {}
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT BeginProgress() override { return S_OK; }
+  HRESULT EndProgress() override { ++ended; return S_OK; }
+  HRESULT SetProgressState(LONG) override { return S_OK; }
+  HRESULT UpdateProgress(ProgressInfo* info) override {
+    last = *info;
+    return info->rowsDone >= rows_ ? S_FALSE : S_OK;
+  }
+  ProgressInfo last{};
+  int ended = 0;
+
+ private:
+  int rows_;
+};
+
+TEST_F(JpegFormatTest, ProgressStopEndsTheLoadWithoutAPicture) {
+  const std::string file = encode("photo.jpg", t::pattern_raster(20, 30, 3), {});
+  StopAfter stop(3);
+  ComPtr<IPixvertImage2> image;
+  EXPECT_EQ(load(translator().get(), file, pixvert::PF_RGB24, &image, &stop), E_FAIL);
+  EXPECT_FALSE(image);
+  EXPECT_EQ(stop.last.rowsDone, 3);
+  EXPECT_EQ(stop.last.rowsTotal, 30);
+  EXPECT_EQ(stop.ended, 1);
+}
+
+TEST_F(JpegFormatTest, EightThreadsLoadTheSamePixelsAsOne) {
+  const std::string colour = encode("colour.jpg", t::pattern_raster(150, 100, 3), {"-progressive"});
+  const std::string grey = encode("grey.jpg", t::pattern_raster(150, 100, 1), {"-grayscale"});
+  const Raster expected[2] = {decode(colour), decode(grey)};
+  std::vector<std::thread> threads;
+  std::atomic<int> matches{0};
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      CoInitialize(nullptr);
+      {
+        ComPtr<IPixvertFormat4> format;
+        CoCreateInstance(pixvert::CLSID_JpegFormat, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertFormat4,
+                         format.put_void());
+        for (int round = 0; round < 4 && format; ++round) {
+          const bool isGrey = (i + round) % 2 == 1;
+          ComPtr<IPixvertImage2> image;
+          if (format->Load4((isGrey ? grey : colour).c_str(), isGrey ? pixvert::PF_PAL8 : pixvert::PF_RGB24,
+                            image.put(), nullptr) != S_OK)
+            continue;
+          std::optional<Raster> r = t::raster_of(image.get());
+          if (r && t::rasters_match(expected[isGrey ? 1 : 0], *r)) ++matches;
+        }
+      }
+      CoUninitialize();
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(matches.load(), 32);
+}
+
+}  // namespace

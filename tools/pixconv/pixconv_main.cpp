@@ -1,0 +1,150 @@
+// pixconv: loads a picture file through the picture library's format manager and saves it
+// through the format that the output file's extension names.
+//
+//   pixconv INPUT OUTPUT [key=value...]
+//
+// Settings: quality=N (the output format's compression value, e.g. JPEG 0-100), scale=1/N
+// (a reduced-size load where the input format offers one), compression=N (the output
+// format's compression choice), depth=N (the output format's depth flag).
+// Exit status: 0 converted, 1 wrong arguments, 2 the library could not start, 3 the input
+// could not be loaded, 4 the output could not be saved.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pixconv_settings.h"
+#include "pixvert/manager.h"
+#include "win/com.h"
+#include "win/module.h"
+
+namespace {
+
+enum Exit { kConverted = 0, kUsage = 1, kNoLibrary = 2, kLoadFailed = 3, kSaveFailed = 4 };
+
+// Releases a COM reference at the end of its scope.
+template <class T>
+struct Held {
+  T* p = nullptr;
+  Held() = default;
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() {
+    if (p != nullptr) p->Release();
+  }
+  void** out() { return reinterpret_cast<void**>(&p); }
+};
+
+struct ComSession {
+  bool started = SUCCEEDED(CoInitialize(nullptr));
+  ~ComSession() {
+    if (started) CoUninitialize();
+  }
+};
+
+int fail(int status, const std::string& message) {
+  std::fprintf(stderr, "pixconv: %s\n", message.c_str());
+  return status;
+}
+
+std::string hex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+// The library registers itself from the program folder the first time it is needed.
+HRESULT create_manager(IPixvertManager4** manager) {
+  HRESULT hr = CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IPixvertManager4, reinterpret_cast<void**>(manager));
+  if (SUCCEEDED(hr)) return hr;
+  HMODULE library = LoadLibraryA("pixvert2.dll");
+  if (library == nullptr) return hr;
+  auto entry = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(library, "DllRegisterServer"));
+  const HRESULT registered = entry != nullptr ? entry() : E_FAIL;
+  FreeLibrary(library);
+  if (FAILED(registered)) return registered;
+  return CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertManager4,
+                          reinterpret_cast<void**>(manager));
+}
+
+std::string upper_extension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+// The translator that saves files with `extension`, found among the save formats' extensions.
+HRESULT save_format_for(IPixvertManager4* manager, const std::string& extension, IPixvertFormat4** format) {
+  Held<IPixvertFormatEnum> formats;
+  LONG largestBlock = 0, longestText = 0;
+  HRESULT hr = manager->GetSaveFormats(&formats.p, &largestBlock, &longestText);
+  if (FAILED(hr) || formats.p == nullptr) return FAILED(hr) ? hr : E_FAIL;
+  std::vector<char> block(static_cast<std::size_t>(largestBlock) + 2), text(static_cast<std::size_t>(longestText) + 2);
+  DWORD key = 0;
+  while (true) {
+    std::fill(block.begin(), block.end(), '\0');
+    if (formats.p->NextEx(static_cast<LONG>(block.size()), static_cast<LONG>(text.size()), block.data(),
+                          text.data(), &key) != S_OK)
+      return E_FAIL;
+    for (const char* ext = block.data(); *ext != '\0'; ext += std::strlen(ext) + 1)
+      if (extension == ext) return manager->GetFormatForKey4(key, format);
+  }
+}
+
+// 32-bit pictures keep their alpha; everything else travels as 24-bit colour.
+DWORD load_pixel_format(IPixvertFormat4* format, const std::string& input) {
+  BITMAPINFOHEADER header{};
+  DWORD pixelFormat = 0;
+  if (SUCCEEDED(format->GetInfo(input.c_str(), &header, &pixelFormat)) && pixelFormat == 0x800) return 0x800;
+  return 0x400;
+}
+
+int convert(const std::string& input, const std::string& output, const pixconv::Settings& settings) {
+  ComSession com;
+  if (!com.started) return fail(kNoLibrary, "COM could not start");
+  Held<IPixvertManager4> manager;
+  HRESULT hr = create_manager(&manager.p);
+  if (FAILED(hr)) return fail(kNoLibrary, "the picture library could not start (" + hex(hr) + ")");
+
+  Held<IPixvertFormat4> reader;
+  hr = manager.p->FindFormatForFile(input.c_str(), 0, nullptr, &reader.p, 1);
+  if (FAILED(hr) || reader.p == nullptr)
+    return fail(kLoadFailed, "\"" + input + "\": no translator recognises this file");
+  std::string error;
+  if (!pixconv::apply_load_settings(settings, reader.p, &error)) return fail(kUsage, error);
+  Held<IPixvertImage2> picture;
+  hr = reader.p->Load4(input.c_str(), load_pixel_format(reader.p, input), &picture.p, nullptr);
+  if (hr != S_OK || picture.p == nullptr)
+    return fail(kLoadFailed, "\"" + input + "\" could not be loaded (" + hex(hr) + ")");
+
+  const std::string extension = upper_extension(output);
+  Held<IPixvertFormat4> writer;
+  if (extension.empty() || FAILED(save_format_for(manager.p, extension, &writer.p)) || writer.p == nullptr)
+    return fail(kSaveFailed, "\"" + output + "\": no translator saves files with the extension \"" + extension + "\"");
+  if (!pixconv::apply_save_settings(settings, writer.p, &error)) return fail(kUsage, error);
+  hr = writer.p->Save4(output.c_str(), picture.p, 0);
+  if (FAILED(hr)) return fail(kSaveFailed, "\"" + output + "\" could not be saved (" + hex(hr) + ")");
+  return kConverted;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: pixconv INPUT OUTPUT [quality=N] [scale=1/N] [compression=N] [depth=N]\n");
+    return kUsage;
+  }
+  pixconv::Settings settings;
+  std::string error;
+  if (!pixconv::parse_settings(std::vector<std::string>(argv + 3, argv + argc), &settings, &error))
+    return fail(kUsage, error);
+  // Host paths reach the library whole: the platform reads "/" as the root of drive C:.
+  std::error_code ignored;
+  const std::string input = std::filesystem::absolute(argv[1], ignored).string();
+  const std::string output = std::filesystem::absolute(argv[2], ignored).string();
+  return convert(input, output, settings);
+}

@@ -1,0 +1,97 @@
+// pixconv on fixtures made by outside tools: conversions through the library, its settings,
+// and the clear failures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "norv/test_support.h"
+#include "support/raster_compare.h"
+
+namespace {
+
+namespace t = pixvert::test;
+
+class PixconvTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"cjpeg", "djpeg"})
+      if (!norv::test::have_tool(tool)) GTEST_SKIP() << tool << " is needed";
+    folder_ = norv::test::fresh_dir("pixconv").string();
+  }
+
+  std::string path(const std::string& name) const { return folder_ + "/" + name; }
+
+  int pixconv(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), (norv::test::bin_dir() / "pixconv").string());
+    return norv::test::run_tool(arguments);
+  }
+
+  std::string jpeg(const std::string& name, int width, int height, std::vector<std::string> options = {}) {
+    t::write_netpbm(path(name + ".ppm"), t::pattern_raster(width, height, 3));
+    std::vector<std::string> argv{"cjpeg"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"-outfile", path(name), path(name + ".ppm")});
+    EXPECT_EQ(norv::test::run_tool(argv), 0);
+    return path(name);
+  }
+
+  std::optional<t::Raster> djpeg(const std::string& file) {
+    if (norv::test::run_tool({"djpeg", "-pnm", "-outfile", file + ".pnm", file}) != 0) return std::nullopt;
+    return t::read_netpbm(file + ".pnm");
+  }
+
+  std::string folder_;
+};
+
+TEST_F(PixconvTest, ConvertsJpegWithItsSettings) {
+  const std::string input = jpeg("photo.jpg", 64, 40, {"-progressive"});
+  struct Case {
+    const char* output;
+    std::vector<std::string> settings;
+    int width, height;
+  } cases[] = {
+      {"copy.jpg", {}, 64, 40},
+      {"rough.JPEG", {"quality=10"}, 64, 40},
+      {"quarter.jpe", {"scale=1/4"}, 16, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::vector<std::string> arguments{input, path(c.output)};
+    arguments.insert(arguments.end(), c.settings.begin(), c.settings.end());
+    ASSERT_EQ(pixconv(arguments), 0);
+    std::optional<t::Raster> decoded = djpeg(path(c.output));
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->width, c.width);
+    EXPECT_EQ(decoded->height, c.height);
+    EXPECT_EQ(decoded->channels, 3);
+  }
+  // A lower quality gives a smaller file.
+  EXPECT_LT(t::read_bytes(path("rough.JPEG")).size(), t::read_bytes(path("copy.jpg")).size());
+}
+
+TEST_F(PixconvTest, FailuresExitWithTheirStatus) {
+  const std::string input = jpeg("photo.jpg", 8, 8);
+  t::write_bytes(path("empty.jpg"), "");
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+  } cases[] = {
+      {"no output", {input}, 1},
+      {"not a setting", {input, path("out.jpg"), "quality"}, 1},
+      {"unknown setting", {input, path("out.jpg"), "colour=red"}, 1},
+      {"bad quality", {input, path("out.jpg"), "quality=high"}, 1},
+      {"quality out of range", {input, path("out.jpg"), "quality=101"}, 1},
+      {"scale the format lacks", {input, path("out.jpg"), "scale=1/3"}, 1},
+      {"missing input", {path("missing.jpg"), path("out.jpg")}, 3},
+      {"empty input", {path("empty.jpg"), path("out.jpg")}, 3},
+      {"unknown output extension", {input, path("out.xyz")}, 4},
+      {"no output extension", {input, path("out")}, 4},
+      {"output folder missing", {input, path("missing/out.jpg")}, 4},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pixconv(c.arguments), c.status) << c.name;
+  EXPECT_FALSE(std::filesystem::exists(path("out.jpg")));
+}
+
+}  // namespace
