@@ -62,6 +62,7 @@ class FormatListTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     ASSERT_EQ(t::register_library("pixvert2.so"), S_OK);
+    t::clear_format_list();
     ASSERT_EQ(t::register_library("pixvert_test_formats.so"), S_OK);
   }
   void TearDown() override { CoUninitialize(); }

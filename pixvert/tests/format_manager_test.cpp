@@ -24,6 +24,7 @@ class FormatManagerTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     ASSERT_EQ(t::register_library("pixvert2.so"), S_OK);
+    t::clear_format_list();
     ASSERT_EQ(t::register_library("pixvert_test_formats.so"), S_OK);
     ASSERT_EQ(CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER,
                                IID_IPixvertManager4, manager_.put_void()),

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <fstream>
 
+#include "core/formats/format_registration.h"
 #include "norv/test_support.h"
 #include "pixvert/pixel_format.h"
 #include "win/com.h"
 #include "win/module.h"
+#include "win/registry.h"
 
 namespace pixvert::test {
 
@@ -19,6 +21,18 @@ HRESULT register_library(const std::string& file, bool registering) {
   const HRESULT hr = entry != nullptr ? entry() : E_FAIL;
   FreeLibrary(module);
   return hr;
+}
+
+void clear_format_list() {
+  HKEY list = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFormatListKey, 0, KEY_ALL_ACCESS, &list) != ERROR_SUCCESS) return;
+  char name[260];
+  DWORD length = sizeof name;
+  // Deleting the first row shifts the next one to index 0.
+  while (RegEnumKeyExA(list, 0, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+         RegDeleteKeyA(list, name) == ERROR_SUCCESS)
+    length = sizeof name;
+  RegCloseKey(list);
 }
 
 std::string write_file(const std::string& folder, const std::string& name, const std::string& bytes) {

@@ -11,6 +11,10 @@ namespace pixvert::test {
 // Calls DllRegisterServer (or DllUnregisterServer) of `file` (e.g. "pixvert2.so").
 HRESULT register_library(const std::string& file, bool registering = true);
 
+// Removes every row of the format list, so that a test sees only the translators it
+// registers itself and not the library's own.
+void clear_format_list();
+
 // Writes `bytes` to a new file and returns its path.
 std::string write_file(const std::string& folder, const std::string& name, const std::string& bytes);
 
