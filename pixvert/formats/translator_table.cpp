@@ -2,12 +2,14 @@
 // Each translator lives in formats/<format>/ and adds one line here.
 #include "core/formats/translator_table.h"
 #include "formats/jpeg/jpeg_format.h"
+#include "formats/png/png_format.h"
 
 namespace pixvert {
 
 std::span<const TranslatorRow> translator_table() {
   static const TranslatorRow rows[] = {
       JpegFormat::row(),
+      PngFormat::row(),
   };
   return rows;
 }

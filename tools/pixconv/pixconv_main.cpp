@@ -95,12 +95,18 @@ HRESULT save_format_for(IPixvertManager4* manager, const std::string& extension,
   }
 }
 
-// 32-bit pictures keep their alpha; everything else travels as 24-bit colour.
-DWORD load_pixel_format(IPixvertFormat4* format, const std::string& input) {
+// The pixel formats to ask the reader for, best first: the file's own when it is 24-bit,
+// 32-bit or 8-bit palette, then 32-bit (alpha kept), then 24-bit. A translator that produces
+// another format converts, and a load that cannot be converted is tried with the next.
+std::vector<DWORD> load_pixel_formats(IPixvertFormat4* format, const std::string& input) {
   BITMAPINFOHEADER header{};
-  DWORD pixelFormat = 0;
-  if (SUCCEEDED(format->GetInfo(input.c_str(), &header, &pixelFormat)) && pixelFormat == 0x800) return 0x800;
-  return 0x400;
+  DWORD own = 0;
+  std::vector<DWORD> formats;
+  if (SUCCEEDED(format->GetInfo(input.c_str(), &header, &own)) && (own == 0x400 || own == 0x800 || own == 0x4000))
+    formats.push_back(own);
+  for (DWORD fallback : {0x800u, 0x400u})
+    if (fallback != own) formats.push_back(fallback);
+  return formats;
 }
 
 int convert(const std::string& input, const std::string& output, const pixconv::Settings& settings) {
@@ -117,7 +123,10 @@ int convert(const std::string& input, const std::string& output, const pixconv::
   std::string error;
   if (!pixconv::apply_load_settings(settings, reader.p, &error)) return fail(kUsage, error);
   Held<IPixvertImage2> picture;
-  hr = reader.p->Load4(input.c_str(), load_pixel_format(reader.p, input), &picture.p, nullptr);
+  for (DWORD pixelFormat : load_pixel_formats(reader.p, input)) {
+    hr = reader.p->Load4(input.c_str(), pixelFormat, &picture.p, nullptr);
+    if (hr == S_OK && picture.p != nullptr) break;
+  }
   if (hr != S_OK || picture.p == nullptr)
     return fail(kLoadFailed, "\"" + input + "\" could not be loaded (" + hex(hr) + ")");
 

@@ -38,9 +38,13 @@ T* task_array(T value) {
   return array;
 }
 
-void copy_name(char (&buffer)[260], const char* name) {
-  std::strncpy(buffer, name, sizeof buffer - 1);
-  buffer[sizeof buffer - 1] = '\0';
+// The name may already be the buffer itself (a load passes the base's copy on). A name the
+// buffer cannot hold is refused, never cut short.
+bool copy_name(char (&buffer)[260], const char* name) {
+  const std::size_t length = strnlen(name, sizeof buffer);
+  if (length >= sizeof buffer) return false;
+  std::memmove(buffer, name, length + 1);
+  return true;
 }
 
 // The file's colour space as the codec will deliver it: greyscale and RGB load, nothing else.
@@ -97,8 +101,7 @@ HRESULT JpegFormat::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
 }
 
 HRESULT JpegFormat::Open(const char* name) {
-  if (name == nullptr || stream_ == nullptr) return S_FALSE;
-  copy_name(fileName_, name);
+  if (name == nullptr || stream_ == nullptr || !copy_name(fileName_, name)) return S_FALSE;
   std::lock_guard hold(jpeg_codec_lock());
   if (FAILED(stream_->Open(name, kAccessRead))) return S_FALSE;
   stream_->SetByteOrder(kLittleEndian);
@@ -115,8 +118,7 @@ HRESULT JpegFormat::CanLoad() { return S_OK; }
 HRESULT JpegFormat::CanSave() { return S_OK; }
 
 HRESULT JpegFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) {
-  if (name == nullptr) return E_INVALIDARG;
-  copy_name(fileName_, name);
+  if (name == nullptr || !copy_name(fileName_, name)) return E_INVALIDARG;
   std::lock_guard hold(jpeg_codec_lock());
   if (header != nullptr) *header = BITMAPINFOHEADER{};
   if (pixelFormat != nullptr) *pixelFormat = 0;

@@ -12,9 +12,10 @@ namespace pixvert {
 // The interface's third argument is a flags word, too narrow to carry a progress sink, so a
 // save reports no progress.
 HRESULT JpegFormat::Save4(const char* name, IPixvertImage2* image, DWORD) {
-  if (name == nullptr || image == nullptr) return E_INVALIDARG;
-  std::strncpy(saveName_, name, sizeof saveName_ - 1);
-  saveName_[sizeof saveName_ - 1] = '\0';
+  // A name the buffer cannot hold is refused, never cut short.
+  if (name == nullptr || image == nullptr || strnlen(name, sizeof saveName_) >= sizeof saveName_)
+    return E_INVALIDARG;
+  std::memmove(saveName_, name, std::strlen(name) + 1);
   if (stream_ == nullptr) return E_FAIL;
   std::lock_guard hold(jpeg_codec_lock());
   return encode(image, nullptr);

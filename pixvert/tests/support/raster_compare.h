@@ -53,10 +53,14 @@ inline void write_bytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// P5 (grey) or P6 (RGB) with 8-bit samples.
+// P5 (grey), P6 (RGB) or, with alpha, P7 (PAM) with 8-bit samples.
 inline void write_netpbm(const std::string& path, const Raster& r) {
   std::ostringstream out;
-  out << (r.channels == 1 ? "P5" : "P6") << "\n" << r.width << " " << r.height << "\n255\n";
+  if (r.channels == 2 || r.channels == 4)
+    out << "P7\nWIDTH " << r.width << "\nHEIGHT " << r.height << "\nDEPTH " << r.channels
+        << "\nMAXVAL 255\nTUPLTYPE " << (r.channels == 2 ? "GRAYSCALE_ALPHA" : "RGB_ALPHA") << "\nENDHDR\n";
+  else
+    out << (r.channels == 1 ? "P5" : "P6") << "\n" << r.width << " " << r.height << "\n255\n";
   out.write(reinterpret_cast<const char*>(r.samples.data()), static_cast<std::streamsize>(r.samples.size()));
   write_bytes(path, out.str());
 }

@@ -70,6 +70,32 @@ TEST_F(PixconvTest, ConvertsJpegWithItsSettings) {
   EXPECT_LT(t::read_bytes(path("rough.JPEG")).size(), t::read_bytes(path("copy.jpg")).size());
 }
 
+TEST_F(PixconvTest, JpegAndPngBothWays) {
+  if (!norv::test::have_tool("convert")) GTEST_SKIP() << "ImageMagick is needed";
+  const std::string input = jpeg("photo.jpg", 48, 32);
+  ASSERT_EQ(pixconv({input, path("photo.png")}), 0);
+  // The PNG holds exactly what djpeg decodes.
+  ASSERT_EQ(norv::test::run_tool({"convert", path("photo.png"), "-depth", "8", "PPM:" + path("photo_png.ppm")}), 0);
+  std::optional<t::Raster> png = t::read_netpbm(path("photo_png.ppm"));
+  ASSERT_TRUE(png.has_value());
+  EXPECT_TRUE(t::rasters_match(*djpeg(input), *png));
+  // Back to JPEG: as cjpeg makes it from the same pixels at the same quality.
+  ASSERT_EQ(pixconv({path("photo.png"), path("back.jpg"), "quality=95"}), 0);
+  ASSERT_EQ(norv::test::run_tool({"cjpeg", "-quality", "95", "-outfile", path("reference.jpg"), path("photo_png.ppm")}), 0);
+  std::optional<t::Raster> back = djpeg(path("back.jpg"));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_TRUE(t::rasters_match(*djpeg(path("reference.jpg")), *back));
+  // Alpha survives a PNG to PNG conversion.
+  t::write_netpbm(path("alpha.pam"), t::pattern_raster(20, 10, 4));
+  ASSERT_EQ(norv::test::run_tool({"convert", path("alpha.pam"), "-define", "png:color-type=6", path("alpha.png")}), 0);
+  ASSERT_EQ(pixconv({path("alpha.png"), path("alpha_copy.png")}), 0);
+  ASSERT_EQ(norv::test::run_tool({"convert", path("alpha_copy.png"), "-depth", "8", "PAM:" + path("alpha_copy.pam")}),
+            0);
+  std::optional<t::Raster> copy = t::read_netpbm(path("alpha_copy.pam"));
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_TRUE(t::rasters_match(t::pattern_raster(20, 10, 4), *copy));
+}
+
 TEST_F(PixconvTest, FailuresExitWithTheirStatus) {
   const std::string input = jpeg("photo.jpg", 8, 8);
   t::write_bytes(path("empty.jpg"), "");
@@ -87,11 +113,13 @@ TEST_F(PixconvTest, FailuresExitWithTheirStatus) {
       {"missing input", {path("missing.jpg"), path("out.jpg")}, 3},
       {"empty input", {path("empty.jpg"), path("out.jpg")}, 3},
       {"unknown output extension", {input, path("out.xyz")}, 4},
+      {"a format without quality", {input, path("out.png"), "quality=50"}, 1},
       {"no output extension", {input, path("out")}, 4},
       {"output folder missing", {input, path("missing/out.jpg")}, 4},
   };
   for (const Case& c : cases) EXPECT_EQ(pixconv(c.arguments), c.status) << c.name;
   EXPECT_FALSE(std::filesystem::exists(path("out.jpg")));
+  EXPECT_FALSE(std::filesystem::exists(path("out.png")));
 }
 
 }  // namespace

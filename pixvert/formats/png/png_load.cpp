@@ -1,0 +1,153 @@
+// The PNG load: libpng expands every colour type and depth to 8-bit blue, green, red (and
+// alpha) rows, read one at a time straight into the picture's rows, pass by pass for
+// interlaced files.
+#include <mutex>
+
+#include "core/formats/translator_checks.h"
+#include "core/image/pix_image.h"
+#include "formats/png/png_codec.h"
+#include "formats/png/png_format.h"
+
+namespace pixvert {
+namespace {
+
+// Deflate packs at best about 1,032 bytes into one; a file claiming more is damaged.
+constexpr std::uint64_t kBestDeflateRatio = 1032;
+
+}  // namespace
+
+HRESULT PngFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2** image,
+                            IFotrixProgress* progress, BITMAPINFOHEADER* targetInfo,
+                            void* targetBits, DWORD* targetSize, BOOL sizeGiven) {
+  if (name == nullptr || image == nullptr) return E_INVALIDARG;
+  *image = nullptr;
+  if (stream_ == nullptr) return E_FAIL;
+  std::lock_guard hold(png_codec_lock());
+  if (progress != nullptr) progress->BeginProgress();
+  HRESULT hr = Open(name) == S_OK ? stream_->Open(name, kAccessRead) : E_FAIL;
+  if (SUCCEEDED(hr)) {
+    stream_->SetByteOrder(kLittleEndian);
+    hr = decode(pixelFormat, image, progress, targetInfo, targetBits, targetSize, sizeGiven);
+    stream_->Close();
+  }
+  if (progress != nullptr) progress->EndProgress();
+  return hr;
+}
+
+HRESULT PngFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixProgress* progress,
+                          BITMAPINFOHEADER* targetInfo, void* targetBits, DWORD* targetSize,
+                          BOOL sizeGiven) {
+  PngReader reader;
+  if (!reader.created()) return E_FAIL;
+  png_structp png = reader.png;
+  png_infop info = reader.info;
+  int passes = 1;
+  int bitDepth = 0;
+  if (!png_guarded(png, [&] {
+        png_bind_stream_reader(png, stream_);
+        png_read_info(png, info);
+        const int colourType = png_get_color_type(png, info);
+        bitDepth = png_get_bit_depth(png, info);
+        if (colourType == PNG_COLOR_TYPE_PALETTE && bitDepth <= 8) png_set_expand(png);
+        if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand(png);
+        if (bitDepth == 16) png_set_strip_16(png);
+        if (bitDepth < 8) png_set_packing(png);
+        png_set_bgr(png);
+        if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+          png_set_gray_to_rgb(png);
+        passes = png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+      }))
+    return refuse(E_FAIL, fileName_, "PNG header cannot be read");
+
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  const int colourType = png_get_color_type(png, info);
+  DWORD produced = 0;
+  if (colourType == PNG_COLOR_TYPE_RGB) produced = PF_RGB24;
+  else if (colourType == PNG_COLOR_TYPE_RGB_ALPHA) produced = PF_RGBA32;
+  else return refuse(E_FAIL, fileName_, "PNG colour type %d after expansion cannot load", colourType);
+  if (!picture_size_acceptable(fileName_, width, height, produced)) return E_FAIL;
+  LONG fileSize = 0;
+  stream_->GetSize(&fileSize);
+  // The smallest the file's own rows can be: one filter byte and one bit per row.
+  const std::uint64_t fileRows = std::uint64_t{height} * (1 + (std::uint64_t{width} + 7) / 8);
+  if (!declared_size_plausible(fileName_, fileRows, fileSize > 0 ? static_cast<std::uint64_t>(fileSize) : 0,
+                               kBestDeflateRatio))
+    return E_FAIL;
+
+  const LONG stages = passes + (pixelFormat == PF_PAL8 && bitDepth == 8 ? 0 : 1);
+  if (progress != nullptr) progress->SetProgressState(stages);
+
+  ComPtr<IPixvertImage> picture;
+  HRESULT hr = NewPixImage(picture.put());
+  if (FAILED(hr)) return hr;
+  const LONG w = static_cast<LONG>(width), h = static_cast<LONG>(height);
+  bool created = false;
+  if (sizeGiven) {
+    const DWORD needed = GetBitsSizeForFormat(pixelFormat, w, h);
+    if (targetSize == nullptr) return E_INVALIDARG;
+    if (*targetSize < needed) {
+      *targetSize = needed;
+      return PIXVERT_E_BUFFER_TOO_SMALL;
+    }
+    if (pixelFormat == produced) {
+      if (targetInfo == nullptr || targetBits == nullptr) return E_INVALIDARG;
+      hr = picture->AttachEx(targetInfo, produced, targetBits, needed, TRUE);
+      targetInfo->biWidth = w;
+      targetInfo->biHeight = h;
+      created = true;
+    }
+  }
+  if (!created) hr = picture->Create(w, h, produced);
+  if (FAILED(hr)) return hr;
+
+  LONG pitch = 0;
+  picture->GetImageBytes(&pitch);
+  if (pitch <= 0 || static_cast<std::size_t>(pitch) < png_get_rowbytes(png, info))
+    return refuse(E_FAIL, fileName_, "PNG rows of %zu bytes do not fit rows of %ld",
+                  static_cast<std::size_t>(png_get_rowbytes(png, info)), static_cast<long>(pitch));
+  SNorvBitMap* bitmap = nullptr;
+  picture->GetSNorvBitMap(&bitmap);
+  if (bitmap == nullptr || bitmap->bits == nullptr) return E_FAIL;
+  auto* bits = static_cast<png_byte*>(bitmap->bits);
+
+  ProgressInfo record{0, h, 0, stages};
+  bool stopped = false;
+  const bool read = png_guarded(png, [&] {
+    for (int pass = 0; pass < passes; ++pass) {
+      record.pass = pass;
+      for (png_uint_32 i = 0; i < height; ++i) {
+        if (progress != nullptr) {
+          record.rowsDone = static_cast<std::int32_t>(i);
+          if (progress->UpdateProgress(&record) == S_FALSE) {
+            stopped = true;
+            return;
+          }
+        }
+        png_bytep row = bits + static_cast<std::size_t>(height - 1 - i) * static_cast<std::size_t>(pitch);
+        png_read_rows(png, &row, nullptr, 1);
+      }
+    }
+  });
+  if (!read) return refuse(E_FAIL, fileName_, "PNG data cannot be decoded");
+  if (stopped) return E_ABORT;
+
+  ComPtr<IPixvertImage> result = picture;
+  if (pixelFormat != produced) {
+    ComPtr<IPixvertImage> converted;
+    hr = sizeGiven ? picture->Convert(pixelFormat, converted.put(), progress, targetInfo, targetBits, targetSize)
+                   : picture->ConvertSimple(pixelFormat, converted.put(), progress);
+    if (FAILED(hr)) return hr;
+    if (!converted) return E_FAIL;
+    result = converted;
+  }
+  result->SetSource(static_cast<IPixvertFormat*>(this));
+  ULARGE_INTEGER sourceSize{};
+  sourceSize.QuadPart = static_cast<DWORD>(fileSize);
+  result->SetProperty(PROP_SOURCE_SIZE, &sourceSize);
+  *image = result.detach();
+  return S_OK;
+}
+
+}  // namespace pixvert

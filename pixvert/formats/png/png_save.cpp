@@ -1,0 +1,111 @@
+// The PNG save: 24-bit pictures as RGB, 32-bit ones as RGBA (alpha kept), anything else as RGB
+// after conversion; always 8 bits a channel and Adam7-interlaced, rows handed to libpng
+// straight from the picture's memory.
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "core/formats/translator_checks.h"
+#include "formats/png/png_codec.h"
+#include "formats/png/png_format.h"
+
+namespace pixvert {
+
+// The interface's third argument is a flags word, too narrow to carry a progress sink, so a
+// save reports no progress.
+HRESULT PngFormat::Save4(const char* name, IPixvertImage2* image, DWORD) {
+  // A name the buffer cannot hold is refused, never cut short.
+  if (name == nullptr || image == nullptr || strnlen(name, sizeof saveName_) >= sizeof saveName_)
+    return E_INVALIDARG;
+  std::memmove(saveName_, name, std::strlen(name) + 1);
+  if (stream_ == nullptr) return E_FAIL;
+  std::lock_guard hold(png_codec_lock());
+  return encode(image, nullptr);
+}
+
+HRESULT PngFormat::encode(IPixvertImage2* image, IFotrixProgress* progress) {
+  if (progress != nullptr) progress->BeginProgress();
+  struct ProgressEnd {
+    IFotrixProgress* sink;
+    ~ProgressEnd() {
+      if (sink != nullptr) sink->EndProgress();
+    }
+  } end{progress};
+
+  SNorvBitMap* bitmap = nullptr;
+  image->GetSNorvBitMap(&bitmap);
+  if (bitmap == nullptr || bitmap->header == nullptr || bitmap->bits == nullptr)
+    return refuse(E_FAIL, saveName_, "no picture to save");
+  // The picture's own depth decides: nothing of an earlier load or probe takes part.
+  ComPtr<IPixvertImage> picture = ComPtr<IPixvertImage>::share(image);
+  const DWORD original = bitmap->pixelFormat;
+  if (original != PF_RGB24 && original != PF_RGBA32) {
+    ComPtr<IPixvertImage> converted;
+    const HRESULT hr = image->ConvertSimple(PF_RGB24, converted.put(), progress);
+    if (FAILED(hr) || !converted)
+      return refuse(FAILED(hr) ? hr : E_FAIL, saveName_, "picture of format 0x%x cannot become 24-bit",
+                    static_cast<unsigned>(original));
+    picture = converted;
+    picture->GetSNorvBitMap(&bitmap);
+    if (bitmap == nullptr || bitmap->header == nullptr || bitmap->bits == nullptr) return E_FAIL;
+  }
+  const bool alpha = bitmap->pixelFormat == PF_RGBA32;
+  const LONG width = bitmap->header->biWidth;
+  const LONG storedHeight = bitmap->header->biHeight;
+  const LONG height = std::labs(storedHeight);
+  if (width <= 0 || height == 0) return refuse(E_FAIL, saveName_, "picture of %ld x %ld pixels",
+                                               static_cast<long>(width), static_cast<long>(height));
+  LONG pitch = 0;
+  picture->GetImageBytes(&pitch);
+
+  HRESULT hr = stream_->Open(saveName_, kAccessWrite);
+  if (FAILED(hr)) return hr;
+  stream_->SetByteOrder(kLittleEndian);
+  bool written = false;
+  bool stopped = false;
+  {
+    PngWriter writer;
+    if (writer.created()) {
+      png_structp png = writer.png;
+      png_infop info = writer.info;
+      // Bottom-up pictures (positive height) keep the top line in the last memory row.
+      auto* bits = static_cast<png_byte*>(bitmap->bits);
+      png_bytep top = storedHeight > 0 ? bits + static_cast<std::size_t>(height - 1) * static_cast<std::size_t>(pitch)
+                                       : bits;
+      const std::ptrdiff_t step = storedHeight > 0 ? -static_cast<std::ptrdiff_t>(pitch) : pitch;
+      const LONG stages = 7 + (original == PF_PAL8 ? 0 : 1);
+      ProgressInfo record{0, height, 0, stages};
+      written = png_guarded(png, [&] {
+        png_bind_stream_writer(png, stream_);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                     alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        png_set_bgr(png);
+        const int passes = png_set_interlace_handling(png);
+        if (progress != nullptr) progress->SetProgressState(stages);
+        for (int pass = 0; pass < passes; ++pass) {
+          record.pass = pass;
+          for (LONG i = 0; i < height; ++i) {
+            if (progress != nullptr) {
+              record.rowsDone = i;
+              if (progress->UpdateProgress(&record) == S_FALSE) {
+                stopped = true;
+                return;
+              }
+            }
+            png_bytep row = top + step * i;
+            png_write_rows(png, &row, 1);
+          }
+        }
+        png_write_end(png, info);
+      });
+    }
+  }
+  const HRESULT closed = stream_->Close();
+  if (!written) return refuse(E_FAIL, saveName_, "PNG coding failed");
+  if (stopped) return E_ABORT;
+  return FAILED(closed) ? closed : S_OK;
+}
+
+}  // namespace pixvert
