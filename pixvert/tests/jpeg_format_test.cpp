@@ -173,6 +173,24 @@ TEST_F(JpegFormatTest, SavesDecodeAsCjpegAtTheSameQuality) {
   }
 }
 
+TEST_F(JpegFormatTest, GreyAndPalettePicturesSaveAsThreeComponentColour) {
+  const Raster grey = t::pattern_raster(30, 20, 1);
+  const std::string file = encode("grey.jpg", grey, {"-grayscale"});
+  ComPtr<IPixvertFormat4> format = translator();
+  ComPtr<IPixvertImage2> image;
+  ASSERT_EQ(load(format.get(), file, pixvert::PF_PAL8, &image), S_OK);
+  const std::string saved = path("saved.jpg");
+  ASSERT_EQ(format->Save4(saved.c_str(), image.get(), 0), S_OK);
+  // As cjpeg writes the same grey levels given as colour.
+  const Raster levels = *t::raster_of(image.get());
+  Raster colour{levels.width, levels.height, 3, {}};
+  for (std::uint8_t level : levels.samples) colour.samples.insert(colour.samples.end(), {level, level, level});
+  const std::string reference = encode("reference.jpg", colour, {"-quality", "75", "-baseline"});
+  const Raster ours = decode(saved);
+  EXPECT_EQ(ours.channels, 3);
+  EXPECT_TRUE(t::rasters_match(decode(reference), ours));
+}
+
 TEST_F(JpegFormatTest, ASaveUsesTheQualitySetNotTheLastFileRead) {
   const std::string rough = encode("rough.jpg", t::pattern_raster(40, 30, 3), {"-quality", "10"});
   const std::string grey = encode("grey.jpg", t::pattern_raster(40, 30, 1), {"-grayscale"});

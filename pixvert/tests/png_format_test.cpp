@@ -265,6 +265,47 @@ TEST_F(PngFormatTest, SavesPassPngcheckAndDecodeIdentically) {
   }
 }
 
+TEST_F(PngFormatTest, LoadsConvertOnceToTheRequestedFormat) {
+  const Raster source = t::pattern_raster(21, 13, 4);
+  t::write_netpbm(path("photo.pam"), source);
+  ASSERT_EQ(norv::test::run_tool({"convert", path("photo.pam"), "-define", "png:color-type=6", path("photo.png")}), 0);
+  ComPtr<IPixvertImage2> image;
+  ASSERT_EQ(load(translator().get(), path("photo.png"), pixvert::PF_RGB24, &image), S_OK);
+  SNorvBitMap* bitmap = nullptr;
+  image->GetSNorvBitMap(&bitmap);
+  EXPECT_EQ(bitmap->pixelFormat, pixvert::PF_RGB24);
+  EXPECT_TRUE(t::rasters_match(without_alpha(source), *t::raster_of(image.get())));
+}
+
+TEST_F(PngFormatTest, PalettePicturesSaveAsRgb) {
+  if (!norv::test::have_tool("pngcheck")) GTEST_SKIP() << "pngcheck is needed";
+  ComPtr<IPixvertImage2> image;
+  ASSERT_EQ(CoCreateInstance(CLSID_PixImage, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertImage2, image.put_void()),
+            S_OK);
+  ASSERT_EQ(image->Create(6, 4, pixvert::PF_PAL8), S_OK);
+  SNorvBitMap* bitmap = nullptr;
+  image->GetSNorvBitMap(&bitmap);
+  auto* palette = reinterpret_cast<RGBQUAD*>(bitmap->header + 1);
+  palette[0] = RGBQUAD{200, 100, 10, 255};  // blue, green, red
+  palette[1] = RGBQUAD{5, 250, 60, 255};
+  auto* bits = static_cast<std::uint8_t*>(bitmap->bits);
+  const std::size_t pitch = pixvert::GetImageBytesForFormat(pixvert::PF_PAL8, 6);
+  Raster expected{6, 4, 4, {}};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const int index = (x + y) % 2;
+      bits[pitch * static_cast<std::size_t>(3 - y) + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(index);
+      const RGBQUAD& entry = palette[index];
+      expected.samples.insert(expected.samples.end(), {entry.rgbRed, entry.rgbGreen, entry.rgbBlue, 255});
+    }
+  const std::string file = path("palette.png");
+  ASSERT_EQ(translator()->Save4(file.c_str(), image.get(), 0), S_OK);
+  std::string report;
+  EXPECT_EQ(norv::test::run_tool({"pngcheck", file}, &report), 0) << report;
+  EXPECT_EQ(t::read_bytes(file)[25], 2);  // RGB
+  EXPECT_TRUE(t::rasters_match(expected, decode(file, 6, 4)));
+}
+
 TEST_F(PngFormatTest, CutAndDamagedFilesFail) {
   const std::string input = path("photo.pnm");
   t::write_netpbm(input, t::pattern_raster(64, 48, 3));
