@@ -308,6 +308,19 @@ TEST(PixTranslator, ScaleFitsNearestAndSmooth) {
     for (LONG x = 0; x < c.width; ++x) blues.push_back(pixel(scaled.get(), x, 0)[0]);
     EXPECT_EQ(blues, c.blues);
   }
+  // A keyed picture is scaled as 24-bit and converted back; fitting clears everything
+  // outside the block, alpha included.
+  auto keyed = new_picture(4, 2, pixvert::PF_RGBA32, 0x77);
+  ComPtr<IPixvertImage> keyedFit;
+  ASSERT_EQ(translator->Scale(keyed.get(), keyedFit.put(), 4, 4, pixvert::kScaleFit), S_OK);
+  EXPECT_EQ(bitmap_of(keyedFit.get())->pixelFormat, pixvert::PF_RGBA32);
+  for (LONG y = 0; y < 4; ++y) {
+    const BYTE* p = pixel(keyedFit.get(), 2, y);
+    const bool inside = y == 1 || y == 2;
+    EXPECT_EQ(std::vector<BYTE>(p, p + 4), inside ? (std::vector<BYTE>{0x77, 0x77, 0x77, 255})
+                                                  : std::vector<BYTE>(4, 0)) << y;
+  }
+
   ComPtr<IPixvertImage> none;
   EXPECT_EQ(translator->Scale(row.get(), none.put(), 0, 1, 0), E_INVALIDARG);
   EXPECT_EQ(translator->Scale(nullptr, none.put(), 1, 1, 0), E_INVALIDARG);

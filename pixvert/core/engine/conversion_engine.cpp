@@ -7,25 +7,11 @@
 #include "core/engine/chain_builder.h"
 #include "core/image/conversion_hooks.h"
 #include "core/image/pix_image.h"
+#include "core/matrix/conversion_matrix.h"
 #include "pixvert/pixel_format.h"
 
 namespace pixvert {
 namespace {
-
-// The pairs the conversion matrix hands over: reduction to 8- and 4-bit palettes.
-bool engine_pair(DWORD source, DWORD destination) {
-  switch (source) {
-    case PF_KEY8:
-      return destination == PF_PAL8;
-    case PF_YUV422: case PF_YUVA4224: case PF_RGB24: case PF_RGBA32: case PF_YUV422_F1:
-    case PF_YUVA4224_F1:
-      return destination == PF_PAL8 || destination == PF_PAL4;
-    case PF_PAL8: case PF_RGB555:
-      return destination == PF_PAL4;
-    default:
-      return false;
-  }
-}
 
 bool even_lines_first(DWORD code) { return code == PF_YUV422_F1 || code == PF_YUVA4224_F1; }
 bool palette_code(DWORD code) { return code == PF_PAL8 || code == PF_PAL4; }
@@ -104,7 +90,8 @@ HRESULT engine_convert(IPixvertImage* source, DWORD code, IPixvertImage** out,
   source->GetSNorvBitMap(&record);
   if (record == nullptr || record->header == nullptr || record->bits == nullptr) return E_FAIL;
   const DWORD sourceCode = record->pixelFormat;
-  if (!engine_pair(sourceCode, code)) return E_FAIL;
+  // Only the pairs the matrix leaves to the engine.
+  if (conversion_matrix().CanUseEngine(sourceCode, code) != S_OK) return E_FAIL;
 
   ProgressScope scope(progress);
   const BITMAPINFOHEADER& header = *record->header;
