@@ -74,11 +74,24 @@ TEST(ConversionMatrix, EveryPairGivesTheOutcomeOfTheGrid) {
           EXPECT_EQ(hr, E_FAIL);
           EXPECT_FALSE(out);
           break;
-        case 'E':
+        case 'E': {
           EXPECT_EQ(hr, E_NOTIMPL);
           EXPECT_FALSE(out);
           EXPECT_EQ(conversion_matrix().CanUseEngine(source, destination), S_OK);
+          // The picture object hands these pairs to the conversion engine, which cannot
+          // colour a key picture nor take 8-bit indices down to 4 bits.
+          const HRESULT expected = source == pixvert::PF_KEY8                                      ? E_FAIL
+                                   : source == pixvert::PF_PAL8 && destination == pixvert::PF_PAL4 ? E_INVALIDARG
+                                                                                                   : S_OK;
+          ComPtr<IPixvertImage> viaEngine;
+          EXPECT_EQ(picture->ConvertSimple(destination, viaEngine.put(), nullptr), expected);
+          if (expected == S_OK) {
+            ASSERT_TRUE(viaEngine);
+            EXPECT_EQ(bitmap_of(viaEngine.get()).pixelFormat, destination);
+            EXPECT_EQ(bitmap_of(viaEngine.get()).header->biWidth, 4);
+          }
           break;
+        }
         case '=': {
           ASSERT_EQ(hr, S_OK);
           ASSERT_TRUE(out);
