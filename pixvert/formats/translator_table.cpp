@@ -3,6 +3,7 @@
 #include "core/formats/translator_table.h"
 #include "formats/jpeg/jpeg_format.h"
 #include "formats/png/png_format.h"
+#include "formats/tiff/tiff_format.h"
 
 namespace pixvert {
 
@@ -10,6 +11,7 @@ std::span<const TranslatorRow> translator_table() {
   static const TranslatorRow rows[] = {
       JpegFormat::row(),
       PngFormat::row(),
+      tiff_translator_row(),
   };
   return rows;
 }

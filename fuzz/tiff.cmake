@@ -1,0 +1,2 @@
+norv_add_fuzz(tiff SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tiff_fuzz.cpp
+              LIBS pixvert_formats pixvert_core foundation_comutils)
