@@ -26,6 +26,12 @@ std::vector<std::uint8_t> picture_rgba(const SNorvBitMap& bitmap) {
         case PF_PAL8: c = palette[row[x]]; c.rgbReserved = 255; break;
         case PF_RGB24: c = RGBQUAD{row[3 * x], row[3 * x + 1], row[3 * x + 2], 255}; break;
         case PF_RGBA32: c = RGBQUAD{row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]}; break;
+        case PF_RGB555: {
+          const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
+          const auto wide = [](unsigned five) { return static_cast<BYTE>((five << 3) | (five >> 2)); };
+          c = RGBQUAD{wide(v & 31), wide((v >> 5) & 31), wide((v >> 10) & 31), 255};
+          break;
+        }
         default: return {};
       }
       out.insert(out.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue, c.rgbReserved});

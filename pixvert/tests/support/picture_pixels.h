@@ -14,7 +14,7 @@ namespace pixvert::test {
 
 // The picture's pixels from the top row down, four bytes (red, green, blue, alpha) each;
 // palette pictures through their colour table, pictures without alpha with 255. Handles the
-// palette, 24-bit and 32-bit formats; empty for the others.
+// palette, 5-5-5, 24-bit and 32-bit formats; empty for the others.
 std::vector<std::uint8_t> picture_rgba(const SNorvBitMap& bitmap);
 
 // ImageMagick's decode of `file` in the same form (extra arguments before the output);

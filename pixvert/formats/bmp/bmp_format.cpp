@@ -1,0 +1,199 @@
+// The BMP translator's identity, probe, header report and capability table.
+#include "formats/bmp/bmp_format.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "formats/bmp/bmp_layout.h"
+#include "win/com.h"
+
+namespace pixvert {
+namespace {
+
+FormatRegistration bmp_registration() {
+  FormatRegistration row;
+  row.extensions = "BMP|RLE|DIB";
+  row.longText = "Windows Still";
+  row.loads = 1;
+  row.saves = 1;
+  row.movie = 0;
+  row.cache = 1;
+  row.useBruteForce = 1;
+  row.priority = 50;
+  row.stringId = 1;
+  return row;
+}
+
+bool keep_name(char (&field)[260], const char* name) {
+  if (name == nullptr || std::strlen(name) > kMaxNameLength) return false;
+  std::memmove(field, name, std::strlen(name) + 1);
+  return true;
+}
+
+// Closes the stream on every way out of an operation.
+struct StreamCloser {
+  IPixvertStream* stream;
+  ~StreamCloser() {
+    if (stream->IsClosed() == S_OK) stream->Close();
+  }
+};
+
+}  // namespace
+
+DWORD bmp_produced_format(WORD bits, DWORD compression) {
+  switch (bits) {
+    case 1: return PF_PAL8;
+    case 4: return compression == kBmpRle4 ? PF_PAL8 : PF_PAL4;
+    case 8: return PF_PAL8;
+    case 16: return PF_RGB555;
+    case 24: return PF_RGB24;
+    case 32: return PF_RGBA32;
+    default: return 0;
+  }
+}
+
+TranslatorRow bmp_translator_row() {
+  return TranslatorRow{"BMP", CLSID_BmpFormat, bmp_registration(), BmpFormat::CreateObject};
+}
+
+BmpFormat::BmpFormat(IUnknown* outer, HRESULT* result) : FormatBase(outer, result) {
+  defaultExtension_ = "BMP";
+  header_.info.biSize = kBmpInfoHeaderSize;
+  header_.info.biPlanes = 1;
+  header_.info.biBitCount = 24;
+  if (stream_ != nullptr) stream_->SetByteOrder(kLittleEndian);
+}
+
+BmpFormat::~BmpFormat() = default;
+
+ComUtilsObject* BmpFormat::CreateObject(IUnknown* outer, HRESULT* result) {
+  return new (std::nothrow) BmpFormat(outer, result);
+}
+
+HRESULT BmpFormat::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
+  if (iid == IID_IPixvertFormatInfo || iid == IID_IPixvertFormatInfo2)
+    return ComUtilsGetInterface(static_cast<IPixvertFormatInfo*>(this), ppv);
+  return FormatBase::NonDelegatingQueryInterface(iid, ppv);
+}
+
+// The file is this format when its first 18 bytes begin "BM" and its information header
+// says 40 bytes.
+HRESULT BmpFormat::Open(const char* name) {
+  if (!keep_name(fileName_, name)) return E_INVALIDARG;
+  if (stream_ == nullptr) return E_UNEXPECTED;
+  const HRESULT opened = stream_->Open(name, kAccessRead);
+  if (FAILED(opened)) return opened;
+  if (stream_->IsClosed() != S_OK) return E_FAIL;
+  StreamCloser closer{stream_};
+  BYTE start[18] = {};
+  DWORD count = sizeof start;
+  if (FAILED(stream_->Seek(0, kSeekFromStart)) || stream_->Read(start, &count) != S_OK ||
+      count != sizeof start)
+    return S_FALSE;
+  return start[0] == 'B' && start[1] == 'M' && start[14] == kBmpInfoHeaderSize ? S_OK : S_FALSE;
+}
+
+HRESULT BmpFormat::CanLoad() { return S_OK; }
+HRESULT BmpFormat::CanSave() { return S_OK; }
+
+HRESULT BmpFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) {
+  if (header != nullptr) *header = BITMAPINFOHEADER{};
+  if (pixelFormat != nullptr) *pixelFormat = 0;
+  if (!keep_name(fileName_, name)) return E_INVALIDARG;
+  return read_info(name, header, pixelFormat);
+}
+
+HRESULT BmpFormat::read_info(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) {
+  if (stream_ == nullptr) return E_UNEXPECTED;
+  stream_->SetByteOrder(kLittleEndian);
+  if (FAILED(stream_->Open(name, kAccessRead)) || stream_->IsClosed() != S_OK) return E_FAIL;
+  StreamCloser closer{stream_};
+  BITMAPINFOHEADER info{};
+  DWORD count = sizeof info;
+  if (FAILED(stream_->Seek(kBmpFileHeaderSize, kSeekFromStart)) ||
+      stream_->Read(&info, &count) != S_OK || count != sizeof info ||
+      info.biSize != kBmpInfoHeaderSize)
+    return E_FAIL;
+  if (header != nullptr) *header = info;
+  if (pixelFormat != nullptr) *pixelFormat = bmp_produced_format(info.biBitCount, info.biCompression);
+  return S_OK;
+}
+
+const CLSID* BmpFormat::GetClassId() { return &CLSID_BmpFormat; }
+
+HRESULT BmpFormat::GetFormatKey(DWORD* key) {
+  if (key == nullptr) return E_FAIL;
+  *key = kBmpFormatKey;
+  return S_OK;
+}
+
+// A bitmap record's header and colour table become the translator header.
+HRESULT BmpFormat::SetSettings(const void* block) {
+  if (block == nullptr) return E_INVALIDARG;
+  const auto* record = static_cast<const SNorvBitMap*>(block);
+  if (record->header == nullptr) return E_FAIL;
+  const std::size_t size = GetInfoSizeForBitmap(record->pixelFormat);
+  std::memcpy(&header_, record->header, std::min(size, sizeof header_));
+  return S_OK;
+}
+
+// A copy of the translator header with its colour table, in a block the caller frees with
+// CoTaskMemFree; a block the pointer held before is freed.
+HRESULT BmpFormat::GetSettings(void** block) {
+  if (block == nullptr) return E_INVALIDARG;
+  CoTaskMemFree(*block);
+  *block = CoTaskMemAlloc(sizeof header_);
+  if (*block == nullptr) return E_FAIL;
+  std::memcpy(*block, &header_, sizeof header_);
+  return S_OK;
+}
+
+LONG BmpFormat::GetCategory() { return 0; }
+LONG BmpFormat::GetStringId() { return 1; }
+
+// ---- IPixvertFormatInfo ----
+
+HRESULT BmpFormat::GetDepthMask(LONG* mask) {
+  if (mask != nullptr) *mask = kBmpDepthMask;
+  return S_OK;
+}
+
+HRESULT BmpFormat::SetDepth(LONG flag) {
+  if (flag == 0) return S_FALSE;
+  saveBits_ = static_cast<WORD>(flag & 0xFFFF);
+  header_.info.biBitCount = saveBits_;
+  return S_OK;
+}
+
+HRESULT BmpFormat::GetInfoValue5(LONG* value) {
+  if (value != nullptr) *value = 1;
+  return S_OK;
+}
+
+HRESULT BmpFormat::SetInfoValue6(LONG value) { return value == 1 ? S_OK : E_FAIL; }
+HRESULT BmpFormat::GetInfoValue7() { return S_OK; }
+
+HRESULT BmpFormat::GetPaletteDepthMask(LONG* mask) {
+  if (mask != nullptr) *mask = kBmpPaletteDepthMask;
+  return S_OK;
+}
+
+HRESULT BmpFormat::GetInfoValue9() { return S_FALSE; }
+HRESULT BmpFormat::GetInfoValue10() { return S_FALSE; }
+
+HRESULT BmpFormat::GetCompressionMax(WORD* value) {
+  if (value != nullptr) *value = 0;
+  return S_OK;
+}
+
+HRESULT BmpFormat::SetCompressionValue(WORD) { return S_OK; }
+
+HRESULT BmpFormat::GetCompressionValue(WORD* value) {
+  if (value != nullptr) *value = 0;
+  return S_OK;
+}
+
+HRESULT BmpFormat::CountChoices() { return S_OK; }
+
+}  // namespace pixvert

@@ -1,0 +1,86 @@
+// The BMP translator: loads 1-, 4-, 8-, 16-, 24- and 32-bit Windows bitmap files, uncompressed
+// or run-length encoded, and saves 4-, 8-, 16-, 24- and 32-bit files, always uncompressed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/formats/format_base.h"
+#include "core/formats/translator_table.h"
+
+namespace pixvert {
+
+inline constexpr CLSID CLSID_BmpFormat = class_id(0x0A);
+inline constexpr DWORD kBmpFormatKey = 0x8B8DB451;
+inline constexpr LONG kBmpDepthMask = 0x7D;
+inline constexpr LONG kBmpPaletteDepthMask = 0x0D;
+
+class BmpFormat final : public FormatBase, public IPixvertFormatInfo {
+ public:
+  BmpFormat(IUnknown* outer, HRESULT* result);
+  ~BmpFormat() override;
+  static ComUtilsObject* CreateObject(IUnknown* outer, HRESULT* result);
+
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override;
+  COMUTILS_FORWARD_IUNKNOWN
+
+  // ---- IPixvertFormat ----
+  HRESULT Open(const char* name) override;
+  HRESULT CanLoad() override;
+  HRESULT CanSave() override;
+  HRESULT GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) override;
+  const CLSID* GetClassId() override;
+  HRESULT GetFormatKey(DWORD* key) override;
+  HRESULT Save4(const char* name, IPixvertImage2* image, DWORD flags) override;
+
+  // ---- hooks ----
+  HRESULT SetSettings(const void* block) override;
+  HRESULT GetSettings(void** block) override;
+  HRESULT ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2** image,
+                   IFotrixProgress* progress, BITMAPINFOHEADER* targetInfo, void* targetBits,
+                   DWORD* targetSize, BOOL sizeGiven) override;
+  LONG GetCategory() override;
+  LONG GetStringId() override;
+
+  // ---- IPixvertFormatInfo ----
+  HRESULT GetDepthMask(LONG* mask) override;
+  HRESULT SetDepth(LONG flag) override;
+  HRESULT GetInfoValue5(LONG* value) override;
+  HRESULT SetInfoValue6(LONG value) override;
+  HRESULT GetInfoValue7() override;
+  HRESULT GetPaletteDepthMask(LONG* mask) override;
+  HRESULT GetInfoValue9() override;
+  HRESULT GetInfoValue10() override;
+  HRESULT GetCompressionMax(WORD* value) override;
+  HRESULT SetCompressionValue(WORD value) override;
+  HRESULT GetCompressionValue(WORD* value) override;
+  HRESULT CountChoices() override;
+
+ private:
+  // The information header with room for a 256-entry colour table.
+  struct TranslatorHeader {
+    BITMAPINFOHEADER info;
+    std::array<RGBQUAD, 256> palette;
+  };
+
+  HRESULT read_info(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat);
+  HRESULT load(const char* name, DWORD pixelFormat, IPixvertImage2** image,
+               IFotrixProgress* progress, BITMAPINFOHEADER* targetInfo, void* targetBits,
+               DWORD* targetSize, BOOL sizeGiven);
+  HRESULT save(IPixvertImage2* image, IFotrixProgress* progress);
+
+  TranslatorHeader header_{};
+  // The bit count chosen with SetDepth, 0 until then: a save without a choice keeps the
+  // picture's own depth, never the depth of the last file read.
+  WORD saveBits_ = 0;
+  bool topDown_ = false;
+};
+
+// The picture format a load produces for a file's bit count and compression; 0 for bit
+// counts the translator does not read.
+DWORD bmp_produced_format(WORD bits, DWORD compression);
+
+// The translator's row of the translator table.
+TranslatorRow bmp_translator_row();
+
+}  // namespace pixvert

@@ -1,0 +1,244 @@
+// Loading a BMP file: the rows as they are stored, 1-bit rows widened to a byte a pixel, and
+// run-length data decoded into 8-bit rows. Rows a short file does not reach stay cleared.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/formats/translator_checks.h"
+#include "core/image/pix_image.h"
+#include "formats/bmp/bmp_format.h"
+#include "formats/bmp/bmp_layout.h"
+#include "formats/bmp/bmp_rle.h"
+
+namespace pixvert {
+namespace {
+
+// A stored byte holds at most this many decoded ones in run-length data (a run of 255 pixels
+// in two bytes, deltas aside); uncompressed files cut short are taken up to the same ratio.
+constexpr std::uint64_t kBestBmpRatio = 4096;
+
+struct LoadScope {
+  IPixvertStream* stream;
+  IFotrixProgress* progress;
+  ~LoadScope() {
+    if (stream->IsClosed() == S_OK) stream->Close();
+    if (progress != nullptr) progress->EndProgress();
+  }
+};
+
+bool compression_matches(const BITMAPINFOHEADER& info) {
+  switch (info.biCompression) {
+    case kBmpUncompressed: return true;
+    case kBmpRle8: return info.biBitCount == 8;
+    case kBmpRle4: return info.biBitCount == 4;
+    default: return false;
+  }
+}
+
+void report_row(IFotrixProgress* progress, ProgressInfo& record, std::size_t row) {
+  if (progress == nullptr) return;
+  record.rowsDone = static_cast<std::int32_t>(row);
+  progress->UpdateProgress(&record);  // a load goes on whatever the answer
+}
+
+// Stored rows straight into the memory rows, the first stored row into the first memory row.
+HRESULT read_rows(IPixvertStream* stream, BYTE* bits, std::size_t pitch, std::size_t rowBytes,
+                  std::size_t rows, IFotrixProgress* progress, ProgressInfo& record) {
+  for (std::size_t row = 0; row < rows; ++row) {
+    DWORD count = static_cast<DWORD>(rowBytes);
+    const HRESULT hr = stream->Read(bits + row * pitch, &count);
+    if (FAILED(hr)) return hr;
+    if (count < rowBytes) {
+      std::memset(bits + row * pitch + count, 0, (rows - row) * pitch - count);
+      return S_OK;
+    }
+    report_row(progress, record, row);
+  }
+  return S_OK;
+}
+
+// 1-bit rows, all read at once, each pixel becoming the byte 0 or 1.
+HRESULT read_bilevel(IPixvertStream* stream, BYTE* bits, std::size_t pitch, std::size_t width,
+                     std::size_t rows, IFotrixProgress* progress, ProgressInfo& record) {
+  const std::size_t rowBytes = bmp_row_bytes(1, width);
+  std::vector<BYTE> stored;
+  try {
+    stored.assign(rowBytes * rows, 0);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  DWORD count = static_cast<DWORD>(stored.size());
+  const HRESULT hr = stream->Read(stored.data(), &count);
+  if (FAILED(hr)) return hr;
+  for (std::size_t row = 0; row < rows; ++row) {
+    const BYTE* in = stored.data() + row * rowBytes;
+    BYTE* out = bits + row * pitch;
+    for (std::size_t x = 0; x < width; ++x) out[x] = (in[x / 8] >> (7 - x % 8)) & 1;
+    report_row(progress, record, row);
+  }
+  return S_OK;
+}
+
+// Run-length data: the image-size field's bytes, or everything to the end of the file.
+HRESULT read_rle(IPixvertStream* stream, const BITMAPINFOHEADER& info, std::uint64_t available,
+                 std::span<BYTE> bits, std::size_t pitch, std::size_t width, std::size_t rows) {
+  std::uint64_t size = info.biSizeImage != 0 ? info.biSizeImage : available;
+  size = std::min(size, available);
+  if (size == 0) return E_FAIL;
+  std::vector<BYTE> data;
+  try {
+    data.resize(size);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  DWORD count = static_cast<DWORD>(data.size());
+  if (stream->Read(data.data(), &count) != S_OK || count == 0) return E_FAIL;
+  std::fill(bits.begin(), bits.end(), BYTE{0});
+  BoundedRowWriter writer(bits, pitch, width, rows);
+  const std::span<const BYTE> read(data.data(), count);
+  if (info.biCompression == kBmpRle8)
+    decode_rle8(read, width, writer);
+  else
+    decode_rle4(read, width, writer);
+  return S_OK;
+}
+
+void reverse_rows(BYTE* bits, std::size_t pitch, std::size_t rows) {
+  std::vector<BYTE> spare(pitch);
+  for (std::size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+    std::memcpy(spare.data(), bits + top * pitch, pitch);
+    std::memcpy(bits + top * pitch, bits + bottom * pitch, pitch);
+    std::memcpy(bits + bottom * pitch, spare.data(), pitch);
+  }
+}
+
+}  // namespace
+
+HRESULT BmpFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2** image,
+                            IFotrixProgress* progress, BITMAPINFOHEADER* targetInfo,
+                            void* targetBits, DWORD* targetSize, BOOL sizeGiven) {
+  if (name == nullptr || image == nullptr) return E_INVALIDARG;
+  if (sizeGiven && (targetSize == nullptr || targetInfo == nullptr)) return E_INVALIDARG;
+  *image = nullptr;
+  topDown_ = false;
+  if (stream_ == nullptr) return E_UNEXPECTED;
+  stream_->SetByteOrder(kLittleEndian);
+  return load(name, pixelFormat, image, progress, targetInfo, targetBits, targetSize, sizeGiven);
+}
+
+HRESULT BmpFormat::load(const char* name, DWORD pixelFormat, IPixvertImage2** result,
+                        IFotrixProgress* progress, BITMAPINFOHEADER* targetInfo,
+                        void* targetBits, DWORD* targetSize, BOOL sizeGiven) {
+  DWORD produced = 0;
+  if (read_info(name, &header_.info, &produced) != S_OK) return E_FAIL;
+  const BITMAPINFOHEADER info = header_.info;
+  if (produced == 0)
+    return refuse(E_FAIL, name, "%u bits per pixel", static_cast<unsigned>(info.biBitCount));
+  if (!compression_matches(info))
+    return refuse(E_FAIL, name, "compression %u with %u bits per pixel",
+                  static_cast<unsigned>(info.biCompression), static_cast<unsigned>(info.biBitCount));
+  // A negative height means rows stored from the top; the picture is made upright.
+  const std::int64_t side = std::abs(static_cast<std::int64_t>(info.biHeight));
+  if (!picture_size_acceptable(name, info.biWidth, side, produced)) return E_FAIL;
+  const LONG width = info.biWidth;
+  const auto height = static_cast<LONG>(side);
+
+  if (progress != nullptr) progress->BeginProgress();
+  LoadScope scope{stream_, progress};
+  ProgressInfo record{0, height, 0, pixelFormat == produced ? 1 : 2};
+  if (progress != nullptr) progress->SetProgressState(record.passCount);
+
+  const HRESULT opened = stream_->Open(name, kAccessRead);
+  if (FAILED(opened)) return opened;
+  if (stream_->IsClosed() != S_OK) return E_FAIL;
+  DWORD bitsOffset = 0;
+  LONG fileSize = 0;
+  stream_->GetSize(&fileSize);
+  if (FAILED(stream_->Seek(kBmpPixelOffsetField, kSeekFromStart)) ||
+      stream_->ReadLong(&bitsOffset) != S_OK)
+    return E_FAIL;
+  const std::uint64_t stored = fileSize > 0 && bitsOffset < static_cast<DWORD>(fileSize)
+                                   ? static_cast<DWORD>(fileSize) - bitsOffset
+                                   : 0;
+  const std::uint64_t rawBytes = bmp_row_bytes(info.biBitCount, width) * std::uint64_t(height);
+  if (!declared_size_plausible(name, rawBytes, std::max<std::uint64_t>(stored, 1), kBestBmpRatio))
+    return E_FAIL;
+
+  ComPtr<IPixvertImage> picture;
+  HRESULT hr = NewPixImage(picture.put());
+  if (FAILED(hr)) return E_FAIL;
+  bool attached = false;
+  if (sizeGiven) {
+    const DWORD needed = GetBitsSizeForFormat(pixelFormat, width, height);
+    if (needed == 0 || needed == 0xFFFFFFFFu) return E_FAIL;
+    if (*targetSize < needed) {
+      *targetSize = needed;
+      return PIXVERT_E_BUFFER_TOO_SMALL;
+    }
+    if (pixelFormat == produced) {
+      hr = picture->AttachEx(targetInfo, produced, targetBits, needed, TRUE);
+      targetInfo->biWidth = width;
+      targetInfo->biHeight = height;
+      attached = true;
+    }
+  }
+  if (!attached) hr = picture->Create(width, height, produced);
+  if (FAILED(hr)) return E_FAIL;
+  SNorvBitMap* bitmap = nullptr;
+  picture->GetSNorvBitMap(&bitmap);
+  if (bitmap == nullptr || bitmap->bits == nullptr) return E_FAIL;
+  topDown_ = info.biHeight < 0;
+
+  if (produced == PF_PAL8 || produced == PF_PAL4) {
+    auto* palette = reinterpret_cast<RGBQUAD*>(bitmap->header + 1);
+    // The file's own entries, 1-bit files included; a table the bits begin inside of is
+    // taken only up to them.
+    const std::uint64_t tableBytes = std::uint64_t{4} * bmp_palette_entries(info.biBitCount);
+    const std::uint64_t room = bitsOffset > kBmpHeadersSize ? bitsOffset - kBmpHeadersSize : 0;
+    DWORD count = static_cast<DWORD>(std::min(tableBytes, room));
+    if (count > 0 && (FAILED(stream_->Seek(kBmpHeadersSize, kSeekFromStart)) ||
+                      FAILED(stream_->Read(palette, &count))))
+      return E_FAIL;
+    for (int k = 0; k < 256; ++k) palette[k].rgbReserved = 255;
+  }
+
+  const std::size_t pitch = GetImageBytesForFormat(produced, width);
+  const auto rows = static_cast<std::size_t>(height);
+  const std::size_t bitsSize = GetBitsSizeForFormat(produced, width, height);
+  auto* bits = static_cast<BYTE*>(bitmap->bits);
+  if (FAILED(stream_->Seek(static_cast<LONG>(bitsOffset), kSeekFromStart))) return E_FAIL;
+  if (info.biCompression != kBmpUncompressed) {
+    hr = read_rle(stream_, info, stored, std::span<BYTE>(bits, bitsSize), pitch,
+                  static_cast<std::size_t>(width), rows);
+  } else if (info.biBitCount == 1) {
+    hr = read_bilevel(stream_, bits, pitch, static_cast<std::size_t>(width), rows, progress, record);
+  } else {
+    const std::size_t rowBytes = bmp_row_bytes(info.biBitCount, width);
+    if (rowBytes > pitch) return E_FAIL;
+    hr = read_rows(stream_, bits, pitch, rowBytes, rows, progress, record);
+  }
+  if (FAILED(hr)) return hr;
+  if (topDown_) reverse_rows(bits, pitch, rows);
+
+  ComPtr<IPixvertImage> loaded;
+  if (produced == PF_PAL8 && pixelFormat == PF_KEY8) {
+    bitmap->pixelFormat = PF_KEY8;  // the indices themselves are the key values
+    loaded = picture;
+  } else if (pixelFormat == produced) {
+    loaded = picture;
+  } else {
+    hr = sizeGiven ? picture->Convert(pixelFormat, loaded.put(), progress, targetInfo,
+                                      targetBits, targetSize)
+                   : picture->ConvertSimple(pixelFormat, loaded.put(), progress);
+    if (FAILED(hr)) return hr;
+    if (!loaded) return E_FAIL;
+  }
+  loaded->SetSource(static_cast<IPixvertFormat*>(this));
+  *result = loaded.detach();
+  return S_OK;
+}
+
+}  // namespace pixvert
