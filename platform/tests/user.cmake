@@ -14,3 +14,6 @@ if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_IMPORT)
     # X and SDL keep their connection to the end of the process; that is not a leak of ours.
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/user_sdl_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
 endif()
+
+# Dialog templates for the dialog and control tests.
+norv_add_resources(platform_user_dialog_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/user/dialogs.rc)

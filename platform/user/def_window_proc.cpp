@@ -7,6 +7,7 @@
 #include "user/window_ops.h"
 #include "user/window_tree.h"
 #include "win/errors.h"
+#include "win/gdi.h"
 
 namespace norv::platform::user {
 
@@ -223,6 +224,19 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_QUERYENDSESSION:
       return TRUE;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC: {
+      // Fields are drawn in window colours, everything else on the face of a dialog.
+      int back = (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX) ? COLOR_WINDOW : COLOR_BTNFACE;
+      auto dc = reinterpret_cast<HDC>(wparam);
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(dc, GetSysColor(back));
+      return LRESULT(back + 1);
+    }
     case WM_GETMINMAXINFO:
       return 0;
     default:

@@ -102,6 +102,35 @@ void key_press(int vk, DWORD time) {
   key_up(vk, time);
 }
 
+void type_text(std::string_view text) {
+  static constexpr std::string_view kShifted = ")!@#$%^&*(";
+  struct Punctuation {
+    char plain, shifted;
+    int vk;
+  };
+  static constexpr Punctuation kPunctuation[] = {{';', ':', 0xBA}, {'=', '+', 0xBB}, {',', '<', 0xBC},
+                                                 {'-', '_', 0xBD}, {'.', '>', 0xBE}, {'/', '?', 0xBF},
+                                                 {'`', '~', 0xC0}, {'[', '{', 0xDB}, {'\\', '|', 0xDC},
+                                                 {']', '}', 0xDD}, {'\'', '"', 0xDE}};
+  for (char c : text) {
+    int vk = 0;
+    bool shift = false;
+    if (c >= 'a' && c <= 'z') vk = c - 'a' + 'A';
+    else if (c >= 'A' && c <= 'Z') vk = c, shift = true;
+    else if (c >= '0' && c <= '9') vk = c;
+    else if (c == ' ') vk = VK_SPACE;
+    else if (auto at = kShifted.find(c); at != std::string_view::npos) vk = '0' + int(at), shift = true;
+    for (const Punctuation& p : kPunctuation) {
+      if (c == p.plain) vk = p.vk;
+      if (c == p.shifted) vk = p.vk, shift = true;
+    }
+    if (!vk) continue;
+    if (shift) key_down(VK_SHIFT);
+    key_press(vk);
+    if (shift) key_up(VK_SHIFT);
+  }
+}
+
 bool drop_files(int x, int y, const std::vector<std::string>& host_paths) {
   return norv::platform::user::deliver_dropped_files(nullptr, POINT{x, y}, host_paths);
 }

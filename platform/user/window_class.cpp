@@ -13,10 +13,16 @@ namespace {
 struct ClassTable {
   std::vector<std::shared_ptr<WindowClass>> classes;
   ATOM next_atom = 0xC000;
+  bool builtins = false;
 };
 
+// The table, with the layer's own classes in it (the tree lock guards both).
 ClassTable& classes() {
   static ClassTable table;
+  if (!table.builtins) {
+    table.builtins = true;
+    register_builtin_classes();
+  }
   return table;
 }
 
@@ -54,7 +60,7 @@ std::shared_ptr<WindowClass> class_from_name(LPCSTR name, HINSTANCE instance) {
   return find_class(name, instance);
 }
 
-ATOM register_class(const WNDCLASSEXA& wc) {
+ATOM register_class(const WNDCLASSEXA& wc, ATOM fixed_atom = 0) {
   if (wc.lpszClassName == nullptr || IS_INTRESOURCE(wc.lpszClassName) || *wc.lpszClassName == '\0' ||
       wc.cbClsExtra < 0 || wc.cbWndExtra < 0 || wc.cbClsExtra > 40 * 1024 || wc.cbWndExtra > 40 * 1024) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -68,7 +74,7 @@ ATOM register_class(const WNDCLASSEXA& wc) {
     }
   auto c = std::make_shared<WindowClass>();
   c->name = wc.lpszClassName;
-  c->atom = classes().next_atom++;
+  c->atom = fixed_atom ? fixed_atom : classes().next_atom++;
   c->style = wc.style;
   c->proc = wc.lpfnWndProc;
   c->instance = wc.hInstance;
@@ -84,6 +90,8 @@ ATOM register_class(const WNDCLASSEXA& wc) {
 }
 
 }  // namespace
+
+void register_builtin_class(const WNDCLASSEXA& wc, ATOM atom) { register_class(wc, atom); }
 
 }  // namespace norv::platform::user
 

@@ -67,6 +67,9 @@ struct Window {
   bool maximized = false;
   RECT restore_rect{};
   std::unique_ptr<Surface> surface;  // top-level windows only
+  // The state of the layer's own window classes (controls, dialogs), owned by the window.
+  std::shared_ptr<void> control;
+  bool dialog = false;  // made from a dialog template; `control` holds its DialogState
 
   bool visible() const { return (style & WS_VISIBLE) != 0; }
   bool is_child() const { return (style & WS_CHILD) != 0; }
@@ -87,9 +90,23 @@ HWND register_window(std::shared_ptr<Window> window);
 void unregister_window(HWND hwnd);
 std::vector<HWND> all_windows();
 
-// Class registry.
+// Class registry. The layer's own classes (dialog, controls) are registered on first lookup.
 std::shared_ptr<WindowClass> find_class(std::string_view name, HINSTANCE instance);
 std::shared_ptr<WindowClass> find_class_atom(ATOM atom);
+// Registers one of the layer's own classes; `atom` 0 takes the next free atom.
+void register_builtin_class(const WNDCLASSEXA& wc, ATOM atom);
+// Registers the layer's own classes (lock held); defined with them.
+void register_builtin_classes();
+
+// The state a built-in class keeps for one window, made on first use; null for a bad handle.
+template <class T>
+std::shared_ptr<T> control_state(HWND hwnd) {
+  auto lock = tree_lock();
+  auto w = find_window(hwnd);
+  if (!w) return nullptr;
+  if (!w->control) w->control = std::make_shared<T>();
+  return std::static_pointer_cast<T>(w->control);
+}
 
 // Geometry helpers (lock held by the caller).
 POINT client_origin_on_screen(const Window& w);  // client (0,0) in screen coordinates

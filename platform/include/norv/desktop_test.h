@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "win/user.h"
@@ -30,6 +31,9 @@ void wheel(int x, int y, int delta, DWORD time = 0);
 void key_down(int vk, DWORD time = 0);
 void key_up(int vk, DWORD time = 0);
 void key_press(int vk, DWORD time = 0);
+// Presses the keys that type `text` (letters, digits, space and the US punctuation keys; Shift
+// where a character needs it).
+void type_text(std::string_view text);
 
 // Files dropped from the desktop at a screen position (host paths): the window there that accepts
 // files gets WM_DROPFILES. False when none does.
@@ -52,5 +56,13 @@ bool load_png(const std::filesystem::path& path, Image* image);
 // returns the button id (IDOK ...). An empty function restores the on-screen box.
 using MessageBoxAnswer = std::function<int(const std::string& text, const std::string& caption, UINT type)>;
 void set_message_box_answer(MessageBoxAnswer answer);
+
+// Acts for the user in modal dialogs (message boxes without an answer function included): called
+// once with the dialog when its loop first has nothing left to do, shown and with its focus set.
+// It may inject input, send messages or end the dialog. When the dialog still has nothing to do
+// afterwards (or no hook is set), its default button answers, then Cancel; a dialog that ignores
+// both ends with IDCANCEL. An empty function removes the hook.
+using ModalDialogHook = std::function<void(HWND dialog)>;
+void set_modal_dialog_hook(ModalDialogHook hook);
 
 }  // namespace norv::desktop
