@@ -51,6 +51,18 @@ void CreateLibraryPalettes() { palettes(); }
 
 HPALETTE GetLibraryPalette() { return palettes().library; }
 
+void RealizeLibraryPalette(HWND window) {
+  HDC dc = GetDC(window);
+  if (dc == nullptr) return;
+  if (GetDeviceCaps(dc, BITSPIXEL) < 16) {
+    HPALETTE previous = SelectPalette(dc, palettes().library, TRUE);
+    RealizePalette(dc);
+    SelectPalette(dc, previous, TRUE);
+    RealizePalette(dc);
+  }
+  ReleaseDC(window, dc);
+}
+
 HPALETTE SelectIdentityPalette(HDC dc) {
   if (GetDeviceCaps(dc, BITSPIXEL) >= 16) return nullptr;
   return SelectPalette(dc, palettes().identity, TRUE);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <set>
 #include <vector>
 
 #include "foundation/library_palette.h"
+#include "win/user.h"
 
 namespace {
 
@@ -177,6 +179,39 @@ TEST(LibraryPalette, SwapRedBlue) {
   std::uint8_t entries[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   SwapRedBlue(entries, 2);
   EXPECT_EQ(std::vector<int>(entries, entries + 8), (std::vector<int>{3, 2, 1, 0, 7, 6, 5, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// Realising the library palette for a window of a palette display puts its colours into the
+// system palette, where every window's pixels are mapped.
+TEST(LibraryPalette, RealisedForAWindowReachesTheSystemPalette) {
+  setenv("NORV_SCREEN_DEPTH", "8", 1);
+  HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr, nullptr,
+                                nullptr);
+  ASSERT_NE(window, nullptr);
+  HDC dc = GetDC(window);
+  ASSERT_EQ(GetDeviceCaps(dc, BITSPIXEL), 8);
+  auto system_colours = [&] {
+    PALETTEENTRY entries[256] = {};
+    EXPECT_EQ(GetSystemPaletteEntries(dc, 0, 256, entries), 256u);
+    std::set<std::uint32_t> colours;
+    for (const PALETTEENTRY& e : entries) colours.insert(RGB(e.peRed, e.peGreen, e.peBlue));
+    return colours;
+  };
+  const auto& library = GetLibraryPaletteEntries();
+  auto missing = [&](const std::set<std::uint32_t>& colours) {
+    int count = 0;
+    for (int i = 10; i < 234; ++i) count += colours.count(RGB(library[i].peRed, library[i].peGreen, library[i].peBlue)) == 0;
+    return count;
+  };
+  EXPECT_GT(missing(system_colours()), 100);
+  RealizeLibraryPalette(window);
+  EXPECT_EQ(missing(system_colours()), 0);
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 // Cursors (the built-in shapes, SetCursor, ShowCursor counting), the caret and system metrics.
 #include <array>
+#include <cctype>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 
+#include "user/cursor_resource.h"
 #include "user/display.h"
 #include "user/input.h"
 #include "user/window_ops.h"
+#include "user/window_surface.h"
 #include "user/window_tree.h"
 #include "win/errors.h"
 
@@ -13,7 +19,8 @@ namespace norv::platform::user {
 namespace {
 
 struct Cursor {
-  int id;
+  int id;  // a built-in shape; 0 for a cursor of its own
+  std::shared_ptr<const CursorImage> image;
 };
 
 constexpr std::array<int, 13> kBuiltinIds{32512, 32513, 32514, 32515, 32516, 32642, 32643,
@@ -35,6 +42,41 @@ bool is_builtin(HCURSOR h) {
   return p && builtin(p->id) == p;
 }
 
+// Cursors loaded from resources: shared, one per module and name, kept for the process's life as
+// Windows keeps shared cursors.
+struct LoadedCursors {
+  std::mutex mutex;
+  std::map<std::pair<HMODULE, std::string>, std::unique_ptr<Cursor>> cursors;
+};
+
+LoadedCursors& loaded() {
+  static LoadedCursors l;
+  return l;
+}
+
+std::shared_ptr<const CursorImage> image_of(HCURSOR h) {
+  std::lock_guard lock(loaded().mutex);
+  for (const auto& [key, cursor] : loaded().cursors)
+    if (reinterpret_cast<HCURSOR>(cursor.get()) == h) return cursor->image;
+  return nullptr;
+}
+
+HCURSOR load_from_resources(HMODULE module, LPCSTR name) {
+  std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : name;
+  for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+  {
+    std::lock_guard lock(loaded().mutex);
+    auto it = loaded().cursors.find({module, key});
+    if (it != loaded().cursors.end()) return reinterpret_cast<HCURSOR>(it->second.get());
+  }
+  auto image = load_cursor_resource(module, name);
+  if (!image) return nullptr;
+  std::lock_guard lock(loaded().mutex);
+  auto& slot = loaded().cursors[{module, key}];
+  if (!slot) slot = std::make_unique<Cursor>(Cursor{0, std::move(image)});
+  return reinterpret_cast<HCURSOR>(slot.get());
+}
+
 struct CursorState {
   std::mutex mutex;
   HCURSOR current = nullptr;
@@ -48,10 +90,17 @@ CursorState& cursor_state() {
 
 void tell_display() {
   int id = 0;
+  HCURSOR h = nullptr;
   {
     std::lock_guard lock(cursor_state().mutex);
-    HCURSOR h = cursor_state().current;
+    h = cursor_state().current;
     if (cursor_state().show_count >= 0 && h) id = is_builtin(h) ? reinterpret_cast<Cursor*>(h)->id : 32512;
+  }
+  if (id != 0 && !is_builtin(h)) {
+    if (auto image = image_of(h)) {
+      display().cursor_image_changed(std::move(image));
+      return;
+    }
   }
   display().cursor_changed(id);
 }
@@ -69,7 +118,57 @@ CaretState& caret() {
   return c;
 }
 
+// Where the caret shows in its top-level window's surface: the caret's rectangle cut to what of
+// its window is visible (lock held). Empty while hidden.
+RectSet caret_area(HWND* top_level) {
+  const CaretState& c = caret();
+  *top_level = nullptr;
+  if (!c.hwnd || c.hide_count > 0) return RectSet{};
+  auto w = find_window(c.hwnd);
+  if (!w) return RectSet{};
+  Window* top = top_level_of(*w);
+  if (!top) return RectSet{};
+  *top_level = top->handle;
+  POINT client = client_origin_on_screen(*w), origin = window_origin_on_screen(*top);
+  RectSet area = visible_region(*w, true);
+  area.intersect(RECT{client.x + c.pos.x, client.y + c.pos.y, client.x + c.pos.x + c.size.cx,
+                      client.y + c.pos.y + c.size.cy});
+  area.offset(-origin.x, -origin.y);
+  return area;
+}
+
+// Runs a change of the caret and tells the display where it was and where it is now.
+template <class Change>
+BOOL change_caret(Change change) {
+  HWND old_top = nullptr, new_top = nullptr;
+  RectSet before, after;
+  BOOL result;
+  {
+    auto lock = tree_lock();
+    before = caret_area(&old_top);
+    result = change(caret());
+    after = caret_area(&new_top);
+  }
+  if (old_top && !before.empty()) surface_changed(old_top, before.bounds());
+  if (new_top && !after.empty()) surface_changed(new_top, after.bounds());
+  return result;
+}
+
 }  // namespace
+
+const std::uint32_t* pixels_with_caret(const Window& top, std::vector<std::uint32_t>& scratch) {
+  const Surface& s = *top.surface;
+  HWND holder = nullptr;
+  RectSet area = caret_area(&holder);
+  if (holder != top.handle || area.empty()) return s.pixels.data();
+  scratch = s.pixels;
+  area.intersect(RECT{0, 0, s.width, s.height});
+  // The caret inverts what is under it, so it shows on any background.
+  for (const RECT& r : area.rects())
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x) scratch[std::size_t(y) * std::size_t(s.width) + std::size_t(x)] ^= 0x00FFFFFF;
+  return scratch.data();
+}
 
 int current_cursor_id() {
   std::lock_guard lock(cursor_state().mutex);
@@ -82,13 +181,16 @@ int current_cursor_id() {
 
 using namespace norv::platform::user;
 
-HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
-  if (IS_INTRESOURCE(name)) {
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
+  if (!name) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  // The system's shapes answer for a null instance; a module's cursors come from its resources.
+  if (IS_INTRESOURCE(name) && !instance) {
     if (Cursor* c = builtin(int(reinterpret_cast<ULONG_PTR>(name)))) return reinterpret_cast<HCURSOR>(c);
   }
-  // Cursors in a module's resources come with the resource bundles.
-  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-  return nullptr;
+  return load_from_resources(reinterpret_cast<HMODULE>(instance), name);
 }
 
 BOOL DestroyCursor(HCURSOR cursor) { return cursor ? TRUE : FALSE; }
@@ -121,28 +223,31 @@ int ShowCursor(BOOL show) {
 }
 
 BOOL CreateCaret(HWND hwnd, HANDLE, int width, int height) {
-  auto lock = tree_lock();
   if (!get_window(hwnd)) return FALSE;
-  CaretState& c = caret();
-  c.hwnd = hwnd;
-  c.size = SIZE{width > 0 ? width : GetSystemMetrics(SM_CXBORDER), height > 0 ? height : GetSystemMetrics(SM_CYBORDER)};
-  c.pos = POINT{};
-  c.hide_count = 1;
-  return TRUE;
+  SIZE size{width > 0 ? width : GetSystemMetrics(SM_CXBORDER), height > 0 ? height : GetSystemMetrics(SM_CYBORDER)};
+  return change_caret([&](CaretState& c) {
+    c.hwnd = hwnd;
+    c.size = size;
+    c.pos = POINT{};
+    c.hide_count = 1;
+    return TRUE;
+  });
 }
 
 BOOL DestroyCaret() {
-  auto lock = tree_lock();
-  if (!caret().hwnd) return FALSE;
-  caret() = CaretState{nullptr, {}, {}, 1, caret().blink};
-  return TRUE;
+  return change_caret([](CaretState& c) {
+    if (!c.hwnd) return FALSE;
+    c = CaretState{nullptr, {}, {}, 1, c.blink};
+    return TRUE;
+  });
 }
 
 BOOL SetCaretPos(int x, int y) {
-  auto lock = tree_lock();
-  if (!caret().hwnd) return FALSE;
-  caret().pos = POINT{x, y};
-  return TRUE;
+  return change_caret([&](CaretState& c) {
+    if (!c.hwnd) return FALSE;
+    c.pos = POINT{x, y};
+    return TRUE;
+  });
 }
 
 BOOL GetCaretPos(LPPOINT point) {
@@ -153,19 +258,19 @@ BOOL GetCaretPos(LPPOINT point) {
 }
 
 BOOL ShowCaret(HWND hwnd) {
-  auto lock = tree_lock();
-  CaretState& c = caret();
-  if (!c.hwnd || (hwnd && hwnd != c.hwnd) || c.hide_count == 0) return FALSE;
-  --c.hide_count;
-  return TRUE;
+  return change_caret([&](CaretState& c) {
+    if (!c.hwnd || (hwnd && hwnd != c.hwnd) || c.hide_count == 0) return FALSE;
+    --c.hide_count;
+    return TRUE;
+  });
 }
 
 BOOL HideCaret(HWND hwnd) {
-  auto lock = tree_lock();
-  CaretState& c = caret();
-  if (!c.hwnd || (hwnd && hwnd != c.hwnd)) return FALSE;
-  ++c.hide_count;
-  return TRUE;
+  return change_caret([&](CaretState& c) {
+    if (!c.hwnd || (hwnd && hwnd != c.hwnd)) return FALSE;
+    ++c.hide_count;
+    return TRUE;
+  });
 }
 
 UINT GetCaretBlinkTime() {

@@ -122,6 +122,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         auto w = find_window(hwnd);
         if (!w) return FALSE;
         w->text = lparam ? reinterpret_cast<const char*>(lparam) : "";
+        if ((w->style & WS_CAPTION) == WS_CAPTION) w->frame_dirty = true;
       }
       notify_display(hwnd);
       return TRUE;
@@ -167,7 +168,11 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       if (LOWORD(wparam) != WA_INACTIVE && !HIWORD(wparam)) SetFocus(hwnd);
       return 0;
     case WM_NCACTIVATE:
+      paint_frame(hwnd, wparam != FALSE);
       return TRUE;
+    case WM_NCPAINT:
+      paint_frame(hwnd, GetActiveWindow() == hwnd);
+      return 0;
     case WM_WINDOWPOSCHANGED: {
       auto* pos = reinterpret_cast<const WINDOWPOS*>(lparam);
       if (!pos) return 0;

@@ -20,6 +20,8 @@ norv::desktop::Image compose_desktop() {
     auto w = find_window(*it);
     if (!w || !w->visible() || w->minimized || !w->surface) continue;
     const Surface& s = *w->surface;
+    std::vector<std::uint32_t> scratch;
+    const std::uint32_t* pixels = pixels_with_caret(*w, scratch);
     RectSet area(RECT{0, 0, s.width, s.height});
     if (w->shape) area.intersect(*w->shape);
     for (const RECT& r : area.rects()) {
@@ -28,7 +30,7 @@ norv::desktop::Image compose_desktop() {
         if (sy < 0 || sy >= size.cy) continue;
         LONG x0 = std::max<LONG>(r.left, -w->rect.left), x1 = std::min<LONG>(r.right, size.cx - w->rect.left);
         if (x1 <= x0) continue;
-        std::copy_n(&s.pixels[std::size_t(y) * std::size_t(s.width) + std::size_t(x0)], x1 - x0,
+        std::copy_n(&pixels[std::size_t(y) * std::size_t(s.width) + std::size_t(x0)], x1 - x0,
                     &image.pixels[std::size_t(sy) * std::size_t(size.cx) + std::size_t(x0 + w->rect.left)]);
       }
     }
@@ -41,7 +43,10 @@ norv::desktop::Image window_image(HWND top_level) {
   auto surfaces = draw_lock();
   auto w = find_window(top_level);
   if (!w || !w->surface) return {};
-  return norv::desktop::Image{w->surface->width, w->surface->height, w->surface->pixels};
+  std::vector<std::uint32_t> scratch;
+  const std::uint32_t* pixels = pixels_with_caret(*w, scratch);
+  std::size_t count = std::size_t(w->surface->width) * std::size_t(w->surface->height);
+  return norv::desktop::Image{w->surface->width, w->surface->height, std::vector<std::uint32_t>(pixels, pixels + count)};
 }
 
 }  // namespace norv::platform::user

@@ -6,10 +6,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "win/types.h"
 
 namespace norv::platform::user {
+
+// A cursor shape of its own (one from a module's resources): 0xAARRGGBB pixels, rows top-down.
+struct CursorImage {
+  int width = 0;
+  int height = 0;
+  POINT hotspot{};
+  std::vector<std::uint32_t> argb;
+};
 
 class Display {
  public:
@@ -32,6 +41,8 @@ class Display {
 
   // The shape the cursor has now (0 hidden, else a built-in cursor id such as 32512).
   virtual void cursor_changed(int) {}
+  // The cursor now has a shape of its own; backends that cannot show one show the arrow.
+  virtual void cursor_image_changed(std::shared_ptr<const CursorImage>) { cursor_changed(32512); }
   virtual void capture_changed(bool) {}
   virtual void warp_cursor(POINT) {}
 

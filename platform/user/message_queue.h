@@ -93,7 +93,12 @@ void forget_window_messages(HWND hwnd, DWORD thread_id);
 // Whether a message for `hwnd` passes the window filter of GetMessage/PeekMessage.
 bool matches_window_filter(HWND hwnd, HWND filter);
 
-// The first window of the thread (parents before children) that owes a WM_PAINT, or null.
+// Clears a window's owed WM_NCPAINT; true when it owed one.
+bool take_frame_paint(HWND hwnd);
+// Paints a window's frame and caption the default way (DefWindowProc's WM_NCPAINT).
+void paint_frame(HWND hwnd, bool active);
+// The first window of the thread (parents before children) that owes a WM_PAINT or WM_NCPAINT, or
+// null.
 HWND window_needing_paint(DWORD thread_id, HWND filter);
 // A due timer's WM_TIMER (rescheduled when `remove`), or false.
 bool take_due_timer(ThreadQueue& queue, HWND filter, bool remove, MSG* out);

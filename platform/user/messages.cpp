@@ -74,7 +74,12 @@ bool peek_once(ThreadQueue& q, MSG* msg, HWND filter, UINT min, UINT max, bool r
     }
   }
   if (in_range(WM_PAINT, min, max)) {
-    if (HWND h = window_needing_paint(q.thread_id, filter)) {
+    while (HWND h = window_needing_paint(q.thread_id, filter)) {
+      // The frame is painted (sent) first; the client area's WM_PAINT is what the caller gets.
+      if (take_frame_paint(h)) {
+        call_window_proc(h, WM_NCPAINT, 1, 0);
+        continue;
+      }
       *msg = make_message(h, WM_PAINT, 0, 0);
       return true;
     }

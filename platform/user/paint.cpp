@@ -44,7 +44,8 @@ RectSet outline(const Window& w) {
 
 HWND find_paint(Window& w, DWORD thread_id, HWND filter) {
   if (!w.visible() || w.minimized) return nullptr;
-  if (w.thread_id == thread_id && (!w.update.empty() || w.internal_paint) && matches_window_filter(w.handle, filter))
+  if (w.thread_id == thread_id && (!w.update.empty() || w.internal_paint || w.frame_dirty) &&
+      matches_window_filter(w.handle, filter))
     return w.handle;
   for (HWND h : w.children)
     if (auto c = find_window(h))
@@ -97,6 +98,7 @@ void invalidate_client(Window& w, const RectSet& area, bool erase, bool children
     RectSet child_part = part;
     child_part.intersect(c->rect);
     if (child_part.empty()) continue;
+    if (has_frame(*c)) c->frame_dirty = true;
     child_part.offset(-c->client.left, -c->client.top);
     invalidate_client(*c, child_part, erase, true);
   }
@@ -110,6 +112,14 @@ void expose_area(HWND parent, const RECT& area) {
   if (!p || parent == desktop_handle()) return;
   invalidate_client(*p, RectSet(rect_offset(area, -p->client.left, -p->client.top)), true, true);
   // Siblings that were covered repaint where they are uncovered.
+}
+
+bool take_frame_paint(HWND hwnd) {
+  auto lock = tree_lock();
+  auto w = find_window(hwnd);
+  if (!w || !w->frame_dirty) return false;
+  w->frame_dirty = false;
+  return w->visible();
 }
 
 HWND window_needing_paint(DWORD thread_id, HWND filter) {

@@ -132,6 +132,7 @@ BOOL set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, 
         if (shown || sized || (moved && !top_level) || (flags & SWP_FRAMECHANGED) || !(flags & SWP_NOZORDER)) {
           RECT whole{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
           invalidate_client(*w, RectSet(whole), true, true);
+          if (has_frame(*w)) w->frame_dirty = true;
         }
       }
     }

@@ -128,6 +128,11 @@ FrameMetrics frame_metrics(DWORD style, DWORD ex_style) {
   return m;
 }
 
+bool has_frame(const Window& w) {
+  return w.client.left != w.rect.left || w.client.top != w.rect.top || w.client.right != w.rect.right ||
+         w.client.bottom != w.rect.bottom;
+}
+
 void recompute_client(Window& w) {
   FrameMetrics m = frame_metrics(w.style, w.ex_style);
   w.client = RECT{w.rect.left + m.left, w.rect.top + m.top, std::max(w.rect.left + m.left, w.rect.right - m.right),

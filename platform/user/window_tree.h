@@ -69,7 +69,8 @@ struct Window {
   std::unique_ptr<Surface> surface;  // top-level windows only
   // The state of the layer's own window classes (controls, dialogs), owned by the window.
   std::shared_ptr<void> control;
-  bool dialog = false;  // made from a dialog template; `control` holds its DialogState
+  bool dialog = false;
+  bool frame_dirty = false;  // the non-client area owes a WM_NCPAINT  // made from a dialog template; `control` holds its DialogState
 
   bool visible() const { return (style & WS_VISIBLE) != 0; }
   bool is_child() const { return (style & WS_CHILD) != 0; }
@@ -119,6 +120,11 @@ struct FrameMetrics {
 };
 FrameMetrics frame_metrics(DWORD style, DWORD ex_style);
 void recompute_client(Window& w);
+// A top-level window's pixels as the display shows them: the surface, with the caret when it is
+// shown there (then a copy in `scratch`). Lock and draw lock held.
+const std::uint32_t* pixels_with_caret(const Window& top, std::vector<std::uint32_t>& scratch);
+// Whether the window has a non-client area (a frame, border or caption).
+bool has_frame(const Window& w);
 // The surface of a top-level window sized to its window rectangle.
 void ensure_surface(Window& top);
 

@@ -21,6 +21,9 @@ void BuildLibraryPaletteEntries(std::span<PALETTEENTRY, 256> entries);
 // The GDI palettes, made on first use: CreateLibraryPalettes makes them ahead of time.
 void CreateLibraryPalettes();
 HPALETTE GetLibraryPalette();
+// On a device below 16 bits per pixel, selects the library palette into the window's DC as a
+// background palette, realises it, selects the previous palette back and realises that again.
+void RealizeLibraryPalette(HWND window);
 // Selects the identity palette as a background palette and returns the previous one; on
 // devices of 16 bits per pixel and more nothing is selected and the answer is null.
 HPALETTE SelectIdentityPalette(HDC dc);

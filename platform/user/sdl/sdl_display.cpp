@@ -63,6 +63,13 @@ class SdlDisplay final : public Display {
   void cursor_changed(int id) override {
     std::lock_guard lock(mutex_);
     cursor_ = id;
+    cursor_image_.reset();
+    cursor_pending_ = true;
+  }
+  void cursor_image_changed(std::shared_ptr<const CursorImage> image) override {
+    std::lock_guard lock(mutex_);
+    cursor_ = -1;
+    cursor_image_ = std::move(image);
     cursor_pending_ = true;
   }
   void capture_changed(bool captured) override {
@@ -170,7 +177,8 @@ class SdlDisplay final : public Display {
       const Surface& s = *w->surface;
       int width = std::min(s.width, target->w), height = std::min(s.height, target->h);
       if (width <= 0 || height <= 0) continue;
-      SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, s.pixels.data(), s.width * 4,
+      std::vector<std::uint32_t> scratch;
+      SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, pixels_with_caret(*w, scratch), s.width * 4,
                         target->format->format, target->pixels, target->pitch);
       w->surface->dirty = RECT{};
       SDL_UpdateWindowSurface(it->second.window);
@@ -181,16 +189,31 @@ class SdlDisplay final : public Display {
     int id;
     bool capture, capture_pending, cursor_pending;
     std::optional<POINT> warp;
+    std::shared_ptr<const CursorImage> image;
     {
       std::lock_guard lock(mutex_);
       id = cursor_;
+      image = cursor_image_;
       cursor_pending = cursor_pending_;
       capture = capture_;
       capture_pending = capture_pending_;
       cursor_pending_ = capture_pending_ = false;
       warp.swap(warp_);
     }
-    if (cursor_pending) {
+    if (cursor_pending && image) {
+      // A cursor of its own: made afresh each time it is chosen, the previous one freed.
+      SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(image->argb.data()),
+                                                               image->width, image->height, 32, image->width * 4,
+                                                               SDL_PIXELFORMAT_ARGB8888);
+      SDL_Cursor* made = pixels ? SDL_CreateColorCursor(pixels, image->hotspot.x, image->hotspot.y) : nullptr;
+      if (pixels) SDL_FreeSurface(pixels);
+      if (made) {
+        SDL_SetCursor(made);
+        SDL_ShowCursor(SDL_ENABLE);
+        if (own_cursor_) SDL_FreeCursor(own_cursor_);
+        own_cursor_ = made;
+      }
+    } else if (cursor_pending) {
       if (id == 0) {
         SDL_ShowCursor(SDL_DISABLE);
       } else {
@@ -302,6 +325,7 @@ class SdlDisplay final : public Display {
   std::vector<HWND> destroyed_;
   std::set<HWND> dirty_;
   int cursor_ = 32512;
+  std::shared_ptr<const CursorImage> cursor_image_;
   bool cursor_pending_ = false;
   bool capture_ = false;
   bool capture_pending_ = false;
@@ -309,6 +333,7 @@ class SdlDisplay final : public Display {
   // Display thread only.
   std::map<HWND, Shown> shown_;
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
+  SDL_Cursor* own_cursor_ = nullptr;
   std::vector<std::string> dropped_;
 };
 
