@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include <cstring>
+
 #include "norv/desktop_test.h"
+#include "win/memory.h"
 #include "user/rect_set.h"
 #include "user/window_surface.h"
 #include "win/timing.h"
@@ -96,6 +101,31 @@ long compare(const norv::desktop::Image& real, const norv::desktop::Image& ours,
 
 }  // namespace
 
+// Text put on the clipboard reaches the desktop's clipboard, and the desktop's text comes back
+// when the process has none of its own.
+bool clipboard_round_trip() {
+  const char ours[] = "from the layer";
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof ours);
+  std::memcpy(GlobalLock(block), ours, sizeof ours);
+  GlobalUnlock(block);
+  if (!OpenClipboard(nullptr) || !EmptyClipboard() || !SetClipboardData(CF_TEXT, block) || !CloseClipboard()) return false;
+  pump_for(100);
+  char* desktop = SDL_GetClipboardText();
+  bool out = desktop && std::strcmp(desktop, ours) == 0;
+  if (!out) std::fprintf(stderr, "the desktop's clipboard holds \"%s\"\n", desktop ? desktop : "");
+  SDL_free(desktop);
+  SDL_SetClipboardText("from the desktop");
+  pump_for(100);
+  OpenClipboard(nullptr);
+  EmptyClipboard();
+  HANDLE got = GetClipboardData(CF_TEXT);
+  std::string back = got ? static_cast<const char*>(GlobalLock(got)) : "";
+  if (got) GlobalUnlock(got);
+  CloseClipboard();
+  if (back != "from the desktop") std::fprintf(stderr, "the layer read \"%s\" from the desktop\n", back.c_str());
+  return out && back == "from the desktop";
+}
+
 int main(int argc, char** argv) {
   std::filesystem::path folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path();
   std::filesystem::create_directories(folder);
@@ -131,5 +161,6 @@ int main(int argc, char** argv) {
     norv::desktop::save_png(ours, folder / "layer.png");
   }
   std::fprintf(stderr, "%ld differing pixels\n", differing);
-  return differing == 0 ? 0 : 1;
+  bool clipboard = clipboard_round_trip();
+  return differing == 0 && clipboard ? 0 : 1;
 }

@@ -82,7 +82,25 @@ class SdlDisplay final : public Display {
     warp_ = pt;
   }
 
+  // The desktop's clipboard text. SDL is asked on the display thread; other threads get what the
+  // display thread last read (the process's own text counts from the moment it is set).
+  std::optional<std::string> clipboard_text() override {
+    if (on_display_thread()) sync_clipboard(true);
+    std::lock_guard lock(mutex_);
+    return desktop_text_;
+  }
+  void set_clipboard_text(const std::string& text) override {
+    {
+      std::lock_guard lock(mutex_);
+      desktop_text_ = text;
+      outgoing_text_ = text;
+    }
+    if (on_display_thread()) sync_clipboard(false);
+    else wake();
+  }
+
   int pump() override {
+    sync_clipboard(false);
     apply_window_changes();
     present();
     apply_cursor();
@@ -93,6 +111,34 @@ class SdlDisplay final : public Display {
  private:
   void wake() {
     if (auto ui = ui_queue()) ui->signal();
+  }
+
+  // On the display thread: hands the process's text to the desktop, and reads the desktop's text
+  // at the start and whenever SDL reports that it changed.
+  void sync_clipboard(bool read_now) {
+    std::optional<std::string> outgoing;
+    bool read;
+    {
+      std::lock_guard lock(mutex_);
+      outgoing.swap(outgoing_text_);
+      read = clipboard_stale_ || read_now;
+      clipboard_stale_ = false;
+    }
+    if (outgoing) SDL_SetClipboardText(outgoing->c_str());
+    if (!read) return;
+    std::optional<std::string> text;
+    if (SDL_HasClipboardText()) {
+      char* got = SDL_GetClipboardText();
+      if (got) text = std::string(got);
+      SDL_free(got);
+    }
+    std::lock_guard lock(mutex_);
+    desktop_text_ = text;
+  }
+
+  static bool on_display_thread() {
+    auto ui = ui_queue();
+    return ui && ui->thread_id == current_thread_id();
   }
 
   void apply_window_changes() {
@@ -300,6 +346,11 @@ class SdlDisplay final : public Display {
             }
           }
           break;
+        case SDL_CLIPBOARDUPDATE: {
+          std::lock_guard lock(mutex_);
+          clipboard_stale_ = true;
+          break;
+        }
         case SDL_DROPFILE:
           if (e.drop.file) {
             dropped_.push_back(e.drop.file);
@@ -330,6 +381,9 @@ class SdlDisplay final : public Display {
   bool capture_ = false;
   bool capture_pending_ = false;
   std::optional<POINT> warp_;
+  std::optional<std::string> desktop_text_;
+  std::optional<std::string> outgoing_text_;
+  bool clipboard_stale_ = true;
   // Display thread only.
   std::map<HWND, Shown> shown_;
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
