@@ -7,6 +7,7 @@
 
 #include "com/com_state.h"
 #include "module/module_table.h"
+#include "norv/builtin_modules.h"
 #include "win/com.h"
 #include "win/module.h"
 #include "win/registry.h"
@@ -63,7 +64,10 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, COSERVERINFO* /*server_i
   if (!norv::platform::com::thread_may_use_com()) return CO_E_NOTINITIALIZED;
   if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
   std::string path;
-  if (HRESULT hr = server_path_of(clsid, path); FAILED(hr)) return hr;
+  if (HRESULT hr = server_path_of(clsid, path); FAILED(hr)) {
+    path = norv::builtin::module_of_class(clsid);
+    if (path.empty()) return hr;
+  }
   HMODULE module = nullptr;
   if (HRESULT hr = load_server(path, module); FAILED(hr)) return hr;
   auto get_class_object = reinterpret_cast<DllGetClassObjectFunction>(GetProcAddress(module, "DllGetClassObject"));

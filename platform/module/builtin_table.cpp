@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "norv/builtin_modules.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 struct BuiltinTable {
   std::mutex lock;
+  std::vector<std::pair<CLSID, std::string>> classes;
   std::array<BuiltinModule, 7> modules{{{"DDRAW"}, {"DSOUND"}, {"DINPUT"}, {"MAPI32"}, {"TAPI32"},
                                         {"VERSION"}, {"MSVCRT"}}};
 };
@@ -78,6 +80,20 @@ void add_exports(std::string_view module, std::initializer_list<Export> exports)
   BuiltinModule* target = norv::platform::modules::find_by_name(t, norv::platform::modules::upper(module));
   if (!target) return;
   for (const auto& e : exports) target->exports[e.name] = e.proc;
+}
+
+void add_classes(std::string_view module, std::initializer_list<CLSID> classes) {
+  auto& t = norv::platform::modules::table();
+  std::lock_guard guard(t.lock);
+  for (const CLSID& clsid : classes) t.classes.emplace_back(clsid, norv::platform::modules::upper(module));
+}
+
+std::string module_of_class(const CLSID& clsid) {
+  auto& t = norv::platform::modules::table();
+  std::lock_guard guard(t.lock);
+  for (const auto& [known, module] : t.classes)
+    if (known == clsid) return module + ".DLL";
+  return {};
 }
 
 void set_export_hidden(std::string_view module, std::string_view name, bool hidden) {

@@ -11,6 +11,9 @@
 #include <initializer_list>
 #include <string_view>
 
+#include <string>
+
+#include "win/guid.h"
 #include "win/types.h"
 
 namespace norv::builtin {
@@ -27,6 +30,16 @@ void add_exports(std::string_view module, std::initializer_list<Export> exports)
 struct Exports {
   Exports(std::string_view module, std::initializer_list<Export> exports) { add_exports(module, exports); }
 };
+
+// Classes that a built-in module serves (through its DllGetClassObject export): creation by class
+// identifier finds them when the registry names no library for them, as the system's own
+// registration would.
+void add_classes(std::string_view module, std::initializer_list<CLSID> classes);
+struct Classes {
+  Classes(std::string_view module, std::initializer_list<CLSID> classes) { add_classes(module, classes); }
+};
+// The file name of the built-in module serving a class ("DSOUND.DLL"), or empty.
+std::string module_of_class(const CLSID& clsid);
 
 // Makes GetProcAddress fail (ERROR_PROC_NOT_FOUND) for one export, or succeed again.
 void set_export_hidden(std::string_view module, std::string_view name, bool hidden);

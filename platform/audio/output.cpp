@@ -1,0 +1,165 @@
+#include "audio/output.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/wav_writer.h"
+#include "kernel/thread_object.h"
+#include "kernel/waitable.h"
+#include "norv/clock.h"
+#include "norv/settings.h"
+#include "win/types.h"
+
+namespace norv::audio {
+namespace {
+
+using platform::Event;
+using platform::Waitable;
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+// Frames rendered at a time when the output catches up with the clock.
+constexpr std::size_t kChunkFrames = 4096;
+
+class OutputDevice final : public Output {
+ public:
+  OutputDevice() {
+    std::string wanted = settings::get("AUDIO");
+    if (wanted.starts_with("file:")) {
+      file_ = std::make_unique<WavWriter>(wanted.substr(5), kOutputRate);
+      if (!file_->is_open()) std::fprintf(stderr, "norv: cannot write the audio file \"%s\"\n", wanted.c_str() + 5);
+    } else if (wanted.empty() || wanted == "sdl") {
+      open_sdl(!wanted.empty());
+    }
+    origin_ns_ = clock::now_ns();
+    int error = 0;
+    thread_ = platform::start_layer_thread([this] { return run(); }, &error);
+  }
+
+  std::unique_lock<std::mutex> lock() override {
+    std::unique_lock guard(mutex_);
+    if (!sdl_device_) catch_up_locked();
+    return guard;
+  }
+
+  void attach(Source* source) override {
+    if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
+  }
+  void detach(Source* source) override { std::erase(sources_, source); }
+  std::uint64_t frames_played() const override { return played_; }
+  void post(std::function<void()> work) override {
+    posted_.push_back(std::move(work));
+    wake_->set();
+  }
+  void wake() override { wake_->set(); }
+
+ private:
+  void open_sdl(bool asked) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      SDL_AudioSpec want{};
+      want.freq = int(kOutputRate);
+      want.format = AUDIO_S16SYS;
+      want.channels = 2;
+      want.samples = 1024;
+      want.callback = [](void* self, Uint8* stream, int length) {
+        static_cast<OutputDevice*>(self)->sdl_callback(stream, length);
+      };
+      want.userdata = this;
+      SDL_AudioSpec have{};
+      sdl_device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      if (sdl_device_) {
+        SDL_PauseAudioDevice(sdl_device_, 0);
+        return;
+      }
+    }
+    // Without a sound card the output still runs, silently, on the clock.
+    if (asked) std::fprintf(stderr, "norv: SDL audio is not available (%s); playing silence\n", SDL_GetError());
+  }
+
+  void sdl_callback(Uint8* stream, int length) {
+    std::size_t frames = std::size_t(length) / 4;
+    std::vector<std::int16_t> samples(frames * 2);
+    {
+      std::lock_guard guard(mutex_);
+      render_locked(frames, samples);
+    }
+    std::memcpy(stream, samples.data(), frames * 4);
+  }
+
+  // Plays from where the output is up to the clock's now.
+  void catch_up_locked() {
+    std::uint64_t target = std::uint64_t((clock::now_ns() - origin_ns_) * std::int64_t(kOutputRate) / kSecond);
+    if (sources_.empty()) {
+      played_ = std::max(played_, target);
+      return;
+    }
+    std::vector<std::int16_t> samples;
+    while (played_ < target) {
+      std::size_t frames = std::size_t(std::min<std::uint64_t>(target - played_, kChunkFrames));
+      samples.assign(frames * 2, 0);
+      std::size_t audible = render_locked(frames, samples);
+      // The file holds what was played while something played.
+      if (file_ && audible > 0) file_->append(std::span(samples).first(audible * 2));
+    }
+  }
+
+  std::size_t render_locked(std::size_t frames, std::span<std::int16_t> out) {
+    mix_.assign(frames * 2, 0);
+    std::size_t audible = 0;
+    for (Source* source : sources_) audible = std::max(audible, source->render(mix_));
+    for (std::size_t i = 0; i < mix_.size(); ++i) out[i] = std::int16_t(std::clamp(mix_[i], -32768, 32767));
+    played_ += frames;
+    return audible;
+  }
+
+  DWORD run() {
+    Waitable* wake = wake_.get();
+    for (;;) {
+      std::vector<std::function<void()>> work;
+      std::int64_t deadline = platform::kNoDeadline;
+      {
+        auto guard = lock();
+        work.swap(posted_);
+        if (!sdl_device_) {
+          std::int64_t next = -1;
+          for (Source* source : sources_) {
+            std::int64_t frames = source->frames_to_next_event();
+            if (frames >= 0 && (next < 0 || frames < next)) next = frames;
+          }
+          if (next >= 0) {
+            std::int64_t frame = std::int64_t(played_) + std::max<std::int64_t>(next, 1);
+            deadline = origin_ns_ + (frame * kSecond + kOutputRate - 1) / kOutputRate;
+          }
+        }
+      }
+      for (auto& job : work) job();
+      if (!work.empty()) continue;
+      platform::wait_for_objects_until(std::span(&wake, 1), false, deadline);
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<Source*> sources_;
+  std::uint64_t played_ = 0;
+  std::int64_t origin_ns_ = 0;
+  std::vector<std::int32_t> mix_;
+  std::vector<std::function<void()>> posted_;
+  std::unique_ptr<WavWriter> file_;
+  SDL_AudioDeviceID sdl_device_ = 0;
+  std::shared_ptr<Event> wake_ = std::make_shared<Event>(false, false);
+  std::shared_ptr<platform::ThreadObject> thread_;
+};
+
+}  // namespace
+
+Output& Output::instance() {
+  static auto* output = new OutputDevice;  // its thread and the sound card live until exit
+  return *output;
+}
+
+}  // namespace norv::audio

@@ -1,0 +1,50 @@
+// The layer's one audio output: 44,100 frames a second of 16-bit stereo, into which every
+// DirectSound buffer and wave device plays. NORV_AUDIO chooses where it goes: "sdl" (the
+// desktop's sound through SDL2, whose callback moves the output on), "null" (silence) or
+// "file:PATH" (a WAV file). Without SDL the output moves with the layer's clock, so on the
+// virtual clock a second of sound takes a second of virtual time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <span>
+
+namespace norv::audio {
+
+inline constexpr std::uint32_t kOutputRate = 44100;
+
+// Something that plays through the output. Every call comes with the output's lock held.
+class Source {
+ public:
+  // Adds the next `mix.size() / 2` frames of what it plays (left and right interleaved, as
+  // 16-bit values in 32-bit sums) and returns for how many of them it was playing.
+  virtual std::size_t render(std::span<std::int32_t> mix) = 0;
+  // Output frames until the source wants its events delivered (a block ends), or -1.
+  virtual std::int64_t frames_to_next_event() const { return -1; }
+
+ protected:
+  ~Source() = default;
+};
+
+class Output {
+ public:
+  static Output& instance();
+
+  // The output's lock, taken once the output has played up to now.
+  virtual std::unique_lock<std::mutex> lock() = 0;
+  // With the lock held.
+  virtual void attach(Source* source) = 0;
+  virtual void detach(Source* source) = 0;
+  virtual std::uint64_t frames_played() const = 0;
+  // With the lock held: work for the output's thread, run there without the lock (events and
+  // callbacks of wave devices).
+  virtual void post(std::function<void()> work) = 0;
+  // Without the lock: a source has new events to plan (a block was queued).
+  virtual void wake() = 0;
+
+ protected:
+  ~Output() = default;
+};
+
+}  // namespace norv::audio
