@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cstdio>
 #include <memory>
@@ -25,6 +26,8 @@ using platform::Waitable;
 constexpr std::int64_t kSecond = 1'000'000'000;
 // Frames rendered at a time when the output catches up with the clock.
 constexpr std::size_t kChunkFrames = 4096;
+
+std::atomic<std::uint32_t> g_master_volume{0xFFFFFFFF};
 
 class OutputDevice final : public Output {
  public:
@@ -112,6 +115,13 @@ class OutputDevice final : public Output {
     mix_.assign(frames * 2, 0);
     std::size_t audible = 0;
     for (Source* source : sources_) audible = std::max(audible, source->render(mix_));
+    std::uint32_t volume = g_master_volume.load();
+    if (volume != 0xFFFFFFFF) {
+      // 0xFFFF stands for 1: the gain is volume / 65535, in 16.16.
+      const std::int64_t gains[2] = {std::int64_t(volume & 0xFFFF) * 65536 / 65535,
+                                     std::int64_t(volume >> 16) * 65536 / 65535};
+      for (std::size_t i = 0; i < mix_.size(); ++i) mix_[i] = std::int32_t((mix_[i] * gains[i & 1]) >> 16);
+    }
     for (std::size_t i = 0; i < mix_.size(); ++i) out[i] = std::int16_t(std::clamp(mix_[i], -32768, 32767));
     played_ += frames;
     return audible;
@@ -156,6 +166,9 @@ class OutputDevice final : public Output {
 };
 
 }  // namespace
+
+void set_master_volume(std::uint32_t volume) { g_master_volume = volume; }
+std::uint32_t master_volume() { return g_master_volume.load(); }
 
 Output& Output::instance() {
   static auto* output = new OutputDevice;  // its thread and the sound card live until exit

@@ -47,4 +47,9 @@ class Output {
   ~Output() = default;
 };
 
+// The process's output gain, as waveOutSetVolume takes it (low word left, high word right,
+// 0xFFFF full); applied to the whole mix.
+void set_master_volume(std::uint32_t volume);
+std::uint32_t master_volume();
+
 }  // namespace norv::audio

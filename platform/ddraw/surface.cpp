@@ -6,6 +6,7 @@
 
 #include "ddraw/capture.h"
 #include "ddraw/display_modes.h"
+#include "ddraw/injection.h"
 #include "ddraw/palette.h"
 #include "norv/ddraw_test.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 // Bumped to make every existing surface lost.
 std::atomic<std::uint64_t> g_loss_epoch{0};
+std::atomic<std::uint64_t> g_video_memory_used{0};
 
 bool rect_inside(const RECT& rect, DWORD width, DWORD height) {
   return rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom &&
@@ -30,6 +32,27 @@ Surface* as_surface(IDirectDrawSurface* surface) { return static_cast<Surface*>(
 
 void lose_all_surfaces() { ++g_loss_epoch; }
 
+DWORD video_memory_free() { return DWORD(kVideoMemory - std::min<std::uint64_t>(kVideoMemory, g_video_memory_used)); }
+
+bool Surface::claim_video_memory() {
+  std::uint64_t bytes = pixels_.size();
+  std::uint64_t used = g_video_memory_used.load();
+  do {
+    if (used + bytes > kVideoMemory) return false;
+  } while (!g_video_memory_used.compare_exchange_weak(used, used + bytes));
+  holds_video_memory_ = true;
+  return true;
+}
+
+HRESULT Surface::get_ddraw(LPVOID* ddraw) {
+  if (!ddraw) return DDERR_INVALIDPARAMS;
+  IDirectDraw* owner = device_->ddraw.load();
+  *ddraw = owner;
+  if (!owner) return DDERR_INVALIDOBJECT;
+  owner->AddRef();
+  return DD_OK;
+}
+
 Surface::Surface(std::shared_ptr<DeviceState> device, DWORD width, DWORD height, DWORD depth, DWORD caps)
     : device_(std::move(device)),
       width_(width),
@@ -44,21 +67,30 @@ Surface::Surface(std::shared_ptr<DeviceState> device, DWORD width, DWORD height,
 }
 
 Surface::~Surface() {
+  if (holds_video_memory_) g_video_memory_used -= pixels_.size();
   if (back_) back_->Release();
   if (palette_) palette_->Release();
   if (caps_ & DDSCAPS_PRIMARYSURFACE) device_->has_primary = false;
 }
 
-void Surface::attach_back_buffer() {
+bool Surface::attach_back_buffer() {
   back_ = new Surface(device_, width_, height_, depth_,
                       (caps_ & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER | DDSCAPS_VISIBLE)) | DDSCAPS_BACKBUFFER);
+  return back_->claim_video_memory();
 }
 
 HRESULT Surface::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
+  *ppv = nullptr;
   if (riid == IID_IUnknown || riid == IID_IDirectDrawSurface) {
-    AddRef();
     *ppv = static_cast<IDirectDrawSurface*>(this);
+  } else if (riid == IID_IDirectDrawSurface2 || riid == IID_IDirectDrawSurface3) {
+    *ppv = static_cast<IDirectDrawSurface3*>(&view3_);
+  } else if (riid == IID_IDirectDrawSurface4) {
+    *ppv = static_cast<IDirectDrawSurface4*>(&view4_);
+  }
+  if (*ppv) {
+    AddRef();
     return S_OK;
   }
   *ppv = nullptr;
@@ -91,7 +123,7 @@ void Surface::describe(DDSURFACEDESC* desc) const {
   desc->dwWidth = width_;
   desc->dwHeight = height_;
   desc->lPitch = pitch_;
-  desc->ddpfPixelFormat = pixel_format_of(depth_);
+  desc->ddpfPixelFormat = reported_format(depth_);
   desc->ddsCaps.dwCaps = caps_;
   if (back_) {
     desc->dwFlags |= DDSD_BACKBUFFERCOUNT;
@@ -107,7 +139,7 @@ HRESULT Surface::GetSurfaceDesc(LPDDSURFACEDESC desc) {
 
 HRESULT Surface::GetPixelFormat(LPDDPIXELFORMAT format) {
   if (!format) return DDERR_INVALIDPARAMS;
-  *format = pixel_format_of(depth_);
+  *format = reported_format(depth_);
   return DD_OK;
 }
 
@@ -150,6 +182,7 @@ void Surface::fill(const RECT& rect, DWORD pixel) {
 }
 
 HRESULT Surface::Blt(LPRECT dest_rect, IDirectDrawSurface* source, LPRECT source_rect, DWORD flags, LPDDBLTFX fx) {
+  if (auto busy = take_busy(Busy::blt)) return *busy;
   RECT whole{0, 0, LONG(width_), LONG(height_)};
   RECT area = dest_rect ? *dest_rect : whole;
   if (!rect_inside(area, width_, height_)) return DDERR_INVALIDRECT;
@@ -168,10 +201,15 @@ HRESULT Surface::Blt(LPRECT dest_rect, IDirectDrawSurface* source, LPRECT source
   if (source_area.right - source_area.left != area.right - area.left ||
       source_area.bottom - source_area.top != area.bottom - area.top)
     return DDERR_UNSUPPORTED;
-  return BltFast(DWORD(area.left), DWORD(area.top), source, &source_area, DDBLTFAST_NOCOLORKEY);
+  return copy(DWORD(area.left), DWORD(area.top), source, &source_area, DDBLTFAST_NOCOLORKEY);
 }
 
 HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT source_rect, DWORD flags) {
+  if (auto busy = take_busy(Busy::blt)) return *busy;
+  return copy(x, y, source, source_rect, flags);
+}
+
+HRESULT Surface::copy(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT source_rect, DWORD flags) {
   if (!source) return DDERR_INVALIDPARAMS;
   if (flags & (DDBLTFAST_SRCCOLORKEY | DDBLTFAST_DESTCOLORKEY)) return DDERR_UNSUPPORTED;
   Surface* from = as_surface(source);
@@ -207,6 +245,7 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT so
 HRESULT Surface::Flip(IDirectDrawSurface* target, DWORD) {
   if (!back_) return DDERR_NOTFLIPPABLE;
   if (target && target != back_) return DDERR_INVALIDPARAMS;
+  if (auto busy = take_busy(Busy::flip)) return *busy;
   if (lost() || back_->lost()) return DDERR_SURFACELOST;
   {
     std::scoped_lock guard(lock_, back_->lock_);
@@ -294,8 +333,20 @@ HRESULT Surface::GetPalette(IDirectDrawPalette** palette) {
   return DD_OK;
 }
 
-HRESULT Surface::GetBltStatus(DWORD) { return lost() ? DDERR_SURFACELOST : DD_OK; }
-HRESULT Surface::GetFlipStatus(DWORD) { return lost() ? DDERR_SURFACELOST : DD_OK; }
+// Blits and flips are done when their call returns; only an injected busy card says otherwise.
+HRESULT Surface::GetBltStatus(DWORD flags) {
+  if (flags != DDGBS_CANBLT && flags != DDGBS_ISBLTDONE) return DDERR_INVALIDPARAMS;
+  if (lost()) return DDERR_SURFACELOST;
+  if (auto busy = take_busy(flags == DDGBS_CANBLT ? Busy::can_blt : Busy::blt_done)) return *busy;
+  return DD_OK;
+}
+
+HRESULT Surface::GetFlipStatus(DWORD flags) {
+  if (flags != DDGFS_CANFLIP && flags != DDGFS_ISFLIPDONE) return DDERR_INVALIDPARAMS;
+  if (lost()) return DDERR_SURFACELOST;
+  if (auto busy = take_busy(Busy::flip_status)) return *busy;
+  return DD_OK;
+}
 
 // Not offered by the virtual display.
 HRESULT Surface::AddAttachedSurface(IDirectDrawSurface*) { return DDERR_UNSUPPORTED; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "norv/desktop_test.h"
+#include "ddraw/surface_views.h"
 #include "win/ddraw.h"
 
 namespace norv::ddraw {
@@ -18,13 +19,25 @@ class Palette;
 // What surfaces share with the DirectDraw object that made them.
 struct DeviceState {
   std::atomic<bool> has_primary{false};
+  // The DirectDraw object while it lives (surfaces do not keep it alive).
+  std::atomic<IDirectDraw*> ddraw{nullptr};
 };
+
+// Video memory: what the display has, and what its surfaces hold now.
+inline constexpr DWORD kVideoMemory = 8u << 20;
+DWORD video_memory_free();
 
 class Surface final : public IDirectDrawSurface {
  public:
   Surface(std::shared_ptr<DeviceState> device, DWORD width, DWORD height, DWORD depth, DWORD caps);
-  // Makes this primary the front of a chain with one back buffer.
-  void attach_back_buffer();
+  // Makes this primary the front of a chain with one back buffer; false when video memory is
+  // short.
+  bool attach_back_buffer();
+  // Takes the surface's pixel memory from video memory (false when too little is left).
+  bool claim_video_memory();
+  IDirectDrawSurface3* view3() { return &view3_; }
+  IDirectDrawSurface4* view4() { return &view4_; }
+  HRESULT get_ddraw(LPVOID* ddraw);
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override;
   ULONG AddRef() override;
@@ -69,10 +82,14 @@ class Surface final : public IDirectDrawSurface {
   bool lost() const;
   void describe(DDSURFACEDESC* desc) const;
   void fill(const RECT& rect, DWORD pixel);
+  HRESULT copy(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT source_rect, DWORD flags);
   // The pixels as the display shows them (the palette applied to 8-bit ones).
   desktop::Image to_image() const;
 
   std::atomic<ULONG> references_{1};
+  SurfaceView3 view3_{*this};
+  SurfaceView4 view4_{*this};
+  bool holds_video_memory_ = false;
   std::shared_ptr<DeviceState> device_;
   const DWORD width_;
   const DWORD height_;

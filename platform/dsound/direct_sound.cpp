@@ -76,7 +76,7 @@ class DirectSound final : public IDirectSound {
       return DS_OK;
     }
     if (!desc->lpwfxFormat) return DSERR_INVALIDPARAM;
-    if (!is_playable_format(*desc->lpwfxFormat)) return DSERR_BADFORMAT;
+    if (!audio::is_supported_pcm(*desc->lpwfxFormat)) return DSERR_BADFORMAT;
     if (desc->dwBufferBytes < DSBSIZE_MIN || desc->dwBufferBytes > DSBSIZE_MAX ||
         desc->dwBufferBytes < desc->lpwfxFormat->nBlockAlign)
       return DSERR_INVALIDPARAM;

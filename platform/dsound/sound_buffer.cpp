@@ -32,15 +32,6 @@ WAVEFORMATEX default_primary_format() {
 
 }  // namespace
 
-bool is_playable_format(const WAVEFORMATEX& format) {
-  if (format.wFormatTag != WAVE_FORMAT_PCM) return false;
-  if (format.nChannels != 1 && format.nChannels != 2) return false;
-  if (format.wBitsPerSample != 8 && format.wBitsPerSample != 16) return false;
-  if (format.nSamplesPerSec < DSBFREQUENCY_MIN || format.nSamplesPerSec > DSBFREQUENCY_MAX) return false;
-  DWORD align = DWORD(format.nChannels) * format.wBitsPerSample / 8;
-  return format.nBlockAlign == align && format.nAvgBytesPerSec == format.nSamplesPerSec * align;
-}
-
 SoundBuffer::SoundBuffer(const std::atomic<DWORD>* level)
     : primary_(true), level_(level), flags_(DSBCAPS_PRIMARYBUFFER), format_(default_primary_format()) {}
 
@@ -130,7 +121,7 @@ HRESULT SoundBuffer::SetFormat(LPCWAVEFORMATEX format) {
   if (!primary_) return DSERR_INVALIDCALL;
   if (!format) return DSERR_INVALIDPARAM;
   if (level_->load() < DSSCL_PRIORITY) return DSERR_PRIOLEVELNEEDED;
-  if (!is_playable_format(*format)) return DSERR_BADFORMAT;
+  if (!audio::is_supported_pcm(*format)) return DSERR_BADFORMAT;
   auto guard = audio::Output::instance().lock();
   format_ = *format;
   format_.cbSize = 0;
@@ -263,13 +254,6 @@ HRESULT SoundBuffer::SetCurrentPosition(DWORD position) {
 }
 
 HRESULT SoundBuffer::Restore() { return DS_OK; }
-
-std::int32_t SoundBuffer::sample_at(std::uint64_t frame, int channel) const {
-  const std::uint8_t* at = data_.data() + frame * format_.nBlockAlign;
-  if (format_.nChannels == 2) at += channel * (format_.wBitsPerSample / 8);
-  if (format_.wBitsPerSample == 8) return (std::int32_t(*at) - 128) * 256;
-  return std::int16_t(std::uint16_t(at[0] | (at[1] << 8)));
-}
 
 std::size_t SoundBuffer::render(std::span<std::int32_t> mix) {
   std::size_t frames = mix.size() / 2;

@@ -9,13 +9,10 @@
 #include <vector>
 
 #include "audio/output.h"
+#include "audio/pcm.h"
 #include "win/dsound.h"
 
 namespace norv::dsound {
-
-// True for the PCM formats the buffers take (1 or 2 channels of 8 or 16 bits, any rate in the
-// frequency range), with consistent block alignment and byte rate.
-bool is_playable_format(const WAVEFORMATEX& format);
 
 class SoundBuffer final : public IDirectSoundBuffer, private audio::Source {
  public:
@@ -54,7 +51,9 @@ class SoundBuffer final : public IDirectSoundBuffer, private audio::Source {
   DWORD play_cursor_locked() const;
   DWORD write_cursor_locked() const;
   void update_gains_locked();
-  std::int32_t sample_at(std::uint64_t frame, int channel) const;
+  std::int32_t sample_at(std::uint64_t frame, int channel) const {
+    return audio::read_sample(data_.data() + frame * format_.nBlockAlign, format_, channel);
+  }
 
   std::atomic<ULONG> references_{1};
   const bool primary_;

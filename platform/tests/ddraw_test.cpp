@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -12,7 +13,10 @@
 #include "norv/ddraw_test.h"
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
+#include "ddraw/injection.h"
+#include "win/com.h"
 #include "win/ddraw.h"
+#include "win/module.h"
 #include "win/user.h"
 
 namespace {
@@ -290,3 +294,198 @@ TEST(DirectDraw, CreationRulesForPrimarySurfaces) {
 }
 
 }  // namespace
+
+namespace {
+
+IDirectDrawSurface* make_primary(IDirectDraw* ddraw) {
+  DDSURFACEDESC desc = blank_desc();
+  desc.dwFlags = DDSD_CAPS;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+  IDirectDrawSurface* primary = nullptr;
+  EXPECT_EQ(ddraw->CreateSurface(&desc, &primary, nullptr), DD_OK);
+  return primary;
+}
+
+IDirectDrawSurface* make_plain(IDirectDraw* ddraw, DWORD width, DWORD height, DWORD memory, HRESULT expected = DD_OK) {
+  DDSURFACEDESC desc = blank_desc();
+  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+  desc.dwWidth = width;
+  desc.dwHeight = height;
+  desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | memory;
+  IDirectDrawSurface* surface = nullptr;
+  EXPECT_EQ(ddraw->CreateSurface(&desc, &surface, nullptr), expected);
+  return surface;
+}
+
+}  // namespace
+
+// The DirectX version probe: the class by identifier, Initialize, the second DirectDraw
+// interface and the third and fourth surface interfaces of a primary surface.
+TEST(DirectDraw, ClassIdentifierObjectOffersEveryInterfaceVersion) {
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  IDirectDraw* ddraw = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_DirectDraw, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectDraw,
+                             reinterpret_cast<void**>(&ddraw)),
+            S_OK);
+  EXPECT_EQ(ddraw->SetCooperativeLevel(GetDesktopWindow(), DDSCL_NORMAL), DDERR_NOTINITIALIZED);
+  ASSERT_EQ(ddraw->Initialize(nullptr), DD_OK);
+  EXPECT_EQ(ddraw->Initialize(nullptr), DDERR_ALREADYINITIALIZED);
+  IDirectDraw2* ddraw2 = nullptr;
+  ASSERT_EQ(ddraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&ddraw2)), S_OK);
+  ASSERT_EQ(ddraw->SetCooperativeLevel(GetDesktopWindow(), DDSCL_NORMAL), DD_OK);
+  IDirectDrawSurface* primary = make_primary(ddraw);
+  ASSERT_NE(primary, nullptr);
+
+  IDirectDrawSurface2* surface2 = nullptr;
+  IDirectDrawSurface3* surface3 = nullptr;
+  IDirectDrawSurface4* surface4 = nullptr;
+  ASSERT_EQ(primary->QueryInterface(IID_IDirectDrawSurface2, reinterpret_cast<void**>(&surface2)), S_OK);
+  ASSERT_EQ(primary->QueryInterface(IID_IDirectDrawSurface3, reinterpret_cast<void**>(&surface3)), S_OK);
+  ASSERT_EQ(primary->QueryInterface(IID_IDirectDrawSurface4, reinterpret_cast<void**>(&surface4)), S_OK);
+  // Every version leads back to the same surface and to the DirectDraw object behind it.
+  IUnknown* identity = nullptr;
+  ASSERT_EQ(surface4->QueryInterface(IID_IDirectDrawSurface, reinterpret_cast<void**>(&identity)), S_OK);
+  EXPECT_EQ(identity, primary);
+  identity->Release();
+  void* behind = nullptr;
+  ASSERT_EQ(surface2->GetDDInterface(&behind), DD_OK);
+  EXPECT_EQ(behind, ddraw);
+  static_cast<IDirectDraw*>(behind)->Release();
+
+  DDSURFACEDESC2 desc2{};
+  desc2.dwSize = sizeof desc2;
+  ASSERT_EQ(surface4->Lock(nullptr, &desc2, DDLOCK_WAIT, nullptr), DD_OK);
+  DDSURFACEDESC desc = blank_desc();
+  ASSERT_EQ(primary->GetSurfaceDesc(&desc), DD_OK);
+  EXPECT_EQ(desc2.lPitch, desc.lPitch);
+  EXPECT_EQ(desc2.ddsCaps.dwCaps, desc.ddsCaps.dwCaps);
+  EXPECT_NE(desc2.lpSurface, nullptr);
+  EXPECT_EQ(surface4->Unlock(nullptr), DD_OK);
+
+  surface4->Release();
+  surface3->Release();
+  surface2->Release();
+  primary->Release();
+  ddraw2->Release();
+  ddraw->Release();
+  CoUninitialize();
+}
+
+TEST(DirectDraw, EnumerationListsThePrimaryDriver) {
+  HMODULE module = LoadLibraryA("ddraw.dll");
+  auto enumerate = reinterpret_cast<decltype(&DirectDrawEnumerateA)>(GetProcAddress(module, "DirectDrawEnumerateA"));
+  ASSERT_NE(enumerate, nullptr);
+  std::vector<std::pair<bool, std::string>> drivers;
+  auto callback = [](GUID* guid, LPSTR description, LPSTR, LPVOID context) -> BOOL {
+    static_cast<std::vector<std::pair<bool, std::string>>*>(context)->emplace_back(guid == nullptr, description);
+    return TRUE;
+  };
+  ASSERT_EQ(enumerate(callback, &drivers), DD_OK);
+  ASSERT_EQ(drivers.size(), 1u);
+  EXPECT_TRUE(drivers[0].first);
+  EXPECT_EQ(drivers[0].second, "Primary Display Driver");
+  FreeLibrary(module);
+}
+
+TEST(DirectDraw, CapsTellTheCardFromTheEmulationAndCountVideoMemory) {
+  IDirectDraw* ddraw = nullptr;
+  ASSERT_EQ(DirectDrawCreate(nullptr, &ddraw, nullptr), DD_OK);
+  ASSERT_EQ(ddraw->SetCooperativeLevel(GetDesktopWindow(), DDSCL_NORMAL), DD_OK);
+  DDCAPS driver{}, emulation{};
+  driver.dwSize = emulation.dwSize = sizeof(DDCAPS);
+  ASSERT_EQ(ddraw->GetCaps(&driver, &emulation), DD_OK);
+  const DWORD both = DDCAPS_BLT | DDCAPS_BLTCOLORFILL;
+  EXPECT_EQ(driver.dwCaps & (both | DDCAPS_NOHARDWARE), both);
+  EXPECT_EQ(driver.dwCaps2 & DDCAPS2_CERTIFIED, DDCAPS2_CERTIFIED);
+  EXPECT_EQ(emulation.dwCaps & both, both);
+  EXPECT_EQ(emulation.dwVidMemTotal, 0u);
+  EXPECT_EQ(driver.dwVidMemTotal, 8u << 20);
+  IDirectDraw2* ddraw2 = nullptr;
+  ASSERT_EQ(ddraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&ddraw2)), S_OK);
+  DWORD total = 0, free_before = 0;
+  DDSCAPS video{DDSCAPS_VIDEOMEMORY};
+  ASSERT_EQ(ddraw2->GetAvailableVidMem(&video, &total, &free_before), DD_OK);
+  EXPECT_EQ(free_before, driver.dwVidMemFree);
+
+  // Video memory runs out; system memory does not.
+  IDirectDrawSurface* held = make_plain(ddraw, 1024, 1024, DDSCAPS_VIDEOMEMORY);  // 4 MiB at 32 bits
+  DWORD free_after = 0;
+  ASSERT_EQ(ddraw2->GetAvailableVidMem(&video, &total, &free_after), DD_OK);
+  EXPECT_EQ(free_before - free_after, 4u << 20);
+  make_plain(ddraw, 1024, 1100, DDSCAPS_VIDEOMEMORY, MAKE_DDHRESULT(380));  // DDERR_OUTOFVIDEOMEMORY
+  IDirectDrawSurface* system = make_plain(ddraw, 1024, 1024, DDSCAPS_SYSTEMMEMORY);
+  ASSERT_NE(system, nullptr);
+  system->Release();
+  held->Release();
+
+  // A record of an older, shorter layout is filled as far as it goes; a card can be made less able.
+  norv::ddraw::inject_driver_caps(DDCAPS_BLT, DDCAPS_BANKSWITCHED);
+  struct {
+    DDCAPS caps;
+    std::uint32_t guard;
+  } shorter{};
+  shorter.caps.dwSize = offsetof(DDCAPS, dwSVBCaps);
+  shorter.caps.dwSVBCaps = 0xABCD;
+  ASSERT_EQ(ddraw->GetCaps(&shorter.caps, nullptr), DD_OK);
+  EXPECT_EQ(shorter.caps.dwCaps & (DDCAPS_BLT | DDCAPS_BANKSWITCHED), DDCAPS_BANKSWITCHED);
+  EXPECT_EQ(shorter.caps.dwSVBCaps, 0xABCDu);
+  driver.dwSize = 8;
+  EXPECT_EQ(ddraw->GetCaps(&driver, nullptr), DDERR_INVALIDPARAMS);
+  norv::ddraw::clear_injections();
+  ddraw2->Release();
+  ddraw->Release();
+}
+
+TEST(DirectDraw, InjectedBusyCardAnswersUntilItIsDone) {
+  FullScreen screen(8);
+  using norv::ddraw::Busy;
+  struct Case {
+    Busy operation;
+    HRESULT result;
+  };
+  const Case cases[] = {{Busy::flip, DDERR_WASSTILLDRAWING},        {Busy::flip_status, DDERR_SURFACEBUSY},
+                        {Busy::vertical_blank, DDERR_WASSTILLDRAWING}, {Busy::blt, DDERR_SURFACEBUSY},
+                        {Busy::blt_done, DDERR_WASSTILLDRAWING},      {Busy::can_blt, DDERR_SURFACEBUSY}};
+  DDBLTFX fx{};
+  fx.dwSize = sizeof fx;
+  auto call = [&](Busy operation) {
+    switch (operation) {
+      case Busy::flip: return screen.front->Flip(nullptr, 0);
+      case Busy::flip_status: return screen.front->GetFlipStatus(DDGFS_ISFLIPDONE);
+      case Busy::vertical_blank: return screen.ddraw->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
+      case Busy::blt: return screen.back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx);
+      case Busy::blt_done: return screen.back->GetBltStatus(DDGBS_ISBLTDONE);
+      case Busy::can_blt: return screen.back->GetBltStatus(DDGBS_CANBLT);
+    }
+    return E_FAIL;
+  };
+  for (const Case& c : cases) {
+    norv::ddraw::inject_busy(c.operation, c.result, 2);
+    EXPECT_EQ(call(c.operation), c.result);
+    EXPECT_EQ(call(c.operation), c.result);
+    EXPECT_EQ(call(c.operation), DD_OK);
+  }
+  // Asking whether a blit is done is not asking whether one can start.
+  norv::ddraw::inject_busy(Busy::can_blt, DDERR_SURFACEBUSY, 1);
+  EXPECT_EQ(call(Busy::blt_done), DD_OK);
+  EXPECT_EQ(call(Busy::can_blt), DDERR_SURFACEBUSY);
+}
+
+TEST(DirectDraw, InjectedPixelFormatIsWhatTheModeReports) {
+  DDPIXELFORMAT odd = norv::ddraw::reported_format(16);
+  odd.dwRBitMask = 0x0F00;
+  odd.dwGBitMask = 0x00F0;
+  odd.dwBBitMask = 0x000F;
+  norv::ddraw::inject_pixel_format(16, odd);
+  FullScreen screen(16);
+  DDPIXELFORMAT format{};
+  format.dwSize = sizeof format;
+  ASSERT_EQ(screen.front->GetPixelFormat(&format), DD_OK);
+  EXPECT_EQ(format.dwRBitMask, 0x0F00u);
+  DDSURFACEDESC mode = blank_desc();
+  ASSERT_EQ(screen.ddraw->GetDisplayMode(&mode), DD_OK);
+  EXPECT_EQ(mode.ddpfPixelFormat.dwGBitMask, 0x00F0u);
+  norv::ddraw::clear_injections();
+  ASSERT_EQ(screen.front->GetPixelFormat(&format), DD_OK);
+  EXPECT_EQ(format.dwRBitMask, 0xF800u);
+}

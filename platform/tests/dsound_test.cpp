@@ -9,7 +9,9 @@
 
 #include "norv/test_support.h"
 #include "win/com.h"
+#include "win/dinput.h"
 #include "win/dsound.h"
+#include "win/module.h"
 #include "win/timing.h"
 #include "win/user.h"
 
@@ -87,6 +89,20 @@ TEST(DirectSound, MadeByClassIdentifierAnswersOnlyOnceInitialised) {
   EXPECT_EQ(sound->GetCaps(&caps), DSERR_INVALIDPARAM);
   sound->Release();
   CoUninitialize();
+}
+
+// The probe for DirectX 3 looks for DirectInputCreateA in DINPUT and may call it.
+TEST(DirectInput, CreatedThroughTheBuiltInModule) {
+  HMODULE dinput = LoadLibraryA("DINPUT.DLL");
+  ASSERT_NE(dinput, nullptr);
+  auto create = reinterpret_cast<decltype(&DirectInputCreateA)>(GetProcAddress(dinput, "DirectInputCreateA"));
+  ASSERT_NE(create, nullptr);
+  IDirectInputA* input = nullptr;
+  ASSERT_EQ(create(nullptr, DIRECTINPUT_VERSION, &input, nullptr), S_OK);
+  IUnknown* device = nullptr;
+  EXPECT_EQ(input->CreateDevice(GUID{}, &device, nullptr), DIERR_DEVICENOTREG);
+  EXPECT_EQ(input->Release(), 0u);
+  FreeLibrary(dinput);
 }
 
 TEST(DirectSound, PrimaryFormatNeedsThePriorityLevel) {

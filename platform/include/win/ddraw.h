@@ -14,6 +14,7 @@ inline constexpr HRESULT DDERR_GENERIC = E_FAIL;
 inline constexpr HRESULT DDERR_UNSUPPORTED = E_NOTIMPL;
 inline constexpr HRESULT DDERR_INVALIDPARAMS = E_INVALIDARG;
 inline constexpr HRESULT DDERR_OUTOFMEMORY = E_OUTOFMEMORY;
+inline constexpr HRESULT DDERR_ALREADYINITIALIZED = MAKE_DDHRESULT(5);
 inline constexpr HRESULT DDERR_INVALIDCAPS = MAKE_DDHRESULT(100);
 inline constexpr HRESULT DDERR_INVALIDMODE = MAKE_DDHRESULT(120);
 inline constexpr HRESULT DDERR_INVALIDOBJECT = MAKE_DDHRESULT(130);
@@ -21,6 +22,7 @@ inline constexpr HRESULT DDERR_INVALIDPIXELFORMAT = MAKE_DDHRESULT(145);
 inline constexpr HRESULT DDERR_INVALIDRECT = MAKE_DDHRESULT(150);
 inline constexpr HRESULT DDERR_NOCOOPERATIVELEVELSET = MAKE_DDHRESULT(212);
 inline constexpr HRESULT DDERR_NOEXCLUSIVEMODE = MAKE_DDHRESULT(225);
+inline constexpr HRESULT DDERR_NOTINITIALIZED = CO_E_NOTINITIALIZED;
 inline constexpr HRESULT DDERR_NOTFOUND = MAKE_DDHRESULT(255);
 inline constexpr HRESULT DDERR_SURFACEBUSY = MAKE_DDHRESULT(430);
 inline constexpr HRESULT DDERR_SURFACELOST = MAKE_DDHRESULT(450);
@@ -90,6 +92,16 @@ inline constexpr DWORD DDGFS_ISFLIPDONE = 0x00000002;
 
 inline constexpr DWORD DDWAITVB_BLOCKBEGIN = 0x00000001;
 
+// Device capabilities (DDCAPS::dwCaps, dwCaps2).
+inline constexpr DWORD DDCAPS_BLT = 0x00000040;
+inline constexpr DWORD DDCAPS_PALETTE = 0x00008000;
+inline constexpr DWORD DDCAPS_NOHARDWARE = 0x02000000;
+inline constexpr DWORD DDCAPS_BLTCOLORFILL = 0x04000000;
+inline constexpr DWORD DDCAPS_BANKSWITCHED = 0x08000000;
+inline constexpr DWORD DDCAPS_CANBLTSYSMEM = 0x80000000;
+inline constexpr DWORD DDCAPS2_CERTIFIED = 0x00000001;
+inline constexpr DWORD DD_ROP_SPACE = 8;
+
 inline constexpr DWORD DDPCAPS_8BIT = 0x00000004;
 inline constexpr DWORD DDPCAPS_INITIALIZE = 0x00000008;
 inline constexpr DWORD DDPCAPS_ALLOW256 = 0x00000040;
@@ -140,6 +152,102 @@ struct DDSURFACEDESC {
 };
 static_assert(offsetof(DDSURFACEDESC, lpSurface) == 40);
 using LPDDSURFACEDESC = DDSURFACEDESC*;
+
+struct DDSCAPS2 {
+  DWORD dwCaps;
+  DWORD dwCaps2;
+  DWORD dwCaps3;
+  DWORD dwCaps4;
+};
+static_assert(sizeof(DDSCAPS2) == 16);
+using LPDDSCAPS2 = DDSCAPS2*;
+
+// The description the fourth surface interface uses: the same fields with the longer caps.
+struct DDSURFACEDESC2 {
+  DWORD dwSize;
+  DWORD dwFlags;
+  DWORD dwHeight;
+  DWORD dwWidth;
+  LONG lPitch;
+  DWORD dwBackBufferCount;
+  DWORD dwRefreshRate;
+  DWORD dwAlphaBitDepth;
+  DWORD dwReserved;
+  LPVOID lpSurface;
+  DDCOLORKEY ddckCKDestOverlay;
+  DDCOLORKEY ddckCKDestBlt;
+  DDCOLORKEY ddckCKSrcOverlay;
+  DDCOLORKEY ddckCKSrcBlt;
+  DDPIXELFORMAT ddpfPixelFormat;
+  DDSCAPS2 ddsCaps;
+  DWORD dwTextureStage;
+};
+static_assert(offsetof(DDSURFACEDESC2, ddsCaps) == offsetof(DDSURFACEDESC, ddsCaps));
+using LPDDSURFACEDESC2 = DDSURFACEDESC2*;
+
+// Driver or emulation capabilities. Programs built for older versions pass a shorter record
+// (dwSize says how long); the fields up to dwAlignStrideAlign are always there.
+struct DDCAPS {
+  DWORD dwSize;
+  DWORD dwCaps;
+  DWORD dwCaps2;
+  DWORD dwCKeyCaps;
+  DWORD dwFXCaps;
+  DWORD dwFXAlphaCaps;
+  DWORD dwPalCaps;
+  DWORD dwSVCaps;
+  DWORD dwAlphaBltConstBitDepths;
+  DWORD dwAlphaBltPixelBitDepths;
+  DWORD dwAlphaBltSurfaceBitDepths;
+  DWORD dwAlphaOverlayConstBitDepths;
+  DWORD dwAlphaOverlayPixelBitDepths;
+  DWORD dwAlphaOverlaySurfaceBitDepths;
+  DWORD dwZBufferBitDepths;
+  DWORD dwVidMemTotal;
+  DWORD dwVidMemFree;
+  DWORD dwMaxVisibleOverlays;
+  DWORD dwCurrVisibleOverlays;
+  DWORD dwNumFourCCCodes;
+  DWORD dwAlignBoundarySrc;
+  DWORD dwAlignSizeSrc;
+  DWORD dwAlignBoundaryDest;
+  DWORD dwAlignSizeDest;
+  DWORD dwAlignStrideAlign;
+  DWORD dwRops[DD_ROP_SPACE];
+  DDSCAPS ddsCaps;
+  DWORD dwMinOverlayStretch;
+  DWORD dwMaxOverlayStretch;
+  DWORD dwMinLiveVideoStretch;
+  DWORD dwMaxLiveVideoStretch;
+  DWORD dwMinHwCodecStretch;
+  DWORD dwMaxHwCodecStretch;
+  DWORD dwReserved1;
+  DWORD dwReserved2;
+  DWORD dwReserved3;
+  DWORD dwSVBCaps;
+  DWORD dwSVBCKeyCaps;
+  DWORD dwSVBFXCaps;
+  DWORD dwSVBRops[DD_ROP_SPACE];
+  DWORD dwVSBCaps;
+  DWORD dwVSBCKeyCaps;
+  DWORD dwVSBFXCaps;
+  DWORD dwVSBRops[DD_ROP_SPACE];
+  DWORD dwSSBCaps;
+  DWORD dwSSBCKeyCaps;
+  DWORD dwSSBFXCaps;
+  DWORD dwSSBRops[DD_ROP_SPACE];
+  DWORD dwMaxVideoPorts;
+  DWORD dwCurrVideoPorts;
+  DWORD dwSVBCaps2;
+  DWORD dwNLVBCaps;
+  DWORD dwNLVBCaps2;
+  DWORD dwNLVBCKeyCaps;
+  DWORD dwNLVBFXCaps;
+  DWORD dwNLVBRops[DD_ROP_SPACE];
+};
+static_assert(sizeof(DDCAPS) == 364);
+static_assert(offsetof(DDCAPS, dwRops) == 100);
+using LPDDCAPS = DDCAPS*;
 
 struct IDirectDrawSurface;
 
@@ -195,6 +303,9 @@ inline constexpr CLSID CLSID_DirectDraw{0xD7B70EE0, 0x4340, 0x11CF, {0xB0, 0x63,
 inline constexpr IID IID_IDirectDraw{0x6C14DB80, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
 inline constexpr IID IID_IDirectDraw2{0xB3A6F3E0, 0x2B43, 0x11CF, {0xA2, 0xDE, 0x00, 0xAA, 0x00, 0xB9, 0x33, 0x56}};
 inline constexpr IID IID_IDirectDrawSurface{0x6C14DB81, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
+inline constexpr IID IID_IDirectDrawSurface2{0x57805885, 0x6EEC, 0x11CF, {0x94, 0x41, 0xA8, 0x23, 0x03, 0xC1, 0x0E, 0x27}};
+inline constexpr IID IID_IDirectDrawSurface3{0xDA044E00, 0x69B2, 0x11D0, {0xA1, 0xD5, 0x00, 0xAA, 0x00, 0xB8, 0xDF, 0xBB}};
+inline constexpr IID IID_IDirectDrawSurface4{0x0B2B8630, 0xAD35, 0x11D0, {0x8E, 0xA6, 0x00, 0x60, 0x97, 0x97, 0xEA, 0x5B}};
 inline constexpr IID IID_IDirectDrawPalette{0x6C14DB84, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
 inline constexpr IID IID_IDirectDrawClipper{0x6C14DB85, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
 
@@ -246,6 +357,100 @@ struct IDirectDrawSurface : IUnknown {
 };
 using LPDIRECTDRAWSURFACE = IDirectDrawSurface*;
 
+// The second and third surface interfaces: the first one's slots, then the DirectDraw object
+// behind the surface, page locking and (third) setting the description.
+struct IDirectDrawSurface2 : IUnknown {
+  virtual HRESULT AddAttachedSurface(IDirectDrawSurface2* surface) = 0;
+  virtual HRESULT AddOverlayDirtyRect(LPRECT rect) = 0;
+  virtual HRESULT Blt(LPRECT dest_rect, IDirectDrawSurface2* source, LPRECT source_rect, DWORD flags,
+                      LPDDBLTFX fx) = 0;
+  virtual HRESULT BltBatch(void* batch, DWORD count, DWORD flags) = 0;
+  virtual HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface2* source, LPRECT source_rect, DWORD flags) = 0;
+  virtual HRESULT DeleteAttachedSurface(DWORD flags, IDirectDrawSurface2* surface) = 0;
+  virtual HRESULT EnumAttachedSurfaces(LPVOID context, void* callback) = 0;
+  virtual HRESULT EnumOverlayZOrders(DWORD flags, LPVOID context, void* callback) = 0;
+  virtual HRESULT Flip(IDirectDrawSurface2* target, DWORD flags) = 0;
+  virtual HRESULT GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface2** surface) = 0;
+  virtual HRESULT GetBltStatus(DWORD flags) = 0;
+  virtual HRESULT GetCaps(LPDDSCAPS caps) = 0;
+  virtual HRESULT GetClipper(IDirectDrawClipper** clipper) = 0;
+  virtual HRESULT GetColorKey(DWORD flags, DDCOLORKEY* key) = 0;
+  virtual HRESULT GetDC(HDC* dc) = 0;
+  virtual HRESULT GetFlipStatus(DWORD flags) = 0;
+  virtual HRESULT GetOverlayPosition(LPLONG x, LPLONG y) = 0;
+  virtual HRESULT GetPalette(IDirectDrawPalette** palette) = 0;
+  virtual HRESULT GetPixelFormat(LPDDPIXELFORMAT format) = 0;
+  virtual HRESULT GetSurfaceDesc(LPDDSURFACEDESC desc) = 0;
+  virtual HRESULT Initialize(struct IDirectDraw* ddraw, LPDDSURFACEDESC desc) = 0;
+  virtual HRESULT IsLost() = 0;
+  virtual HRESULT Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE event) = 0;
+  virtual HRESULT ReleaseDC(HDC dc) = 0;
+  virtual HRESULT Restore() = 0;
+  virtual HRESULT SetClipper(IDirectDrawClipper* clipper) = 0;
+  virtual HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) = 0;
+  virtual HRESULT SetOverlayPosition(LONG x, LONG y) = 0;
+  virtual HRESULT SetPalette(IDirectDrawPalette* palette) = 0;
+  virtual HRESULT Unlock(LPVOID memory) = 0;
+  virtual HRESULT UpdateOverlay(LPRECT source_rect, IDirectDrawSurface2* dest, LPRECT dest_rect, DWORD flags,
+                                void* fx) = 0;
+  virtual HRESULT UpdateOverlayDisplay(DWORD flags) = 0;
+  virtual HRESULT UpdateOverlayZOrder(DWORD flags, IDirectDrawSurface2* reference) = 0;
+  virtual HRESULT GetDDInterface(LPVOID* ddraw) = 0;
+  virtual HRESULT PageLock(DWORD flags) = 0;
+  virtual HRESULT PageUnlock(DWORD flags) = 0;
+};
+struct IDirectDrawSurface3 : IDirectDrawSurface2 {
+  virtual HRESULT SetSurfaceDesc(LPDDSURFACEDESC desc, DWORD flags) = 0;
+};
+
+// The fourth surface interface: longer descriptions and caps, private data and uniqueness.
+struct IDirectDrawSurface4 : IUnknown {
+  virtual HRESULT AddAttachedSurface(IDirectDrawSurface4* surface) = 0;
+  virtual HRESULT AddOverlayDirtyRect(LPRECT rect) = 0;
+  virtual HRESULT Blt(LPRECT dest_rect, IDirectDrawSurface4* source, LPRECT source_rect, DWORD flags,
+                      LPDDBLTFX fx) = 0;
+  virtual HRESULT BltBatch(void* batch, DWORD count, DWORD flags) = 0;
+  virtual HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface4* source, LPRECT source_rect, DWORD flags) = 0;
+  virtual HRESULT DeleteAttachedSurface(DWORD flags, IDirectDrawSurface4* surface) = 0;
+  virtual HRESULT EnumAttachedSurfaces(LPVOID context, void* callback) = 0;
+  virtual HRESULT EnumOverlayZOrders(DWORD flags, LPVOID context, void* callback) = 0;
+  virtual HRESULT Flip(IDirectDrawSurface4* target, DWORD flags) = 0;
+  virtual HRESULT GetAttachedSurface(LPDDSCAPS2 caps, IDirectDrawSurface4** surface) = 0;
+  virtual HRESULT GetBltStatus(DWORD flags) = 0;
+  virtual HRESULT GetCaps(LPDDSCAPS2 caps) = 0;
+  virtual HRESULT GetClipper(IDirectDrawClipper** clipper) = 0;
+  virtual HRESULT GetColorKey(DWORD flags, DDCOLORKEY* key) = 0;
+  virtual HRESULT GetDC(HDC* dc) = 0;
+  virtual HRESULT GetFlipStatus(DWORD flags) = 0;
+  virtual HRESULT GetOverlayPosition(LPLONG x, LPLONG y) = 0;
+  virtual HRESULT GetPalette(IDirectDrawPalette** palette) = 0;
+  virtual HRESULT GetPixelFormat(LPDDPIXELFORMAT format) = 0;
+  virtual HRESULT GetSurfaceDesc(LPDDSURFACEDESC2 desc) = 0;
+  virtual HRESULT Initialize(IUnknown* ddraw, LPDDSURFACEDESC2 desc) = 0;
+  virtual HRESULT IsLost() = 0;
+  virtual HRESULT Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE event) = 0;
+  virtual HRESULT ReleaseDC(HDC dc) = 0;
+  virtual HRESULT Restore() = 0;
+  virtual HRESULT SetClipper(IDirectDrawClipper* clipper) = 0;
+  virtual HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) = 0;
+  virtual HRESULT SetOverlayPosition(LONG x, LONG y) = 0;
+  virtual HRESULT SetPalette(IDirectDrawPalette* palette) = 0;
+  virtual HRESULT Unlock(LPRECT rect) = 0;
+  virtual HRESULT UpdateOverlay(LPRECT source_rect, IDirectDrawSurface4* dest, LPRECT dest_rect, DWORD flags,
+                                void* fx) = 0;
+  virtual HRESULT UpdateOverlayDisplay(DWORD flags) = 0;
+  virtual HRESULT UpdateOverlayZOrder(DWORD flags, IDirectDrawSurface4* reference) = 0;
+  virtual HRESULT GetDDInterface(LPVOID* ddraw) = 0;
+  virtual HRESULT PageLock(DWORD flags) = 0;
+  virtual HRESULT PageUnlock(DWORD flags) = 0;
+  virtual HRESULT SetSurfaceDesc(LPDDSURFACEDESC2 desc, DWORD flags) = 0;
+  virtual HRESULT SetPrivateData(REFGUID tag, LPVOID data, DWORD size, DWORD flags) = 0;
+  virtual HRESULT GetPrivateData(REFGUID tag, LPVOID data, LPDWORD size) = 0;
+  virtual HRESULT FreePrivateData(REFGUID tag) = 0;
+  virtual HRESULT GetUniquenessValue(LPDWORD value) = 0;
+  virtual HRESULT ChangeUniquenessValue() = 0;
+};
+
 struct IDirectDraw : IUnknown {
   virtual HRESULT Compact() = 0;
   virtual HRESULT CreateClipper(DWORD flags, IDirectDrawClipper** clipper, IUnknown* outer) = 0;
@@ -258,7 +463,7 @@ struct IDirectDraw : IUnknown {
   virtual HRESULT EnumSurfaces(DWORD flags, LPDDSURFACEDESC filter, LPVOID context,
                                LPDDENUMSURFACESCALLBACK callback) = 0;
   virtual HRESULT FlipToGDISurface() = 0;
-  virtual HRESULT GetCaps(void* driver_caps, void* emulation_caps) = 0;
+  virtual HRESULT GetCaps(LPDDCAPS driver_caps, LPDDCAPS emulation_caps) = 0;
   virtual HRESULT GetDisplayMode(LPDDSURFACEDESC desc) = 0;
   virtual HRESULT GetFourCCCodes(LPDWORD count, LPDWORD codes) = 0;
   virtual HRESULT GetGDISurface(IDirectDrawSurface** surface) = 0;
@@ -285,7 +490,7 @@ struct IDirectDraw2 : IUnknown {
   virtual HRESULT EnumSurfaces(DWORD flags, LPDDSURFACEDESC filter, LPVOID context,
                                LPDDENUMSURFACESCALLBACK callback) = 0;
   virtual HRESULT FlipToGDISurface() = 0;
-  virtual HRESULT GetCaps(void* driver_caps, void* emulation_caps) = 0;
+  virtual HRESULT GetCaps(LPDDCAPS driver_caps, LPDDCAPS emulation_caps) = 0;
   virtual HRESULT GetDisplayMode(LPDDSURFACEDESC desc) = 0;
   virtual HRESULT GetFourCCCodes(LPDWORD count, LPDWORD codes) = 0;
   virtual HRESULT GetGDISurface(IDirectDrawSurface** surface) = 0;
@@ -302,5 +507,10 @@ struct IDirectDraw2 : IUnknown {
 };
 using LPDIRECTDRAW2 = IDirectDraw2*;
 
-// Creates the DirectDraw object of the (only) display; `driver` may be null.
+// Creates the DirectDraw object of the (only) display; `driver` may be null. An object made by
+// class identifier (CLSID_DirectDraw) needs Initialize first.
 extern "C" HRESULT WINAPI DirectDrawCreate(GUID* driver, LPDIRECTDRAW* ddraw, IUnknown* outer);
+
+using LPDDENUMCALLBACKA = BOOL(CALLBACK*)(GUID* guid, LPSTR description, LPSTR name, LPVOID context);
+// Lists the one display as the primary driver (null GUID).
+extern "C" HRESULT WINAPI DirectDrawEnumerateA(LPDDENUMCALLBACKA callback, LPVOID context);

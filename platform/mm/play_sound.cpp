@@ -1,0 +1,109 @@
+// PlaySoundA: one sound at a time, from a WAV file, through the audio output.
+#include <memory>
+
+#include "audio/output.h"
+#include "audio/pcm.h"
+#include "audio/wav_reader.h"
+#include "kernel/path_map.h"
+#include "kernel/waitable.h"
+#include "mm/wave_device.h"
+
+namespace norv::mm {
+namespace {
+
+class SoundPlayer final : public audio::Source {
+ public:
+  // All with the output locked.
+  void play(audio::WavData sound, bool loop, std::shared_ptr<platform::Event> ended) {
+    stop();
+    sound_ = std::move(sound);
+    loop_ = loop;
+    ended_ = std::move(ended);
+    position_ = 0;
+    step_ = (std::uint64_t(sound_.format.nSamplesPerSec) << 32) / audio::kOutputRate;
+    frames_ = sound_.samples.size() / sound_.format.nBlockAlign;
+    playing_ = frames_ > 0;
+    if (playing_) audio::Output::instance().attach(this);
+    else finish();
+  }
+  void stop() {
+    if (playing_) finish();
+  }
+  bool playing() const { return playing_; }
+
+  std::size_t render(std::span<std::int32_t> mix) override {
+    std::size_t frames = mix.size() / 2;
+    for (std::size_t i = 0; i < frames; ++i) {
+      if (!playing_) return i;
+      const std::uint8_t* frame = sound_.samples.data() + (position_ >> 32) * sound_.format.nBlockAlign;
+      mix[2 * i] += audio::read_sample(frame, sound_.format, 0);
+      mix[2 * i + 1] += audio::read_sample(frame, sound_.format, 1);
+      position_ += step_;
+      if ((position_ >> 32) >= frames_) {
+        if (loop_) position_ -= frames_ << 32;
+        else finish();
+      }
+    }
+    return frames;
+  }
+
+  // The output's thread ends a sound that plays once on time, for a caller waiting for it.
+  std::int64_t frames_to_next_event() const override {
+    if (!playing_ || loop_) return -1;
+    std::uint64_t end = frames_ << 32;
+    return position_ >= end ? 0 : std::int64_t((end - position_ + step_ - 1) / step_);
+  }
+
+ private:
+  void finish() {
+    playing_ = false;
+    audio::Output::instance().detach(this);
+    if (ended_) audio::Output::instance().post([ended = std::move(ended_)] { ended->set(); });
+    ended_.reset();
+  }
+
+  audio::WavData sound_;
+  bool loop_ = false;
+  bool playing_ = false;
+  std::uint64_t position_ = 0;
+  std::uint64_t step_ = 0;
+  std::uint64_t frames_ = 0;
+  std::shared_ptr<platform::Event> ended_;
+};
+
+SoundPlayer& player() {
+  static auto* instance = new SoundPlayer;  // attached to the output, which lives until exit
+  return *instance;
+}
+
+}  // namespace
+}  // namespace norv::mm
+
+BOOL PlaySoundA(LPCSTR sound, HMODULE, DWORD flags) {
+  auto& output = norv::audio::Output::instance();
+  if (!sound) {
+    auto guard = output.lock();
+    norv::mm::player().stop();
+    return TRUE;
+  }
+  if (flags & SND_PURGE) return TRUE;  // purging sounds of a module: the layer plays none of those
+  DWORD error = 0;
+  auto host = norv::platform::to_host_path(sound, &error);
+  std::optional<norv::audio::WavData> wav;
+  if (host) wav = norv::audio::read_wav_file(*host);
+  if (!wav) return FALSE;
+  bool asynchronous = (flags & SND_ASYNC) != 0;
+  auto ended = asynchronous ? nullptr : std::make_shared<norv::platform::Event>(true, false);
+  {
+    auto guard = output.lock();
+    if ((flags & SND_NOSTOP) && norv::mm::player().playing()) return FALSE;
+    // Looping is for sounds played asynchronously only.
+    norv::mm::player().play(std::move(*wav), asynchronous && (flags & SND_LOOP), ended);
+  }
+  output.wake();
+  if (ended) {
+    norv::platform::Waitable* wait = ended.get();
+    norv::platform::wait_for_objects(std::span(&wait, 1), false, INFINITE);
+  }
+  return TRUE;
+}

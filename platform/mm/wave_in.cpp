@@ -1,0 +1,227 @@
+// waveIn: the input device records, at the pace of the audio output, from the WAV file that
+// NORV_AUDIO_INPUT names (silence without one, or once the file has been recorded to its end).
+// A file in the format asked for is recorded byte for byte; another is converted frame by frame.
+#include <cstring>
+#include <deque>
+#include <optional>
+
+#include "audio/output.h"
+#include "audio/pcm.h"
+#include "audio/wav_reader.h"
+#include "mm/wave_device.h"
+#include "norv/settings.h"
+
+namespace norv::mm {
+namespace {
+
+class WaveIn final : public audio::Source {
+ public:
+  WaveIn(const WAVEFORMATEX& format, std::optional<audio::WavData> input) : format_(format), input_(std::move(input)) {
+    format_.cbSize = 0;
+  }
+  void set_notifier(Notifier notifier) { notifier_ = notifier; }
+  const Notifier& notifier() const { return notifier_; }
+
+  // All below with the output locked.
+  bool busy() const { return !queue_.empty(); }
+  void add(WAVEHDR* header) {
+    header->dwBytesRecorded = 0;
+    set_header_flags(header, (header_flags(header) & ~WHDR_DONE) | WHDR_INQUEUE);
+    queue_.push_back(header);
+  }
+  void start() { started_ = true; }
+  // Stopping hands back the block being filled, if anything is in it; reset hands back all.
+  void stop() {
+    started_ = false;
+    if (!queue_.empty() && queue_.front()->dwBytesRecorded > 0) finish_head();
+  }
+  void reset() {
+    started_ = false;
+    while (!queue_.empty()) finish_head();
+  }
+
+  std::size_t render(std::span<std::int32_t> mix) override {
+    if (!started_) return 0;
+    for (std::size_t i = 0; i < mix.size() / 2; ++i) {
+      phase_ += format_.nSamplesPerSec;
+      while (phase_ >= audio::kOutputRate) {
+        phase_ -= audio::kOutputRate;
+        record_frame();
+      }
+    }
+    return 0;  // the input plays nothing
+  }
+
+  std::int64_t frames_to_next_event() const override {
+    if (!started_ || queue_.empty()) return -1;
+    const WAVEHDR* head = queue_.front();
+    std::uint64_t frames = (head->dwBufferLength - head->dwBytesRecorded + format_.nBlockAlign - 1) / format_.nBlockAlign;
+    std::uint64_t needed = frames * audio::kOutputRate;
+    if (needed <= phase_) return 0;
+    return std::int64_t((needed - phase_ + format_.nSamplesPerSec - 1) / format_.nSamplesPerSec);
+  }
+
+ private:
+  void record_frame() {
+    std::uint64_t index = recorded_frames_++;
+    if (queue_.empty()) return;  // nowhere to put it: the frame is lost, as on a sound card
+    WAVEHDR* head = queue_.front();
+    auto* at = reinterpret_cast<std::uint8_t*>(head->lpData) + head->dwBytesRecorded;
+    std::size_t room = head->dwBufferLength - head->dwBytesRecorded;
+    std::size_t align = format_.nBlockAlign;
+    if (room >= align) {
+      input_frame(index, at);
+      head->dwBytesRecorded += DWORD(align);
+    }
+    if (head->dwBufferLength - head->dwBytesRecorded < align) finish_head();
+  }
+
+  void input_frame(std::uint64_t index, std::uint8_t* out) {
+    const std::size_t align = format_.nBlockAlign;
+    if (!input_) {
+      audio::write_frame(out, format_, 0, 0);
+      return;
+    }
+    const WAVEFORMATEX& source = input_->format;
+    bool same = source.nSamplesPerSec == format_.nSamplesPerSec && source.nChannels == format_.nChannels &&
+                source.wBitsPerSample == format_.wBitsPerSample;
+    std::uint64_t source_index = same ? index : index * source.nSamplesPerSec / format_.nSamplesPerSec;
+    std::uint64_t source_frames = input_->samples.size() / source.nBlockAlign;
+    if (source_index >= source_frames) {
+      audio::write_frame(out, format_, 0, 0);
+    } else if (same) {
+      std::memcpy(out, input_->samples.data() + source_index * align, align);
+    } else {
+      const std::uint8_t* frame = input_->samples.data() + source_index * source.nBlockAlign;
+      audio::write_frame(out, format_, audio::read_sample(frame, source, 0), audio::read_sample(frame, source, 1));
+    }
+  }
+
+  void finish_head() {
+    WAVEHDR* header = queue_.front();
+    queue_.pop_front();
+    set_header_flags(header, (header_flags(header) & ~WHDR_INQUEUE) | WHDR_DONE);
+    audio::Output::instance().post([notifier = notifier_, header] { notifier.notify(WIM_DATA, DWORD_PTR(header)); });
+  }
+
+  WAVEFORMATEX format_;
+  std::optional<audio::WavData> input_;
+  Notifier notifier_;
+  std::deque<WAVEHDR*> queue_;
+  bool started_ = false;
+  std::uint64_t phase_ = 0;  // output frames' worth of input time, in 1/44100 of an input frame
+  std::uint64_t recorded_frames_ = 0;
+};
+
+DeviceTable<WaveIn>& devices() {
+  static DeviceTable<WaveIn> table;
+  return table;
+}
+
+std::optional<audio::WavData> input_file() {
+  std::string path = settings::get("AUDIO_INPUT");
+  if (path.empty()) return std::nullopt;
+  return audio::read_wav_file(path);
+}
+
+}  // namespace
+}  // namespace norv::mm
+
+using norv::mm::devices;
+
+MMRESULT waveInOpen(LPHWAVEIN device, UINT device_id, LPCWAVEFORMATEX format, DWORD_PTR callback,
+                    DWORD_PTR instance, DWORD flags) {
+  if (!format) return MMSYSERR_INVALPARAM;
+  if (device_id != 0 && device_id != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
+  if (!norv::mm::Notifier::valid_type(flags)) return MMSYSERR_INVALFLAG;
+  if (!norv::audio::is_supported_pcm(*format)) return WAVERR_BADFORMAT;
+  if (flags & WAVE_FORMAT_QUERY) return MMSYSERR_NOERROR;
+  if (!device) return MMSYSERR_INVALPARAM;
+  auto wave = std::make_shared<norv::mm::WaveIn>(*format, norv::mm::input_file());
+  auto* handle = static_cast<HWAVEIN>(devices().add(wave));
+  wave->set_notifier(norv::mm::Notifier(flags, callback, instance, handle));
+  {
+    auto& output = norv::audio::Output::instance();
+    auto guard = output.lock();
+    output.attach(wave.get());
+  }
+  *device = handle;
+  wave->notifier().notify(WIM_OPEN, 0);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInPrepareHeader(HWAVEIN device, LPWAVEHDR header, UINT size) {
+  if (!devices().find(device)) return MMSYSERR_INVALHANDLE;
+  if (!norv::mm::valid_header(header, size)) return MMSYSERR_INVALPARAM;
+  auto guard = norv::audio::Output::instance().lock();
+  DWORD flags = norv::mm::header_flags(header);
+  if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  norv::mm::set_header_flags(header, flags | WHDR_PREPARED);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInUnprepareHeader(HWAVEIN device, LPWAVEHDR header, UINT size) {
+  if (!devices().find(device)) return MMSYSERR_INVALHANDLE;
+  if (!norv::mm::valid_header(header, size)) return MMSYSERR_INVALPARAM;
+  auto guard = norv::audio::Output::instance().lock();
+  DWORD flags = norv::mm::header_flags(header);
+  if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  norv::mm::set_header_flags(header, flags & ~WHDR_PREPARED);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInAddBuffer(HWAVEIN device, LPWAVEHDR header, UINT size) {
+  auto wave = devices().find(device);
+  if (!wave) return MMSYSERR_INVALHANDLE;
+  if (!norv::mm::valid_header(header, size)) return MMSYSERR_INVALPARAM;
+  {
+    auto guard = norv::audio::Output::instance().lock();
+    DWORD flags = norv::mm::header_flags(header);
+    if (!(flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+    if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    wave->add(header);
+  }
+  norv::audio::Output::instance().wake();
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInStart(HWAVEIN device) {
+  auto wave = devices().find(device);
+  if (!wave) return MMSYSERR_INVALHANDLE;
+  {
+    auto guard = norv::audio::Output::instance().lock();
+    wave->start();
+  }
+  norv::audio::Output::instance().wake();
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInStop(HWAVEIN device) {
+  auto wave = devices().find(device);
+  if (!wave) return MMSYSERR_INVALHANDLE;
+  auto guard = norv::audio::Output::instance().lock();
+  wave->stop();
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInReset(HWAVEIN device) {
+  auto wave = devices().find(device);
+  if (!wave) return MMSYSERR_INVALHANDLE;
+  auto guard = norv::audio::Output::instance().lock();
+  wave->reset();
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInClose(HWAVEIN device) {
+  auto wave = devices().find(device);
+  if (!wave) return MMSYSERR_INVALHANDLE;
+  {
+    auto& output = norv::audio::Output::instance();
+    auto guard = output.lock();
+    if (wave->busy()) return WAVERR_STILLPLAYING;
+    output.detach(wave.get());
+  }
+  devices().remove(device);
+  wave->notifier().notify(WIM_CLOSE, 0);
+  return MMSYSERR_NOERROR;
+}
