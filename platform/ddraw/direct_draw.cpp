@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ddraw/display_modes.h"
+#include "ddraw/full_screen.h"
 #include "ddraw/injection.h"
 #include "ddraw/palette.h"
 #include "ddraw/surface.h"
@@ -152,6 +153,7 @@ class DirectDraw final : public IDirectDraw, public IDirectDraw2 {
   HRESULT RestoreDisplayMode() override {
     if (!initialized_) return DDERR_NOTINITIALIZED;
     restore_mode();
+    leave_full_screen();
     return DD_OK;
   }
 
@@ -167,8 +169,9 @@ class DirectDraw final : public IDirectDraw, public IDirectDraw2 {
       const void* expected = nullptr;
       if (!g_exclusive_owner.compare_exchange_strong(expected, self) && expected != self)
         return DDERR_EXCLUSIVEMODEALREADYSET;
-    } else {
-      g_exclusive_owner.compare_exchange_strong(self, nullptr);
+      set_full_screen_owned(true);
+    } else if (g_exclusive_owner.compare_exchange_strong(self, nullptr)) {
+      set_full_screen_owned(false);
     }
     cooperative_flags_ = flags;
     return DD_OK;
@@ -221,7 +224,10 @@ class DirectDraw final : public IDirectDraw, public IDirectDraw2 {
     device_->ddraw = nullptr;
     // A program leaving exclusive mode gives the desktop its own mode back.
     const void* self = this;
-    if (g_exclusive_owner.compare_exchange_strong(self, nullptr)) restore_mode();
+    if (g_exclusive_owner.compare_exchange_strong(self, nullptr)) {
+      restore_mode();
+      set_full_screen_owned(false);
+    }
   }
 
   static bool matches(const DDSURFACEDESC& filter, const DisplayMode& mode) {

@@ -6,6 +6,8 @@
 
 #include "ddraw/capture.h"
 #include "ddraw/display_modes.h"
+#include "ddraw/full_screen.h"
+#include "ddraw/frame_convert.h"
 #include "ddraw/injection.h"
 #include "ddraw/palette.h"
 #include "norv/ddraw_test.h"
@@ -20,10 +22,6 @@ std::atomic<std::uint64_t> g_video_memory_used{0};
 bool rect_inside(const RECT& rect, DWORD width, DWORD height) {
   return rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom &&
          DWORD(rect.right) <= width && DWORD(rect.bottom) <= height;
-}
-
-std::uint8_t expand(std::uint32_t value, int bits) {
-  return std::uint8_t((value << (8 - bits)) | (value >> (2 * bits - 8)));
 }
 
 Surface* as_surface(IDirectDrawSurface* surface) { return static_cast<Surface*>(surface); }
@@ -260,6 +258,7 @@ HRESULT Surface::Flip(IDirectDrawSurface* target, DWORD) {
     frame = to_image();
   }
   capture_frame(frame, shown_at);
+  show_flipped_frame(frame);
   return DD_OK;
 }
 
@@ -272,32 +271,7 @@ desktop::Image Surface::to_image() const {
   // A chain shares one palette; it may have been set on either buffer.
   const Palette* palette = palette_ ? palette_ : (back_ ? back_->palette_ : nullptr);
   if (palette) colours = palette->colours();
-  for (DWORD y = 0; y < height_; ++y) {
-    const std::uint8_t* row = pixels_.data() + std::size_t(y) * std::size_t(pitch_);
-    for (DWORD x = 0; x < width_; ++x) {
-      const std::uint8_t* p = row + std::size_t(x) * bytes_per_pixel_;
-      std::uint32_t value = 0;
-      for (DWORD byte = 0; byte < bytes_per_pixel_; ++byte) value |= std::uint32_t(p[byte]) << (8 * byte);
-      std::uint32_t rgb = 0;
-      switch (depth_) {
-        case 8:
-          rgb = colours[value];
-          break;
-        case 15:
-          rgb = (std::uint32_t(expand((value >> 10) & 31, 5)) << 16) | (std::uint32_t(expand((value >> 5) & 31, 5)) << 8) |
-                expand(value & 31, 5);
-          break;
-        case 16:
-          rgb = (std::uint32_t(expand((value >> 11) & 31, 5)) << 16) | (std::uint32_t(expand((value >> 5) & 63, 6)) << 8) |
-                expand(value & 31, 5);
-          break;
-        default:
-          rgb = value & 0xFFFFFF;
-          break;
-      }
-      image.pixels[std::size_t(y) * width_ + x] = rgb;
-    }
-  }
+  convert_to_xrgb(pixels_.data(), std::size_t(pitch_), width_, height_, depth_, colours, image.pixels.data());
   return image;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/desktop_test.h"
 #include "win/types.h"
 
 namespace norv::platform::user {
@@ -45,6 +46,11 @@ class Display {
   virtual void cursor_image_changed(std::shared_ptr<const CursorImage>) { cursor_changed(32512); }
   virtual void capture_changed(bool) {}
   virtual void warp_cursor(POINT) {}
+
+  // Exclusive full screen (DirectDraw): `frame` fills the screen, scaled with its aspect kept.
+  // Called on any thread; ending gives the desktop back.
+  virtual void show_full_screen(std::shared_ptr<const norv::desktop::Image>) {}
+  virtual void end_full_screen() {}
 
   // Text on the desktop's clipboard, for backends that bridge it.
   virtual std::optional<std::string> clipboard_text() { return std::nullopt; }

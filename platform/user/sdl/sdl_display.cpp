@@ -99,10 +99,21 @@ class SdlDisplay final : public Display {
     else wake();
   }
 
+  void show_full_screen(std::shared_ptr<const desktop::Image> frame) override {
+    {
+      std::lock_guard lock(mutex_);
+      full_screen_frame_ = std::move(frame);
+      full_screen_pending_ = true;
+    }
+    wake();
+  }
+  void end_full_screen() override { show_full_screen(nullptr); }
+
   int pump() override {
     sync_clipboard(false);
     apply_window_changes();
     present();
+    present_full_screen();
     apply_cursor();
     poll_events();
     return 10;  // SDL has no way to wake a waiting thread: look again soon
@@ -229,6 +240,53 @@ class SdlDisplay final : public Display {
       w->surface->dirty = RECT{};
       SDL_UpdateWindowSurface(it->second.window);
     }
+  }
+
+  // One borderless window over the whole desktop; the frame is scaled on the way, so the
+  // screen's own mode never changes.
+  void present_full_screen() {
+    std::shared_ptr<const desktop::Image> frame;
+    {
+      std::lock_guard lock(mutex_);
+      if (!full_screen_pending_) return;
+      full_screen_pending_ = false;
+      frame = full_screen_frame_;
+    }
+    if (!frame) {
+      if (full_texture_) SDL_DestroyTexture(full_texture_);
+      if (full_renderer_) SDL_DestroyRenderer(full_renderer_);
+      if (full_window_) SDL_DestroyWindow(full_window_);
+      full_texture_ = nullptr;
+      full_renderer_ = nullptr;
+      full_window_ = nullptr;
+      return;
+    }
+    if (!full_window_) {
+      full_window_ = SDL_CreateWindow("", 0, 0, desktop_.cx, desktop_.cy, SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
+      if (!full_window_) return;
+      full_renderer_ = SDL_CreateRenderer(full_window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!full_renderer_) return;
+    if (!full_texture_ || full_size_.cx != frame->width || full_size_.cy != frame->height) {
+      if (full_texture_) SDL_DestroyTexture(full_texture_);
+      full_texture_ = SDL_CreateTexture(full_renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                        frame->width, frame->height);
+      full_size_ = SIZE{frame->width, frame->height};
+    }
+    if (!full_texture_) return;
+    SDL_UpdateTexture(full_texture_, nullptr, frame->pixels.data(), frame->width * 4);
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(full_renderer_, &width, &height);
+    double scale = std::min(double(width) / frame->width, double(height) / frame->height);
+    SDL_Rect shown{0, 0, int(frame->width * scale), int(frame->height * scale)};
+    shown.x = (width - shown.w) / 2;
+    shown.y = (height - shown.h) / 2;
+    SDL_SetRenderDrawColor(full_renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(full_renderer_);
+    SDL_RenderCopy(full_renderer_, full_texture_, nullptr, &shown);
+    SDL_RenderPresent(full_renderer_);
+    SDL_ShowWindow(full_window_);
+    SDL_RaiseWindow(full_window_);
   }
 
   void apply_cursor() {
@@ -389,6 +447,12 @@ class SdlDisplay final : public Display {
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
   SDL_Cursor* own_cursor_ = nullptr;
   std::vector<std::string> dropped_;
+  std::shared_ptr<const desktop::Image> full_screen_frame_;  // guarded by mutex_
+  bool full_screen_pending_ = false;
+  SDL_Window* full_window_ = nullptr;  // display thread only
+  SDL_Renderer* full_renderer_ = nullptr;
+  SDL_Texture* full_texture_ = nullptr;
+  SIZE full_size_{};
 };
 
 }  // namespace

@@ -1,0 +1,67 @@
+// Times what one flip of the full-screen display costs in pixels: converting a 640 x 480 8-bit
+// (through its palette) and 16-bit back buffer to the presented 32-bit frame, against memcpy of
+// the same bytes (the 32-bit frame's size), and prints each time and the ratio.
+//
+//   bench_ddraw_flip [--rounds N]
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ddraw/frame_convert.h"
+
+namespace {
+
+constexpr std::uint32_t kWidth = 640;
+constexpr std::uint32_t kHeight = 480;
+using Clock = std::chrono::steady_clock;
+
+template <class F>
+double best_of(int rounds, F&& f) {
+  double best = 1e30;
+  for (int i = 0; i < rounds; ++i) {
+    auto start = Clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return best;
+}
+
+void report(const char* what, double seconds, double memcpy_seconds) {
+  std::printf("%-40s %9.3f ms   memcpy %8.3f ms   ratio %6.2f\n", what, seconds * 1e3, memcpy_seconds * 1e3,
+              seconds / memcpy_seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 50;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
+
+  std::array<std::uint32_t, 256> palette{};
+  for (std::uint32_t i = 0; i < 256; ++i) palette[i] = (i << 16) | ((255 - i) << 8) | (i * 7 & 255);
+  std::vector<std::uint8_t> eight(kWidth * kHeight), sixteen(kWidth * kHeight * 2);
+  for (std::size_t i = 0; i < eight.size(); ++i) eight[i] = std::uint8_t(i * 31 + (i >> 9));
+  for (std::size_t i = 0; i < sixteen.size(); ++i) sixteen[i] = std::uint8_t(i * 17 + (i >> 7));
+  std::vector<std::uint32_t> frame(kWidth * kHeight);
+  std::vector<std::uint32_t> source(kWidth * kHeight, 0x123456);
+
+  double copy = best_of(rounds, [&] { std::memcpy(frame.data(), source.data(), frame.size() * 4); });
+  double from8 = best_of(rounds, [&] {
+    norv::ddraw::convert_to_xrgb(eight.data(), kWidth, kWidth, kHeight, 8, palette, frame.data());
+  });
+  double from16 = best_of(rounds, [&] {
+    norv::ddraw::convert_to_xrgb(sixteen.data(), kWidth * 2, kWidth, kHeight, 16, palette, frame.data());
+  });
+  report("640x480 8-bit back buffer to 32-bit", from8, copy);
+  report("640x480 16-bit back buffer to 32-bit", from16, copy);
+  // Keep the conversions from being optimised away.
+  std::uint32_t sum = 0;
+  for (std::uint32_t v : frame) sum += v;
+  return sum == 1 ? 2 : 0;
+}

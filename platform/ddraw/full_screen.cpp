@@ -1,0 +1,31 @@
+#include "ddraw/full_screen.h"
+
+#include <atomic>
+#include <memory>
+
+#include "user/display.h"
+
+namespace norv::ddraw {
+namespace {
+
+std::atomic<bool> g_owned{false};
+std::atomic<bool> g_showing{false};
+
+}  // namespace
+
+void set_full_screen_owned(bool owned) {
+  g_owned = owned;
+  if (!owned) leave_full_screen();
+}
+
+void show_flipped_frame(const desktop::Image& frame) {
+  if (!g_owned) return;
+  g_showing = true;
+  platform::user::display().show_full_screen(std::make_shared<const desktop::Image>(frame));
+}
+
+void leave_full_screen() {
+  if (g_showing.exchange(false)) platform::user::display().end_full_screen();
+}
+
+}  // namespace norv::ddraw

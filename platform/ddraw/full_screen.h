@@ -1,0 +1,14 @@
+// Exclusive full screen on the desktop's display: while a program holds exclusive mode, each
+// flip shows its front buffer over the whole screen (the SDL2 display scales it, keeping its
+// aspect; the screen's own mode never changes). Restoring the mode gives the desktop back.
+#pragma once
+
+#include "norv/desktop_test.h"
+
+namespace norv::ddraw {
+
+void set_full_screen_owned(bool owned);
+void show_flipped_frame(const desktop::Image& frame);
+void leave_full_screen();
+
+}  // namespace norv::ddraw
