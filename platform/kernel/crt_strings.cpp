@@ -5,6 +5,7 @@
 #include <string>
 
 #include "win/crt.h"
+#include "core/utf16.h"
 
 namespace {
 
@@ -37,29 +38,9 @@ void append_utf16(std::string& out, const char16_t* text, int limit) {
     out += "(null)";
     return;
   }
-  std::string converted;
-  for (int i = 0; text[i] != 0; ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x80) {
-      converted += char(c);
-    } else if (c < 0x800) {
-      converted += char(0xC0 | (c >> 6));
-      converted += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      converted += char(0xE0 | (c >> 12));
-      converted += char(0x80 | ((c >> 6) & 0x3F));
-      converted += char(0x80 | (c & 0x3F));
-    } else {
-      converted += char(0xF0 | (c >> 18));
-      converted += char(0x80 | ((c >> 12) & 0x3F));
-      converted += char(0x80 | ((c >> 6) & 0x3F));
-      converted += char(0x80 | (c & 0x3F));
-    }
-  }
+  std::size_t length = 0;
+  while (text[length] != 0) ++length;
+  std::string converted = norv::platform::utf8_from_utf16(std::u16string_view(text, length));
   if (limit >= 0 && converted.size() > std::size_t(limit)) converted.resize(std::size_t(limit));
   out += converted;
 }

@@ -23,41 +23,12 @@
 
 #include "core/handle_table.h"
 #include "kernel/file_object.h"
+#include "kernel/shared_object_name.h"
 #include "norv/settings.h"
 #include "win/filemap.h"
 
 namespace norv::platform {
 namespace {
-
-std::uint64_t fnv1a(std::string_view text) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3ull;
-  return hash;
-}
-
-// "/norv-map-<hash of NORV_ROOT>-<name>", other characters than letters and digits escaped.
-std::string shm_name_of(std::string_view name) {
-  for (std::string_view prefix : {"Global\\", "Local\\"})
-    if (name.starts_with(prefix)) name.remove_prefix(prefix.size());
-  char head[48];
-  std::snprintf(head, sizeof head, "/norv-map-%016llx-",
-                static_cast<unsigned long long>(fnv1a(settings::root().string())));
-  std::string result = head;
-  for (unsigned char c : name) {
-    if (std::isalnum(c) || c == '_' || c == '.' || c == '-') {
-      result += static_cast<char>(c);
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      result += escaped;
-    }
-  }
-  if (result.size() > 200) {
-    std::snprintf(head, sizeof head, "-%016llx", static_cast<unsigned long long>(fnv1a(name)));
-    result = result.substr(0, 180) + head;
-  }
-  return result;
-}
 
 DWORD error_from_errno(int code) {
   switch (code) {
@@ -267,7 +238,7 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES /*attributes*/, DWO
     DWORD error = ERROR_SUCCESS;
     auto section = file_section(*object, page, size, &error);
     if (!section) return fail(error);
-    if (name && *name) return name_file_section(std::move(section), shm_name_of(name), access);
+    if (name && *name) return name_file_section(std::move(section), shared_object_name("norv-map", name), access);
     SetLastError(ERROR_SUCCESS);
     return handle_insert(std::make_shared<FileMapping>(std::move(section), access));
   }
@@ -287,7 +258,7 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES /*attributes*/, DWO
   }
   bool existed = false;
   DWORD error = ERROR_SUCCESS;
-  auto section = open_named(shm_name_of(name), true, size, &existed, &error);
+  auto section = open_named(shared_object_name("norv-map", name), true, size, &existed, &error);
   if (!section) return fail(error);
   HANDLE handle = handle_insert(std::make_shared<FileMapping>(std::move(section), access));
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -298,7 +269,7 @@ HANDLE OpenFileMappingA(DWORD access, BOOL /*inherit*/, LPCSTR name) {
   if (!name || !*name) return fail(ERROR_INVALID_PARAMETER);
   bool existed = false;
   DWORD error = ERROR_SUCCESS;
-  auto section = open_named(shm_name_of(name), false, 0, &existed, &error);
+  auto section = open_named(shared_object_name("norv-map", name), false, 0, &existed, &error);
   if (!section) return fail(error);
   return handle_insert(std::make_shared<FileMapping>(std::move(section), access));
 }

@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "kernel/path_map.h"
+#include "core/utf16.h"
 #include "kernel/resource_bundle.h"
 #include "win/resource.h"
 
 namespace norv::platform {
-std::string utf8_from_utf16_bytes(const std::uint8_t* units, std::size_t count);
 
 namespace {
 
@@ -175,7 +175,7 @@ BOOL VerQueryValueA(LPCVOID block, LPCSTR sub_block, LPVOID* buffer, UINT* lengt
     // A text: give its UTF-8 form from the text area.
     std::size_t units = node.value_length;
     while (units > 0 && u16_at(node.value + 2 * (units - 1)) == 0) --units;
-    std::string text = utf8_from_utf16_bytes(node.value, units);
+    std::string text = utf8_from_utf16le(node.value, units);
     auto* area = const_cast<std::uint8_t*>(data) + size + 4 + std::size_t(node.value - data) * 3 / 2;
     std::memcpy(area, text.c_str(), text.size() + 1);
     *buffer = area;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kernel/resource_bundle.h"
+#include "core/utf16.h"
 #include "win/module.h"
 #include "win/resource.h"
 
@@ -34,40 +35,8 @@ HRSRC find(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
   return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(entry));
 }
 
-// UTF-16 to UTF-8.
-std::string narrow(const std::uint8_t* units, std::size_t count) {
-  std::string out;
-  for (std::size_t i = 0; i < count; ++i) {
-    char32_t c = char32_t(units[2 * i] | units[2 * i + 1] << 8);
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < count) {
-      char32_t low = char32_t(units[2 * i + 2] | units[2 * i + 3] << 8);
-      if (low >= 0xDC00 && low < 0xE000) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
-std::string utf8_from_utf16_bytes(const std::uint8_t* units, std::size_t count) { return narrow(units, count); }
 
 }  // namespace norv::platform
 
@@ -125,7 +94,7 @@ int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return 0;
   }
-  std::string text = narrow(data.data() + at + 2, count);
+  std::string text = utf8_from_utf16le(data.data() + at + 2, count);
   std::size_t length = std::min(text.size(), std::size_t(size - 1));
   // Never cut inside a character.
   while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;

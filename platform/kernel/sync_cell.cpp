@@ -14,6 +14,7 @@
 #include <new>
 #include <thread>
 
+#include "kernel/shared_object_name.h"
 #include "norv/settings.h"
 #include "win/errors.h"
 
@@ -21,38 +22,6 @@ namespace norv::platform {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x4E535943;  // "NSYC"
-
-std::uint64_t fnv1a(std::string_view text) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3ull;
-  return hash;
-}
-
-// Object names are case-sensitive and may hold any character but '\'; the segment name keeps
-// letters and digits readable and escapes the rest. The "Global\" and "Local\" namespaces are
-// one namespace here.
-std::string segment_name(std::string_view name) {
-  for (std::string_view prefix : {"Global\\", "Local\\"})
-    if (name.substr(0, prefix.size()) == prefix) name.remove_prefix(prefix.size());
-  char head[40];
-  std::snprintf(head, sizeof head, "/norv-sync-%016llx-",
-                static_cast<unsigned long long>(fnv1a(settings::root().string())));
-  std::string result = head;
-  for (unsigned char c : name) {
-    if (std::isalnum(c) || c == '_' || c == '.' || c == '-') {
-      result += static_cast<char>(c);
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      result += escaped;
-    }
-  }
-  if (result.size() > 200) {
-    std::snprintf(head, sizeof head, "%016llx", static_cast<unsigned long long>(fnv1a(name)));
-    result = result.substr(0, 180) + "-" + head;
-  }
-  return result;
-}
 
 void init_process_shared_lock(pthread_mutex_t* lock) {
   pthread_mutexattr_t attributes;
@@ -134,7 +103,7 @@ SyncCell::~SyncCell() {
 
 std::unique_ptr<SyncCell> SyncCell::open_named(std::string_view name, SyncKind kind, bool create,
                                                bool* created, DWORD* error) {
-  std::string segment = segment_name(name);
+  std::string segment = shared_object_name("norv-sync", name);
   *created = false;
   for (int attempt = 0; attempt < 1000; ++attempt) {
     int fd = create ? shm_open(segment.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;

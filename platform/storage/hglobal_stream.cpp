@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "storage/com_ref.h"
+#include "storage/stream_seek.h"
 #include "storage/stream_copy.h"
 #include "win/com.h"
 #include "win/memory.h"
@@ -105,17 +106,8 @@ class GlobalStream final : public IStream {
 
   HRESULT Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition) override {
     std::lock_guard lock(block_->mutex);
-    std::uint64_t base;
-    switch (dwOrigin) {
-      case STREAM_SEEK_SET: base = 0; break;
-      case STREAM_SEEK_CUR: base = position_; break;
-      case STREAM_SEEK_END: base = block_->size; break;
-      default: return STG_E_INVALIDFUNCTION;
-    }
-    LONGLONG move = dlibMove.QuadPart;
-    if (move < 0 && std::uint64_t(-(move + 1)) + 1 > base) return STG_E_INVALIDFUNCTION;
-    if (move > 0 && std::uint64_t(move) > UINT64_MAX - base) return STG_E_INVALIDFUNCTION;
-    position_ = move < 0 ? base - (std::uint64_t(-(move + 1)) + 1) : base + std::uint64_t(move);
+    const HRESULT hr = norv::platform::seek_stream_position(position_, block_->size, dlibMove, dwOrigin);
+    if (FAILED(hr)) return hr;
     if (plibNewPosition) plibNewPosition->QuadPart = position_;
     return S_OK;
   }

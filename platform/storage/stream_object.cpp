@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "storage/elements.h"
+#include "storage/stream_seek.h"
 #include "storage/stream_copy.h"
 
 namespace norv::platform::storage {
@@ -75,17 +76,8 @@ class StreamObject final : public IStream {
     std::lock_guard lock(doc_->mutex());
     HRESULT hr = alive();
     if (FAILED(hr)) return hr;
-    std::uint64_t base;
-    switch (dwOrigin) {
-      case STREAM_SEEK_SET: base = 0; break;
-      case STREAM_SEEK_CUR: base = position_; break;
-      case STREAM_SEEK_END: base = node_->size; break;
-      default: return STG_E_INVALIDFUNCTION;
-    }
-    LONGLONG move = dlibMove.QuadPart;
-    if (move < 0 && std::uint64_t(-(move + 1)) + 1 > base) return STG_E_INVALIDFUNCTION;
-    if (move > 0 && std::uint64_t(move) > UINT64_MAX - base) return STG_E_INVALIDFUNCTION;
-    position_ = move < 0 ? base - (std::uint64_t(-(move + 1)) + 1) : base + std::uint64_t(move);
+    hr = seek_stream_position(position_, node_->size, dlibMove, dwOrigin);
+    if (FAILED(hr)) return hr;
     if (plibNewPosition) plibNewPosition->QuadPart = position_;
     return S_OK;
   }

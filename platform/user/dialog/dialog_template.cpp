@@ -1,6 +1,7 @@
 // Dialog templates as Windows lays them out: a fixed head, then texts or ordinals in UTF-16, the
 // items each on a 4-byte boundary.
 #include "user/dialog/dialog_template.h"
+#include "core/utf16.h"
 
 #include <cstring>
 
@@ -66,24 +67,6 @@ class Reader {
     if (!ok_ || n > size_ || at_ > size_ - n) ok_ = false;
     return ok_;
   }
-  static void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t at_ = 0;
