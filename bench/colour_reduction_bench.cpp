@@ -20,37 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/reduction/colour_tree.h"
 #include "core/reduction/palette_info.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using norv::bench::best_seconds;
+using norv::bench::run_command;
 
-double best_seconds(int runs, const std::function<void()>& work) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
-}
-
-// Runs a command (no shell); false when it cannot run or fails.
-bool run(const std::vector<std::string>& argv) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Counting, reduction and dithered mapping of a copy of the picture (dithering corrects the
 // rows it maps in place).
@@ -111,12 +89,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string> magick{"convert", input.string(), "-dither", "FloydSteinberg",
                                         "-colors", "256", output.string()};
   const std::vector<std::string> copy{"convert", input.string(), output.string()};
-  if (!run(magick)) {
+  if (!run_command(magick)) {
     std::printf("  %-40s not available\n", "convert -dither FloydSteinberg -colors 256");
     return 0;
   }
-  const double theirs = best_seconds(3, [&] { run(magick); });
-  const double io = best_seconds(3, [&] { run(copy); });
+  const double theirs = best_seconds(3, [&] { run_command(magick); });
+  const double io = best_seconds(3, [&] { run_command(copy); });
   std::printf("  %-40s %9.2f ms   ratio %.2f\n", "convert -dither FloydSteinberg -colors 256",
               theirs * 1e3, ours / theirs);
   std::printf("  %-40s %9.2f ms\n", "convert load and save alone", io * 1e3);

@@ -12,24 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "ddraw/frame_convert.h"
 
 namespace {
 
+using norv::bench::best_seconds;
+
 constexpr std::uint32_t kWidth = 640;
 constexpr std::uint32_t kHeight = 480;
-using Clock = std::chrono::steady_clock;
-
-template <class F>
-double best_of(int rounds, F&& f) {
-  double best = 1e30;
-  for (int i = 0; i < rounds; ++i) {
-    auto start = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
-}
 
 void report(const char* what, double seconds, double memcpy_seconds) {
   std::printf("%-40s %9.3f ms   memcpy %8.3f ms   ratio %6.2f\n", what, seconds * 1e3, memcpy_seconds * 1e3,
@@ -51,11 +42,11 @@ int main(int argc, char** argv) {
   std::vector<std::uint32_t> frame(kWidth * kHeight);
   std::vector<std::uint32_t> source(kWidth * kHeight, 0x123456);
 
-  double copy = best_of(rounds, [&] { std::memcpy(frame.data(), source.data(), frame.size() * 4); });
-  double from8 = best_of(rounds, [&] {
+  double copy = best_seconds(rounds, [&] { std::memcpy(frame.data(), source.data(), frame.size() * 4); });
+  double from8 = best_seconds(rounds, [&] {
     norv::ddraw::convert_to_xrgb(eight.data(), kWidth, kWidth, kHeight, 8, palette, frame.data());
   });
-  double from16 = best_of(rounds, [&] {
+  double from16 = best_seconds(rounds, [&] {
     norv::ddraw::convert_to_xrgb(sixteen.data(), kWidth * 2, kWidth, kHeight, 16, palette, frame.data());
   });
   report("640x480 8-bit back buffer to 32-bit", from8, copy);

@@ -10,24 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "win/gdi.h"
 
 namespace {
 
+using norv::bench::best_seconds;
+
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-using Clock = std::chrono::steady_clock;
-
-template <class F>
-double best_of(int rounds, F&& f) {
-  double best = 1e30;
-  for (int i = 0; i < rounds; ++i) {
-    auto start = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
-}
 
 struct Surface32 {
   HDC dc = CreateCompatibleDC(nullptr);
@@ -72,16 +63,16 @@ int main(int argc, char** argv) {
   Surface32 dst, src;
   const std::size_t bytes32 = static_cast<std::size_t>(kWidth) * kHeight * 4;
   std::vector<BYTE> from(bytes32, 1), to(bytes32, 0);
-  double copy = best_of(rounds, [&] {
+  double copy = best_seconds(rounds, [&] {
     std::memcpy(to.data(), from.data(), bytes32);
     asm volatile("" : : "r"(to.data()) : "memory");
   });
 
-  double stretch = best_of(rounds, [&] {
+  double stretch = best_seconds(rounds, [&] {
     StretchDIBits(dst.dc, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, picture.data(), &info24, DIB_RGB_COLORS,
                   SRCCOPY);
   });
-  double blit = best_of(rounds, [&] { BitBlt(dst.dc, 0, 0, kWidth, kHeight, src.dc, 0, 0, SRCCOPY); });
+  double blit = best_seconds(rounds, [&] { BitBlt(dst.dc, 0, 0, kWidth, kHeight, src.dc, 0, 0, SRCCOPY); });
 
   report("StretchDIBits 640x480 24 -> 32 bits", stretch, copy);
   report("BitBlt 640x480 32 -> 32 bits", blit, copy);

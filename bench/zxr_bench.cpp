@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "buffers.h"
 #include "composite.h"
 #include "resize.h"
@@ -26,38 +27,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using norv::bench::best_seconds;
+using norv::bench::run_command;
+
 int srcWidth = 4000, srcHeight = 3000, dstWidth = 640, dstHeight = 480;
 
-double best_seconds(int runs, const std::function<void()>& work) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
-}
-
-// Runs a command (no shell); false when it cannot run or fails.
-bool run(const std::vector<std::string>& argv) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 double tool_seconds(const std::vector<std::string>& work, const std::vector<std::string>& baseline) {
-  if (!run(work)) return -1;
-  const double total = best_seconds(3, [&] { run(work); });
-  const double io = best_seconds(3, [&] { run(baseline); });
+  if (!run_command(work)) return -1;
+  const double total = best_seconds(3, [&] { run_command(work); });
+  const double io = best_seconds(3, [&] { run_command(baseline); });
   std::printf("  %-34s load and save alone %.2f ms\n", work[0].c_str(), io * 1e3);
   return total;
 }
