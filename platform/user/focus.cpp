@@ -1,4 +1,7 @@
-// Keyboard focus, the active (and foreground) window and mouse capture.
+// Keyboard focus, the active window and mouse capture, kept per thread as each thread's input
+// queue keeps them; the foreground window, shared by the whole desktop.
+#include <unordered_map>
+
 #include "user/display.h"
 #include "user/input.h"
 #include "user/message_queue.h"
@@ -10,16 +13,30 @@ namespace norv::platform::user {
 
 namespace {
 
-struct FocusState {
+struct ThreadInput {
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;
 };
 
-FocusState& fs() {
-  static FocusState s;  // guarded by the tree lock
+struct DesktopInput {
+  std::unordered_map<DWORD, ThreadInput> threads;
+  HWND foreground = nullptr;
+};
+
+DesktopInput& di() {
+  static DesktopInput s;  // guarded by the tree lock
   return s;
 }
+
+ThreadInput& input_of(DWORD thread_id) { return di().threads[thread_id]; }
+
+DWORD thread_of(HWND hwnd) {
+  auto w = find_window(hwnd);
+  return w ? w->thread_id : 0;
+}
+
+bool is_or_holds(HWND outer, HWND inner) { return inner && (inner == outer || IsChild(outer, inner)); }
 
 bool usable_top_level(HWND h, HWND excluded) {
   auto w = find_window(h);
@@ -27,157 +44,289 @@ bool usable_top_level(HWND h, HWND excluded) {
          !(w->style & WS_DISABLED);
 }
 
-// The window that becomes active when `leaving` stops being: its owner, else the next one in Z order.
-HWND next_active(HWND leaving) {
+// The window that becomes active when `leaving` stops being: its owner, else the next one in Z
+// order; with `thread_id`, only that thread's windows.
+HWND next_active(HWND leaving, DWORD thread_id) {
   auto lock = tree_lock();
   auto w = find_window(leaving);
-  if (w && w->owner && usable_top_level(w->owner, leaving)) return w->owner;
+  auto candidate = [&](HWND h) { return usable_top_level(h, leaving) && (!thread_id || thread_of(h) == thread_id); };
+  if (w && w->owner && candidate(w->owner)) return w->owner;
   for (HWND h : desktop().children)
-    if (usable_top_level(h, leaving) && !(find_window(h)->ex_style & WS_EX_TOOLWINDOW)) return h;
+    if (candidate(h) && !(find_window(h)->ex_style & WS_EX_TOOLWINDOW)) return h;
   return nullptr;
+}
+
+// The messages of a window losing activation, on its own thread.
+void send_deactivation(HWND hwnd, HWND next) {
+  if (!IsWindow(hwnd)) return;
+  call_window_proc(hwnd, WM_NCACTIVATE, FALSE, 0);
+  call_window_proc(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(hwnd) ? 1 : 0), reinterpret_cast<LPARAM>(next));
+  notify_display(hwnd);
+}
+
+void send_kill_focus(HWND hwnd, HWND next) {
+  if (IsWindow(hwnd)) call_window_proc(hwnd, WM_KILLFOCUS, reinterpret_cast<WPARAM>(next), 0);
+}
+
+// A thread whose window stops being the foreground one loses its active and focus windows too.
+void leave_foreground(DWORD thread_id, HWND new_foreground) {
+  HWND active, focus;
+  {
+    auto lock = tree_lock();
+    ThreadInput& t = input_of(thread_id);
+    active = t.active;
+    focus = t.focus;
+    t.active = t.focus = nullptr;
+  }
+  if (!active && !focus) return;
+  run_on_thread(thread_id, [active, focus, new_foreground] {
+    if (active) send_deactivation(active, new_foreground);
+    if (focus) send_kill_focus(focus, nullptr);
+  });
+}
+
+// The messages of a window becoming its thread's active one, on that thread.
+void send_activation(HWND hwnd, HWND old, WORD how, bool minimized) {
+  if (old) send_deactivation(old, hwnd);
+  notify_display(hwnd);
+  call_window_proc(hwnd, WM_NCACTIVATE, TRUE, 0);
+  call_window_proc(hwnd, WM_ACTIVATE, MAKEWPARAM(how, minimized ? 1 : 0), reinterpret_cast<LPARAM>(old));
+  // Focus never stays in a window that is no longer active.
+  HWND focus = GetFocus();
+  if (focus && focus != hwnd && !IsChild(hwnd, focus)) {
+    {
+      auto lock = tree_lock();
+      ThreadInput& t = input_of(current_thread_id());
+      if (t.focus != focus) return;
+      t.focus = nullptr;
+    }
+    send_kill_focus(focus, nullptr);
+  }
 }
 
 }  // namespace
 
-HWND capture_window() {
+HWND mouse_capture(bool button_held) {
   auto lock = tree_lock();
-  return fs().capture;
+  DesktopInput& d = di();
+  if (d.foreground) {
+    auto it = d.threads.find(thread_of(d.foreground));
+    if (it != d.threads.end() && it->second.capture) return it->second.capture;
+  }
+  // A thread in the background keeps the mouse it captured only while a button is held.
+  for (auto& [thread, input] : d.threads)
+    if (input.capture && (button_held || !d.foreground)) return input.capture;
+  return nullptr;
 }
 
-void activate_window(HWND hwnd, WORD how) {
-  HWND old;
+HWND keyboard_window() {
+  auto lock = tree_lock();
+  DesktopInput& d = di();
+  if (!d.foreground) return nullptr;
+  const ThreadInput& t = input_of(thread_of(d.foreground));
+  return t.focus ? t.focus : d.foreground;
+}
+
+bool holds_activation(HWND hwnd) {
+  auto lock = tree_lock();
+  const ThreadInput& t = input_of(thread_of(hwnd));
+  return t.active == hwnd || is_or_holds(hwnd, t.focus);
+}
+
+bool is_active_window(HWND hwnd) {
+  auto lock = tree_lock();
+  return hwnd && input_of(thread_of(hwnd)).active == hwnd;
+}
+
+void activate_window(HWND hwnd, WORD how, bool foreground) {
+  DWORD thread_id = current_thread_id();
+  HWND old = nullptr;
   bool minimized = false;
+  DWORD losing_thread = 0;
   {
     auto lock = tree_lock();
-    old = fs().active;
-    if (old == hwnd) return;
     if (hwnd) {
       auto w = find_window(hwnd);
       if (!w || w->is_child()) return;
+      thread_id = w->thread_id;
       minimized = w->minimized;
-      place_in_z(desktop(), hwnd, HWND_TOP);
     }
-    fs().active = hwnd;
-  }
-  if (old && IsWindow(old)) {
-    call_window_proc(old, WM_NCACTIVATE, FALSE, 0);
-    call_window_proc(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(hwnd));
-    notify_display(old);
-  }
-  if (hwnd) {
-    notify_display(hwnd);
-    call_window_proc(hwnd, WM_NCACTIVATE, TRUE, 0);
-    call_window_proc(hwnd, WM_ACTIVATE, MAKEWPARAM(how, minimized ? 1 : 0), reinterpret_cast<LPARAM>(old));
-  }
-  // Focus never stays in a window that is no longer active.
-  HWND focus = GetFocus();
-  if (focus && (!hwnd || (focus != hwnd && !IsChild(hwnd, focus)))) {
-    auto lock = tree_lock();
-    if (fs().focus == focus) {
-      fs().focus = nullptr;
-      lock.unlock();
-      if (IsWindow(focus)) call_window_proc(focus, WM_KILLFOCUS, 0, 0);
+    DesktopInput& d = di();
+    ThreadInput& t = input_of(thread_id);
+    old = t.active;
+    t.active = hwnd;
+    DWORD foreground_thread = d.foreground ? thread_of(d.foreground) : 0;
+    if (!hwnd) {
+      if (d.foreground && d.foreground == old) d.foreground = nullptr;
+    } else if (foreground || !d.foreground || foreground_thread == thread_id) {
+      // Activation in the foreground thread (or on a desktop without one) moves the foreground;
+      // a background thread's window becomes active in its thread only, and stays where it is.
+      if (old != hwnd || d.foreground != hwnd) place_in_z(desktop(), hwnd, HWND_TOP);
+      if (foreground_thread && foreground_thread != thread_id) losing_thread = foreground_thread;
+      d.foreground = hwnd;
     }
   }
+  if (losing_thread) leave_foreground(losing_thread, hwnd);
+  if (old == hwnd) return;
+  if (!hwnd) {
+    run_on_thread(thread_id, [old] {
+      if (old) send_deactivation(old, nullptr);
+      HWND focus = GetFocus();
+      if (!focus) return;
+      {
+        auto lock = tree_lock();
+        input_of(current_thread_id()).focus = nullptr;
+      }
+      send_kill_focus(focus, nullptr);
+    });
+    return;
+  }
+  run_on_thread(thread_id, [hwnd, old, how, minimized] {
+    if (IsWindow(hwnd)) send_activation(hwnd, old, how, minimized);
+  });
 }
 
 void forget_input_window(HWND hwnd) {
-  HWND lost_capture = nullptr, lost_focus = nullptr;
-  bool was_active = false;
+  struct Lost {
+    DWORD thread_id;
+    HWND capture, focus;
+    bool active;
+  };
+  std::vector<Lost> lost;
+  HWND next = nullptr;
+  bool was_foreground = false;
   {
     auto lock = tree_lock();
-    FocusState& s = fs();
     auto w = find_window(hwnd);
     bool dying = !w || w->destroying;
-    if (s.capture && (s.capture == hwnd || IsChild(hwnd, s.capture))) {
-      if (!dying) lost_capture = s.capture;
-      s.capture = nullptr;
-    }
-    if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) {
-      if (!dying) lost_focus = s.focus;
-      s.focus = nullptr;
-    }
-    if (s.active == hwnd) {
-      was_active = true;
-      s.active = nullptr;
+    DesktopInput& d = di();
+    for (auto& [thread_id, t] : d.threads) {
+      Lost l{thread_id, nullptr, nullptr, t.active == hwnd};
+      if (is_or_holds(hwnd, t.capture)) {
+        if (!dying) l.capture = t.capture;
+        t.capture = nullptr;
+      }
+      if (is_or_holds(hwnd, t.focus)) {
+        if (!dying) l.focus = t.focus;
+        t.focus = nullptr;
+      }
+      if (l.active) {
+        t.active = nullptr;
+        // The foreground passes to any thread's window; a background thread activates its own.
+        was_foreground = d.foreground == hwnd;
+        if (was_foreground) d.foreground = nullptr;
+        next = next_active(hwnd, was_foreground ? 0 : thread_id);
+      }
+      if (l.capture || l.focus || l.active) lost.push_back(l);
     }
   }
-  if (lost_capture) {
-    call_window_proc(lost_capture, WM_CAPTURECHANGED, 0, 0);
-    display().capture_changed(false);
+  for (const Lost& l : lost) {
+    run_on_thread(l.thread_id, [l, hwnd] {
+      if (l.capture) {
+        call_window_proc(l.capture, WM_CAPTURECHANGED, 0, 0);
+        display().capture_changed(false);
+      }
+      if (l.focus) send_kill_focus(l.focus, nullptr);
+      if (l.active && IsWindow(hwnd)) call_window_proc(hwnd, WM_NCACTIVATE, FALSE, 0);
+    });
   }
-  if (lost_focus) call_window_proc(lost_focus, WM_KILLFOCUS, 0, 0);
-  if (was_active) {
-    if (IsWindow(hwnd)) call_window_proc(hwnd, WM_NCACTIVATE, FALSE, 0);
-    if (HWND next = next_active(hwnd)) activate_window(next, WA_ACTIVE);
-  }
+  if (next) activate_window(next, WA_ACTIVE, was_foreground);
+}
+
+void forget_thread_input(DWORD thread_id) {
+  auto lock = tree_lock();
+  DesktopInput& d = di();
+  d.threads.erase(thread_id);
+  if (d.foreground && !IsWindow(d.foreground)) d.foreground = nullptr;
 }
 
 }  // namespace norv::platform::user
 
 using namespace norv::platform::user;
 
+namespace {
+
+// The window is one the calling thread may give its focus, activation or capture to.
+std::shared_ptr<Window> own_window(HWND hwnd) {
+  auto w = get_window(hwnd);
+  if (w && w->thread_id != current_thread_id()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return w;
+}
+
+}  // namespace
+
 HWND SetFocus(HWND hwnd) {
   if (hwnd) {
-    auto w = get_window(hwnd);
+    auto w = own_window(hwnd);
     if (!w) return nullptr;
-    if (w->style & WS_DISABLED) return nullptr;
+    if (w->style & WS_DISABLED) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
     HWND top = GetAncestor(hwnd, GA_ROOT);
     if (IsIconic(top)) return nullptr;
-    if (top != GetActiveWindow()) activate_window(top, WA_ACTIVE);
+    if (top != GetActiveWindow()) activate_window(top, WA_ACTIVE, false);
   }
   HWND old;
   {
     auto lock = tree_lock();
-    old = fs().focus;
+    ThreadInput& t = input_of(current_thread_id());
+    old = t.focus;
     if (old == hwnd) return old;
-    fs().focus = hwnd;
+    t.focus = hwnd;
   }
-  if (old && IsWindow(old)) call_window_proc(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  send_kill_focus(old, hwnd);
   if (hwnd && GetFocus() == hwnd) call_window_proc(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
 }
 
 HWND GetFocus() {
   auto lock = tree_lock();
-  return fs().focus;
+  return input_of(current_thread_id()).focus;
 }
 
 HWND SetActiveWindow(HWND hwnd) {
   HWND old = GetActiveWindow();
   if (hwnd) {
-    auto w = get_window(hwnd);
+    auto w = own_window(hwnd);
     if (!w) return nullptr;
     if (w->is_child()) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
   }
-  activate_window(hwnd, WA_ACTIVE);
+  activate_window(hwnd, WA_ACTIVE, false);
   return old;
 }
 
 HWND GetActiveWindow() {
   auto lock = tree_lock();
-  return fs().active;
+  return input_of(current_thread_id()).active;
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
   HWND top = GetAncestor(hwnd, GA_ROOT);
   if (!top) return FALSE;
-  activate_window(top, WA_ACTIVE);
+  activate_window(top, WA_ACTIVE, true);
   return TRUE;
 }
 
-HWND GetForegroundWindow() { return GetActiveWindow(); }
+HWND GetForegroundWindow() {
+  auto lock = tree_lock();
+  return di().foreground;
+}
 
 HWND SetCapture(HWND hwnd) {
-  if (!get_window(hwnd)) return nullptr;
+  if (!own_window(hwnd)) return nullptr;
   HWND old;
   {
     auto lock = tree_lock();
-    old = fs().capture;
-    fs().capture = hwnd;
+    ThreadInput& t = input_of(current_thread_id());
+    old = t.capture;
+    t.capture = hwnd;
   }
   if (old && old != hwnd && IsWindow(old))
     call_window_proc(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
@@ -189,8 +338,9 @@ BOOL ReleaseCapture() {
   HWND old;
   {
     auto lock = tree_lock();
-    old = fs().capture;
-    fs().capture = nullptr;
+    ThreadInput& t = input_of(current_thread_id());
+    old = t.capture;
+    t.capture = nullptr;
   }
   if (old) {
     display().capture_changed(false);
@@ -199,4 +349,7 @@ BOOL ReleaseCapture() {
   return TRUE;
 }
 
-HWND GetCapture() { return capture_window(); }
+HWND GetCapture() {
+  auto lock = tree_lock();
+  return input_of(current_thread_id()).capture;
+}

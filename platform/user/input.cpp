@@ -87,14 +87,17 @@ std::deque<Queued>& queued() {
   return *q;
 }
 
-HWND mouse_target(POINT pt) {
-  if (HWND cap = capture_window()) return cap;
-  return window_at_point(pt);
-}
-
-HWND key_target() {
-  if (HWND f = GetFocus()) return f;
-  return GetActiveWindow();
+// Where an event goes: keys to the foreground thread's focus, the wheel there too (else under the
+// pointer), the mouse to a capture or the window under the pointer.
+HWND target_of(const Queued& item) {
+  const RawInput& ev = item.input;
+  if (ev.kind == RawInput::Kind::key) return keyboard_window();
+  if (ev.kind == RawInput::Kind::wheel)
+    if (HWND focus = keyboard_window()) return focus;
+  bool button_held = (item.buttons_and_modifiers & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0 ||
+                     ev.kind == RawInput::Kind::button;
+  if (HWND cap = mouse_capture(button_held)) return cap;
+  return window_at_point(ev.pt);
 }
 
 std::shared_ptr<ThreadQueue> queue_of_window(HWND hwnd) {
@@ -113,12 +116,9 @@ void deliver(ThreadQueue& q, const MSG& msg) {
 // The thread that owns the target turns a mouse event into messages.
 void process_mouse(ThreadQueue& q, const Queued& item, HWND target) {
   const RawInput& ev = item.input;
-  bool captured = capture_window() == target;
+  bool captured = GetCapture() == target;
   LRESULT hit = HTCLIENT;
   if (ev.kind == RawInput::Kind::wheel) {
-    // The wheel goes to the focus window, wherever the pointer is.
-    HWND focus = GetFocus();
-    if (focus) target = focus;
     WPARAM w = MAKEWPARAM(int(item.buttons_and_modifiers), ev.wheel);
     deliver(q, MSG{target, WM_MOUSEWHEEL, w, MAKELPARAM(ev.pt.x, ev.pt.y), ev.time, ev.pt});
     return;
@@ -137,9 +137,9 @@ void process_mouse(ThreadQueue& q, const Queued& item, HWND target) {
   bool eat = false;
   if (ev.kind == RawInput::Kind::button && ev.down) {
     HWND top = GetAncestor(target, GA_ROOT);
-    if (top && top != GetActiveWindow()) {
+    if (top && top != GetForegroundWindow()) {
       LRESULT how = SendMessageA(target, WM_MOUSEACTIVATE, WPARAM(top), MAKELPARAM(int(hit), int(message)));
-      if (how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT) activate_window(top, WA_CLICKACTIVE);
+      if (how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT) activate_window(top, WA_CLICKACTIVE, true);
       eat = how == MA_ACTIVATEANDEAT || how == MA_NOACTIVATEANDEAT;
     }
   }
@@ -218,7 +218,7 @@ void push_raw_input(RawInput input) {
     item.buttons_and_modifiers = mk_flags(s.async);
     queued().push_back(item);
   }
-  target = input.kind == RawInput::Kind::key ? key_target() : mouse_target(input.pt);
+  target = target_of(item);
   if (auto q = queue_of_window(target)) q->signal();
   if (auto ui = ui_queue()) ui->signal();
 }
@@ -246,7 +246,7 @@ void route_raw_input(ThreadQueue& q) {
       item = queued().front();
     }
     bool key = item.input.kind == RawInput::Kind::key;
-    HWND target = key ? key_target() : mouse_target(item.input.pt);
+    HWND target = target_of(item);
     auto owner = target ? queue_of_window(target) : nullptr;
     if (owner && owner.get() != &q) {
       owner->signal();  // the event waits, in order, for the thread that owns its window

@@ -44,10 +44,24 @@ void set_cursor_position(POINT pt);
 // The character a key gives with the current modifiers (US layout), or 0.
 int key_to_char(int vk, bool shift, bool ctrl, bool caps_lock);
 
-// State the modal loops and the activation code share.
-HWND capture_window();
-void forget_input_window(HWND hwnd);  // a window goes away: drop focus, capture, active
-void activate_window(HWND hwnd, WORD how);
+// Focus, activation and capture are each thread's own; the foreground window is the desktop's.
+// The window that gets the mouse whatever lies under it: the foreground thread's capture, or a
+// background thread's while a button is held.
+HWND mouse_capture(bool button_held);
+// The window keyboard input goes to: the foreground thread's focus, else the foreground window.
+HWND keyboard_window();
+// Whether the window is its thread's active window, or holds its thread's focus.
+bool holds_activation(HWND hwnd);
+bool is_active_window(HWND hwnd);
+// A window goes away (destroyed, hidden, minimised): its thread drops focus, capture and active,
+// and another window is activated in its place.
+void forget_input_window(HWND hwnd);
+// A thread ended: its input state goes with it.
+void forget_thread_input(DWORD thread_id);
+// Makes a top-level window its thread's active window (null: the calling thread has none). It
+// becomes the foreground window with `foreground`, or when its thread is the foreground one (or
+// no window is). The window's messages reach it on its own thread.
+void activate_window(HWND hwnd, WORD how, bool foreground);
 
 // Sends WM_SETCURSOR for the window under the cursor again (after a capture change).
 int current_cursor_id();  // the built-in cursor shown now (32512 arrow ...), 0 for hidden/custom

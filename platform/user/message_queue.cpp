@@ -5,6 +5,7 @@
 
 #include "kernel/thread_end.h"
 #include "norv/clock.h"
+#include "user/input.h"
 #include "user/window_tree.h"
 #include "win/timing.h"
 
@@ -62,6 +63,7 @@ void end_queue(std::shared_ptr<ThreadQueue> queue) {
       }
       unregister_window(h);
     }
+    forget_thread_input(queue->thread_id);
   }
   std::lock_guard lock(registry().mutex);
   registry().queues.erase(queue->thread_id);
@@ -181,6 +183,14 @@ void post_task(ThreadQueue& queue, std::function<void()> task) {
     queue.tasks.push_back(std::move(task));
   }
   queue.signal();
+}
+
+void run_on_thread(DWORD thread_id, std::function<void()> work) {
+  if (thread_id == current_thread_id()) {
+    work();
+    return;
+  }
+  if (auto q = queue_of_thread(thread_id)) post_task(*q, std::move(work));
 }
 
 void forget_window_messages(HWND hwnd, DWORD thread_id) {

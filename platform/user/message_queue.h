@@ -84,6 +84,10 @@ void run_tasks(ThreadQueue& queue);
 // Hands work to the thread of `queue` and wakes it.
 void post_task(ThreadQueue& queue, std::function<void()> task);
 
+// Runs `work` on the thread with that id: now when it is the caller, else when that thread next
+// looks at its queue (dropped when the thread has none).
+void run_on_thread(DWORD thread_id, std::function<void()> work);
+
 // Calls a window procedure on the calling thread (no locks held).
 LRESULT call_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 

@@ -256,8 +256,11 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     else w->style |= WS_DISABLED;
   }
   if (!enable) {
-    if (GetFocus() == hwnd || IsChild(hwnd, GetFocus())) SetFocus(nullptr);
-    if (GetCapture() == hwnd) ReleaseCapture();
+    // Focus and capture are the window's thread's to give up.
+    run_on_thread(GetWindowThreadProcessId(hwnd, nullptr), [hwnd] {
+      if (GetFocus() == hwnd || IsChild(hwnd, GetFocus())) SetFocus(nullptr);
+      if (GetCapture() == hwnd) ReleaseCapture();
+    });
   }
   call_window_proc(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
   return was_disabled;

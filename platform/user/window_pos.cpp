@@ -140,11 +140,8 @@ BOOL set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, 
   if (top_level) notify_display(hwnd);
 
   if (!(flags & SWP_NOACTIVATE) && top_level && (shown || !(flags & SWP_NOZORDER)) && IsWindowVisible(hwnd))
-    activate_window(hwnd, WA_ACTIVE);
-  if (hidden) {
-    bool lost_active = GetActiveWindow() == hwnd || IsChild(hwnd, GetFocus());
-    if (lost_active) forget_input_window(hwnd);
-  }
+    activate_window(hwnd, WA_ACTIVE, false);
+  if (hidden && holds_activation(hwnd)) forget_input_window(hwnd);
   pos.flags = flags | (moved ? 0 : SWP_NOMOVE) | (sized ? 0 : SWP_NOSIZE);
   call_window_proc(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
   return TRUE;
@@ -198,7 +195,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       }
       if (!was_visible) call_window_proc(hwnd, WM_SHOWWINDOW, TRUE, 0);
       set_window_pos(hwnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      if (GetActiveWindow() == hwnd) forget_input_window(hwnd);
+      if (is_active_window(hwnd)) forget_input_window(hwnd);
       call_window_proc(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
       notify_display(hwnd);
       return was_visible;

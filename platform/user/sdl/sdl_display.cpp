@@ -211,7 +211,7 @@ class SdlDisplay final : public Display {
       else SDL_HideWindow(s.window);
       s.visible = visible;
     }
-    if (visible && hwnd == GetActiveWindow()) SDL_RaiseWindow(s.window);
+    if (visible && hwnd == GetForegroundWindow()) SDL_RaiseWindow(s.window);
     std::lock_guard lock(mutex_);
     dirty_.insert(hwnd);
   }

@@ -1,0 +1,165 @@
+// Focus, activation and capture belong to each thread; the foreground window to the desktop.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "user_test_support.h"
+#include "win/thread.h"
+#include "win/timing.h"
+#include "win/wait.h"
+
+namespace {
+
+using namespace user_test;
+using namespace norv::desktop;
+
+// What the main test thread asks the worker's window to do on the worker's own thread.
+enum : UINT {
+  kAskFocus = WM_USER + 1,
+  kAskActive,
+  kAskCapture,
+  kDoSetFocus,
+  kDoSetCapture,
+};
+
+std::atomic<HWND> g_worker_window{nullptr};
+std::atomic<int> g_worker_keys{0};
+std::atomic<int> g_worker_activations{0};
+std::atomic<bool> g_wrong_thread{false};
+
+LRESULT CALLBACK worker_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  switch (m) {
+    case kAskFocus: return reinterpret_cast<LRESULT>(GetFocus());
+    case kAskActive: return reinterpret_cast<LRESULT>(GetActiveWindow());
+    case kAskCapture: return reinterpret_cast<LRESULT>(GetCapture());
+    case kDoSetFocus: return reinterpret_cast<LRESULT>(SetFocus(reinterpret_cast<HWND>(w)));
+    case kDoSetCapture: return reinterpret_cast<LRESULT>(SetCapture(reinterpret_cast<HWND>(w)));
+    case WM_KEYDOWN: ++g_worker_keys; break;
+    case WM_ACTIVATE:
+      if (LOWORD(w) != WA_INACTIVE) ++g_worker_activations;
+      break;
+    default: break;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+// A thread with one visible window, pumping until `stop` is set.
+DWORD WINAPI worker_thread(LPVOID stop) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = worker_proc;
+  wc.lpszClassName = "FocusWorker";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "FocusWorker", "", WS_POPUP | WS_VISIBLE, 300, 0, 100, 100, nullptr, nullptr,
+                           nullptr, nullptr);
+  g_worker_window = h;
+  HANDLE event = static_cast<HANDLE>(stop);
+  MSG msg;
+  for (;;) {
+    if (MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0) break;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  DestroyWindow(h);
+  return 0;
+}
+
+HWND ask(UINT what, HWND arg = nullptr) {
+  return reinterpret_cast<HWND>(SendMessageA(g_worker_window, what, reinterpret_cast<WPARAM>(arg), 0));
+}
+
+// Pumps this thread until `done` holds (the worker pumps on its own).
+template <class Pred>
+bool pump_until(Pred done) {
+  for (int i = 0; i < 2000; ++i) {
+    run_until_idle();
+    if (done()) return true;
+    Sleep(1);
+  }
+  return false;
+}
+
+TEST(UserFocus, EachThreadKeepsItsOwnFocusActiveAndCapture) {
+  const DWORD main_thread = GetCurrentThreadId();
+  HWND mine = make_popup(0, 0, 100, 100);
+  handlers()[mine] = [main_thread](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    // Every message of this window, activation included, reaches it on the thread that made it.
+    if (GetCurrentThreadId() != main_thread) g_wrong_thread = true;
+    return DefWindowProcA(h, m, w, l);
+  };
+  SetFocus(mine);
+  run_until_idle();
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, worker_thread, stop, 0, nullptr);
+  while (!g_worker_window) Sleep(1);
+  HWND theirs = g_worker_window;
+
+  // Shown in a background thread, the worker's window is active there, not in the foreground.
+  EXPECT_EQ(GetForegroundWindow(), mine);
+  EXPECT_EQ(GetActiveWindow(), mine);
+  EXPECT_EQ(GetFocus(), mine);
+  EXPECT_EQ(ask(kAskActive), theirs);
+  EXPECT_EQ(ask(kAskFocus), theirs);
+
+  // Another thread's window can't take this thread's focus, activation or capture.
+  SetLastError(0);
+  EXPECT_EQ(SetFocus(theirs), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(SetActiveWindow(theirs), nullptr);
+  EXPECT_EQ(SetCapture(theirs), nullptr);
+  EXPECT_EQ(GetFocus(), mine);
+  EXPECT_EQ(GetActiveWindow(), mine);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(ask(kAskFocus), theirs);
+  EXPECT_EQ(ask(kDoSetFocus, mine), nullptr);  // nor the other way round
+  EXPECT_EQ(GetFocus(), mine);
+
+  // Keys go to the foreground thread's focus.
+  received().clear();
+  key_press('A');
+  ASSERT_TRUE(pump_until([&] { return !messages_of(mine, WM_KEYUP).empty(); }));
+  EXPECT_EQ(messages_of(mine, WM_KEYDOWN).size(), 1u);
+  EXPECT_EQ(g_worker_keys, 0);
+
+  // A click makes the worker's window the foreground: this thread loses its active and focus
+  // windows (with the messages for it), the worker keeps its own.
+  received().clear();
+  click(320, 20);
+  ASSERT_TRUE(pump_until([&] { return GetForegroundWindow() == theirs && !messages_of(mine, WM_KILLFOCUS).empty(); }));
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(LOWORD(messages_of(mine, WM_ACTIVATE).at(0).wparam), WA_INACTIVE);
+  EXPECT_EQ(ask(kAskActive), theirs);
+  EXPECT_EQ(ask(kAskFocus), theirs);
+  key_press('B');
+  ASSERT_TRUE(pump_until([&] { return g_worker_keys == 1; }));
+  EXPECT_TRUE(messages_of(mine, WM_KEYDOWN).empty());
+
+  // Capture is the worker's own.
+  EXPECT_EQ(ask(kDoSetCapture, theirs), nullptr);
+  EXPECT_EQ(ask(kAskCapture), theirs);
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  // Taking the foreground back activates this thread's window here and deactivates the worker's.
+  int worker_activations = g_worker_activations;
+  received().clear();
+  EXPECT_TRUE(SetForegroundWindow(mine));
+  EXPECT_EQ(GetForegroundWindow(), mine);
+  EXPECT_EQ(GetActiveWindow(), mine);
+  EXPECT_EQ(GetFocus(), mine);
+  EXPECT_EQ(messages_of(mine, WM_SETFOCUS).size(), 1u);
+  EXPECT_EQ(ask(kAskActive), nullptr);
+  EXPECT_EQ(ask(kAskFocus), nullptr);
+  EXPECT_EQ(g_worker_activations, worker_activations);
+
+  SetEvent(stop);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  CloseHandle(stop);
+  EXPECT_FALSE(g_wrong_thread);
+  // The worker's window went with its thread; the foreground is still this thread's.
+  EXPECT_EQ(GetForegroundWindow(), mine);
+}
+
+}  // namespace
