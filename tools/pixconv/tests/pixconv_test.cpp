@@ -2,6 +2,7 @@
 // and the clear failures.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,80 @@ TEST_F(PixconvTest, JpegAndPngBothWays) {
   ASSERT_TRUE(copy.has_value());
   EXPECT_TRUE(t::rasters_match(t::pattern_raster(20, 10, 4), *copy));
 }
+
+// Every pair of the four main formats, both ways: a small picture made by outside tools in
+// each format, converted by pixconv into each format and decoded by outside tools again. The
+// lossless formats must hold exactly the pixels the input decodes to; a JPEG output must decode
+// as cjpeg's file of those pixels at the same quality does.
+struct FormatFixture {
+  const char* extension;
+  bool lossy;
+};
+constexpr FormatFixture kFormats[] = {{"jpg", true}, {"png", false}, {"bmp", false}, {"tif", false}};
+
+class PixconvPairsTest : public PixconvTest, public testing::WithParamInterface<FormatFixture> {
+ protected:
+  static constexpr int kWidth = 23, kHeight = 9;  // odd, so that padded rows show
+
+  void SetUp() override {
+    PixconvTest::SetUp();
+    if (IsSkipped()) return;
+    if (!norv::test::have_tool("convert")) GTEST_SKIP() << "ImageMagick is needed";
+  }
+
+  // The input file in `format`, and the pixels that outside tools decode from it.
+  std::string make_input(const FormatFixture& format, t::Raster* pixels) {
+    const std::string file = path(std::string("input.") + format.extension);
+    if (format.lossy) {
+      const std::string jpegFile = jpeg("input.jpg", kWidth, kHeight, {"-quality", "95"});
+      *pixels = djpeg(jpegFile).value_or(t::Raster{});
+      return jpegFile;
+    }
+    *pixels = t::pattern_raster(kWidth, kHeight, 3);
+    t::write_netpbm(path("input.ppm"), *pixels);
+    // Plain 40-byte-header BMP and uncompressed TIFF: the forms every reader takes.
+    const std::string target = std::string(format.extension) == "bmp"   ? "BMP3:" + file
+                               : std::string(format.extension) == "tif" ? "TIFF:" + file
+                                                                         : "PNG24:" + file;
+    EXPECT_EQ(norv::test::run_tool({"convert", path("input.ppm"), "-compress", "None", target}), 0);
+    return file;
+  }
+
+  // What a decoder outside the library reads from `file`.
+  std::optional<t::Raster> decode(const std::string& file, bool lossy) {
+    if (lossy) return djpeg(file);
+    if (norv::test::run_tool({"convert", file, "-depth", "8", "PPM:" + file + ".ppm"}) != 0) return std::nullopt;
+    return t::read_netpbm(file + ".ppm");
+  }
+};
+
+TEST_P(PixconvPairsTest, ConvertsIntoEachFormat) {
+  const FormatFixture& from = GetParam();
+  t::Raster pixels;
+  const std::string input = make_input(from, &pixels);
+  ASSERT_EQ(pixels.width, kWidth);
+  // A JPEG output is compared with cjpeg's file of the same pixels at the same quality.
+  t::write_netpbm(path("expected.ppm"), pixels);
+  ASSERT_EQ(norv::test::run_tool({"cjpeg", "-quality", "90", "-outfile", path("expected.jpg"), path("expected.ppm")}), 0);
+  const std::optional<t::Raster> expectedJpeg = djpeg(path("expected.jpg"));
+  ASSERT_TRUE(expectedJpeg.has_value());
+
+  for (const FormatFixture& to : kFormats) {
+    const std::string output = path(std::string("output.") + to.extension);
+    SCOPED_TRACE(std::string(from.extension) + " to " + to.extension);
+    std::vector<std::string> arguments{input, output};
+    if (to.lossy) arguments.push_back("quality=90");
+    ASSERT_EQ(pixconv(arguments), 0);
+    const std::optional<t::Raster> decoded = decode(output, to.lossy);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_TRUE(t::rasters_match(to.lossy ? *expectedJpeg : pixels, *decoded));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FourFormats, PixconvPairsTest, testing::ValuesIn(kFormats),
+                         [](const testing::TestParamInfo<FormatFixture>& param) {
+                           return std::string("From") + param.param.extension;
+                         });
 
 TEST_F(PixconvTest, FailuresExitWithTheirStatus) {
   const std::string input = jpeg("photo.jpg", 8, 8);
