@@ -77,8 +77,8 @@ HRESULT BmpFormat::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
   return FormatBase::NonDelegatingQueryInterface(iid, ppv);
 }
 
-// The file is this format when its first 18 bytes begin "BM" and its information header
-// says 40 bytes.
+// The codec's probe: the file is this format when its first 18 bytes begin "BM" and its
+// information header says 40 bytes.
 HRESULT BmpFormat::Open(const char* name) {
   if (!keep_name(fileName_, name)) return E_INVALIDARG;
   if (stream_ == nullptr) return E_UNEXPECTED;
@@ -86,12 +86,9 @@ HRESULT BmpFormat::Open(const char* name) {
   if (FAILED(opened)) return opened;
   if (stream_->IsClosed() != S_OK) return E_FAIL;
   StreamCloser closer{stream_};
-  BYTE start[18] = {};
-  DWORD count = sizeof start;
-  if (FAILED(stream_->Seek(0, kSeekFromStart)) || stream_->Read(start, &count) != S_OK ||
-      count != sizeof start)
-    return S_FALSE;
-  return start[0] == 'B' && start[1] == 'M' && start[14] == kBmpInfoHeaderSize ? S_OK : S_FALSE;
+  std::unique_ptr<BmpCodec> codec = make_codec(nullptr, 0);
+  if (codec == nullptr) return E_OUTOFMEMORY;
+  return codec->Probe(stream_) == S_OK ? S_OK : S_FALSE;
 }
 
 HRESULT BmpFormat::CanLoad() { return S_OK; }
@@ -128,13 +125,15 @@ HRESULT BmpFormat::GetFormatKey(DWORD* key) {
   return S_OK;
 }
 
-// A bitmap record's header and colour table become the translator header.
+// A bitmap record's header and colour table become the translator header; its bit count is
+// the depth of the next save, as SetDepth would make it.
 HRESULT BmpFormat::SetSettings(const void* block) {
   if (block == nullptr) return E_INVALIDARG;
   const auto* record = static_cast<const SNorvBitMap*>(block);
   if (record->header == nullptr) return E_FAIL;
   const std::size_t size = GetInfoSizeForBitmap(record->pixelFormat);
   std::memcpy(&header_, record->header, std::min(size, sizeof header_));
+  saveBits_ = header_.info.biBitCount;
   return S_OK;
 }
 

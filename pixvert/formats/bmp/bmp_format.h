@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
+#include "core/bmp/bmp_codec.h"
 #include "core/formats/format_base.h"
 #include "core/formats/translator_table.h"
 
@@ -34,6 +36,9 @@ class BmpFormat final : public FormatBase, public IPixvertFormatInfo {
   HRESULT Save4(const char* name, IPixvertImage2* image, DWORD flags) override;
 
   // ---- hooks ----
+  // A BMP codec over the translator header (which takes the picture's size and bit count when
+  // a picture is given); the caller deletes it. Null when memory is short.
+  void* CreateSettings(const void* picture) override;
   HRESULT SetSettings(const void* block) override;
   HRESULT GetSettings(void** block) override;
   HRESULT ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2** image,
@@ -68,10 +73,13 @@ class BmpFormat final : public FormatBase, public IPixvertFormatInfo {
                IFotrixProgress* progress, BITMAPINFOHEADER* targetInfo, void* targetBits,
                DWORD* targetSize, BOOL sizeGiven);
   HRESULT save(IPixvertImage2* image, IFotrixProgress* progress);
+  // With a picture, the translator header describes an uncompressed file of its size at `bits`
+  // per pixel first.
+  std::unique_ptr<BmpCodec> make_codec(const SNorvBitMap* picture, WORD bits);
 
   TranslatorHeader header_{};
-  // The bit count chosen with SetDepth, 0 until then: a save without a choice keeps the
-  // picture's own depth, never the depth of the last file read.
+  // The bit count chosen with SetDepth or SetSettings, 0 until then: a save without a choice
+  // keeps the picture's own depth, never the depth of the last file read.
   WORD saveBits_ = 0;
   bool topDown_ = false;
 };

@@ -1,19 +1,24 @@
-// Saving a BMP file: the file header, the information header, the colour table of palette
-// pictures and the rows from the bottom of the picture up, always uncompressed.
-#include <algorithm>
+// Saving a BMP file through the BMP codec: the translator header, filled from the picture and
+// the depth chosen, becomes the file's headers, and the picture's rows reach the file through
+// the codec's row writer and whatever conversion chain lies between the two layouts.
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
+#include "core/bmp/bmp_save.h"
 #include "formats/bmp/bmp_format.h"
 #include "formats/bmp/bmp_layout.h"
 
 namespace pixvert {
 namespace {
 
-// The picture format a bit count is written from, or 0 for bit counts the files do not take.
+// The picture format a file of `bits` per pixel is written from: the file's own layout, except
+// for 1 bit, whose two colours the row chain builds from a 24-bit picture as it writes; 0 for
+// bit counts the files do not take.
 DWORD format_for_bits(WORD bits) {
   switch (bits) {
+    case 1: return PF_RGB24;
     case 4: return PF_PAL4;
     case 8: return PF_PAL8;
     case 16: return PF_RGB555;
@@ -22,6 +27,8 @@ DWORD format_for_bits(WORD bits) {
     default: return 0;
   }
 }
+
+bool is_file_depth(WORD bits) { return format_for_bits(bits) != 0; }
 
 struct SaveScope {
   IPixvertStream* stream;
@@ -32,14 +39,31 @@ struct SaveScope {
   }
 };
 
-HRESULT write_bytes(IPixvertStream* stream, const void* data, std::size_t size) {
-  DWORD count = static_cast<DWORD>(size);
-  const HRESULT hr = stream->Write(data, &count);
-  if (FAILED(hr)) return hr;
-  return count == size ? S_OK : E_FAIL;
+}  // namespace
+
+// The header takes the picture's size and the depth of the next save; the codec works over it.
+std::unique_ptr<BmpCodec> BmpFormat::make_codec(const SNorvBitMap* picture, WORD bits) {
+  if (picture != nullptr && picture->header != nullptr) {
+    header_.info.biSize = kBmpInfoHeaderSize;
+    header_.info.biWidth = picture->header->biWidth;
+    header_.info.biHeight = picture->header->biHeight;
+    header_.info.biPlanes = 1;
+    header_.info.biBitCount = bits;
+    // The codec's row writer stores rows as they are; run-length files are only read.
+    header_.info.biCompression = kBmpUncompressed;
+    header_.info.biSizeImage = 0;
+    header_.info.biClrUsed = 0;
+    header_.info.biClrImportant = 0;
+  }
+  return std::unique_ptr<BmpCodec>(new (std::nothrow) BmpCodec(&header_.info));
 }
 
-}  // namespace
+void* BmpFormat::CreateSettings(const void* source) {
+  const auto* picture = static_cast<const SNorvBitMap*>(source);
+  const WORD bits = picture != nullptr && picture->header != nullptr ? picture->header->biBitCount
+                                                                      : header_.info.biBitCount;
+  return make_codec(picture, bits).release();  // the caller owns the codec
+}
 
 HRESULT BmpFormat::Save4(const char* name, IPixvertImage2* image, DWORD) {
   if (name == nullptr || image == nullptr) return E_INVALIDARG;
@@ -55,11 +79,13 @@ HRESULT BmpFormat::save(IPixvertImage2* image, IFotrixProgress* progress) {
   image->GetSNorvBitMap(&source);
   if (source == nullptr || source->header == nullptr || source->bits == nullptr) return E_INVALIDARG;
 
-  // The depth chosen with SetDepth, else the picture's own; never the last file's.
-  const WORD bits = saveBits_ != 0 ? saveBits_ : source->header->biBitCount;
-  DWORD format = format_for_bits(bits);
-  if (format == 0) format = source->pixelFormat;
+  // The depth chosen with SetDepth or SetSettings, else the picture's own; never the last
+  // file's. A picture of another format is converted first.
+  WORD bits = saveBits_;
+  if (!is_file_depth(bits)) bits = source->header->biBitCount;
+  if (!is_file_depth(bits)) return E_INVALIDARG;
   ComPtr<IPixvertImage> picture = ComPtr<IPixvertImage>::share(image);
+  const DWORD format = format_for_bits(bits);
   if (format != source->pixelFormat) {
     picture.reset();
     const HRESULT hr = image->ConvertSimple(format, picture.put(), progress);
@@ -69,12 +95,8 @@ HRESULT BmpFormat::save(IPixvertImage2* image, IFotrixProgress* progress) {
   SNorvBitMap* bitmap = nullptr;
   picture->GetSNorvBitMap(&bitmap);
   if (bitmap == nullptr || bitmap->header == nullptr || bitmap->bits == nullptr) return E_FAIL;
-  const WORD fileBits = bitmap->header->biBitCount;
-  if (format_for_bits(fileBits) != bitmap->pixelFormat)
-    return E_INVALIDARG;  // a picture these files cannot hold as it is
-  const LONG width = bitmap->header->biWidth;
-  const LONG height = std::abs(bitmap->header->biHeight);
-  if (width <= 0 || height <= 0) return E_INVALIDARG;
+  if (bitmap->header->biWidth <= 0 || bitmap->header->biHeight == 0) return E_INVALIDARG;
+  if (format != bitmap->pixelFormat) return E_FAIL;
 
   if (progress != nullptr) progress->BeginProgress();
   SaveScope scope{stream_, progress};
@@ -82,56 +104,15 @@ HRESULT BmpFormat::save(IPixvertImage2* image, IFotrixProgress* progress) {
   if (FAILED(hr)) return hr;
   if (stream_->IsClosed() != S_OK) return E_FAIL;
 
-  // The translator header now describes the file written.
-  header_.info = BITMAPINFOHEADER{};
-  header_.info.biSize = kBmpInfoHeaderSize;
-  header_.info.biWidth = width;
-  header_.info.biHeight = height;
-  header_.info.biPlanes = 1;
-  header_.info.biBitCount = fileBits;
-  header_.info.biCompression = kBmpUncompressed;
-  const std::uint32_t entries = bmp_palette_entries(fileBits);
-  const std::uint64_t rowBytes = bmp_row_bytes(fileBits, width);
-  const std::uint64_t paletteBytes = std::uint64_t{4} * entries;
-  const std::uint64_t fileSize = kBmpHeadersSize + paletteBytes + rowBytes * std::uint64_t(height);
-  if (fileSize > 0xFFFFFFFFu) return E_INVALIDARG;
-  if (entries > 0)
-    std::memcpy(header_.palette.data(), bitmap->header + 1, paletteBytes);
-
-  hr = stream_->WriteWord(kBmpSignature);
-  if (SUCCEEDED(hr)) hr = stream_->WriteLong(static_cast<DWORD>(fileSize));
-  if (SUCCEEDED(hr)) hr = stream_->WriteLong(0);  // the two reserved words
-  if (SUCCEEDED(hr)) hr = stream_->WriteLong(static_cast<DWORD>(kBmpHeadersSize + paletteBytes));
-  const BITMAPINFOHEADER& info = header_.info;
-  for (DWORD value : {info.biSize, static_cast<DWORD>(info.biWidth), static_cast<DWORD>(info.biHeight)})
-    if (SUCCEEDED(hr)) hr = stream_->WriteLong(value);
-  if (SUCCEEDED(hr)) hr = stream_->WriteWord(info.biPlanes);
-  if (SUCCEEDED(hr)) hr = stream_->WriteWord(info.biBitCount);
-  for (DWORD value : {info.biCompression, info.biSizeImage, static_cast<DWORD>(info.biXPelsPerMeter),
-                      static_cast<DWORD>(info.biYPelsPerMeter), info.biClrUsed, info.biClrImportant})
-    if (SUCCEEDED(hr)) hr = stream_->WriteLong(value);
-  if (SUCCEEDED(hr) && entries > 0) hr = write_bytes(stream_, header_.palette.data(), paletteBytes);
+  // A top-down picture keeps its negative height, so that the file's rows are in its order.
+  std::unique_ptr<BmpCodec> codec = make_codec(bitmap, bits);
+  if (codec == nullptr) return E_OUTOFMEMORY;
+  const std::uint32_t entries = bmp_palette_entries(bits);
+  if (entries > 0 && GetInfoSizeForBitmap(bitmap->pixelFormat) > sizeof(BITMAPINFOHEADER))
+    std::memcpy(header_.palette.data(), bitmap->header + 1, sizeof(RGBQUAD) * entries);
+  hr = codec->WriteHeader(stream_);
+  if (SUCCEEDED(hr)) hr = bmp_write_rows(*codec, picture.get(), stream_, progress);
   if (FAILED(hr)) return hr;
-
-  // Bottom row first: bottom-up pictures in memory order, top-down ones from their end.
-  const std::size_t pitch = GetImageBytesForFormat(bitmap->pixelFormat, width);
-  if (pitch < rowBytes) return E_FAIL;
-  const bool topDown = bitmap->header->biHeight < 0;
-  const auto* memory = static_cast<const BYTE*>(bitmap->bits);
-  ProgressInfo record{0, height, 0, 1};
-  for (LONG row = 0; row < height; ++row) {
-    if (progress != nullptr) {
-      record.rowsDone = row;
-      if (progress->UpdateProgress(&record) == S_FALSE) return E_ABORT;
-    }
-    const std::size_t memoryRow = topDown ? height - 1 - row : row;
-    hr = write_bytes(stream_, memory + memoryRow * pitch, rowBytes);
-    if (FAILED(hr)) return hr;
-  }
-  if (progress != nullptr) {
-    record.rowsDone = height;
-    if (progress->UpdateProgress(&record) == S_FALSE) return E_ABORT;
-  }
   return stream_->Close();
 }
 

@@ -106,6 +106,7 @@ struct FormatFixture {
   bool lossy;
 };
 constexpr FormatFixture kFormats[] = {{"jpg", true}, {"png", false}, {"bmp", false}, {"tif", false}};
+void PrintTo(const FormatFixture& format, std::ostream* out) { *out << format.extension; }
 
 class PixconvPairsTest : public PixconvTest, public testing::WithParamInterface<FormatFixture> {
  protected:
