@@ -55,6 +55,7 @@ class OutputDevice final : public Output {
   }
   void detach(Source* source) override { std::erase(sources_, source); }
   std::uint64_t frames_played() const override { return played_; }
+  bool plays_on_desktop() const override { return sdl_device_ != 0; }
   void post(std::function<void()> work) override {
     posted_.push_back(std::move(work));
     wake_->set();

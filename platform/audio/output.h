@@ -37,6 +37,8 @@ class Output {
   virtual void attach(Source* source) = 0;
   virtual void detach(Source* source) = 0;
   virtual std::uint64_t frames_played() const = 0;
+  // True when the sound goes to the desktop's card through SDL (not silence or a file).
+  virtual bool plays_on_desktop() const = 0;
   // With the lock held: work for the output's thread, run there without the lock (events and
   // callbacks of wave devices).
   virtual void post(std::function<void()> work) = 0;

@@ -1,10 +1,13 @@
-// waveIn: the input device records, at the pace of the audio output, from the WAV file that
-// NORV_AUDIO_INPUT names (silence without one, or once the file has been recorded to its end).
-// A file in the format asked for is recorded byte for byte; another is converted frame by frame.
+// waveIn: while the layer's audio is the desktop's, the input device records from the desktop's
+// sound input. Headless, it records at the pace of the audio output from the WAV file that
+// NORV_AUDIO_INPUT names (silence without one, or once the file has been recorded to its end):
+// a file in the format asked for is recorded byte for byte; another is converted frame by frame.
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <optional>
 
+#include "audio/capture.h"
 #include "audio/output.h"
 #include "audio/pcm.h"
 #include "audio/wav_reader.h"
@@ -16,8 +19,12 @@ namespace {
 
 class WaveIn final : public audio::Source {
  public:
-  WaveIn(const WAVEFORMATEX& format, std::optional<audio::WavData> input) : format_(format), input_(std::move(input)) {
-    format_.cbSize = 0;
+  explicit WaveIn(const WAVEFORMATEX& format) : format_(format) { format_.cbSize = 0; }
+  void record_from_file(std::optional<audio::WavData> input) { input_ = std::move(input); }
+  bool record_from_desktop() {
+    capture_ = audio::Capture::open(format_, [this](std::span<const std::uint8_t> bytes) { captured(bytes); });
+    from_desktop_ = capture_ != nullptr;
+    return from_desktop_;
   }
   void set_notifier(Notifier notifier) { notifier_ = notifier; }
   const Notifier& notifier() const { return notifier_; }
@@ -40,8 +47,14 @@ class WaveIn final : public audio::Source {
     while (!queue_.empty()) finish_head();
   }
 
+  // Without the output locked: the desktop's input runs while the device is started.
+  void run_capture(bool running) {
+    if (capture_) capture_->run(running);
+  }
+  void close_capture() { capture_.reset(); }
+
   std::size_t render(std::span<std::int32_t> mix) override {
-    if (!started_) return 0;
+    if (!started_ || from_desktop_) return 0;
     for (std::size_t i = 0; i < mix.size() / 2; ++i) {
       phase_ += format_.nSamplesPerSec;
       while (phase_ >= audio::kOutputRate) {
@@ -53,7 +66,7 @@ class WaveIn final : public audio::Source {
   }
 
   std::int64_t frames_to_next_event() const override {
-    if (!started_ || queue_.empty()) return -1;
+    if (!started_ || from_desktop_ || queue_.empty()) return -1;
     const WAVEHDR* head = queue_.front();
     std::uint64_t frames = (head->dwBufferLength - head->dwBytesRecorded + format_.nBlockAlign - 1) / format_.nBlockAlign;
     std::uint64_t needed = frames * audio::kOutputRate;
@@ -97,6 +110,23 @@ class WaveIn final : public audio::Source {
     }
   }
 
+  // On SDL's audio thread: what the desktop's input heard, into the queued blocks in turn.
+  void captured(std::span<const std::uint8_t> bytes) {
+    auto guard = audio::Output::instance().lock();
+    if (!started_) return;
+    const std::size_t align = format_.nBlockAlign;
+    while (!bytes.empty() && !queue_.empty()) {
+      WAVEHDR* head = queue_.front();
+      std::size_t room = head->dwBufferLength - head->dwBytesRecorded;
+      std::size_t taken = std::min(bytes.size(), room - room % align);
+      std::memcpy(reinterpret_cast<std::uint8_t*>(head->lpData) + head->dwBytesRecorded, bytes.data(), taken);
+      head->dwBytesRecorded += DWORD(taken);
+      bytes = bytes.subspan(taken);
+      if (head->dwBufferLength - head->dwBytesRecorded < align) finish_head();
+    }
+    // With no block queued the rest is lost, as on a sound card.
+  }
+
   void finish_head() {
     WAVEHDR* header = queue_.front();
     queue_.pop_front();
@@ -111,6 +141,8 @@ class WaveIn final : public audio::Source {
   bool started_ = false;
   std::uint64_t phase_ = 0;  // output frames' worth of input time, in 1/44100 of an input frame
   std::uint64_t recorded_frames_ = 0;
+  bool from_desktop_ = false;  // set once, before the device is attached to the output
+  std::unique_ptr<audio::Capture> capture_;  // last: closed (and its calls ended) first
 };
 
 DeviceTable<WaveIn>& devices() {
@@ -137,7 +169,11 @@ MMRESULT waveInOpen(LPHWAVEIN device, UINT device_id, LPCWAVEFORMATEX format, DW
   if (!norv::audio::is_supported_pcm(*format)) return WAVERR_BADFORMAT;
   if (flags & WAVE_FORMAT_QUERY) return MMSYSERR_NOERROR;
   if (!device) return MMSYSERR_INVALPARAM;
-  auto wave = std::make_shared<norv::mm::WaveIn>(*format, norv::mm::input_file());
+  auto wave = std::make_shared<norv::mm::WaveIn>(*format);
+  if (!norv::audio::Output::instance().plays_on_desktop())
+    wave->record_from_file(norv::mm::input_file());
+  else if (!wave->record_from_desktop())
+    return MMSYSERR_NODRIVER;
   auto* handle = static_cast<HWAVEIN>(devices().add(wave));
   wave->set_notifier(norv::mm::Notifier(flags, callback, instance, handle));
   {
@@ -192,6 +228,7 @@ MMRESULT waveInStart(HWAVEIN device) {
     auto guard = norv::audio::Output::instance().lock();
     wave->start();
   }
+  wave->run_capture(true);
   norv::audio::Output::instance().wake();
   return MMSYSERR_NOERROR;
 }
@@ -199,16 +236,22 @@ MMRESULT waveInStart(HWAVEIN device) {
 MMRESULT waveInStop(HWAVEIN device) {
   auto wave = devices().find(device);
   if (!wave) return MMSYSERR_INVALHANDLE;
-  auto guard = norv::audio::Output::instance().lock();
-  wave->stop();
+  {
+    auto guard = norv::audio::Output::instance().lock();
+    wave->stop();
+  }
+  wave->run_capture(false);
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveInReset(HWAVEIN device) {
   auto wave = devices().find(device);
   if (!wave) return MMSYSERR_INVALHANDLE;
-  auto guard = norv::audio::Output::instance().lock();
-  wave->reset();
+  {
+    auto guard = norv::audio::Output::instance().lock();
+    wave->reset();
+  }
+  wave->run_capture(false);
   return MMSYSERR_NOERROR;
 }
 
@@ -221,6 +264,7 @@ MMRESULT waveInClose(HWAVEIN device) {
     if (wave->busy()) return WAVERR_STILLPLAYING;
     output.detach(wave.get());
   }
+  wave->close_capture();
   devices().remove(device);
   wave->notifier().notify(WIM_CLOSE, 0);
   return MMSYSERR_NOERROR;

@@ -37,8 +37,9 @@ using LPCWAVEFORMATEX = const WAVEFORMATEX*;
 
 // ---- Wave devices -------------------------------------------------------------------------
 // One output device (id 0, also reached as WAVE_MAPPER) playing through the layer's audio
-// output, and one input device that records from NORV_AUDIO_INPUT (a WAV file; silence
-// without one), both at the pace of the output.
+// output, and one input device: the desktop's sound input while the audio is the desktop's
+// (NORV_AUDIO "sdl"), else NORV_AUDIO_INPUT (a WAV file; silence without one) recorded at the
+// pace of the output.
 
 NORV_DECLARE_HANDLE(HWAVEOUT);
 NORV_DECLARE_HANDLE(HWAVEIN);
