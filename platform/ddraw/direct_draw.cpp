@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "com/builtin_class.h"
 #include "ddraw/display_modes.h"
 #include "ddraw/full_screen.h"
 #include "ddraw/injection.h"
@@ -272,46 +273,11 @@ class DirectDraw final : public IDirectDraw, public IDirectDraw2 {
   std::shared_ptr<DeviceState> device_ = std::make_shared<DeviceState>();
 };
 
-}  // namespace
-}  // namespace norv::ddraw
+HRESULT create(REFIID riid, void** ppv) { return com::query_new<IDirectDraw>(new DirectDraw(false), riid, ppv); }
 
-namespace norv::ddraw {
-namespace {
+com::BuiltinClassFactory g_factory(CLSID_DirectDraw, &create);
 
-class Factory final : public IClassFactory {
- public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  // The factory is static: it lives as long as the layer.
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    auto* ddraw = new DirectDraw(false);
-    HRESULT hr = static_cast<IDirectDraw*>(ddraw)->QueryInterface(riid, ppv);
-    static_cast<IDirectDraw*>(ddraw)->Release();
-    return hr;
-  }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
-Factory g_factory;
-
-HRESULT get_class_object(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (clsid != CLSID_DirectDraw) return CLASS_E_CLASSNOTAVAILABLE;
-  return g_factory.QueryInterface(riid, ppv);
-}
+HRESULT get_class_object(REFCLSID clsid, REFIID riid, LPVOID* ppv) { return g_factory.get_class_object(clsid, riid, ppv); }
 
 HRESULT can_unload_now() { return S_FALSE; }
 

@@ -1,18 +1,12 @@
 #include "ddraw/surface_views.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "ddraw/surface.h"
 
 namespace norv::ddraw {
 namespace {
-
-IDirectDrawSurface* base(IDirectDrawSurface2* view) {
-  return view ? &static_cast<SurfaceView3*>(view)->surface() : nullptr;
-}
-IDirectDrawSurface* base(IDirectDrawSurface4* view) {
-  return view ? &static_cast<SurfaceView4*>(view)->surface() : nullptr;
-}
 
 // The longer description holds the shorter one's fields at the same places, then longer caps.
 void widen(const DDSURFACEDESC& from, DDSURFACEDESC2* to) {
@@ -28,137 +22,164 @@ DDSURFACEDESC narrow_request(const DDSURFACEDESC2* desc) {
   return shorter;
 }
 
+// Asks the surface for a description: the fourth interface's longer one is filled from the
+// shorter one the surface gives.
+template <class Ask>
+HRESULT describe(LPDDSURFACEDESC desc, Ask ask) {
+  return ask(desc);
+}
+template <class Ask>
+HRESULT describe(LPDDSURFACEDESC2 desc, Ask ask) {
+  DDSURFACEDESC shorter = narrow_request(desc);
+  HRESULT hr = ask(&shorter);
+  if (hr == DD_OK) widen(shorter, desc);
+  return hr;
+}
+
+// The surface behind a surface of the same version passed to a slot.
+template <class I, class T>
+IDirectDrawSurface* base(typename SurfaceView<I, T>::Other* view) {
+  return view ? &static_cast<SurfaceView<I, T>*>(view)->surface() : nullptr;
+}
+
 }  // namespace
 
-// ---- Second and third ----
-
-HRESULT SurfaceView3::QueryInterface(REFIID riid, void** ppv) { return owner_.QueryInterface(riid, ppv); }
-ULONG SurfaceView3::AddRef() { return owner_.AddRef(); }
-ULONG SurfaceView3::Release() { return owner_.Release(); }
-HRESULT SurfaceView3::AddAttachedSurface(IDirectDrawSurface2* s) { return owner_.AddAttachedSurface(base(s)); }
-HRESULT SurfaceView3::AddOverlayDirtyRect(LPRECT rect) { return owner_.AddOverlayDirtyRect(rect); }
-HRESULT SurfaceView3::Blt(LPRECT d, IDirectDrawSurface2* s, LPRECT r, DWORD flags, LPDDBLTFX fx) {
-  return owner_.Blt(d, base(s), r, flags, fx);
+template <class I, class T>
+HRESULT SurfaceView<I, T>::QueryInterface(REFIID riid, void** ppv) { return owner_.QueryInterface(riid, ppv); }
+template <class I, class T>
+ULONG SurfaceView<I, T>::AddRef() { return owner_.AddRef(); }
+template <class I, class T>
+ULONG SurfaceView<I, T>::Release() { return owner_.Release(); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::AddAttachedSurface(Other* s) { return owner_.AddAttachedSurface(base<I, T>(s)); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::AddOverlayDirtyRect(LPRECT rect) { return owner_.AddOverlayDirtyRect(rect); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::Blt(LPRECT d, Other* s, LPRECT r, DWORD flags, LPDDBLTFX fx) {
+  return owner_.Blt(d, base<I, T>(s), r, flags, fx);
 }
-HRESULT SurfaceView3::BltBatch(void* batch, DWORD count, DWORD flags) { return owner_.BltBatch(batch, count, flags); }
-HRESULT SurfaceView3::BltFast(DWORD x, DWORD y, IDirectDrawSurface2* s, LPRECT r, DWORD flags) {
-  return owner_.BltFast(x, y, base(s), r, flags);
+template <class I, class T>
+HRESULT SurfaceView<I, T>::BltBatch(void* batch, DWORD count, DWORD flags) { return owner_.BltBatch(batch, count, flags); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::BltFast(DWORD x, DWORD y, Other* s, LPRECT r, DWORD flags) {
+  return owner_.BltFast(x, y, base<I, T>(s), r, flags);
 }
-HRESULT SurfaceView3::DeleteAttachedSurface(DWORD flags, IDirectDrawSurface2* s) {
-  return owner_.DeleteAttachedSurface(flags, base(s));
+template <class I, class T>
+HRESULT SurfaceView<I, T>::DeleteAttachedSurface(DWORD flags, Other* s) {
+  return owner_.DeleteAttachedSurface(flags, base<I, T>(s));
 }
-HRESULT SurfaceView3::EnumAttachedSurfaces(LPVOID, void*) { return DDERR_UNSUPPORTED; }
-HRESULT SurfaceView3::EnumOverlayZOrders(DWORD, LPVOID, void*) { return DDERR_UNSUPPORTED; }
-HRESULT SurfaceView3::Flip(IDirectDrawSurface2* target, DWORD flags) { return owner_.Flip(base(target), flags); }
-HRESULT SurfaceView3::GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface2** surface) {
+template <class I, class T>
+HRESULT SurfaceView<I, T>::EnumAttachedSurfaces(LPVOID, typename T::EnumCallback) { return DDERR_UNSUPPORTED; }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::EnumOverlayZOrders(DWORD, LPVOID, typename T::EnumCallback) { return DDERR_UNSUPPORTED; }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::Flip(Other* target, DWORD flags) { return owner_.Flip(base<I, T>(target), flags); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::GetAttachedSurface(Caps* caps, Other** surface) {
   if (!surface) return DDERR_INVALIDPARAMS;
   IDirectDrawSurface* found = nullptr;
-  HRESULT hr = owner_.GetAttachedSurface(caps, &found);
-  *surface = found ? static_cast<Surface*>(found)->view3() : nullptr;
+  HRESULT hr;
+  if constexpr (std::is_same_v<Caps, DDSCAPS2>) {
+    if (!caps) return DDERR_INVALIDPARAMS;
+    DDSCAPS shorter{caps->dwCaps};
+    hr = owner_.GetAttachedSurface(&shorter, &found);
+  } else {
+    hr = owner_.GetAttachedSurface(caps, &found);
+  }
+  if (!found) {
+    *surface = nullptr;
+  } else if constexpr (std::is_same_v<Other, IDirectDrawSurface4>) {
+    *surface = static_cast<Surface*>(found)->view4();
+  } else {
+    *surface = static_cast<Surface*>(found)->view3();
+  }
   return hr;
 }
-HRESULT SurfaceView3::GetBltStatus(DWORD flags) { return owner_.GetBltStatus(flags); }
-HRESULT SurfaceView3::GetCaps(LPDDSCAPS caps) { return owner_.GetCaps(caps); }
-HRESULT SurfaceView3::GetClipper(IDirectDrawClipper** clipper) { return owner_.GetClipper(clipper); }
-HRESULT SurfaceView3::GetColorKey(DWORD flags, DDCOLORKEY* key) { return owner_.GetColorKey(flags, key); }
-HRESULT SurfaceView3::GetDC(HDC* dc) { return owner_.GetDC(dc); }
-HRESULT SurfaceView3::GetFlipStatus(DWORD flags) { return owner_.GetFlipStatus(flags); }
-HRESULT SurfaceView3::GetOverlayPosition(LPLONG x, LPLONG y) { return owner_.GetOverlayPosition(x, y); }
-HRESULT SurfaceView3::GetPalette(IDirectDrawPalette** palette) { return owner_.GetPalette(palette); }
-HRESULT SurfaceView3::GetPixelFormat(LPDDPIXELFORMAT format) { return owner_.GetPixelFormat(format); }
-HRESULT SurfaceView3::GetSurfaceDesc(LPDDSURFACEDESC desc) { return owner_.GetSurfaceDesc(desc); }
-HRESULT SurfaceView3::Initialize(IDirectDraw* ddraw, LPDDSURFACEDESC desc) { return owner_.Initialize(ddraw, desc); }
-HRESULT SurfaceView3::IsLost() { return owner_.IsLost(); }
-HRESULT SurfaceView3::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE event) {
-  return owner_.Lock(rect, desc, flags, event);
+template <class I, class T>
+HRESULT SurfaceView<I, T>::GetBltStatus(DWORD flags) { return owner_.GetBltStatus(flags); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::GetCaps(Caps* caps) {
+  if constexpr (std::is_same_v<Caps, DDSCAPS2>) {
+    if (!caps) return DDERR_INVALIDPARAMS;
+    DDSCAPS shorter{};
+    HRESULT hr = owner_.GetCaps(&shorter);
+    *caps = DDSCAPS2{shorter.dwCaps, 0, 0, 0};
+    return hr;
+  } else {
+    return owner_.GetCaps(caps);
+  }
 }
-HRESULT SurfaceView3::ReleaseDC(HDC dc) { return owner_.ReleaseDC(dc); }
-HRESULT SurfaceView3::Restore() { return owner_.Restore(); }
-HRESULT SurfaceView3::SetClipper(IDirectDrawClipper* clipper) { return owner_.SetClipper(clipper); }
-HRESULT SurfaceView3::SetColorKey(DWORD flags, DDCOLORKEY* key) { return owner_.SetColorKey(flags, key); }
-HRESULT SurfaceView3::SetOverlayPosition(LONG x, LONG y) { return owner_.SetOverlayPosition(x, y); }
-HRESULT SurfaceView3::SetPalette(IDirectDrawPalette* palette) { return owner_.SetPalette(palette); }
-HRESULT SurfaceView3::Unlock(LPVOID memory) { return owner_.Unlock(memory); }
-HRESULT SurfaceView3::UpdateOverlay(LPRECT, IDirectDrawSurface2*, LPRECT, DWORD, void*) { return DDERR_UNSUPPORTED; }
-HRESULT SurfaceView3::UpdateOverlayDisplay(DWORD flags) { return owner_.UpdateOverlayDisplay(flags); }
-HRESULT SurfaceView3::UpdateOverlayZOrder(DWORD, IDirectDrawSurface2*) { return DDERR_UNSUPPORTED; }
-HRESULT SurfaceView3::GetDDInterface(LPVOID* ddraw) { return owner_.get_ddraw(ddraw); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::GetClipper(IDirectDrawClipper** clipper) { return owner_.GetClipper(clipper); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::GetColorKey(DWORD flags, DDCOLORKEY* key) { return owner_.GetColorKey(flags, key); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::GetDC(HDC* dc) { return owner_.GetDC(dc); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::GetFlipStatus(DWORD flags) { return owner_.GetFlipStatus(flags); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::GetOverlayPosition(LPLONG x, LPLONG y) { return owner_.GetOverlayPosition(x, y); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::GetPalette(IDirectDrawPalette** palette) { return owner_.GetPalette(palette); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::GetPixelFormat(LPDDPIXELFORMAT format) { return owner_.GetPixelFormat(format); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::GetSurfaceDesc(Desc* desc) {
+  return describe(desc, [&](LPDDSURFACEDESC shorter) { return owner_.GetSurfaceDesc(shorter); });
+}
+template <class I, class T>
+HRESULT SurfaceView<I, T>::Initialize([[maybe_unused]] typename T::InitializeOwner* ddraw,
+                                      [[maybe_unused]] Desc* desc) {
+  // Only the earlier interfaces' object and description are the surface's own kind.
+  if constexpr (std::is_same_v<Desc, DDSURFACEDESC2>) return DDERR_UNSUPPORTED;
+  else return owner_.Initialize(ddraw, desc);
+}
+template <class I, class T>
+HRESULT SurfaceView<I, T>::IsLost() { return owner_.IsLost(); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::Lock(LPRECT rect, Desc* desc, DWORD flags, HANDLE event) {
+  return describe(desc, [&](LPDDSURFACEDESC shorter) { return owner_.Lock(rect, shorter, flags, event); });
+}
+template <class I, class T>
+HRESULT SurfaceView<I, T>::ReleaseDC(HDC dc) { return owner_.ReleaseDC(dc); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::Restore() { return owner_.Restore(); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::SetClipper(IDirectDrawClipper* clipper) { return owner_.SetClipper(clipper); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::SetColorKey(DWORD flags, DDCOLORKEY* key) { return owner_.SetColorKey(flags, key); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::SetOverlayPosition(LONG x, LONG y) { return owner_.SetOverlayPosition(x, y); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::SetPalette(IDirectDrawPalette* palette) { return owner_.SetPalette(palette); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::Unlock([[maybe_unused]] typename T::UnlockArea area) {
+  // The fourth interface names the area locked, the earlier ones its memory: one lock at a time
+  // makes either enough.
+  if constexpr (std::is_same_v<typename T::UnlockArea, LPRECT>) return owner_.Unlock(nullptr);
+  else return owner_.Unlock(area);
+}
+template <class I, class T>
+HRESULT SurfaceView<I, T>::UpdateOverlay(LPRECT, Other*, LPRECT, DWORD, void*) { return DDERR_UNSUPPORTED; }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::UpdateOverlayDisplay(DWORD flags) { return owner_.UpdateOverlayDisplay(flags); }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::UpdateOverlayZOrder(DWORD, Other*) { return DDERR_UNSUPPORTED; }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::GetDDInterface(LPVOID* ddraw) { return owner_.get_ddraw(ddraw); }
 // Surface memory never moves: page locks have nothing to do.
-HRESULT SurfaceView3::PageLock(DWORD) { return DD_OK; }
-HRESULT SurfaceView3::PageUnlock(DWORD) { return DD_OK; }
-HRESULT SurfaceView3::SetSurfaceDesc(LPDDSURFACEDESC, DWORD) { return DDERR_UNSUPPORTED; }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::PageLock(DWORD) { return DD_OK; }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::PageUnlock(DWORD) { return DD_OK; }
+template <class I, class T>
+HRESULT SurfaceView<I, T>::SetSurfaceDesc(Desc*, DWORD) { return DDERR_UNSUPPORTED; }
 
-// ---- Fourth ----
+template class SurfaceView<IDirectDrawSurface3, ddraw_slots::SurfaceTypes2>;
+template class SurfaceView<IDirectDrawSurface4, ddraw_slots::SurfaceTypes4>;
 
-HRESULT SurfaceView4::QueryInterface(REFIID riid, void** ppv) { return owner_.QueryInterface(riid, ppv); }
-ULONG SurfaceView4::AddRef() { return owner_.AddRef(); }
-ULONG SurfaceView4::Release() { return owner_.Release(); }
-HRESULT SurfaceView4::AddAttachedSurface(IDirectDrawSurface4* s) { return owner_.AddAttachedSurface(base(s)); }
-HRESULT SurfaceView4::AddOverlayDirtyRect(LPRECT rect) { return owner_.AddOverlayDirtyRect(rect); }
-HRESULT SurfaceView4::Blt(LPRECT d, IDirectDrawSurface4* s, LPRECT r, DWORD flags, LPDDBLTFX fx) {
-  return owner_.Blt(d, base(s), r, flags, fx);
-}
-HRESULT SurfaceView4::BltBatch(void* batch, DWORD count, DWORD flags) { return owner_.BltBatch(batch, count, flags); }
-HRESULT SurfaceView4::BltFast(DWORD x, DWORD y, IDirectDrawSurface4* s, LPRECT r, DWORD flags) {
-  return owner_.BltFast(x, y, base(s), r, flags);
-}
-HRESULT SurfaceView4::DeleteAttachedSurface(DWORD flags, IDirectDrawSurface4* s) {
-  return owner_.DeleteAttachedSurface(flags, base(s));
-}
-HRESULT SurfaceView4::EnumAttachedSurfaces(LPVOID, void*) { return DDERR_UNSUPPORTED; }
-HRESULT SurfaceView4::EnumOverlayZOrders(DWORD, LPVOID, void*) { return DDERR_UNSUPPORTED; }
-HRESULT SurfaceView4::Flip(IDirectDrawSurface4* target, DWORD flags) { return owner_.Flip(base(target), flags); }
-HRESULT SurfaceView4::GetAttachedSurface(LPDDSCAPS2 caps, IDirectDrawSurface4** surface) {
-  if (!caps || !surface) return DDERR_INVALIDPARAMS;
-  DDSCAPS shorter{caps->dwCaps};
-  IDirectDrawSurface* found = nullptr;
-  HRESULT hr = owner_.GetAttachedSurface(&shorter, &found);
-  *surface = found ? static_cast<Surface*>(found)->view4() : nullptr;
-  return hr;
-}
-HRESULT SurfaceView4::GetBltStatus(DWORD flags) { return owner_.GetBltStatus(flags); }
-HRESULT SurfaceView4::GetCaps(LPDDSCAPS2 caps) {
-  if (!caps) return DDERR_INVALIDPARAMS;
-  DDSCAPS shorter{};
-  HRESULT hr = owner_.GetCaps(&shorter);
-  *caps = DDSCAPS2{shorter.dwCaps, 0, 0, 0};
-  return hr;
-}
-HRESULT SurfaceView4::GetClipper(IDirectDrawClipper** clipper) { return owner_.GetClipper(clipper); }
-HRESULT SurfaceView4::GetColorKey(DWORD flags, DDCOLORKEY* key) { return owner_.GetColorKey(flags, key); }
-HRESULT SurfaceView4::GetDC(HDC* dc) { return owner_.GetDC(dc); }
-HRESULT SurfaceView4::GetFlipStatus(DWORD flags) { return owner_.GetFlipStatus(flags); }
-HRESULT SurfaceView4::GetOverlayPosition(LPLONG x, LPLONG y) { return owner_.GetOverlayPosition(x, y); }
-HRESULT SurfaceView4::GetPalette(IDirectDrawPalette** palette) { return owner_.GetPalette(palette); }
-HRESULT SurfaceView4::GetPixelFormat(LPDDPIXELFORMAT format) { return owner_.GetPixelFormat(format); }
-HRESULT SurfaceView4::GetSurfaceDesc(LPDDSURFACEDESC2 desc) {
-  DDSURFACEDESC shorter = narrow_request(desc);
-  HRESULT hr = owner_.GetSurfaceDesc(&shorter);
-  if (hr == DD_OK) widen(shorter, desc);
-  return hr;
-}
-HRESULT SurfaceView4::Initialize(IUnknown*, LPDDSURFACEDESC2) { return DDERR_UNSUPPORTED; }
-HRESULT SurfaceView4::IsLost() { return owner_.IsLost(); }
-HRESULT SurfaceView4::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE event) {
-  DDSURFACEDESC shorter = narrow_request(desc);
-  HRESULT hr = owner_.Lock(rect, &shorter, flags, event);
-  if (hr == DD_OK) widen(shorter, desc);
-  return hr;
-}
-HRESULT SurfaceView4::ReleaseDC(HDC dc) { return owner_.ReleaseDC(dc); }
-HRESULT SurfaceView4::Restore() { return owner_.Restore(); }
-HRESULT SurfaceView4::SetClipper(IDirectDrawClipper* clipper) { return owner_.SetClipper(clipper); }
-HRESULT SurfaceView4::SetColorKey(DWORD flags, DDCOLORKEY* key) { return owner_.SetColorKey(flags, key); }
-HRESULT SurfaceView4::SetOverlayPosition(LONG x, LONG y) { return owner_.SetOverlayPosition(x, y); }
-HRESULT SurfaceView4::SetPalette(IDirectDrawPalette* palette) { return owner_.SetPalette(palette); }
-HRESULT SurfaceView4::Unlock(LPRECT) { return owner_.Unlock(nullptr); }
-HRESULT SurfaceView4::UpdateOverlay(LPRECT, IDirectDrawSurface4*, LPRECT, DWORD, void*) { return DDERR_UNSUPPORTED; }
-HRESULT SurfaceView4::UpdateOverlayDisplay(DWORD flags) { return owner_.UpdateOverlayDisplay(flags); }
-HRESULT SurfaceView4::UpdateOverlayZOrder(DWORD, IDirectDrawSurface4*) { return DDERR_UNSUPPORTED; }
-HRESULT SurfaceView4::GetDDInterface(LPVOID* ddraw) { return owner_.get_ddraw(ddraw); }
-HRESULT SurfaceView4::PageLock(DWORD) { return DD_OK; }
-HRESULT SurfaceView4::PageUnlock(DWORD) { return DD_OK; }
-HRESULT SurfaceView4::SetSurfaceDesc(LPDDSURFACEDESC2, DWORD) { return DDERR_UNSUPPORTED; }
+// ---- What only the fourth has ----
+
 HRESULT SurfaceView4::SetPrivateData(REFGUID, LPVOID, DWORD, DWORD) { return DDERR_UNSUPPORTED; }
 HRESULT SurfaceView4::GetPrivateData(REFGUID, LPVOID, LPDWORD) { return DDERR_NOTFOUND; }
 HRESULT SurfaceView4::FreePrivateData(REFGUID) { return DDERR_NOTFOUND; }

@@ -1,30 +1,13 @@
 // The DirectInput object of the built-in DINPUT module: made on request, with no devices.
-#include <atomic>
-
+#include "com/builtin_class.h"
 #include "norv/builtin_modules.h"
 #include "win/dinput.h"
 
 namespace norv::dinput {
 namespace {
 
-class DirectInput final : public IDirectInputA {
+class DirectInput final : public com::SingleInterfaceObject<DirectInput, IDirectInputA, IID_IDirectInputA> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirectInputA) {
-      AddRef();
-      *ppv = static_cast<IDirectInputA*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT CreateDevice(REFGUID, IUnknown** created, IUnknown*) override {
     if (created) *created = nullptr;
     return DIERR_DEVICENOTREG;
@@ -36,8 +19,8 @@ class DirectInput final : public IDirectInputA {
   HRESULT Initialize(HINSTANCE, DWORD) override { return S_OK; }
 
  private:
+  friend SingleInterfaceObject;
   ~DirectInput() = default;
-  std::atomic<ULONG> references_{1};
 };
 
 }  // namespace

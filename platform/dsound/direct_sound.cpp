@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "com/builtin_class.h"
 #include "dsound/sound_buffer.h"
 #include "norv/builtin_modules.h"
 #include "win/com.h"
@@ -12,26 +13,9 @@ namespace {
 
 bool is_default_device(const GUID* device) { return !device || *device == GUID{}; }
 
-class DirectSound final : public IDirectSound {
+class DirectSound final : public com::SingleInterfaceObject<DirectSound, IDirectSound, IID_IDirectSound> {
  public:
   explicit DirectSound(bool initialized) : initialized_(initialized) {}
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirectSound) {
-      AddRef();
-      *ppv = static_cast<IDirectSound*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT Initialize(const GUID* device) override {
     if (initialized_) return DSERR_ALREADYINITIALIZED;
@@ -96,50 +80,21 @@ class DirectSound final : public IDirectSound {
   HRESULT SetSpeakerConfig(DWORD) override { return DSERR_UNSUPPORTED; }
 
  private:
+  friend SingleInterfaceObject;
   ~DirectSound() {
     if (primary_) primary_->Release();
   }
 
-  std::atomic<ULONG> references_{1};
   std::atomic<bool> initialized_;
   std::atomic<DWORD> level_{0};
   SoundBuffer* primary_ = nullptr;  // the object's own reference to its primary buffer
 };
 
-class Factory final : public IClassFactory {
- public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  // The factory is static: it lives as long as the layer.
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    auto* sound = new DirectSound(false);
-    HRESULT hr = sound->QueryInterface(riid, ppv);
-    sound->Release();
-    return hr;
-  }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-};
+HRESULT create(REFIID riid, void** ppv) { return com::query_new(new DirectSound(false), riid, ppv); }
 
-Factory g_factory;
+com::BuiltinClassFactory g_factory(CLSID_DirectSound, &create);
 
-HRESULT get_class_object(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (clsid != CLSID_DirectSound) return CLASS_E_CLASSNOTAVAILABLE;
-  return g_factory.QueryInterface(riid, ppv);
-}
+HRESULT get_class_object(REFCLSID clsid, REFIID riid, LPVOID* ppv) { return g_factory.get_class_object(clsid, riid, ppv); }
 
 HRESULT can_unload_now() { return S_FALSE; }
 

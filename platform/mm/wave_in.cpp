@@ -4,12 +4,9 @@
 // a file in the format asked for is recorded byte for byte; another is converted frame by frame.
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <optional>
 
 #include "audio/capture.h"
-#include "audio/output.h"
-#include "audio/pcm.h"
 #include "audio/wav_reader.h"
 #include "mm/wave_device.h"
 #include "norv/settings.h"
@@ -17,24 +14,19 @@
 namespace norv::mm {
 namespace {
 
-class WaveIn final : public audio::Source {
+class WaveIn final : public WaveDevice {
  public:
-  explicit WaveIn(const WAVEFORMATEX& format) : format_(format) { format_.cbSize = 0; }
+  explicit WaveIn(const WAVEFORMATEX& format) : WaveDevice(format, {WIM_OPEN, WIM_CLOSE, WIM_DATA}) {}
   void record_from_file(std::optional<audio::WavData> input) { input_ = std::move(input); }
   bool record_from_desktop() {
     capture_ = audio::Capture::open(format_, [this](std::span<const std::uint8_t> bytes) { captured(bytes); });
     from_desktop_ = capture_ != nullptr;
     return from_desktop_;
   }
-  void set_notifier(Notifier notifier) { notifier_ = notifier; }
-  const Notifier& notifier() const { return notifier_; }
-
   // All below with the output locked.
-  bool busy() const { return !queue_.empty(); }
-  void add(WAVEHDR* header) {
+  void queue(WAVEHDR* header) {
     header->dwBytesRecorded = 0;
-    set_header_flags(header, (header_flags(header) & ~WHDR_DONE) | WHDR_INQUEUE);
-    queue_.push_back(header);
+    WaveDevice::queue(header);
   }
   void start() { started_ = true; }
   // Stopping hands back the block being filled, if anything is in it; reset hands back all.
@@ -51,7 +43,7 @@ class WaveIn final : public audio::Source {
   void run_capture(bool running) {
     if (capture_) capture_->run(running);
   }
-  void close_capture() { capture_.reset(); }
+  void closing() override { capture_.reset(); }
 
   std::size_t render(std::span<std::int32_t> mix) override {
     if (!started_ || from_desktop_) return 0;
@@ -127,17 +119,7 @@ class WaveIn final : public audio::Source {
     // With no block queued the rest is lost, as on a sound card.
   }
 
-  void finish_head() {
-    WAVEHDR* header = queue_.front();
-    queue_.pop_front();
-    set_header_flags(header, (header_flags(header) & ~WHDR_INQUEUE) | WHDR_DONE);
-    audio::Output::instance().post([notifier = notifier_, header] { notifier.notify(WIM_DATA, DWORD_PTR(header)); });
-  }
-
-  WAVEFORMATEX format_;
   std::optional<audio::WavData> input_;
-  Notifier notifier_;
-  std::deque<WAVEHDR*> queue_;
   bool started_ = false;
   std::uint64_t phase_ = 0;  // output frames' worth of input time, in 1/44100 of an input frame
   std::uint64_t recorded_frames_ = 0;
@@ -156,6 +138,20 @@ std::optional<audio::WavData> input_file() {
   return audio::read_wav_file(path);
 }
 
+// Stopping (`hand_back_all` false) or resetting: the blocks go back with the output locked, then
+// the desktop's input pauses.
+MMRESULT halt(HWAVEIN device, bool hand_back_all) {
+  auto wave = devices().find(device);
+  if (!wave) return MMSYSERR_INVALHANDLE;
+  {
+    auto guard = audio::Output::instance().lock();
+    if (hand_back_all) wave->reset();
+    else wave->stop();
+  }
+  wave->run_capture(false);
+  return MMSYSERR_NOERROR;
+}
+
 }  // namespace
 }  // namespace norv::mm
 
@@ -163,62 +159,26 @@ using norv::mm::devices;
 
 MMRESULT waveInOpen(LPHWAVEIN device, UINT device_id, LPCWAVEFORMATEX format, DWORD_PTR callback,
                     DWORD_PTR instance, DWORD flags) {
-  if (!format) return MMSYSERR_INVALPARAM;
-  if (device_id != 0 && device_id != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
-  if (!norv::mm::Notifier::valid_type(flags)) return MMSYSERR_INVALFLAG;
-  if (!norv::audio::is_supported_pcm(*format)) return WAVERR_BADFORMAT;
-  if (flags & WAVE_FORMAT_QUERY) return MMSYSERR_NOERROR;
-  if (!device) return MMSYSERR_INVALPARAM;
+  if (auto refused = norv::mm::refuse_open(device, device_id, format, flags)) return *refused;
   auto wave = std::make_shared<norv::mm::WaveIn>(*format);
   if (!norv::audio::Output::instance().plays_on_desktop())
     wave->record_from_file(norv::mm::input_file());
   else if (!wave->record_from_desktop())
     return MMSYSERR_NODRIVER;
-  auto* handle = static_cast<HWAVEIN>(devices().add(wave));
-  wave->set_notifier(norv::mm::Notifier(flags, callback, instance, handle));
-  {
-    auto& output = norv::audio::Output::instance();
-    auto guard = output.lock();
-    output.attach(wave.get());
-  }
-  *device = handle;
-  wave->notifier().notify(WIM_OPEN, 0);
+  *device = static_cast<HWAVEIN>(norv::mm::open_device(devices(), wave, flags, callback, instance));
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveInPrepareHeader(HWAVEIN device, LPWAVEHDR header, UINT size) {
-  if (!devices().find(device)) return MMSYSERR_INVALHANDLE;
-  if (!norv::mm::valid_header(header, size)) return MMSYSERR_INVALPARAM;
-  auto guard = norv::audio::Output::instance().lock();
-  DWORD flags = norv::mm::header_flags(header);
-  if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  norv::mm::set_header_flags(header, flags | WHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  return norv::mm::prepare_header(devices(), device, header, size, true);
 }
 
 MMRESULT waveInUnprepareHeader(HWAVEIN device, LPWAVEHDR header, UINT size) {
-  if (!devices().find(device)) return MMSYSERR_INVALHANDLE;
-  if (!norv::mm::valid_header(header, size)) return MMSYSERR_INVALPARAM;
-  auto guard = norv::audio::Output::instance().lock();
-  DWORD flags = norv::mm::header_flags(header);
-  if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  norv::mm::set_header_flags(header, flags & ~WHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  return norv::mm::prepare_header(devices(), device, header, size, false);
 }
 
 MMRESULT waveInAddBuffer(HWAVEIN device, LPWAVEHDR header, UINT size) {
-  auto wave = devices().find(device);
-  if (!wave) return MMSYSERR_INVALHANDLE;
-  if (!norv::mm::valid_header(header, size)) return MMSYSERR_INVALPARAM;
-  {
-    auto guard = norv::audio::Output::instance().lock();
-    DWORD flags = norv::mm::header_flags(header);
-    if (!(flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-    if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-    wave->add(header);
-  }
-  norv::audio::Output::instance().wake();
-  return MMSYSERR_NOERROR;
+  return norv::mm::queue_header(devices(), device, header, size);
 }
 
 MMRESULT waveInStart(HWAVEIN device) {
@@ -233,39 +193,8 @@ MMRESULT waveInStart(HWAVEIN device) {
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveInStop(HWAVEIN device) {
-  auto wave = devices().find(device);
-  if (!wave) return MMSYSERR_INVALHANDLE;
-  {
-    auto guard = norv::audio::Output::instance().lock();
-    wave->stop();
-  }
-  wave->run_capture(false);
-  return MMSYSERR_NOERROR;
-}
+MMRESULT waveInStop(HWAVEIN device) { return norv::mm::halt(device, false); }
 
-MMRESULT waveInReset(HWAVEIN device) {
-  auto wave = devices().find(device);
-  if (!wave) return MMSYSERR_INVALHANDLE;
-  {
-    auto guard = norv::audio::Output::instance().lock();
-    wave->reset();
-  }
-  wave->run_capture(false);
-  return MMSYSERR_NOERROR;
-}
+MMRESULT waveInReset(HWAVEIN device) { return norv::mm::halt(device, true); }
 
-MMRESULT waveInClose(HWAVEIN device) {
-  auto wave = devices().find(device);
-  if (!wave) return MMSYSERR_INVALHANDLE;
-  {
-    auto& output = norv::audio::Output::instance();
-    auto guard = output.lock();
-    if (wave->busy()) return WAVERR_STILLPLAYING;
-    output.detach(wave.get());
-  }
-  wave->close_capture();
-  devices().remove(device);
-  wave->notifier().notify(WIM_CLOSE, 0);
-  return MMSYSERR_NOERROR;
-}
+MMRESULT waveInClose(HWAVEIN device) { return norv::mm::close_device(devices(), device); }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -369,6 +370,37 @@ TEST(DirectDraw, ClassIdentifierObjectOffersEveryInterfaceVersion) {
   ddraw2->Release();
   ddraw->Release();
   CoUninitialize();
+}
+
+// The vtable entry a virtual method fills. On the Itanium C++ ABI a pointer to a virtual member
+// holds one plus the entry's byte offset.
+template <class Method>
+std::ptrdiff_t slot_of(Method method) {
+  struct {
+    std::uintptr_t pointer;
+    std::ptrdiff_t adjustment;
+  } raw;
+  static_assert(sizeof method == sizeof raw);
+  std::memcpy(&raw, &method, sizeof raw);
+  return std::ptrdiff_t(raw.pointer - 1) / std::ptrdiff_t(sizeof(void*));
+}
+
+TEST(DirectDraw, SurfaceInterfacesKeepTheirSlotOrder) {
+  const std::tuple<const char*, std::ptrdiff_t, std::ptrdiff_t> slots[] = {
+      {"1 AddAttachedSurface", slot_of(&IDirectDrawSurface::AddAttachedSurface), 3},
+      {"1 Flip", slot_of(&IDirectDrawSurface::Flip), 11},
+      {"1 Lock", slot_of(&IDirectDrawSurface::Lock), 25},
+      {"1 UpdateOverlayZOrder", slot_of(&IDirectDrawSurface::UpdateOverlayZOrder), 35},
+      {"2 GetAttachedSurface", slot_of(&IDirectDrawSurface2::GetAttachedSurface), 12},
+      {"2 PageUnlock", slot_of(&IDirectDrawSurface2::PageUnlock), 38},
+      {"3 Unlock", slot_of(&IDirectDrawSurface3::Unlock), 32},
+      {"3 SetSurfaceDesc", slot_of(&IDirectDrawSurface3::SetSurfaceDesc), 39},
+      {"4 GetSurfaceDesc", slot_of(&IDirectDrawSurface4::GetSurfaceDesc), 22},
+      {"4 GetDDInterface", slot_of(&IDirectDrawSurface4::GetDDInterface), 36},
+      {"4 SetSurfaceDesc", slot_of(&IDirectDrawSurface4::SetSurfaceDesc), 39},
+      {"4 ChangeUniquenessValue", slot_of(&IDirectDrawSurface4::ChangeUniquenessValue), 44},
+  };
+  for (const auto& [name, slot, expected] : slots) EXPECT_EQ(slot, expected) << name;
 }
 
 TEST(DirectDraw, EnumerationListsThePrimaryDriver) {

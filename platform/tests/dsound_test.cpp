@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/test_audio.h"
 #include "norv/test_support.h"
 #include "win/com.h"
 #include "win/dinput.h"
@@ -20,16 +21,7 @@ namespace {
 // Chosen before the clock is first read.
 const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
 
-WAVEFORMATEX pcm(DWORD rate, WORD channels, WORD bits) {
-  WAVEFORMATEX format{};
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = channels;
-  format.nSamplesPerSec = rate;
-  format.wBitsPerSample = bits;
-  format.nBlockAlign = WORD(channels * bits / 8);
-  format.nAvgBytesPerSec = rate * format.nBlockAlign;
-  return format;
-}
+using norv::test::pcm_format;
 
 struct Device {
   IDirectSound* sound = nullptr;
@@ -114,7 +106,7 @@ TEST(DirectSound, PrimaryFormatNeedsThePriorityLevel) {
   IDirectSoundBuffer* primary = nullptr;
   EXPECT_EQ(sound->CreateSoundBuffer(&desc, &primary, nullptr), DSERR_INVALIDCALL);  // no level yet
 
-  WAVEFORMATEX cd = pcm(44100, 2, 16);
+  WAVEFORMATEX cd = pcm_format(44100, 2, 16);
   struct Case {
     DWORD level;
     WAVEFORMATEX format;
@@ -128,8 +120,8 @@ TEST(DirectSound, PrimaryFormatNeedsThePriorityLevel) {
       {DSSCL_NORMAL, cd, DSERR_PRIOLEVELNEEDED},
       {DSSCL_PRIORITY, cd, DS_OK},
       {DSSCL_EXCLUSIVE, cd, DS_OK},
-      {DSSCL_EXCLUSIVE, pcm(22050, 1, 8), DS_OK},
-      {DSSCL_EXCLUSIVE, pcm(44100, 2, 24), DSERR_BADFORMAT},
+      {DSSCL_EXCLUSIVE, pcm_format(22050, 1, 8), DS_OK},
+      {DSSCL_EXCLUSIVE, pcm_format(44100, 2, 24), DSERR_BADFORMAT},
       {DSSCL_EXCLUSIVE, odd_align, DSERR_BADFORMAT},
       {DSSCL_EXCLUSIVE, compressed, DSERR_BADFORMAT},
   };
@@ -155,7 +147,7 @@ TEST(DirectSound, PrimaryFormatNeedsThePriorityLevel) {
 
 TEST(DirectSound, LocksComeInOneOrTwoPartsAtAnyOffset) {
   Device device;
-  IDirectSoundBuffer* buffer = device.secondary(4000, pcm(44100, 2, 16));
+  IDirectSoundBuffer* buffer = device.secondary(4000, pcm_format(44100, 2, 16));
   DSBCAPS caps{};
   caps.dwSize = sizeof caps;
   ASSERT_EQ(buffer->GetCaps(&caps), DS_OK);
@@ -206,8 +198,8 @@ TEST(DirectSound, LocksComeInOneOrTwoPartsAtAnyOffset) {
 TEST(DirectSound, PlayCursorFollowsTheVirtualClock) {
   Device device;
   const DWORD bytes = 44100 * 4;  // one second
-  IDirectSoundBuffer* looping = device.secondary(bytes, pcm(44100, 2, 16));
-  IDirectSoundBuffer* once = device.secondary(22050, pcm(22050, 1, 8));  // one second too
+  IDirectSoundBuffer* looping = device.secondary(bytes, pcm_format(44100, 2, 16));
+  IDirectSoundBuffer* once = device.secondary(22050, pcm_format(22050, 1, 8));  // one second too
   ASSERT_EQ(looping->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
   ASSERT_EQ(once->Play(0, 0, 0), DS_OK);
   DWORD status = 0;
@@ -261,7 +253,7 @@ TEST(DirectSound, LoopedToneIsWrittenToTheAudioFile) {
   // A tenth of a second of a 440 Hz tone at half the full scale: 44 whole periods, so the
   // loop has no seam. Written in two locks that wrap round the buffer's end.
   const DWORD frames = 4410;
-  IDirectSoundBuffer* buffer = device.secondary(frames * 4, pcm(44100, 2, 16));
+  IDirectSoundBuffer* buffer = device.secondary(frames * 4, pcm_format(44100, 2, 16));
   std::vector<std::int16_t> tone(frames * 2);
   for (DWORD i = 0; i < frames; ++i)
     tone[2 * i] = tone[2 * i + 1] = std::int16_t(std::lround(16384.0 * std::sin(2 * M_PI * 440.0 * i / 44100.0)));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/test_audio.h"
 #include "norv/test_support.h"
 #include "win/mmsystem.h"
 #include "win/sync.h"
@@ -21,17 +22,6 @@ const bool g_disk_audio = [] {
          setenv("SDL_DISKAUDIOFILE", "/dev/null", 1) == 0;
 }();
 
-WAVEFORMATEX pcm8(DWORD rate) {
-  WAVEFORMATEX format{};
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = 1;
-  format.nSamplesPerSec = rate;
-  format.wBitsPerSample = 8;
-  format.nBlockAlign = 1;
-  format.nAvgBytesPerSec = rate;
-  return format;
-}
-
 TEST(WaveCapture, RecordsTheDesktopsInput) {
   // A third of a second at 8,000 Hz: what the disk driver's "microphone" hears.
   std::vector<std::uint8_t> heard(2667);
@@ -40,7 +30,7 @@ TEST(WaveCapture, RecordsTheDesktopsInput) {
   std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(heard.data()), std::streamsize(heard.size()));
   setenv("SDL_DISKAUDIOFILEIN", input.c_str(), 1);
 
-  WAVEFORMATEX format = pcm8(8000);
+  WAVEFORMATEX format = norv::test::pcm_format(8000, 1, 8);
   HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   HWAVEIN device = nullptr;
   ASSERT_EQ(waveInOpen(&device, WAVE_MAPPER, &format, DWORD_PTR(event), 0, CALLBACK_EVENT), MMSYSERR_NOERROR);
@@ -78,7 +68,7 @@ TEST(WaveCapture, RecordsTheDesktopsInput) {
 
 TEST(WaveCapture, NoInputToRecordFromIsNoDriver) {
   setenv("SDL_DISKAUDIOFILEIN", (norv::test::root() / "absent.raw").c_str(), 1);
-  WAVEFORMATEX format = pcm8(8000);
+  WAVEFORMATEX format = norv::test::pcm_format(8000, 1, 8);
   HWAVEIN device = nullptr;
   EXPECT_EQ(waveInOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
   EXPECT_EQ(device, nullptr);

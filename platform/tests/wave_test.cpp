@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "norv/clock.h"
+#include "norv/test_audio.h"
 #include "norv/test_support.h"
 #include "win/file.h"
 #include "win/mmsystem.h"
@@ -20,16 +21,7 @@ namespace {
 // Chosen before the clock is first read.
 const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
 
-WAVEFORMATEX pcm(DWORD rate, WORD channels, WORD bits) {
-  WAVEFORMATEX format{};
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = channels;
-  format.nSamplesPerSec = rate;
-  format.wBitsPerSample = bits;
-  format.nBlockAlign = WORD(channels * bits / 8);
-  format.nAvgBytesPerSec = rate * format.nBlockAlign;
-  return format;
-}
+using norv::test::pcm_format;
 
 double now_ms() { return double(norv::clock::now_ns()) / 1e6; }
 
@@ -67,7 +59,7 @@ std::vector<std::uint8_t> pattern(std::size_t bytes, unsigned seed) {
 TEST(WaveOut, TwoBlocksPlayInTurnWithTheDoneEventProtocol) {
   std::string wav = (norv::test::fresh_dir("audio") / "out.wav").string();
   setenv("NORV_AUDIO", ("file:" + wav).c_str(), 1);
-  WAVEFORMATEX format = pcm(44100, 2, 16);
+  WAVEFORMATEX format = pcm_format(44100, 2, 16);
   HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   HWAVEOUT device = nullptr;
   ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, DWORD_PTR(event), 0, CALLBACK_EVENT), MMSYSERR_NOERROR);
@@ -116,7 +108,7 @@ void CALLBACK heard(HANDLE, UINT message, DWORD_PTR instance, DWORD_PTR param1, 
 }
 
 TEST(WaveOut, FunctionCallbackHearsOpenEachDoneAndClose) {
-  WAVEFORMATEX format = pcm(8000, 1, 8);
+  WAVEFORMATEX format = pcm_format(8000, 1, 8);
   Heard log;
   HWAVEOUT device = nullptr;
   ASSERT_EQ(waveOutOpen(&device, 0, &format, DWORD_PTR(&heard), DWORD_PTR(&log), CALLBACK_FUNCTION),
@@ -143,8 +135,8 @@ TEST(WaveOut, FunctionCallbackHearsOpenEachDoneAndClose) {
 }
 
 TEST(WaveOut, OpenRefusesWhatTheDeviceCannotPlay) {
-  WAVEFORMATEX good = pcm(22050, 1, 8);
-  WAVEFORMATEX wide = pcm(44100, 2, 24);
+  WAVEFORMATEX good = pcm_format(22050, 1, 8);
+  WAVEFORMATEX wide = pcm_format(44100, 2, 24);
   WAVEFORMATEX bad_rate = good;
   bad_rate.nAvgBytesPerSec = 1;
   struct Case {
@@ -174,7 +166,7 @@ TEST(WaveOut, VolumeIsTheProcesssOwnGain) {
   DWORD volume = 0;
   ASSERT_EQ(waveOutGetVolume(nullptr, &volume), MMSYSERR_NOERROR);
   EXPECT_EQ(volume, 0xFFFFFFFFu);
-  WAVEFORMATEX format = pcm(44100, 1, 16);
+  WAVEFORMATEX format = pcm_format(44100, 1, 16);
   HWAVEOUT device = nullptr;
   ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
   ASSERT_EQ(waveOutSetVolume(device, 0x40008000), MMSYSERR_NOERROR);  // left about half, right a quarter
@@ -200,7 +192,7 @@ TEST(WaveOut, VolumeIsTheProcesssOwnGain) {
 
 TEST(WaveIn, RecordsTheSuppliedFileByteForByte) {
   // Half a second of 22,050 Hz 16-bit mono: 22,050 bytes, not a whole number of blocks.
-  WAVEFORMATEX format = pcm(22050, 1, 16);
+  WAVEFORMATEX format = pcm_format(22050, 1, 16);
   std::vector<std::uint8_t> supplied = pattern(22050, 5);
   std::filesystem::path input = norv::test::fresh_dir("input") / "voice.wav";
   write_wav(input, format, supplied);
@@ -252,7 +244,7 @@ TEST(WaveIn, RecordsTheSuppliedFileByteForByte) {
 TEST(Mmio, WritesAndFindsRiffChunks) {
   std::filesystem::path folder = norv::test::fresh_dir("mmio");
   std::string name = (folder / "note.wav").string();
-  WAVEFORMATEX format = pcm(11025, 1, 8);
+  WAVEFORMATEX format = pcm_format(11025, 1, 8);
   std::vector<std::uint8_t> samples = pattern(1001, 3);  // odd: the chunk gets a pad byte
 
   HMMIO file = mmioOpenA(name.data(), nullptr, MMIO_CREATE | MMIO_WRITE);
@@ -311,7 +303,7 @@ TEST(PlaySound, PlaysFilesOnceLoopedOrNotAtAll) {
   std::string wav = (norv::test::fresh_dir("audio") / "out.wav").string();
   setenv("NORV_AUDIO", ("file:" + wav).c_str(), 1);
   std::filesystem::path folder = norv::test::fresh_dir("sounds");
-  WAVEFORMATEX format = pcm(44100, 2, 16);
+  WAVEFORMATEX format = pcm_format(44100, 2, 16);
   std::vector<std::uint8_t> tenth = pattern(17640, 9);
   write_wav(folder / "ding.wav", format, tenth);
   std::string ding = (folder / "ding.wav").string();

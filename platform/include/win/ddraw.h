@@ -319,60 +319,56 @@ struct IDirectDrawPalette : IUnknown {
 };
 using LPDIRECTDRAWPALETTE = IDirectDrawPalette*;
 
-struct IDirectDrawSurface : IUnknown {
-  virtual HRESULT AddAttachedSurface(IDirectDrawSurface* surface) = 0;
-  virtual HRESULT AddOverlayDirtyRect(LPRECT rect) = 0;
-  virtual HRESULT Blt(LPRECT dest_rect, IDirectDrawSurface* source, LPRECT source_rect, DWORD flags, LPDDBLTFX fx) = 0;
-  virtual HRESULT BltBatch(void* batch, DWORD count, DWORD flags) = 0;
-  virtual HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT source_rect, DWORD flags) = 0;
-  virtual HRESULT DeleteAttachedSurface(DWORD flags, IDirectDrawSurface* surface) = 0;
-  virtual HRESULT EnumAttachedSurfaces(LPVOID context, LPDDENUMSURFACESCALLBACK callback) = 0;
-  virtual HRESULT EnumOverlayZOrders(DWORD flags, LPVOID context, LPDDENUMSURFACESCALLBACK callback) = 0;
-  virtual HRESULT Flip(IDirectDrawSurface* target, DWORD flags) = 0;
-  virtual HRESULT GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface** surface) = 0;
-  virtual HRESULT GetBltStatus(DWORD flags) = 0;
-  virtual HRESULT GetCaps(LPDDSCAPS caps) = 0;
-  virtual HRESULT GetClipper(IDirectDrawClipper** clipper) = 0;
-  virtual HRESULT GetColorKey(DWORD flags, DDCOLORKEY* key) = 0;
-  virtual HRESULT GetDC(HDC* dc) = 0;
-  virtual HRESULT GetFlipStatus(DWORD flags) = 0;
-  virtual HRESULT GetOverlayPosition(LPLONG x, LPLONG y) = 0;
-  virtual HRESULT GetPalette(IDirectDrawPalette** palette) = 0;
-  virtual HRESULT GetPixelFormat(LPDDPIXELFORMAT format) = 0;
-  virtual HRESULT GetSurfaceDesc(LPDDSURFACEDESC desc) = 0;
-  virtual HRESULT Initialize(struct IDirectDraw* ddraw, LPDDSURFACEDESC desc) = 0;
-  virtual HRESULT IsLost() = 0;
-  virtual HRESULT Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE event) = 0;
-  virtual HRESULT ReleaseDC(HDC dc) = 0;
-  virtual HRESULT Restore() = 0;
-  virtual HRESULT SetClipper(IDirectDrawClipper* clipper) = 0;
-  virtual HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) = 0;
-  virtual HRESULT SetOverlayPosition(LONG x, LONG y) = 0;
-  virtual HRESULT SetPalette(IDirectDrawPalette* palette) = 0;
-  virtual HRESULT Unlock(LPVOID memory) = 0;
-  virtual HRESULT UpdateOverlay(LPRECT source_rect, IDirectDrawSurface* dest, LPRECT dest_rect, DWORD flags,
-                                void* fx) = 0;
-  virtual HRESULT UpdateOverlayDisplay(DWORD flags) = 0;
-  virtual HRESULT UpdateOverlayZOrder(DWORD flags, IDirectDrawSurface* reference) = 0;
-};
-using LPDIRECTDRAWSURFACE = IDirectDrawSurface*;
+struct IDirectDrawSurface2;
+struct IDirectDrawSurface4;
+struct IDirectDraw;
 
-// The second and third surface interfaces: the first one's slots, then the DirectDraw object
-// behind the surface, page locking and (third) setting the description.
-struct IDirectDrawSurface2 : IUnknown {
-  virtual HRESULT AddAttachedSurface(IDirectDrawSurface2* surface) = 0;
+namespace norv::ddraw_slots {
+
+// The surface interfaces differ from version to version only in the types some slots take.
+struct SurfaceTypes1 {
+  using Surface = IDirectDrawSurface;
+  using Caps = DDSCAPS;
+  using Desc = DDSURFACEDESC;
+  using EnumCallback = LPDDENUMSURFACESCALLBACK;
+  using InitializeOwner = IDirectDraw;
+  using UnlockArea = LPVOID;
+};
+struct SurfaceTypes2 {
+  using Surface = IDirectDrawSurface2;
+  using Caps = DDSCAPS;
+  using Desc = DDSURFACEDESC;
+  using EnumCallback = void*;
+  using InitializeOwner = IDirectDraw;
+  using UnlockArea = LPVOID;
+};
+struct SurfaceTypes4 {
+  using Surface = IDirectDrawSurface4;
+  using Caps = DDSCAPS2;
+  using Desc = DDSURFACEDESC2;
+  using EnumCallback = void*;
+  using InitializeOwner = IUnknown;
+  using UnlockArea = LPRECT;
+};
+
+// The slots every surface interface starts with, in order.
+template <class Types>
+struct SurfaceSlots : IUnknown {
+  using Surface = typename Types::Surface;
+  using Caps = typename Types::Caps;
+  using Desc = typename Types::Desc;
+  virtual HRESULT AddAttachedSurface(Surface* surface) = 0;
   virtual HRESULT AddOverlayDirtyRect(LPRECT rect) = 0;
-  virtual HRESULT Blt(LPRECT dest_rect, IDirectDrawSurface2* source, LPRECT source_rect, DWORD flags,
-                      LPDDBLTFX fx) = 0;
+  virtual HRESULT Blt(LPRECT dest_rect, Surface* source, LPRECT source_rect, DWORD flags, LPDDBLTFX fx) = 0;
   virtual HRESULT BltBatch(void* batch, DWORD count, DWORD flags) = 0;
-  virtual HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface2* source, LPRECT source_rect, DWORD flags) = 0;
-  virtual HRESULT DeleteAttachedSurface(DWORD flags, IDirectDrawSurface2* surface) = 0;
-  virtual HRESULT EnumAttachedSurfaces(LPVOID context, void* callback) = 0;
-  virtual HRESULT EnumOverlayZOrders(DWORD flags, LPVOID context, void* callback) = 0;
-  virtual HRESULT Flip(IDirectDrawSurface2* target, DWORD flags) = 0;
-  virtual HRESULT GetAttachedSurface(LPDDSCAPS caps, IDirectDrawSurface2** surface) = 0;
+  virtual HRESULT BltFast(DWORD x, DWORD y, Surface* source, LPRECT source_rect, DWORD flags) = 0;
+  virtual HRESULT DeleteAttachedSurface(DWORD flags, Surface* surface) = 0;
+  virtual HRESULT EnumAttachedSurfaces(LPVOID context, typename Types::EnumCallback callback) = 0;
+  virtual HRESULT EnumOverlayZOrders(DWORD flags, LPVOID context, typename Types::EnumCallback callback) = 0;
+  virtual HRESULT Flip(Surface* target, DWORD flags) = 0;
+  virtual HRESULT GetAttachedSurface(Caps* caps, Surface** surface) = 0;
   virtual HRESULT GetBltStatus(DWORD flags) = 0;
-  virtual HRESULT GetCaps(LPDDSCAPS caps) = 0;
+  virtual HRESULT GetCaps(Caps* caps) = 0;
   virtual HRESULT GetClipper(IDirectDrawClipper** clipper) = 0;
   virtual HRESULT GetColorKey(DWORD flags, DDCOLORKEY* key) = 0;
   virtual HRESULT GetDC(HDC* dc) = 0;
@@ -380,69 +376,44 @@ struct IDirectDrawSurface2 : IUnknown {
   virtual HRESULT GetOverlayPosition(LPLONG x, LPLONG y) = 0;
   virtual HRESULT GetPalette(IDirectDrawPalette** palette) = 0;
   virtual HRESULT GetPixelFormat(LPDDPIXELFORMAT format) = 0;
-  virtual HRESULT GetSurfaceDesc(LPDDSURFACEDESC desc) = 0;
-  virtual HRESULT Initialize(struct IDirectDraw* ddraw, LPDDSURFACEDESC desc) = 0;
+  virtual HRESULT GetSurfaceDesc(Desc* desc) = 0;
+  virtual HRESULT Initialize(typename Types::InitializeOwner* ddraw, Desc* desc) = 0;
   virtual HRESULT IsLost() = 0;
-  virtual HRESULT Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE event) = 0;
+  virtual HRESULT Lock(LPRECT rect, Desc* desc, DWORD flags, HANDLE event) = 0;
   virtual HRESULT ReleaseDC(HDC dc) = 0;
   virtual HRESULT Restore() = 0;
   virtual HRESULT SetClipper(IDirectDrawClipper* clipper) = 0;
   virtual HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) = 0;
   virtual HRESULT SetOverlayPosition(LONG x, LONG y) = 0;
   virtual HRESULT SetPalette(IDirectDrawPalette* palette) = 0;
-  virtual HRESULT Unlock(LPVOID memory) = 0;
-  virtual HRESULT UpdateOverlay(LPRECT source_rect, IDirectDrawSurface2* dest, LPRECT dest_rect, DWORD flags,
-                                void* fx) = 0;
+  virtual HRESULT Unlock(typename Types::UnlockArea area) = 0;
+  virtual HRESULT UpdateOverlay(LPRECT source_rect, Surface* dest, LPRECT dest_rect, DWORD flags, void* fx) = 0;
   virtual HRESULT UpdateOverlayDisplay(DWORD flags) = 0;
-  virtual HRESULT UpdateOverlayZOrder(DWORD flags, IDirectDrawSurface2* reference) = 0;
+  virtual HRESULT UpdateOverlayZOrder(DWORD flags, Surface* reference) = 0;
+};
+
+// From the second interface on: the DirectDraw object behind the surface, and page locking.
+template <class Types>
+struct LaterSurfaceSlots : SurfaceSlots<Types> {
   virtual HRESULT GetDDInterface(LPVOID* ddraw) = 0;
   virtual HRESULT PageLock(DWORD flags) = 0;
   virtual HRESULT PageUnlock(DWORD flags) = 0;
 };
+
+}  // namespace norv::ddraw_slots
+
+struct IDirectDrawSurface : norv::ddraw_slots::SurfaceSlots<norv::ddraw_slots::SurfaceTypes1> {};
+using LPDIRECTDRAWSURFACE = IDirectDrawSurface*;
+
+// The second and third surface interfaces: the first one's slots, then the DirectDraw object
+// behind the surface, page locking and (third) setting the description.
+struct IDirectDrawSurface2 : norv::ddraw_slots::LaterSurfaceSlots<norv::ddraw_slots::SurfaceTypes2> {};
 struct IDirectDrawSurface3 : IDirectDrawSurface2 {
   virtual HRESULT SetSurfaceDesc(LPDDSURFACEDESC desc, DWORD flags) = 0;
 };
 
 // The fourth surface interface: longer descriptions and caps, private data and uniqueness.
-struct IDirectDrawSurface4 : IUnknown {
-  virtual HRESULT AddAttachedSurface(IDirectDrawSurface4* surface) = 0;
-  virtual HRESULT AddOverlayDirtyRect(LPRECT rect) = 0;
-  virtual HRESULT Blt(LPRECT dest_rect, IDirectDrawSurface4* source, LPRECT source_rect, DWORD flags,
-                      LPDDBLTFX fx) = 0;
-  virtual HRESULT BltBatch(void* batch, DWORD count, DWORD flags) = 0;
-  virtual HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface4* source, LPRECT source_rect, DWORD flags) = 0;
-  virtual HRESULT DeleteAttachedSurface(DWORD flags, IDirectDrawSurface4* surface) = 0;
-  virtual HRESULT EnumAttachedSurfaces(LPVOID context, void* callback) = 0;
-  virtual HRESULT EnumOverlayZOrders(DWORD flags, LPVOID context, void* callback) = 0;
-  virtual HRESULT Flip(IDirectDrawSurface4* target, DWORD flags) = 0;
-  virtual HRESULT GetAttachedSurface(LPDDSCAPS2 caps, IDirectDrawSurface4** surface) = 0;
-  virtual HRESULT GetBltStatus(DWORD flags) = 0;
-  virtual HRESULT GetCaps(LPDDSCAPS2 caps) = 0;
-  virtual HRESULT GetClipper(IDirectDrawClipper** clipper) = 0;
-  virtual HRESULT GetColorKey(DWORD flags, DDCOLORKEY* key) = 0;
-  virtual HRESULT GetDC(HDC* dc) = 0;
-  virtual HRESULT GetFlipStatus(DWORD flags) = 0;
-  virtual HRESULT GetOverlayPosition(LPLONG x, LPLONG y) = 0;
-  virtual HRESULT GetPalette(IDirectDrawPalette** palette) = 0;
-  virtual HRESULT GetPixelFormat(LPDDPIXELFORMAT format) = 0;
-  virtual HRESULT GetSurfaceDesc(LPDDSURFACEDESC2 desc) = 0;
-  virtual HRESULT Initialize(IUnknown* ddraw, LPDDSURFACEDESC2 desc) = 0;
-  virtual HRESULT IsLost() = 0;
-  virtual HRESULT Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE event) = 0;
-  virtual HRESULT ReleaseDC(HDC dc) = 0;
-  virtual HRESULT Restore() = 0;
-  virtual HRESULT SetClipper(IDirectDrawClipper* clipper) = 0;
-  virtual HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) = 0;
-  virtual HRESULT SetOverlayPosition(LONG x, LONG y) = 0;
-  virtual HRESULT SetPalette(IDirectDrawPalette* palette) = 0;
-  virtual HRESULT Unlock(LPRECT rect) = 0;
-  virtual HRESULT UpdateOverlay(LPRECT source_rect, IDirectDrawSurface4* dest, LPRECT dest_rect, DWORD flags,
-                                void* fx) = 0;
-  virtual HRESULT UpdateOverlayDisplay(DWORD flags) = 0;
-  virtual HRESULT UpdateOverlayZOrder(DWORD flags, IDirectDrawSurface4* reference) = 0;
-  virtual HRESULT GetDDInterface(LPVOID* ddraw) = 0;
-  virtual HRESULT PageLock(DWORD flags) = 0;
-  virtual HRESULT PageUnlock(DWORD flags) = 0;
+struct IDirectDrawSurface4 : norv::ddraw_slots::LaterSurfaceSlots<norv::ddraw_slots::SurfaceTypes4> {
   virtual HRESULT SetSurfaceDesc(LPDDSURFACEDESC2 desc, DWORD flags) = 0;
   virtual HRESULT SetPrivateData(REFGUID tag, LPVOID data, DWORD size, DWORD flags) = 0;
   virtual HRESULT GetPrivateData(REFGUID tag, LPVOID data, LPDWORD size) = 0;
