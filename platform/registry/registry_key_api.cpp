@@ -1,6 +1,8 @@
 // Keys: create, open, close, delete, enumerate, describe, flush.
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "registry/registry_handles.h"
 #include "registry/registry_store.h"
@@ -25,6 +27,22 @@ void store_filetime(PFILETIME out, std::uint64_t ticks) {
   if (!out) return;
   out->dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFF);
   out->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+}
+
+// Walks from `start` down a split key path; ERROR_FILE_NOT_FOUND in *error where a part is
+// missing.
+std::optional<KeyId> find_descendant(Transaction& txn, KeyId start, const std::vector<std::string_view>& parts,
+                                     LONG* error) {
+  KeyId current = start;
+  for (auto part : parts) {
+    auto child = txn.find_child(current, part);
+    if (!child) {
+      *error = txn.status() != ERROR_SUCCESS ? txn.status() : ERROR_FILE_NOT_FOUND;
+      return std::nullopt;
+    }
+    current = *child;
+  }
+  return current;
 }
 
 }  // namespace
@@ -73,13 +91,9 @@ LSTATUS RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD /*options*/, REGSAM desire
   if (txn.status() != ERROR_SUCCESS) return txn.status();
   auto parent = resolve_for(key, 0, txn, &error);
   if (!parent) return error;
-  KeyId current = parent->id;
-  for (auto part : parts) {
-    auto child = txn.find_child(current, part);
-    if (!child) return txn.status() != ERROR_SUCCESS ? txn.status() : ERROR_FILE_NOT_FOUND;
-    current = *child;
-  }
-  *result = new_handle(current, desired);
+  auto found = find_descendant(txn, parent->id, parts, &error);
+  if (!found) return error;
+  *result = new_handle(*found, desired);
   return ERROR_SUCCESS;
 }
 
@@ -94,12 +108,9 @@ LSTATUS RegDeleteKeyA(HKEY key, LPCSTR sub_key) {
   if (txn.status() != ERROR_SUCCESS) return txn.status();
   auto parent = resolve_for(key, 0, txn, &error);
   if (!parent) return error;
-  KeyId target = parent->id;
-  for (auto part : parts) {
-    auto child = txn.find_child(target, part);
-    if (!child) return txn.status() != ERROR_SUCCESS ? txn.status() : ERROR_FILE_NOT_FOUND;
-    target = *child;
-  }
+  auto found = find_descendant(txn, parent->id, parts, &error);
+  if (!found) return error;
+  const KeyId target = *found;
   // The roots cannot be deleted, and (as on NT) neither can a key that still has subkeys.
   if (target == kClassesRootId || target == kCurrentUserId || target == kLocalMachineId)
     return ERROR_ACCESS_DENIED;
