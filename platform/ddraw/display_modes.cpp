@@ -8,6 +8,7 @@
 
 #include "norv/clock.h"
 #include "norv/settings.h"
+#include "user/display.h"
 #include "win/user.h"
 
 namespace norv::ddraw {
@@ -43,7 +44,11 @@ std::vector<DWORD> refresh_rates() {
       rates.push_back(rate);
     start = end + 1;
   }
-  if (rates.empty()) rates.push_back(60);
+  if (rates.empty()) {
+    // The real screen's rate where there is one; the virtual desktop runs at 60 Hz.
+    const int screen = platform::user::display().refresh_rate();
+    rates.push_back(screen >= 1 && screen <= 1000 ? DWORD(screen) : 60);
+  }
   return rates;
 }
 

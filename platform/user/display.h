@@ -26,6 +26,8 @@ class Display {
   virtual ~Display() = default;
   virtual const char* name() const = 0;
   virtual SIZE desktop_size() const { return SIZE{1024, 768}; }
+  // The desktop's refresh rate in hertz, 0 where the backend has no real screen to ask.
+  virtual int refresh_rate() const { return 0; }
 
   // A top-level window appeared, changed (position, size, visibility, shape, Z order, title) or
   // went away. Called on any thread; the backend does its device work on the display thread, in

@@ -37,6 +37,10 @@ class SdlDisplay final : public Display {
 
   const char* name() const override { return "sdl"; }
   SIZE desktop_size() const override { return desktop_; }
+  int refresh_rate() const override {
+    SDL_DisplayMode mode{};
+    return SDL_GetDesktopDisplayMode(0, &mode) == 0 ? std::max(mode.refresh_rate, 0) : 0;
+  }
 
   void window_changed(HWND hwnd) override {
     {
