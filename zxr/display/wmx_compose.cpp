@@ -6,6 +6,7 @@
 #include <new>
 
 #include "rect_list.h"
+#include "scale_walk.h"
 #include "wmx_display.h"
 #include "zxr/izxr.h"
 
@@ -51,6 +52,53 @@ BYTE* offset_address(BYTE* base, std::ptrdiff_t offset) {
   return reinterpret_cast<BYTE*>(reinterpret_cast<std::uintptr_t>(base) + static_cast<std::uintptr_t>(offset));
 }
 
+// The axis walks of the kernel that draws a scaled sprite (the same choice as draw_piece's).
+struct AxisWalks {
+  Walk x;
+  Walk y;
+};
+
+AxisWalks walks_of(LONG format, bool smooth, float scaleX, float scaleY) {
+  if (scaleX > 1.0f) return {Walk::magnify, Walk::magnify};
+  switch (format) {
+    case ZXR_FORMAT_RGB24:
+      if (!smooth) return {Walk::shrink_nearest, Walk::shrink_nearest};
+      return {Walk::shrink_smooth, scaleY != 1.0f ? Walk::shrink_smooth : Walk::identity};
+    case ZXR_FORMAT_ARGB32:
+      return smooth ? AxisWalks{Walk::shrink_smooth, Walk::shrink_smooth}
+                    : AxisWalks{Walk::shrink_additive, Walk::shrink_additive};
+    default:  // 16-bit pixels
+      if (scaleX == 0.5f && scaleY == 0.5f) return {Walk::halve, Walk::halve};
+      return {Walk::shrink_smooth, Walk::shrink_smooth};
+  }
+}
+
+// Pixel sources drawn 1:1 (scale x 1, not tiled): only as much of the extent as the source has.
+bool draws_one_to_one(const WmxSprite& sprite) {
+  return sprite.scaleX == 1.0f && !(sprite.flags & WMX_SPRITE_TILED) && bytes_per_pixel(sprite.source.format) != 0;
+}
+
+struct SourceStart {
+  LONG index;
+  DWORD fraction;
+};
+
+// Where the kernel's walk over one axis of the whole sprite stands at the piece's first pixel
+// (or row) `offset`: the whole sprite starts at its sub-pixel phase, and the walk is carried
+// from there rather than restarted at the piece, which would sample other source pixels.
+SourceStart source_start(Walk walk, float sub, float scale, float scaleX, DWORD step, bool zeroStepIsLargest,
+                         LONG offset) {
+  if (walk == Walk::identity) return {offset, 0};
+  const double phase = static_cast<double>(sub) / scale;
+  const auto whole = static_cast<LONG>(phase);
+  // Enlarging kernels take the phase in units of 2^32, reducing ones in units of their step.
+  const double unit = scaleX > 1.0f ? kTwoTo32 : static_cast<double>(step);
+  const DWORD fraction = fraction_of((phase - whole) * unit);
+  if (zeroStepIsLargest && step == 0) step = 0xFFFFFFFFu;
+  const WalkPoint point = walk_to(walk, fraction, step, offset);
+  return {static_cast<LONG>(whole + point.index), point.accumulator};
+}
+
 }  // namespace
 
 void WmxDisplay::build_visible_lists() {
@@ -63,8 +111,15 @@ void WmxDisplay::build_visible_lists() {
                   sprite.bottom + layer.originY};
       RECT place = intersection(extent, layer.clip);
       if (is_empty(place)) continue;
-      if (!(sprite.flags & WMX_SPRITE_SEE_THROUGH)) opaque_.push_back(visible_.size());
-      visible_.push_back(VisibleSprite{&sprite, place});
+      RECT cover = place;
+      if (draws_one_to_one(sprite)) {
+        // Drawn 1:1 under another scale y: below (or beside) the source nothing is drawn, so
+        // that part must not hide what lies beneath.
+        cover.right = std::min(cover.right, extent.left + sprite.source.width);
+        cover.bottom = std::min(cover.bottom, extent.top + sprite.source.height);
+      }
+      if (!(sprite.flags & WMX_SPRITE_SEE_THROUGH) && !is_empty(cover)) opaque_.push_back(visible_.size());
+      visible_.push_back(VisibleSprite{&sprite, place, cover});
     }
   }
   visibleListValid_ = true;
@@ -91,26 +146,30 @@ HRESULT WmxDisplay::draw_piece(const VisibleSprite& entry, const RECT& piece) {
                                 sprite.scaleX, sprite.scaleY);
   }
 
-  DWORD fractionX = 0, fractionY = 0;
-  if (sprite.scaleX != 1.0f || sprite.scaleY != 1.0f) {
-    const double fx = (static_cast<double>(sprite.subX) + u) / sprite.scaleX;
-    const double fy = (static_cast<double>(sprite.subY) + v) / sprite.scaleY;
-    u = static_cast<LONG>(fx);
-    v = static_cast<LONG>(fy);
-    if (sprite.scaleX > 1.0f) {
-      fractionX = fraction_of((fx - u) * kTwoTo32);
-      fractionY = fraction_of((fy - v) * kTwoTo32);
-    } else if (sprite.scaleX < 1.0f) {
-      fractionX = fraction_of((fx - u) * sprite.stepX);
-      fractionY = fraction_of((fy - v) * sprite.stepY);
-    }
-  }
-
-  ZxrBlitBlock block{destination, backStride_, width, height, nullptr, sprite.source.stride,
-                     fractionX,   fractionY,   sprite.stepX, sprite.stepY};
+  const bool tiled = (sprite.flags & WMX_SPRITE_TILED) != 0;
+  const bool smooth = (sprite.flags & WMX_SPRITE_SMOOTH) != 0;
+  ZxrBlitBlock block{destination, backStride_, width, height, nullptr, sprite.source.stride, 0, 0, sprite.stepX,
+                     sprite.stepY};
   const LONG bpp = bytes_per_pixel(format);
 
-  if (sprite.flags & WMX_SPRITE_TILED) {
+  // Tiles and sprites of scale x 1 are drawn 1:1 whatever the scale y, so the piece's offset
+  // into the sprite is its offset into the source. Scaled kinds continue the walk the kernel
+  // makes over the whole sprite up to the piece's first pixel and row.
+  if (!tiled && sprite.scaleX != 1.0f && bpp != 0) {
+    const AxisWalks walks = walks_of(format, smooth, sprite.scaleX, sprite.scaleY);
+    // The 16-bit smooth reducer reads a step of 0 as the largest one.
+    const bool zeroStepIsLargest = format == WMX_FORMAT_RGB565;
+    const SourceStart x =
+        source_start(walks.x, sprite.subX, sprite.scaleX, sprite.scaleX, sprite.stepX, zeroStepIsLargest, u);
+    const SourceStart y =
+        source_start(walks.y, sprite.subY, sprite.scaleY, sprite.scaleX, sprite.stepY, zeroStepIsLargest, v);
+    u = x.index;
+    v = y.index;
+    block.fractionX = x.fraction;
+    block.fractionY = y.fraction;
+  }
+
+  if (tiled) {
     if (format != ZXR_FORMAT_RGB24 && format != ZXR_FORMAT_ARGB32) return -1;
     block.source = sprite.source.bits;
     return format == ZXR_FORMAT_RGB24
@@ -128,7 +187,6 @@ HRESULT WmxDisplay::draw_piece(const VisibleSprite& entry, const RECT& piece) {
 
   block.source = sprite.source.bits + static_cast<std::ptrdiff_t>(v) * sprite.source.stride +
                  static_cast<std::ptrdiff_t>(u) * bpp;
-  const bool smooth = (sprite.flags & WMX_SPRITE_SMOOTH) != 0;
   if (sprite.scaleX == 1.0f) {
     // Drawn 1:1 whatever the vertical scale: never read past the source's own rows and columns.
     block.width = std::min(width, sprite.source.width - u);
@@ -180,7 +238,7 @@ HRESULT WmxDisplay::compose_locked() {
         pieces.assign(1, cut);
         if (!(entry.sprite->flags & WMX_SPRITE_DRAW_WHOLE)) {
           for (std::size_t k = above; k < opaque_.size() && !pieces.empty(); ++k)
-            subtract_rect_from_list(pieces, visible_[opaque_[k]].place);
+            subtract_rect_from_list(pieces, visible_[opaque_[k]].cover);
         }
         for (const RECT& piece : pieces) {
           HRESULT hr = draw_piece(entry, piece);

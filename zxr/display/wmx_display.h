@@ -46,10 +46,12 @@ struct WmxLayer {
 };
 
 // A sprite that composition draws, with its place on the display (extent plus the layer
-// origin, cut to the layer's clip rectangle).
+// origin, cut to the layer's clip rectangle) and the part of it that its pixels cover, which
+// is what it cuts out of the sprites beneath.
 struct VisibleSprite {
   WmxSprite* sprite;
   RECT place;
+  RECT cover;
 };
 
 // The tile of tile mode: 256 x 256 pixels at a stride of 768 bytes.

@@ -22,20 +22,12 @@ void blend_fill_24(const BlendTable& t, Plane<Px24> area, Px24 colour, std::uint
   const unsigned a = alpha;
   const Px24 pre{static_cast<std::uint8_t>(colour.b * a / 255), static_cast<std::uint8_t>(colour.g * a / 255),
                  static_cast<std::uint8_t>(colour.r * a / 255)};
+  // Every pixel takes the rounded blend, wherever it lies in its row: a fill drawn in pieces
+  // (a translucent sprite cut around what covers it) must equal the same fill drawn whole.
   const std::uint8_t* scale = t.row(a);
   const auto exact = [&](std::uint8_t c, std::uint8_t p) { return static_cast<std::uint8_t>(scale[c] + p); };
-  const auto wide = [&](std::uint8_t c, std::uint8_t p) {
-    const unsigned product = static_cast<std::uint16_t>(c * (255 - a));
-    return static_cast<std::uint8_t>(std::min(255u, (product >> 8) + p));
-  };
-  const std::size_t head = static_cast<std::size_t>(area.width % 8);
   for (int y = 0; y < area.height; ++y) {
-    auto row = area.row(y);
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      Px24& d = row[i];
-      d = i < head ? Px24{exact(d.b, pre.b), exact(d.g, pre.g), exact(d.r, pre.r)}
-                   : Px24{wide(d.b, pre.b), wide(d.g, pre.g), wide(d.r, pre.r)};
-    }
+    for (Px24& d : area.row(y)) d = Px24{exact(d.b, pre.b), exact(d.g, pre.g), exact(d.r, pre.r)};
   }
 }
 

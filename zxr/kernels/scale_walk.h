@@ -16,8 +16,8 @@ struct Tap {
 };
 using Taps = std::vector<Tap>;
 
-inline int clamp_index(std::int64_t k, int extent) {
-  return static_cast<int>(std::min<std::int64_t>(k, std::max(extent, 1) - 1));
+inline int clamp_index(std::int64_t k, std::int64_t extent) {
+  return static_cast<int>(std::min<std::int64_t>(k, std::max<std::int64_t>(extent, 1) - 1));
 }
 
 // Enlarging: the step is the source distance of one destination pixel; the index moves on
@@ -38,5 +38,16 @@ Taps shrink_additive_walk(std::uint32_t fraction, std::uint32_t step, int count,
 Taps shrink_smooth_walk(std::uint32_t fraction, std::uint32_t step, int count, int extent);
 // Every destination pixel takes the source pixel of the same index.
 Taps identity_walk(int count, int extent);
+
+// Where a walk stands just before destination pixel `count` (a source without end): the
+// source index it has reached and its accumulator. A walk started at that index with that
+// accumulator as its fraction continues the whole walk exactly, which is how a picture drawn
+// in pieces samples the same source pixels as drawn whole.
+struct WalkPoint {
+  std::int64_t index;
+  std::uint32_t accumulator;
+};
+enum class Walk { identity, magnify, shrink_nearest, shrink_additive, shrink_smooth, halve };
+WalkPoint walk_to(Walk walk, std::uint32_t fraction, std::uint32_t step, std::int64_t count);
 
 }  // namespace zxr

@@ -38,7 +38,7 @@ TEST_F(Fill, OpaqueFillsWriteTheColourBytesAndNothingElse) {
   }
 }
 
-TEST_F(Fill, TranslucentFillMatchesTheTwoArithmetics) {
+TEST_F(Fill, TranslucentFillBlendsEveryPixelAlike) {
   std::mt19937 rng(4);
   for (int width : test::test_widths(rng)) {
     for (unsigned alpha : {0u, 1u, 77u, 128u, 254u, 255u}) {
@@ -50,11 +50,7 @@ TEST_F(Fill, TranslucentFillMatchesTheTwoArithmetics) {
       std::vector<Px24> expected = p.pixels();
       const auto pre = [&](std::uint8_t c) { return unsigned(c * alpha / 255); };
       for (std::size_t i = 0; i < expected.size() && alpha != 0; ++i) {
-        const bool exact = int(i % std::size_t(width)) < width % 8;
-        auto mix = [&](std::uint8_t& d, std::uint8_t c) {
-          d = exact ? std::uint8_t(test::scale_by_alpha(alpha, d) + pre(c))
-                    : std::uint8_t(std::min(255u, ((d * (255 - alpha)) >> 8) + pre(c)));
-        };
+        auto mix = [&](std::uint8_t& d, std::uint8_t c) { d = std::uint8_t(test::scale_by_alpha(alpha, d) + pre(c)); };
         mix(expected[i].b, colour.b);
         mix(expected[i].g, colour.g);
         mix(expected[i].r, colour.r);

@@ -2,6 +2,7 @@
 // what painting every visible sprite whole, back to front, gives; and the compose list rules.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 
 #include "support/wmx_harness.h"
@@ -25,7 +26,7 @@ void expect_matches_painter(WmxHarness& h, const zxr::test::Scene& scene, const 
 }
 
 TEST(WmxCompose, RandomScenesMatchThePainter) {
-  for (int seed = 1; seed <= 12; ++seed) {
+  for (int seed = 1; seed <= 40; ++seed) {
     std::mt19937 rng(static_cast<unsigned>(seed));
     WmxHarness h(kWidth, kHeight);
     ASSERT_EQ(h.initResult(), S_OK);
@@ -38,7 +39,7 @@ TEST(WmxCompose, RandomScenesMatchThePainter) {
 // Only the places of moved sprites are invalidated (before and after the move); the picture
 // must still be the whole scene painted afresh.
 TEST(WmxCompose, InvalidatedPlacesOfMovedSpritesRepaintTheScene) {
-  for (int seed = 20; seed <= 25; ++seed) {
+  for (int seed = 20; seed <= 35; ++seed) {
     std::mt19937 rng(static_cast<unsigned>(seed));
     WmxHarness h(kWidth, kHeight);
     zxr::test::Scene scene = zxr::test::random_scene(rng, kWidth, kHeight);
@@ -137,6 +138,10 @@ TEST(WmxCompose, ScaleOneAcrossDrawsTheSourceOneToOne) {
   // A 4 x 4 picture whose every pixel differs, stretched to twice its height by scale y only.
   std::vector<BYTE> pixels(4 * 3 * 6, 0);
   for (int i = 0; i < 16; ++i) pixels[static_cast<std::size_t>(i / 4 * 12 + i % 4 * 3)] = static_cast<BYTE>(10 + i);
+  WmxSprite* backdrop = nullptr;
+  ASSERT_EQ(d->CreateSprite(&backdrop, 0, 0, 0, 64, 64, 1.0f, 1.0f, WMX_FORMAT_COLOUR,
+                            reinterpret_cast<BYTE*>(std::uintptr_t{0x203040}), 0, 0),
+            S_OK);
   WmxSprite* sprite = nullptr;
   ASSERT_EQ(d->CreateSprite(&sprite, 0, 8, 8, 4, 4, 1.0f, 2.0f, ZXR_FORMAT_RGB24, pixels.data(), 12, 0), S_OK);
   WmxSpriteInfo info{};
@@ -145,8 +150,9 @@ TEST(WmxCompose, ScaleOneAcrossDrawsTheSourceOneToOne) {
   const norv::desktop::Image shown = h.compose_and_show();
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(shown.at(8 + x, 8 + y), static_cast<std::uint32_t>(10 + y * 4 + x));
-  // Below the source's own rows nothing is read or drawn.
-  EXPECT_EQ(shown.at(8, 13), 0u);
+  // Below the source's own rows nothing is read or drawn, and what lies beneath shows there.
+  EXPECT_EQ(shown.at(8, 13), 0x203040u);
+  EXPECT_EQ(shown.at(11, 15), 0x203040u);
 }
 
 }  // namespace

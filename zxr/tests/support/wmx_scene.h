@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "zxr/iwmx.h"
@@ -84,116 +86,111 @@ inline void build_on(IWMX* display, Scene& scene) {
               S_OK);
 }
 
+// The 0.32 steps the display derives from a sprite's scale.
+struct SpriteSteps {
+  DWORD x = 0;
+  DWORD y = 0;
+};
+inline SpriteSteps steps_of(const SpriteSpec& s) {
+  auto step = [](double value) { return static_cast<DWORD>(std::clamp(value, 0.0, 4294967295.0)); };
+  if (s.scaleX > 1.0f) return {step(4294967296.0 / s.scaleX), step(4294967296.0 / s.scaleY)};
+  if (s.scaleX < 1.0f) return {step(s.scaleX * 4294967296.0), step(s.scaleY * 4294967296.0)};
+  return {};
+}
+
+// Draws one sprite whole, from its first source pixel at phase 0, over a 24-bit area of
+// exactly its extent, with the kernel its kind and scale call for.
+inline void draw_whole(IZXR* raster, const SpriteSpec& s, BYTE* area, LONG stride, LONG width, LONG height) {
+  const SpriteSteps steps = steps_of(s);
+  ZxrBlitBlock block{area, stride, width, height, s.bits(), s.stride, 0, 0, steps.x, steps.y};
+  const bool smooth = (s.flags & WMX_SPRITE_SMOOTH) != 0;
+  if (s.format == WMX_FORMAT_COLOUR) {
+    raster->Fill24(s.colour, area, width, height, stride);
+    return;
+  }
+  if (s.format == WMX_FORMAT_BLEND_COLOUR) {
+    raster->BlendFill24(&block);
+    return;
+  }
+  if (s.flags & WMX_SPRITE_TILED) {
+    s.format == ZXR_FORMAT_RGB24 ? raster->TileBlit24(&block, 0, 0, s.width, s.height)
+                                 : raster->TileBlit32(&block, 0, 0, s.width, s.height);
+    return;
+  }
+  if (s.scaleX == 1.0f) {  // 1:1 whatever the scale y, no further than the source reaches
+    block.width = std::min(width, s.width);
+    block.height = std::min(height, s.height);
+    if (s.format == ZXR_FORMAT_RGB24) raster->Blit24(&block);
+    if (s.format == ZXR_FORMAT_ARGB32) raster->AlphaBlit32(&block);
+    if (s.format == WMX_FORMAT_RGB565) raster->ConvertRgb565ToRgb24(&block);
+    return;
+  }
+  const bool enlarge = s.scaleX > 1.0f;
+  switch (s.format) {
+    case ZXR_FORMAT_RGB24:
+      if (enlarge) {
+        smooth ? raster->Magnify24(&block) : raster->MagnifyBlit24(&block);
+      } else if (!smooth) {
+        raster->ShrinkBlit24(&block);
+      } else {
+        s.scaleY != 1.0f ? raster->ShrinkSmooth24(&block) : raster->ShrinkWidth24(&block);
+      }
+      break;
+    case ZXR_FORMAT_ARGB32:
+      if (enlarge) {
+        smooth ? raster->AlphaMagnifySmooth32(&block) : raster->AlphaMagnifyBlit32(&block);
+      } else {
+        smooth ? raster->AlphaShrinkSmooth32(&block) : raster->AlphaShrinkBlit32(&block);
+      }
+      break;
+    case WMX_FORMAT_RGB565:  // the scenes reduce 16-bit pixels only smoothly
+      s.scaleX == 0.5f && s.scaleY == 0.5f ? raster->HalveRgb565ToRgb24(&block)
+                                           : raster->ShrinkSmoothRgb565ToRgb24(&block);
+      break;
+    default:
+      break;
+  }
+}
+
 // The reference picture: 24-bit rows of (width x 3 + 3) & ~3 bytes, black where nothing lies.
+// Every visible sprite is drawn whole, back to front, onto a canvas of its own extent that
+// holds what lies beneath it; only the part inside its layer's clip and the display is kept.
 inline std::vector<BYTE> paint_reference(IZXR* raster, const Scene& scene, LONG& stride) {
   stride = (scene.width * 3 + 3) & ~3;
   std::vector<BYTE> picture(static_cast<std::size_t>(stride) * scene.height, 0);
-  const RECT display{0, 0, scene.width, scene.height};
   for (LONG l = 0; l < WMX_LAYER_COUNT; ++l) {
     const LayerSpec& layer = scene.layers[l];
     for (const SpriteSpec& s : scene.sprites) {
       if (s.layer != l || (s.flags & WMX_SPRITE_HIDDEN)) continue;
       const LONG left = s.x + layer.originX, top = s.y + layer.originY;
-      const LONG right = left + static_cast<LONG>(s.width * s.scaleX);
-      const LONG bottom = top + static_cast<LONG>(s.height * s.scaleY);
-      const LONG x0 = std::max({left, layer.clip.left, display.left});
-      const LONG y0 = std::max({top, layer.clip.top, display.top});
-      const LONG x1 = std::min({right, layer.clip.right, display.right});
-      const LONG y1 = std::min({bottom, layer.clip.bottom, display.bottom});
+      // The extent is the size times the scale in double precision, truncated.
+      const auto width = static_cast<LONG>(s.width * static_cast<double>(s.scaleX));
+      const auto height = static_cast<LONG>(s.height * static_cast<double>(s.scaleY));
+      const LONG x0 = std::max({left, layer.clip.left, LONG{0}});
+      const LONG y0 = std::max({top, layer.clip.top, LONG{0}});
+      const LONG x1 = std::min({left + width, layer.clip.right, scene.width});
+      const LONG y1 = std::min({top + height, layer.clip.bottom, scene.height});
       if (x0 >= x1 || y0 >= y1) continue;
-      LONG u = x0 - left, v = y0 - top;
-      DWORD fractionX = 0, fractionY = 0, stepX = 0, stepY = 0;
-      auto step = [](double value) { return static_cast<DWORD>(std::min(value, 4294967295.0)); };
-      if (s.scaleX > 1.0f) {
-        stepX = step(4294967296.0 / s.scaleX);
-        stepY = step(4294967296.0 / s.scaleY);
-      } else if (s.scaleX < 1.0f) {
-        stepX = step(s.scaleX * 4294967296.0);
-        stepY = step(s.scaleY * 4294967296.0);
-      }
-      if (s.scaleX != 1.0f || s.scaleY != 1.0f) {
-        const double fx = u / static_cast<double>(s.scaleX), fy = v / static_cast<double>(s.scaleY);
-        u = static_cast<LONG>(fx);
-        v = static_cast<LONG>(fy);
-        const double mx = s.scaleX > 1.0f ? 4294967296.0 : s.scaleX < 1.0f ? static_cast<double>(stepX) : 0.0;
-        const double my = s.scaleX > 1.0f ? 4294967296.0 : s.scaleX < 1.0f ? static_cast<double>(stepY) : 0.0;
-        fractionX = static_cast<DWORD>((fx - u) * mx);
-        fractionY = static_cast<DWORD>((fy - v) * my);
-      }
-      const int bpp = bytes_of(s.format);
-      ZxrBlitBlock block{picture.data() + static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x0) * 3,
-                         stride,
-                         x1 - x0,
-                         y1 - y0,
-                         s.pixels ? s.pixels->data() + static_cast<std::size_t>(v) * s.stride +
-                                        static_cast<std::size_t>(u) * bpp
-                                  : s.bits(),
-                         s.stride,
-                         fractionX,
-                         fractionY,
-                         stepX,
-                         stepY};
-      const bool smooth = (s.flags & WMX_SPRITE_SMOOTH) != 0;
-      switch (s.format) {
-        case WMX_FORMAT_COLOUR:
-          raster->Fill24(s.colour, block.destination, block.width, block.height, stride);
-          break;
-        case WMX_FORMAT_BLEND_COLOUR:
-          raster->BlendFill24(&block);
-          break;
-        case ZXR_FORMAT_RGB24:
-          if (s.scaleX == 1.0f) {
-            block.width = std::min(block.width, s.width - u);
-            block.height = std::min(block.height, s.height - v);
-            if (block.width > 0 && block.height > 0) raster->Blit24(&block);
-          } else if (s.scaleX > 1.0f) {
-            smooth ? raster->Magnify24(&block) : raster->MagnifyBlit24(&block);
-          } else if (!smooth) {
-            raster->ShrinkBlit24(&block);
-          } else {
-            s.scaleY != 1.0f ? raster->ShrinkSmooth24(&block) : raster->ShrinkWidth24(&block);
-          }
-          break;
-        case ZXR_FORMAT_ARGB32:
-          if (s.scaleX == 1.0f) {
-            block.width = std::min(block.width, s.width - u);
-            block.height = std::min(block.height, s.height - v);
-            if (block.width > 0 && block.height > 0) raster->AlphaBlit32(&block);
-          } else if (s.scaleX > 1.0f) {
-            smooth ? raster->AlphaMagnifySmooth32(&block) : raster->AlphaMagnifyBlit32(&block);
-          } else {
-            smooth ? raster->AlphaShrinkSmooth32(&block) : raster->AlphaShrinkBlit32(&block);
-          }
-          break;
-        case WMX_FORMAT_RGB565:
-          if (s.scaleX == 1.0f) {
-            block.width = std::min(block.width, s.width - u);
-            block.height = std::min(block.height, s.height - v);
-            if (block.width > 0 && block.height > 0) raster->ConvertRgb565ToRgb24(&block);
-          } else if (s.scaleX == 0.5f && s.scaleY == 0.5f) {
-            raster->HalveRgb565ToRgb24(&block);
-          } else {
-            raster->ShrinkSmoothRgb565ToRgb24(&block);
-          }
-          break;
-        default:
-          break;
-      }
+      const LONG canvasStride = (width * 3 + 3) & ~3;
+      std::vector<BYTE> canvas(static_cast<std::size_t>(canvasStride) * height, 0);
+      auto kept_row = [&](LONG y) {
+        return std::pair{picture.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x0) * 3,
+                         canvas.data() + static_cast<std::size_t>(y - top) * canvasStride +
+                             static_cast<std::size_t>(x0 - left) * 3};
+      };
+      const std::size_t keptBytes = static_cast<std::size_t>(x1 - x0) * 3;
+      for (LONG y = y0; y < y1; ++y) std::memcpy(kept_row(y).second, kept_row(y).first, keptBytes);
+      draw_whole(raster, s, canvas.data(), canvasStride, width, height);
+      for (LONG y = y0; y < y1; ++y) std::memcpy(kept_row(y).first, kept_row(y).second, keptBytes);
     }
   }
   return picture;
 }
 
 // A random scene over a width x height display: a few layers with their own clip rectangles
-// and origins, sprites of every pixel kind and opaque colours at scale 1 and enlarged 2 and 4 times, some hidden, some
-// smooth, some drawn whole.
-//
-// Reduced sprites and sprites drawn 1:1 across under another scale y are left out: their pixels
-// depend on where a piece starts (the reducing kernels walk the source from the piece's first
-// pixel on; a 1:1 piece starts at its row divided by scale y), so cut into pieces they sample
-// other source pixels than drawn whole. Translucent colours are left out too: the translucent
-// fill blends a row's last groups of eight pixels with a shortcut, so its result depends on
-// the width of the piece it fills.
+// and origins, sprites of every pixel kind, opaque and translucent colours, tiled pictures,
+// at scale 1, enlarged and reduced (by round and odd factors, and 1:1 across with another
+// scale down), some hidden, some smooth, some drawn whole.
 inline Scene random_scene(std::mt19937& rng, LONG width, LONG height) {
   Scene scene;
   scene.width = width;
@@ -212,7 +209,22 @@ inline Scene random_scene(std::mt19937& rng, LONG width, LONG height) {
   struct ScaleChoice {
     float x, y;
   };
-  constexpr std::array<ScaleChoice, 5> scales{{{1, 1}, {1, 1}, {1, 1}, {2, 2}, {4, 2}}};
+  constexpr std::array<ScaleChoice, 16> scales{{{1, 1},
+                                                {1, 1},
+                                                {1, 1},
+                                                {2, 2},
+                                                {4, 2},
+                                                {3, 3},
+                                                {1.5f, 2.5f},
+                                                {2, 1},
+                                                {1, 2},
+                                                {1, 0.5f},
+                                                {0.5f, 0.5f},
+                                                {0.3f, 0.7f},
+                                                {0.75f, 1},
+                                                {0.6f, 0.45f},
+                                                {0.9f, 0.8f},
+                                                {0.37f, 0.37f}}};
   const int count = pick(6, 40);
   for (int i = 0; i < count; ++i) {
     SpriteSpec s;
@@ -221,17 +233,21 @@ inline Scene random_scene(std::mt19937& rng, LONG width, LONG height) {
     s.height = pick(1, 90);
     s.x = pick(-40, width);
     s.y = pick(-40, height);
-    const int kind = pick(0, 3);
     s.format = std::array<LONG, 5>{ZXR_FORMAT_RGB24, ZXR_FORMAT_ARGB32, WMX_FORMAT_COLOUR, WMX_FORMAT_RGB565,
-                                   WMX_FORMAT_BLEND_COLOUR}[kind];
+                                   WMX_FORMAT_BLEND_COLOUR}[static_cast<std::size_t>(pick(0, 4))];
     const ScaleChoice scale = scales[static_cast<std::size_t>(pick(0, scales.size() - 1))];
     s.scaleX = scale.x;
     s.scaleY = scale.y;
     if (pick(0, 1) == 0) s.flags |= WMX_SPRITE_SMOOTH;
     if (pick(0, 9) == 0) s.flags |= WMX_SPRITE_HIDDEN;
     if (pick(0, 4) == 0) s.flags |= WMX_SPRITE_DRAW_WHOLE;
-    // 16-bit pixels are never enlarged.
-    if (s.format == WMX_FORMAT_RGB565) s.scaleX = s.scaleY = 1.0f;
+    if ((s.format == ZXR_FORMAT_RGB24 || s.format == ZXR_FORMAT_ARGB32) && pick(0, 5) == 0)
+      s.flags |= WMX_SPRITE_TILED;
+    // 16-bit pixels are never enlarged, and reduced only smoothly.
+    if (s.format == WMX_FORMAT_RGB565) {
+      if (s.scaleX > 1.0f) s.scaleX = s.scaleY = 1.0f;
+      if (s.scaleX < 1.0f) s.flags |= WMX_SPRITE_SMOOTH;
+    }
     if (s.format == WMX_FORMAT_COLOUR || s.format == WMX_FORMAT_BLEND_COLOUR) {
       s.colour = static_cast<DWORD>(pick(0, 0xFFFFFF)) << (s.format == WMX_FORMAT_BLEND_COLOUR ? 8 : 0);
       if (s.format == WMX_FORMAT_BLEND_COLOUR) s.colour |= static_cast<DWORD>(pick(0, 255));
