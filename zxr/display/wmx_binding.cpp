@@ -41,10 +41,12 @@ LONG stride_of(LONG width) { return (width * 3 + 3) & ~3; }
 }  // namespace
 
 void WmxDisplay::release_binding() {
-  if (primary_ != nullptr) primary_->Release();
-  primary_ = nullptr;
+  release_primary();
   if (directDraw_ != nullptr) {
-    if (fullScreen_) directDraw_->SetCooperativeLevel(topWindow_, DDSCL_NORMAL);
+    if (fullScreen_) {
+      directDraw_->RestoreDisplayMode();
+      directDraw_->SetCooperativeLevel(topWindow_, DDSCL_NORMAL);
+    }
     directDraw_->Release();
   }
   directDraw_ = nullptr;

@@ -162,8 +162,12 @@ class WmxDisplay final : public IWMX {
   void present_full();
   void present_tiles();
 
-  // Full screen (wmx_full_screen.cpp).
+  // Full screen (wmx_full_screen.cpp) and the picture on the primary surface (wmx_primary.cpp).
   HRESULT set_full_screen_locked(DWORD flags, LONG pixelType, LONG width, LONG height);
+  HRESULT make_primary();
+  void release_primary();
+  void put_on_primary(const BYTE* bits, LONG stride, const RECT& area);
+  void flip_primary();
 
   std::atomic<LONG> references_{0};
   CRITICAL_SECTION section_{};
@@ -204,6 +208,7 @@ class WmxDisplay final : public IWMX {
 
   IDirectDraw2* directDraw_ = nullptr;
   IDirectDrawSurface* primary_ = nullptr;
+  IDirectDrawSurface* primaryBack_ = nullptr;  // in full screen: the primary's back buffer
   bool fullScreen_ = false;
 
   HRGN scratchRegion_ = nullptr;

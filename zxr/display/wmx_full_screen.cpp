@@ -1,6 +1,6 @@
 // Full screen through DirectDraw: the top window takes the exclusive level and the display mode
-// is set; leaving goes back to the normal level. Presentation still goes through the window DC;
-// the primary surface is only kept.
+// is set; leaving restores the desktop's mode and goes back to the normal level. Presentation
+// goes through the window DC and, in full screen, also onto the primary surface.
 #include "wmx_display.h"
 #include "win/com.h"
 
@@ -51,19 +51,13 @@ HRESULT WmxDisplay::set_full_screen_locked(DWORD flags, LONG pixelType, LONG wid
     fullScreen_ = true;
   } else {
     fullScreen_ = false;
+    // Leaving full screen gives the desktop its own mode back: the screen must not stay at the
+    // size and depth the display asked for.
+    directDraw_->RestoreDisplayMode();
     if (FAILED(directDraw_->SetCooperativeLevel(topWindow_, kNormalLevel))) return WMX_E_NORMAL_LEVEL;
   }
 
-  if (primary_ != nullptr) primary_->Release();
-  primary_ = nullptr;
-  DDSURFACEDESC desc{};
-  desc.dwSize = sizeof desc;
-  desc.dwFlags = DDSD_CAPS;
-  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-  if (FAILED(directDraw_->CreateSurface(&desc, &primary_, nullptr))) {
-    primary_ = nullptr;
-    return WMX_E_PRIMARY_SURFACE;
-  }
+  if (FAILED(make_primary())) return WMX_E_PRIMARY_SURFACE;
   return read_display_depth() == 0 ? 0 : WMX_E_SCREEN_DEPTH;
 }
 

@@ -1,6 +1,7 @@
 // Presentation: the present list, less what the suite's own windows cover, is copied to the
 // window with SetDIBitsToDevice, straight from the back buffer (full mode) or composed and, on
-// a palette screen, dithered tile by tile (tile mode). Also scrolling a layer's window area.
+// a palette screen, dithered tile by tile (tile mode); in full screen also onto the primary
+// surface. Also scrolling a layer's window area.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -103,7 +104,11 @@ void WmxDisplay::present_full() {
                       static_cast<DWORD>(part.bottom - part.top), part.left + backOffsetX_,
                       backHeight_ - (part.bottom + backOffsetY_), 0, static_cast<UINT>(backHeight_), back_.data(),
                       &info, DIB_RGB_COLORS);
+    put_on_primary(back_.data() + static_cast<std::ptrdiff_t>(part.top + backOffsetY_) * backStride_ +
+                       static_cast<std::ptrdiff_t>(part.left + backOffsetX_) * 3,
+                   backStride_, part);
   }
+  flip_primary();
   ReleaseDC(window_, dc);
 }
 
@@ -133,6 +138,7 @@ void WmxDisplay::present_tiles() {
         RealizePalette(dc);
       }
     }
+    put_on_primary(back_.data(), backStride_, tile);
     UINT usage = DIB_RGB_COLORS;
     if (paletteScreen) {
       const LONG indexStride = (columns + 3) & ~3;
@@ -159,6 +165,7 @@ void WmxDisplay::present_tiles() {
       for (LONG left = r.left; going && left < r.right; left += tileWidth)
         going = present_tile(RECT{left, top, std::min(left + tileWidth, r.right), std::min(top + tileHeight, r.bottom)});
   }
+  flip_primary();
   backOffsetX_ = backOffsetY_ = 0;
   backArea_ = RECT{};
   backStride_ = kTileSide * 3;
