@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "element_clip.h"
+#include "scale_walk.h"
 #include "span_scale.h"
 #include "triangle.h"
 #include "zxr/zxr_elements.h"
@@ -283,12 +284,18 @@ HRESULT ZxrRaster::DrawImageElement(const ZxrSurface* surface, const void* eleme
   block.stepX = step_for(scaleX);
   block.stepY = step_for(scaleY);
   if (placement == Placement::clipped) {
-    const auto unscaled = [](std::int64_t v, float scale) {
-      return static_cast<std::int64_t>(std::clamp(std::trunc(v / scale), -2147483648.0f, 2147483647.0f));
-    };
-    const std::int64_t column = unscaled(area.left - image.x, scaleX);
-    const std::int64_t row = unscaled(area.top - image.y, scaleY);
-    block.source += static_cast<std::ptrdiff_t>(row) * image.stride + static_cast<std::ptrdiff_t>(column) * bytesPerPixel;
+    // The kernel's walk over the whole picture is carried to the first pixel and row drawn, so
+    // that a clipped picture (a sprite drawn in pieces) samples what it samples drawn whole.
+    const Walk walk = scaleX == 1.0f  ? Walk::identity
+                      : scaleX > 1.0f ? Walk::magnify
+                      : alpha         ? Walk::shrink_additive
+                                      : Walk::shrink_nearest;
+    const WalkPoint column = walk_to(walk, 0, block.stepX, area.left - image.x);
+    const WalkPoint row = walk_to(walk, 0, block.stepY, area.top - image.y);
+    block.fractionX = column.accumulator;
+    block.fractionY = row.accumulator;
+    block.source += static_cast<std::ptrdiff_t>(row.index) * image.stride +
+                    static_cast<std::ptrdiff_t>(column.index) * bytesPerPixel;
   }
   if (scaleX == 1.0f) return alpha ? AlphaBlit32(&block) : Blit24(&block);
   if (scaleX < 1.0f) return alpha ? AlphaShrinkBlit32(&block) : ShrinkBlit24(&block);

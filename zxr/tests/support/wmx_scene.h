@@ -13,8 +13,18 @@
 
 #include "zxr/iwmx.h"
 #include "zxr/izxr.h"
+#include "zxr/zxr_elements.h"
 
 namespace zxr::test {
+
+// The element list of an element sprite, with the records and pictures it points to.
+struct ElementSource {
+  std::vector<ZxrFillRecord> fills;
+  std::vector<ZxrImageRecord> images;
+  std::vector<std::vector<BYTE>> pictures;
+  std::vector<ZxrElementEntry> entries;
+  ZxrElementList list{};
+};
 
 struct SpriteSpec {
   LONG layer = 0;
@@ -28,11 +38,13 @@ struct SpriteSpec {
   DWORD flags = 0;
   DWORD colour = 0;                       // formats 3 and 4
   std::shared_ptr<std::vector<BYTE>> pixels;  // formats 1, 2 and 5, with spare rows and columns
+  std::shared_ptr<ElementSource> elements;    // format 13
   LONG stride = 0;
   WmxSprite* handle = nullptr;
 
   BYTE* bits() const {
     if (pixels) return pixels->data();
+    if (elements) return reinterpret_cast<BYTE*>(&elements->list);
     return reinterpret_cast<BYTE*>(static_cast<std::uintptr_t>(colour));
   }
 };
@@ -74,6 +86,40 @@ inline void give_pixels(SpriteSpec& s, std::mt19937& rng) {
     }
 }
 
+// A few fills, translucent fills and pictures (24-bit and 32-bit) lying in and across an
+// element sprite of width x height before scaling.
+inline std::shared_ptr<ElementSource> give_elements(std::mt19937& rng, LONG width, LONG height) {
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+  auto source = std::make_shared<ElementSource>();
+  const int fills = pick(0, 2), pictures = pick(1, 3);
+  source->fills.reserve(static_cast<std::size_t>(fills));
+  source->images.reserve(static_cast<std::size_t>(pictures));
+  for (int i = 0; i < fills; ++i) {
+    const bool translucent = pick(0, 1) == 0;
+    const DWORD colour = translucent ? (static_cast<DWORD>(pick(0, 0xFFFFFF)) << 8) | static_cast<DWORD>(pick(0, 255))
+                                     : static_cast<DWORD>(pick(0, 0xFFFFFF));
+    source->fills.push_back({pick(-10, width), pick(-10, height), pick(1, 60), pick(1, 60), colour});
+    source->entries.push_back({static_cast<DWORD>(translucent ? ZXR_ELEMENT_BLEND_FILL : ZXR_ELEMENT_FILL),
+                               &source->fills.back()});
+  }
+  for (int i = 0; i < pictures; ++i) {
+    SpriteSpec picture;
+    picture.format = pick(0, 1) == 0 ? ZXR_FORMAT_RGB24 : ZXR_FORMAT_ARGB32;
+    picture.width = pick(1, 70);
+    picture.height = pick(1, 60);
+    give_pixels(picture, rng);
+    source->pictures.push_back(*picture.pixels);
+    source->images.push_back({pick(-20, width), pick(-20, height), 0, source->pictures.back().data(), 0,
+                              picture.stride, picture.width, picture.height});
+    source->entries.push_back(
+        {static_cast<DWORD>(picture.format == ZXR_FORMAT_RGB24 ? ZXR_ELEMENT_IMAGE24 : ZXR_ELEMENT_IMAGE32),
+         &source->images.back()});
+  }
+  source->list.count = static_cast<DWORD>(source->entries.size());
+  source->list.entries = source->entries.data();
+  return source;
+}
+
 // Places the scene's layers and sprites on a display (which is bound and has no sprites yet).
 inline void build_on(IWMX* display, Scene& scene) {
   for (LONG l = 0; l < WMX_LAYER_COUNT; ++l) {
@@ -110,6 +156,12 @@ inline void draw_whole(IZXR* raster, const SpriteSpec& s, BYTE* area, LONG strid
   }
   if (s.format == WMX_FORMAT_BLEND_COLOUR) {
     raster->BlendFill24(&block);
+    return;
+  }
+  if (s.format == WMX_FORMAT_ELEMENT) {
+    ZxrSurface surface{area, ZXR_FORMAT_RGB24, stride, width, height};
+    const RECT all{0, 0, width, height};
+    raster->DrawElement(&surface, &s.elements->list, &all, s.scaleX, s.scaleY);
     return;
   }
   if (s.flags & WMX_SPRITE_TILED) {
@@ -188,9 +240,9 @@ inline std::vector<BYTE> paint_reference(IZXR* raster, const Scene& scene, LONG&
 }
 
 // A random scene over a width x height display: a few layers with their own clip rectangles
-// and origins, sprites of every pixel kind, opaque and translucent colours, tiled pictures,
-// at scale 1, enlarged and reduced (by round and odd factors, and 1:1 across with another
-// scale down), some hidden, some smooth, some drawn whole.
+// and origins, sprites of every pixel kind, opaque and translucent colours, tiled pictures and
+// element lists of fills and pictures, at scale 1, enlarged and reduced (by round and odd
+// factors, and 1:1 across with another scale down), some hidden, some smooth, some drawn whole.
 inline Scene random_scene(std::mt19937& rng, LONG width, LONG height) {
   Scene scene;
   scene.width = width;
@@ -233,8 +285,9 @@ inline Scene random_scene(std::mt19937& rng, LONG width, LONG height) {
     s.height = pick(1, 90);
     s.x = pick(-40, width);
     s.y = pick(-40, height);
-    s.format = std::array<LONG, 5>{ZXR_FORMAT_RGB24, ZXR_FORMAT_ARGB32, WMX_FORMAT_COLOUR, WMX_FORMAT_RGB565,
-                                   WMX_FORMAT_BLEND_COLOUR}[static_cast<std::size_t>(pick(0, 4))];
+    s.format = std::array<LONG, 6>{ZXR_FORMAT_RGB24,   ZXR_FORMAT_ARGB32,       WMX_FORMAT_COLOUR,
+                                   WMX_FORMAT_RGB565, WMX_FORMAT_BLEND_COLOUR, WMX_FORMAT_ELEMENT}[static_cast<std::size_t>(
+        pick(0, 5))];
     const ScaleChoice scale = scales[static_cast<std::size_t>(pick(0, scales.size() - 1))];
     s.scaleX = scale.x;
     s.scaleY = scale.y;
@@ -248,7 +301,11 @@ inline Scene random_scene(std::mt19937& rng, LONG width, LONG height) {
       if (s.scaleX > 1.0f) s.scaleX = s.scaleY = 1.0f;
       if (s.scaleX < 1.0f) s.flags |= WMX_SPRITE_SMOOTH;
     }
-    if (s.format == WMX_FORMAT_COLOUR || s.format == WMX_FORMAT_BLEND_COLOUR) {
+    // Element pictures are scaled alike in both axes.
+    if (s.format == WMX_FORMAT_ELEMENT) s.scaleY = s.scaleX;
+    if (s.format == WMX_FORMAT_ELEMENT) {
+      s.elements = give_elements(rng, s.width, s.height);
+    } else if (s.format == WMX_FORMAT_COLOUR || s.format == WMX_FORMAT_BLEND_COLOUR) {
       s.colour = static_cast<DWORD>(pick(0, 0xFFFFFF)) << (s.format == WMX_FORMAT_BLEND_COLOUR ? 8 : 0);
       if (s.format == WMX_FORMAT_BLEND_COLOUR) s.colour |= static_cast<DWORD>(pick(0, 255));
     } else {
