@@ -9,12 +9,25 @@
 #include "kernel/file_object.h"
 #include "kernel/path_map.h"
 #include "kernel/share_modes.h"
+#include "norv/settings.h"
 #include "win/file.h"
 
 namespace norv::platform {
 namespace {
 
 constexpr std::int64_t kUnixEpochAsFiletime = 116444736000000000;
+
+// Turns O_DIRECT on for an open descriptor; false (errno set) when the file system refuses it.
+// NORV_DIRECT_IO=refused makes every file system refuse it with EINVAL, as some do, so that the
+// cached path of unbuffered files can be run on any machine.
+bool enable_direct_io(int fd) {
+  if (settings::get("DIRECT_IO") == "refused") {
+    errno = EINVAL;
+    return false;
+  }
+  const int current = fcntl(fd, F_GETFL);
+  return current >= 0 && fcntl(fd, F_SETFL, current | O_DIRECT) == 0;
+}
 
 unsigned rights_of(DWORD access) {
   unsigned rights = 0;
@@ -141,9 +154,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
   file->delete_on_close = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
   if (truncating && existed && ftruncate(fd, 0) != 0) return fail(win32_error_from_errno(errno));
   if (flags & FILE_FLAG_NO_BUFFERING) {
-    // Not every file system takes O_DIRECT (tmpfs does not); reads then go through the cache.
-    int current = fcntl(fd, F_GETFL);
-    file->direct = current >= 0 && fcntl(fd, F_SETFL, current | O_DIRECT) == 0;
+    // Not every file system takes O_DIRECT; reads then go through the cache.
+    file->direct = enable_direct_io(fd);
   }
   SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                         : ERROR_SUCCESS);

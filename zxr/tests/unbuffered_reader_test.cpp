@@ -1,10 +1,13 @@
-// The unbuffered reader on a disk folder (where the system takes unbuffered reads) and on
-// tmpfs (where it may refuse them and reads go through the cache): the same answers on both.
+// The unbuffered reader's cases, run on each path its reads can take: unbuffered on a disk
+// folder and on tmpfs (where the file system takes O_DIRECT), and through the cache where the
+// file system refuses O_DIRECT (made so with NORV_DIRECT_IO=refused, as some file systems do).
+// The answers are the same on every path.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -53,15 +56,33 @@ bool open_with_direct_io(const fs::path& file) {
   return false;
 }
 
-class Unbuffered : public ::testing::TestWithParam<const char*> {
+struct ReadPath {
+  const char* name;
+  bool tmpfs;         // else a disk folder
+  bool directRefused; // the file system refuses O_DIRECT
+};
+
+class Unbuffered : public ::testing::TestWithParam<ReadPath> {
  protected:
   void SetUp() override {
-    const std::string where = GetParam();
-    folder_ = where == "disk" ? norv::test::fresh_dir("unbuffered") : fs::path("/dev/shm") / ("norv-unbuffered-" + std::to_string(getpid()));
+    folder_ = GetParam().tmpfs ? fs::path("/dev/shm") / ("norv-unbuffered-" + std::to_string(getpid()))
+                               : norv::test::fresh_dir("unbuffered");
     fs::create_directories(folder_);
+    if (GetParam().directRefused) setenv("NORV_DIRECT_IO", "refused", 1);
   }
   void TearDown() override {
-    if (std::string(GetParam()) != "disk") fs::remove_all(folder_);
+    unsetenv("NORV_DIRECT_IO");
+    if (GetParam().tmpfs) fs::remove_all(folder_);
+  }
+  // The reader holds `name` open on the path of this run: with O_DIRECT wherever the file
+  // system takes it, else through the cache.
+  void expect_read_path(const char* name) {
+    const fs::path path = folder_ / name;
+    if (GetParam().directRefused) {
+      EXPECT_FALSE(open_with_direct_io(path)) << "O_DIRECT was refused: reads go through the cache";
+    } else if (takes_direct_io(path)) {
+      EXPECT_TRUE(open_with_direct_io(path)) << "reads fell back to the cache";
+    }
   }
   // A file of `size` bytes where byte i is i * 7 + (i >> 8), so that every position differs.
   std::string file(std::size_t size, const char* name = "data.bin") {
@@ -89,9 +110,7 @@ TEST_P(Unbuffered, SmallSequentialReadsShareOneSystemRead) {
   const std::string path = file(5000);
   auto reader = UnbufferedReader::open(path.c_str());
   ASSERT_TRUE(reader);
-  if (takes_direct_io(folder_ / "data.bin")) {
-    EXPECT_TRUE(open_with_direct_io(folder_ / "data.bin"));
-  }
+  expect_read_path("data.bin");
   std::uint8_t a[10], b[10], c[10];
   EXPECT_EQ(reader->read(a, 10), 10u);
   EXPECT_EQ(reader->read(b, 10), 10u);
@@ -105,9 +124,7 @@ TEST_P(Unbuffered, SmallSequentialReadsShareOneSystemRead) {
     EXPECT_EQ(b[i], expected(10 + i));
     EXPECT_EQ(c[i], expected(24 + i));
   }
-  if (takes_direct_io(folder_ / "data.bin")) {
-    EXPECT_TRUE(open_with_direct_io(folder_ / "data.bin")) << "reads fell back to the cache";
-  }
+  expect_read_path("data.bin");
 }
 
 TEST_P(Unbuffered, ReadsOfAnySizeAndPlaceAcrossUnits) {
@@ -120,6 +137,7 @@ TEST_P(Unbuffered, ReadsOfAnySizeAndPlaceAcrossUnits) {
   const std::size_t size = unit * 3 + unit / 2 + 3;
   auto reader = UnbufferedReader::open(file(size, "big.bin").c_str());
   ASSERT_TRUE(reader);
+  expect_read_path("big.bin");
   // Forwards in uneven pieces: every unit is read once.
   std::vector<std::uint8_t> all;
   std::mt19937 rng(61);
@@ -166,8 +184,11 @@ TEST_P(Unbuffered, HoldsTheFileAloneAndNeverWrites) {
   EXPECT_TRUE(UnbufferedReader::open(path.c_str()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, Unbuffered, ::testing::Values("disk", "tmpfs"),
-                         [](const auto& param) { return std::string(param.param); });
+INSTANTIATE_TEST_SUITE_P(Paths, Unbuffered,
+                         ::testing::Values(ReadPath{"disk", false, false}, ReadPath{"tmpfs", true, false},
+                                           ReadPath{"diskRefusingDirectIo", false, true},
+                                           ReadPath{"tmpfsRefusingDirectIo", true, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace zxr
