@@ -44,20 +44,28 @@ Size buffer_size(LONG width, LONG height, const RECT* rect) {
 inline std::uint8_t opaque_alpha(std::uint8_t a) { return a > 250 ? 255 : a; }
 inline std::uint8_t premultiply(std::uint8_t c, std::uint8_t a) { return static_cast<std::uint8_t>(c * a / 255); }
 
+// A new buffer of the rectangle's (or the whole picture's) size, with the source's pixels
+// copied in as they are when there is a source.
+template <class Px>
+HRESULT create_copied_buffer(const BYTE* source, BYTE** bits, LONG sourceStride, LONG width, LONG height,
+                             const RECT* rect, DWORD flags) {
+  const Size size = buffer_size(width, height, rect);
+  BYTE* buffer = alloc_buffer(size.width, size.height, sizeof(Px));
+  if (buffer == nullptr) return ZXR_FAILED;
+  if (source != nullptr && size.width > 0 && size.height > 0) {
+    const SourceWalk walk = source_walk(source, sourceStride, sizeof(Px), rect, size.height, flags);
+    copy_plane(cplane<Px>(walk.first, walk.step, size.width, size.height),
+               plane<Px>(buffer, size.width * static_cast<LONG>(sizeof(Px)), size.width, size.height));
+  }
+  *bits = buffer;
+  return 0;
+}
+
 }  // namespace
 
 HRESULT ZxrRaster::CreateBuffer24(const BYTE* source, BYTE** bits, LONG sourceStride, LONG width, LONG height,
                                   const RECT* rect, DWORD flags) {
-  const Size size = buffer_size(width, height, rect);
-  BYTE* buffer = alloc_buffer(size.width, size.height, 3);
-  if (buffer == nullptr) return ZXR_FAILED;
-  if (source != nullptr && size.width > 0 && size.height > 0) {
-    const SourceWalk walk = source_walk(source, sourceStride, 3, rect, size.height, flags);
-    copy_plane(cplane<Px24>(walk.first, walk.step, size.width, size.height),
-               plane<Px24>(buffer, size.width * 3, size.width, size.height));
-  }
-  *bits = buffer;
-  return 0;
+  return create_copied_buffer<Px24>(source, bits, sourceStride, width, height, rect, flags);
 }
 
 HRESULT ZxrRaster::CreateBuffer32(const BYTE* source, BYTE** bits, LONG sourceStride, LONG width, LONG height,
@@ -86,16 +94,7 @@ HRESULT ZxrRaster::CreateBuffer32(const BYTE* source, BYTE** bits, LONG sourceSt
 
 HRESULT ZxrRaster::CreateBuffer16(const BYTE* source, BYTE** bits, LONG sourceStride, LONG width, LONG height,
                                   const RECT* rect, DWORD flags) {
-  const Size size = buffer_size(width, height, rect);
-  BYTE* buffer = alloc_buffer(size.width, size.height, 2);
-  if (buffer == nullptr) return ZXR_FAILED;
-  if (source != nullptr && size.width > 0 && size.height > 0) {
-    const SourceWalk walk = source_walk(source, sourceStride, 2, rect, size.height, flags);
-    copy_plane(cplane<Px16>(walk.first, walk.step, size.width, size.height),
-               plane<Px16>(buffer, size.width * 2, size.width, size.height));
-  }
-  *bits = buffer;
-  return 0;
+  return create_copied_buffer<Px16>(source, bits, sourceStride, width, height, rect, flags);
 }
 
 HRESULT ZxrRaster::CreateBuffer32FromRgbAndMask(const BYTE* colour, const BYTE* mask, BYTE** bits,

@@ -23,9 +23,13 @@ HRESULT resize_result(std::uint8_t* result, BYTE** bits) {
   return 0;
 }
 
-CubicJob cubic_job(const BYTE* source, BYTE* destination, LONG sourceStride, LONG destinationStride, LONG width,
-                   LONG height, float scaleX, float scaleY, float startX, float startY) {
-  return {source, destination, sourceStride, destinationStride, width, height, scaleX, scaleY, startX, startY};
+// The four cubic resamplers take the same arguments; only the kernel differs.
+template <class Kernel>
+HRESULT run_cubic(Kernel&& kernel, const BYTE* source, BYTE* destination, LONG sourceStride, LONG destinationStride,
+                  LONG width, LONG height, float scaleX, float scaleY, float startX, float startY) {
+  kernel(
+      CubicJob{source, destination, sourceStride, destinationStride, width, height, scaleX, scaleY, startX, startY});
+  return 0;
 }
 
 int block_factor(const ZxrBlitBlock* b) { return static_cast<int>(b->stepX); }
@@ -66,33 +70,29 @@ HRESULT ZxrRaster::ResizeImage32(const BYTE* source, BYTE** bits, LONG sourceStr
 HRESULT ZxrRaster::ResampleCubic24(const BYTE* source, BYTE* destination, LONG sourceStride,
                                    LONG destinationStride, LONG width, LONG height, float scaleX, float scaleY,
                                    float startX, float startY) {
-  resample_cubic_24(cubic_job(source, destination, sourceStride, destinationStride, width, height, scaleX, scaleY,
-                              startX, startY));
-  return 0;
+  return run_cubic(resample_cubic_24, source, destination, sourceStride, destinationStride, width, height, scaleX,
+                   scaleY, startX, startY);
 }
 
 HRESULT ZxrRaster::ResampleCubic24B(const BYTE* source, BYTE* destination, LONG sourceStride,
                                     LONG destinationStride, LONG width, LONG height, float scaleX, float scaleY,
                                     float startX, float startY) {
-  resample_cubic_24b(cubic_job(source, destination, sourceStride, destinationStride, width, height, scaleX, scaleY,
-                               startX, startY));
-  return 0;
+  return run_cubic(resample_cubic_24b, source, destination, sourceStride, destinationStride, width, height, scaleX,
+                   scaleY, startX, startY);
 }
 
 HRESULT ZxrRaster::ResampleCubic32(const BYTE* source, BYTE* destination, LONG sourceStride,
                                    LONG destinationStride, LONG width, LONG height, float scaleX, float scaleY,
                                    float startX, float startY) {
-  resample_cubic_32(cubic_job(source, destination, sourceStride, destinationStride, width, height, scaleX, scaleY,
-                              startX, startY));
-  return 0;
+  return run_cubic(resample_cubic_32, source, destination, sourceStride, destinationStride, width, height, scaleX,
+                   scaleY, startX, startY);
 }
 
 HRESULT ZxrRaster::ResampleCubic24C(const BYTE* source, BYTE* destination, LONG sourceStride,
                                     LONG destinationStride, LONG width, LONG height, float scaleX, float scaleY,
                                     float startX, float startY) {
-  resample_cubic_24c(cubic_job(source, destination, sourceStride, destinationStride, width, height, scaleX, scaleY,
-                               startX, startY));
-  return 0;
+  return run_cubic(resample_cubic_24c, source, destination, sourceStride, destinationStride, width, height, scaleX,
+                   scaleY, startX, startY);
 }
 
 HRESULT ZxrRaster::ScaleSpanBilinear24(const ZxrSpan* span) {
