@@ -3,13 +3,9 @@
 //   JPEG (width x height) to BMP, PNG to JPEG, TIFF to PNG.
 // Arguments: [width height repetitions] (4000 3000 3 by default). Each time is the best of the
 // repetitions after one untimed run. A tool that is missing is shown as "-"; the run fails only when pixconv does.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,28 +13,13 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs a program with its output thrown away; true when it exits with 0.
-bool run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using norv::bench::best_seconds;
+using norv::bench::run_command;
 
 bool on_path(const std::string& tool) {
   const char* path = std::getenv("PATH");
@@ -54,15 +35,11 @@ bool on_path(const std::string& tool) {
 // The best wall time of `repetitions` runs in seconds, or nothing when a run fails. One run
 // before them is not timed: it warms the file cache and lets pixconv register the library.
 std::optional<double> best_time(const std::vector<std::string>& argv, int repetitions) {
-  if (!run(argv)) return std::nullopt;
-  double best = 1e30;
-  for (int i = 0; i < repetitions; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!run(argv)) return std::nullopt;
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
+  if (!run_command(argv)) return std::nullopt;
+  bool failed = false;
+  const double seconds = best_seconds(repetitions, [&] { failed = !run_command(argv) || failed; });
+  if (failed) return std::nullopt;
+  return seconds;
 }
 
 struct Tool {
@@ -113,9 +90,9 @@ int main(int argc, char** argv) {
   const std::string png = (folder / "picture.png").string();
   const std::string tiff = (folder / "picture.tif").string();
   // A smooth picture with grain, like a photograph, made once and saved in the three formats.
-  if (!run({"convert", "-size", size, "gradient:#203040-#e0c080", "-seed", "7", "-attenuate",
+  if (!run_command({"convert", "-size", size, "gradient:#203040-#e0c080", "-seed", "7", "-attenuate",
             "0.4", "+noise", "Gaussian", "-quality", "90", jpeg}) ||
-      !run({"convert", jpeg, png}) || !run({"convert", jpeg, "-compress", "None", tiff})) {
+      !run_command({"convert", jpeg, png}) || !run_command({"convert", jpeg, "-compress", "None", tiff})) {
     std::fprintf(stderr, "making the pictures failed\n");
     return 2;
   }
