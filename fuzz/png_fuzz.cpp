@@ -6,26 +6,14 @@
 #include "core/image/pix_image.h"
 #include "core/streams/memory_stream.h"
 #include "formats/png/png_format.h"
-
-namespace {
+#include "translator_round_trip.h"
 
 using pixvert::ComPtr;
 
-template <class Interface, class Object>
-ComPtr<Interface> make(REFIID iid) {
-  HRESULT hr = S_OK;
-  auto* object = new Object(nullptr, &hr);
-  ComPtr<Interface> held;
-  if (FAILED(object->NonDelegatingQueryInterface(iid, held.put_void()))) delete object;
-  return held;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  auto stream = make<IPixvertMemoryStream, pixvert::MemoryStream>(IID_IPixvertMemoryStream);
-  auto format = make<IPixvertFormat4, pixvert::PngFormat>(IID_IPixvertFormat4);
+  auto stream = fuzz::make<IPixvertMemoryStream>(pixvert::MemoryStream::CreateObject, IID_IPixvertMemoryStream);
+  auto format = fuzz::make<IPixvertFormat4>(pixvert::PngFormat::Create, IID_IPixvertFormat4);
   if (!stream || !format) return 0;
   stream->SetBuffer(const_cast<std::uint8_t*>(data), static_cast<DWORD>(size), static_cast<DWORD>(size));
   format->SetStream(stream.get());

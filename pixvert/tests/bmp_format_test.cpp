@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #include "formats/bmp/bmp_format.h"
@@ -12,6 +11,7 @@
 #include "norv/test_support.h"
 #include "support/picture_pixels.h"
 #include "support/server_registration.h"
+#include "support/translator_fixture.h"
 #include "win/com.h"
 
 namespace {
@@ -19,7 +19,7 @@ namespace {
 using namespace pixvert;
 namespace t = pixvert::test;
 
-constexpr int kWidth = 13, kHeight = 7;
+constexpr int kWidth = t::kPatternWidth, kHeight = t::kPatternHeight;
 
 // A BMP file with a 40-byte information header; the bits follow the colour table.
 std::string bmp_file(int bits, int width, int height, std::uint32_t compression,
@@ -95,30 +95,10 @@ std::vector<std::uint8_t> opaque(std::vector<std::uint8_t> rgba) {
   return rgba;
 }
 
-class BmpFormatTest : public testing::Test {
+class BmpFormatTest : public t::TranslatorFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    ASSERT_EQ(t::register_library("pixvert2.so"), S_OK);
-    format_ = make_format();
-    ASSERT_TRUE(format_);
-    folder_ = norv::test::fresh_dir("bmp").string();
-    t::write_file(folder_, "source.ppm", t::pattern_ppm(kWidth, kHeight));
-    t::write_file(folder_, "source.pbm", t::pattern_pbm(10, kHeight));
-  }
-  void TearDown() override {
-    format_.reset();
-    CoUninitialize();
-  }
+  BmpFormatTest() : TranslatorFixture(CLSID_BmpFormat, "bmp") {}
 
-  static ComPtr<IPixvertFormat4> make_format() {
-    ComPtr<IPixvertFormat4> format;
-    CoCreateInstance(CLSID_BmpFormat, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertFormat4,
-                     format.put_void());
-    return format;
-  }
-
-  std::string path(const std::string& name) const { return folder_ + "/" + name; }
   std::string write(const std::string& name, const std::string& bytes) {
     return t::write_file(folder_, name, bytes);
   }
@@ -131,16 +111,6 @@ class BmpFormatTest : public testing::Test {
     return path(out.substr(out.find(':') + 1));
   }
 
-  ComPtr<IPixvertImage> load(const std::string& file, DWORD pixelFormat, HRESULT expected = S_OK) {
-    ComPtr<IPixvertImage> image;
-    EXPECT_EQ(format_->Load4(file.c_str(), pixelFormat, image.put(), nullptr), expected) << file;
-    return image;
-  }
-  static SNorvBitMap& bitmap(const ComPtr<IPixvertImage>& image) {
-    SNorvBitMap* b = nullptr;
-    image->GetSNorvBitMap(&b);
-    return *b;
-  }
   ComPtr<IPixvertImage> new_picture(LONG width, LONG height, DWORD format) {
     ComPtr<IPixvertImage> image;
     EXPECT_EQ(CoCreateInstance(CLSID_PixImage, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertImage,
@@ -149,9 +119,6 @@ class BmpFormatTest : public testing::Test {
     EXPECT_EQ(image->Create(width, height, format), S_OK);
     return image;
   }
-
-  ComPtr<IPixvertFormat4> format_;
-  std::string folder_;
 };
 
 #define REQUIRE_MAGICK() \
@@ -364,23 +331,7 @@ TEST_F(BmpFormatTest, EightThreadsLoadTheSamePixelsAsOne) {
   REQUIRE_MAGICK();
   const std::string file = magick("BMP3:shared.bmp", {"@source.ppm", "-type", "Palette", "-compress", "RLE"});
   const std::vector<std::uint8_t> expected = t::picture_rgba(bitmap(load(file, PF_PAL8)));
-  std::vector<std::vector<std::uint8_t>> results(8);
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < results.size(); ++i)
-    threads.emplace_back([&, i] {
-      CoInitialize(nullptr);
-      {
-        ComPtr<IPixvertFormat4> format = make_format();
-        for (int round = 0; round < 5 && format; ++round) {
-          ComPtr<IPixvertImage> image;
-          if (format->Load4(file.c_str(), PF_PAL8, image.put(), nullptr) != S_OK) break;
-          results[i] = t::picture_rgba(bitmap(image));
-        }
-      }
-      CoUninitialize();
-    });
-  for (std::thread& thread : threads) thread.join();
-  for (const auto& result : results) EXPECT_EQ(result, expected);
+  for (const auto& result : t::load_on_threads(CLSID_BmpFormat, file, PF_PAL8)) EXPECT_EQ(result, expected);
 }
 
 }  // namespace

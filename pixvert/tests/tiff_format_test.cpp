@@ -6,13 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #include "formats/tiff/tiff_format.h"
 #include "norv/test_support.h"
 #include "support/picture_pixels.h"
 #include "support/server_registration.h"
+#include "support/translator_fixture.h"
 #include "win/com.h"
 
 namespace {
@@ -20,37 +20,17 @@ namespace {
 using namespace pixvert;
 namespace t = pixvert::test;
 
-constexpr int kWidth = 13, kHeight = 7;
+constexpr int kWidth = t::kPatternWidth, kHeight = t::kPatternHeight;
 
-class TiffFormatTest : public testing::Test {
+class TiffFormatTest : public t::TranslatorFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    ASSERT_EQ(t::register_library("pixvert2.so"), S_OK);
-    format_ = make_format();
-    ASSERT_TRUE(format_);
-    folder_ = norv::test::fresh_dir("tiff").string();
-    ppm_ = t::write_file(folder_, "source.ppm", t::pattern_ppm(kWidth, kHeight));
-    pbm_ = t::write_file(folder_, "source.pbm", t::pattern_pbm(10, kHeight));
-  }
-  void TearDown() override {
-    format_.reset();
-    CoUninitialize();
-  }
+  TiffFormatTest() : TranslatorFixture(CLSID_TiffFormat, "tiff") {}
 
-  static ComPtr<IPixvertFormat4> make_format() {
-    ComPtr<IPixvertFormat4> format;
-    CoCreateInstance(CLSID_TiffFormat, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertFormat4,
-                     format.put_void());
-    return format;
-  }
   ComPtr<IPixvertFormatInfo> info() {
     ComPtr<IPixvertFormatInfo> info;
     EXPECT_EQ(format_->QueryInterface(IID_IPixvertFormatInfo, info.put_void()), S_OK);
     return info;
   }
-
-  std::string path(const std::string& name) const { return folder_ + "/" + name; }
 
   // Runs a tool whose arguments name files of the test folder ("@name").
   std::string make(const std::string& out, std::vector<std::string> argv) {
@@ -60,21 +40,6 @@ class TiffFormatTest : public testing::Test {
     EXPECT_EQ(norv::test::run_tool(argv), 0) << argv[0] << " making " << out;
     return path(out);
   }
-
-  ComPtr<IPixvertImage> load(const std::string& file, DWORD pixelFormat, HRESULT expected = S_OK) {
-    ComPtr<IPixvertImage> image;
-    EXPECT_EQ(format_->Load4(file.c_str(), pixelFormat, image.put(), nullptr), expected) << file;
-    return image;
-  }
-
-  static SNorvBitMap& bitmap(const ComPtr<IPixvertImage>& image) {
-    SNorvBitMap* b = nullptr;
-    image->GetSNorvBitMap(&b);
-    return *b;
-  }
-
-  ComPtr<IPixvertFormat4> format_;
-  std::string folder_, ppm_, pbm_;
 };
 
 bool have_tools() {
@@ -379,23 +344,7 @@ TEST_F(TiffFormatTest, EightThreadsLoadTheSamePixelsAsOne) {
   REQUIRE_TOOLS();
   const std::string file = make("shared.tif", {"convert", "@source.ppm", "-compress", "Zip"});
   const std::vector<std::uint8_t> expected = t::picture_rgba(bitmap(load(file, PF_RGB24)));
-  std::vector<std::vector<std::uint8_t>> results(8);
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < results.size(); ++i)
-    threads.emplace_back([&, i] {
-      CoInitialize(nullptr);
-      {
-        ComPtr<IPixvertFormat4> format = make_format();
-        for (int round = 0; round < 5 && format; ++round) {
-          ComPtr<IPixvertImage> image;
-          if (format->Load4(file.c_str(), PF_RGB24, image.put(), nullptr) != S_OK) return;
-          results[i] = t::picture_rgba(bitmap(image));
-        }
-      }
-      CoUninitialize();
-    });
-  for (std::thread& thread : threads) thread.join();
-  for (const auto& result : results) EXPECT_EQ(result, expected);
+  for (const auto& result : t::load_on_threads(CLSID_TiffFormat, file, PF_RGB24)) EXPECT_EQ(result, expected);
 }
 
 }  // namespace

@@ -198,19 +198,8 @@ HRESULT FormatBase::GetFileName(char** name) {
 }
 HRESULT FormatBase::GetFileName2(char** name) { return GetFileName(name); }
 
-HRESULT FormatBase::SetExtraBlock(SequenceOptions* block) {
-  if (block == nullptr) return E_INVALIDARG;
-  if (const std::int32_t size = block->size; size < 10 || size > 50) return E_FAIL;
-  std::memcpy(&sequence_, block, sequence_copy_size(sequence_, *block));
-  return S_OK;
-}
-
-HRESULT FormatBase::GetExtraBlock(SequenceOptions* block) {
-  if (block == nullptr) return E_INVALIDARG;
-  if (const std::int32_t size = block->size; size < 10 || size > 50) return E_FAIL;
-  std::memcpy(block, &sequence_, sequence_copy_size(sequence_, *block));
-  return S_OK;
-}
+HRESULT FormatBase::SetExtraBlock(SequenceOptions* block) { return shared_options().set_sequence(block); }
+HRESULT FormatBase::GetExtraBlock(SequenceOptions* block) { return shared_options().get_sequence(block); }
 
 HRESULT FormatBase::CreateOptionList(IUnknown** list) { return list == nullptr ? E_INVALIDARG : E_NOTIMPL; }
 

@@ -8,17 +8,9 @@
 #include "win/com.h"
 
 namespace pixvert {
-namespace {
-
-bool known_record_size(const PixvertOptions* record) {
-  return record->size == kOptionsShortSize || record->size == kOptionsFullSize;
-}
-
-}  // namespace
-
 HRESULT FormatBase::GetOptions(PixvertOptions* record) {
   if (record == nullptr) return E_INVALIDARG;
-  if (!known_record_size(record)) return E_FAIL;
+  if (!known_options_record_size(record)) return E_FAIL;
   if (fileName_[0] != '\0') {
     LONG rate = 0, scale = 0;
     GetFrameRate(fileName_, &rate, &scale);
@@ -38,7 +30,7 @@ HRESULT FormatBase::GetOptions(PixvertOptions* record) {
 
 HRESULT FormatBase::SetOptions(PixvertOptions* record) {
   if (record == nullptr) return E_INVALIDARG;
-  if (!known_record_size(record)) return E_FAIL;
+  if (!known_options_record_size(record)) return E_FAIL;
   const HRESULT hr = shared_options().load(*record);
   SetCompression(record->compressionChoice);
   return hr;
@@ -68,18 +60,11 @@ HRESULT FormatBase::LoadOptions(IStream* stream) {
 
 HRESULT FormatBase::ShowOptionsDialog(const char* panelFile, IPixvertImage* image, LONG mode,
                                       IUnknown* owner) {
-  ComPtr<IPixvertOptionsUI> dialog;
-  if (FAILED(CoCreateInstance(CLSID_PixOptionsUI, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IPixvertOptionsUI, dialog.put_void())) ||
-      !dialog)
-    return S_OK;  // no options UI: nothing to show
   PixvertOptions record;
   InitOptionsRecord(&record);
   GetOptions(&record);
-  dialog->SetOptionsRecord(&record);
-  dialog->SetPanelFile(panelFile);
-  dialog->SetMode(mode);
-  dialog->SetShowFlags(0x33);
+  ComPtr<IPixvertOptionsUI> dialog = prepare_options_dialog(&record, panelFile, mode, 0x33);
+  if (!dialog) return S_OK;  // no options UI: nothing to show
   const HRESULT result = dialog->Run(static_cast<IPixvertFormat*>(this), image, owner);
   if (result == S_OK && mode == 0) SetOptions(&record);
   return result;

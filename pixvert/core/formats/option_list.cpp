@@ -85,4 +85,63 @@ HRESULT OptionList::SetItems(char** names, char** descriptions, LONG* valuesA, L
   return S_OK;
 }
 
+namespace {
+
+char* task_copy(const char* text) {
+  const std::size_t size = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(CoTaskMemAlloc(size));
+  if (copy != nullptr) std::memcpy(copy, text, size);
+  return copy;
+}
+
+template <class T>
+T* task_array(std::size_t count) {
+  auto* array = static_cast<T*>(CoTaskMemAlloc(sizeof(T) * count));
+  if (array != nullptr) std::memset(array, 0, sizeof(T) * count);
+  return array;
+}
+
+}  // namespace
+
+HRESULT make_option_list(std::span<const OptionChoice> choices, IUnknown** list) {
+  if (list == nullptr) return E_INVALIDARG;
+  *list = nullptr;
+  if (choices.empty()) return E_INVALIDARG;
+  HRESULT hr = S_OK;
+  auto* object = new (std::nothrow) OptionList(nullptr, &hr);
+  if (object == nullptr) return E_OUTOFMEMORY;
+  ComPtr<IPixvertOptionList> options;
+  if (FAILED(hr) || FAILED(hr = object->NonDelegatingQueryInterface(IID_IPixvertOptionList, options.put_void()))) {
+    delete object;
+    return FAILED(hr) ? hr : E_FAIL;
+  }
+  const std::size_t count = choices.size();
+  char** names = task_array<char*>(count);
+  char** descriptions = task_array<char*>(count);
+  LONG* a = task_array<LONG>(count);
+  LONG* b = task_array<LONG>(count);
+  LONG* c = task_array<LONG>(count);
+  bool complete = names != nullptr && descriptions != nullptr && a != nullptr && b != nullptr && c != nullptr;
+  for (std::size_t i = 0; complete && i < count; ++i) {
+    names[i] = task_copy(choices[i].name);
+    descriptions[i] = task_copy(choices[i].description);
+    a[i] = choices[i].a;
+    b[i] = choices[i].b;
+    c[i] = choices[i].c;
+    complete = names[i] != nullptr && descriptions[i] != nullptr;
+  }
+  if (complete) hr = options->SetItems(names, descriptions, a, b, c, static_cast<LONG>(count));
+  if (!complete || FAILED(hr)) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (names != nullptr) CoTaskMemFree(names[i]);
+      if (descriptions != nullptr) CoTaskMemFree(descriptions[i]);
+    }
+    for (void* block : {static_cast<void*>(names), static_cast<void*>(descriptions), static_cast<void*>(a),
+                        static_cast<void*>(b), static_cast<void*>(c)})
+      CoTaskMemFree(block);
+    return complete ? hr : E_OUTOFMEMORY;
+  }
+  return options->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(list));
+}
+
 }  // namespace pixvert

@@ -1,6 +1,8 @@
 // The named compression choices a translator offers.
 #pragma once
 
+#include <span>
+
 #include "core/com_support.h"
 #include "pixvert/format.h"
 
@@ -35,5 +37,15 @@ class OptionList final : public ComUtilsObject, public IPixvertOptionList {
   LONG position_ = 0;
   bool valid_ = false;
 };
+
+// One entry of a translator's option list: its name, its description and its three values.
+struct OptionChoice {
+  const char* name;
+  const char* description;
+  LONG a, b, c;
+};
+
+// A new option list holding copies of `choices`; E_OUTOFMEMORY when they cannot be made.
+HRESULT make_option_list(std::span<const OptionChoice> choices, IUnknown** list);
 
 }  // namespace pixvert

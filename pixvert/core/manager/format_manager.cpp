@@ -10,14 +10,6 @@
 #include "win/com.h"
 
 namespace pixvert {
-namespace {
-
-bool known_record_size(const PixvertOptions* record) {
-  return record->size == kOptionsShortSize || record->size == kOptionsFullSize;
-}
-
-}  // namespace
-
 FormatManager::FormatManager(IUnknown* outer, HRESULT* result) : ComUtilsObject(outer, result) {
   FormatList::instance().load();  // a failed read is tried again by the next manager
   CoCreateInstance(CLSID_FileStream, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertStream,
@@ -82,19 +74,8 @@ HRESULT FormatManager::SetBruteForce(LONG on) {
 HRESULT FormatManager::SetColour1(WORD red, WORD green, WORD blue) { return colours_.SetColour1(red, green, blue); }
 HRESULT FormatManager::SetColour2(WORD red, WORD green, WORD blue) { return colours_.SetColour2(red, green, blue); }
 
-HRESULT FormatManager::SetExtraBlock(SequenceOptions* block) {
-  if (block == nullptr) return E_INVALIDARG;
-  if (const std::int32_t size = block->size; size < 10 || size > 50) return E_FAIL;
-  std::memcpy(&sequence_, block, sequence_copy_size(sequence_, *block));
-  return S_OK;
-}
-
-HRESULT FormatManager::GetExtraBlock(SequenceOptions* block) {
-  if (block == nullptr) return E_INVALIDARG;
-  if (const std::int32_t size = block->size; size < 10 || size > 50) return E_FAIL;
-  std::memcpy(block, &sequence_, sequence_copy_size(sequence_, *block));
-  return S_OK;
-}
+HRESULT FormatManager::SetExtraBlock(SequenceOptions* block) { return shared_options().set_sequence(block); }
+HRESULT FormatManager::GetExtraBlock(SequenceOptions* block) { return shared_options().get_sequence(block); }
 
 HRESULT FormatManager::SetOptionWord(WORD value) {
   compressionValue_ = value;
@@ -135,7 +116,7 @@ HRESULT FormatManager::GetOptionPair2(LONG* numerator, LONG* denominator) {
 
 HRESULT FormatManager::GetOptions(PixvertOptions* record) {
   if (record == nullptr) return E_INVALIDARG;
-  if (!known_record_size(record)) return E_FAIL;
+  if (!known_options_record_size(record)) return E_FAIL;
   record->frameScale = frameScale_;
   record->frameRate = frameRate_;
   shared_options().store(*record);
@@ -148,7 +129,7 @@ HRESULT FormatManager::GetOptions(PixvertOptions* record) {
 
 HRESULT FormatManager::SetOptions(PixvertOptions* record) {
   if (record == nullptr) return E_INVALIDARG;
-  if (!known_record_size(record)) return E_FAIL;
+  if (!known_options_record_size(record)) return E_FAIL;
   frameScale_ = record->frameScale;
   frameRate_ = record->frameRate;
   return shared_options().load(*record);
@@ -176,18 +157,11 @@ HRESULT FormatManager::LoadOptions(IStream* stream) {
 }
 
 HRESULT FormatManager::ShowOptionsDialog(const char* panelFile, IUnknown* owner) {
-  ComPtr<IPixvertOptionsUI> dialog;
-  if (FAILED(CoCreateInstance(CLSID_PixOptionsUI, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IPixvertOptionsUI, dialog.put_void())) ||
-      !dialog)
-    return S_OK;  // no options UI: nothing to show
   PixvertOptions record;
   InitOptionsRecord(&record);
   GetOptions(&record);
-  dialog->SetOptionsRecord(&record);
-  dialog->SetPanelFile(panelFile);
-  dialog->SetMode(0);
-  dialog->SetShowFlags(13);
+  ComPtr<IPixvertOptionsUI> dialog = prepare_options_dialog(&record, panelFile, 0, 13);
+  if (!dialog) return S_OK;  // no options UI: nothing to show
   dialog->SetAutoFlag(1);
   const HRESULT result = dialog->Run(nullptr, nullptr, owner);
   if (result == S_OK) SetOptions(&record);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "win/com.h"
+
 namespace pixvert {
 
 void SharedOptionFields::store(PixvertOptions& record) const {
@@ -33,6 +35,45 @@ HRESULT SharedOptionFields::load(const PixvertOptions& record) {
   if (SUCCEEDED(hr)) hr = colours.SetColour2(second[0], second[1], second[2]);
   sequence = record.sequence;
   return hr;
+}
+
+namespace {
+
+bool sequence_block_size_valid(const SequenceOptions& block) { return block.size >= 10 && block.size <= 50; }
+
+}  // namespace
+
+HRESULT SharedOptionFields::set_sequence(const SequenceOptions* block) {
+  if (block == nullptr) return E_INVALIDARG;
+  if (!sequence_block_size_valid(*block)) return E_FAIL;
+  std::memcpy(&sequence, block, sequence_copy_size(sequence, *block));
+  return S_OK;
+}
+
+HRESULT SharedOptionFields::get_sequence(SequenceOptions* block) const {
+  if (block == nullptr) return E_INVALIDARG;
+  if (!sequence_block_size_valid(*block)) return E_FAIL;
+  std::memcpy(block, &sequence, sequence_copy_size(sequence, *block));
+  return S_OK;
+}
+
+bool known_options_record_size(const PixvertOptions* record) {
+  return record->size == kOptionsShortSize || record->size == kOptionsFullSize;
+}
+
+ComPtr<IPixvertOptionsUI> prepare_options_dialog(PixvertOptions* record, const char* panelFile, LONG mode,
+                                                 LONG showFlags) {
+  ComPtr<IPixvertOptionsUI> dialog;
+  if (FAILED(CoCreateInstance(CLSID_PixOptionsUI, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertOptionsUI,
+                              dialog.put_void())))
+    return nullptr;
+  if (dialog) {
+    dialog->SetOptionsRecord(record);
+    dialog->SetPanelFile(panelFile);
+    dialog->SetMode(mode);
+    dialog->SetShowFlags(showFlags);
+  }
+  return dialog;
 }
 
 }  // namespace pixvert

@@ -25,11 +25,9 @@ FormatRegistration bmp_registration() {
   return row;
 }
 
-bool keep_name(char (&field)[260], const char* name) {
-  if (name == nullptr || std::strlen(name) > kMaxNameLength) return false;
-  std::memmove(field, name, std::strlen(name) + 1);
-  return true;
-}
+constexpr TranslatorTraits kBmpTraits{
+    &CLSID_BmpFormat, kBmpFormatKey, /*category*/ 0, /*stringId*/ 1, kBmpDepthMask, kBmpPaletteDepthMask,
+    /*infoValue7*/ S_OK, /*infoValue9*/ S_FALSE, /*infoValue10*/ S_FALSE, /*compressionMax*/ 0};
 
 // Closes the stream on every way out of an operation.
 struct StreamCloser {
@@ -57,7 +55,7 @@ TranslatorRow bmp_translator_row() {
   return TranslatorRow{"BMP", CLSID_BmpFormat, bmp_registration(), BmpFormat::CreateObject};
 }
 
-BmpFormat::BmpFormat(IUnknown* outer, HRESULT* result) : FormatBase(outer, result) {
+BmpFormat::BmpFormat(IUnknown* outer, HRESULT* result) : TranslatorBase(outer, result, kBmpTraits) {
   defaultExtension_ = "BMP";
   header_.info.biSize = kBmpInfoHeaderSize;
   header_.info.biPlanes = 1;
@@ -69,12 +67,6 @@ BmpFormat::~BmpFormat() = default;
 
 ComUtilsObject* BmpFormat::CreateObject(IUnknown* outer, HRESULT* result) {
   return new (std::nothrow) BmpFormat(outer, result);
-}
-
-HRESULT BmpFormat::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
-  if (iid == IID_IPixvertFormatInfo || iid == IID_IPixvertFormatInfo2)
-    return ComUtilsGetInterface(static_cast<IPixvertFormatInfo*>(this), ppv);
-  return FormatBase::NonDelegatingQueryInterface(iid, ppv);
 }
 
 // The codec's probe: the file is this format when its first 18 bytes begin "BM" and its
@@ -90,9 +82,6 @@ HRESULT BmpFormat::Open(const char* name) {
   if (codec == nullptr) return E_OUTOFMEMORY;
   return codec->Probe(stream_) == S_OK ? S_OK : S_FALSE;
 }
-
-HRESULT BmpFormat::CanLoad() { return S_OK; }
-HRESULT BmpFormat::CanSave() { return S_OK; }
 
 HRESULT BmpFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) {
   if (header != nullptr) *header = BITMAPINFOHEADER{};
@@ -114,14 +103,6 @@ HRESULT BmpFormat::read_info(const char* name, BITMAPINFOHEADER* header, DWORD* 
     return E_FAIL;
   if (header != nullptr) *header = info;
   if (pixelFormat != nullptr) *pixelFormat = bmp_produced_format(info.biBitCount, info.biCompression);
-  return S_OK;
-}
-
-const CLSID* BmpFormat::GetClassId() { return &CLSID_BmpFormat; }
-
-HRESULT BmpFormat::GetFormatKey(DWORD* key) {
-  if (key == nullptr) return E_FAIL;
-  *key = kBmpFormatKey;
   return S_OK;
 }
 
@@ -148,41 +129,12 @@ HRESULT BmpFormat::GetSettings(void** block) {
   return S_OK;
 }
 
-LONG BmpFormat::GetCategory() { return 0; }
-LONG BmpFormat::GetStringId() { return 1; }
-
 // ---- IPixvertFormatInfo ----
-
-HRESULT BmpFormat::GetDepthMask(LONG* mask) {
-  if (mask != nullptr) *mask = kBmpDepthMask;
-  return S_OK;
-}
 
 HRESULT BmpFormat::SetDepth(LONG flag) {
   if (flag == 0) return S_FALSE;
   saveBits_ = static_cast<WORD>(flag & 0xFFFF);
   header_.info.biBitCount = saveBits_;
-  return S_OK;
-}
-
-HRESULT BmpFormat::GetInfoValue5(LONG* value) {
-  if (value != nullptr) *value = 1;
-  return S_OK;
-}
-
-HRESULT BmpFormat::SetInfoValue6(LONG value) { return value == 1 ? S_OK : E_FAIL; }
-HRESULT BmpFormat::GetInfoValue7() { return S_OK; }
-
-HRESULT BmpFormat::GetPaletteDepthMask(LONG* mask) {
-  if (mask != nullptr) *mask = kBmpPaletteDepthMask;
-  return S_OK;
-}
-
-HRESULT BmpFormat::GetInfoValue9() { return S_FALSE; }
-HRESULT BmpFormat::GetInfoValue10() { return S_FALSE; }
-
-HRESULT BmpFormat::GetCompressionMax(WORD* value) {
-  if (value != nullptr) *value = 0;
   return S_OK;
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/bmp/bmp_codec.h"
-#include "core/formats/format_base.h"
+#include "core/formats/translator_base.h"
 #include "core/formats/translator_table.h"
 
 namespace pixvert {
@@ -17,22 +17,15 @@ inline constexpr DWORD kBmpFormatKey = 0x8B8DB451;
 inline constexpr LONG kBmpDepthMask = 0x7D;
 inline constexpr LONG kBmpPaletteDepthMask = 0x0D;
 
-class BmpFormat final : public FormatBase, public IPixvertFormatInfo {
+class BmpFormat final : public TranslatorBase {
  public:
   BmpFormat(IUnknown* outer, HRESULT* result);
   ~BmpFormat() override;
   static ComUtilsObject* CreateObject(IUnknown* outer, HRESULT* result);
 
-  HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override;
-  COMUTILS_FORWARD_IUNKNOWN
-
   // ---- IPixvertFormat ----
   HRESULT Open(const char* name) override;
-  HRESULT CanLoad() override;
-  HRESULT CanSave() override;
   HRESULT GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) override;
-  const CLSID* GetClassId() override;
-  HRESULT GetFormatKey(DWORD* key) override;
   HRESULT Save4(const char* name, IPixvertImage2* image, DWORD flags) override;
 
   // ---- hooks ----
@@ -44,19 +37,9 @@ class BmpFormat final : public FormatBase, public IPixvertFormatInfo {
   HRESULT ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2** image,
                    IFotrixProgress* progress, BITMAPINFOHEADER* targetInfo, void* targetBits,
                    DWORD* targetSize, BOOL sizeGiven) override;
-  LONG GetCategory() override;
-  LONG GetStringId() override;
 
   // ---- IPixvertFormatInfo ----
-  HRESULT GetDepthMask(LONG* mask) override;
   HRESULT SetDepth(LONG flag) override;
-  HRESULT GetInfoValue5(LONG* value) override;
-  HRESULT SetInfoValue6(LONG value) override;
-  HRESULT GetInfoValue7() override;
-  HRESULT GetPaletteDepthMask(LONG* mask) override;
-  HRESULT GetInfoValue9() override;
-  HRESULT GetInfoValue10() override;
-  HRESULT GetCompressionMax(WORD* value) override;
   HRESULT SetCompressionValue(WORD value) override;
   HRESULT GetCompressionValue(WORD* value) override;
   HRESULT CountChoices() override;

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "core/formats/load_picture.h"
 #include "core/formats/translator_checks.h"
 #include "core/image/pix_image.h"
 #include "formats/bmp/bmp_format.h"
@@ -168,25 +169,9 @@ HRESULT BmpFormat::load(const char* name, DWORD pixelFormat, IPixvertImage2** re
     return E_FAIL;
 
   ComPtr<IPixvertImage> picture;
-  HRESULT hr = NewPixImage(picture.put());
-  if (FAILED(hr)) return E_FAIL;
-  bool attached = false;
-  if (sizeGiven) {
-    const DWORD needed = GetBitsSizeForFormat(pixelFormat, width, height);
-    if (needed == 0 || needed == 0xFFFFFFFFu) return E_FAIL;
-    if (*targetSize < needed) {
-      *targetSize = needed;
-      return PIXVERT_E_BUFFER_TOO_SMALL;
-    }
-    if (pixelFormat == produced) {
-      hr = picture->AttachEx(targetInfo, produced, targetBits, needed, TRUE);
-      targetInfo->biWidth = width;
-      targetInfo->biHeight = height;
-      attached = true;
-    }
-  }
-  if (!attached) hr = picture->Create(width, height, produced);
-  if (FAILED(hr)) return E_FAIL;
+  const LoadRequest request{pixelFormat, targetInfo, targetBits, targetSize, sizeGiven};
+  HRESULT hr = make_load_picture_or_fail(request, produced, width, height, &picture);
+  if (FAILED(hr)) return hr;
   SNorvBitMap* bitmap = nullptr;
   picture->GetSNorvBitMap(&bitmap);
   if (bitmap == nullptr || bitmap->bits == nullptr) return E_FAIL;
@@ -227,14 +212,9 @@ HRESULT BmpFormat::load(const char* name, DWORD pixelFormat, IPixvertImage2** re
   if (produced == PF_PAL8 && pixelFormat == PF_KEY8) {
     bitmap->pixelFormat = PF_KEY8;  // the indices themselves are the key values
     loaded = picture;
-  } else if (pixelFormat == produced) {
-    loaded = picture;
   } else {
-    hr = sizeGiven ? picture->Convert(pixelFormat, loaded.put(), progress, targetInfo,
-                                      targetBits, targetSize)
-                   : picture->ConvertSimple(pixelFormat, loaded.put(), progress);
+    hr = convert_loaded_picture(request, produced, picture.get(), progress, &loaded);
     if (FAILED(hr)) return hr;
-    if (!loaded) return E_FAIL;
   }
   loaded->SetSource(static_cast<IPixvertFormat*>(this));
   *result = loaded.detach();

@@ -66,10 +66,8 @@ void* BmpFormat::CreateSettings(const void* source) {
 }
 
 HRESULT BmpFormat::Save4(const char* name, IPixvertImage2* image, DWORD) {
-  if (name == nullptr || image == nullptr) return E_INVALIDARG;
-  if (std::strlen(name) > kMaxNameLength) return E_INVALIDARG;
+  if (image == nullptr || !keep_name(saveName_, name)) return E_INVALIDARG;
   if (stream_ == nullptr) return E_UNEXPECTED;
-  std::memmove(saveName_, name, std::strlen(name) + 1);
   return save(image, nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The JPEG translator's identity, probe, file information, stored size and capability table.
 #include "formats/jpeg/jpeg_format.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -24,28 +25,12 @@ FormatRegistration jpeg_registration() {
   return row;
 }
 
-char* task_string(const char* text) {
-  const std::size_t size = std::strlen(text) + 1;
-  auto* copy = static_cast<char*>(CoTaskMemAlloc(size));
-  if (copy != nullptr) std::memcpy(copy, text, size);
-  return copy;
-}
+constexpr TranslatorTraits kJpegTraits{
+    &CLSID_JpegFormat, kJpegFormatKey, /*category*/ 1, /*stringId*/ 2, kDepthMask, /*paletteDepthMask*/ 0,
+    /*infoValue7*/ S_FALSE, /*infoValue9*/ S_OK, /*infoValue10*/ S_OK, kCompressionMax};
 
-template <class T>
-T* task_array(T value) {
-  auto* array = static_cast<T*>(CoTaskMemAlloc(sizeof(T)));
-  if (array != nullptr) *array = value;
-  return array;
-}
-
-// The name may already be the buffer itself (a load passes the base's copy on). A name the
-// buffer cannot hold is refused, never cut short.
-bool copy_name(char (&buffer)[260], const char* name) {
-  const std::size_t length = strnlen(name, sizeof buffer);
-  if (length >= sizeof buffer) return false;
-  std::memmove(buffer, name, length + 1);
-  return true;
-}
+// The one compression choice, with a quality.
+constexpr OptionChoice kChoices[] = {{"JPEG", "JPEG Compression", 1, kDepthMask, 0}};
 
 // The file's colour space as the codec will deliver it: greyscale and RGB load, nothing else.
 bool loadable_colour_space(const jpeg_decompress_struct& codec) {
@@ -78,7 +63,7 @@ struct HeaderProbe {
 
 }  // namespace
 
-JpegFormat::JpegFormat(IUnknown* outer, HRESULT* result) : FormatBase(outer, result) {
+JpegFormat::JpegFormat(IUnknown* outer, HRESULT* result) : TranslatorBase(outer, result, kJpegTraits) {
   defaultExtension_ = "JPG";
   jpeg_bind_error_manager(reinterpret_cast<j_common_ptr>(&decompress_), &decompressErrors_);
   jpeg_bind_error_manager(reinterpret_cast<j_common_ptr>(&compress_), &compressErrors_);
@@ -94,14 +79,8 @@ const TranslatorRow& JpegFormat::row() {
   return kRow;
 }
 
-HRESULT JpegFormat::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
-  if (iid == IID_IPixvertFormatInfo || iid == IID_IPixvertFormatInfo2)
-    return ComUtilsGetInterface(static_cast<IPixvertFormatInfo*>(this), ppv);
-  return FormatBase::NonDelegatingQueryInterface(iid, ppv);
-}
-
 HRESULT JpegFormat::Open(const char* name) {
-  if (name == nullptr || stream_ == nullptr || !copy_name(fileName_, name)) return S_FALSE;
+  if (stream_ == nullptr || !keep_name(fileName_, name)) return S_FALSE;
   std::lock_guard hold(jpeg_codec_lock());
   if (FAILED(stream_->Open(name, kAccessRead))) return S_FALSE;
   stream_->SetByteOrder(kLittleEndian);
@@ -114,11 +93,8 @@ HRESULT JpegFormat::Open(const char* name) {
   return loadable ? S_OK : S_FALSE;
 }
 
-HRESULT JpegFormat::CanLoad() { return S_OK; }
-HRESULT JpegFormat::CanSave() { return S_OK; }
-
 HRESULT JpegFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) {
-  if (name == nullptr || !copy_name(fileName_, name)) return E_INVALIDARG;
+  if (!keep_name(fileName_, name)) return E_INVALIDARG;
   std::lock_guard hold(jpeg_codec_lock());
   if (header != nullptr) *header = BITMAPINFOHEADER{};
   if (pixelFormat != nullptr) *pixelFormat = 0;
@@ -147,8 +123,6 @@ HRESULT JpegFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* p
   return hr;
 }
 
-const CLSID* JpegFormat::GetClassId() { return &CLSID_JpegFormat; }
-
 HRESULT JpegFormat::SetLoadScale(LONG numerator, LONG denominator) {
   const bool known = numerator == 1 &&
                      (denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8);
@@ -158,31 +132,7 @@ HRESULT JpegFormat::SetLoadScale(LONG numerator, LONG denominator) {
   return S_OK;
 }
 
-HRESULT JpegFormat::GetFormatKey(DWORD* key) {
-  if (key == nullptr) return E_FAIL;
-  *key = kJpegFormatKey;
-  return S_OK;
-}
-
-HRESULT JpegFormat::CreateOptionList(IUnknown** list) {
-  if (list == nullptr) return E_INVALIDARG;
-  *list = nullptr;
-  HRESULT hr = S_OK;
-  auto* options = new (std::nothrow) OptionList(nullptr, &hr);
-  if (options == nullptr) return E_OUTOFMEMORY;
-  ComPtr<IPixvertOptionList> held;
-  hr = options->NonDelegatingQueryInterface(IID_IPixvertOptionList, held.put_void());
-  if (FAILED(hr)) {
-    delete options;
-    return hr;
-  }
-  char** names = task_array(task_string("JPEG"));
-  char** descriptions = task_array(task_string("JPEG Compression"));
-  hr = held->SetItems(names, descriptions, task_array<LONG>(1), task_array<LONG>(kDepthMask),
-                      task_array<LONG>(0), 1);
-  if (FAILED(hr)) return hr;
-  return held->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(list));
-}
+HRESULT JpegFormat::CreateOptionList(IUnknown** list) { return make_option_list(kChoices, list); }
 
 // What of the file lies beyond the header: the codec's consumption is counted, not how far
 // its buffered reads have carried the stream.
@@ -212,32 +162,9 @@ HRESULT JpegFormat::GetStoredSize(const char* name, DWORD* bytes) {
   return S_OK;
 }
 
-LONG JpegFormat::GetCategory() { return 1; }
-LONG JpegFormat::GetStringId() { return 2; }
-
 // ---- capability table ---------------------------------------------------------------------
-HRESULT JpegFormat::GetDepthMask(LONG* mask) {
-  if (mask != nullptr) *mask = kDepthMask;
-  return S_OK;
-}
 // Only the one depth: there is nothing to select.
 HRESULT JpegFormat::SetDepth(LONG flag) { return flag == 0 ? S_FALSE : S_OK; }
-HRESULT JpegFormat::GetInfoValue5(LONG* value) {
-  if (value != nullptr) *value = 1;
-  return S_OK;
-}
-HRESULT JpegFormat::SetInfoValue6(LONG value) { return value == 1 ? S_OK : E_FAIL; }
-HRESULT JpegFormat::GetInfoValue7() { return S_FALSE; }
-HRESULT JpegFormat::GetPaletteDepthMask(LONG* mask) {
-  if (mask != nullptr) *mask = 0;
-  return S_OK;
-}
-HRESULT JpegFormat::GetInfoValue9() { return S_OK; }
-HRESULT JpegFormat::GetInfoValue10() { return S_OK; }
-HRESULT JpegFormat::GetCompressionMax(WORD* value) {
-  if (value != nullptr) *value = kCompressionMax;
-  return S_OK;
-}
 HRESULT JpegFormat::SetCompressionValue(WORD value) {
   if (value > kCompressionMax) return S_FALSE;
   compressionValue_ = value;
@@ -248,14 +175,7 @@ HRESULT JpegFormat::GetCompressionValue(WORD* value) {
   return S_OK;
 }
 HRESULT JpegFormat::CountChoices() {
-  ComPtr<IPixvertOptionList> list;
-  LONG count = 0;
-  if (SUCCEEDED(GetOptionList(list.put()))) {
-    char name[kOptionNameSize] = {}, description[kOptionDescriptionSize] = {};
-    LONG a = 0, b = 0, c = 0;
-    while (list->Next(name, description, &a, &b, &c) == S_OK) ++count;
-  }
-  choiceCount_ = count > 0 ? count : 1;
+  choiceCount_ = std::max<LONG>(option_choice_count(), 1);
   return S_FALSE;
 }
 

@@ -3,7 +3,7 @@
 // saves as a three-component colour JPEG at the compression value's quality.
 #pragma once
 
-#include "core/formats/format_base.h"
+#include "core/formats/translator_base.h"
 #include "core/formats/translator_table.h"
 #include "formats/jpeg/jpeg_codec.h"
 
@@ -12,23 +12,16 @@ namespace pixvert {
 inline constexpr CLSID CLSID_JpegFormat = class_id(0x0F);
 inline constexpr DWORD kJpegFormatKey = 0xF1D46947u;
 
-class JpegFormat final : public FormatBase, public IPixvertFormatInfo {
+class JpegFormat final : public TranslatorBase {
  public:
   JpegFormat(IUnknown* outer, HRESULT* result);
   static ComUtilsObject* Create(IUnknown* outer, HRESULT* result);
   static const TranslatorRow& row();
 
-  HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override;
-  COMUTILS_FORWARD_IUNKNOWN
-
   // ---- IPixvertFormat ----
   HRESULT Open(const char* name) override;
-  HRESULT CanLoad() override;
-  HRESULT CanSave() override;
   HRESULT GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) override;
-  const CLSID* GetClassId() override;
   HRESULT SetLoadScale(LONG numerator, LONG denominator) override;
-  HRESULT GetFormatKey(DWORD* key) override;
   HRESULT Save4(const char* name, IPixvertImage2* image, DWORD flags) override;
   HRESULT CreateOptionList(IUnknown** list) override;
   HRESULT GetStoredSize(const char* name, DWORD* bytes) override;
@@ -37,19 +30,9 @@ class JpegFormat final : public FormatBase, public IPixvertFormatInfo {
   HRESULT ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2** image,
                    IFotrixProgress* progress, BITMAPINFOHEADER* targetInfo, void* targetBits,
                    DWORD* targetSize, BOOL sizeGiven) override;
-  LONG GetCategory() override;
-  LONG GetStringId() override;
 
   // ---- IPixvertFormatInfo ----
-  HRESULT GetDepthMask(LONG* mask) override;
   HRESULT SetDepth(LONG flag) override;
-  HRESULT GetInfoValue5(LONG* value) override;
-  HRESULT SetInfoValue6(LONG value) override;
-  HRESULT GetInfoValue7() override;
-  HRESULT GetPaletteDepthMask(LONG* mask) override;
-  HRESULT GetInfoValue9() override;
-  HRESULT GetInfoValue10() override;
-  HRESULT GetCompressionMax(WORD* value) override;
   HRESULT SetCompressionValue(WORD value) override;
   HRESULT GetCompressionValue(WORD* value) override;
   HRESULT CountChoices() override;
@@ -68,7 +51,6 @@ class JpegFormat final : public FormatBase, public IPixvertFormatInfo {
   JpegErrorManager compressErrors_;
   JpegStreamSource source_;
   JpegStreamDestination destination_;
-  LONG choiceCount_ = 0;
 };
 
 }  // namespace pixvert

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/formats/load_picture.h"
 #include "core/formats/translator_checks.h"
 #include "core/image/pix_image.h"
 #include "formats/jpeg/jpeg_format.h"
@@ -87,24 +88,9 @@ HRESULT JpegFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixPro
     return refuse(E_FAIL, fileName_, "JPEG decoding cannot start");
 
   ComPtr<IPixvertImage> picture;
-  if (FAILED(NewPixImage(picture.put()))) return E_FAIL;
-  HRESULT hr = E_FAIL;
-  if (sizeGiven) {
-    const DWORD needed = GetBitsSizeForFormat(pixelFormat, width, height);
-    if (targetSize == nullptr) return E_INVALIDARG;
-    if (*targetSize < needed) {
-      *targetSize = needed;
-      return PIXVERT_E_BUFFER_TOO_SMALL;
-    }
-    if (pixelFormat == produced) {
-      if (targetInfo == nullptr || targetBits == nullptr) return E_INVALIDARG;
-      hr = picture->AttachEx(targetInfo, produced, targetBits, needed, TRUE);
-      targetInfo->biWidth = width;
-      targetInfo->biHeight = height;
-    }
-  }
-  if (!sizeGiven || pixelFormat != produced) hr = picture->Create(width, height, produced);
-  if (FAILED(hr)) return E_FAIL;
+  const LoadRequest request{pixelFormat, targetInfo, targetBits, targetSize, sizeGiven};
+  HRESULT hr = make_load_picture_or_fail(request, produced, width, height, &picture);
+  if (FAILED(hr)) return hr;
 
   SNorvBitMap* bitmap = nullptr;
   picture->GetSNorvBitMap(&bitmap);
@@ -131,16 +117,9 @@ HRESULT JpegFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixPro
   if (stopped) return E_FAIL;
   if (grey) fill_grey_ramp(bitmap->header);
 
-  ComPtr<IPixvertImage> result = picture;
-  if (pixelFormat != produced) {
-    ComPtr<IPixvertImage> converted;
-    hr = sizeGiven ? picture->Convert(pixelFormat, converted.put(), progress, targetInfo,
-                                      targetBits, targetSize)
-                   : picture->ConvertSimple(pixelFormat, converted.put(), progress);
-    if (FAILED(hr)) return hr;
-    if (!converted) return E_FAIL;
-    result = converted;
-  }
+  ComPtr<IPixvertImage> result;
+  hr = convert_loaded_picture(request, produced, picture.get(), progress, &result);
+  if (FAILED(hr)) return hr;
   result->SetSource(static_cast<IPixvertFormat*>(this));
   LONG fileSize = 0;
   stream_->GetSize(&fileSize);

@@ -13,9 +13,7 @@ namespace pixvert {
 // save reports no progress.
 HRESULT JpegFormat::Save4(const char* name, IPixvertImage2* image, DWORD) {
   // A name the buffer cannot hold is refused, never cut short.
-  if (name == nullptr || image == nullptr || strnlen(name, sizeof saveName_) >= sizeof saveName_)
-    return E_INVALIDARG;
-  std::memmove(saveName_, name, std::strlen(name) + 1);
+  if (image == nullptr || !keep_name(saveName_, name)) return E_INVALIDARG;
   if (stream_ == nullptr) return E_FAIL;
   std::lock_guard hold(jpeg_codec_lock());
   return encode(image, nullptr);

@@ -24,14 +24,9 @@ FormatRegistration png_registration() {
   return row;
 }
 
-// The name may already be the buffer itself (a load passes the base's copy on). A name the
-// buffer cannot hold is refused, never cut short.
-bool copy_name(char (&buffer)[260], const char* name) {
-  const std::size_t length = strnlen(name, sizeof buffer);
-  if (length >= sizeof buffer) return false;
-  std::memmove(buffer, name, length + 1);
-  return true;
-}
+constexpr TranslatorTraits kPngTraits{
+    &CLSID_PngFormat, kPngFormatKey, /*category*/ 0, /*stringId*/ 5, kDepthMask, /*paletteDepthMask*/ 0,
+    /*infoValue7*/ S_FALSE, /*infoValue9*/ S_FALSE, /*infoValue10*/ S_FALSE, /*compressionMax*/ 0};
 
 // What the file's pixel depth (bits per pixel) tells of it; the load itself always gives
 // 24 or 32 bits.
@@ -52,7 +47,7 @@ DescribedDepth describe_depth(int bitsPerPixel) {
 
 }  // namespace
 
-PngFormat::PngFormat(IUnknown* outer, HRESULT* result) : FormatBase(outer, result) {
+PngFormat::PngFormat(IUnknown* outer, HRESULT* result) : TranslatorBase(outer, result, kPngTraits) {
   defaultExtension_ = "PNG";
 }
 
@@ -65,14 +60,8 @@ const TranslatorRow& PngFormat::row() {
   return kRow;
 }
 
-HRESULT PngFormat::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
-  if (iid == IID_IPixvertFormatInfo || iid == IID_IPixvertFormatInfo2)
-    return ComUtilsGetInterface(static_cast<IPixvertFormatInfo*>(this), ppv);
-  return FormatBase::NonDelegatingQueryInterface(iid, ppv);
-}
-
 HRESULT PngFormat::Open(const char* name) {
-  if (name == nullptr || stream_ == nullptr || !copy_name(fileName_, name)) return S_FALSE;
+  if (stream_ == nullptr || !keep_name(fileName_, name)) return S_FALSE;
   std::lock_guard hold(png_codec_lock());
   if (FAILED(stream_->Open(name, kAccessRead))) return S_FALSE;
   stream_->SetByteOrder(kLittleEndian);
@@ -83,11 +72,8 @@ HRESULT PngFormat::Open(const char* name) {
   return read && png_sig_cmp(signature, 0, kSignatureSize) == 0 ? S_OK : S_FALSE;
 }
 
-HRESULT PngFormat::CanLoad() { return S_OK; }
-HRESULT PngFormat::CanSave() { return S_OK; }
-
 HRESULT PngFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) {
-  if (name == nullptr || !copy_name(fileName_, name)) return E_INVALIDARG;
+  if (!keep_name(fileName_, name)) return E_INVALIDARG;
   std::lock_guard hold(png_codec_lock());
   if (header != nullptr) *header = BITMAPINFOHEADER{};
   if (pixelFormat != nullptr) *pixelFormat = 0;
@@ -124,54 +110,16 @@ HRESULT PngFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pi
   return hr;
 }
 
-const CLSID* PngFormat::GetClassId() { return &CLSID_PngFormat; }
-
-HRESULT PngFormat::GetFormatKey(DWORD* key) {
-  if (key == nullptr) return E_FAIL;
-  *key = kPngFormatKey;
-  return S_OK;
-}
-
-LONG PngFormat::GetCategory() { return 0; }
-LONG PngFormat::GetStringId() { return 5; }
-
 // ---- capability table ---------------------------------------------------------------------
-HRESULT PngFormat::GetDepthMask(LONG* mask) {
-  if (mask != nullptr) *mask = kDepthMask;
-  return S_OK;
-}
 // A save writes the picture's own depth (alpha kept): there is nothing to select.
 HRESULT PngFormat::SetDepth(LONG flag) { return flag == 0 ? S_FALSE : S_OK; }
-HRESULT PngFormat::GetInfoValue5(LONG* value) {
-  if (value != nullptr) *value = 1;
-  return S_OK;
-}
-HRESULT PngFormat::SetInfoValue6(LONG value) { return value == 1 ? S_OK : E_FAIL; }
-HRESULT PngFormat::GetInfoValue7() { return S_FALSE; }
-HRESULT PngFormat::GetPaletteDepthMask(LONG* mask) {
-  if (mask != nullptr) *mask = 0;
-  return S_OK;
-}
-HRESULT PngFormat::GetInfoValue9() { return S_FALSE; }
-HRESULT PngFormat::GetInfoValue10() { return S_FALSE; }
-HRESULT PngFormat::GetCompressionMax(WORD* value) {
-  if (value != nullptr) *value = 0;
-  return S_OK;
-}
 HRESULT PngFormat::SetCompressionValue(WORD) { return S_FALSE; }
 HRESULT PngFormat::GetCompressionValue(WORD* value) {
   if (value != nullptr) *value = 0;
   return S_OK;
 }
 HRESULT PngFormat::CountChoices() {
-  ComPtr<IPixvertOptionList> list;
-  LONG count = 0;
-  if (SUCCEEDED(GetOptionList(list.put())) && list) {
-    char name[kOptionNameSize] = {}, description[kOptionDescriptionSize] = {};
-    LONG a = 0, b = 0, c = 0;
-    while (list->Next(name, description, &a, &b, &c) == S_OK) ++count;
-  }
-  choiceCount_ = count > 0 ? count : 1;
+  choiceCount_ = std::max<LONG>(option_choice_count(), 1);
   return S_FALSE;
 }
 

@@ -3,7 +3,7 @@
 // RGB or RGBA files with Adam7 interlacing, other pictures as RGB after conversion.
 #pragma once
 
-#include "core/formats/format_base.h"
+#include "core/formats/translator_base.h"
 #include "core/formats/translator_table.h"
 
 namespace pixvert {
@@ -11,41 +11,24 @@ namespace pixvert {
 inline constexpr CLSID CLSID_PngFormat = class_id(0x0E);
 inline constexpr DWORD kPngFormatKey = 0x5FBCF8D6u;
 
-class PngFormat final : public FormatBase, public IPixvertFormatInfo {
+class PngFormat final : public TranslatorBase {
  public:
   PngFormat(IUnknown* outer, HRESULT* result);
   static ComUtilsObject* Create(IUnknown* outer, HRESULT* result);
   static const TranslatorRow& row();
 
-  HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override;
-  COMUTILS_FORWARD_IUNKNOWN
-
   // ---- IPixvertFormat ----
   HRESULT Open(const char* name) override;
-  HRESULT CanLoad() override;
-  HRESULT CanSave() override;
   HRESULT GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) override;
-  const CLSID* GetClassId() override;
-  HRESULT GetFormatKey(DWORD* key) override;
   HRESULT Save4(const char* name, IPixvertImage2* image, DWORD flags) override;
 
   // ---- hooks ----
   HRESULT ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2** image,
                    IFotrixProgress* progress, BITMAPINFOHEADER* targetInfo, void* targetBits,
                    DWORD* targetSize, BOOL sizeGiven) override;
-  LONG GetCategory() override;
-  LONG GetStringId() override;
 
   // ---- IPixvertFormatInfo ----
-  HRESULT GetDepthMask(LONG* mask) override;
   HRESULT SetDepth(LONG flag) override;
-  HRESULT GetInfoValue5(LONG* value) override;
-  HRESULT SetInfoValue6(LONG value) override;
-  HRESULT GetInfoValue7() override;
-  HRESULT GetPaletteDepthMask(LONG* mask) override;
-  HRESULT GetInfoValue9() override;
-  HRESULT GetInfoValue10() override;
-  HRESULT GetCompressionMax(WORD* value) override;
   HRESULT SetCompressionValue(WORD value) override;
   HRESULT GetCompressionValue(WORD* value) override;
   HRESULT CountChoices() override;
@@ -55,8 +38,6 @@ class PngFormat final : public FormatBase, public IPixvertFormatInfo {
   HRESULT decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixProgress* progress,
                  BITMAPINFOHEADER* targetInfo, void* targetBits, DWORD* targetSize, BOOL sizeGiven);
   HRESULT encode(IPixvertImage2* picture, IFotrixProgress* progress);
-
-  LONG choiceCount_ = 0;
 };
 
 }  // namespace pixvert

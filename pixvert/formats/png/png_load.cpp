@@ -3,6 +3,7 @@
 // interlaced files.
 #include <mutex>
 
+#include "core/formats/load_picture.h"
 #include "core/formats/translator_checks.h"
 #include "core/image/pix_image.h"
 #include "formats/png/png_codec.h"
@@ -80,26 +81,9 @@ HRESULT PngFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixProg
   if (progress != nullptr) progress->SetProgressState(stages);
 
   ComPtr<IPixvertImage> picture;
-  HRESULT hr = NewPixImage(picture.put());
-  if (FAILED(hr)) return hr;
   const LONG w = static_cast<LONG>(width), h = static_cast<LONG>(height);
-  bool created = false;
-  if (sizeGiven) {
-    const DWORD needed = GetBitsSizeForFormat(pixelFormat, w, h);
-    if (targetSize == nullptr) return E_INVALIDARG;
-    if (*targetSize < needed) {
-      *targetSize = needed;
-      return PIXVERT_E_BUFFER_TOO_SMALL;
-    }
-    if (pixelFormat == produced) {
-      if (targetInfo == nullptr || targetBits == nullptr) return E_INVALIDARG;
-      hr = picture->AttachEx(targetInfo, produced, targetBits, needed, TRUE);
-      targetInfo->biWidth = w;
-      targetInfo->biHeight = h;
-      created = true;
-    }
-  }
-  if (!created) hr = picture->Create(w, h, produced);
+  const LoadRequest request{pixelFormat, targetInfo, targetBits, targetSize, sizeGiven};
+  HRESULT hr = make_load_picture(request, produced, w, h, &picture);
   if (FAILED(hr)) return hr;
 
   LONG pitch = 0;
@@ -133,15 +117,9 @@ HRESULT PngFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixProg
   if (!read) return refuse(E_FAIL, fileName_, "PNG data cannot be decoded");
   if (stopped) return E_ABORT;
 
-  ComPtr<IPixvertImage> result = picture;
-  if (pixelFormat != produced) {
-    ComPtr<IPixvertImage> converted;
-    hr = sizeGiven ? picture->Convert(pixelFormat, converted.put(), progress, targetInfo, targetBits, targetSize)
-                   : picture->ConvertSimple(pixelFormat, converted.put(), progress);
-    if (FAILED(hr)) return hr;
-    if (!converted) return E_FAIL;
-    result = converted;
-  }
+  ComPtr<IPixvertImage> result;
+  hr = convert_loaded_picture(request, produced, picture.get(), progress, &result);
+  if (FAILED(hr)) return hr;
   result->SetSource(static_cast<IPixvertFormat*>(this));
   ULARGE_INTEGER sourceSize{};
   sourceSize.QuadPart = static_cast<DWORD>(fileSize);

@@ -26,34 +26,18 @@ FormatRegistration tiff_registration() {
   return row;
 }
 
-// Copies a name into one of the base's 260-character fields; false when it does not fit.
-bool keep_name(char (&field)[260], const char* name) {
-  if (name == nullptr || std::strlen(name) > kMaxNameLength) return false;
-  std::memmove(field, name, std::strlen(name) + 1);
-  return true;
-}
-
-// One compression choice: name, description, whether it has a quality, the depths it saves
+// The compression choices: name, description, whether it has a quality, the depths it saves
 // and the choice number SetCompressionValue takes.
-struct Choice {
-  const char* name;
-  const char* description;
-  LONG hasQuality;
-  LONG depthMask;
-  LONG number;
-};
-constexpr Choice kChoices[] = {
+constexpr OptionChoice kChoices[] = {
     {"No Compression", "No Compression", 0, kTiffDepthMask, 0},
     {"RLE", "RLE Compression", 0, kTiffDepthMask, 1},
     {"Jpeg", "JPEG Compression", 1, kTiffDepthMask, 2},
 };
 
-char* task_copy(const char* text) {
-  const std::size_t size = std::strlen(text) + 1;
-  auto* copy = static_cast<char*>(CoTaskMemAlloc(size));
-  if (copy != nullptr) std::memcpy(copy, text, size);
-  return copy;
-}
+constexpr TranslatorTraits kTiffTraits{
+    &CLSID_TiffFormat, kTiffFormatKey, /*category*/ 2, /*stringId*/ 4, kTiffDepthMask,
+    kDepth16Colours | kDepth256Colours, /*infoValue7*/ S_OK, /*infoValue9*/ S_OK, /*infoValue10*/ S_OK,
+    /*compressionMax*/ 2};
 
 }  // namespace
 
@@ -61,7 +45,7 @@ TranslatorRow tiff_translator_row() {
   return TranslatorRow{"TIFF", CLSID_TiffFormat, tiff_registration(), TiffFormat::CreateObject};
 }
 
-TiffFormat::TiffFormat(IUnknown* outer, HRESULT* result) : FormatBase(outer, result) {
+TiffFormat::TiffFormat(IUnknown* outer, HRESULT* result) : TranslatorBase(outer, result, kTiffTraits) {
   defaultExtension_ = "TIF";
   compressionValue_ = 75;
 }
@@ -70,12 +54,6 @@ TiffFormat::~TiffFormat() = default;
 
 ComUtilsObject* TiffFormat::CreateObject(IUnknown* outer, HRESULT* result) {
   return new (std::nothrow) TiffFormat(outer, result);
-}
-
-HRESULT TiffFormat::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
-  if (iid == IID_IPixvertFormatInfo || iid == IID_IPixvertFormatInfo2)
-    return ComUtilsGetInterface(static_cast<IPixvertFormatInfo*>(this), ppv);
-  return FormatBase::NonDelegatingQueryInterface(iid, ppv);
 }
 
 HRESULT TiffFormat::Open(const char* name) {
@@ -88,9 +66,6 @@ HRESULT TiffFormat::Open(const char* name) {
   tiff.close();
   return compression == kTiffLzw || compression == kTiffOldJpeg ? S_FALSE : S_OK;
 }
-
-HRESULT TiffFormat::CanLoad() { return S_OK; }
-HRESULT TiffFormat::CanSave() { return S_OK; }
 
 HRESULT TiffFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) {
   if (header != nullptr) *header = BITMAPINFOHEADER{};
@@ -137,90 +112,15 @@ HRESULT TiffFormat::GetCompression(LONG* choice) {
   return S_OK;
 }
 
-const CLSID* TiffFormat::GetClassId() { return &CLSID_TiffFormat; }
-
-HRESULT TiffFormat::GetFormatKey(DWORD* key) {
-  if (key == nullptr) return E_FAIL;
-  *key = formatKey_ = kTiffFormatKey;
-  return S_OK;
-}
-
-HRESULT TiffFormat::CreateOptionList(IUnknown** list) {
-  if (list == nullptr) return E_INVALIDARG;
-  *list = nullptr;
-  constexpr LONG count = static_cast<LONG>(std::size(kChoices));
-  auto** names = static_cast<char**>(CoTaskMemAlloc(sizeof(char*) * count));
-  auto** descriptions = static_cast<char**>(CoTaskMemAlloc(sizeof(char*) * count));
-  auto* a = static_cast<LONG*>(CoTaskMemAlloc(sizeof(LONG) * count));
-  auto* b = static_cast<LONG*>(CoTaskMemAlloc(sizeof(LONG) * count));
-  auto* c = static_cast<LONG*>(CoTaskMemAlloc(sizeof(LONG) * count));
-  bool complete = names != nullptr && descriptions != nullptr && a != nullptr && b != nullptr &&
-                  c != nullptr;
-  for (LONG i = 0; complete && i < count; ++i) {
-    names[i] = task_copy(kChoices[i].name);
-    descriptions[i] = task_copy(kChoices[i].description);
-    a[i] = kChoices[i].hasQuality;
-    b[i] = kChoices[i].depthMask;
-    c[i] = kChoices[i].number;
-    complete = names[i] != nullptr && descriptions[i] != nullptr;
-    if (!complete) {
-      for (LONG j = 0; j <= i; ++j) {
-        CoTaskMemFree(names[j]);
-        CoTaskMemFree(descriptions[j]);
-      }
-    }
-  }
-  ComPtr<IPixvertOptionList> options;
-  HRESULT hr = complete ? CoCreateInstance(CLSID_OptionList, nullptr, CLSCTX_INPROC_SERVER,
-                                           IID_IPixvertOptionList, options.put_void())
-                        : E_OUTOFMEMORY;
-  if (SUCCEEDED(hr)) hr = options->SetItems(names, descriptions, a, b, c, count);
-  if (FAILED(hr)) {
-    if (complete)
-      for (LONG i = 0; i < count; ++i) {
-        CoTaskMemFree(names[i]);
-        CoTaskMemFree(descriptions[i]);
-      }
-    for (void* block : {static_cast<void*>(names), static_cast<void*>(descriptions),
-                        static_cast<void*>(a), static_cast<void*>(b), static_cast<void*>(c)})
-      CoTaskMemFree(block);
-    return hr;
-  }
-  *list = options.detach();
-  return S_OK;
-}
-
-LONG TiffFormat::GetCategory() { return 2; }
-LONG TiffFormat::GetStringId() { return 4; }
+HRESULT TiffFormat::CreateOptionList(IUnknown** list) { return make_option_list(kChoices, list); }
 
 // ---- IPixvertFormatInfo ----
-
-HRESULT TiffFormat::GetDepthMask(LONG* mask) {
-  if (mask != nullptr) *mask = kTiffDepthMask;
-  return S_OK;
-}
 
 HRESULT TiffFormat::SetDepth(LONG flag) {
   if ((flag & kTiffDepthMask) == 0) return S_FALSE;
   saveDepth_ = flag;
   return S_OK;
 }
-
-HRESULT TiffFormat::GetInfoValue5(LONG* value) {
-  if (value != nullptr) *value = 1;
-  return S_OK;
-}
-
-HRESULT TiffFormat::SetInfoValue6(LONG value) { return value == 1 ? S_OK : E_FAIL; }
-HRESULT TiffFormat::GetInfoValue7() { return S_OK; }
-
-HRESULT TiffFormat::GetPaletteDepthMask(LONG* mask) {
-  if (mask != nullptr) *mask = kDepth16Colours | kDepth256Colours;
-  return S_OK;
-}
-
-HRESULT TiffFormat::GetInfoValue9() { return S_OK; }
-HRESULT TiffFormat::GetInfoValue10() { return S_OK; }
 
 HRESULT TiffFormat::GetCompressionMax(WORD* value) {
   if (value != nullptr) *value = editFlag_ != 0 ? 100 : 2;
@@ -257,18 +157,11 @@ HRESULT TiffFormat::GetCompressionValue(WORD* value) {
   return S_OK;
 }
 
+// Answers 1 with the choices counted, 0 when the list cannot be built.
 HRESULT TiffFormat::CountChoices() {
-  ComPtr<IUnknown> object;
-  ComPtr<IPixvertOptionList> list;
-  if (FAILED(CreateOptionList(object.put())) ||
-      FAILED(object->QueryInterface(IID_IPixvertOptionList, list.put_void())))
-    return S_OK;
-  LONG count = 0;
-  char name[kOptionNameSize];
-  char description[kOptionDescriptionSize];
-  LONG a = 0, b = 0, c = 0;
-  while (list->Next(name, description, &a, &b, &c) == S_OK) ++count;
-  choiceCount_ = count > 0 ? count : 1;
+  const LONG count = option_choice_count();
+  if (count == 0) return S_OK;
+  choiceCount_ = count;
   return S_FALSE;
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/formats/format_base.h"
+#include "core/formats/translator_base.h"
 #include "core/formats/translator_table.h"
 
 namespace pixvert {
@@ -26,24 +26,17 @@ inline constexpr LONG kDepth16Colours = 0x04;
 inline constexpr LONG kDepth256Colours = 0x08;
 inline constexpr LONG kDepth16M = 0x20;
 
-class TiffFormat final : public FormatBase, public IPixvertFormatInfo {
+class TiffFormat final : public TranslatorBase {
  public:
   TiffFormat(IUnknown* outer, HRESULT* result);
   ~TiffFormat() override;
   static ComUtilsObject* CreateObject(IUnknown* outer, HRESULT* result);
 
-  HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override;
-  COMUTILS_FORWARD_IUNKNOWN
-
   // ---- IPixvertFormat ----
   HRESULT Open(const char* name) override;
-  HRESULT CanLoad() override;
-  HRESULT CanSave() override;
   HRESULT GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) override;
   HRESULT SetCompression(LONG choice) override;
   HRESULT GetCompression(LONG* choice) override;
-  const CLSID* GetClassId() override;
-  HRESULT GetFormatKey(DWORD* key) override;
   HRESULT Save4(const char* name, IPixvertImage2* image, DWORD flags) override;
   HRESULT CreateOptionList(IUnknown** list) override;
 
@@ -51,18 +44,10 @@ class TiffFormat final : public FormatBase, public IPixvertFormatInfo {
   HRESULT ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2** image,
                    IFotrixProgress* progress, BITMAPINFOHEADER* targetInfo, void* targetBits,
                    DWORD* targetSize, BOOL sizeGiven) override;
-  LONG GetCategory() override;
-  LONG GetStringId() override;
 
   // ---- IPixvertFormatInfo ----
-  HRESULT GetDepthMask(LONG* mask) override;
   HRESULT SetDepth(LONG flag) override;
-  HRESULT GetInfoValue5(LONG* value) override;
-  HRESULT SetInfoValue6(LONG value) override;
-  HRESULT GetInfoValue7() override;
-  HRESULT GetPaletteDepthMask(LONG* mask) override;
-  HRESULT GetInfoValue9() override;
-  HRESULT GetInfoValue10() override;
+  // 100 (the JPEG quality) with the edit flag set, else 2 (the last compression choice).
   HRESULT GetCompressionMax(WORD* value) override;
   HRESULT SetCompressionValue(WORD value) override;
   HRESULT GetCompressionValue(WORD* value) override;
@@ -78,8 +63,6 @@ class TiffFormat final : public FormatBase, public IPixvertFormatInfo {
   WORD jpegQuality_ = 75;
   // 0 until SetDepth chooses one: a save then keeps the picture's own depth.
   LONG saveDepth_ = 0;
-  LONG choiceCount_ = 0;
-  DWORD formatKey_ = 0;
   ProgressInfo progress_{};
 };
 

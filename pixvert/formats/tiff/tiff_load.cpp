@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "core/formats/load_picture.h"
 #include "core/formats/translator_checks.h"
 #include "core/image/pix_image.h"
 #include "formats/tiff/tiff_client.h"
@@ -194,25 +195,8 @@ HRESULT TiffFormat::load(const char* name, DWORD pixelFormat, IPixvertImage2** r
   const auto length = static_cast<LONG>(layout.length);
 
   ComPtr<IPixvertImage> picture;
-  HRESULT hr = NewPixImage(picture.put());
-  if (FAILED(hr)) return hr;
-  if (sizeGiven) {
-    const DWORD needed = GetBitsSizeForFormat(pixelFormat, width, length);
-    if (needed == 0 || needed == 0xFFFFFFFFu) return E_FAIL;
-    if (*targetSize < needed) {
-      *targetSize = needed;
-      return PIXVERT_E_BUFFER_TOO_SMALL;
-    }
-    if (pixelFormat == produced) {
-      hr = picture->AttachEx(targetInfo, produced, targetBits, needed, TRUE);
-      targetInfo->biWidth = width;
-      targetInfo->biHeight = length;
-    } else {
-      hr = picture->Create(width, length, produced);
-    }
-  } else {
-    hr = picture->Create(width, length, produced);
-  }
+  const LoadRequest request{pixelFormat, targetInfo, targetBits, targetSize, sizeGiven};
+  HRESULT hr = make_load_picture(request, produced, width, length, &picture);
   if (FAILED(hr)) return hr;
 
   if (progress != nullptr) {
@@ -234,15 +218,8 @@ HRESULT TiffFormat::load(const char* name, DWORD pixelFormat, IPixvertImage2** r
   if (FAILED(hr)) return hr;
 
   ComPtr<IPixvertImage> loaded;
-  if (pixelFormat == produced) {
-    loaded = picture;
-  } else {
-    hr = sizeGiven ? picture->Convert(pixelFormat, loaded.put(), progress, targetInfo,
-                                      targetBits, targetSize)
-                   : picture->ConvertSimple(pixelFormat, loaded.put(), progress);
-    if (FAILED(hr)) return hr;
-    if (!loaded) return E_FAIL;
-  }
+  hr = convert_loaded_picture(request, produced, picture.get(), progress, &loaded);
+  if (FAILED(hr)) return hr;
   loaded->SetSource(static_cast<IPixvertFormat*>(this));
   ULARGE_INTEGER size{};
   size.QuadPart = static_cast<DWORD>(std::max<LONG>(fileSize, 0));

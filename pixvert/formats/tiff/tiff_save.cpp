@@ -61,9 +61,7 @@ bool write_palette_tags(TIFF* tiff, const SNorvBitMap& bitmap) {
 }  // namespace
 
 HRESULT TiffFormat::Save4(const char* name, IPixvertImage2* image, DWORD) {
-  if (name == nullptr || image == nullptr) return E_INVALIDARG;
-  if (std::strlen(name) > kMaxNameLength) return E_INVALIDARG;
-  std::memmove(saveName_, name, std::strlen(name) + 1);
+  if (image == nullptr || !keep_name(saveName_, name)) return E_INVALIDARG;
   std::lock_guard lock(tiff_codec_lock());
   return save(name, image, nullptr);
 }

@@ -1,9 +1,14 @@
 #include "picture_pixels.h"
 
 #include <cstdlib>
+#include <thread>
+
+#include "core/com_support.h"
 
 #include "norv/test_support.h"
+#include "pixvert/format.h"
 #include "pixvert/pixel_format.h"
+#include "win/com.h"
 
 namespace pixvert::test {
 
@@ -66,6 +71,33 @@ testing::AssertionResult rgba_agree(const std::vector<std::uint8_t>& actual,
          << count << " bytes differ by more than " << tolerance << "; the first at pixel ("
          << pixel % width << ", " << pixel / width << ") channel " << first % 4 << ": "
          << int(actual[first]) << " against " << int(expected[first]);
+}
+
+std::vector<std::vector<std::uint8_t>> load_on_threads(REFCLSID translator, const std::string& file,
+                                                       DWORD pixelFormat, int threads, int rounds) {
+  std::vector<std::vector<std::uint8_t>> results(static_cast<std::size_t>(threads));
+  std::vector<std::thread> running;
+  for (std::size_t i = 0; i < results.size(); ++i)
+    running.emplace_back([&, i] {
+      CoInitialize(nullptr);
+      {
+        ComPtr<IPixvertFormat4> format;
+        CoCreateInstance(translator, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertFormat4, format.put_void());
+        for (int round = 0; round < rounds && format; ++round) {
+          ComPtr<IPixvertImage> image;
+          SNorvBitMap* bitmap = nullptr;
+          if (format->Load4(file.c_str(), pixelFormat, image.put(), nullptr) != S_OK ||
+              image->GetSNorvBitMap(&bitmap) != S_OK || bitmap == nullptr) {
+            results[i].clear();
+            break;
+          }
+          results[i] = picture_rgba(*bitmap);
+        }
+      }
+      CoUninitialize();
+    });
+  for (std::thread& thread : running) thread.join();
+  return results;
 }
 
 std::string pattern_ppm(int width, int height) {

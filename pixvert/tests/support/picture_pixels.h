@@ -28,6 +28,12 @@ testing::AssertionResult rgba_agree(const std::vector<std::uint8_t>& actual,
                                     const std::vector<std::uint8_t>& expected, int width,
                                     int tolerance);
 
+// Loads `file` as `pixelFormat` with a translator of class `translator` of its own on each of
+// `threads` threads at once, `rounds` times each; each thread's last picture in the form of
+// picture_rgba, empty where a load failed.
+std::vector<std::vector<std::uint8_t>> load_on_threads(REFCLSID translator, const std::string& file,
+                                                       DWORD pixelFormat, int threads = 8, int rounds = 5);
+
 // A binary PPM of `width` x `height` whose pixels follow a fixed pattern of many colours.
 std::string pattern_ppm(int width, int height);
 // A plain PBM of the same kind, black and white.

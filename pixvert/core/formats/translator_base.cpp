@@ -1,0 +1,74 @@
+#include "core/formats/translator_base.h"
+
+#include <cstring>
+
+
+
+namespace pixvert {
+
+TranslatorBase::TranslatorBase(IUnknown* outer, HRESULT* result, const TranslatorTraits& traits)
+    : FormatBase(outer, result), traits_(traits) {}
+
+HRESULT TranslatorBase::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
+  if (iid == IID_IPixvertFormatInfo || iid == IID_IPixvertFormatInfo2)
+    return ComUtilsGetInterface(static_cast<IPixvertFormatInfo*>(this), ppv);
+  return FormatBase::NonDelegatingQueryInterface(iid, ppv);
+}
+
+HRESULT TranslatorBase::CanLoad() { return S_OK; }
+HRESULT TranslatorBase::CanSave() { return S_OK; }
+const CLSID* TranslatorBase::GetClassId() { return traits_.classId; }
+
+HRESULT TranslatorBase::GetFormatKey(DWORD* key) {
+  if (key == nullptr) return E_FAIL;
+  *key = traits_.formatKey;
+  return S_OK;
+}
+
+LONG TranslatorBase::GetCategory() { return traits_.category; }
+LONG TranslatorBase::GetStringId() { return traits_.stringId; }
+
+HRESULT TranslatorBase::GetDepthMask(LONG* mask) {
+  if (mask != nullptr) *mask = traits_.depthMask;
+  return S_OK;
+}
+
+HRESULT TranslatorBase::GetInfoValue5(LONG* value) {
+  if (value != nullptr) *value = 1;
+  return S_OK;
+}
+
+HRESULT TranslatorBase::SetInfoValue6(LONG value) { return value == 1 ? S_OK : E_FAIL; }
+HRESULT TranslatorBase::GetInfoValue7() { return traits_.infoValue7; }
+
+HRESULT TranslatorBase::GetPaletteDepthMask(LONG* mask) {
+  if (mask != nullptr) *mask = traits_.paletteDepthMask;
+  return S_OK;
+}
+
+HRESULT TranslatorBase::GetInfoValue9() { return traits_.infoValue9; }
+HRESULT TranslatorBase::GetInfoValue10() { return traits_.infoValue10; }
+
+HRESULT TranslatorBase::GetCompressionMax(WORD* value) {
+  if (value != nullptr) *value = traits_.compressionMax;
+  return S_OK;
+}
+
+bool TranslatorBase::keep_name(char (&field)[kNameSize], const char* name) {
+  if (name == nullptr) return false;
+  const std::size_t length = strnlen(name, kNameSize);
+  if (length > kMaxNameLength) return false;
+  std::memmove(field, name, length + 1);
+  return true;
+}
+
+LONG TranslatorBase::option_choice_count() {
+  ComPtr<IPixvertOptionList> list;
+  if (FAILED(GetOptionList(list.put())) || !list) return 0;
+  char name[kOptionNameSize] = {}, description[kOptionDescriptionSize] = {};
+  LONG a = 0, b = 0, c = 0, count = 0;
+  while (list->Next(name, description, &a, &b, &c) == S_OK) ++count;
+  return count;
+}
+
+}  // namespace pixvert

@@ -1,0 +1,65 @@
+// The base of the picture translators that answer the capability table (IPixvertFormatInfo):
+// their identity and the table's fixed answers come from one record of values, so that a
+// translator writes only what it does itself; the slots that keep state (depth, compression,
+// choices) stay the translator's own.
+#pragma once
+
+#include "core/formats/format_base.h"
+
+namespace pixvert {
+
+struct TranslatorTraits {
+  const CLSID* classId;
+  DWORD formatKey;
+  LONG category;
+  LONG stringId;
+  // The capability table's fixed answers.
+  LONG depthMask;
+  LONG paletteDepthMask;
+  HRESULT infoValue7;
+  HRESULT infoValue9;
+  HRESULT infoValue10;
+  WORD compressionMax;
+};
+
+class TranslatorBase : public FormatBase, public IPixvertFormatInfo {
+ public:
+  TranslatorBase(IUnknown* outer, HRESULT* result, const TranslatorTraits& traits);
+
+  // Adds IPixvertFormatInfo and IPixvertFormatInfo2 to the base's interfaces.
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override;
+  COMUTILS_FORWARD_IUNKNOWN
+
+  // Loading and saving are always available.
+  HRESULT CanLoad() override;
+  HRESULT CanSave() override;
+  const CLSID* GetClassId() override;
+  // E_FAIL for a null pointer.
+  HRESULT GetFormatKey(DWORD* key) override;
+  LONG GetCategory() override;
+  LONG GetStringId() override;
+
+  // ---- IPixvertFormatInfo: the fixed answers ----
+  HRESULT GetDepthMask(LONG* mask) override;
+  HRESULT GetInfoValue5(LONG* value) override;  // 1
+  HRESULT SetInfoValue6(LONG value) override;   // 0 for 1, else E_FAIL
+  HRESULT GetInfoValue7() override;
+  HRESULT GetPaletteDepthMask(LONG* mask) override;
+  HRESULT GetInfoValue9() override;
+  HRESULT GetInfoValue10() override;
+  HRESULT GetCompressionMax(WORD* value) override;
+
+ protected:
+  // Copies a name into one of the base's name fields (the name may be that field already);
+  // false, with nothing copied, for a null name or one the field cannot hold whole.
+  static bool keep_name(char (&field)[kNameSize], const char* name);
+  // The number of entries of the translator's option list; 0 when it cannot be built.
+  LONG option_choice_count();
+
+  LONG choiceCount_ = 0;  // as CountChoices counted them last
+
+ private:
+  TranslatorTraits traits_;
+};
+
+}  // namespace pixvert
