@@ -53,6 +53,7 @@ TEST(WmxCompose, InvalidatedPlacesOfMovedSpritesRepaintTheScene) {
       s.x += std::uniform_int_distribution<int>(-30, 30)(rng);
       s.y += std::uniform_int_distribution<int>(-30, 30)(rng);
       ASSERT_EQ(d->SetSpritePosition(s.handle, s.x, s.y), S_OK);
+      s.subX = s.subY = 0.0f;
       ASSERT_EQ(d->InvalidateSprite(s.handle), S_OK);
     }
     ASSERT_EQ(d->Compose(), S_OK);

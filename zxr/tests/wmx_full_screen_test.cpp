@@ -148,6 +148,7 @@ TEST(WmxFullScreen, SwitchThroughDirectDrawAndBack) {
     ASSERT_EQ(d->InvalidateSprite(moved.handle), S_OK);
     moved.x += 7;
     ASSERT_EQ(d->SetSpritePosition(moved.handle, moved.x, moved.y), S_OK);
+    moved.subX = moved.subY = 0.0f;
     ASSERT_EQ(d->InvalidateSprite(moved.handle), S_OK);
     const auto moved_reference = painted(h, scene);
     EXPECT_EQ(zxr::test::first_difference(h.compose_and_show(), moved_reference, kWidth, kHeight), "");

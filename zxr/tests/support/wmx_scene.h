@@ -40,6 +40,10 @@ struct SpriteSpec {
   std::shared_ptr<std::vector<BYTE>> pixels;  // formats 1, 2 and 5, with spare rows and columns
   std::shared_ptr<ElementSource> elements;    // format 13
   LONG stride = 0;
+  // Sub-pixel offsets (the display's: 1 - the fraction of a position set with
+  // SetSpritePositionF); a plain SetSpritePosition makes them 0.
+  float subX = 0.0f;
+  float subY = 0.0f;
   WmxSprite* handle = nullptr;
 
   BYTE* bits() const {
@@ -64,12 +68,12 @@ struct Scene {
 
 inline int bytes_of(LONG format) { return format == ZXR_FORMAT_ARGB32 ? 4 : format == WMX_FORMAT_RGB565 ? 2 : 3; }
 
-// Source pixels with two spare columns and rows of zeros: the smooth kernels read one pixel and
+// Source pixels with six spare columns and rows of zeros: the smooth kernels read one pixel and
 // one row past the area they draw.
 inline void give_pixels(SpriteSpec& s, std::mt19937& rng) {
   const int bpp = bytes_of(s.format);
-  s.stride = (s.width + 2) * bpp;
-  s.pixels = std::make_shared<std::vector<BYTE>>(static_cast<std::size_t>(s.stride) * (s.height + 2), 0);
+  s.stride = (s.width + 6) * bpp;
+  s.pixels = std::make_shared<std::vector<BYTE>>(static_cast<std::size_t>(s.stride) * (s.height + 6), 0);
   std::uniform_int_distribution<int> byte(0, 255);
   for (LONG y = 0; y < s.height; ++y)
     for (LONG x = 0; x < s.width; ++x) {
@@ -126,10 +130,18 @@ inline void build_on(IWMX* display, Scene& scene) {
     ASSERT_EQ(display->SetLayerRect(l, &scene.layers[l].clip), S_OK);
     ASSERT_EQ(display->SetLayerScroll(l, scene.layers[l].originX, scene.layers[l].originY), S_OK);
   }
-  for (SpriteSpec& s : scene.sprites)
+  for (SpriteSpec& s : scene.sprites) {
     ASSERT_EQ(display->CreateSprite(&s.handle, s.layer, s.x, s.y, s.width, s.height, s.scaleX, s.scaleY, s.format,
                                     s.bits(), s.stride, s.flags),
               S_OK);
+    // Offsets of 0.25, 0.5 and 0.75 come from positions a fraction 1 - offset past a whole one
+    // (the scenes give them to sprites at positive positions only).
+    if (s.subX != 0.0f || s.subY != 0.0f) {
+      const float x = static_cast<float>(s.x) + (s.subX == 0.0f ? 0.0f : 1.0f - s.subX);
+      const float y = static_cast<float>(s.y) + (s.subY == 0.0f ? 0.0f : 1.0f - s.subY);
+      ASSERT_EQ(display->SetSpritePositionF(s.handle, x, y), S_OK);
+    }
+  }
 }
 
 // The 0.32 steps the display derives from a sprite's scale.
@@ -144,11 +156,37 @@ inline SpriteSteps steps_of(const SpriteSpec& s) {
   return {};
 }
 
-// Draws one sprite whole, from its first source pixel at phase 0, over a 24-bit area of
-// exactly its extent, with the kernel its kind and scale call for.
+// Where a scaled sprite's source walk starts on one axis: the sub-pixel offset over the scale,
+// its whole part in source pixels and its fraction in the kernel's units (2^32 enlarging, the
+// step reducing; scale x decides for both axes).
+struct WalkStart {
+  LONG whole = 0;
+  DWORD fraction = 0;
+};
+inline WalkStart walk_start(const SpriteSpec& s, float sub, float scale, DWORD step) {
+  if (sub == 0.0f) return {};
+  const double phase = static_cast<double>(sub) / scale;
+  const auto whole = static_cast<LONG>(phase);
+  const double fraction = (phase - whole) * (s.scaleX > 1.0f ? 4294967296.0 : static_cast<double>(step));
+  return {whole, static_cast<DWORD>(std::clamp(fraction, 0.0, 4294967295.0))};
+}
+
+// Draws one sprite whole, from the start of its source walk, over a 24-bit area of exactly its
+// extent, with the kernel its kind and scale call for.
 inline void draw_whole(IZXR* raster, const SpriteSpec& s, BYTE* area, LONG stride, LONG width, LONG height) {
   const SpriteSteps steps = steps_of(s);
   ZxrBlitBlock block{area, stride, width, height, s.bits(), s.stride, 0, 0, steps.x, steps.y};
+  if (s.pixels && s.scaleX != 1.0f && !(s.flags & WMX_SPRITE_TILED)) {
+    // Smooth 24-bit reductions across alone use every row as it is.
+    const bool rowsAsTheyAre =
+        s.format == ZXR_FORMAT_RGB24 && (s.flags & WMX_SPRITE_SMOOTH) && s.scaleX < 1.0f && s.scaleY == 1.0f;
+    const WalkStart x = walk_start(s, s.subX, s.scaleX, steps.x);
+    const WalkStart y = rowsAsTheyAre ? WalkStart{} : walk_start(s, s.subY, s.scaleY, steps.y);
+    block.source += static_cast<std::ptrdiff_t>(y.whole) * s.stride +
+                    static_cast<std::ptrdiff_t>(x.whole) * bytes_of(s.format);
+    block.fractionX = x.fraction;
+    block.fractionY = y.fraction;
+  }
   const bool smooth = (s.flags & WMX_SPRITE_SMOOTH) != 0;
   if (s.format == WMX_FORMAT_COLOUR) {
     raster->Fill24(s.colour, area, width, height, stride);
@@ -285,9 +323,9 @@ inline Scene random_scene(std::mt19937& rng, LONG width, LONG height) {
     s.height = pick(1, 90);
     s.x = pick(-40, width);
     s.y = pick(-40, height);
-    s.format = std::array<LONG, 6>{ZXR_FORMAT_RGB24,   ZXR_FORMAT_ARGB32,       WMX_FORMAT_COLOUR,
-                                   WMX_FORMAT_RGB565, WMX_FORMAT_BLEND_COLOUR, WMX_FORMAT_ELEMENT}[static_cast<std::size_t>(
-        pick(0, 5))];
+    constexpr std::array<LONG, 6> kinds{ZXR_FORMAT_RGB24,  ZXR_FORMAT_ARGB32,       WMX_FORMAT_COLOUR,
+                                        WMX_FORMAT_RGB565, WMX_FORMAT_BLEND_COLOUR, WMX_FORMAT_ELEMENT};
+    s.format = kinds[static_cast<std::size_t>(pick(0, 5))];
     const ScaleChoice scale = scales[static_cast<std::size_t>(pick(0, scales.size() - 1))];
     s.scaleX = scale.x;
     s.scaleY = scale.y;
@@ -300,6 +338,15 @@ inline Scene random_scene(std::mt19937& rng, LONG width, LONG height) {
     if (s.format == WMX_FORMAT_RGB565) {
       if (s.scaleX > 1.0f) s.scaleX = s.scaleY = 1.0f;
       if (s.scaleX < 1.0f) s.flags |= WMX_SPRITE_SMOOTH;
+    }
+    // Scaled pictures at positive positions, some of them a fraction of a pixel further on.
+    const bool scaledPicture = (s.format == ZXR_FORMAT_RGB24 || s.format == ZXR_FORMAT_ARGB32 ||
+                                s.format == WMX_FORMAT_RGB565) &&
+                               s.scaleX != 1.0f && !(s.flags & WMX_SPRITE_TILED);
+    if (scaledPicture && s.x >= 0 && s.y >= 0 && pick(0, 2) == 0) {
+      constexpr std::array<float, 4> offsets{0.0f, 0.25f, 0.5f, 0.75f};
+      s.subX = offsets[static_cast<std::size_t>(pick(0, 3))];
+      s.subY = offsets[static_cast<std::size_t>(pick(0, 3))];
     }
     // Element pictures are scaled alike in both axes.
     if (s.format == WMX_FORMAT_ELEMENT) s.scaleY = s.scaleX;
