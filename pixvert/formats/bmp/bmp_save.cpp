@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/bmp/bmp_save.h"
+#include "core/formats/save_picture.h"
 #include "formats/bmp/bmp_format.h"
 #include "formats/bmp/bmp_layout.h"
 
@@ -82,23 +83,17 @@ HRESULT BmpFormat::save(IPixvertImage2* image, IFotrixProgress* progress) {
   WORD bits = saveBits_;
   if (!is_file_depth(bits)) bits = source->header->biBitCount;
   if (!is_file_depth(bits)) return E_INVALIDARG;
-  ComPtr<IPixvertImage> picture = ComPtr<IPixvertImage>::share(image);
   const DWORD format = format_for_bits(bits);
-  if (format != source->pixelFormat) {
-    picture.reset();
-    const HRESULT hr = image->ConvertSimple(format, picture.put(), progress);
-    if (FAILED(hr)) return hr;
-    if (!picture) return E_FAIL;
-  }
+  ComPtr<IPixvertImage> picture;
   SNorvBitMap* bitmap = nullptr;
-  picture->GetSNorvBitMap(&bitmap);
-  if (bitmap == nullptr || bitmap->header == nullptr || bitmap->bits == nullptr) return E_FAIL;
+  HRESULT hr = picture_in_format(image, format, progress, &picture, &bitmap);
+  if (FAILED(hr)) return hr;
   if (bitmap->header->biWidth <= 0 || bitmap->header->biHeight == 0) return E_INVALIDARG;
   if (format != bitmap->pixelFormat) return E_FAIL;
 
   if (progress != nullptr) progress->BeginProgress();
   SaveScope scope{stream_, progress};
-  HRESULT hr = stream_->Open(saveName_, kAccessWrite);
+  hr = stream_->Open(saveName_, kAccessWrite);
   if (FAILED(hr)) return hr;
   if (stream_->IsClosed() != S_OK) return E_FAIL;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/formats/save_picture.h"
 #include "core/formats/translator_checks.h"
 #include "formats/jpeg/jpeg_format.h"
 
@@ -37,16 +38,10 @@ HRESULT JpegFormat::encode(IPixvertImage2* image, IFotrixProgress* progress) {
   } end{progress};
 
   // Grey and palette pictures are written as colour: the codec is only ever given 24-bit rows.
-  ComPtr<IPixvertImage> picture = ComPtr<IPixvertImage>::share(image);
-  if (bitmap->pixelFormat != PF_RGB24) {
-    ComPtr<IPixvertImage> converted;
-    if (FAILED(image->ConvertSimple(PF_RGB24, converted.put(), progress)) || !converted)
-      return refuse(E_FAIL, saveName_, "picture of format 0x%x cannot become 24-bit",
-                    static_cast<unsigned>(bitmap->pixelFormat));
-    picture = converted;
-    picture->GetSNorvBitMap(&bitmap);
-    if (bitmap == nullptr || bitmap->header == nullptr || bitmap->bits == nullptr) return E_FAIL;
-  }
+  const DWORD original = bitmap->pixelFormat;
+  ComPtr<IPixvertImage> picture;
+  if (FAILED(picture_in_format(image, PF_RGB24, progress, &picture, &bitmap)))
+    return refuse(E_FAIL, saveName_, "picture of format 0x%x cannot become 24-bit", static_cast<unsigned>(original));
   const LONG width = bitmap->header->biWidth;
   const LONG storedHeight = bitmap->header->biHeight;
   const LONG height = std::labs(storedHeight);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/formats/save_picture.h"
 #include "core/formats/translator_checks.h"
 #include "formats/png/png_codec.h"
 #include "formats/png/png_format.h"
@@ -35,18 +36,12 @@ HRESULT PngFormat::encode(IPixvertImage2* image, IFotrixProgress* progress) {
   if (bitmap == nullptr || bitmap->header == nullptr || bitmap->bits == nullptr)
     return refuse(E_FAIL, saveName_, "no picture to save");
   // The picture's own depth decides: nothing of an earlier load or probe takes part.
-  ComPtr<IPixvertImage> picture = ComPtr<IPixvertImage>::share(image);
   const DWORD original = bitmap->pixelFormat;
-  if (original != PF_RGB24 && original != PF_RGBA32) {
-    ComPtr<IPixvertImage> converted;
-    const HRESULT hr = image->ConvertSimple(PF_RGB24, converted.put(), progress);
-    if (FAILED(hr) || !converted)
-      return refuse(FAILED(hr) ? hr : E_FAIL, saveName_, "picture of format 0x%x cannot become 24-bit",
-                    static_cast<unsigned>(original));
-    picture = converted;
-    picture->GetSNorvBitMap(&bitmap);
-    if (bitmap == nullptr || bitmap->header == nullptr || bitmap->bits == nullptr) return E_FAIL;
-  }
+  ComPtr<IPixvertImage> picture;
+  const HRESULT converted = picture_in_format(image, original == PF_RGBA32 ? PF_RGBA32 : PF_RGB24, progress,
+                                              &picture, &bitmap);
+  if (FAILED(converted))
+    return refuse(converted, saveName_, "picture of format 0x%x cannot become 24-bit", static_cast<unsigned>(original));
   const bool alpha = bitmap->pixelFormat == PF_RGBA32;
   const LONG width = bitmap->header->biWidth;
   const LONG storedHeight = bitmap->header->biHeight;

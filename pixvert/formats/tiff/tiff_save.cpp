@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "core/formats/save_picture.h"
 #include "formats/tiff/tiff_client.h"
 #include "formats/tiff/tiff_format.h"
 
@@ -74,16 +75,9 @@ HRESULT TiffFormat::save(const char* name, IPixvertImage2* image, IFotrixProgres
 
   // Convert before the file is opened, so a refused conversion leaves no file behind.
   const DWORD format = format_to_write(saveDepth_, source->pixelFormat, source->header->biBitCount);
-  ComPtr<IPixvertImage> picture = ComPtr<IPixvertImage>::share(image);
-  if (format != source->pixelFormat) {
-    picture.reset();
-    const HRESULT hr = image->ConvertSimple(format, picture.put(), progress);
-    if (FAILED(hr)) return hr;
-    if (!picture) return E_FAIL;
-  }
+  ComPtr<IPixvertImage> picture;
   SNorvBitMap* bitmap = nullptr;
-  picture->GetSNorvBitMap(&bitmap);
-  if (bitmap == nullptr || bitmap->header == nullptr || bitmap->bits == nullptr) return E_FAIL;
+  if (const HRESULT hr = picture_in_format(image, format, progress, &picture, &bitmap); FAILED(hr)) return hr;
   const BITMAPINFOHEADER& header = *bitmap->header;
   const LONG width = header.biWidth;
   const LONG height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
