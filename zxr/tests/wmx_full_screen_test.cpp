@@ -1,7 +1,8 @@
 // The full-screen switch of the window display through DirectDraw and back, on the headless
 // desktop: the display takes the exclusive level and sets the mode, what it composes reaches
-// the primary surface (the flipped frames NORV_CAPTURE records) as well as its window, and
-// switching back gives the desktop its mode, the level and window-only presentation back.
+// the primary surface (the flipped frames NORV_CAPTURE records) as well as its window, whole or
+// tile by tile, and switching back gives the desktop its mode, the level and window-only
+// presentation back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "support/wmx_harness.h"
@@ -155,6 +157,42 @@ TEST(WmxFullScreen, SwitchThroughDirectDrawAndBack) {
     EXPECT_EQ(captured(folder).size(), 2u) << "no frame is flipped outside full screen";
     unsetenv("NORV_CAPTURE");
   }
+}
+
+// Tile by tile (asked for, or on a palette screen): each tile reaches the primary surface as
+// composed, before a palette screen's dithering, and the frame holds the whole picture.
+void expect_tiles_on_primary(bool paletteScreen) {
+  const std::filesystem::path folder = norv::test::fresh_dir("capture");
+  setenv("NORV_CAPTURE", folder.c_str(), 1);
+  WmxHarness h(kWidth, kHeight, WMX_INIT_TILES);
+  ASSERT_EQ(h.initResult(), S_OK);
+  IWMX* d = h.display();
+  std::mt19937 rng(31);
+  zxr::test::Scene scene = zxr::test::random_scene(rng, kWidth, kHeight);
+  zxr::test::add_backdrop(scene, 0x405060);
+  zxr::test::build_on(d, scene);
+  ASSERT_EQ(d->SetFullScreen(1, 2, 640, 480), S_OK);
+  const RECT whole{0, 0, kWidth, kHeight};
+  ASSERT_EQ(d->InvalidateWindowRect(&whole), S_OK);
+  ASSERT_EQ(d->Present(), S_OK);
+  const std::vector<std::filesystem::path> frames = captured(folder);
+  ASSERT_EQ(frames.size(), 1u);
+  norv::desktop::Image frame;
+  ASSERT_TRUE(norv::desktop::load_png(frames[0], &frame));
+  EXPECT_EQ(zxr::test::first_difference(window_part(frame), painted(h, scene), kWidth, kHeight), "");
+  // The window itself shows the palette's colours there.
+  const std::string window_difference = zxr::test::first_difference(
+      norv::desktop::capture_window(h.window()), painted(h, scene), kWidth, kHeight);
+  EXPECT_EQ(window_difference.empty(), !paletteScreen);
+  ASSERT_EQ(d->SetFullScreen(0, 2, 640, 480), S_OK);
+  unsetenv("NORV_CAPTURE");
+}
+
+TEST(WmxFullScreen, TilesReachThePrimaryAsComposed) { expect_tiles_on_primary(false); }
+
+TEST(WmxFullScreen, PaletteScreenTilesReachThePrimaryUndithered) {
+  ASSERT_EQ(setenv("NORV_SCREEN_DEPTH", "8", 1), 0);
+  expect_tiles_on_primary(true);
 }
 
 }  // namespace
