@@ -270,6 +270,11 @@ HRESULT ZxrRaster::DrawImageElement(const ZxrSurface* surface, const void* eleme
   const auto& image = *static_cast<const ZxrImageRecord*>(element);
   const int bytesPerPixel = alpha ? 4 : 3;
   if (!(scaleX > 0.0f) || !(scaleY > 0.0f)) return 0;
+  // The kernel is chosen by the scale across and walks the rows the same way, so a scale down
+  // of another kind would walk rows the picture does not have: 1:1 across copies the picture
+  // at its own size, and enlarging or reducing needs the same on both axes.
+  if (scaleX == 1.0f) scaleY = 1.0f;
+  if ((scaleX < 1.0f) != (scaleY < 1.0f) || (scaleX > 1.0f) != (scaleY > 1.0f)) return 0;
   const Box drawn = Box::of(image.x, image.y, scaled(image.width, scaleX), scaled(image.height, scaleY));
   Box area{};
   const Placement placement = place(drawn, *clip, area);

@@ -172,6 +172,33 @@ TEST_F(Elements, EveryDrawerDrawsWhatItsOwnCallDraws) {
   }
 }
 
+// The picture kernels are chosen by the horizontal scale and walk the rows the same way, so a
+// vertical scale of another kind must not make them walk rows the picture does not have (its
+// buffer ends at its last row): 1:1 across copies the picture at its own size, and an enlarging
+// or reducing scale across with a vertical scale of another kind draws nothing.
+TEST_F(Elements, PicturesWithMixedScalesStayInsideThePicture) {
+  const ZxrImageRecord picture{6, 4, 0, image24_.bits(), 0, image24_.stride(), 40, 40};
+  const RECT clip{0, 0, kWidth, kHeight};
+  const struct {
+    float scaleX, scaleY;
+    bool drawsOneToOne;
+  } cases[] = {{1.0f, 2.0f, true}, {1.0f, 0.5f, true}, {0.5f, 1.0f, false},
+               {0.5f, 2.0f, false}, {2.0f, 1.0f, false}, {2.0f, 0.5f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.scaleX << " x " << c.scaleY);
+    std::mt19937 rng(45);
+    Picture<Px24> a(kWidth, kHeight), b(kWidth, kHeight);
+    a.randomize(rng);
+    b.assign(a.pixels());
+    ZxrSurface sa = surface_of(a), sb = surface_of(b);
+    EXPECT_EQ(zxr_->DrawImageElement24(&sa, &picture, &clip, c.scaleX, c.scaleY), 0);
+    if (c.drawsOneToOne) {
+      EXPECT_EQ(zxr_->DrawImageElement24(&sb, &picture, &clip, 1.0f, 1.0f), 0);
+    }
+    EXPECT_TRUE(test::same_pixels(a.pixels(), b.pixels(), kWidth));
+  }
+}
+
 TEST_F(Elements, FillElementsScaleTheirSize) {
   const ZxrFillRecord fill{10, 12, 5, 4, 0x80C04020};
   const RECT clip{0, 0, 18, kHeight};
