@@ -5,14 +5,32 @@ target_link_libraries(user_sdl_check PRIVATE platform PkgConfig::NORV_SDL2)
 target_include_directories(user_sdl_check PRIVATE ${PROJECT_SOURCE_DIR}/platform)
 find_program(NORV_XVFB_RUN xvfb-run)
 find_program(NORV_IMPORT import)
-if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_IMPORT)
+find_program(NORV_XDOTOOL xdotool)
+if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
+  # The same program on the headless display first: its picture is what the screen must show.
+  add_test(NAME UserSdl.HeadlessPictureOfTheScene
+           COMMAND $<TARGET_FILE:user_sdl_check> ${CMAKE_BINARY_DIR}/user_sdl_check/headless)
+  set_tests_properties(UserSdl.HeadlessPictureOfTheScene PROPERTIES
+    TIMEOUT 60 FIXTURES_SETUP UserSdlHeadlessPicture
+    ENVIRONMENT "NORV_DISPLAY=headless;NORV_ROOT=${CMAKE_BINARY_DIR}/user_sdl_check/headless/root;NORV_AUDIO=null")
+  # -br: a black root window, what a shaped window's gap shows.
   add_test(NAME UserSdl.ScreenshotMatchesTheLayersDesktop
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:user_sdl_check> ${CMAKE_BINARY_DIR}/user_sdl_check)
+           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24 -br"
+                   $<TARGET_FILE:user_sdl_check> ${CMAKE_BINARY_DIR}/user_sdl_check
+                   ${CMAKE_BINARY_DIR}/user_sdl_check/headless/headless.png)
   set_tests_properties(UserSdl.ScreenshotMatchesTheLayersDesktop PROPERTIES
-    TIMEOUT 120
+    TIMEOUT 120 FIXTURES_REQUIRED UserSdlHeadlessPicture
     # X and SDL keep their connection to the end of the process; that is not a leak of ours.
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/user_sdl_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  # An X server without the SHAPE extension: the shaped window falls back to a rectangle, and
+  # the layer still hit tests by its region.
+  add_test(NAME UserSdl.WithoutShapeExtensionWindowsStayRectangular
+           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24 -br -extension SHAPE"
+                   $<TARGET_FILE:user_sdl_check> ${CMAKE_BINARY_DIR}/user_sdl_check/rectangular
+                   ${CMAKE_BINARY_DIR}/user_sdl_check/headless/headless.png rectangular)
+  set_tests_properties(UserSdl.WithoutShapeExtensionWindowsStayRectangular PROPERTIES
+    TIMEOUT 120 FIXTURES_REQUIRED UserSdlHeadlessPicture
+    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/user_sdl_check/rectangular/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
 endif()
 
 # Dialog templates for the dialog and control tests.

@@ -1,24 +1,29 @@
 // Opens windows on the SDL2 display (under Xvfb), paints them, takes a screenshot of the real X
 // screen with ImageMagick's import and compares it with the layer's own composition of the
-// desktop: both must show the same pixels where the windows are.
+// desktop and with what the same program drew on the headless display: all must show the same
+// pixels where the windows are, the root window where a shaped window leaves a gap. Real clicks
+// (xdotool) in and beside the shaped window's region reach the windows the region says.
+// Run with NORV_DISPLAY=headless, the program only saves its picture of the desktop. Arguments:
+// the output folder, the headless picture, and "rectangular" for an X server without SHAPE.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <SDL.h>
 
-#include <cstring>
-
 #include "norv/desktop_test.h"
-#include "win/memory.h"
+#include "user/desktop_compose.h"
 #include "user/rect_set.h"
 #include "user/window_surface.h"
+#include "win/gdi.h"
+#include "win/memory.h"
 #include "win/timing.h"
 #include "win/user.h"
 
@@ -45,7 +50,10 @@ void paint_solid(HWND hwnd, std::uint32_t rgb) {
   end_paint(hwnd);
 }
 
+HWND g_clicked = nullptr;
+
 LRESULT CALLBACK solid_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_LBUTTONDOWN) g_clicked = hwnd;
   if (message == WM_PAINT) {
     paint_solid(hwnd, std::uint32_t(GetWindowLongPtrA(hwnd, GWL_USERDATA)));
     return 0;
@@ -73,30 +81,79 @@ void pump_for(DWORD milliseconds) {
   }
 }
 
-bool screenshot(const std::filesystem::path& file) {
-  std::vector<std::string> args{"import", "-window", "root", file.string()};
+bool run(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid;
-  if (posix_spawnp(&pid, "import", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Counts differing pixels inside the windows; prints the first.
-long compare(const norv::desktop::Image& real, const norv::desktop::Image& ours, const std::vector<RECT>& areas) {
+bool screenshot(const std::filesystem::path& file) { return run({"import", "-window", "root", file.string()}); }
+
+// Counts differing pixels inside the windows' rectangles; prints the first. Where `ours` shows
+// the desktop, the screen shows the X root window (black).
+long compare(const norv::desktop::Image& real, const norv::desktop::Image& ours, const std::vector<RECT>& areas,
+             const char* what) {
   long differing = 0;
   for (const RECT& r : areas)
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) {
-        if (x >= real.width || y >= real.height) continue;
-        if (real.at(x, y) == ours.at(x, y)) continue;
+        if (x >= real.width || y >= real.height || x >= ours.width || y >= ours.height) continue;
+        std::uint32_t expected = ours.at(x, y) == kDesktopBackground ? 0 : ours.at(x, y);
+        if (real.at(x, y) == expected) continue;
         if (differing++ == 0)
-          std::fprintf(stderr, "first difference at (%d,%d): screen %06X, layer %06X\n", x, y, real.at(x, y), ours.at(x, y));
+          std::fprintf(stderr, "first difference at (%d,%d): screen %06X, %s %06X\n", x, y, real.at(x, y), what, expected);
       }
   return differing;
+}
+
+struct Scene {
+  HWND a, b, shaped;
+  std::vector<RECT> areas;
+};
+
+// Two windows with children, and an L-shaped window whose gap lies partly over one of them and
+// partly over nothing.
+Scene make_scene(bool rectangular) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = solid_proc;
+  wc.lpszClassName = "Solid";
+  RegisterClassA(&wc);
+  Scene scene{};
+  scene.a = make(nullptr, 40, 50, 200, 150, 0xFF0000);
+  make(scene.a, 20, 30, 60, 40, 0x0000FF);
+  scene.b = make(nullptr, 300, 80, 120, 100, 0x00C000);
+  make(scene.b, 10, 10, 30, 30, 0xFFFF00);
+  scene.shaped = make(nullptr, 390, 150, 120, 120, 0xFF00FF);
+  HRGN shape = CreateRectRgn(60, 0, 120, 120);
+  HRGN foot = CreateRectRgn(0, 60, 60, 120);
+  CombineRgn(shape, shape, foot, RGN_OR);
+  DeleteObject(foot);
+  SetWindowRgn(scene.shaped, shape, TRUE);
+  for (HWND h : {scene.a, scene.b, scene.shaped}) {
+    RECT r;
+    GetWindowRect(h, &r);
+    scene.areas.push_back(r);
+  }
+  if (rectangular) {
+    // Without shaped windows on the X server, the gap shows the window's own surface: only what
+    // the region holds is compared.
+    scene.areas.pop_back();
+    scene.areas.push_back(RECT{450, 150, 510, 270});
+    scene.areas.push_back(RECT{390, 210, 450, 270});
+  }
+  return scene;
+}
+
+HWND real_click(int x, int y) {
+  g_clicked = nullptr;
+  if (!run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"})) return nullptr;
+  pump_for(300);
+  return g_clicked;
 }
 
 }  // namespace
@@ -129,19 +186,17 @@ bool clipboard_round_trip() {
 int main(int argc, char** argv) {
   std::filesystem::path folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path();
   std::filesystem::create_directories(folder);
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = solid_proc;
-  wc.lpszClassName = "Solid";
-  RegisterClassA(&wc);
-  HWND a = make(nullptr, 40, 50, 200, 150, 0xFF0000);
-  make(a, 20, 30, 60, 40, 0x0000FF);
-  HWND b = make(nullptr, 300, 80, 120, 100, 0x00C000);
-  make(b, 10, 10, 30, 30, 0xFFFF00);
-  std::vector<RECT> areas;
-  for (HWND h : {a, b}) {
-    RECT r;
-    GetWindowRect(h, &r);
-    areas.push_back(r);
+  bool rectangular = argc > 3 && std::strcmp(argv[3], "rectangular") == 0;
+  Scene scene = make_scene(rectangular);
+  const char* backend = std::getenv("NORV_DISPLAY");
+  if (backend && std::strcmp(backend, "headless") == 0) {
+    pump_for(300);
+    return norv::desktop::save_png(norv::desktop::capture_desktop(), folder / "headless.png") ? 0 : 1;
+  }
+  norv::desktop::Image headless;
+  if (argc > 2 && !norv::desktop::load_png(argv[2], &headless)) {
+    std::fprintf(stderr, "cannot read the headless picture %s\n", argv[2]);
+    return 1;
   }
   long differing = -1;
   for (int attempt = 0; attempt < 10 && differing != 0; ++attempt) {
@@ -157,10 +212,27 @@ int main(int argc, char** argv) {
       return 1;
     }
     norv::desktop::Image ours = norv::desktop::capture_desktop();
-    differing = compare(real, ours, areas);
+    differing = compare(real, ours, scene.areas, "layer");
+    if (!headless.pixels.empty()) differing += compare(real, headless, scene.areas, "headless");
     norv::desktop::save_png(ours, folder / "layer.png");
   }
   std::fprintf(stderr, "%ld differing pixels\n", differing);
+
+  // Clicks follow the region: in the gap they reach the window beneath, or nobody.
+  struct Click {
+    int x, y;
+    HWND expected;
+  };
+  const Click clicks[] = {{470, 200, scene.shaped}, {410, 230, scene.shaped}, {400, 160, scene.b}, {430, 200, nullptr}};
+  bool hits = true;
+  for (const Click& c : clicks) {
+    HWND got = real_click(c.x, c.y);
+    if (got != c.expected) {
+      std::fprintf(stderr, "a click at (%d,%d) reached %p, not %p\n", c.x, c.y, static_cast<void*>(got),
+                   static_cast<void*>(c.expected));
+      hits = false;
+    }
+  }
   bool clipboard = clipboard_round_trip();
-  return differing == 0 && clipboard ? 0 : 1;
+  return differing == 0 && hits && clipboard ? 0 : 1;
 }

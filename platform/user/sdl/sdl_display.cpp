@@ -2,11 +2,13 @@
 // layer draws frames and children itself). SDL is called from one thread only, the display thread
 // (the first thread that made a window): other threads record what changed and wake it.
 #include <SDL.h>
+#include <SDL_shape.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,7 +30,18 @@ struct Shown {
   RECT rect{};
   bool visible = false;
   std::string title;
+  bool shaped = false;  // made as an SDL shaped window
+  std::optional<std::vector<RECT>> shape;  // the region shown (window coordinates); none: whole
+  SIZE shape_size{};  // the window size the shape was made for
 };
+
+bool same_rects(const std::optional<std::vector<RECT>>& a, const std::optional<std::vector<RECT>>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  if (!a) return true;
+  return std::equal(a->begin(), a->end(), b->begin(), b->end(), [](const RECT& x, const RECT& y) {
+    return x.left == y.left && x.top == y.top && x.right == y.right && x.bottom == y.bottom;
+  });
+}
 
 class SdlDisplay final : public Display {
  public:
@@ -178,6 +191,7 @@ class SdlDisplay final : public Display {
     bool visible = false;
     bool topmost = false, tool = false;
     std::string title;
+    std::optional<std::vector<RECT>> shape;
     {
       auto lock = tree_lock();
       auto w = find_window(hwnd);
@@ -187,27 +201,42 @@ class SdlDisplay final : public Display {
       topmost = (w->ex_style & WS_EX_TOPMOST) != 0;
       tool = (w->ex_style & WS_EX_TOOLWINDOW) != 0;
       title = w->text;
+      if (w->shape) shape = w->shape->rects();
     }
     Shown& s = shown_[hwnd];
+    // Only a window made shaped can take a shape: a plain one is made again when it gets one.
+    if (s.window && shape && !s.shaped && shapes_supported_) {
+      SDL_DestroyWindow(s.window);
+      s = Shown{};
+    }
     int width = std::max<int>(1, rect.right - rect.left), height = std::max<int>(1, rect.bottom - rect.top);
     if (!s.window) {
       if (!visible) return;
       Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
       if (topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
       if (tool) flags |= SDL_WINDOW_SKIP_TASKBAR;
-      s.window = SDL_CreateWindow(title.c_str(), rect.left, rect.top, width, height, flags);
+      if (shape && shapes_supported_) {
+        s.window = SDL_CreateShapedWindow(title.c_str(), 0, 0, unsigned(width), unsigned(height), flags);
+        s.shaped = s.window != nullptr;
+        // An X server without the SHAPE extension: windows stay rectangular (the layer still hit
+        // tests by the region).
+        shapes_supported_ = s.shaped;
+      }
+      if (!s.window) s.window = SDL_CreateWindow(title.c_str(), rect.left, rect.top, width, height, flags);
       if (!s.window) {
         shown_.erase(hwnd);
         return;
       }
       SDL_SetWindowData(s.window, "hwnd", hwnd);
-      s.rect = rect;
+      // A shaped window starts off the screen; it is placed below.
+      s.rect = s.shaped ? RECT{} : rect;
       s.title = title;
     }
     if (rect.left != s.rect.left || rect.top != s.rect.top) SDL_SetWindowPosition(s.window, rect.left, rect.top);
     if (rect.right - rect.left != s.rect.right - s.rect.left || rect.bottom - rect.top != s.rect.bottom - s.rect.top)
       SDL_SetWindowSize(s.window, width, height);
     s.rect = rect;
+    if (s.shaped) apply_shape(s, shape);
     if (title != s.title) SDL_SetWindowTitle(s.window, title.c_str());
     s.title = title;
     if (visible != s.visible) {
@@ -218,6 +247,33 @@ class SdlDisplay final : public Display {
     if (visible && hwnd == GetForegroundWindow()) SDL_RaiseWindow(s.window);
     std::lock_guard lock(mutex_);
     dirty_.insert(hwnd);
+  }
+
+  // Gives a shaped window the region's mask (no region: all of it), when the region or the
+  // window's size changed since the last one.
+  void apply_shape(Shown& s, const std::optional<std::vector<RECT>>& shape) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(s.window, &width, &height);
+    if (s.shape_size.cx == width && s.shape_size.cy == height && same_rects(s.shape, shape)) return;
+    SDL_Surface* mask = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!mask) return;
+    const Uint32 opaque = 0xFF000000;
+    SDL_FillRect(mask, nullptr, shape ? 0 : opaque);
+    if (shape)
+      for (const RECT& r : *shape) {
+        SDL_Rect part{int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
+        SDL_FillRect(mask, &part, opaque);  // clipped to the mask by SDL
+      }
+    SDL_WindowShapeMode mode{};
+    mode.mode = ShapeModeBinarizeAlpha;
+    mode.parameters.binarizationCutoff = 128;
+    if (SDL_SetWindowShape(s.window, mask, &mode) == 0) {
+      s.shape = shape;
+      s.shape_size = SIZE{width, height};
+    }
+    SDL_FreeSurface(mask);
+    // The first shape moves SDL's shaped window to where it was made; it belongs at the window's place.
+    SDL_SetWindowPosition(s.window, s.rect.left, s.rect.top);
   }
 
   void present() {
@@ -448,6 +504,7 @@ class SdlDisplay final : public Display {
   bool clipboard_stale_ = true;
   // Display thread only.
   std::map<HWND, Shown> shown_;
+  bool shapes_supported_ = true;  // until the X server refuses a shaped window
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
   SDL_Cursor* own_cursor_ = nullptr;
   std::vector<std::string> dropped_;
@@ -466,6 +523,9 @@ std::unique_ptr<Display> create_sdl_display() {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return nullptr;
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Surfaces are shown as they are, without a renderer: an accelerated window surface makes SDL
+  // create the X window again, which drops its shape.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_DisplayMode mode{};
