@@ -1,6 +1,7 @@
 // Window longs (styles, procedure, user data, extra bytes), text, properties and enabling.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <strings.h>
 
 #include "user/message_queue.h"
@@ -11,7 +12,6 @@
 namespace norv::platform::user {
 
 namespace {
-
 
 bool extra_range(const Window& w, int index, std::size_t size) {
   return index >= 0 && std::size_t(index) + size <= w.extra.size();
@@ -29,6 +29,26 @@ void write_extra(Window& w, int index, T v) {
   std::memcpy(&w.extra[std::size_t(index)], &v, sizeof v);
 }
 
+// Reads `size` bytes (a WORD, a LONG or a LONG_PTR) of the window's extra bytes at `index` and,
+// with `value`, replaces them; lock held. The old value, or 0 with ERROR_INVALID_INDEX outside
+// the extra bytes.
+LONG_PTR exchange_extra(Window& w, int index, std::size_t size, std::optional<LONG_PTR> value) {
+  if (!extra_range(w, index, size)) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  auto exchange = [&]<class T>(T) -> LONG_PTR {
+    T old = read_extra<T>(w, index);
+    if (value) write_extra<T>(w, index, T(*value));
+    return LONG_PTR(old);
+  };
+  switch (size) {
+    case sizeof(WORD): return exchange(WORD{});
+    case sizeof(LONG): return exchange(LONG{});
+    default: return exchange(LONG_PTR{});
+  }
+}
+
 LONG_PTR get_long(HWND hwnd, int index, std::size_t size) {
   auto lock = tree_lock();
   auto w = get_window(hwnd);
@@ -43,11 +63,7 @@ LONG_PTR get_long(HWND hwnd, int index, std::size_t size) {
     case GWL_ID: return w->id;
     default: break;
   }
-  if (!extra_range(*w, index, size)) {
-    SetLastError(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  return size == sizeof(LONG) ? LONG_PTR(read_extra<LONG>(*w, index)) : read_extra<LONG_PTR>(*w, index);
+  return exchange_extra(*w, index, size, std::nullopt);
 }
 
 LONG_PTR set_long(HWND hwnd, int index, LONG_PTR value, std::size_t size) {
@@ -89,19 +105,7 @@ LONG_PTR set_long(HWND hwnd, int index, LONG_PTR value, std::size_t size) {
         old_style = index == GWL_STYLE ? w->style : w->ex_style;
         new_style = DWORD(value);
         break;
-      default:
-        if (!extra_range(*w, index, size)) {
-          SetLastError(ERROR_INVALID_INDEX);
-          return 0;
-        }
-        if (size == sizeof(LONG)) {
-          old = read_extra<LONG>(*w, index);
-          write_extra<LONG>(*w, index, LONG(value));
-        } else {
-          old = read_extra<LONG_PTR>(*w, index);
-          write_extra<LONG_PTR>(*w, index, value);
-        }
-        return old;
+      default: return exchange_extra(*w, index, size, value);
     }
   }
   if (style_change) {
@@ -156,28 +160,13 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) { return set_lo
 WORD GetWindowWord(HWND hwnd, int index) {
   auto lock = tree_lock();
   auto w = get_window(hwnd);
-  if (!w) return 0;
-  if (index < 0 || std::size_t(index) + sizeof(WORD) > w->extra.size()) {
-    SetLastError(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  WORD v;
-  std::memcpy(&v, &w->extra[std::size_t(index)], sizeof v);
-  return v;
+  return w ? WORD(exchange_extra(*w, index, sizeof(WORD), std::nullopt)) : 0;
 }
 
 WORD SetWindowWord(HWND hwnd, int index, WORD value) {
   auto lock = tree_lock();
   auto w = get_window(hwnd);
-  if (!w) return 0;
-  if (index < 0 || std::size_t(index) + sizeof(WORD) > w->extra.size()) {
-    SetLastError(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  WORD old;
-  std::memcpy(&old, &w->extra[std::size_t(index)], sizeof old);
-  std::memcpy(&w->extra[std::size_t(index)], &value, sizeof value);
-  return old;
+  return w ? WORD(exchange_extra(*w, index, sizeof(WORD), LONG_PTR(value))) : 0;
 }
 
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {

@@ -182,15 +182,24 @@ HWND FindWindowA(LPCSTR class_name, LPCSTR window_name) {
   return nullptr;
 }
 
+namespace {
+
+// Calls `proc` for each window of a list taken beforehand that still exists, until it answers FALSE.
+BOOL enumerate(const std::vector<HWND>& list, WNDENUMPROC proc, LPARAM param) {
+  for (HWND h : list)
+    if (IsWindow(h) && !proc(h, param)) return FALSE;
+  return TRUE;
+}
+
+}  // namespace
+
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM param) {
   std::vector<HWND> list;
   {
     auto lock = tree_lock();
     list = desktop().children;
   }
-  for (HWND h : list)
-    if (IsWindow(h) && !proc(h, param)) return FALSE;
-  return TRUE;
+  return enumerate(list, proc, param);
 }
 
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param) {
@@ -201,9 +210,7 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param) {
     if (!w) return FALSE;
     collect(w->children, list, true);
   }
-  for (HWND h : list)
-    if (IsWindow(h) && !proc(h, param)) return FALSE;
-  return TRUE;
+  return enumerate(list, proc, param);
 }
 
 BOOL EnumThreadWindows(DWORD thread_id, WNDENUMPROC proc, LPARAM param) {
@@ -213,9 +220,7 @@ BOOL EnumThreadWindows(DWORD thread_id, WNDENUMPROC proc, LPARAM param) {
     for (HWND h : desktop().children)
       if (auto w = find_window(h); w && w->thread_id == thread_id) list.push_back(h);
   }
-  for (HWND h : list)
-    if (IsWindow(h) && !proc(h, param)) return FALSE;
-  return TRUE;
+  return enumerate(list, proc, param);
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD process_id) {

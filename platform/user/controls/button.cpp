@@ -86,11 +86,10 @@ void paint_mark(HDC dc, DWORD type, UINT check, const RECT& box, bool enabled) {
 }
 
 void paint(HWND hwnd, ButtonState& s) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) return;
-  RECT r;
-  GetClientRect(hwnd, &r);
+  ControlPaint paint(hwnd);
+  if (!paint.dc) return;
+  HDC dc = paint.dc;
+  RECT r = paint.client;
   DWORD style = DWORD(GetWindowLongA(hwnd, GWL_STYLE));
   DWORD type = style & BS_TYPEMASK;
   bool enabled = IsWindowEnabled(hwnd);
@@ -150,7 +149,6 @@ void paint(HWND hwnd, ButtonState& s) {
     }
   }
   SelectObject(dc, old_font);
-  EndPaint(hwnd, &ps);
 }
 
 bool inside_client(HWND hwnd, LPARAM lparam) {

@@ -144,11 +144,10 @@ void fit_field(HWND hwnd, ComboState& s) {
 }
 
 void paint(HWND hwnd, ComboState& s) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) return;
-  RECT r;
-  GetClientRect(hwnd, &r);
+  ControlPaint paint(hwnd);
+  if (!paint.dc) return;
+  HDC dc = paint.dc;
+  RECT r = paint.client;
   RECT field{r.left, r.top, r.right, r.top + field_height(s)};
   HGDIOBJ old_font = SelectObject(dc, font_or_default(s.font));
   HBRUSH background = parent_colours(hwnd, dc, WM_CTLCOLOREDIT);
@@ -175,7 +174,6 @@ void paint(HWND hwnd, ComboState& s) {
     }
   }
   SelectObject(dc, old_font);
-  EndPaint(hwnd, &ps);
 }
 
 // The CB_ messages that are the list's LB_ messages.

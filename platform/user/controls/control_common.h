@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "win/gdi.h"
+#include "win/gdi_window.h"
 #include "win/user.h"
 
 namespace norv::platform::user {
@@ -13,6 +14,21 @@ namespace norv::platform::user {
 // Every control keeps the font WM_SETFONT gave it (null: the default GUI font).
 struct ControlBase {
   HFONT font = nullptr;
+};
+
+// A control's WM_PAINT: BeginPaint with the client rectangle, EndPaint when it goes.
+struct ControlPaint {
+  explicit ControlPaint(HWND window) : hwnd(window), dc(BeginPaint(window, &ps)) { GetClientRect(window, &client); }
+  ~ControlPaint() {
+    if (dc) EndPaint(hwnd, &ps);
+  }
+  ControlPaint(const ControlPaint&) = delete;
+  ControlPaint& operator=(const ControlPaint&) = delete;
+
+  HWND hwnd;
+  PAINTSTRUCT ps{};
+  HDC dc;
+  RECT client{};
 };
 
 // WM_SETFONT and WM_GETFONT for a control state; true when `message` was one of them.

@@ -205,11 +205,10 @@ void on_key(HWND hwnd, EditState& s, WPARAM key) {
 }
 
 void paint(HWND hwnd, EditState& s) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) return;
-  RECT r;
-  GetClientRect(hwnd, &r);
+  ControlPaint paint(hwnd);
+  if (!paint.dc) return;
+  HDC dc = paint.dc;
+  RECT r = paint.client;
   DWORD style = style_of(hwnd);
   bool enabled = IsWindowEnabled(hwnd);
   HGDIOBJ old_font = SelectObject(dc, font_or_default(s.font));
@@ -243,7 +242,6 @@ void paint(HWND hwnd, EditState& s) {
                DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP, GetSysColor(COLOR_HIGHLIGHTTEXT));
   }
   SelectObject(dc, old_font);
-  EndPaint(hwnd, &ps);
 }
 
 std::size_t line_index(EditState& s, WPARAM line) {

@@ -136,11 +136,10 @@ void on_key(HWND hwnd, ListState& s, WPARAM key) {
 }
 
 void paint(HWND hwnd, ListState& s) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) return;
-  RECT r;
-  GetClientRect(hwnd, &r);
+  ControlPaint paint(hwnd);
+  if (!paint.dc) return;
+  HDC dc = paint.dc;
+  RECT r = paint.client;
   HGDIOBJ old_font = SelectObject(dc, font_or_default(s.font));
   HBRUSH background = parent_colours(s.combo ? s.combo : hwnd, dc, WM_CTLCOLORLISTBOX);
   FillRect(dc, &r, background);
@@ -156,7 +155,6 @@ void paint(HWND hwnd, ListState& s) {
     if (s.focused && i == s.current && !s.combo) focus_frame(dc, row);
   }
   SelectObject(dc, old_font);
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT copy_text(const ListState& s, WPARAM index, LPARAM out) {

@@ -11,11 +11,10 @@ namespace {
 struct StaticState : ControlBase {};
 
 void paint(HWND hwnd, StaticState& s) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) return;
-  RECT r;
-  GetClientRect(hwnd, &r);
+  ControlPaint paint(hwnd);
+  if (!paint.dc) return;
+  HDC dc = paint.dc;
+  RECT r = paint.client;
   DWORD style = DWORD(GetWindowLongA(hwnd, GWL_STYLE));
   DWORD type = style & SS_TYPEMASK;
   HGDIOBJ old_font = SelectObject(dc, font_or_default(s.font));
@@ -52,7 +51,6 @@ void paint(HWND hwnd, StaticState& s) {
   }
   if (style & SS_SUNKEN) bevel(dc, r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
   SelectObject(dc, old_font);
-  EndPaint(hwnd, &ps);
 }
 
 }  // namespace
