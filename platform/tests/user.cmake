@@ -35,5 +35,7 @@ endif()
 
 # Dialog templates for the dialog and control tests.
 norv_add_resources(platform_user_dialog_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/user/dialogs.rc)
+norv_add_resources(platform_user_message_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/user/accelerators.rc
+                   ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/user/accelerators.bin)
 norv_add_resources(platform_user_cursor_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/user/cursors.rc
                    ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/kernel/pointer.cur)

@@ -2,6 +2,7 @@
 // with shapes, and the move and size loop.
 #include <gtest/gtest.h>
 
+#include "user/input.h"
 #include "user/window_surface.h"
 #include "user_test_support.h"
 #include "win/timing.h"
@@ -252,6 +253,86 @@ TEST(UserInput, WheelGoesToTheFocusWindow) {
   EXPECT_EQ(w[0].lparam, MAKELPARAM(150, 150));  // screen coordinates
   // DefWindowProc hands it on to the parent.
   EXPECT_EQ(messages_of(top, WM_MOUSEWHEEL).size(), 1u);
+}
+
+TEST(UserInput, ClipCursorHoldsThePointerInside) {
+  make_popup(0, 0, 300, 300);
+  run_until_idle();
+  mouse_move(10, 10);
+  RECT clip{100, 100, 200, 150};
+  ASSERT_TRUE(ClipCursor(&clip));
+  POINT p{};
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 100);  // moved inside at once
+  EXPECT_EQ(p.y, 100);
+  RECT got{};
+  ASSERT_TRUE(GetClipCursor(&got));
+  EXPECT_TRUE(EqualRect(&got, &clip));
+  struct Case {
+    POINT to;
+    bool set;  // SetCursorPos rather than the mouse
+    POINT expected;
+  };
+  const Case cases[] = {
+      {{150, 120}, false, {150, 120}}, {{500, 500}, false, {199, 149}}, {{-5, 120}, true, {100, 120}},
+      {{180, 10}, true, {180, 100}},
+  };
+  for (const Case& c : cases) {
+    if (c.set) SetCursorPos(c.to.x, c.to.y);
+    else mouse_move(c.to.x, c.to.y);
+    run_until_idle();
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, c.expected.x) << c.to.x << "," << c.to.y;
+    EXPECT_EQ(p.y, c.expected.y) << c.to.x << "," << c.to.y;
+  }
+  ASSERT_TRUE(ClipCursor(nullptr));
+  GetClipCursor(&got);
+  EXPECT_EQ(got.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(got.bottom, GetSystemMetrics(SM_CYSCREEN));
+  mouse_move(500, 500);
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 500);
+}
+
+// The asynchronous state follows the keyboard at once; GetKeyState follows the messages the
+// thread has taken; toggle keys flip the low bit on each press.
+TEST(UserInput, AsyncAndThreadKeyStates) {
+  make_popup(0, 0, 100, 100);
+  run_until_idle();
+  key_down(VK_SHIFT);
+  EXPECT_NE(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);  // not retrieved yet
+  run_until_idle();
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+  key_up(VK_SHIFT);
+  run_until_idle();
+  EXPECT_EQ(GetAsyncKeyState(VK_SHIFT), 0);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+  const int capital = 0x14;
+  int before = GetKeyState(capital) & 1;
+  key_press(capital);
+  run_until_idle();
+  EXPECT_EQ(GetKeyState(capital) & 1, before ^ 1);
+  key_press(capital);
+  run_until_idle();
+  EXPECT_EQ(GetKeyState(capital) & 1, before);
+}
+
+TEST(UserInput, ShowCursorCountsAndHidesBelowZero) {
+  using norv::platform::user::current_cursor_id;
+  HWND top = make_popup(0, 0, 100, 100);
+  run_until_idle();
+  mouse_move(50, 50);
+  run_until_idle();
+  EXPECT_EQ(current_cursor_id(), 32512);  // the class's arrow
+  EXPECT_EQ(ShowCursor(FALSE), -1);
+  EXPECT_EQ(current_cursor_id(), 0);
+  EXPECT_EQ(ShowCursor(FALSE), -2);
+  EXPECT_EQ(ShowCursor(TRUE), -1);
+  EXPECT_EQ(current_cursor_id(), 0);
+  EXPECT_EQ(ShowCursor(TRUE), 0);
+  EXPECT_EQ(current_cursor_id(), 32512);
+  DestroyWindow(top);
 }
 
 }  // namespace

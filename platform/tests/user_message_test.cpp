@@ -201,4 +201,22 @@ TEST(UserMessage, AcceleratorsTurnKeysIntoCommands) {
   EXPECT_TRUE(DestroyAcceleratorTable(accel));
 }
 
+TEST(UserMessage, AcceleratorTablesLoadFromResources) {
+  HACCEL accel = LoadAcceleratorsA(nullptr, "mainaccel");  // names match ignoring case
+  ASSERT_NE(accel, nullptr);
+  ACCEL got[4]{};
+  ASSERT_EQ(CopyAcceleratorTableA(accel, got, 4), 2);
+  // The resource's end-of-table flag is not one of the entry's own.
+  EXPECT_EQ(got[0].fVirt, FVIRTKEY | FCONTROL);
+  EXPECT_EQ(got[0].key, 'S');
+  EXPECT_EQ(got[0].cmd, 100);
+  EXPECT_EQ(got[1].fVirt, FVIRTKEY);
+  EXPECT_EQ(got[1].key, VK_F1 + 4);
+  EXPECT_EQ(got[1].cmd, 101);
+  EXPECT_TRUE(DestroyAcceleratorTable(accel));
+  SetLastError(0);
+  EXPECT_EQ(LoadAcceleratorsA(nullptr, "NoSuchTable"), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
+}
+
 }  // namespace

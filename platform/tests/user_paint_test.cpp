@@ -5,6 +5,7 @@
 #include "norv/test_support.h"
 #include "user/window_surface.h"
 #include "user_test_support.h"
+#include "win/gdi.h"
 
 namespace {
 
@@ -158,6 +159,58 @@ TEST(UserPaint, DesktopDumpShowsWhatWasPainted) {
   ASSERT_EQ(one.width, 100);
   EXPECT_EQ(one.at(25, 25), kBlue);
   (void)child;
+}
+
+long area_of(const std::vector<RECT>& rects) {
+  long area = 0;
+  for (const RECT& r : rects) area += (r.right - r.left) * (r.bottom - r.top);
+  return area;
+}
+
+// InvalidateRgn, ValidateRgn, RedrawWindow and the window region calls with GDI's own regions.
+TEST(UserPaint, RegionCallsTakeGdiRegions) {
+  HWND top = make_popup(0, 0, 100, 100);
+  paints_solid(top, kRed);
+  norv::desktop::run_until_idle();
+  auto l_shape = [] {
+    HRGN l = CreateRectRgn(0, 0, 40, 10);
+    HRGN foot = CreateRectRgn(0, 10, 10, 40);
+    CombineRgn(l, l, foot, RGN_OR);
+    DeleteObject(foot);
+    return l;
+  };
+  HRGN invalid = l_shape();
+  EXPECT_TRUE(InvalidateRgn(top, invalid, FALSE));
+  EXPECT_EQ(area_of(update_of(top)), 40 * 10 + 10 * 30);
+  HRGN corner = CreateRectRgn(0, 0, 10, 10);
+  EXPECT_TRUE(ValidateRgn(top, corner));
+  EXPECT_EQ(area_of(update_of(top)), 30 * 10 + 10 * 30);
+  DeleteObject(corner);
+  DeleteObject(invalid);
+
+  received().clear();
+  EXPECT_TRUE(RedrawWindow(top, nullptr, nullptr, RDW_UPDATENOW));  // paints what is pending, now
+  EXPECT_EQ(messages_of(top, WM_PAINT).size(), 1u);
+  EXPECT_TRUE(update_of(top).empty());
+  RECT part{20, 20, 30, 30};
+  EXPECT_TRUE(RedrawWindow(top, &part, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
+  EXPECT_EQ(messages_of(top, WM_PAINT).size(), 2u);
+  EXPECT_TRUE(RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE));
+  EXPECT_FALSE(update_of(top).empty());
+  EXPECT_TRUE(RedrawWindow(top, nullptr, nullptr, RDW_VALIDATE));
+  EXPECT_TRUE(update_of(top).empty());
+
+  // The window keeps the region it is given; GetWindowRgn copies it out.
+  HRGN shape = l_shape();
+  EXPECT_EQ(SetWindowRgn(top, shape, TRUE), 1);
+  HRGN back = CreateRectRgn(0, 0, 0, 0);
+  HRGN expected = l_shape();
+  EXPECT_EQ(GetWindowRgn(top, back), COMPLEXREGION);
+  EXPECT_TRUE(EqualRgn(back, expected));
+  EXPECT_EQ(SetWindowRgn(top, nullptr, TRUE), 1);
+  EXPECT_EQ(GetWindowRgn(top, back), 0);  // no region
+  DeleteObject(back);
+  DeleteObject(expected);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // screen with ImageMagick's import and compares it with the layer's own composition of the
 // desktop and with what the same program drew on the headless display: all must show the same
 // pixels where the windows are, the root window where a shaped window leaves a gap. Real clicks
-// (xdotool) in and beside the shaped window's region reach the windows the region says.
+// (xdotool) in and beside the shaped window's region reach the windows the region says; files
+// dropped through SDL reach the window that accepts them.
 // Run with NORV_DISPLAY=headless, the program only saves its picture of the desktop. Arguments:
 // the output folder, the headless picture, and "rectangular" for an X server without SHAPE.
 #include <spawn.h>
@@ -24,6 +25,7 @@
 #include "user/window_surface.h"
 #include "win/gdi.h"
 #include "win/memory.h"
+#include "win/shellapi.h"
 #include "win/timing.h"
 #include "win/user.h"
 
@@ -51,9 +53,22 @@ void paint_solid(HWND hwnd, std::uint32_t rgb) {
 }
 
 HWND g_clicked = nullptr;
+HWND g_dropped_on = nullptr;
+std::vector<std::string> g_dropped;
 
 LRESULT CALLBACK solid_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_LBUTTONDOWN) g_clicked = hwnd;
+  if (message == WM_DROPFILES) {
+    auto drop = reinterpret_cast<HDROP>(wparam);
+    g_dropped_on = hwnd;
+    for (UINT i = 0, count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0); i < count; ++i) {
+      char name[MAX_PATH];
+      DragQueryFileA(drop, i, name, sizeof name);
+      g_dropped.push_back(name);
+    }
+    DragFinish(drop);
+    return 0;
+  }
   if (message == WM_PAINT) {
     paint_solid(hwnd, std::uint32_t(GetWindowLongPtrA(hwnd, GWL_USERDATA)));
     return 0;
@@ -156,6 +171,34 @@ HWND real_click(int x, int y) {
   return g_clicked;
 }
 
+// Files dropped from the desktop onto a window that accepts them, as SDL reports a drop: one
+// event per file, then the end of the drop.
+bool drop_round_trip(HWND target) {
+  DragAcceptFiles(target, TRUE);
+  if (!run({"xdotool", "mousemove", "200", "150"})) return false;
+  pump_for(200);
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; id < 64 && !window; ++id)
+    if (SDL_Window* w = SDL_GetWindowFromID(id); w && SDL_GetWindowData(w, "hwnd") == target) window = w;
+  if (!window) return false;
+  for (const char* file : {"/tmp/first picture.bmp", "/tmp/second.png"}) {
+    SDL_Event e{};
+    e.type = SDL_DROPFILE;
+    e.drop.file = SDL_strdup(file);
+    e.drop.windowID = SDL_GetWindowID(window);
+    SDL_PushEvent(&e);
+  }
+  SDL_Event done{};
+  done.type = SDL_DROPCOMPLETE;
+  done.drop.windowID = SDL_GetWindowID(window);
+  SDL_PushEvent(&done);
+  pump_for(300);
+  bool ok = g_dropped_on == target && g_dropped.size() == 2 && g_dropped[0].ends_with("first picture.bmp") &&
+            g_dropped[1].ends_with("second.png");
+  if (!ok) std::fprintf(stderr, "the drop reached %p with %zu files\n", static_cast<void*>(g_dropped_on), g_dropped.size());
+  return ok;
+}
+
 }  // namespace
 
 // Text put on the clipboard reaches the desktop's clipboard, and the desktop's text comes back
@@ -233,6 +276,7 @@ int main(int argc, char** argv) {
       hits = false;
     }
   }
+  bool dropped = drop_round_trip(scene.a);
   bool clipboard = clipboard_round_trip();
-  return differing == 0 && hits && clipboard ? 0 : 1;
+  return differing == 0 && hits && dropped && clipboard ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 
 #include "user/window_tree.h"
 #include "win/errors.h"
+#include "win/resource.h"
 
 namespace norv::platform::user {
 namespace {
@@ -47,6 +48,28 @@ HACCEL CreateAcceleratorTableA(LPACCEL entries, int count) {
   tables().next += 0x10;
   tables().tables[id] = std::vector<ACCEL>(entries, entries + count);
   return reinterpret_cast<HACCEL>(id);
+}
+
+HACCEL LoadAcceleratorsA(HINSTANCE module, LPCSTR name) {
+  HRSRC found = FindResourceA(module, name, RT_ACCELERATOR);
+  if (!found) return nullptr;  // FindResourceA said why
+  const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+  DWORD size = SizeofResource(module, found);
+  // Entries of 8 bytes: flags, key and command (little-endian words) and padding; the last one
+  // carries 0x80 in its flags.
+  constexpr BYTE kLastEntry = 0x80;
+  std::vector<ACCEL> entries;
+  for (DWORD at = 0; bytes && at + 8 <= size; at += 8) {
+    auto word = [&](DWORD offset) { return WORD(bytes[at + offset] | (bytes[at + offset + 1] << 8)); };
+    BYTE flags = BYTE(word(0));
+    entries.push_back(ACCEL{BYTE(flags & ~kLastEntry), word(2), word(4)});
+    if (flags & kLastEntry) break;
+  }
+  if (entries.empty()) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return nullptr;
+  }
+  return CreateAcceleratorTableA(entries.data(), int(entries.size()));
 }
 
 BOOL DestroyAcceleratorTable(HACCEL table) {

@@ -193,6 +193,8 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_al
 
 // ---- Accelerators ------------------------------------------------------------------------------------
 HACCEL CreateAcceleratorTableA(LPACCEL entries, int count);
+// A table from a module's RT_ACCELERATOR resource (`module` null: the program).
+HACCEL LoadAcceleratorsA(HINSTANCE module, LPCSTR name);
 BOOL DestroyAcceleratorTable(HACCEL table);
 int CopyAcceleratorTableA(HACCEL table, LPACCEL entries, int count);
 int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg);
