@@ -131,7 +131,7 @@ struct Scene {
   std::vector<RECT> areas;
 };
 
-// Two windows with children, and an L-shaped window whose gap lies partly over one of them and
+// Two windows with children, one partly under the first, and an L-shaped window whose gap lies partly over one of them and
 // partly over nothing.
 Scene make_scene(bool rectangular) {
   WNDCLASSA wc{};
@@ -143,13 +143,16 @@ Scene make_scene(bool rectangular) {
   make(scene.a, 20, 30, 60, 40, 0x0000FF);
   scene.b = make(nullptr, 300, 80, 120, 100, 0x00C000);
   make(scene.b, 10, 10, 30, 30, 0xFFFF00);
+  // Made above the first window, then put below it: the screen must follow the layer's order.
+  HWND over = make(nullptr, 200, 20, 100, 80, 0x808080);
+  SetWindowPos(scene.a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   scene.shaped = make(nullptr, 390, 150, 120, 120, 0xFF00FF);
   HRGN shape = CreateRectRgn(60, 0, 120, 120);
   HRGN foot = CreateRectRgn(0, 60, 60, 120);
   CombineRgn(shape, shape, foot, RGN_OR);
   DeleteObject(foot);
   SetWindowRgn(scene.shaped, shape, TRUE);
-  for (HWND h : {scene.a, scene.b, scene.shaped}) {
+  for (HWND h : {over, scene.a, scene.b, scene.shaped}) {
     RECT r;
     GetWindowRect(h, &r);
     scene.areas.push_back(r);

@@ -184,6 +184,24 @@ class SdlDisplay final : public Display {
       shown_.erase(it);
     }
     for (HWND h : changed) sync_window(h);
+    if (!changed.empty()) restack();
+  }
+
+  // Stacks the SDL windows as the layer orders its top-level windows, raising each from the
+  // bottom up when the order of the shown ones changed.
+  void restack() {
+    std::vector<HWND> order;  // bottom first
+    {
+      auto lock = tree_lock();
+      const auto& children = desktop().children;
+      for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        auto shown = shown_.find(*it);
+        if (shown != shown_.end() && shown->second.visible) order.push_back(*it);
+      }
+    }
+    if (order == stacked_) return;
+    for (HWND h : order) SDL_RaiseWindow(shown_[h].window);
+    stacked_ = std::move(order);
   }
 
   void sync_window(HWND hwnd) {
@@ -244,7 +262,6 @@ class SdlDisplay final : public Display {
       else SDL_HideWindow(s.window);
       s.visible = visible;
     }
-    if (visible && hwnd == GetForegroundWindow()) SDL_RaiseWindow(s.window);
     std::lock_guard lock(mutex_);
     dirty_.insert(hwnd);
   }
@@ -505,6 +522,7 @@ class SdlDisplay final : public Display {
   // Display thread only.
   std::map<HWND, Shown> shown_;
   bool shapes_supported_ = true;  // until the X server refuses a shaped window
+  std::vector<HWND> stacked_;      // the shown windows as last stacked, bottom first
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
   SDL_Cursor* own_cursor_ = nullptr;
   std::vector<std::string> dropped_;
