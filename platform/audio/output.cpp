@@ -29,14 +29,17 @@ constexpr std::size_t kChunkFrames = 4096;
 
 std::atomic<std::uint32_t> g_master_volume{0xFFFFFFFF};
 
+bool wants_file(std::string_view setting) { return setting.starts_with("file:"); }
+bool wants_desktop(std::string_view setting) { return setting.empty() || setting == "sdl"; }
+
 class OutputDevice final : public Output {
  public:
   OutputDevice() {
     std::string wanted = settings::get("AUDIO");
-    if (wanted.starts_with("file:")) {
+    if (wants_file(wanted)) {
       file_ = std::make_unique<WavWriter>(wanted.substr(5), kOutputRate);
       if (!file_->is_open()) std::fprintf(stderr, "norv: cannot write the audio file \"%s\"\n", wanted.c_str() + 5);
-    } else if (wanted.empty() || wanted == "sdl") {
+    } else if (wants_desktop(wanted)) {
       open_sdl(!wanted.empty());
     }
     origin_ns_ = clock::now_ns();
@@ -167,6 +170,11 @@ class OutputDevice final : public Output {
 };
 
 }  // namespace
+
+bool output_discards_sound() {
+  const std::string wanted = settings::get("AUDIO");
+  return !wants_file(wanted) && !wants_desktop(wanted);
+}
 
 void set_master_volume(std::uint32_t volume) { g_master_volume = volume; }
 std::uint32_t master_volume() { return g_master_volume.load(); }

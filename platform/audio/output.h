@@ -49,6 +49,10 @@ class Output {
   ~Output() = default;
 };
 
+// True when NORV_AUDIO sends the sound nowhere (neither to the desktop nor to a file), so that
+// sounds nobody can hear need not start the output at all.
+bool output_discards_sound();
+
 // The process's output gain, as waveOutSetVolume takes it (low word left, high word right,
 // 0xFFFF full); applied to the whole mix.
 void set_master_volume(std::uint32_t volume);

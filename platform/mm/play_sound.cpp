@@ -1,4 +1,6 @@
 // PlaySoundA: one sound at a time, from a WAV file, through the audio output.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "audio/output.h"
@@ -6,7 +8,9 @@
 #include "audio/wav_reader.h"
 #include "kernel/path_map.h"
 #include "kernel/waitable.h"
+#include "mm/beep.h"
 #include "mm/wave_device.h"
+#include "win/user.h"
 
 namespace norv::mm {
 namespace {
@@ -76,7 +80,45 @@ SoundPlayer& player() {
   return *instance;
 }
 
+// 150 ms of a mono tone with 5 ms ramps at both ends, so it starts and stops without a click.
+audio::WavData tone(double frequency) {
+  constexpr std::uint32_t kRate = audio::kOutputRate;
+  constexpr std::size_t kFrames = kRate * 150 / 1000, kRamp = kRate * 5 / 1000;
+  audio::WavData sound;
+  sound.format = WAVEFORMATEX{WAVE_FORMAT_PCM, 1, kRate, kRate * 2, 2, 16, 0};
+  sound.samples.resize(kFrames * 2);
+  for (std::size_t i = 0; i < kFrames; ++i) {
+    const double ramp = std::min({1.0, double(i) / kRamp, double(kFrames - 1 - i) / kRamp});
+    const auto value = std::int16_t(std::lround(8192.0 * ramp * std::sin(2.0 * M_PI * frequency * double(i) / kRate)));
+    sound.samples[2 * i] = std::uint8_t(value & 0xFF);
+    sound.samples[2 * i + 1] = std::uint8_t((value >> 8) & 0xFF);
+  }
+  return sound;
+}
+
 }  // namespace
+
+bool beep(UINT type) {
+  if (audio::output_discards_sound()) return true;
+  double frequency = 750.0;
+  switch (type) {
+    case MB_ICONHAND: frequency = 440.0; break;
+    case MB_ICONQUESTION: frequency = 660.0; break;
+    case MB_ICONEXCLAMATION: frequency = 587.0; break;
+    case MB_ICONASTERISK: frequency = 880.0; break;
+    default: break;
+  }
+  auto& output = audio::Output::instance();
+  {
+    auto guard = output.lock();
+    // A beep never cuts into a sound that is playing.
+    if (player().playing()) return true;
+    player().play(tone(frequency), false, nullptr);
+  }
+  output.wake();
+  return true;
+}
+
 }  // namespace norv::mm
 
 BOOL PlaySoundA(LPCSTR sound, HMODULE, DWORD flags) {

@@ -22,6 +22,7 @@ namespace {
 const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
 
 using norv::test::pcm_format;
+using norv::test::sox_stat;
 
 struct Device {
   IDirectSound* sound = nullptr;
@@ -236,13 +237,6 @@ TEST(DirectSound, PlayCursorFollowsTheVirtualClock) {
   EXPECT_EQ(write, stopped);
   once->Release();
   looping->Release();
-}
-
-// sox's statistics of a sound file, by name ("RMS     amplitude" ...).
-double sox_stat(const std::string& report, const std::string& name) {
-  std::size_t at = report.find(name + ":");
-  if (at == std::string::npos) return NAN;
-  return std::strtod(report.c_str() + at + name.size() + 1, nullptr);
 }
 
 TEST(DirectSound, LoopedToneIsWrittenToTheAudioFile) {

@@ -14,6 +14,7 @@
 #include "win/file.h"
 #include "win/mmsystem.h"
 #include "win/sync.h"
+#include "win/user.h"
 #include "win/wait.h"
 
 namespace {
@@ -325,6 +326,51 @@ TEST(PlaySound, PlaysFilesOnceLoopedOrNotAtAll) {
   ASSERT_EQ(played.size(), 44u + 17640u * 35 / 10);
   for (int copy = 0; copy < 3; ++copy)
     EXPECT_TRUE(std::equal(tenth.begin(), tenth.end(), played.begin() + 44 + copy * 17640)) << copy;
+}
+
+}  // namespace
+
+namespace {
+
+// One figure of sox's statistics of a part of a sound file's left channel.
+double sox_stat_of(const std::string& file, double start, double length, const std::string& name) {
+  std::string report;
+  const std::string command =
+      "sox \"$0\" -n trim " + std::to_string(start) + " " + std::to_string(length) + " remix 1 stat 2>&1";
+  if (norv::test::run_tool({"sh", "-c", command, file}, &report) != 0) return NAN;
+  return norv::test::sox_stat(report, name);
+}
+
+TEST(MessageBeep, EachKindOfMessageHasItsOwnShortTone) {
+  if (!norv::test::have_tool("sox")) GTEST_SKIP() << "sox is not installed";
+  std::string wav = (norv::test::fresh_dir("audio") / "out.wav").string();
+  setenv("NORV_AUDIO", ("file:" + wav).c_str(), 1);
+  const struct {
+    UINT type;
+    double frequency;
+  } kinds[] = {{MB_ICONHAND, 440}, {MB_ICONQUESTION, 660}, {MB_ICONEXCLAMATION, 587}, {MB_ICONASTERISK, 880},
+               {0xFFFFFFFF, 750}};
+  for (const auto& kind : kinds) {
+    ASSERT_TRUE(MessageBeep(kind.type));
+    Sleep(200);  // the beep lasts 150 ms; the file keeps only what was played
+  }
+  // A beep never cuts into a sound that is playing: the looping sound goes on alone.
+  std::filesystem::path folder = norv::test::fresh_dir("sounds");
+  write_wav(folder / "hum.wav", pcm_format(44100, 2, 16), pattern(17640, 3));
+  ASSERT_TRUE(PlaySoundA((folder / "hum.wav").c_str(), nullptr, SND_ASYNC | SND_LOOP | SND_NODEFAULT));
+  ASSERT_TRUE(MessageBeep(MB_ICONHAND));
+  Sleep(100);
+  ASSERT_TRUE(PlaySoundA(nullptr, nullptr, SND_PURGE));
+
+  const std::vector<std::uint8_t> played = read_file(wav);
+  ASSERT_EQ(played.size(), 44u + 5 * 6615 * 4 + 17640u);
+  EXPECT_TRUE(std::equal(played.end() - 17640, played.end(), pattern(17640, 3).begin()));
+  for (std::size_t i = 0; i < std::size(kinds); ++i) {
+    SCOPED_TRACE(kinds[i].type);
+    EXPECT_NEAR(sox_stat_of(wav, 0.15 * double(i) + 0.01, 0.13, "Rough   frequency"), kinds[i].frequency,
+                kinds[i].frequency * 0.02);
+    EXPECT_NEAR(sox_stat_of(wav, 0.15 * double(i) + 0.01, 0.13, "Maximum amplitude"), 0.25, 0.01);
+  }
 }
 
 }  // namespace

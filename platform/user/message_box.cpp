@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "mm/beep.h"
 #include "norv/desktop_test.h"
 #include "user/controls/control_common.h"
 #include "user/controls/controls.h"
@@ -150,6 +151,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::lock_guard lock(answer_mutex());
     respond = answer();
   }
+  // A box with an icon sounds like its kind of message.
+  if (type & MB_ICONMASK) MessageBeep(type & MB_ICONMASK);
   if (respond) return respond(body, title, type);
   auto buttons = buttons_of(type);
   std::size_t default_index = (type & MB_DEFMASK) >> 8;
@@ -160,4 +163,4 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   return int(result);
 }
 
-BOOL MessageBeep(UINT) { return TRUE; }
+BOOL MessageBeep(UINT type) { return norv::mm::beep(type) ? TRUE : FALSE; }
