@@ -1,8 +1,6 @@
 // Exclusive full screen on the SDL2 display (under Xvfb): a 640x480 8-bit mode with a test
 // pattern of four palette colours fills the real X screen, scaled with its aspect kept; after
 // RestoreDisplayMode the desktop shows again. Screenshots are taken with ImageMagick's import.
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,36 +8,17 @@
 #include <vector>
 
 #include "norv/desktop_test.h"
+#include "norv/screen_check.h"
 #include "win/ddraw.h"
 #include "win/timing.h"
 #include "win/user.h"
 
-extern char** environ;
-
 namespace {
 
-void pump_for(DWORD milliseconds) {
-  DWORD end = GetTickCount() + milliseconds;
-  MSG msg;
-  while (GetTickCount() < end) {
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(10);
-  }
-}
+using norv::screen_check::pump_messages_for;
 
 bool screenshot(const std::filesystem::path& file, norv::desktop::Image* image) {
-  std::vector<std::string> args{"import", "-window", "root", file.string()};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, "import", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && norv::desktop::load_png(file, image);
+  return norv::screen_check::screenshot(file) && norv::desktop::load_png(file, image);
 }
 
 struct Probe {
@@ -72,7 +51,7 @@ int main(int argc, char** argv) {
   RegisterClassA(&wc);
   HWND window = CreateWindowExA(0, "Player", "", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
   ShowWindow(window, SW_SHOW);
-  pump_for(200);
+  pump_messages_for(200);
 
   IDirectDraw* ddraw = nullptr;
   if (DirectDrawCreate(nullptr, &ddraw, nullptr) != DD_OK) return fail("DirectDrawCreate");
@@ -108,7 +87,7 @@ int main(int argc, char** argv) {
   norv::desktop::Image shot;
   bool shown = false;
   for (int attempt = 0; attempt < 10 && !shown; ++attempt) {
-    pump_for(300);
+    pump_messages_for(300);
     if (!screenshot(folder / "full-screen.png", &shot)) return fail("screenshot");
     shown = true;
     for (const Probe& p : probes(shot.width, shot.height))
@@ -119,7 +98,7 @@ int main(int argc, char** argv) {
   ddraw->RestoreDisplayMode();
   bool gone = false;
   for (int attempt = 0; attempt < 10 && !gone; ++attempt) {
-    pump_for(300);
+    pump_messages_for(300);
     if (!screenshot(folder / "desktop.png", &shot)) return fail("screenshot");
     gone = true;
     for (const Probe& p : probes(shot.width, shot.height))

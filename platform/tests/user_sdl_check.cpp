@@ -6,8 +6,6 @@
 // dropped through SDL reach the window that accepts them.
 // Run with NORV_DISPLAY=headless, the program only saves its picture of the desktop. Arguments:
 // the output folder, the headless picture, and "rectangular" for an X server without SHAPE.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include <SDL.h>
 
 #include "norv/desktop_test.h"
+#include "norv/screen_check.h"
 #include "user/desktop_compose.h"
 #include "user/rect_set.h"
 #include "user/window_surface.h"
@@ -29,9 +28,12 @@
 #include "win/timing.h"
 #include "win/user.h"
 
-extern char** environ;
 
 namespace {
+
+using norv::screen_check::pump_messages_for;
+using norv::screen_check::run_program;
+using norv::screen_check::screenshot;
 
 using namespace norv::platform::user;
 
@@ -84,30 +86,6 @@ HWND make(HWND parent, int x, int y, int w, int h, std::uint32_t rgb) {
   return hwnd;
 }
 
-void pump_for(DWORD milliseconds) {
-  DWORD end = GetTickCount() + milliseconds;
-  MSG msg;
-  while (GetTickCount() < end) {
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(10);
-  }
-}
-
-bool run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool screenshot(const std::filesystem::path& file) { return run({"import", "-window", "root", file.string()}); }
 
 // Counts differing pixels inside the windows' rectangles; prints the first. Where `ours` shows
 // the desktop, the screen shows the X root window (black).
@@ -169,8 +147,8 @@ Scene make_scene(bool rectangular) {
 
 HWND real_click(int x, int y) {
   g_clicked = nullptr;
-  if (!run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"})) return nullptr;
-  pump_for(300);
+  if (!run_program({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"})) return nullptr;
+  pump_messages_for(300);
   return g_clicked;
 }
 
@@ -178,8 +156,8 @@ HWND real_click(int x, int y) {
 // event per file, then the end of the drop.
 bool drop_round_trip(HWND target) {
   DragAcceptFiles(target, TRUE);
-  if (!run({"xdotool", "mousemove", "200", "150"})) return false;
-  pump_for(200);
+  if (!run_program({"xdotool", "mousemove", "200", "150"})) return false;
+  pump_messages_for(200);
   SDL_Window* window = nullptr;
   for (Uint32 id = 1; id < 64 && !window; ++id)
     if (SDL_Window* w = SDL_GetWindowFromID(id); w && SDL_GetWindowData(w, "hwnd") == target) window = w;
@@ -195,7 +173,7 @@ bool drop_round_trip(HWND target) {
   done.type = SDL_DROPCOMPLETE;
   done.drop.windowID = SDL_GetWindowID(window);
   SDL_PushEvent(&done);
-  pump_for(300);
+  pump_messages_for(300);
   bool ok = g_dropped_on == target && g_dropped.size() == 2 && g_dropped[0].ends_with("first picture.bmp") &&
             g_dropped[1].ends_with("second.png");
   if (!ok) std::fprintf(stderr, "the drop reached %p with %zu files\n", static_cast<void*>(g_dropped_on), g_dropped.size());
@@ -212,13 +190,13 @@ bool clipboard_round_trip() {
   std::memcpy(GlobalLock(block), ours, sizeof ours);
   GlobalUnlock(block);
   if (!OpenClipboard(nullptr) || !EmptyClipboard() || !SetClipboardData(CF_TEXT, block) || !CloseClipboard()) return false;
-  pump_for(100);
+  pump_messages_for(100);
   char* desktop = SDL_GetClipboardText();
   bool out = desktop && std::strcmp(desktop, ours) == 0;
   if (!out) std::fprintf(stderr, "the desktop's clipboard holds \"%s\"\n", desktop ? desktop : "");
   SDL_free(desktop);
   SDL_SetClipboardText("from the desktop");
-  pump_for(100);
+  pump_messages_for(100);
   OpenClipboard(nullptr);
   EmptyClipboard();
   HANDLE got = GetClipboardData(CF_TEXT);
@@ -236,7 +214,7 @@ int main(int argc, char** argv) {
   Scene scene = make_scene(rectangular);
   const char* backend = std::getenv("NORV_DISPLAY");
   if (backend && std::strcmp(backend, "headless") == 0) {
-    pump_for(300);
+    pump_messages_for(300);
     return norv::desktop::save_png(norv::desktop::capture_desktop(), folder / "headless.png") ? 0 : 1;
   }
   norv::desktop::Image headless;
@@ -246,7 +224,7 @@ int main(int argc, char** argv) {
   }
   long differing = -1;
   for (int attempt = 0; attempt < 10 && differing != 0; ++attempt) {
-    pump_for(300);
+    pump_messages_for(300);
     auto shot = folder / "screen.png";
     if (!screenshot(shot)) {
       std::fprintf(stderr, "import failed\n");

@@ -5,8 +5,6 @@
 // own picture of the desktop does, with the checkerboard at its final place.
 //
 //   wmx_sprite_demo <path of zxr_mmx.so> <output folder>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "norv/desktop_test.h"
+#include "norv/screen_check.h"
 #include "win/com.h"
 #include "win/gdi.h"
 #include "win/module.h"
@@ -24,9 +23,10 @@
 #include "win/user.h"
 #include "zxr/iwmx.h"
 
-extern char** environ;
 
 namespace {
+
+using norv::screen_check::screenshot;
 
 constexpr int kLeft = 60, kTop = 60, kWidth = 320, kHeight = 240;
 constexpr int kFrames = 60;
@@ -53,18 +53,6 @@ void pump() {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-}
-
-bool screenshot(const std::filesystem::path& file) {
-  std::vector<std::string> args{"import", "-window", "root", file.string()};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, "import", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Pixels of the window's area that differ between the screen and the layer's picture.
