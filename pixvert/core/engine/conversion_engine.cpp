@@ -9,35 +9,13 @@
 #include "core/image/pix_image.h"
 #include "core/matrix/conversion_matrix.h"
 #include "pixvert/pixel_format.h"
+#include "core/progress_scope.h"
 
 namespace pixvert {
 namespace {
 
 bool even_lines_first(DWORD code) { return code == PF_YUV422_F1 || code == PF_YUVA4224_F1; }
 bool palette_code(DWORD code) { return code == PF_PAL8 || code == PF_PAL4; }
-
-// Calls EndProgress on every way out once BeginProgress ran.
-class ProgressScope {
- public:
-  explicit ProgressScope(IFotrixProgress* progress) : progress_(progress) {
-    if (progress_ != nullptr) progress_->BeginProgress();
-  }
-  ~ProgressScope() {
-    if (progress_ != nullptr) progress_->EndProgress();
-  }
-  ProgressScope(const ProgressScope&) = delete;
-  ProgressScope& operator=(const ProgressScope&) = delete;
-  // E_ABORT when the sink asks to stop: 1 always, a negative answer only when `negativeStops`.
-  HRESULT update(ProgressInfo& info, bool negativeStops) const {
-    if (progress_ == nullptr) return S_OK;
-    const HRESULT answer = progress_->UpdateProgress(&info);
-    if (answer == 1 || (negativeStops && answer < 0)) return E_ABORT;
-    return S_OK;
-  }
-
- private:
-  IFotrixProgress* progress_;
-};
 
 HRESULT run_first_pass(ConverterNode& chain, RowBuffer& input, RowBuffer& output,
                        std::int32_t height, const ProgressScope& progress, ProgressInfo& info) {

@@ -7,6 +7,7 @@
 
 #include "formats/bmp/bmp_layout.h"
 #include "win/com.h"
+#include "core/streams/stream_closer.h"
 
 namespace pixvert {
 namespace {
@@ -28,14 +29,6 @@ FormatRegistration bmp_registration() {
 constexpr TranslatorTraits kBmpTraits{
     &CLSID_BmpFormat, kBmpFormatKey, /*category*/ 0, /*stringId*/ 1, kBmpDepthMask, kBmpPaletteDepthMask,
     /*infoValue7*/ S_OK, /*infoValue9*/ S_FALSE, /*infoValue10*/ S_FALSE, /*compressionMax*/ 0};
-
-// Closes the stream on every way out of an operation.
-struct StreamCloser {
-  IPixvertStream* stream;
-  ~StreamCloser() {
-    if (stream->IsClosed() == S_OK) stream->Close();
-  }
-};
 
 }  // namespace
 

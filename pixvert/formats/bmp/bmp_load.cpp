@@ -13,6 +13,8 @@
 #include "formats/bmp/bmp_format.h"
 #include "formats/bmp/bmp_layout.h"
 #include "formats/bmp/bmp_rle.h"
+#include "core/progress_scope.h"
+#include "core/streams/stream_closer.h"
 
 namespace pixvert {
 namespace {
@@ -20,15 +22,6 @@ namespace {
 // A stored byte holds at most this many decoded ones in run-length data (a run of 255 pixels
 // in two bytes, deltas aside); uncompressed files cut short are taken up to the same ratio.
 constexpr std::uint64_t kBestBmpRatio = 4096;
-
-struct LoadScope {
-  IPixvertStream* stream;
-  IFotrixProgress* progress;
-  ~LoadScope() {
-    if (stream->IsClosed() == S_OK) stream->Close();
-    if (progress != nullptr) progress->EndProgress();
-  }
-};
 
 bool compression_matches(const BITMAPINFOHEADER& info) {
   switch (info.biCompression) {
@@ -147,8 +140,8 @@ HRESULT BmpFormat::load(const char* name, DWORD pixelFormat, IPixvertImage2** re
   const LONG width = info.biWidth;
   const auto height = static_cast<LONG>(side);
 
-  if (progress != nullptr) progress->BeginProgress();
-  LoadScope scope{stream_, progress};
+  ProgressScope scope(progress);
+  StreamCloser closer{stream_};
   ProgressInfo record{0, height, 0, pixelFormat == produced ? 1 : 2};
   if (progress != nullptr) progress->SetProgressState(record.passCount);
 

@@ -10,6 +10,8 @@
 #include "core/formats/save_picture.h"
 #include "formats/bmp/bmp_format.h"
 #include "formats/bmp/bmp_layout.h"
+#include "core/progress_scope.h"
+#include "core/streams/stream_closer.h"
 
 namespace pixvert {
 namespace {
@@ -30,15 +32,6 @@ DWORD format_for_bits(WORD bits) {
 }
 
 bool is_file_depth(WORD bits) { return format_for_bits(bits) != 0; }
-
-struct SaveScope {
-  IPixvertStream* stream;
-  IFotrixProgress* progress;
-  ~SaveScope() {
-    if (stream->IsClosed() == S_OK) stream->Close();
-    if (progress != nullptr) progress->EndProgress();
-  }
-};
 
 }  // namespace
 
@@ -91,8 +84,8 @@ HRESULT BmpFormat::save(IPixvertImage2* image, IFotrixProgress* progress) {
   if (bitmap->header->biWidth <= 0 || bitmap->header->biHeight == 0) return E_INVALIDARG;
   if (format != bitmap->pixelFormat) return E_FAIL;
 
-  if (progress != nullptr) progress->BeginProgress();
-  SaveScope scope{stream_, progress};
+  ProgressScope scope(progress);
+  StreamCloser closer{stream_};
   hr = stream_->Open(saveName_, kAccessWrite);
   if (FAILED(hr)) return hr;
   if (stream_->IsClosed() != S_OK) return E_FAIL;

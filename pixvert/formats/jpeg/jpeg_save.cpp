@@ -7,6 +7,7 @@
 #include "core/formats/save_picture.h"
 #include "core/formats/translator_checks.h"
 #include "formats/jpeg/jpeg_format.h"
+#include "core/progress_scope.h"
 
 namespace pixvert {
 
@@ -26,16 +27,8 @@ HRESULT JpegFormat::encode(IPixvertImage2* image, IFotrixProgress* progress) {
   if (bitmap == nullptr || bitmap->header == nullptr || bitmap->bits == nullptr)
     return refuse(E_FAIL, saveName_, "no picture to save");
   const LONG stages = bitmap->pixelFormat == PF_RGB24 ? 1 : 2;
-  if (progress != nullptr) {
-    progress->BeginProgress();
-    progress->SetProgressState(stages);
-  }
-  struct ProgressEnd {
-    IFotrixProgress* sink;
-    ~ProgressEnd() {
-      if (sink != nullptr) sink->EndProgress();
-    }
-  } end{progress};
+  ProgressScope scope(progress);
+  if (progress != nullptr) progress->SetProgressState(stages);
 
   // Grey and palette pictures are written as colour: the codec is only ever given 24-bit rows.
   const DWORD original = bitmap->pixelFormat;

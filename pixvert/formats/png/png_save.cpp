@@ -9,6 +9,7 @@
 #include "core/formats/translator_checks.h"
 #include "formats/png/png_codec.h"
 #include "formats/png/png_format.h"
+#include "core/progress_scope.h"
 
 namespace pixvert {
 
@@ -23,13 +24,7 @@ HRESULT PngFormat::Save4(const char* name, IPixvertImage2* image, DWORD) {
 }
 
 HRESULT PngFormat::encode(IPixvertImage2* image, IFotrixProgress* progress) {
-  if (progress != nullptr) progress->BeginProgress();
-  struct ProgressEnd {
-    IFotrixProgress* sink;
-    ~ProgressEnd() {
-      if (sink != nullptr) sink->EndProgress();
-    }
-  } end{progress};
+  ProgressScope scope(progress);
 
   SNorvBitMap* bitmap = nullptr;
   image->GetSNorvBitMap(&bitmap);

@@ -11,6 +11,7 @@
 #include "formats/tiff/tiff_client.h"
 #include "formats/tiff/tiff_format.h"
 #include "formats/tiff/tiff_layout.h"
+#include "core/progress_scope.h"
 
 namespace pixvert {
 namespace {
@@ -142,22 +143,6 @@ HRESULT read_rgba(TIFF* tiff, const TiffLayout& layout, const SNorvBitMap& bitma
   for (std::uint64_t i = 0; i < count; ++i, pixel += 4) std::swap(pixel[0], pixel[2]);
   return S_OK;
 }
-
-// Begins and ends the progress of one load.
-class ProgressScope {
- public:
-  explicit ProgressScope(IFotrixProgress* sink) : sink_(sink) {
-    if (sink_ != nullptr) sink_->BeginProgress();
-  }
-  ~ProgressScope() {
-    if (sink_ != nullptr) sink_->EndProgress();
-  }
-  ProgressScope(const ProgressScope&) = delete;
-  ProgressScope& operator=(const ProgressScope&) = delete;
-
- private:
-  IFotrixProgress* sink_;
-};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "core/formats/save_picture.h"
 #include "formats/tiff/tiff_client.h"
 #include "formats/tiff/tiff_format.h"
+#include "core/progress_scope.h"
 
 namespace pixvert {
 namespace {
@@ -32,18 +33,6 @@ DWORD format_to_write(LONG depth, DWORD own, WORD ownBits) {
   if (own == PF_RGBA32) return PF_RGBA32;
   return ownBits > 8 ? PF_RGB24 : own;
 }
-
-struct ProgressScope {
-  explicit ProgressScope(IFotrixProgress* sink) : sink(sink) {
-    if (sink != nullptr) sink->BeginProgress();
-  }
-  ~ProgressScope() {
-    if (sink != nullptr) sink->EndProgress();
-  }
-  ProgressScope(const ProgressScope&) = delete;
-  ProgressScope& operator=(const ProgressScope&) = delete;
-  IFotrixProgress* sink;
-};
 
 bool write_palette_tags(TIFF* tiff, const SNorvBitMap& bitmap) {
   const std::uint32_t entries = 1u << bitmap.header->biBitCount;
