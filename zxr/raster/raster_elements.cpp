@@ -19,6 +19,19 @@ BYTE* pixel_at(const ZxrSurface& s, std::int64_t x, std::int64_t y) {
   return s.bits + static_cast<std::ptrdiff_t>(y) * s.stride + static_cast<std::ptrdiff_t>(x) * 3;
 }
 
+// The block of a translucent fill over an area of the surface: the colour rides in the source
+// pointer, as BlendFill24 takes it.
+ZxrBlitBlock blend_fill_block(const ZxrSurface& s, std::int64_t left, std::int64_t top, LONG width, LONG height,
+                              DWORD colour) {
+  ZxrBlitBlock block{};
+  block.destination = pixel_at(s, left, top);
+  block.destinationStride = s.stride;
+  block.width = width;
+  block.height = height;
+  block.source = reinterpret_cast<const BYTE*>(static_cast<std::uintptr_t>(colour));
+  return block;
+}
+
 // A 0.32 step for a scale factor: the reciprocal when enlarging, the factor itself when
 // reducing, and 1 for an unscaled axis.
 DWORD step_for(float scale) {
@@ -101,12 +114,8 @@ HRESULT ZxrRaster::DrawElement(const ZxrSurface* surface, const ZxrElementList* 
           if (kind == ZXR_ELEMENT_FILL) {
             Fill24(f.colour, pixel_at(*surface, area.left, area.top), area.width(), area.height(), surface->stride);
           } else {
-            ZxrBlitBlock block{};
-            block.destination = pixel_at(*surface, area.left, area.top);
-            block.destinationStride = surface->stride;
-            block.width = area.width();
-            block.height = area.height();
-            block.source = reinterpret_cast<const BYTE*>(static_cast<std::uintptr_t>(f.colour));
+            const ZxrBlitBlock block =
+                blend_fill_block(*surface, area.left, area.top, area.width(), area.height(), f.colour);
             BlendFill24(&block);
           }
         }
@@ -228,12 +237,7 @@ HRESULT ZxrRaster::DrawBlendFillElement(const ZxrSurface* surface, const void* e
   const Box area = Box::of(f.x, f.y, scaled(f.width, scaleX), scaled(f.height, scaleY))
                        .clipped(*clip);
   if (area.empty()) return 0;
-  ZxrBlitBlock block{};
-  block.destination = pixel_at(*surface, area.left, area.top);
-  block.destinationStride = surface->stride;
-  block.width = area.width();
-  block.height = area.height();
-  block.source = reinterpret_cast<const BYTE*>(static_cast<std::uintptr_t>(f.colour));
+  const ZxrBlitBlock block = blend_fill_block(*surface, area.left, area.top, area.width(), area.height(), f.colour);
   return BlendFill24(&block);
 }
 
