@@ -27,7 +27,7 @@
 namespace {
 
 using norv::bench::best_seconds;
-using norv::bench::run_command;
+using norv::run_program;
 
 
 // Counting, reduction and dithered mapping of a copy of the picture (dithering corrects the
@@ -89,12 +89,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string> magick{"convert", input.string(), "-dither", "FloydSteinberg",
                                         "-colors", "256", output.string()};
   const std::vector<std::string> copy{"convert", input.string(), output.string()};
-  if (!run_command(magick)) {
+  if (!run_program(magick)) {
     std::printf("  %-40s not available\n", "convert -dither FloydSteinberg -colors 256");
     return 0;
   }
-  const double theirs = best_seconds(3, [&] { run_command(magick); });
-  const double io = best_seconds(3, [&] { run_command(copy); });
+  const double theirs = best_seconds(3, [&] { run_program(magick); });
+  const double io = best_seconds(3, [&] { run_program(copy); });
   std::printf("  %-40s %9.2f ms   ratio %.2f\n", "convert -dither FloydSteinberg -colors 256",
               theirs * 1e3, ours / theirs);
   std::printf("  %-40s %9.2f ms\n", "convert load and save alone", io * 1e3);

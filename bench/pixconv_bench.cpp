@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using norv::bench::best_seconds;
-using norv::bench::run_command;
+using norv::run_program;
 
 bool on_path(const std::string& tool) {
   const char* path = std::getenv("PATH");
@@ -35,9 +35,9 @@ bool on_path(const std::string& tool) {
 // The best wall time of `repetitions` runs in seconds, or nothing when a run fails. One run
 // before them is not timed: it warms the file cache and lets pixconv register the library.
 std::optional<double> best_time(const std::vector<std::string>& argv, int repetitions) {
-  if (!run_command(argv)) return std::nullopt;
+  if (!run_program(argv)) return std::nullopt;
   bool failed = false;
-  const double seconds = best_seconds(repetitions, [&] { failed = !run_command(argv) || failed; });
+  const double seconds = best_seconds(repetitions, [&] { failed = !run_program(argv) || failed; });
   if (failed) return std::nullopt;
   return seconds;
 }
@@ -90,9 +90,9 @@ int main(int argc, char** argv) {
   const std::string png = (folder / "picture.png").string();
   const std::string tiff = (folder / "picture.tif").string();
   // A smooth picture with grain, like a photograph, made once and saved in the three formats.
-  if (!run_command({"convert", "-size", size, "gradient:#203040-#e0c080", "-seed", "7", "-attenuate",
+  if (!run_program({"convert", "-size", size, "gradient:#203040-#e0c080", "-seed", "7", "-attenuate",
             "0.4", "+noise", "Gaussian", "-quality", "90", jpeg}) ||
-      !run_command({"convert", jpeg, png}) || !run_command({"convert", jpeg, "-compress", "None", tiff})) {
+      !run_program({"convert", jpeg, png}) || !run_program({"convert", jpeg, "-compress", "None", tiff})) {
     std::fprintf(stderr, "making the pictures failed\n");
     return 2;
   }

@@ -28,14 +28,14 @@
 namespace {
 
 using norv::bench::best_seconds;
-using norv::bench::run_command;
+using norv::run_program;
 
 int srcWidth = 4000, srcHeight = 3000, dstWidth = 640, dstHeight = 480;
 
 double tool_seconds(const std::vector<std::string>& work, const std::vector<std::string>& baseline) {
-  if (!run_command(work)) return -1;
-  const double total = best_seconds(3, [&] { run_command(work); });
-  const double io = best_seconds(3, [&] { run_command(baseline); });
+  if (!run_program(work)) return -1;
+  const double total = best_seconds(3, [&] { run_program(work); });
+  const double io = best_seconds(3, [&] { run_program(baseline); });
   std::printf("  %-34s load and save alone %.2f ms\n", work[0].c_str(), io * 1e3);
   return total;
 }

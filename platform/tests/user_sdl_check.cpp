@@ -32,7 +32,7 @@
 namespace {
 
 using norv::screen_check::pump_messages_for;
-using norv::screen_check::run_program;
+using norv::run_program;
 using norv::screen_check::screenshot;
 
 using namespace norv::platform::user;

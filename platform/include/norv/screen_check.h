@@ -1,19 +1,15 @@
 // For the programs that check the SDL2 display on a real X server (under Xvfb): pumping the
-// thread's messages while the display catches up, running outside tools, and screenshots of
-// the whole X screen with ImageMagick's import.
+// thread's messages while the display catches up, and screenshots of the whole X screen with
+// ImageMagick's import.
 #pragma once
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "norv/run_program.h"
 #include "win/timing.h"
 #include "win/user.h"
-
-extern char** environ;
 
 namespace norv::screen_check {
 
@@ -30,21 +26,9 @@ inline void pump_messages_for(DWORD milliseconds) {
   }
 }
 
-// Runs a program found on PATH with these arguments (no shell); true when it exits with 0.
-inline bool run_program(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // The whole X screen as a PNG file.
 inline bool screenshot(const std::filesystem::path& file) {
-  return run_program({"import", "-window", "root", file.string()});
+  return norv::run_program({"import", "-window", "root", file.string()});
 }
 
 }  // namespace norv::screen_check
