@@ -13,12 +13,18 @@ namespace zxr {
 
 namespace {
 
-// A colour channel of 8 bits moved into the bits of its mask (masks of 8 bits or fewer).
-DWORD place_channel(BYTE value, DWORD mask) {
-  if (mask == 0) return 0;
-  const int width = std::min(std::popcount(mask), 8);
-  return ((static_cast<DWORD>(value) >> (8 - width)) << std::countr_zero(mask)) & mask;
-}
+// Where a colour channel of 8 bits goes in a pixel of the surface's format (masks of 8 bits or
+// fewer): its top bits, shifted to the mask's place. Worked out once per format, not per pixel.
+struct ChannelPlace {
+  explicit ChannelPlace(DWORD mask)
+      : mask(mask),
+        drop(mask == 0 ? 8 : 8 - std::min(std::popcount(mask), 8)),
+        shift(mask == 0 ? 0 : std::countr_zero(mask)) {}
+  DWORD operator()(BYTE value) const { return mask == 0 ? 0 : ((static_cast<DWORD>(value) >> drop) << shift) & mask; }
+  DWORD mask;
+  int drop;
+  int shift;
+};
 
 }  // namespace
 
@@ -68,13 +74,13 @@ void WmxDisplay::put_on_primary(const BYTE* bits, LONG stride, const RECT& area)
     const LONG right = std::min(area.right + clientOrigin_.x, static_cast<LONG>(desc.dwWidth));
     const LONG bottom = std::min(area.bottom + clientOrigin_.y, static_cast<LONG>(desc.dwHeight));
     auto* surface = static_cast<BYTE*>(desc.lpSurface);
+    const ChannelPlace blue(format.dwBBitMask), green(format.dwGBitMask), red(format.dwRBitMask);
     for (LONG y = top; y < bottom; ++y) {
       const BYTE* from = bits + static_cast<std::ptrdiff_t>(y - clientOrigin_.y - area.top) * stride +
                          static_cast<std::ptrdiff_t>(left - clientOrigin_.x - area.left) * 3;
       BYTE* to = surface + static_cast<std::ptrdiff_t>(y) * desc.lPitch + static_cast<std::ptrdiff_t>(left) * bytes;
       for (LONG x = left; x < right; ++x, from += 3, to += bytes) {
-        const DWORD pixel = place_channel(from[0], format.dwBBitMask) | place_channel(from[1], format.dwGBitMask) |
-                            place_channel(from[2], format.dwRBitMask);
+        const DWORD pixel = blue(from[0]) | green(from[1]) | red(from[2]);
         std::memcpy(to, &pixel, bytes);  // little-endian: the low bytes
       }
     }
