@@ -78,3 +78,12 @@ function(norv_add_resources target rc_file)
     COMMENT "Compiling the resources of ${target}")
   target_sources(${target} PRIVATE ${output})
 endfunction()
+
+# An outside program that tests run: when tests are built, a missing one stops the configure
+# step with the Debian package to install, rather than leaving its tests out quietly.
+function(norv_find_test_program var program package)
+  find_program(${var} ${program})
+  if(NORV_TESTS AND NOT ${var})
+    message(FATAL_ERROR "${program} not found: install the Debian package ${package} (tools/packages.txt)")
+  endif()
+endfunction()

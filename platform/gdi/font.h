@@ -63,6 +63,9 @@ class FontInstance {
   std::unordered_map<std::uint64_t, Glyph> glyphs_;
 };
 
+// Where the files of the Liberation families are read from (Debian's fonts-liberation2).
+inline constexpr const char* kPinnedFontFolder = "/usr/share/fonts/truetype/liberation2";
+
 // The font file a face name and style resolve to ("Arial" -> Liberation Sans, ...).
 std::string resolve_font_file(const LOGFONTA& logfont, std::string* family);
 

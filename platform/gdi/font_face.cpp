@@ -1,4 +1,5 @@
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -90,14 +91,37 @@ std::string match_file(const std::string& family, int weight, bool italic, std::
   return file;
 }
 
+// The three Liberation families are read from the files of Debian's fonts-liberation2, named
+// here, so that text looks the same on every machine whatever fontconfig prefers; a machine
+// without that package falls back to fontconfig's answer.
+std::string pinned_file(const std::string& family, int weight, bool italic) {
+  static constexpr const char* kFamilies[][2] = {
+      {"Liberation Sans", "LiberationSans"}, {"Liberation Serif", "LiberationSerif"}, {"Liberation Mono", "LiberationMono"}};
+  for (const auto& [name, stem] : kFamilies) {
+    if (!same_name(family, name)) continue;
+    const bool bold = weight >= FW_SEMIBOLD;
+    const char* style = bold ? (italic ? "BoldItalic" : "Bold") : (italic ? "Italic" : "Regular");
+    std::string file = std::string(kPinnedFontFolder) + "/" + stem + "-" + style + ".ttf";
+    if (access(file.c_str(), R_OK) == 0) return file;
+  }
+  return {};
+}
+
+std::string find_file(const std::string& family, int weight, bool italic, std::string* matched_family) {
+  std::string file = pinned_file(family, weight, italic);
+  if (file.empty()) return match_file(family, weight, italic, matched_family);
+  if (matched_family) *matched_family = family;
+  return file;
+}
+
 }  // namespace
 
 std::string resolve_font_file(const LOGFONTA& lf, std::string* family) {
   std::string face(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
   int weight = lf.lfWeight == FW_DONTCARE ? FW_NORMAL : std::clamp<int>(lf.lfWeight, 1, 1000);
   std::string wanted = alias_of(face, lf.lfPitchAndFamily);
-  std::string file = match_file(wanted, weight, lf.lfItalic != 0, family);
-  if (file.empty()) file = match_file(fallback_family(lf.lfPitchAndFamily), weight, lf.lfItalic != 0, family);
+  std::string file = find_file(wanted, weight, lf.lfItalic != 0, family);
+  if (file.empty()) file = find_file(fallback_family(lf.lfPitchAndFamily), weight, lf.lfItalic != 0, family);
   return file;
 }
 

@@ -59,7 +59,9 @@ std::optional<ResourceBundle> ResourceBundle::parse(std::span<const std::uint8_t
   std::memcpy(&header, bytes.data(), sizeof header);
   if (header.magic != norv::resources::kBundleMagic || header.version != norv::resources::kBundleVersion)
     return std::nullopt;
-  if (header.total_size > bytes.size()) return std::nullopt;
+  // The declared size must cover the header and lie inside what is there, or the room left
+  // for the entries wraps.
+  if (header.total_size < sizeof header || header.total_size > bytes.size()) return std::nullopt;
   bytes = bytes.first(header.total_size);
   if (header.entry_count > (bytes.size() - sizeof header) / sizeof(BundleEntry)) return std::nullopt;
   ResourceBundle bundle;

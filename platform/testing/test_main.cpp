@@ -1,10 +1,12 @@
 // Every test process runs with its own NORV_ROOT and headless devices, so tests never touch
-// the user's state or a real display.
+// the user's state or a real display; and with a fixed time zone, locale and home folder, so
+// that nothing a test sees depends on how the machine running it was set up.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <ctime>
 
 namespace norv::test {
 void set_root(const std::filesystem::path& folder);
@@ -24,6 +26,14 @@ int main(int argc, char** argv) {
   setenv("NORV_ROOT", root.c_str(), 1);
   setenv("NORV_DISPLAY", "headless", 0);
   setenv("NORV_AUDIO", "null", 0);
+  // Also for the outside tools a test runs: numbers in their output use the C locale's point.
+  setenv("TZ", "UTC", 1);
+  tzset();
+  setenv("LC_ALL", "C.UTF-8", 1);
+  // The desktop and documents folders lie under HOME (or where XDG says); keep them inside the root.
+  std::filesystem::create_directories(root / "home");
+  setenv("HOME", (root / "home").c_str(), 1);
+  for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR"}) unsetenv(xdg);
   norv::test::set_root(root);
 
   ::testing::InitGoogleTest(&argc, argv);

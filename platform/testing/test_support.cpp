@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 extern char** environ;
 
@@ -32,7 +33,7 @@ std::filesystem::path fresh_dir(const std::string& name) {
 std::filesystem::path source_dir() { return NORV_SOURCE_DIR_VALUE; }
 std::filesystem::path bin_dir() { return NORV_BIN_DIR_VALUE; }
 
-bool have_tool(const std::string& name) {
+bool on_path(const std::string& name) {
   const char* path = std::getenv("PATH");
   if (path == nullptr) return false;
   std::string_view rest = path;
@@ -43,6 +44,22 @@ bool have_tool(const std::string& name) {
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
   }
+  return false;
+}
+
+bool have_tool(const std::string& name) {
+  // The tools the tests compare with, and the Debian package (in tools/packages.txt) of each.
+  // One of these missing is a fault of the machine, not a reason to pass quietly.
+  static constexpr std::pair<const char*, const char*> kPackages[] = {
+      {"cjpeg", "libjpeg-turbo-progs"}, {"convert", "imagemagick"},  {"djpeg", "libjpeg-turbo-progs"},
+      {"ffmpeg", "ffmpeg"},             {"gsf", "libgsf-bin"},        {"nm", "binutils"},
+      {"pdftoppm", "poppler-utils"},    {"pngcheck", "pngcheck"},     {"ppmtobmp", "netpbm"},
+      {"sox", "sox"},                   {"tiffcp", "libtiff-tools"},  {"tiffinfo", "libtiff-tools"},
+      {"vips", "libvips-tools"},
+  };
+  if (on_path(name)) return true;
+  for (const auto& [tool, package] : kPackages)
+    if (name == tool) ADD_FAILURE() << name << " is not on PATH: install the Debian package " << package;
   return false;
 }
 

@@ -1,8 +1,8 @@
 # Exclusive full screen on the SDL2 display under Xvfb, checked with ImageMagick screenshots.
 add_executable(ddraw_sdl_check ${CMAKE_CURRENT_SOURCE_DIR}/ddraw_sdl_check.cpp)
 target_link_libraries(ddraw_sdl_check PRIVATE platform)
-find_program(NORV_XVFB_RUN xvfb-run)
-find_program(NORV_IMPORT import)
+norv_find_test_program(NORV_XVFB_RUN xvfb-run xvfb)
+norv_find_test_program(NORV_IMPORT import imagemagick)
 if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_IMPORT)
   add_test(NAME DirectDrawSdl.FullScreenShowsThePatternAndLeaves
            COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"

@@ -20,32 +20,38 @@ HFONT font(const char* face, int height, int weight = FW_NORMAL, BYTE quality = 
 
 struct AliasCase {
   const char* face;
+  int weight;
+  bool italic;
   const char* file;
 };
 
-TEST(GdiText, FaceAliasesResolveToLiberation) {
-  const AliasCase cases[] = {{"Arial", "LiberationSans-Regular.ttf"},
-                             {"MS Sans Serif", "LiberationSans-Regular.ttf"},
-                             {"Times New Roman", "LiberationSerif-Regular.ttf"},
-                             {"Courier New", "LiberationMono-Regular.ttf"},
-                             {"arial", "LiberationSans-Regular.ttf"},
-                             {"No Such Face At All", "LiberationSans-Regular.ttf"}};
+// Text is drawn from named files, whatever fontconfig would prefer.
+TEST(GdiText, FaceAliasesResolveToTheLiberationFiles) {
+  ASSERT_TRUE(norv::test::pinned_fonts_installed());
+  const AliasCase cases[] = {{"Arial", FW_NORMAL, false, "LiberationSans-Regular.ttf"},
+                             {"MS Sans Serif", FW_NORMAL, false, "LiberationSans-Regular.ttf"},
+                             {"Times New Roman", FW_NORMAL, false, "LiberationSerif-Regular.ttf"},
+                             {"Courier New", FW_NORMAL, false, "LiberationMono-Regular.ttf"},
+                             {"arial", FW_NORMAL, false, "LiberationSans-Regular.ttf"},
+                             {"No Such Face At All", FW_NORMAL, false, "LiberationSans-Regular.ttf"},
+                             {"Arial", FW_BOLD, false, "LiberationSans-Bold.ttf"},
+                             {"Arial", FW_MEDIUM, false, "LiberationSans-Regular.ttf"},
+                             {"Times New Roman", FW_BOLD, true, "LiberationSerif-BoldItalic.ttf"},
+                             {"Courier New", FW_NORMAL, true, "LiberationMono-Italic.ttf"}};
   for (const auto& c : cases) {
     LOGFONTA lf{};
     std::strncpy(lf.lfFaceName, c.face, LF_FACESIZE - 1);
-    lf.lfWeight = FW_NORMAL;
+    lf.lfWeight = c.weight;
+    lf.lfItalic = c.italic;
     std::string family;
     auto file = norv::gdi::resolve_font_file(lf, &family);
-    EXPECT_EQ(std::filesystem::path(file).filename().string(), c.file) << c.face;
+    EXPECT_EQ(file, std::string("/usr/share/fonts/truetype/liberation2/") + c.file) << c.face;
+    EXPECT_EQ(family.rfind("Liberation ", 0), 0u) << c.face;
   }
-  LOGFONTA bold{};
-  std::strncpy(bold.lfFaceName, "Arial", LF_FACESIZE - 1);
-  bold.lfWeight = FW_BOLD;
-  EXPECT_EQ(std::filesystem::path(norv::gdi::resolve_font_file(bold, nullptr)).filename().string(),
-            "LiberationSans-Bold.ttf");
 }
 
 TEST(GdiText, MetricsOfArialAtSixteenPixels) {
+  ASSERT_TRUE(norv::test::pinned_fonts_installed());
   Canvas canvas(8, 8);
   HFONT f = font("Arial", -16);
   HGDIOBJ old = SelectObject(canvas.dc, f);
@@ -73,6 +79,7 @@ TEST(GdiText, MetricsOfArialAtSixteenPixels) {
 }
 
 TEST(GdiText, ExtentsAddUpCharacterWidths) {
+  ASSERT_TRUE(norv::test::pinned_fonts_installed());
   Canvas canvas(8, 8);
   HFONT f = font("Arial", -16);
   SelectObject(canvas.dc, f);
@@ -99,6 +106,7 @@ TEST(GdiText, ExtentsAddUpCharacterWidths) {
 }
 
 TEST(GdiText, GlyphOutlinesMatchTheirMetrics) {
+  ASSERT_TRUE(norv::test::pinned_fonts_installed());
   Canvas canvas(8, 8);
   HFONT f = font("Arial", -256);  // sixteen times 16 pixels, as glyph atlases ask for
   SelectObject(canvas.dc, f);
@@ -186,6 +194,7 @@ TEST(GdiText, OpaqueBackgroundAndClipping) {
 }
 
 TEST(GdiText, GoldenSample) {
+  ASSERT_TRUE(norv::test::pinned_fonts_installed());
   Canvas canvas(320, 96, 0x00FFFFFF);
   struct Line { const char* face; int height; int weight; BYTE quality; COLORREF colour; const char* text; };
   const Line lines[] = {

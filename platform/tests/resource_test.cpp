@@ -185,12 +185,38 @@ TEST(Versions, ModuleFileNotLoadedAndLoadedAsData) {
 }
 
 TEST(Versions, MalformedBundlesAreRefused) {
-  std::vector<std::uint8_t> bytes(64, 0);
-  EXPECT_FALSE(norv::platform::ResourceBundle::parse(bytes).has_value());
-  const std::uint32_t header[] = {0x4353524E, 1, 1000, 64};  // more entries than fit
-  std::memcpy(bytes.data(), header, sizeof header);
-  EXPECT_FALSE(norv::platform::ResourceBundle::parse(bytes).has_value());
-  EXPECT_TRUE(norv::platform::elf_bundle_section(bytes).empty());
+  constexpr std::uint32_t kMagic = 0x4353524E, kEntry = 28;
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> words;  // header, then entry records
+  };
+  const Case cases[] = {
+      {"no magic", {0, 1, 0, 16}},
+      {"total size below the header", {kMagic, 1, 1, 0}},
+      {"total size one byte short of the header", {kMagic, 1, 1, 15}},
+      {"total size past the bytes", {kMagic, 1, 0, 1000}},
+      {"more entries than fit", {kMagic, 1, 1000, 64}},
+      {"entry data past the total size", {kMagic, 1, 1, 16 + kEntry, 1, 0, 1, 0, 0, 16, kEntry + 1}},
+      {"entry name past the total size", {kMagic, 1, 1, 16 + kEntry, 1, 0, 0, 16 + kEntry, 0, 16, 0}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> bytes(64, 0);
+    std::memcpy(bytes.data(), c.words.data(), c.words.size() * 4);
+    EXPECT_FALSE(norv::platform::ResourceBundle::parse(bytes).has_value()) << c.what;
+  }
+  // Exactly the 16 bytes of a header that declares one entry and a total size of 0.
+  const std::uint32_t short_header[] = {kMagic, 1, 1, 0};
+  std::vector<std::uint8_t> exact(sizeof short_header);
+  std::memcpy(exact.data(), short_header, sizeof short_header);
+  EXPECT_FALSE(norv::platform::ResourceBundle::parse(exact).has_value());
+
+  const std::uint32_t empty[] = {kMagic, 1, 0, 16};
+  std::vector<std::uint8_t> smallest(sizeof empty);
+  std::memcpy(smallest.data(), empty, sizeof empty);
+  auto parsed = norv::platform::ResourceBundle::parse(smallest);
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_TRUE(parsed->entries().empty());
+  EXPECT_TRUE(norv::platform::elf_bundle_section(smallest).empty());
 }
 
 }  // namespace

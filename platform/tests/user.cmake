@@ -3,9 +3,9 @@
 add_executable(user_sdl_check ${CMAKE_CURRENT_SOURCE_DIR}/user_sdl_check.cpp)
 target_link_libraries(user_sdl_check PRIVATE platform PkgConfig::NORV_SDL2)
 target_include_directories(user_sdl_check PRIVATE ${PROJECT_SOURCE_DIR}/platform)
-find_program(NORV_XVFB_RUN xvfb-run)
-find_program(NORV_IMPORT import)
-find_program(NORV_XDOTOOL xdotool)
+norv_find_test_program(NORV_XVFB_RUN xvfb-run xvfb)
+norv_find_test_program(NORV_IMPORT import imagemagick)
+norv_find_test_program(NORV_XDOTOOL xdotool xdotool)
 if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
   # The same program on the headless display first: its picture is what the screen must show.
   add_test(NAME UserSdl.HeadlessPictureOfTheScene

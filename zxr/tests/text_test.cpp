@@ -128,6 +128,7 @@ TEST_F(ZxrText, FontHasEveryWantedCodeAndNoOther) {
 }
 
 TEST_F(ZxrText, MeasuresAgreeWithTheSystemAtSixteenTimesTheSize) {
+  ASSERT_TRUE(norv::test::pinned_fonts_installed());
   struct Case {
     const char* face;
     LONG height;
@@ -297,6 +298,7 @@ TEST_F(ZxrText, ThirtyTwoBitSurfacesGetCoverageAsAlpha) {
 }
 
 TEST_F(ZxrText, GoldenSample) {
+  ASSERT_TRUE(norv::test::pinned_fonts_installed());
   const LONG width = 320, height = 84;
   Canvas canvas(width, height, ZXR_FORMAT_RGB24, 0xFF);
   struct Line {

@@ -17,11 +17,17 @@ std::filesystem::path fresh_dir(const std::string& name);
 // The source tree and the program folder of this build.
 std::filesystem::path source_dir();
 std::filesystem::path bin_dir();
-// True when an outside tool is on PATH (interop tests skip with a message when it is not).
+// True when an outside tool is on PATH. A tool of the test set-up that is missing also fails
+// the test, naming the Debian package to install.
 bool have_tool(const std::string& name);
 // Runs a program with arguments (no shell); returns its exit status and fills `output` with
 // what it wrote to stdout.
 int run_tool(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+// Whether the font files that text is drawn from are the ones the golden pictures were made
+// with (checked once per process); the failure says which package to install. Every test that
+// compares drawn text with fixed pixels asserts this first.
+::testing::AssertionResult pinned_fonts_installed();
 
 // Compares the colour (low 24 bits) of a drawn picture with a golden PNG kept in the source
 // tree at `golden` (relative to the source folder). With NORV_UPDATE_GOLDEN set, the golden is
