@@ -1,0 +1,155 @@
+#include "audio/track.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vireo::audio {
+namespace {
+
+// Source rate to 8.24 steps per 44,100 Hz output frame: 2^24 / 44100.
+constexpr double kStepPerHertz = 380.43573696145125;
+// Output bytes a second: 44,100 frames of 16-bit stereo.
+constexpr double kOutputBytesPerSecond = 176400.0;
+
+}  // namespace
+
+int Track::Open(const char* path, bool loop) {
+  auto file = std::make_unique<WaveFileSource>();
+  if (!path || !file->Open(path)) {
+    Close();
+    return -1;
+  }
+  return Open(std::move(file), loop);
+}
+
+int Track::Open(std::unique_ptr<ByteSource> source, bool loop) {
+  Close();
+  loop_ = loop;
+  if (!source) return -1;
+  auto layout = ReadWaveLayout(*source);
+  if (!layout) return -1;
+  source_ = std::move(source);
+  layout_ = *layout;
+  data_size_ = layout_.data_size;
+  remaining_ = data_size_;
+  position_ = 0;
+  step_ = std::uint32_t(std::trunc(double(layout_.format.rate) * kStepPerHertz));
+  source_bytes_per_output_byte_ = double(step_) * std::ldexp(1.0, -26) * (layout_.kind & kSixteenBit ? 2 : 1) *
+                                  (layout_.kind & kStereo ? 2 : 1);
+  history_bytes_ = kHistoryFrames * layout_.frame_bytes;
+  // Room for the history and a whole block, however fast the source: the window of a source
+  // faster than the output moves on by several frames at a time.
+  Reserve(history_bytes_ + std::size_t(SourceBytesFor(32768)) + 4 * layout_.frame_bytes);
+  std::fill(samples_.begin(), samples_.end(), 0);
+  delay_ = 0;
+  return 0;
+}
+
+void Track::Close() {
+  source_.reset();
+  samples_.clear();
+  layout_ = {};
+  data_size_ = position_ = remaining_ = delay_ = 0;
+}
+
+void Track::SetVolume(float volume) {
+  volume_ = volume;
+  UpdateGains();
+}
+
+void Track::SetPan(float pan) {
+  pan_ = pan;
+  UpdateGains();
+}
+
+void Track::SetDelay(float seconds) { delay_ = std::int64_t(double(seconds) * kOutputBytesPerSecond); }
+
+void Track::UpdateGains() {
+  // Panning lowers the far side only.
+  if (pan_ >= 0) gains_ = {volume_ * (1.0f - pan_), volume_};
+  else gains_ = {volume_, volume_ * (1.0f + pan_)};
+}
+
+std::int64_t Track::SourceBytesFor(std::int64_t output_bytes) const {
+  const double frame = layout_.frame_bytes;
+  const auto frames = std::int64_t((double(output_bytes) * source_bytes_per_output_byte_ + frame - 1) / frame);
+  return frames * layout_.frame_bytes;
+}
+
+void Track::Reserve(std::size_t bytes) {
+  if (samples_.size() * 2 < bytes) samples_.resize((bytes + 1) / 2);
+}
+
+std::size_t Track::ReadData(std::int64_t offset, std::uint8_t* into, std::size_t count) {
+  if (!source_ || offset < 0 || count == 0) return 0;
+  std::size_t got = source_->ReadAt(layout_.data_offset + std::uint64_t(offset), std::span(into, count));
+  if (!(layout_.kind & kSixteenBit))
+    for (std::size_t i = 0; i < got; ++i) into[i] ^= 0x80;  // unsigned to signed
+  return got;
+}
+
+void Track::Mix(std::span<std::int16_t> block) {
+  if (!source_) return;
+  const auto bytes = std::int64_t(block.size() * 2);
+  if (delay_ > 0) {
+    delay_ -= bytes;
+    return;
+  }
+  const std::int64_t need = SourceBytesFor(bytes);
+  if (position_ >= data_size_) {
+    position_ += need;
+    remaining_ -= need;
+    return;
+  }
+  Reserve(history_bytes_ + std::size_t(need));
+  std::uint8_t* fresh = Bytes() + history_bytes_;
+
+  std::int64_t at = position_;
+  std::size_t filled = 0;
+  while (filled < std::size_t(need)) {
+    if (at >= data_size_) {
+      if (!loop_ || data_size_ == 0) break;
+      at -= data_size_;  // a looping sound goes on from its start in the same block
+      continue;
+    }
+    const auto want = std::size_t(std::min<std::int64_t>(need - std::int64_t(filled), data_size_ - at));
+    const std::size_t got = ReadData(at, fresh + filled, want);
+    filled += got;
+    at += std::int64_t(got);
+    if (got < want) {
+      // The file ended before its data did: the data ends here.
+      data_size_ = at - at % layout_.frame_bytes;
+      at = data_size_;
+      filled -= std::size_t(std::int64_t(got) % layout_.frame_bytes);
+    }
+  }
+  std::memset(fresh + filled, 0, std::size_t(need) - filled);
+
+  SourceBlock source{Bytes(), (history_bytes_ + std::size_t(need)) / layout_.frame_bytes, layout_.kind};
+  MixSource(source, step_, gains_, block);
+  std::memmove(Bytes(), Bytes() + need, history_bytes_);
+
+  if (loop_ && data_size_ > 0) position_ = at >= data_size_ ? at - data_size_ : at;
+  else position_ += need;
+  remaining_ = data_size_ - position_;
+}
+
+int Track::SeekBy(std::int64_t output_bytes) {
+  if (!source_) return -1;
+  position_ += SourceBytesFor(output_bytes);
+  if (data_size_ <= 0) position_ = 0;
+  else if (position_ < 0) position_ = (position_ % data_size_ + data_size_) % data_size_;
+  remaining_ = data_size_ - position_;
+  // The history is the three frames before the new place; silence before the data's start.
+  std::memset(Bytes(), 0, history_bytes_);
+  int result = 0;
+  for (unsigned i = 0; i < kHistoryFrames; ++i) {
+    const std::int64_t frame_at = position_ - std::int64_t(kHistoryFrames - i) * layout_.frame_bytes;
+    if (frame_at < 0 || frame_at >= data_size_) continue;
+    if (ReadData(frame_at, Bytes() + i * layout_.frame_bytes, layout_.frame_bytes) != layout_.frame_bytes) result = -1;
+  }
+  return result;
+}
+
+}  // namespace vireo::audio

@@ -1,0 +1,117 @@
+#include "audio/wave_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "win/errors.h"
+#include "win/file.h"
+#include "win/kernel.h"
+
+namespace vireo::audio {
+namespace {
+
+constexpr std::uint32_t kMinRiffSize = 28;
+
+std::uint32_t Little32(const std::uint8_t* at) {
+  return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
+}
+std::uint16_t Little16(const std::uint8_t* at) { return std::uint16_t(at[0] | at[1] << 8); }
+bool IdIs(const std::uint8_t* at, const char* id) { return std::memcmp(at, id, 4) == 0; }
+
+bool ReadExactly(ByteSource& source, std::uint64_t offset, std::span<std::uint8_t> into) {
+  return source.ReadAt(offset, into) == into.size();
+}
+
+}  // namespace
+
+std::size_t MemorySource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
+  if (offset >= bytes_.size()) return 0;
+  std::size_t count = std::min<std::uint64_t>(into.size(), bytes_.size() - offset);
+  std::memcpy(into.data(), bytes_.data() + offset, count);
+  return count;
+}
+
+WaveFileSource::~WaveFileSource() { Close(); }
+
+bool WaveFileSource::Open(const char* path) {
+  Close();
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) return false;
+  DWORD high = 0;
+  DWORD low = GetFileSize(file, &high);
+  file_ = file;
+  size_ = std::uint64_t(high) << 32 | low;
+  return true;
+}
+
+void WaveFileSource::Close() {
+  if (file_) CloseHandle(file_);
+  file_ = nullptr;
+  size_ = 0;
+}
+
+std::size_t WaveFileSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
+  if (!file_ || offset >= size_) return 0;
+  LONG high = LONG(offset >> 32);
+  if (SetFilePointer(file_, LONG(offset & 0xFFFFFFFF), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+      GetLastError() != 0)
+    return 0;
+  std::size_t total = 0;
+  while (total < into.size()) {
+    DWORD got = 0;
+    DWORD want = DWORD(std::min<std::size_t>(into.size() - total, 1u << 30));
+    if (!ReadFile(file_, into.data() + total, want, &got, nullptr) || got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
+std::optional<WaveLayout> ReadWaveLayout(ByteSource& source) {
+  std::array<std::uint8_t, 12> riff{};
+  if (!ReadExactly(source, 0, riff) || !IdIs(&riff[0], "RIFF") || !IdIs(&riff[8], "WAVE")) return std::nullopt;
+  WaveLayout layout;
+  layout.riff_size = Little32(&riff[4]);
+  if (layout.riff_size < kMinRiffSize) return std::nullopt;
+
+  // Chunks are padded to even sizes; the walk ends at the end of the RIFF or of the file,
+  // whichever comes first.
+  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(layout.riff_size) + 8, source.Size());
+  std::uint64_t at = 12;
+  while (at + 8 <= end) {
+    std::array<std::uint8_t, 8> header{};
+    if (!ReadExactly(source, at, header)) break;
+    ChunkPlace place{true, at, Little32(&header[4])};
+    if (IdIs(&header[0], "fmt ")) layout.fmt = place;
+    else if (IdIs(&header[0], "data")) layout.data = place;
+    else if (IdIs(&header[0], "fact")) layout.fact = place;
+    else if (IdIs(&header[0], "smpl")) layout.smpl = place;
+    else if (IdIs(&header[0], "inst")) layout.inst = place;
+    at += 8 + std::uint64_t(place.size) + (place.size & 1);
+  }
+  // Without a format chunk there is nothing to say how to read the data.
+  if (!layout.fmt.found || layout.fmt.size < sizeof(WaveFormat) || !layout.data.found) return std::nullopt;
+
+  std::array<std::uint8_t, 24> fmt{};
+  if (!ReadExactly(source, layout.fmt.offset, fmt)) return std::nullopt;
+  WaveFormat& format = layout.format;
+  format.tag = Little16(&fmt[8]);
+  format.channels = Little16(&fmt[10]);
+  format.rate = Little32(&fmt[12]);
+  format.bytes_per_second = Little32(&fmt[16]);
+  format.block_align = Little16(&fmt[20]);
+  format.bits = Little16(&fmt[22]);
+  if (format.rate > kMaxSourceRate || format.tag != 1) return std::nullopt;
+
+  layout.kind = (format.bits == 16 ? kSixteenBit : kEightBit) | (format.channels == 2 ? kStereo : 0u);
+  layout.frame_bytes = (layout.kind & kSixteenBit ? 2 : 1) * (layout.kind & kStereo ? 2 : 1);
+  layout.data_offset = layout.data.offset + 8;
+  // Only what the file really holds, in whole frames: a truncated file ends early rather than
+  // playing whatever lies beyond its end.
+  std::uint64_t held = source.Size() > layout.data_offset ? source.Size() - layout.data_offset : 0;
+  std::uint64_t size = std::min<std::uint64_t>(layout.data.size, held);
+  layout.data_size = std::uint32_t(size - size % layout.frame_bytes);
+  return layout;
+}
+
+}  // namespace vireo::audio
