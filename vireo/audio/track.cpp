@@ -137,7 +137,8 @@ void Track::Mix(std::span<std::int16_t> block) {
 
 int Track::SeekBy(std::int64_t output_bytes) {
   if (!source_) return -1;
-  position_ += SourceBytesFor(output_bytes);
+  // Rounded alike both ways, so going back over whole blocks returns to where they began.
+  position_ += output_bytes >= 0 ? SourceBytesFor(output_bytes) : -SourceBytesFor(-output_bytes);
   if (data_size_ <= 0) position_ = 0;
   else if (position_ < 0) position_ = (position_ % data_size_ + data_size_) % data_size_;
   remaining_ = data_size_ - position_;
