@@ -9,6 +9,7 @@
 #   NORV_DEBIAN_MIRROR  the mirror to debootstrap from (default: debootstrap's own)
 #   NORV_FRESH_KEEP=1   keep the system folder for another run (the packages then stay installed;
 #                       remove the folder for a truly fresh check)
+#   NORV_JOBS           build and test jobs inside (default: all processors)
 # Further arguments after FOLDER go to ctest through tools/run-tests.sh.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,5 +56,5 @@ git -C "$top" ls-files -z --cached --others --exclude-standard |
 
 # A clean environment, as a new root login on that machine would have it.
 chroot "$target" /usr/bin/env -i HOME=/root TERM=dumb \
-  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${NORV_JOBS:+NORV_JOBS=$NORV_JOBS} \
   /bin/bash -c 'cd /src && bash tools/run-tests.sh "$@"' fresh-check "$@"

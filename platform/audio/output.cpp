@@ -1,20 +1,16 @@
 #include "audio/output.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <cstdio>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "audio/wav_writer.h"
+#include "audio/audio_device.h"
 #include "kernel/thread_object.h"
 #include "kernel/waitable.h"
 #include "norv/clock.h"
-#include "norv/settings.h"
 #include "win/types.h"
 
 namespace norv::audio {
@@ -29,27 +25,23 @@ constexpr std::size_t kChunkFrames = 4096;
 
 std::atomic<std::uint32_t> g_master_volume{0xFFFFFFFF};
 
-bool wants_file(std::string_view setting) { return setting.starts_with("file:"); }
-bool wants_desktop(std::string_view setting) { return setting.empty() || setting == "sdl"; }
-
 class OutputDevice final : public Output {
  public:
-  OutputDevice() {
-    std::string wanted = settings::get("AUDIO");
-    if (wants_file(wanted)) {
-      file_ = std::make_unique<WavWriter>(wanted.substr(5), kOutputRate);
-      if (!file_->is_open()) std::fprintf(stderr, "norv: cannot write the audio file \"%s\"\n", wanted.c_str() + 5);
-    } else if (wants_desktop(wanted)) {
-      open_sdl(!wanted.empty());
-    }
+  OutputDevice() : device_(start_audio_device(kOutputRate)) {
     origin_ns_ = clock::now_ns();
     int error = 0;
     thread_ = platform::start_layer_thread([this] { return run(); }, &error);
+    if (pulls_) {
+      device_->start([this](std::span<std::int16_t> samples) {
+        std::lock_guard guard(mutex_);
+        render_locked(samples.size() / 2, samples);
+      });
+    }
   }
 
   std::unique_lock<std::mutex> lock() override {
     std::unique_lock guard(mutex_);
-    if (!sdl_device_) catch_up_locked();
+    if (!pulls_) catch_up_locked();
     return guard;
   }
 
@@ -58,7 +50,7 @@ class OutputDevice final : public Output {
   }
   void detach(Source* source) override { std::erase(sources_, source); }
   std::uint64_t frames_played() const override { return played_; }
-  bool plays_on_desktop() const override { return sdl_device_ != 0; }
+  bool plays_on_desktop() const override { return pulls_; }
   void post(std::function<void()> work) override {
     posted_.push_back(std::move(work));
     wake_->set();
@@ -66,38 +58,6 @@ class OutputDevice final : public Output {
   void wake() override { wake_->set(); }
 
  private:
-  void open_sdl(bool asked) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      SDL_AudioSpec want{};
-      want.freq = int(kOutputRate);
-      want.format = AUDIO_S16SYS;
-      want.channels = 2;
-      want.samples = 1024;
-      want.callback = [](void* self, Uint8* stream, int length) {
-        static_cast<OutputDevice*>(self)->sdl_callback(stream, length);
-      };
-      want.userdata = this;
-      SDL_AudioSpec have{};
-      sdl_device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-      if (sdl_device_) {
-        SDL_PauseAudioDevice(sdl_device_, 0);
-        return;
-      }
-    }
-    // Without a sound card the output still runs, silently, on the clock.
-    if (asked) std::fprintf(stderr, "norv: SDL audio is not available (%s); playing silence\n", SDL_GetError());
-  }
-
-  void sdl_callback(Uint8* stream, int length) {
-    std::size_t frames = std::size_t(length) / 4;
-    std::vector<std::int16_t> samples(frames * 2);
-    {
-      std::lock_guard guard(mutex_);
-      render_locked(frames, samples);
-    }
-    std::memcpy(stream, samples.data(), frames * 4);
-  }
-
   // Plays from where the output is up to the clock's now.
   void catch_up_locked() {
     std::uint64_t target = std::uint64_t((clock::now_ns() - origin_ns_) * std::int64_t(kOutputRate) / kSecond);
@@ -111,7 +71,7 @@ class OutputDevice final : public Output {
       samples.assign(frames * 2, 0);
       std::size_t audible = render_locked(frames, samples);
       // The file holds what was played while something played.
-      if (file_ && audible > 0) file_->append(std::span(samples).first(audible * 2));
+      if (audible > 0) device_->write(std::span(samples).first(audible * 2));
     }
   }
 
@@ -139,7 +99,7 @@ class OutputDevice final : public Output {
       {
         auto guard = lock();
         work.swap(posted_);
-        if (!sdl_device_) {
+        if (!pulls_) {
           std::int64_t next = -1;
           for (Source* source : sources_) {
             std::int64_t frames = source->frames_to_next_event();
@@ -157,24 +117,21 @@ class OutputDevice final : public Output {
     }
   }
 
+  const std::unique_ptr<AudioDevice> device_;
+  const bool pulls_ = device_->pulls_frames();
   std::mutex mutex_;
   std::vector<Source*> sources_;
   std::uint64_t played_ = 0;
   std::int64_t origin_ns_ = 0;
   std::vector<std::int32_t> mix_;
   std::vector<std::function<void()>> posted_;
-  std::unique_ptr<WavWriter> file_;
-  SDL_AudioDeviceID sdl_device_ = 0;
   std::shared_ptr<Event> wake_ = std::make_shared<Event>(false, false);
   std::shared_ptr<platform::ThreadObject> thread_;
 };
 
 }  // namespace
 
-bool output_discards_sound() {
-  const std::string wanted = settings::get("AUDIO");
-  return !wants_file(wanted) && !wants_desktop(wanted);
-}
+bool output_discards_sound() { return audio_is_silent(); }
 
 void set_master_volume(std::uint32_t volume) { g_master_volume = volume; }
 std::uint32_t master_volume() { return g_master_volume.load(); }

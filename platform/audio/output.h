@@ -1,8 +1,8 @@
 // The layer's one audio output: 44,100 frames a second of 16-bit stereo, into which every
-// DirectSound buffer and wave device plays. NORV_AUDIO chooses where it goes: "sdl" (the
-// desktop's sound through SDL2, whose callback moves the output on), "null" (silence) or
-// "file:PATH" (a WAV file). Without SDL the output moves with the layer's clock, so on the
-// virtual clock a second of sound takes a second of virtual time.
+// DirectSound buffer and wave device plays. Where it goes is the audio device that NORV_AUDIO
+// chooses from the backend table (audio_device.h). A sound card pulls the frames at its own
+// pace; otherwise the output moves with the layer's clock, so on the virtual clock a second of
+// sound takes a second of virtual time.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 
 #include "norv/clock.h"
 #include "norv/settings.h"
-#include "user/display.h"
+#include "display/display.h"
 #include "win/user.h"
 
 namespace norv::ddraw {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "user/display.h"
+#include "display/display.h"
 
 namespace norv::ddraw {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "gdi/raster.h"
 #include "gdi/screen.h"
-#include "user/display.h"
-#include "user/window_surface.h"
+#include "display/display.h"
+#include "display/window_surface.h"
 #include "win/user.h"
 
 namespace norv::gdi {

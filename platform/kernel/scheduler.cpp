@@ -19,19 +19,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "norv/settings.h"
+#include "clock/timeline.h"
 #include "win/wait.h"
 
 namespace norv::platform {
 namespace {
 
-// The virtual timeline starts at a fixed, non-zero time so that code treating a zero tick
-// count as "never" behaves as on a machine that has been up for a while.
-constexpr std::int64_t kVirtualStartNs = 10'000'000'000;
-// How far one read of a fine-grained counter moves virtual time.
-constexpr std::int64_t kSpinQuantumNs = 1'000;
-// How often a wait on an object that changes outside the process looks at it again.
-constexpr std::int64_t kPollIntervalNs = 1'000'000;
 constexpr DWORD kPending = 0xFFFFFFFE;
 
 struct WaitBlock {
@@ -45,19 +38,10 @@ struct WaitBlock {
   std::condition_variable wake;
 };
 
-bool choose_virtual_clock() {
-  std::string name = settings::get("CLOCK", "real");
-  if (name == "real") return false;
-  if (name == "virtual") return true;
-  std::fprintf(stderr, "NORV_CLOCK: no clock named \"%s\" (real, virtual)\n", name.c_str());
-  std::abort();
-}
-
 struct State {
   std::mutex lock;
   std::list<WaitBlock*> waiters;  // arrival order: the first waiter gets an object first
-  const bool virtual_clock = choose_virtual_clock();
-  std::int64_t virtual_now = kVirtualStartNs;
+  clock_device::Timeline& timeline = clock_device::timeline();
   int running = 0;  // known threads that are not blocked in a wait
   std::unordered_map<ThreadId, std::vector<std::weak_ptr<sched::OwnedObject>>> owned;
 };
@@ -69,13 +53,7 @@ State& state() {
 
 thread_local bool t_known = false;
 
-std::int64_t host_now_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-std::int64_t now_locked(const State& s) { return s.virtual_clock ? s.virtual_now : host_now_ns(); }
+std::int64_t now_locked(const State& s) { return s.timeline.now_locked(); }
 
 bool try_satisfy(WaitBlock& block) {
   const auto& objects = block.objects;
@@ -111,12 +89,12 @@ void expire_locked(State& s) {
 }
 
 void advance_if_idle(State& s) {
-  if (!s.virtual_clock || s.running > 0) return;
+  if (!s.timeline.is_virtual() || s.running > 0) return;
   std::int64_t earliest = kNoDeadline;
   for (auto* block : s.waiters)
     if (block->result == kPending) earliest = std::min(earliest, block->deadline);
   if (earliest == kNoDeadline) return;
-  s.virtual_now = std::max(s.virtual_now, earliest);
+  s.timeline.idle_until_locked(earliest);
   expire_locked(s);
 }
 
@@ -147,24 +125,24 @@ void rescan_locked() {
   advance_if_idle(s);
 }
 
-bool is_virtual() { return state().virtual_clock; }
+bool is_virtual() { return state().timeline.is_virtual(); }
 
 std::int64_t now_ns() {
   auto& s = state();
-  if (!s.virtual_clock) return host_now_ns();
+  if (!s.timeline.is_virtual()) return s.timeline.now_locked();
   touch_thread();
   std::lock_guard guard(s.lock);
-  return s.virtual_now;
+  return s.timeline.now_locked();
 }
 
 std::int64_t now_ns_spinning() {
   auto& s = state();
-  if (!s.virtual_clock) return host_now_ns();
+  if (!s.timeline.is_virtual()) return s.timeline.now_locked();
   touch_thread();
   std::lock_guard guard(s.lock);
-  s.virtual_now += kSpinQuantumNs;
+  std::int64_t now = s.timeline.spin_locked();
   expire_locked(s);
-  return s.virtual_now;
+  return now;
 }
 
 void expect_thread() {
@@ -267,8 +245,8 @@ DWORD wait_for_objects_until(std::span<Waitable* const> objects, bool wait_all,
   if (try_satisfy(block)) return block.result;
   if (deadline_ns <= now_locked(s)) {
     // A zero-timeout test is how code polls; on the virtual clock it must let time pass.
-    if (s.virtual_clock) {
-      s.virtual_now += kSpinQuantumNs;
+    if (s.timeline.is_virtual()) {
+      s.timeline.spin_locked();
       expire_locked(s);
     }
     return WAIT_TIMEOUT;
@@ -278,23 +256,11 @@ DWORD wait_for_objects_until(std::span<Waitable* const> objects, bool wait_all,
   if (block.counted) --s.running;
   advance_if_idle(s);
   while (block.result == kPending) {
-    if (s.virtual_clock) {
-      if (block.polled)
-        block.wake.wait_for(lock, std::chrono::nanoseconds(kPollIntervalNs));
-      else
-        block.wake.wait(lock);
-    } else {
-      std::int64_t until = block.deadline;
-      if (block.polled) until = std::min(until, host_now_ns() + kPollIntervalNs);
-      if (until == kNoDeadline)
-        block.wake.wait(lock);
-      else
-        block.wake.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(until)));
-    }
+    s.timeline.block_locked(lock, block.wake, block.deadline, block.polled);
     if (block.result != kPending) break;
     if (block.polled && try_satisfy(block)) {
       finish(s, block, kPending);
-    } else if (!s.virtual_clock && host_now_ns() >= block.deadline) {
+    } else if (s.timeline.passed(block.deadline)) {
       finish(s, block, WAIT_TIMEOUT);
     }
   }

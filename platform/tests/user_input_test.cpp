@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "user/input.h"
-#include "user/window_surface.h"
+#include "display/window_surface.h"
 #include "user_test_support.h"
 #include "win/timing.h"
 

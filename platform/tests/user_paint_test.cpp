@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "norv/test_support.h"
-#include "user/window_surface.h"
+#include "display/window_surface.h"
 #include "user_test_support.h"
 #include "win/gdi.h"
 

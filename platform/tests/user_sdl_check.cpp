@@ -21,7 +21,7 @@
 #include "norv/screen_check.h"
 #include "user/desktop_compose.h"
 #include "user/rect_set.h"
-#include "user/window_surface.h"
+#include "display/window_surface.h"
 #include "win/gdi.h"
 #include "win/memory.h"
 #include "win/shellapi.h"

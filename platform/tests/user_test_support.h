@@ -11,7 +11,7 @@
 
 #include "norv/desktop_test.h"
 #include "user/rect_set.h"
-#include "user/window_surface.h"
+#include "display/window_surface.h"
 #include "win/user.h"
 
 namespace user_test {

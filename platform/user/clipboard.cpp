@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include "user/display.h"
+#include "display/display.h"
 #include "user/window_tree.h"
 #include "win/memory.h"
 #include "win/user.h"

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "user/cursor_resource.h"
-#include "user/display.h"
+#include "display/display.h"
 #include "user/input.h"
 #include "user/window_ops.h"
-#include "user/window_surface.h"
+#include "display/window_surface.h"
 #include "user/window_tree.h"
 #include "win/errors.h"
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "user/display.h"
+#include "display/display.h"
 #include "win/types.h"
 
 namespace norv::platform::user {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "user/display.h"
+#include "display/display.h"
 #include "user/message_queue.h"
 #include "user/window_ops.h"
 #include "user/window_tree.h"

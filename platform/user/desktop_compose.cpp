@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "user/display.h"
-#include "user/window_surface.h"
+#include "display/display.h"
+#include "display/window_surface.h"
 #include "user/window_tree.h"
 
 namespace norv::platform::user {

@@ -2,7 +2,7 @@
 // queue keeps them; the foreground window, shared by the whole desktop.
 #include <unordered_map>
 
-#include "user/display.h"
+#include "display/display.h"
 #include "user/input.h"
 #include "user/message_queue.h"
 #include "user/window_ops.h"

@@ -7,7 +7,7 @@
 #include <deque>
 #include <mutex>
 
-#include "user/display.h"
+#include "display/display.h"
 #include "user/message_queue.h"
 #include "user/window_tree.h"
 #include "win/errors.h"

@@ -1,10 +1,10 @@
 // Update regions, WM_PAINT, and where windows draw in their top-level window's surface.
 #include <algorithm>
 
-#include "user/display.h"
+#include "display/display.h"
 #include "user/message_queue.h"
 #include "user/window_ops.h"
-#include "user/window_surface.h"
+#include "display/window_surface.h"
 #include "user/window_tree.h"
 #include "win/errors.h"
 

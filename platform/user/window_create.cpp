@@ -1,7 +1,7 @@
 // CreateWindowEx and DestroyWindow.
 #include <algorithm>
 
-#include "user/display.h"
+#include "display/display.h"
 #include "user/input.h"
 #include "user/message_queue.h"
 #include "user/window_ops.h"

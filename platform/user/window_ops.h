@@ -2,7 +2,7 @@
 #pragma once
 
 #include "user/rect_set.h"
-#include "user/window_surface.h"
+#include "display/window_surface.h"
 #include "user/window_tree.h"
 
 namespace norv::platform::user {

@@ -1,7 +1,7 @@
 // Position, size, Z order and visibility: SetWindowPos and the calls built on it.
 #include <algorithm>
 
-#include "user/display.h"
+#include "display/display.h"
 #include "user/input.h"
 #include "user/message_queue.h"
 #include "user/window_ops.h"

@@ -4,7 +4,7 @@
 
 #include "user/controls/controls.h"
 #include "user/dialog/dialog.h"
-#include "user/display.h"
+#include "display/display.h"
 #include "user/window_tree.h"
 #include "win/gdi.h"
 #include "win/resource.h"

@@ -6,7 +6,7 @@
 #include "norv/desktop_test.h"
 #include "user/dialog/dialog.h"
 #include "user/dialog/dialog_modal.h"
-#include "user/display.h"
+#include "display/display.h"
 #include "user/window_tree.h"
 
 namespace norv::platform::user {

@@ -1,20 +1,15 @@
-#include "user/display.h"
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 
+#include "display/display.h"
 #include "norv/settings.h"
-#include "user/message_queue.h"
-#include "user/window_tree.h"
 
 namespace norv::platform::user {
-
 namespace {
 
-const DisplayBackend kBackends[] = {
+constexpr DisplayBackend kBackends[] = {
     {"sdl", "SDL2 windows on the desktop", create_sdl_display, false},
     {"headless", "a virtual desktop in memory", create_headless_display, false},
 };
@@ -36,27 +31,13 @@ std::unique_ptr<Display> start_display() {
 
 }  // namespace
 
+std::span<const DisplayBackend> display_backends() { return kBackends; }
+
 Display& display() {
   static std::once_flag once;
   static std::unique_ptr<Display> instance;
   std::call_once(once, [] { instance = start_display(); });
   return *instance;
-}
-
-namespace {
-thread_local int t_poll_ms = 0;
-}
-
-void display_pump(ThreadQueue& queue) {
-  auto ui = ui_queue();
-  if (!ui || ui.get() != &queue) return;
-  t_poll_ms = display().pump();
-}
-
-std::optional<std::uint64_t> display_deadline(std::optional<std::uint64_t> deadline) {
-  if (t_poll_ms <= 0) return deadline;
-  std::uint64_t poll = now_ms() + std::uint64_t(t_poll_ms);
-  return deadline ? std::min(*deadline, poll) : poll;
 }
 
 }  // namespace norv::platform::user

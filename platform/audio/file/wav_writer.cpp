@@ -1,4 +1,4 @@
-#include "audio/wav_writer.h"
+#include "audio/file/wav_writer.h"
 
 #include <array>
 #include <cstring>

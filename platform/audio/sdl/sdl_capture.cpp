@@ -1,4 +1,4 @@
-#include "audio/capture.h"
+#include "audio/sdl/sdl_capture.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,7 @@
 // SDL2 keys to virtual-key codes and PC scan codes.
 #include <SDL.h>
 
-#include "user/sdl/sdl_keys.h"
+#include "display/sdl/sdl_keys.h"
 #include "win/user_constants.h"
 
 namespace norv::platform::user {

@@ -1,5 +1,5 @@
 // The virtual desktop: nothing to drive; windows exist in the tree and are composed on request.
-#include "user/display.h"
+#include "display/display.h"
 
 namespace norv::platform::user {
 

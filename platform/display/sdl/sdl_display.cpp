@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "user/display.h"
+#include "display/display.h"
 #include "user/drop_files.h"
 #include "user/input.h"
 #include "user/message_queue.h"
-#include "user/sdl/sdl_keys.h"
-#include "user/window_surface.h"
+#include "display/sdl/sdl_keys.h"
+#include "display/window_surface.h"
 #include "user/window_tree.h"
 
 namespace norv::platform::user {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ struct DisplayBackend {
   std::unique_ptr<Display> (*create)();
   bool demand_only;
 };
+
+// The table, in the order an unnamed choice tries it.
+std::span<const DisplayBackend> display_backends();
 
 // The process's display, started on first use from NORV_DISPLAY. Aborts with a message naming
 // the backend when a named one cannot start.
