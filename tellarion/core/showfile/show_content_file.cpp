@@ -1,0 +1,93 @@
+#include "tellarion/show_content_file.h"
+
+#include <cstdlib>
+
+#include "show/show_paths.h"
+#include "showfile/show_keys.h"
+#include "tellarion/program_base.h"
+#include "tellarion/settings_file.h"
+#include "tellarion/show_object.h"
+#include "tellarion/tellarion_show.h"
+#include "tellarion/text_file.h"
+
+namespace tellarion {
+namespace {
+
+constexpr std::size_t kLineBuffer = 512;
+
+bool Resolve(const char* name, std::string* out) {
+  ProgramBase* program = ProgramBase::Instance();
+  std::string folder = program != nullptr ? program->startup_folder() : std::string();
+  std::string drive = folder.size() >= 2 && folder[1] == ':' ? folder.substr(0, 2) : std::string();
+  std::string dir = folder.substr(drive.size());
+  if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) dir += '\\';
+  return ResolveAgainst(drive, dir, name, out);
+}
+
+}  // namespace
+
+ShowContentFile::ShowContentFile() { Speed = ShowObject::Defaults().Speed; }
+
+ShowContentFile::ShowContentFile(const char* path) : ShowContentFile() { Load(path); }
+
+void ShowContentFile::Reset() {
+  for (auto& aux : AuxSource) aux.clear();
+  EffectFilename.clear();
+  Red = Green = Blue = 0;
+  aux_count = 0;
+  Speed = ShowObject::Defaults().Speed;
+}
+
+void ShowContentFile::ProcessLine(const std::string& line) {
+  std::size_t equals = line.find('=');
+  if (equals == std::string::npos || equals == 0) return;
+  std::string_view key = std::string_view(line).substr(0, equals);
+  std::string value = line.substr(equals + 1);
+  for (int number = 1; number <= 4; ++number) {
+    if (showkeys::MatchesAux(key, number)) {
+      std::string resolved;
+      if (Resolve(value.c_str(), &resolved)) AuxSource[std::size_t(number - 1)] = resolved;
+      // The count never passes the four aux slots a play can fill.
+      if (aux_count < 4) ++aux_count;
+      return;
+    }
+  }
+  if (showkeys::IsLeadingPart(key, "EffectFilename")) {
+    std::string resolved;
+    if (Resolve(value.c_str(), &resolved)) EffectFilename = resolved;
+  } else if (showkeys::IsLeadingPart(key, "Red")) {
+    Red = static_cast<std::uint8_t>(std::atol(value.c_str()));
+  } else if (showkeys::IsLeadingPart(key, "Green")) {
+    Green = static_cast<std::uint8_t>(std::atol(value.c_str()));
+  } else if (showkeys::IsLeadingPart(key, "Blue")) {
+    Blue = static_cast<std::uint8_t>(std::atol(value.c_str()));
+  } else if (showkeys::IsLeadingPart(key, "Speed")) {
+    Speed = std::atof(value.c_str());
+  }
+}
+
+bool ShowContentFile::Load(const char* path) {
+  Reset();
+  loaded = false;
+  if (path == nullptr || std::string_view(path).size() > kMaxFileText) return false;
+  content_path = path;
+  std::string bytes;
+  bool container = content_path.size() >= 4 &&
+                   EqualsNoCase(std::string_view(content_path).substr(content_path.size() - 4), ".rjv");
+  if (container) {
+    ProgramBase* program = ProgramBase::Instance();
+    ShowEngine* engine = program != nullptr && program->show() != nullptr ? program->show()->GetEngine() : nullptr;
+    if (engine == nullptr || FAILED(engine->LoadContainerStream(path, "rgb.txt", &bytes))) return false;
+  } else {
+    auto file = ReadWholeFile(path);
+    if (!file) return false;
+    bytes = std::move(*file);
+  }
+  TextReader text(bytes);
+  std::string line;
+  while (text.ReadLine(&line, kLineBuffer)) ProcessLine(line);
+  loaded = true;
+  return true;
+}
+
+}  // namespace tellarion

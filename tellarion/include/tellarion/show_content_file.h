@@ -1,0 +1,35 @@
+// ShowContentFile: one parsed colour, fade or effect content file (key=value lines in a plain
+// file, or the stream "rgb.txt" of an RJV container). Names in it are resolved against the
+// program's start-up folder.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tellarion {
+
+class ShowContentFile {
+ public:
+  ShowContentFile();
+  explicit ShowContentFile(const char* path);
+
+  // False for no path, a path that cannot be opened or fetched, or one too long.
+  bool Load(const char* path);
+
+  bool loaded = false;
+  std::array<std::string, 4> AuxSource;
+  std::string EffectFilename;
+  std::string content_path;
+  std::uint8_t Red = 0;
+  std::uint8_t Green = 0;
+  std::uint8_t Blue = 0;
+  unsigned aux_count = 0;
+  double Speed = 1.25;
+
+ private:
+  void ProcessLine(const std::string& line);
+  void Reset();
+};
+
+}  // namespace tellarion

@@ -1,0 +1,213 @@
+// TellarionShow: the show document. The ordered items (each a ShowObject), the show-wide
+// settings, the names of the show file, the play commands and the flags through which the
+// engine client and the show-playing thread drive a play. Every flag and state word that the
+// show-playing thread shares with the user-interface thread is atomic; the item lists are not
+// guarded and must not change while a play walks them.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "tellarion/show_engine.h"
+#include "tellarion/show_object.h"
+#include "win/types.h"
+
+namespace tellarion {
+
+class ProgramBase;
+class TextReader;
+
+enum ShowState : int {
+  kShowStateBusy = 8,
+  kShowStateIdle = 9,
+  kShowStatePlay = 10,
+  kShowStateInitPlayMode = 11,
+  kShowStateStopPlayMode = 12,
+  kShowStateExit = 13,
+};
+
+enum PlayCommand : int {
+  kPlayFirst = 0,
+  kPlayBackPage = 1,
+  kPlayBack = 2,
+  kPlayWait = 3,
+  kPlayNext = 4,
+  kPlayNextPage = 5,
+  kPlayLast = 6,
+  kPlayStop = 11,
+};
+
+// The path texts of a show file or an alternate show file.
+struct ShowFileNames {
+  std::string folder;
+  std::string name;
+  std::string path;
+};
+
+class TellarionShow {
+ public:
+  using ItemList = std::list<ShowObject>;
+
+  explicit TellarionShow(ProgramBase* program);
+  virtual ~TellarionShow();
+  TellarionShow(const TellarionShow&) = delete;
+  TellarionShow& operator=(const TellarionShow&) = delete;
+
+  // ---- Items ----
+  bool InsertObject(const ShowObject* object, int index);
+  bool InsertFile(const char* file_name, int index);
+  bool AppendObject(const ShowObject* object) { return InsertObject(object, GetObjectCount()); }
+  bool AppendFile(const char* file_name) { return InsertFile(file_name, GetObjectCount()); }
+  bool InsertShowFile(const char* show_file, int index);
+  bool DeleteObject(int index);
+  bool ReplaceObject(const ShowObject* object, int index);
+  bool SetObjectFile(const char* file_name, int index);
+  bool NewShowWithObject(const ShowObject* object);
+  bool ClearObjects();
+  bool ResetShowObject();
+  ShowObject* GetObject(int index);
+  ShowObject* GetShowObject() { return show_object_.get(); }
+  int GetObjectCount() const { return static_cast<int>(items_.size()); }
+  int GetObjectCountPlusOne() const { return GetObjectCount() + 1; }
+  int GetCurrentIndex() const;
+  const ItemList& items() const { return items_; }
+
+  // ---- File checks ----
+  bool CheckAllFiles();
+  bool AreAllFilesPresent();
+  bool AreListFilesPresent();
+  int FindFirstProblemItem();
+  int FindPictureWithoutSound();
+  int FindAdjacentPictures();
+  int FindNextSoundItem(int index);
+  int FindPreviousSoundItem(int index);
+  int CountSoundFiles();
+
+  // ---- Names and paths ----
+  bool SetShowFileName(const char* path);
+  bool SetAltFileName(const char* path);
+  const char* GetShowFileName() const { return show_names_.name.c_str(); }
+  const char* GetAltFileName() const { return alt_names_.name.c_str(); }
+  const ShowFileNames& show_names() const { return show_names_; }
+  const ShowFileNames& alt_names() const { return alt_names_; }
+  // False (and nothing in *out) for a refused name: none, or a result too long for a path.
+  bool ResolvePath(const char* name, std::string* out) const;
+  bool MakeRelativePath(const char* path, std::string* out) const;
+  void set_base_folder(const std::string& folder) { base_folder_ = folder; }
+  const std::string& base_folder() const { return base_folder_; }
+
+  // ---- Show file (reader and writer) ----
+  bool ReadShowFile();
+  bool ReadShowFileText();
+  bool ReadShowContainer();
+  bool WriteShowFile();
+  // Reads the program's player list: the show file's file-list sections are honoured.
+  bool ReadPlayerList();
+  bool ReadShowFileID(TextReader* file);
+  bool ReadShowFileID_ProcessLine(const std::string& line);
+  bool ReadObject(TextReader* file, ShowObject* object);
+  bool ReadObject_ProcessLine(const std::string& line, ShowObject* object);
+
+  // ---- Play commands ----
+  bool SetPlayCommand(int command);
+  int NextPlayStep();
+  int play_command() const { return play_command_; }
+  bool IsPaused() const { return paused_; }
+  int play_direction() const { return play_direction_; }
+  bool ToggleManualAdvance() {
+    manual_advance_ = !manual_advance_;
+    return true;
+  }
+  bool IsManualAdvance() const { return manual_advance_; }
+  void set_single_item_kind(int slot, bool on) { single_item_kind_[std::size_t(slot)] = on; }
+
+  // ---- Depths ----
+  bool ComputeBestDepths();
+  int GetBestDepth();
+  int GetTopRankedDepth();
+  int GetDepthFailed(int index);
+  int GetDepth(int index) const { return index >= 0 && index < 3 ? depths_[std::size_t(index)] : 0; }
+  int FindTopRankedDepth() const;
+  int GetPlayDepth() const { return play_depth_; }
+  void SetPlayDepth(int depth) { play_depth_ = depth; }
+  // The play mode (0, 1, 2) of the play depth; 0 when no depth is chosen.
+  int GetPlayMode() const;
+  void SetModeSummary(int index, const ModeSummary& summary) { mode_results_[std::size_t(index)] = summary; }
+  const ModeSummary& GetModeSummary(int index) const { return mode_results_[std::size_t(index)]; }
+
+  // ---- Engine and shared flags ----
+  ShowEngine* GetEngine() const { return engine_; }
+  bool SetEngine(ShowEngine* engine) {
+    engine_ = engine;
+    return true;
+  }
+  bool IsShowPlaying() const { return show_playing_; }
+  bool SetShowPlaying(bool on) {
+    show_playing_ = on;
+    return true;
+  }
+  bool IsInPlayMode() const { return in_play_mode_; }
+  bool SetInPlayMode(bool on) {
+    in_play_mode_ = on;
+    return true;
+  }
+  bool SetShowState(int state) {
+    show_state_ = state;
+    return true;
+  }
+  int show_state() const { return show_state_; }
+  bool IsPlayer() const { return is_player_; }
+  HRESULT GetLastResult() const { return last_result_; }
+  bool SetLastResult(HRESULT result) {
+    last_result_ = result;
+    return true;
+  }
+  // Starts a play from an index; the engine client provides the play itself. Without it the
+  // answer is false.
+  virtual bool PlayShowFrom(int start_index, int flag);
+
+ private:
+  ItemList& CurrentList() { return current_list_ == nullptr ? items_ : *current_list_; }
+  ItemList::iterator Walk(int index);
+  void MarkModified(bool on);
+  bool ReadShowText(TextReader* file, bool with_file_lists);
+  bool ReadFileLists(TextReader* file, const std::string& first_line);
+  int ObjectStatus(ShowObject& item, bool recompute, bool sound);
+
+  ProgramBase* program_;
+  std::atomic<int> show_state_{kShowStateInitPlayMode};
+  std::atomic<bool> show_playing_{false};
+  std::atomic<bool> in_play_mode_{false};
+  std::atomic<bool> command_pending_{false};
+  std::atomic<bool> paused_{false};
+  std::atomic<bool> manual_advance_{false};
+  std::array<std::atomic<bool>, 4> single_item_kind_{};
+  bool is_player_ = false;
+  std::string base_folder_;
+  ShowFileNames alt_names_;
+  ShowFileNames show_names_;
+  std::string mutex_name_ = "MutexVireo";
+  HANDLE engine_mutex_ = nullptr;  // made here, owned by the engine client's waits
+  int play_depth_ = 0;
+  int best_depth_ = -1;
+  int top_ranked_depth_ = 0;
+  std::array<int, 3> depths_ = {8, 15, 16};
+  std::array<int, 3> depth_failed_ = {-1, -1, -1};
+  std::atomic<HRESULT> last_result_{0};
+  ItemList items_;
+  ItemList single_items_;
+  ItemList* current_list_ = nullptr;
+  ItemList::iterator cursor_;
+  std::atomic<int> play_direction_{0};
+  std::array<ModeSummary, 3> mode_results_{};
+  std::unique_ptr<ShowObject> show_object_;
+  std::atomic<int> play_command_{kPlayFirst};
+  ShowEngine* engine_ = nullptr;  // not owned here; the engine client releases it
+  int read_depth_ = 0;            // nesting of shows opened from inside a show
+};
+
+}  // namespace tellarion
