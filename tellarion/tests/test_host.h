@@ -52,6 +52,14 @@ class TestHostWindow : public WindowBase {
   }
 };
 
+// Takes what an earlier host left in the thread's queue (its WM_QUIT among them), so that the
+// next modal loop does not end at once.
+inline void DrainMessages() {
+  MSG message{};
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
 class TestHostProgram : public ProgramBase {
  public:
   // The program runs as if started from `folder` / "TELLARION.EXE".

@@ -93,8 +93,9 @@ bool TellarionShow::ReplaceObject(const ShowObject* object, int index) {
   if (had_item) old_sound = GetObject(index)->sound_file;
   // The new record goes in before the old one leaves, so a failure never loses the old item.
   if (!InsertObject(object, index)) return false;
+  const int fresh_index = had_item ? index : GetObjectCount() - 1;
   if (had_item && !DeleteObject(index + 1)) return false;
-  ShowObject* fresh = GetObject(index);
+  ShowObject* fresh = GetObject(fresh_index);
   if (HasBaseName(old_sound) && !HasBaseName(fresh->sound_file)) fresh->sound_file = old_sound;
   fresh->CheckFileStatus();
   fresh->CheckSoundFileStatus();
