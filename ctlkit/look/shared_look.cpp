@@ -1,0 +1,141 @@
+// The library's process-wide look state: its look classes, the loaded look configuration and
+// light position, and the one render engine and cursor provider that every control shares,
+// created and released under the library lock.
+#include <array>
+#include <memory>
+#include <mutex>
+
+#include "ctlkit/look_config.h"
+#include "ctlkit/xeng.h"
+#include "win/com.h"
+
+namespace ctlkit {
+namespace {
+
+// The look classes of the library, each created by class identifier.
+ComUtilsClassEntry g_height_map_class(&CLSID_NorvHeightMap, NorvHeightMap::CreateObject, nullptr, nullptr);
+ComUtilsClassEntry g_render_engine_class(&CLSID_NorvRenderEngine, NorvRenderEngine::CreateObject,
+                                         NorvRenderEngine::ClassInit, nullptr);
+ComUtilsClassEntry g_xeng_class(&CLSID_NorvXEng, NorvXEng::CreateObject, NorvXEng::ClassInit, nullptr);
+
+// Serialises the shared objects' creation and release, and the configuration's loading.
+std::recursive_mutex& LibraryLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+struct SharedLook {
+  std::unique_ptr<LookConfig> config;
+  bool loaded = false;
+  std::array<LONG, 3> light{-200, -200, 200};
+  INorvRenderEngine* engine = nullptr;
+  INorvCursors* cursors = nullptr;
+};
+
+SharedLook& Shared() {
+  static SharedLook shared;
+  return shared;
+}
+
+// An object of one of this library's classes, else of a registered in-process server.
+HRESULT CreateByClass(REFCLSID clsid, REFIID iid, void** out) {
+  *out = nullptr;
+  if (ComUtilsClassEntry* entry = ComUtilsFindClass(clsid)) {
+    HRESULT hr = S_OK;
+    ComUtilsObject* object = entry->CreateObject(nullptr, &hr);
+    if (object == nullptr) return E_OUTOFMEMORY;
+    hr = object->NonDelegatingQueryInterface(iid, out);
+    if (FAILED(hr)) delete object;
+    return hr;
+  }
+  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, out);
+}
+
+template <class Interface>
+ULONG ReleaseShared(Interface*& kept) {
+  std::lock_guard lock(LibraryLock());
+  if (kept == nullptr) return 0;
+  const ULONG left = kept->Release();
+  if (left == 0) kept = nullptr;
+  return left;
+}
+
+}  // namespace
+}  // namespace ctlkit
+
+using ctlkit::LibraryLock;
+using ctlkit::Shared;
+
+BOOL LoadLookConfig() {
+  std::lock_guard lock(LibraryLock());
+  auto& shared = Shared();
+  if (shared.loaded) return TRUE;
+  for (const char* path : {"Config\\XEng.cfg", "..\\Config\\XEng.CFG", "XEng.cfg"}) {
+    auto config = std::make_unique<LookConfig>();
+    if (config->Read(path) != S_OK) continue;
+    const char* keys[3] = {"lightpos.x", "lightpos.y", "lightpos.z"};
+    for (int i = 0; i < 3; ++i) {
+      if (const char* value = config->Find(keys[i])) shared.light[static_cast<std::size_t>(i)] = std::atoi(value);
+    }
+    shared.config = std::move(config);
+    break;
+  }
+  shared.loaded = true;
+  return TRUE;
+}
+
+int ReleaseLookConfig() {
+  std::lock_guard lock(LibraryLock());
+  auto& shared = Shared();
+  shared.config.reset();
+  // What the file set goes with it: a later load without a file lights from the defaults.
+  shared.light = {-200, -200, 200};
+  if (!shared.loaded) return 1;
+  shared.loaded = false;
+  return 0;
+}
+
+const LookConfig* CurrentLookConfig() {
+  std::lock_guard lock(LibraryLock());
+  return Shared().config.get();
+}
+
+void GetLookLightPosition(LONG light[3]) {
+  std::lock_guard lock(LibraryLock());
+  for (std::size_t i = 0; i < 3; ++i) light[i] = Shared().light[i];
+}
+
+INorvRenderEngine* GetRenderEngine() {
+  std::lock_guard lock(LibraryLock());
+  auto& shared = Shared();
+  if (shared.engine != nullptr) {
+    shared.engine->AddRef();
+    return shared.engine;
+  }
+  INorvRenderEngine* engine = nullptr;
+  if (FAILED(ctlkit::CreateByClass(CLSID_NorvRenderEngine, IID_INorvRenderEngine, reinterpret_cast<void**>(&engine)))) {
+    return nullptr;
+  }
+  engine->BuildLightMap(shared.light.data());
+  shared.engine = engine;
+  return engine;
+}
+
+ULONG ReleaseRenderEngine() { return ctlkit::ReleaseShared(Shared().engine); }
+
+INorvCursors* GetCursorProvider() {
+  std::lock_guard lock(LibraryLock());
+  auto& shared = Shared();
+  if (shared.cursors != nullptr) {
+    shared.cursors->AddRef();
+    return shared.cursors;
+  }
+  INorvCursors* cursors = nullptr;
+  if (FAILED(ctlkit::CreateByClass(CLSID_NorvCursors, IID_INorvCursors, reinterpret_cast<void**>(&cursors)))) {
+    return nullptr;
+  }
+  shared.cursors = cursors;
+  return cursors;
+}
+
+ULONG ReleaseCursorProvider() { return ctlkit::ReleaseShared(Shared().cursors); }
