@@ -13,8 +13,8 @@ namespace {
 
 using namespace tellarion::test;
 using tellarion::sound::AdpcmEncoder;
-using tellarion::sound::EncodeImaSample;
-using tellarion::sound::ImaChannelState;
+using tellarion::EncodeImaSample;
+using tellarion::ImaChannelState;
 using tellarion::sound::SoundBuffer;
 using tellarion::sound::SoundSink;
 

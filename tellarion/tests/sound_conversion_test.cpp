@@ -7,7 +7,7 @@
 
 #include "norv/test_support.h"
 #include "reduction/sound_plan.h"
-#include "sound/ima_adpcm.h"
+#include "tellarion/ima_adpcm.h"
 #include "sound/resampler.h"
 #include "sound/sample_access.h"
 #include "sound_fixtures.h"
@@ -105,10 +105,10 @@ TEST_F(SoundChainTest, EightBitStereoToPackedStereoPutsTheLeftCodeLow) {
   EXPECT_EQ(get16(out, 22), 2);
   EXPECT_EQ(get16(out, 32), 1);  // block align 2 x 4 / 8
   EXPECT_EQ(get32(out, 44), 301u);
-  tellarion::sound::ImaChannelState left, right;
+  tellarion::ImaChannelState left, right;
   for (int i = 0; i < 301; ++i) {
-    const int l = tellarion::sound::EncodeImaSample(left, tellarion::sound::widen(data[std::size_t(2 * i)]));
-    const int r = tellarion::sound::EncodeImaSample(right, tellarion::sound::widen(data[std::size_t(2 * i + 1)]));
+    const int l = tellarion::EncodeImaSample(left, tellarion::sound::widen(data[std::size_t(2 * i)]));
+    const int r = tellarion::EncodeImaSample(right, tellarion::sound::widen(data[std::size_t(2 * i + 1)]));
     ASSERT_EQ(out[56 + std::size_t(i)], l | r << 4) << "frame " << i;
   }
 }

@@ -96,8 +96,8 @@ inline std::vector<std::int16_t> sines(std::uint32_t rate, std::size_t frames, i
 
 // The 16-bit samples of a plain PCM WAVE file whose data chunk follows a header of `header` bytes.
 inline std::vector<std::int16_t> pcm16_after(const Bytes& file, std::size_t header) {
-  std::vector<std::int16_t> out((file.size() - header) / 2);
-  std::memcpy(out.data(), file.data() + header, out.size() * 2);
+  std::vector<std::int16_t> out(file.size() > header ? (file.size() - header) / 2 : 0);
+  if (!out.empty()) std::memcpy(out.data(), file.data() + header, out.size() * 2);
   return out;
 }
 

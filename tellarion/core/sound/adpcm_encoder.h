@@ -6,8 +6,8 @@
 #include <array>
 #include <cstddef>
 
-#include "sound/ima_adpcm.h"
 #include "sound/sound_buffer.h"
+#include "tellarion/ima_adpcm.h"
 
 namespace tellarion::sound {
 

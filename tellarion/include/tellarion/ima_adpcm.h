@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace tellarion::sound {
+namespace tellarion {
 
 inline constexpr std::array<std::int32_t, 89> kImaStepTable = {
     7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
@@ -58,4 +58,4 @@ inline std::uint8_t EncodeImaSample(ImaChannelState& state, std::int32_t sample)
   return static_cast<std::uint8_t>(code | sign);
 }
 
-}  // namespace tellarion::sound
+}  // namespace tellarion
