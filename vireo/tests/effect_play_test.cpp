@@ -1,0 +1,368 @@
+// Playing effects on the headless display and the virtual clock at 8, 15 and 16 bits: wipes by
+// blit lists, dissolves and pushes by span jobs, aux sources, colours, only-B effects and empty
+// effects, forwards and backwards, played and stepped.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "base/engine_palette.h"
+#include "effects/video_fx.h"
+#include "norv/clock.h"
+#include "support/effect_writer.h"
+#include "vireo/vireo_codes.h"
+#include "win/user.h"
+
+namespace vireo {
+namespace {
+
+using test::EffectImage;
+using test::EffectSpec;
+using test::EffectWriter;
+
+// Chosen before the clock is first read.
+const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
+
+using Picture = std::vector<std::uint16_t>;  // 640x480 pixel values (bytes at 8 bits)
+
+std::uint16_t Pattern(int which, int x, int y, int depth) {
+  const std::uint32_t v = std::uint32_t(x * (3 + which) + y * (7 + 2 * which) + which * 1000);
+  return std::uint16_t(depth == 8 ? v % 251 : depth == 15 ? v & 0x7FFF : v & 0xFFFF);
+}
+
+class Screen {
+ public:
+  explicit Screen(int depth) : depth_(depth) {
+    EXPECT_EQ(DirectDrawCreate(nullptr, &ddraw_, nullptr), DD_OK);
+    EXPECT_EQ(ddraw_->SetCooperativeLevel(GetDesktopWindow(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    EXPECT_EQ(ddraw_->SetDisplayMode(640, 480, DWORD(depth)), DD_OK);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.dwBackBufferCount = 1;
+    EXPECT_EQ(ddraw_->CreateSurface(&desc, &front_, nullptr), DD_OK);
+    DDSCAPS caps{DDSCAPS_BACKBUFFER};
+    EXPECT_EQ(front_->GetAttachedSurface(&caps, &back_), DD_OK);
+    for (auto& work : work_) work = NewSurface(640, 480);
+    for (int i = 0; i < 5; ++i) pictures_.push_back(NewPicture(i));
+  }
+  ~Screen() {
+    for (IDirectDrawSurface* s : pictures_) s->Release();
+    for (IDirectDrawSurface* s : work_) s->Release();
+    back_->Release();
+    front_->Release();
+    ddraw_->Release();
+  }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  EffectEnvironment Environment() const {
+    EffectEnvironment env;
+    env.directDraw = ddraw_;
+    env.backBuffer = back_;
+    env.primary = front_;
+    env.mode = EmptyModeResult();
+    env.mode.depth = std::uint16_t(depth_);
+    env.mode.modeBits = depth_ == 8 ? 8 : 16;
+    env.mode.flags = kModeFast;
+    env.mode.measuredRefresh = 60;
+    env.mode.cyclesPerField = 1e9 / 60;  // the virtual cycle counter runs at 1 GHz
+    for (std::size_t i = 0; i < 4; ++i) env.workSurfaces[i] = work_[i];
+    env.abortFlag = &abort_;
+    env.audioBufferSeconds = 10;
+    env.minSkipFlipFields = 0;
+    env.minSkipEffectsFields = 0;
+    return env;
+  }
+
+  // Picture 0 is A, 1 is B, 2.. are aux pictures.
+  IDirectDrawSurface* picture(int i) const { return pictures_[std::size_t(i)]; }
+  Picture Expected(int i) const {
+    Picture p(640 * 480);
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) p[std::size_t(y * 640 + x)] = Pattern(i, x, y, depth_);
+    return p;
+  }
+  // Shows picture `i` the way the engine cuts to a graphic: into the back buffer, then a flip.
+  void Show(int i) {
+    RECT all{0, 0, 640, 480};
+    ASSERT_EQ(back_->BltFast(0, 0, pictures_[std::size_t(i)], &all, DDBLTFAST_WAIT), DD_OK);
+    ASSERT_EQ(front_->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+  }
+  Picture Front() const { return Read(front_); }
+  std::atomic<std::uint32_t>& abortFlag() { return abort_; }
+  int depth() const { return depth_; }
+
+ private:
+  IDirectDrawSurface* NewSurface(DWORD width, DWORD height) {
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    IDirectDrawSurface* surface = nullptr;
+    EXPECT_EQ(ddraw_->CreateSurface(&desc, &surface, nullptr), DD_OK);
+    return surface;
+  }
+  IDirectDrawSurface* NewPicture(int which) {
+    IDirectDrawSurface* surface = NewSurface(640, 480);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    auto* bytes = static_cast<std::uint8_t*>(desc.lpSurface);
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const std::uint16_t v = Pattern(which, x, y, depth_);
+        if (depth_ == 8) bytes[y * desc.lPitch + x] = std::uint8_t(v);
+        else std::memcpy(bytes + y * desc.lPitch + 2 * x, &v, 2);
+      }
+    surface->Unlock(nullptr);
+    return surface;
+  }
+  Picture Read(IDirectDrawSurface* surface) const {
+    Picture p(640 * 480);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    const auto* bytes = static_cast<const std::uint8_t*>(desc.lpSurface);
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        std::uint16_t v = 0;
+        if (depth_ == 8) v = bytes[y * desc.lPitch + x];
+        else std::memcpy(&v, bytes + y * desc.lPitch + 2 * x, 2);
+        p[std::size_t(y * 640 + x)] = v;
+      }
+    surface->Unlock(nullptr);
+    return p;
+  }
+
+  int depth_;
+  IDirectDraw* ddraw_ = nullptr;
+  IDirectDrawSurface* front_ = nullptr;
+  IDirectDrawSurface* back_ = nullptr;
+  std::array<IDirectDrawSurface*, 4> work_{};
+  std::vector<IDirectDrawSurface*> pictures_;
+  std::atomic<std::uint32_t> abort_{0};
+};
+
+// The first pixel where two pictures differ, and how many do.
+::testing::AssertionResult SamePicture(const Picture& actual, const Picture& expected) {
+  std::size_t differing = 0, first = 0;
+  for (std::size_t i = 0; i < actual.size(); ++i)
+    if (actual[i] != expected[i] && differing++ == 0) first = i;
+  if (differing == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << differing << " pixels differ, first at (" << first % 640 << ", "
+                                       << first / 640 << "): " << actual[first] << " instead of " << expected[first];
+}
+
+struct Transition {
+  const char* name;
+  std::function<EffectSpec()> spec;
+  // Whether pixel (x, y) of frame k (of n) shows the picture in the role of B.
+  std::function<bool(std::size_t n, std::size_t k, int x, int y)> showsB;
+  // For pushes: which source column lands at x.
+  std::function<int(std::size_t n, std::size_t k, int x)> sourceColumn;
+};
+
+const Transition kTransitions[] = {
+    {"wipe, all by the processor", [] { return test::WipeByBlits(6, 0); },
+     [](std::size_t n, std::size_t k, int x, int) { return x < test::WipeColumn(n, k); }, nullptr},
+    {"wipe, B by the hardware", [] { return test::WipeByBlits(6, 1); },
+     [](std::size_t n, std::size_t k, int x, int) { return x < test::WipeColumn(n, k); }, nullptr},
+    {"wipe, more hardware entries than the list holds", [] { return test::WipeByBlits(6, 5); },
+     [](std::size_t n, std::size_t k, int x, int) { return x < test::WipeColumn(n, k); }, nullptr},
+    {"dissolve", [] { return test::DissolveBySpans(5); },
+     [](std::size_t n, std::size_t k, int x, int y) { return test::DissolvedToB(n, k, x, y); }, nullptr},
+    {"push", [] { return test::PushBySpans(5); },
+     [](std::size_t n, std::size_t k, int x, int) { return x >= 640 - test::WipeColumn(n, k); },
+     [](std::size_t n, std::size_t k, int x) {
+       const int shift = test::WipeColumn(n, k);
+       return x >= 640 - shift ? x - (640 - shift) : x + shift;
+     }},
+};
+
+// Frame k as the test reads the transition: role A and role B are the pictures in those slots.
+Picture ExpectedFrame(const Screen& screen, const Transition& t, std::size_t n, std::size_t k, int roleA, int roleB) {
+  const Picture a = screen.Expected(roleA), b = screen.Expected(roleB);
+  Picture frame(640 * 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const bool fromB = t.showsB(n, k, x, y);
+      const int sx = t.sourceColumn ? t.sourceColumn(n, k, x) : x;
+      frame[std::size_t(y * 640 + x)] = (fromB ? b : a)[std::size_t(y * 640 + sx)];
+    }
+  return frame;
+}
+
+class EffectPlay : public ::testing::TestWithParam<int> {};
+
+TEST_P(EffectPlay, TransitionsEndOnPictureBBothWaysAndStepThroughTheirFrames) {
+  ASSERT_TRUE(g_virtual);
+  Screen screen(GetParam());
+  for (const Transition& t : kTransitions) {
+    SCOPED_TRACE(t.name);
+    EffectImage image = EffectWriter::Write(t.spec());
+    std::unique_ptr<CVideoFX> effect;
+    ASSERT_EQ(CVideoFX::CreateFromMemory(screen.Environment(), image.bytes.data(), std::uint32_t(image.bytes.size()),
+                                         effect),
+              0);
+    const std::size_t n = effect->frameCount();
+    for (bool forward : {true, false}) {
+      // Forwards the last frame shows role B, which is picture B. Backwards the first frame is
+      // shown last, in role A, which the exchange of roles gives to picture B.
+      screen.Show(0);
+      ASSERT_EQ(effect->Play({}, screen.picture(1), forward), 0);
+      EXPECT_EQ(effect->directionWord(), forward ? 0 : 1);
+      EXPECT_TRUE(SamePicture(screen.Front(), screen.Expected(1))) << (forward ? "forwards" : "backwards");
+    }
+    // Stepping shows any frame with A on screen and B to come.
+    screen.Show(0);
+    ASSERT_EQ(effect->StepBegin({}, screen.picture(1)), 0);
+    for (std::size_t k : {std::size_t{1}, n / 2, n - 2}) {
+      double fields = -1;
+      ASSERT_EQ(effect->StepFrame(int(k), &fields), 0);
+      EXPECT_GE(fields, 0);
+      EXPECT_TRUE(SamePicture(screen.Front(), ExpectedFrame(screen, t, n, k, 0, 1))) << "frame " << k;
+    }
+    EXPECT_EQ(effect->StepFrame(int(n), nullptr), E_INVALIDARG);
+    ASSERT_EQ(effect->StepEnd(), 0);
+
+    // Backwards the same frame shows the pictures in exchanged roles.
+    screen.Show(0);
+    ASSERT_EQ(effect->PrepareSources({}, screen.picture(1), false), 0);
+    effect->SetCurrentFrame(int(n / 2));
+    ASSERT_EQ(effect->RenderFrame(), 0);
+    ASSERT_EQ(effect->StepFrame(int(n / 2), nullptr), 0);
+    EXPECT_TRUE(SamePicture(screen.Front(), ExpectedFrame(screen, t, n, n / 2, 1, 0))) << "backwards";
+    effect->ReleaseScreenCopy();
+  }
+}
+
+TEST_P(EffectPlay, AuxSourcesColoursAndOnlyB) {
+  Screen screen(GetParam());
+  EffectSpec spec;
+  spec.frameCountItem = 3;
+  spec.sourceTableFlag = 1;
+  spec.sourceEntries = {{1, 2}, {2, 0}};                      // B; a colour
+  spec.colourEntries = {{0, 0x0000FF00}, {1, 0x05000000}, {2, 0x0000FF00}, {3, 0x01FF0000}};  // green; aux 0; red
+  spec.frames.resize(3);
+  // Frame 0: green by the hardware, a red square by the processor, and a red span row.
+  spec.frames[0].records.push_back(test::BlitListSpec{1, {{0x0100, {0, 0, 640, 480}}, {0x0103, {10, 10, 20, 20}}}});
+  spec.frames[0].records.push_back(test::SpanJobList{{0x0301, {100, 200}, {0x01, 0x03, 0x00, 0x00, 0x02, 0x00}}});
+  // Frame 1: aux 0 over the whole screen, with a colour by a source-table entry of value 0.
+  spec.frames[1].records.push_back(test::BlitListSpec{0, {{0x0101, {0, 0, 640, 480}}, {0x0202, {0, 0, 8, 8, 300, 300}}}});
+  // Frame 2: B.
+  spec.frames[2].records.push_back(test::BlitListSpec{0, {{0x0301, {0, 0, 640, 480}}}});
+  EffectImage image = EffectWriter::Write(spec);
+  std::unique_ptr<CVideoFX> effect;
+  ASSERT_EQ(CVideoFX::CreateFromMemory(screen.Environment(), image.bytes.data(), std::uint32_t(image.bytes.size()),
+                                       effect),
+            0);
+  EffectInfo info{};
+  info.size = sizeof info;
+  effect->GetInfo(&info);
+  EXPECT_EQ(info.usesA, 0u);
+  EXPECT_EQ(info.usesB, 1u);
+  EXPECT_EQ(info.auxCount, 1);
+
+  IDirectDrawSurface* aux[] = {screen.picture(2)};
+  const int depth = screen.depth();
+  auto colour = [&](std::uint32_t rgb) -> std::uint16_t {
+    const unsigned r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    if (depth == 8) return NearestPaletteIndex(rgb);
+    if (depth == 15) return std::uint16_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+    return std::uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+  };
+  screen.Show(0);
+  ASSERT_EQ(effect->StepBegin(aux, screen.picture(1)), 0);
+  EXPECT_EQ(effect->filledSlots(), 2);
+  EXPECT_EQ(effect->slotB(), 1);
+  ASSERT_EQ(effect->StepFrame(0, nullptr), 0);
+  Picture expected(640 * 480, colour(0x00FF00));
+  for (int y = 10; y < 20; ++y)
+    for (int x = 10; x < 20; ++x) expected[std::size_t(y * 640 + x)] = colour(0xFF0000);
+  for (int x = 100; x < 419; ++x) expected[std::size_t(200 * 640 + x)] = colour(0xFF0000);
+  EXPECT_TRUE(SamePicture(screen.Front(), expected)) << "frame 0";
+  ASSERT_EQ(effect->StepFrame(1, nullptr), 0);
+  expected = screen.Expected(2);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) expected[std::size_t(y * 640 + x)] = colour(0x00FF00);  // the rectangle, not the point
+  EXPECT_TRUE(SamePicture(screen.Front(), expected)) << "frame 1";
+  ASSERT_EQ(effect->StepEnd(), 0);
+
+  screen.Show(0);
+  ASSERT_EQ(effect->Play(aux, screen.picture(1), true), 0);
+  EXPECT_TRUE(SamePicture(screen.Front(), screen.Expected(1)));
+  // Without its aux picture the effect cannot play.
+  EXPECT_EQ(effect->Play({}, screen.picture(1), true), VIREO_E_UNSUPPORTED_PARAMETERS);
+}
+
+TEST_P(EffectPlay, EmptyEffectsFiveSlotsAndAbort) {
+  Screen screen(GetParam());
+  // No frames: sources are prepared, nothing is painted or flipped.
+  EffectImage empty = EffectWriter::Write(EffectSpec{});
+  std::unique_ptr<CVideoFX> effect;
+  ASSERT_EQ(CVideoFX::CreateFromMemory(screen.Environment(), empty.bytes.data(), std::uint32_t(empty.bytes.size()),
+                                       effect),
+            0);
+  screen.Show(0);
+  ASSERT_EQ(effect->Play({}, screen.picture(1), true), 0);
+  EXPECT_TRUE(SamePicture(screen.Front(), screen.Expected(0)));
+
+  // A, B and three aux pictures need five slots: refused before anything is copied.
+  EffectSpec five = test::TwoSourceSpec(1);
+  five.colourEntries = {{1, 0x05000000}, {2, 0x06000000}, {3, 0x07000000}};
+  five.frames[0].records.push_back(test::BlitListSpec{0, {{0x0301, {0, 0, 640, 480}}}});
+  EffectImage fiveImage = EffectWriter::Write(five);
+  ASSERT_EQ(CVideoFX::CreateFromMemory(screen.Environment(), fiveImage.bytes.data(),
+                                       std::uint32_t(fiveImage.bytes.size()), effect),
+            0);
+  IDirectDrawSurface* aux[] = {screen.picture(2), screen.picture(3), screen.picture(4)};
+  EXPECT_EQ(effect->Play(aux, screen.picture(1), true), VIREO_E_FILE_VERSION);
+  EXPECT_EQ(effect->filledSlots(), 0);
+
+  // An abort before the first frame: nothing is shown.
+  EffectImage wipe = EffectWriter::Write(test::WipeByBlits(4, 0));
+  ASSERT_EQ(CVideoFX::CreateFromMemory(screen.Environment(), wipe.bytes.data(), std::uint32_t(wipe.bytes.size()),
+                                       effect),
+            0);
+  screen.Show(0);
+  screen.abortFlag() = 1;
+  EXPECT_EQ(effect->Play({}, screen.picture(1), true), 0);
+  screen.abortFlag() = 0;
+  EXPECT_TRUE(SamePicture(screen.Front(), screen.Expected(0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, EffectPlay, ::testing::Values(8, 15, 16),
+                         [](const auto& depth) { return std::to_string(depth.param) + "Bits"; });
+
+// Frames are flipped in step with the vertical blank: one a field, or every S + 1 fields.
+TEST(EffectTiming, FramesFollowTheVerticalBlank) {
+  Screen screen(16);
+  struct Case {
+    int minSkipFlipFields;
+    int minSkipEffectsFields;
+    std::int64_t fields;  // from the first flip to the last
+  };
+  const Case cases[] = {{0, 0, 9}, {1, 0, 18}, {0, 2, 3}};
+  EffectImage wipe = EffectWriter::Write(test::WipeByBlits(10, 0));
+  for (const Case& c : cases) {
+    EffectEnvironment env = screen.Environment();
+    env.minSkipFlipFields = c.minSkipFlipFields;
+    env.minSkipEffectsFields = c.minSkipEffectsFields;
+    std::unique_ptr<CVideoFX> effect;
+    ASSERT_EQ(CVideoFX::CreateFromMemory(env, wipe.bytes.data(), std::uint32_t(wipe.bytes.size()), effect), 0);
+    screen.Show(0);
+    const std::int64_t start = norv::clock::now_ns();
+    ASSERT_EQ(effect->Play({}, screen.picture(1), true), 0);
+    const double fields = double(norv::clock::now_ns() - start) * 60 / 1e9;
+    // Preparing takes 20 ms (just over one field) before the first flip.
+    EXPECT_NEAR(fields, double(c.fields) + 2, 1.0) << c.minSkipFlipFields << " " << c.minSkipEffectsFields;
+  }
+}
+
+}  // namespace
+}  // namespace vireo
