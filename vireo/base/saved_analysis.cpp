@@ -1,0 +1,135 @@
+#include "base/saved_analysis.h"
+
+#include <cstring>
+#include <vector>
+
+#include "base/diagnostics.h"
+#include "vireo/vireo_codes.h"
+#include "win/file.h"
+#include "win/process.h"
+
+namespace vireo {
+namespace {
+
+constexpr const char* kModule = "State";
+
+class File {
+ public:
+  explicit File(HANDLE handle) : handle_(handle) {}
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() { Close(); }
+  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  bool Close() {
+    if (handle_ == INVALID_HANDLE_VALUE) return true;
+    const bool closed = CloseHandle(handle_) != FALSE;
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+bool WriteAll(HANDLE file, const void* data, std::size_t size) {
+  DWORD written = 0;
+  return WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
+}
+
+void Forget() {
+  ClearAnalysis();
+  SetAnalysisLoaded(false);
+  if (VireoState* state = GetVireoState()) state->analysisLoaded = 0;
+}
+
+}  // namespace
+
+bool CurrentMachineIdentity(MachineIdentity& identity) {
+  SetPrinting(false);
+  const HRESULT checked = CheckOperatingSystem(identity.system);
+  SetPrinting(true);
+  return SUCCEEDED(checked) && norv::read_boot_identifier(identity.boot);
+}
+
+bool ParseSavedAnalysis(std::span<const std::uint8_t> bytes, SavedAnalysisFile& contents) {
+  if (bytes.size() != kSavedAnalysisFileSize) return false;
+  std::memcpy(&contents, bytes.data(), kSavedAnalysisFileSize);
+  for (const ModeResult& mode : contents.modes)
+    if (mode.size != kModeResultSize) return false;
+  return true;
+}
+
+std::string SavedAnalysisPath() {
+  OpenLogs();
+  return LogFolder() + "vireoState.dat";
+}
+
+bool WriteSavedAnalysisTo(const std::string& path, const MachineIdentity& running) {
+  SavedAnalysisFile contents{};
+  contents.modes = ModeResults();
+  contents.header = SavedHeader();
+  // The stamp takes the place of deleting the file at the next restart.
+  contents.boot = running.boot;
+
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".%08lx.tmp", static_cast<unsigned long>(GetCurrentProcessId()));
+  const std::string temporary = path + suffix;
+  File file(CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.ok()) return false;
+  const bool written = WriteAll(file.get(), &contents, sizeof contents) && FlushFileBuffers(file.get());
+  if (!file.Close() || !written || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileA(temporary.c_str());
+    Report(VIREO_E_FILE_SAVE, kModule, __LINE__);
+    return false;
+  }
+  return true;
+}
+
+bool WriteSavedAnalysis() {
+  MachineIdentity running;
+  // Without the machine start the file could outlive a restart, so it is not written at all.
+  if (!CurrentMachineIdentity(running)) return false;
+  return WriteSavedAnalysisTo(SavedAnalysisPath(), running);
+}
+
+bool ReadSavedAnalysisFrom(const std::string& path, const MachineIdentity& running) {
+  std::vector<std::uint8_t> bytes(kSavedAnalysisFileSize + 1);
+  DWORD read = 0;
+  {
+    File file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                          nullptr));
+    if (!file.ok() || !ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
+      Forget();
+      return false;
+    }
+  }
+  SavedAnalysisFile contents{};
+  if (!ParseSavedAnalysis(std::span(bytes).first(read), contents) ||
+      contents.header.isWindowsNT != running.system.isWindowsNT || contents.header.osCode != running.system.osCode) {
+    Forget();
+    return false;
+  }
+  if (contents.boot != running.boot) {
+    // Measured before the last restart: as stale as if the restart had deleted it.
+    DeleteFileA(path.c_str());
+    Forget();
+    return false;
+  }
+  ModeResults() = contents.modes;
+  SavedHeader() = contents.header;
+  SetAnalysisLoaded(true);
+  if (VireoState* state = GetVireoState()) state->analysisLoaded = 1;
+  return true;
+}
+
+bool ReadSavedAnalysis() {
+  MachineIdentity running;
+  if (!CurrentMachineIdentity(running)) {
+    Forget();
+    return false;
+  }
+  return ReadSavedAnalysisFrom(SavedAnalysisPath(), running);
+}
+
+}  // namespace vireo
