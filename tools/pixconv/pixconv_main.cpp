@@ -7,7 +7,8 @@
 // (a reduced-size load where the input format offers one), compression=N (the output
 // format's compression choice), depth=N (the output format's depth flag).
 // Exit status: 0 converted, 1 wrong arguments, 2 the library could not start, 3 the input
-// could not be loaded, 4 the output could not be saved.
+// could not be loaded, 4 the output could not be saved. A refusal is one line on standard
+// error naming the file and the library's reason; the coding libraries print nothing.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "pixconv_settings.h"
+#include "pixvert/error_text.h"
 #include "pixvert/manager.h"
 #include "win/com.h"
 #include "win/module.h"
@@ -53,6 +55,16 @@ std::string hex(HRESULT hr) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
   return text;
+}
+
+// The library's reason for the last refusal on this thread, else what failed and its code.
+std::string reason_for(IPixvertManager4* manager, const std::string& otherwise, HRESULT hr) {
+  Held<IPixvertErrorText> errors;
+  char text[256] = {};
+  if (SUCCEEDED(manager->QueryInterface(IID_IPixvertErrorText, errors.out())) && errors.p != nullptr &&
+      errors.p->GetErrorText(sizeof text, text) == S_OK)
+    return text;
+  return otherwise + " (" + hex(hr) + ")";
 }
 
 // The library registers itself from the program folder the first time it is needed.
@@ -95,18 +107,15 @@ HRESULT save_format_for(IPixvertManager4* manager, const std::string& extension,
   }
 }
 
-// The pixel formats to ask the reader for, best first: the file's own when it is 24-bit,
-// 32-bit or 8-bit palette, then 32-bit (alpha kept), then 24-bit. A translator that produces
-// another format converts, and a load that cannot be converted is tried with the next.
-std::vector<DWORD> load_pixel_formats(IPixvertFormat4* format, const std::string& input) {
+// The pixel format to ask the reader for: the file's own when it is 24-bit, 32-bit or 8-bit
+// palette, else 32-bit (alpha kept), which every translator's pictures convert to. The file is
+// read once: a damaged file is refused by the one load, not tried again in other formats.
+DWORD load_pixel_format(IPixvertFormat4* format, const std::string& input) {
   BITMAPINFOHEADER header{};
   DWORD own = 0;
-  std::vector<DWORD> formats;
   if (SUCCEEDED(format->GetInfo(input.c_str(), &header, &own)) && (own == 0x400 || own == 0x800 || own == 0x4000))
-    formats.push_back(own);
-  for (DWORD fallback : {0x800u, 0x400u})
-    if (fallback != own) formats.push_back(fallback);
-  return formats;
+    return own;
+  return 0x800;
 }
 
 int convert(const std::string& input, const std::string& output, const pixconv::Settings& settings) {
@@ -119,16 +128,13 @@ int convert(const std::string& input, const std::string& output, const pixconv::
   Held<IPixvertFormat4> reader;
   hr = manager.p->FindFormatForFile(input.c_str(), 0, nullptr, &reader.p, 1);
   if (FAILED(hr) || reader.p == nullptr)
-    return fail(kLoadFailed, "\"" + input + "\": no translator recognises this file");
+    return fail(kLoadFailed, "\"" + input + "\": " + reason_for(manager.p, "no translator recognises this file", hr));
   std::string error;
   if (!pixconv::apply_load_settings(settings, reader.p, &error)) return fail(kUsage, error);
   Held<IPixvertImage2> picture;
-  for (DWORD pixelFormat : load_pixel_formats(reader.p, input)) {
-    hr = reader.p->Load4(input.c_str(), pixelFormat, &picture.p, nullptr);
-    if (hr == S_OK && picture.p != nullptr) break;
-  }
+  hr = reader.p->Load4(input.c_str(), load_pixel_format(reader.p, input), &picture.p, nullptr);
   if (hr != S_OK || picture.p == nullptr)
-    return fail(kLoadFailed, "\"" + input + "\" could not be loaded (" + hex(hr) + ")");
+    return fail(kLoadFailed, "\"" + input + "\": " + reason_for(manager.p, "could not be loaded", hr));
 
   const std::string extension = upper_extension(output);
   Held<IPixvertFormat4> writer;
@@ -136,7 +142,8 @@ int convert(const std::string& input, const std::string& output, const pixconv::
     return fail(kSaveFailed, "\"" + output + "\": no translator saves files with the extension \"" + extension + "\"");
   if (!pixconv::apply_save_settings(settings, writer.p, &error)) return fail(kUsage, error);
   hr = writer.p->Save4(output.c_str(), picture.p, 0);
-  if (FAILED(hr)) return fail(kSaveFailed, "\"" + output + "\" could not be saved (" + hex(hr) + ")");
+  if (FAILED(hr))
+    return fail(kSaveFailed, "\"" + output + "\": " + reason_for(manager.p, "could not be saved", hr));
   return kConverted;
 }
 

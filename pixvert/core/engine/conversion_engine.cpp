@@ -78,7 +78,7 @@ HRESULT engine_convert(IPixvertImage* source, DWORD code, IPixvertImage** out,
     return E_FAIL;
   const std::int32_t width = header.biWidth;
   const std::int32_t height = std::abs(header.biHeight);
-  if (width <= 0 || height <= 0 || height > 0x7FFF) return E_FAIL;
+  if (width <= 0 || height <= 0 || height > kLargestChainRows) return E_FAIL;
 
   ChainEnds ends;
   ends.source.width = width;
@@ -146,7 +146,7 @@ HRESULT engine_create_chain(SNorvBitMap* source, DWORD code, LayoutDescriber* de
   const PixelFormatTraits* traits = pixel_format_traits(code);
   if (traits == nullptr) return E_INVALIDARG;
   const std::int32_t height = std::abs(source->header->biHeight);
-  if (height > 0x7FFF) return E_INVALIDARG;
+  if (height > kLargestChainRows) return E_INVALIDARG;
 
   ChainEnds ends;
   ends.source.width = source->header->biWidth;

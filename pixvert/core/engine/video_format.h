@@ -8,6 +8,9 @@
 
 namespace pixvert {
 
+// The most rows a layout descriptor, and so a conversion chain, can describe.
+inline constexpr std::int32_t kLargestChainRows = 0x7FFF;
+
 struct VideoFormatInfo {
   float bytesPerPixel = 0;
   std::uint32_t rowBytes = 0;        // integer part of width x bytes per pixel + 0.99999

@@ -118,12 +118,12 @@ HRESULT FormatBase::Load(const char* name, DWORD pixelFormat, IPixvertImage** im
   return loaded->QueryInterface(IID_IPixvertImage, reinterpret_cast<void**>(image));
 }
 
-HRESULT FormatBase::Save(const char* name, IPixvertImage* image, DWORD flags) {
+HRESULT FormatBase::Save(const char* name, IPixvertImage* image, DWORD_PTR progress) {
   if (name == nullptr || image == nullptr) return E_INVALIDARG;
   ComPtr<IPixvertImage2> picture;
   const HRESULT hr = image->QueryInterface(IID_IPixvertImage2, picture.put_void());
   if (FAILED(hr)) return hr;
-  return Save4(name, picture.get(), flags);
+  return Save4(name, picture.get(), progress);
 }
 
 HRESULT FormatBase::SetFrame(LONG index) {
@@ -184,7 +184,7 @@ HRESULT FormatBase::SetLoadScale(LONG numerator, LONG denominator) {
 
 HRESULT FormatBase::GetFormatKey(DWORD* key) { return key == nullptr ? E_INVALIDARG : E_NOTIMPL; }
 
-HRESULT FormatBase::Save4(const char* name, IPixvertImage2* image, DWORD) {
+HRESULT FormatBase::Save4(const char* name, IPixvertImage2* image, DWORD_PTR) {
   return name == nullptr || image == nullptr ? E_INVALIDARG : E_NOTIMPL;
 }
 

@@ -47,7 +47,7 @@ class FormatBase : public ComUtilsObject, public IPixvertFormat {
   HRESULT SetStream(IPixvertStream* stream) override;
   HRESULT Load(const char* name, DWORD pixelFormat, IPixvertImage** image,
                IFotrixProgress* progress) override;
-  HRESULT Save(const char* name, IPixvertImage* image, DWORD flags) override;
+  HRESULT Save(const char* name, IPixvertImage* image, DWORD_PTR progress) override;
   HRESULT SetFrame(LONG index) override;
   HRESULT GetFrame(LONG* index) override;
   HRESULT GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) override;
@@ -77,7 +77,7 @@ class FormatBase : public ComUtilsObject, public IPixvertFormat {
                  DWORD* targetSize) override;
   HRESULT Load4(const char* name, DWORD pixelFormat, IPixvertImage2** image,
                 IFotrixProgress* progress) override;
-  HRESULT Save4(const char* name, IPixvertImage2* image, DWORD flags) override;
+  HRESULT Save4(const char* name, IPixvertImage2* image, DWORD_PTR progress) override;
   HRESULT SetColour1(WORD red, WORD green, WORD blue) override;
   HRESULT SetColour2(WORD red, WORD green, WORD blue) override;
   HRESULT LoadOptions(IStream* stream) override;

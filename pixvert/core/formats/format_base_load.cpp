@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/formats/format_base.h"
+#include "core/formats/translator_checks.h"
 
 namespace pixvert {
 namespace {
@@ -17,6 +18,7 @@ HRESULT FormatBase::LoadEx(const char* name, DWORD pixelFormat, IPixvertImage2**
   if (name == nullptr || image == nullptr) return E_INVALIDARG;
   // A name the file-name field cannot hold is refused, never cut short.
   if (!fits_name_field(name)) return E_INVALIDARG;
+  clear_refusal();
   const char* resolved = name;
   if (sequenceActive_) {
     if (std::strcmp(name, sequenceName_) == 0) {

@@ -12,12 +12,9 @@ HRESULT make_load_picture(const LoadRequest& request, DWORD produced, LONG width
   if (FAILED(hr)) return hr;
   if (request.sizeGiven) {
     if (request.targetSize == nullptr) return E_INVALIDARG;
+    hr = check_caller_size(request.pixelFormat, width, height, request.targetSize);
+    if (hr != S_OK) return hr;
     const DWORD needed = GetBitsSizeForFormat(request.pixelFormat, width, height);
-    if (needed == 0 || needed == 0xFFFFFFFFu) return E_FAIL;
-    if (*request.targetSize < needed) {
-      *request.targetSize = needed;
-      return PIXVERT_E_BUFFER_TOO_SMALL;
-    }
     if (request.pixelFormat == produced) {
       if (request.targetInfo == nullptr || request.targetBits == nullptr) return E_INVALIDARG;
       hr = (*picture)->AttachEx(request.targetInfo, produced, request.targetBits, needed, TRUE);

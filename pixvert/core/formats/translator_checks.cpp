@@ -9,16 +9,35 @@
 
 namespace pixvert {
 
+namespace {
+
+constexpr std::size_t kReasonSize = 256;
+thread_local char lastRefusal[kReasonSize] = {};
+
+}  // namespace
+
 HRESULT refuse(HRESULT code, const char* file, const char* reasonFormat, ...) {
-  char reason[256];
+  char reason[kReasonSize];
   va_list args;
   va_start(args, reasonFormat);
   std::vsnprintf(reason, sizeof reason, reasonFormat, args);
   va_end(args);
+  set_refusal(reason);
   char line[600];
   std::snprintf(line, sizeof line, "%s: %s\n", file != nullptr ? file : "(stream)", reason);
   OutputDebugStringA(line);
   return code;
+}
+
+const char* last_refusal() { return lastRefusal; }
+void clear_refusal() { lastRefusal[0] = '\0'; }
+void set_refusal(const char* reason) { std::snprintf(lastRefusal, sizeof lastRefusal, "%s", reason); }
+
+void note_library_warning(const char* file, const char* library, const char* message) {
+  char line[600];
+  std::snprintf(line, sizeof line, "%s: %s warning: %s\n", file != nullptr ? file : "(stream)", library,
+                message != nullptr ? message : "");
+  OutputDebugStringA(line);
 }
 
 bool picture_size_acceptable(const char* file, std::int64_t width, std::int64_t height,

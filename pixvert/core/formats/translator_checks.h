@@ -16,9 +16,19 @@ inline constexpr std::int32_t kLargestPictureSide = 65535;
 // Decoded pictures beyond this are refused rather than allocated.
 inline constexpr std::uint64_t kLargestPictureBytes = std::uint64_t{1} << 30;
 
-// Writes "<file>: <reason>" to the debug log and returns `code`.
+// Writes "<file>: <reason>" to the debug log, keeps the reason as the thread's last refusal
+// and returns `code`.
 HRESULT refuse(HRESULT code, const char* file, const char* reasonFormat, ...)
     __attribute__((format(printf, 3, 4)));
+
+// The reason of the thread's last refusal ("" when none since the last clear), as clients read
+// it through IPixvertErrorText; cleared when a search, load or save starts.
+const char* last_refusal();
+void clear_refusal();
+void set_refusal(const char* reason);
+
+// A coding library's warning: to the debug log only, never to the terminal.
+void note_library_warning(const char* file, const char* library, const char* message);
 
 // Width and height positive and within the limits, and the bits of `pixelFormat` in bounds.
 bool picture_size_acceptable(const char* file, std::int64_t width, std::int64_t height,

@@ -30,6 +30,15 @@ ComUtilsObject* PixImage::CreateObject(IUnknown* outer, HRESULT* result) {
   return new (std::nothrow) PixImage(outer, result);
 }
 
+HRESULT check_caller_size(DWORD code, LONG width, LONG height, DWORD* callerSize) {
+  if (callerSize == nullptr) return E_INVALIDARG;
+  const DWORD needed = GetBitsSizeForFormat(code, width, height);
+  if (needed == 0 || needed == 0xFFFFFFFFu) return E_FAIL;
+  if (*callerSize >= needed) return S_OK;
+  *callerSize = needed;
+  return PIXVERT_E_BUFFER_TOO_SMALL;
+}
+
 HRESULT NewPixImage(IPixvertImage** out) {
   if (out == nullptr) return E_INVALIDARG;
   *out = nullptr;
@@ -214,6 +223,11 @@ HRESULT PixImage::Convert(DWORD pixelFormat, IPixvertImage** out, IFotrixProgres
                           BITMAPINFOHEADER* callerHeader, void* callerBits, DWORD* callerSize) {
   if (pixels_ == nullptr) return E_FAIL;
   if (out == nullptr) return E_INVALIDARG;
+  if (callerSize != nullptr) {
+    const BITMAPINFOHEADER* h = header();
+    if (HRESULT hr = check_caller_size(pixelFormat, h->biWidth, h->biHeight, callerSize); hr != S_OK)
+      return hr == PIXVERT_E_BUFFER_TOO_SMALL ? hr : E_FAIL;
+  }
   HRESULT hr = matrix_convert(options_, this, pixelFormat, out, progress, callerHeader,
                               callerBits, callerSize);
   if (hr == E_NOTIMPL) return engine_convert(this, pixelFormat, out, progress);

@@ -75,4 +75,10 @@ class PixImage final : public ComUtilsObject, public IPixvertImage {
 // A new, empty picture object (one reference, held by the caller).
 HRESULT NewPixImage(IPixvertImage** out);
 
+// The one rule of a caller's buffer, for conversions and loads alike: S_OK when *callerSize
+// holds the bits of a width x height picture of `code`; else the size needed goes into
+// *callerSize and the answer is PIXVERT_E_BUFFER_TOO_SMALL, whether or not a buffer was passed
+// (a size of 0 asks only for the size). E_FAIL for a picture whose size cannot be given.
+HRESULT check_caller_size(DWORD code, LONG width, LONG height, DWORD* callerSize);
+
 }  // namespace pixvert

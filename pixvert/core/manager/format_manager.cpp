@@ -1,10 +1,12 @@
 #include "core/manager/format_manager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "core/formats/format_list.h"
+#include "core/formats/translator_checks.h"
 #include "core/options/options_stream.h"
 #include "pixvert/options_ui.h"
 #include "win/com.h"
@@ -32,7 +34,15 @@ HRESULT FormatManager::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
   if (iid == IID_IPixvertManager || iid == IID_IPixvertManager2 || iid == IID_IPixvertManager3 ||
       iid == IID_IPixvertManager4)
     return ComUtilsGetInterface(static_cast<IPixvertManager*>(this), ppv);
+  if (iid == IID_IPixvertErrorText) return ComUtilsGetInterface(static_cast<IPixvertErrorText*>(this), ppv);
   return ComUtilsObject::NonDelegatingQueryInterface(iid, ppv);
+}
+
+HRESULT FormatManager::GetErrorText(LONG length, char* buffer) {
+  if (buffer == nullptr || length < 1) return E_INVALIDARG;
+  const char* reason = last_refusal();
+  std::snprintf(buffer, static_cast<std::size_t>(length), "%s", reason);
+  return reason[0] != '\0' ? S_OK : S_FALSE;
 }
 
 void FormatManager::copy_settings(IPixvertFormat4* format) {

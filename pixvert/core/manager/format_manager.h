@@ -4,11 +4,12 @@
 
 #include "core/com_support.h"
 #include "core/options/shared_option_fields.h"
+#include "pixvert/error_text.h"
 #include "pixvert/manager.h"
 
 namespace pixvert {
 
-class FormatManager final : public ComUtilsObject, public IPixvertManager {
+class FormatManager final : public ComUtilsObject, public IPixvertManager, public IPixvertErrorText {
  public:
   FormatManager(IUnknown* outer, HRESULT* result);
   ~FormatManager() override;
@@ -17,11 +18,14 @@ class FormatManager final : public ComUtilsObject, public IPixvertManager {
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override;
   COMUTILS_FORWARD_IUNKNOWN
 
+  // ---- IPixvertErrorText: the reason of the thread's last refusal ----
+  HRESULT GetErrorText(LONG length, char* buffer) override;
+
   HRESULT OpenFile(const char* name, LONG textLength, char* text, IPixvertFormat** format) override;
   HRESULT GetFormatForExt(const char* extension, IPixvertFormat** format) override;
   HRESULT LoadFile(const char* name, DWORD pixelFormat, IPixvertImage** image,
                    IFotrixProgress* progress, IPixvertFormat** format) override;
-  HRESULT SaveFile(const char* name, IPixvertImage* image, DWORD flags) override;
+  HRESULT SaveFile(const char* name, IPixvertImage* image, DWORD_PTR progress) override;
   HRESULT EnumLoadFormats(IPixvertFormatEnum** out) override;
   HRESULT EnumSaveFormats(IPixvertFormatEnum** out) override;
   HRESULT SetStream(IPixvertStream* stream) override;

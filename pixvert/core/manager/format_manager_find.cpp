@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/formats/format_list.h"
+#include "core/formats/translator_checks.h"
 #include "core/manager/format_manager.h"
 #include "win/com.h"
 
@@ -53,6 +54,7 @@ HRESULT FormatManager::FindFormatForFile(const char* name, LONG textLength, char
                                          IPixvertFormat4** format, LONG request) {
   if (format == nullptr) return E_INVALIDARG;
   *format = nullptr;
+  clear_refusal();
   const FormatList& list = FormatList::instance();
   const std::size_t count = list.count();
   std::vector<bool> mayProbe(count);
@@ -87,6 +89,9 @@ HRESULT FormatManager::FindFormatForFile(const char* name, LONG textLength, char
       }
     }
   }
+  // Why the translators named by the extension refused the file says most; the probes of the
+  // others only say that it is not theirs.
+  const std::string extensionRefusal = last_refusal();
   if (!found && bruteForce_ != 0) {
     for (std::size_t i = 0; i < count && !found; ++i) {
       if (!mayProbe[i] || !qualifies(list.entry(i), request)) continue;
@@ -96,7 +101,11 @@ HRESULT FormatManager::FindFormatForFile(const char* name, LONG textLength, char
       if (candidate->Open(name) == S_OK) found = candidate;
     }
   }
-  if (!found) return E_FAIL;
+  if (!found) {
+    set_refusal(!extensionRefusal.empty() ? extensionRefusal.c_str() : "no translator recognises this file");
+    return E_FAIL;
+  }
+  clear_refusal();
   if (text != nullptr && textLength != 0) found->GetExtensionText(textLength, text);
   *format = found.detach();
   return S_OK;
@@ -254,7 +263,7 @@ HRESULT FormatManager::SetFileFrameRate(const char* name, LONG a, LONG rate) {
   return found->SetFileFrameRate(name, a, rate);
 }
 
-HRESULT FormatManager::SaveFile(const char* name, IPixvertImage* image, DWORD flags) {
+HRESULT FormatManager::SaveFile(const char* name, IPixvertImage* image, DWORD_PTR progress) {
   if (image == nullptr) return E_INVALIDARG;
   ComPtr<IPixvertFormat> source;
   image->GetFormat(source.put());
@@ -265,9 +274,9 @@ HRESULT FormatManager::SaveFile(const char* name, IPixvertImage* image, DWORD fl
     current->SetStream(stream_);
     current->SetFrame(static_cast<LONG>(currentFrame_));
     current->SetFrameRate(frameRate_, frameScale_);
-    return current->Save(name, image, flags);
+    return current->Save(name, image, progress);
   }
-  return source->Save(name, image, flags);
+  return source->Save(name, image, progress);
 }
 
 }  // namespace pixvert

@@ -172,12 +172,9 @@ HRESULT ConversionMatrix::convert_locked(IPixvertImage* source, IPixvertImage** 
   if (FAILED(hr)) return hr;
   const bool callerBuffer = callerSize != nullptr;
   if (callerBuffer) {
+    if (hr = check_caller_size(code, width, height, callerSize); hr != S_OK) return hr;
     if (callerHeader == nullptr || callerBits == nullptr) return E_INVALIDARG;
     const DWORD need = GetBitsSizeForFormat(code, width, height);
-    if (need > *callerSize) {
-      *callerSize = need;
-      return PIXVERT_E_BUFFER_TOO_SMALL;
-    }
     hr = result->AttachEx(callerHeader, code, callerBits, need, TRUE);
     if (FAILED(hr)) return hr;
     callerHeader->biWidth = width;

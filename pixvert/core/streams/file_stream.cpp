@@ -30,7 +30,8 @@ std::string folder_of(const std::string& name) {
 FileStream::FileStream(IUnknown* outer, HRESULT* result)
     : ComUtilsObject(outer, result), file_(INVALID_HANDLE_VALUE) {}
 
-FileStream::~FileStream() { Close(); }
+// A write never closed was never completed: its temporary file goes.
+FileStream::~FileStream() { Discard(); }
 
 ComUtilsObject* FileStream::CreateObject(IUnknown* outer, HRESULT* result) {
   return new (std::nothrow) FileStream(outer, result);
@@ -38,6 +39,8 @@ ComUtilsObject* FileStream::CreateObject(IUnknown* outer, HRESULT* result) {
 
 HRESULT FileStream::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
   if (iid == IID_IPixvertStream) return ComUtilsGetInterface(static_cast<IPixvertStream*>(this), ppv);
+  if (iid == IID_IPixvertStreamDiscard)
+    return ComUtilsGetInterface(static_cast<IPixvertStreamDiscard*>(this), ppv);
   return ComUtilsObject::NonDelegatingQueryInterface(iid, ppv);
 }
 
@@ -87,6 +90,15 @@ HRESULT FileStream::Close() {
     targetName_.clear();
   }
   return hr;
+}
+
+HRESULT FileStream::Discard() {
+  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  file_ = INVALID_HANDLE_VALUE;
+  if (!temporaryName_.empty()) DeleteFileA(temporaryName_.c_str());
+  temporaryName_.clear();
+  targetName_.clear();
+  return S_OK;
 }
 
 HRESULT FileStream::IsClosed() { return file_ == INVALID_HANDLE_VALUE ? S_FALSE : S_OK; }

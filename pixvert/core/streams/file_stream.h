@@ -1,15 +1,17 @@
 // A byte stream over a file. A file opened for writing is written under a temporary name
-// beside it and put in place when the stream is closed.
+// beside it and put in place when the stream is closed; a discarded write (a save that failed
+// or was stopped) leaves the old file as it was.
 #pragma once
 
 #include <string>
 
 #include "core/com_support.h"
+#include "core/streams/save_target.h"
 #include "pixvert/stream.h"
 
 namespace pixvert {
 
-class FileStream final : public ComUtilsObject, public IPixvertStream {
+class FileStream final : public ComUtilsObject, public IPixvertStream, public IPixvertStreamDiscard {
  public:
   FileStream(IUnknown* outer, HRESULT* result);
   ~FileStream() override;
@@ -35,6 +37,9 @@ class FileStream final : public ComUtilsObject, public IPixvertStream {
   HRESULT GetSize(LONG* size) override;
   HRESULT Tell(LONG* position) override;
   HRESULT Flush() override;
+
+  // ---- IPixvertStreamDiscard ----
+  HRESULT Discard() override;
 
  private:
   template <class T>

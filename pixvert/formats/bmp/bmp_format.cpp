@@ -1,6 +1,8 @@
 // The BMP translator's identity, probe, header report and capability table.
 #include "formats/bmp/bmp_format.h"
 
+#include "core/formats/translator_checks.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -73,7 +75,18 @@ HRESULT BmpFormat::Open(const char* name) {
   StreamCloser closer{stream_};
   std::unique_ptr<BmpCodec> codec = make_codec(nullptr, 0);
   if (codec == nullptr) return E_OUTOFMEMORY;
-  return codec->Probe(stream_) == S_OK ? S_OK : S_FALSE;
+  if (codec->Probe(stream_) == S_OK) return S_OK;
+  // A bitmap with a later header version is a BMP this translator does not read: say so.
+  std::uint8_t start[kBmpFileHeaderSize + 4] = {};
+  DWORD count = sizeof start;
+  stream_->SetByteOrder(kLittleEndian);
+  if (SUCCEEDED(stream_->Seek(0, kSeekFromStart)) && SUCCEEDED(stream_->Read(start, &count)) &&
+      count == sizeof start && start[0] == 'B' && start[1] == 'M') {
+    const std::uint32_t headerSize = start[14] | start[15] << 8 | start[16] << 16 | std::uint32_t{start[17]} << 24;
+    return refuse(S_FALSE, name, "BMP information header of %u bytes; only %u-byte headers are read",
+                  static_cast<unsigned>(headerSize), static_cast<unsigned>(kBmpInfoHeaderSize));
+  }
+  return S_FALSE;
 }
 
 HRESULT BmpFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) {
@@ -90,10 +103,12 @@ HRESULT BmpFormat::read_info(const char* name, BITMAPINFOHEADER* header, DWORD* 
   StreamCloser closer{stream_};
   BITMAPINFOHEADER info{};
   DWORD count = sizeof info;
-  if (FAILED(stream_->Seek(kBmpFileHeaderSize, kSeekFromStart)) ||
-      stream_->Read(&info, &count) != S_OK || count != sizeof info ||
-      info.biSize != kBmpInfoHeaderSize)
-    return E_FAIL;
+  if (FAILED(stream_->Seek(kBmpFileHeaderSize, kSeekFromStart))) return E_FAIL;
+  stream_->Read(&info, &count);
+  if (count != sizeof info) return refuse(E_FAIL, name, "the file ends inside the BMP headers");
+  if (info.biSize != kBmpInfoHeaderSize)
+    return refuse(E_FAIL, name, "BMP information header of %u bytes; only %u-byte headers are read",
+                  static_cast<unsigned>(info.biSize), static_cast<unsigned>(kBmpInfoHeaderSize));
   if (header != nullptr) *header = info;
   if (pixelFormat != nullptr) *pixelFormat = bmp_produced_format(info.biBitCount, info.biCompression);
   return S_OK;

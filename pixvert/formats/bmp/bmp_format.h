@@ -26,7 +26,7 @@ class BmpFormat final : public TranslatorBase {
   // ---- IPixvertFormat ----
   HRESULT Open(const char* name) override;
   HRESULT GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) override;
-  HRESULT Save4(const char* name, IPixvertImage2* image, DWORD flags) override;
+  HRESULT Save4(const char* name, IPixvertImage2* image, DWORD_PTR progress) override;
 
   // ---- hooks ----
   // A BMP codec over the translator header (which takes the picture's size and bit count when

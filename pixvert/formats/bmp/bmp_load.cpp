@@ -1,5 +1,8 @@
 // Loading a BMP file: the rows as they are stored, 1-bit rows widened to a byte a pixel, and
-// run-length data decoded into 8-bit rows. Rows a short file does not reach stay cleared.
+// run-length data decoded into 8-bit rows. One rule for a file cut short, at every depth and in
+// every encoding: what it holds is loaded and the rows it does not reach stay cleared. A stream
+// answers a short read with the bytes it had (a memory stream as a failure), so every read here
+// takes the count it got, and only a read of nothing is the end.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +22,10 @@
 namespace pixvert {
 namespace {
 
-// A stored byte holds at most this many decoded ones in run-length data (a run of 255 pixels
-// in two bytes, deltas aside); uncompressed files cut short are taken up to the same ratio.
+// A file byte stands for at most this many bytes of the picture at one bit a pixel: a run of
+// 255 pixels in two bytes, a cut file's cleared rows. Measured against the whole file and the
+// pixel count, so the rule is the same at every depth; a tiny file declaring a huge picture is
+// refused before memory is spent on it.
 constexpr std::uint64_t kBestBmpRatio = 4096;
 
 bool compression_matches(const BITMAPINFOHEADER& info) {
@@ -43,8 +48,7 @@ HRESULT read_rows(IPixvertStream* stream, BYTE* bits, std::size_t pitch, std::si
                   std::size_t rows, IFotrixProgress* progress, ProgressInfo& record) {
   for (std::size_t row = 0; row < rows; ++row) {
     DWORD count = static_cast<DWORD>(rowBytes);
-    const HRESULT hr = stream->Read(bits + row * pitch, &count);
-    if (FAILED(hr)) return hr;
+    stream->Read(bits + row * pitch, &count);
     if (count < rowBytes) {
       std::memset(bits + row * pitch + count, 0, (rows - row) * pitch - count);
       return S_OK;
@@ -65,8 +69,7 @@ HRESULT read_bilevel(IPixvertStream* stream, BYTE* bits, std::size_t pitch, std:
     return E_OUTOFMEMORY;
   }
   DWORD count = static_cast<DWORD>(stored.size());
-  const HRESULT hr = stream->Read(stored.data(), &count);
-  if (FAILED(hr)) return hr;
+  stream->Read(stored.data(), &count);  // what the file does not hold stays cleared
   for (std::size_t row = 0; row < rows; ++row) {
     const BYTE* in = stored.data() + row * rowBytes;
     BYTE* out = bits + row * pitch;
@@ -79,9 +82,10 @@ HRESULT read_bilevel(IPixvertStream* stream, BYTE* bits, std::size_t pitch, std:
 // Run-length data: the image-size field's bytes, or everything to the end of the file.
 HRESULT read_rle(IPixvertStream* stream, const BITMAPINFOHEADER& info, std::uint64_t available,
                  std::span<BYTE> bits, std::size_t pitch, std::size_t width, std::size_t rows) {
+  std::fill(bits.begin(), bits.end(), BYTE{0});
   std::uint64_t size = info.biSizeImage != 0 ? info.biSizeImage : available;
   size = std::min(size, available);
-  if (size == 0) return E_FAIL;
+  if (size == 0) return S_OK;
   std::vector<BYTE> data;
   try {
     data.resize(size);
@@ -89,8 +93,8 @@ HRESULT read_rle(IPixvertStream* stream, const BITMAPINFOHEADER& info, std::uint
     return E_OUTOFMEMORY;
   }
   DWORD count = static_cast<DWORD>(data.size());
-  if (stream->Read(data.data(), &count) != S_OK || count == 0) return E_FAIL;
-  std::fill(bits.begin(), bits.end(), BYTE{0});
+  stream->Read(data.data(), &count);
+  count = std::min<DWORD>(count, static_cast<DWORD>(data.size()));
   BoundedRowWriter writer(bits, pitch, width, rows);
   const std::span<const BYTE> read(data.data(), count);
   if (info.biCompression == kBmpRle8)
@@ -157,8 +161,9 @@ HRESULT BmpFormat::load(const char* name, DWORD pixelFormat, IPixvertImage2** re
   const std::uint64_t stored = fileSize > 0 && bitsOffset < static_cast<DWORD>(fileSize)
                                    ? static_cast<DWORD>(fileSize) - bitsOffset
                                    : 0;
-  const std::uint64_t rawBytes = bmp_row_bytes(info.biBitCount, width) * std::uint64_t(height);
-  if (!declared_size_plausible(name, rawBytes, std::max<std::uint64_t>(stored, 1), kBestBmpRatio))
+  const std::uint64_t bilevelBytes = bmp_row_bytes(1, width) * std::uint64_t(height);
+  if (!declared_size_plausible(name, bilevelBytes, static_cast<std::uint64_t>(std::max<LONG>(fileSize, 1)),
+                               kBestBmpRatio))
     return E_FAIL;
 
   ComPtr<IPixvertImage> picture;
@@ -177,9 +182,10 @@ HRESULT BmpFormat::load(const char* name, DWORD pixelFormat, IPixvertImage2** re
     const std::uint64_t tableBytes = std::uint64_t{4} * bmp_palette_entries(info.biBitCount);
     const std::uint64_t room = bitsOffset > kBmpHeadersSize ? bitsOffset - kBmpHeadersSize : 0;
     DWORD count = static_cast<DWORD>(std::min(tableBytes, room));
-    if (count > 0 && (FAILED(stream_->Seek(kBmpHeadersSize, kSeekFromStart)) ||
-                      FAILED(stream_->Read(palette, &count))))
-      return E_FAIL;
+    if (count > 0) {
+      if (FAILED(stream_->Seek(kBmpHeadersSize, kSeekFromStart))) return E_FAIL;
+      stream_->Read(palette, &count);  // entries a cut file does not hold stay cleared
+    }
     for (int k = 0; k < 256; ++k) palette[k].rgbReserved = 255;
   }
 
@@ -187,8 +193,11 @@ HRESULT BmpFormat::load(const char* name, DWORD pixelFormat, IPixvertImage2** re
   const auto rows = static_cast<std::size_t>(height);
   const std::size_t bitsSize = GetBitsSizeForFormat(produced, width, height);
   auto* bits = static_cast<BYTE*>(bitmap->bits);
-  if (FAILED(stream_->Seek(static_cast<LONG>(bitsOffset), kSeekFromStart))) return E_FAIL;
-  if (info.biCompression != kBmpUncompressed) {
+  if (stored == 0) {
+    std::memset(bits, 0, bitsSize);  // the file ends before its pixels: every row is cleared
+  } else if (FAILED(stream_->Seek(static_cast<LONG>(bitsOffset), kSeekFromStart))) {
+    return E_FAIL;
+  } else if (info.biCompression != kBmpUncompressed) {
     hr = read_rle(stream_, info, stored, std::span<BYTE>(bits, bitsSize), pitch,
                   static_cast<std::size_t>(width), rows);
   } else if (info.biBitCount == 1) {

@@ -7,11 +7,13 @@
 #include <new>
 
 #include "core/bmp/bmp_save.h"
+#include "core/engine/video_format.h"
 #include "core/formats/save_picture.h"
+#include "core/formats/translator_checks.h"
 #include "formats/bmp/bmp_format.h"
 #include "formats/bmp/bmp_layout.h"
 #include "core/progress_scope.h"
-#include "core/streams/stream_closer.h"
+#include "core/streams/save_target.h"
 
 namespace pixvert {
 namespace {
@@ -59,10 +61,11 @@ void* BmpFormat::CreateSettings(const void* source) {
   return make_codec(picture, bits).release();  // the caller owns the codec
 }
 
-HRESULT BmpFormat::Save4(const char* name, IPixvertImage2* image, DWORD) {
+HRESULT BmpFormat::Save4(const char* name, IPixvertImage2* image, DWORD_PTR progress) {
   if (image == nullptr || !keep_name(saveName_, name)) return E_INVALIDARG;
   if (stream_ == nullptr) return E_UNEXPECTED;
-  return save(image, nullptr);
+  clear_refusal();
+  return save(image, save_progress_sink(progress));
 }
 
 HRESULT BmpFormat::save(IPixvertImage2* image, IFotrixProgress* progress) {
@@ -83,12 +86,16 @@ HRESULT BmpFormat::save(IPixvertImage2* image, IFotrixProgress* progress) {
   if (FAILED(hr)) return hr;
   if (bitmap->header->biWidth <= 0 || bitmap->header->biHeight == 0) return E_INVALIDARG;
   if (format != bitmap->pixelFormat) return E_FAIL;
+  // The rows go through a conversion chain, whose row count is 16-bit: a taller picture is
+  // refused before anything is written.
+  if (std::abs(bitmap->header->biHeight) > kLargestChainRows)
+    return refuse(E_INVALIDARG, saveName_, "a BMP of %ld rows is beyond the %ld rows a save converts",
+                  static_cast<long>(std::abs(bitmap->header->biHeight)), static_cast<long>(kLargestChainRows));
 
   ProgressScope scope(progress);
-  StreamCloser closer{stream_};
-  hr = stream_->Open(saveName_, kAccessWrite);
+  SaveTarget target(stream_);
+  hr = target.open(saveName_);
   if (FAILED(hr)) return hr;
-  if (stream_->IsClosed() != S_OK) return E_FAIL;
 
   // A top-down picture keeps its negative height, so that the file's rows are in its order.
   std::unique_ptr<BmpCodec> codec = make_codec(bitmap, bits);
@@ -99,7 +106,7 @@ HRESULT BmpFormat::save(IPixvertImage2* image, IFotrixProgress* progress) {
   hr = codec->WriteHeader(stream_);
   if (SUCCEEDED(hr)) hr = bmp_write_rows(*codec, picture.get(), stream_, progress);
   if (FAILED(hr)) return hr;
-  return stream_->Close();
+  return target.commit();
 }
 
 }  // namespace pixvert

@@ -2,6 +2,8 @@
 
 #include <csetjmp>
 
+#include "core/formats/translator_checks.h"
+
 namespace pixvert {
 namespace {
 
@@ -10,7 +12,16 @@ JpegErrorManager* error_manager_of(j_common_ptr codec) {
 }
 
 [[noreturn]] void unwind_to_operation(j_common_ptr codec) {
+  char message[JMSG_LENGTH_MAX] = {};
+  codec->err->format_message(codec, message);
+  refuse(E_FAIL, error_manager_of(codec)->file, "JPEG %s", message);
   std::longjmp(error_manager_of(codec)->exit, 1);
+}
+
+void log_message(j_common_ptr codec) {
+  char message[JMSG_LENGTH_MAX] = {};
+  codec->err->format_message(codec, message);
+  note_library_warning(error_manager_of(codec)->file, "JPEG", message);
 }
 
 JpegStreamSource* source_of(j_decompress_ptr codec) {
@@ -22,7 +33,10 @@ void init_source(j_decompress_ptr) {}
 boolean fill_input_buffer(j_decompress_ptr codec) {
   JpegStreamSource* source = source_of(codec);
   DWORD count = JpegStreamSource::kBufferSize;
-  if (FAILED(source->stream->Read(source->buffer, &count))) count = 0;
+  // A stream answers a short read with the bytes it had, whatever its result says; only a
+  // read that brings nothing is the end.
+  source->stream->Read(source->buffer, &count);
+  if (count > JpegStreamSource::kBufferSize) count = 0;
   if (count == 0) {
     if (!source->readSomething) ERREXIT(codec, JERR_INPUT_EMPTY);
     WARNMS(codec, JWRN_JPEG_EOF);
@@ -93,9 +107,11 @@ std::recursive_mutex& jpeg_codec_lock() {
   return lock;
 }
 
-void jpeg_bind_error_manager(jpeg_common_struct* codec, JpegErrorManager* manager) {
+void jpeg_bind_error_manager(jpeg_common_struct* codec, JpegErrorManager* manager, const char* file) {
   codec->err = jpeg_std_error(&manager->standard);
   manager->standard.error_exit = unwind_to_operation;
+  manager->standard.output_message = log_message;
+  manager->file = file;
 }
 
 void jpeg_bind_stream_source(j_decompress_ptr codec, JpegStreamSource* source, IPixvertStream* stream) {

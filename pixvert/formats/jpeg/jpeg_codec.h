@@ -22,14 +22,16 @@ namespace pixvert {
 // it has closed it. Re-entrant, so an operation may call another of the same thread.
 std::recursive_mutex& jpeg_codec_lock();
 
-// An error manager whose fatal-error exit jumps back to `exit`. The codec call that can fail
-// runs inside jpeg_guarded, which arms the jump; frames unwound by the jump hold nothing that
-// needs destroying.
+// An error manager whose fatal-error exit reports the library's message as the refusal of
+// `file` and jumps back to `exit`; its warnings go to the debug log, never to the terminal. The
+// codec call that can fail runs inside jpeg_guarded, which arms the jump; frames unwound by the
+// jump hold nothing that needs destroying.
 struct JpegErrorManager {
   jpeg_error_mgr standard{};
   std::jmp_buf exit{};
+  const char* file = nullptr;
 };
-void jpeg_bind_error_manager(jpeg_common_struct* codec, JpegErrorManager* manager);
+void jpeg_bind_error_manager(jpeg_common_struct* codec, JpegErrorManager* manager, const char* file);
 
 template <class Call>
 bool jpeg_guarded(JpegErrorManager& manager, Call&& call) {
@@ -38,9 +40,10 @@ bool jpeg_guarded(JpegErrorManager& manager, Call&& call) {
   return true;
 }
 
-// Reads the stream in 4096-byte blocks. A stream that ends before the codec is done gets an
-// end-of-image marker (with the library's warning), so a cut file decodes as far as it goes;
-// a stream that gives nothing at all is the codec's "empty input file" error.
+// Reads the stream in 4096-byte blocks, taking every byte a read brings (a memory stream
+// answers a short read as a failure with the bytes it had). A stream that ends before the codec
+// is done gets an end-of-image marker (with the library's warning), so a cut file decodes as far
+// as it goes; a stream that gives nothing at all is the codec's "empty input file" error.
 struct JpegStreamSource {
   static constexpr std::size_t kBufferSize = 4096;
   jpeg_source_mgr manager{};

@@ -45,8 +45,8 @@ struct HeaderProbe {
   JpegStreamSource source;
   bool created = false;
 
-  bool read(IPixvertStream* stream) {
-    jpeg_bind_error_manager(reinterpret_cast<j_common_ptr>(&codec), &errors);
+  bool read(IPixvertStream* stream, const char* file) {
+    jpeg_bind_error_manager(reinterpret_cast<j_common_ptr>(&codec), &errors, file);
     int header = JPEG_SUSPENDED;
     const bool ran = jpeg_guarded(errors, [&] {
       jpeg_create_decompress(&codec);
@@ -65,8 +65,8 @@ struct HeaderProbe {
 
 JpegFormat::JpegFormat(IUnknown* outer, HRESULT* result) : TranslatorBase(outer, result, kJpegTraits) {
   defaultExtension_ = "JPG";
-  jpeg_bind_error_manager(reinterpret_cast<j_common_ptr>(&decompress_), &decompressErrors_);
-  jpeg_bind_error_manager(reinterpret_cast<j_common_ptr>(&compress_), &compressErrors_);
+  jpeg_bind_error_manager(reinterpret_cast<j_common_ptr>(&decompress_), &decompressErrors_, fileName_);
+  jpeg_bind_error_manager(reinterpret_cast<j_common_ptr>(&compress_), &compressErrors_, saveName_);
   // The codec picks its processor-specific routines itself: the MMX flag has nothing to set.
 }
 
@@ -87,7 +87,7 @@ HRESULT JpegFormat::Open(const char* name) {
   bool loadable = false;
   {
     HeaderProbe probe;
-    loadable = probe.read(stream_);
+    loadable = probe.read(stream_, fileName_);
   }
   stream_->Close();
   return loadable ? S_OK : S_FALSE;
@@ -103,7 +103,7 @@ HRESULT JpegFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* p
   HRESULT hr = E_FAIL;
   {
     HeaderProbe probe;
-    if (probe.read(stream_)) {
+    if (probe.read(stream_, fileName_)) {
       const bool grey = probe.codec.out_color_space == JCS_GRAYSCALE;
       // The file's own size: the load scale does not apply here.
       const DWORD pixels = probe.codec.image_width * probe.codec.image_height;
@@ -142,7 +142,7 @@ HRESULT JpegFormat::GetStoredSize(const char* name, DWORD* bytes) {
   std::lock_guard hold(jpeg_codec_lock());
   if (stream_ == nullptr || FAILED(stream_->Open(name, kAccessRead))) return S_OK;
   stream_->SetByteOrder(kLittleEndian);
-  jpeg_bind_error_manager(reinterpret_cast<j_common_ptr>(&decompress_), &decompressErrors_);
+  jpeg_bind_error_manager(reinterpret_cast<j_common_ptr>(&decompress_), &decompressErrors_, fileName_);
   bool created = false;
   int header = JPEG_SUSPENDED;
   jpeg_guarded(decompressErrors_, [&] {

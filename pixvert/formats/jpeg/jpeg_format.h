@@ -22,7 +22,7 @@ class JpegFormat final : public TranslatorBase {
   HRESULT Open(const char* name) override;
   HRESULT GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) override;
   HRESULT SetLoadScale(LONG numerator, LONG denominator) override;
-  HRESULT Save4(const char* name, IPixvertImage2* image, DWORD flags) override;
+  HRESULT Save4(const char* name, IPixvertImage2* image, DWORD_PTR progress) override;
   HRESULT CreateOptionList(IUnknown** list) override;
   HRESULT GetStoredSize(const char* name, DWORD* bytes) override;
 

@@ -46,7 +46,7 @@ HRESULT JpegFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2
 HRESULT JpegFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixProgress* progress,
                            BITMAPINFOHEADER* targetInfo, void* targetBits, DWORD* targetSize,
                            BOOL sizeGiven) {
-  jpeg_bind_error_manager(reinterpret_cast<j_common_ptr>(&decompress_), &decompressErrors_);
+  jpeg_bind_error_manager(reinterpret_cast<j_common_ptr>(&decompress_), &decompressErrors_, fileName_);
   struct CodecState {
     jpeg_decompress_struct* codec;
     bool created = false;
@@ -56,14 +56,14 @@ HRESULT JpegFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixPro
   } state{&decompress_};
 
   int header = JPEG_SUSPENDED;
-  if (!jpeg_guarded(decompressErrors_, [&] {
+  const bool ran = jpeg_guarded(decompressErrors_, [&] {
         jpeg_create_decompress(&decompress_);
         state.created = true;
         jpeg_bind_stream_source(&decompress_, &source_, stream_);
         header = jpeg_read_header(&decompress_, TRUE);
-      }) ||
-      header != JPEG_HEADER_OK)
-    return refuse(E_FAIL, fileName_, "no JPEG picture header");
+      });
+  if (!ran) return E_FAIL;  // reported by the library's error exit
+  if (header != JPEG_HEADER_OK) return refuse(E_FAIL, fileName_, "no JPEG picture header");
 
   const bool grey = decompress_.jpeg_color_space == JCS_GRAYSCALE;
   if (decompress_.out_color_space != JCS_GRAYSCALE && decompress_.out_color_space != JCS_RGB)
@@ -80,12 +80,12 @@ HRESULT JpegFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixPro
   decompress_.scale_num = static_cast<unsigned int>(loadScaleNumerator_);
   decompress_.scale_denom = static_cast<unsigned int>(loadScaleDenominator_);
   if (!jpeg_guarded(decompressErrors_, [&] { jpeg_calc_output_dimensions(&decompress_); }))
-    return refuse(E_FAIL, fileName_, "JPEG output size cannot be computed");
+    return E_FAIL;  // reported by the library's error exit
   const LONG width = static_cast<LONG>(decompress_.output_width);
   const LONG height = static_cast<LONG>(decompress_.output_height);
   if (!picture_size_acceptable(fileName_, width, height, produced)) return E_FAIL;
   if (!jpeg_guarded(decompressErrors_, [&] { jpeg_start_decompress(&decompress_); }))
-    return refuse(E_FAIL, fileName_, "JPEG decoding cannot start");
+    return E_FAIL;  // reported by the library's error exit
 
   ComPtr<IPixvertImage> picture;
   const LoadRequest request{pixelFormat, targetInfo, targetBits, targetSize, sizeGiven};
@@ -113,7 +113,7 @@ HRESULT JpegFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixPro
     }
     jpeg_finish_decompress(&decompress_);
   });
-  if (!decoded) return refuse(E_FAIL, fileName_, "JPEG data cannot be decoded");
+  if (!decoded) return E_FAIL;  // reported by the library's error exit
   if (stopped) return E_FAIL;
   if (grey) fill_grey_ramp(bitmap->header);
 

@@ -8,17 +8,17 @@
 #include "core/formats/translator_checks.h"
 #include "formats/jpeg/jpeg_format.h"
 #include "core/progress_scope.h"
+#include "core/streams/save_target.h"
 
 namespace pixvert {
 
-// The interface's third argument is a flags word, too narrow to carry a progress sink, so a
-// save reports no progress.
-HRESULT JpegFormat::Save4(const char* name, IPixvertImage2* image, DWORD) {
+HRESULT JpegFormat::Save4(const char* name, IPixvertImage2* image, DWORD_PTR progress) {
   // A name the buffer cannot hold is refused, never cut short.
   if (image == nullptr || !keep_name(saveName_, name)) return E_INVALIDARG;
   if (stream_ == nullptr) return E_FAIL;
   std::lock_guard hold(jpeg_codec_lock());
-  return encode(image, nullptr);
+  clear_refusal();
+  return encode(image, save_progress_sink(progress));
 }
 
 HRESULT JpegFormat::encode(IPixvertImage2* image, IFotrixProgress* progress) {
@@ -42,9 +42,10 @@ HRESULT JpegFormat::encode(IPixvertImage2* image, IFotrixProgress* progress) {
     return refuse(E_FAIL, saveName_, "a JPEG cannot hold %ld x %ld pixels",
                   static_cast<long>(width), static_cast<long>(height));
 
-  if (FAILED(stream_->Open(saveName_, kAccessWrite))) return E_FAIL;
+  SaveTarget target(stream_);
+  if (FAILED(target.open(saveName_))) return E_FAIL;
   stream_->SetByteOrder(kLittleEndian);
-  jpeg_bind_error_manager(reinterpret_cast<j_common_ptr>(&compress_), &compressErrors_);
+  jpeg_bind_error_manager(reinterpret_cast<j_common_ptr>(&compress_), &compressErrors_, saveName_);
   struct CodecState {
     jpeg_compress_struct* codec;
     bool created = false;
@@ -87,10 +88,10 @@ HRESULT JpegFormat::encode(IPixvertImage2* image, IFotrixProgress* progress) {
     }
     jpeg_finish_compress(&compress_);
   });
-  const HRESULT closed = stream_->Close();
-  if (!written) return refuse(E_FAIL, saveName_, "JPEG coding failed");
-  if (stopped || FAILED(closed)) return E_FAIL;
-  return S_OK;
+  // A failed or stopped save keeps nothing; only a whole file replaces the old one.
+  if (!written) return E_FAIL;  // reported by the library's error exit
+  if (stopped) return E_FAIL;
+  return FAILED(target.commit()) ? E_FAIL : S_OK;
 }
 
 }  // namespace pixvert

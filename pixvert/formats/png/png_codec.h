@@ -12,6 +12,8 @@
 
 namespace pixvert {
 
+inline constexpr std::size_t kPngSignatureSize = 8;
+
 // Every PNG operation of the process holds this from before it opens its stream until after
 // it has closed it. Re-entrant: the load runs the probe with the lock already held.
 std::recursive_mutex& png_codec_lock();
@@ -30,11 +32,16 @@ bool png_guarded(png_structp png, Call&& call) {
 void png_bind_stream_reader(png_structp png, IPixvertStream* stream);
 void png_bind_stream_writer(png_structp png, IPixvertStream* stream);
 
-// The read or write structures of one operation, destroyed with it.
+// The read or write structures of one operation, destroyed with it. The library's errors and
+// warnings go to the translator's reporting under `file`, never to the terminal. A reader takes
+// no picture side beyond the translators' limit and allocates no ancillary chunk beyond
+// kLargestPngChunk, so a short file declaring a huge chunk fails before memory is spent on it.
+inline constexpr png_alloc_size_t kLargestPngChunk = png_alloc_size_t{8} << 20;
+
 struct PngReader {
   png_structp png = nullptr;
   png_infop info = nullptr;
-  PngReader();
+  explicit PngReader(const char* file);
   ~PngReader();
   PngReader(const PngReader&) = delete;
   PngReader& operator=(const PngReader&) = delete;
@@ -44,7 +51,7 @@ struct PngReader {
 struct PngWriter {
   png_structp png = nullptr;
   png_infop info = nullptr;
-  PngWriter();
+  explicit PngWriter(const char* file);
   ~PngWriter();
   PngWriter(const PngWriter&) = delete;
   PngWriter& operator=(const PngWriter&) = delete;

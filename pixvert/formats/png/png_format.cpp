@@ -13,7 +13,6 @@ namespace pixvert {
 namespace {
 
 constexpr LONG kDepthMask = 0x24;
-constexpr std::size_t kSignatureSize = 8;
 
 FormatRegistration png_registration() {
   FormatRegistration row;
@@ -65,11 +64,11 @@ HRESULT PngFormat::Open(const char* name) {
   std::lock_guard hold(png_codec_lock());
   if (FAILED(stream_->Open(name, kAccessRead))) return S_FALSE;
   stream_->SetByteOrder(kLittleEndian);
-  png_byte signature[kSignatureSize] = {};
-  DWORD count = kSignatureSize;
-  const bool read = SUCCEEDED(stream_->Read(signature, &count)) && count == kSignatureSize;
+  png_byte signature[kPngSignatureSize] = {};
+  DWORD count = kPngSignatureSize;
+  const bool read = SUCCEEDED(stream_->Read(signature, &count)) && count == kPngSignatureSize;
   stream_->Close();
-  return read && png_sig_cmp(signature, 0, kSignatureSize) == 0 ? S_OK : S_FALSE;
+  return read && png_sig_cmp(signature, 0, kPngSignatureSize) == 0 ? S_OK : S_FALSE;
 }
 
 HRESULT PngFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) {
@@ -83,7 +82,7 @@ HRESULT PngFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pi
   stream_->SetByteOrder(kLittleEndian);
   hr = E_FAIL;
   {
-    PngReader reader;
+    PngReader reader(fileName_);
     if (reader.created() && png_guarded(reader.png, [&] {
           png_bind_stream_reader(reader.png, stream_);
           png_read_info(reader.png, reader.info);

@@ -20,7 +20,7 @@ class PngFormat final : public TranslatorBase {
   // ---- IPixvertFormat ----
   HRESULT Open(const char* name) override;
   HRESULT GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) override;
-  HRESULT Save4(const char* name, IPixvertImage2* image, DWORD flags) override;
+  HRESULT Save4(const char* name, IPixvertImage2* image, DWORD_PTR progress) override;
 
   // ---- hooks ----
   HRESULT ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2** image,

@@ -25,10 +25,18 @@ HRESULT PngFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2*
   if (stream_ == nullptr) return E_FAIL;
   std::lock_guard hold(png_codec_lock());
   if (progress != nullptr) progress->BeginProgress();
-  HRESULT hr = Open(name) == S_OK ? stream_->Open(name, kAccessRead) : E_FAIL;
+  // The probe's signature check is made on the stream the load reads, so the file is opened
+  // and its start read once.
+  HRESULT hr = keep_name(fileName_, name) ? stream_->Open(name, kAccessRead) : E_INVALIDARG;
   if (SUCCEEDED(hr)) {
     stream_->SetByteOrder(kLittleEndian);
-    hr = decode(pixelFormat, image, progress, targetInfo, targetBits, targetSize, sizeGiven);
+    png_byte signature[kPngSignatureSize] = {};
+    DWORD count = kPngSignatureSize;
+    stream_->Read(signature, &count);
+    if (count == kPngSignatureSize && png_sig_cmp(signature, 0, kPngSignatureSize) == 0)
+      hr = decode(pixelFormat, image, progress, targetInfo, targetBits, targetSize, sizeGiven);
+    else
+      hr = refuse(E_FAIL, fileName_, "no PNG signature");
     stream_->Close();
   }
   if (progress != nullptr) progress->EndProgress();
@@ -38,7 +46,7 @@ HRESULT PngFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2*
 HRESULT PngFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixProgress* progress,
                           BITMAPINFOHEADER* targetInfo, void* targetBits, DWORD* targetSize,
                           BOOL sizeGiven) {
-  PngReader reader;
+  PngReader reader(fileName_);
   if (!reader.created()) return E_FAIL;
   png_structp png = reader.png;
   png_infop info = reader.info;
@@ -46,6 +54,7 @@ HRESULT PngFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixProg
   int bitDepth = 0;
   if (!png_guarded(png, [&] {
         png_bind_stream_reader(png, stream_);
+        png_set_sig_bytes(png, kPngSignatureSize);
         png_read_info(png, info);
         const int colourType = png_get_color_type(png, info);
         bitDepth = png_get_bit_depth(png, info);
@@ -59,7 +68,7 @@ HRESULT PngFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixProg
         passes = png_set_interlace_handling(png);
         png_read_update_info(png, info);
       }))
-    return refuse(E_FAIL, fileName_, "PNG header cannot be read");
+    return E_FAIL;  // reported by the library's error handler
 
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
@@ -114,7 +123,7 @@ HRESULT PngFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixProg
       }
     }
   });
-  if (!read) return refuse(E_FAIL, fileName_, "PNG data cannot be decoded");
+  if (!read) return E_FAIL;  // reported by the library's error handler
   if (stopped) return E_ABORT;
 
   ComPtr<IPixvertImage> result;

@@ -10,17 +10,17 @@
 #include "formats/png/png_codec.h"
 #include "formats/png/png_format.h"
 #include "core/progress_scope.h"
+#include "core/streams/save_target.h"
 
 namespace pixvert {
 
-// The interface's third argument is a flags word, too narrow to carry a progress sink, so a
-// save reports no progress.
-HRESULT PngFormat::Save4(const char* name, IPixvertImage2* image, DWORD) {
+HRESULT PngFormat::Save4(const char* name, IPixvertImage2* image, DWORD_PTR progress) {
   // A name the buffer cannot hold is refused, never cut short.
   if (image == nullptr || !keep_name(saveName_, name)) return E_INVALIDARG;
   if (stream_ == nullptr) return E_FAIL;
   std::lock_guard hold(png_codec_lock());
-  return encode(image, nullptr);
+  clear_refusal();
+  return encode(image, save_progress_sink(progress));
 }
 
 HRESULT PngFormat::encode(IPixvertImage2* image, IFotrixProgress* progress) {
@@ -46,14 +46,16 @@ HRESULT PngFormat::encode(IPixvertImage2* image, IFotrixProgress* progress) {
   LONG pitch = 0;
   picture->GetImageBytes(&pitch);
 
-  HRESULT hr = stream_->Open(saveName_, kAccessWrite);
-  if (FAILED(hr)) return hr;
+  SaveTarget target(stream_);
+  if (const HRESULT hr = target.open(saveName_); FAILED(hr)) return hr;
   stream_->SetByteOrder(kLittleEndian);
   bool written = false;
   bool stopped = false;
+  bool writerMade = false;
   {
-    PngWriter writer;
-    if (writer.created()) {
+    PngWriter writer(saveName_);
+    writerMade = writer.created();
+    if (writerMade) {
       png_structp png = writer.png;
       png_infop info = writer.info;
       // Bottom-up pictures (positive height) keep the top line in the last memory row.
@@ -90,10 +92,10 @@ HRESULT PngFormat::encode(IPixvertImage2* image, IFotrixProgress* progress) {
       });
     }
   }
-  const HRESULT closed = stream_->Close();
-  if (!written) return refuse(E_FAIL, saveName_, "PNG coding failed");
+  // A failed or stopped save keeps nothing; only a whole file replaces the old one.
+  if (!written) return writerMade ? E_FAIL : refuse(E_FAIL, saveName_, "PNG structures cannot be made");
   if (stopped) return E_ABORT;
-  return FAILED(closed) ? closed : S_OK;
+  return target.commit();
 }
 
 }  // namespace pixvert

@@ -1,9 +1,13 @@
 #include "formats/tiff/tiff_client.h"
 
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdint>
 #include <utility>
 
+#include "core/formats/translator_checks.h"
+#include "core/streams/save_target.h"
 #include "pixvert/results.h"
 
 namespace pixvert {
@@ -11,10 +15,12 @@ namespace {
 
 IPixvertStream* stream_of(thandle_t handle) { return *static_cast<IPixvertStream**>(handle); }
 
+// A stream answers a short read with the bytes it had, whatever its result says.
 tmsize_t read_proc(thandle_t handle, void* buffer, tmsize_t size) {
   if (size < 0 || size > LONG_MAX) return 0;
   DWORD count = static_cast<DWORD>(size);
-  return stream_of(handle)->Read(buffer, &count) == S_OK ? static_cast<tmsize_t>(count) : 0;
+  stream_of(handle)->Read(buffer, &count);
+  return count <= static_cast<DWORD>(size) ? static_cast<tmsize_t>(count) : 0;
 }
 
 tmsize_t write_proc(thandle_t handle, void* buffer, tmsize_t size) {
@@ -37,7 +43,7 @@ toff_t seek_proc(thandle_t handle, toff_t offset, int whence) {
   return static_cast<toff_t>(position);
 }
 
-// The stream is closed by TiffHandle::close, which needs the close's answer.
+// The stream is closed by TiffHandle, which needs the close's answer.
 int close_proc(thandle_t) { return 0; }
 
 toff_t size_proc(thandle_t handle) {
@@ -47,6 +53,24 @@ toff_t size_proc(thandle_t handle) {
 
 int map_proc(thandle_t, void**, toff_t*) { return 0; }
 void unmap_proc(thandle_t, void*, toff_t) {}
+
+// The library's reports go to the translator's reporting under the file's name, never to the
+// terminal: errors become the refusal, warnings go to the debug log.
+int report_error(TIFF*, void* file, const char* module, const char* format, va_list args) {
+  char message[256];
+  std::vsnprintf(message, sizeof message, format, args);
+  refuse(E_FAIL, static_cast<const char*>(file), "TIFF %s: %s", module != nullptr ? module : "", message);
+  return 1;
+}
+
+int report_warning(TIFF*, void* file, const char* module, const char* format, va_list args) {
+  char message[256];
+  std::vsnprintf(message, sizeof message, format, args);
+  char line[300];
+  std::snprintf(line, sizeof line, "%s: %s", module != nullptr ? module : "", message);
+  note_library_warning(static_cast<const char*>(file), "TIFF", line);
+  return 1;
+}
 
 DWORD access_for(const char* mode) {
   if (mode == nullptr) return 0;
@@ -70,21 +94,36 @@ TiffHandle::TiffHandle(IPixvertStream* stream, const char* name, const char* mod
   const DWORD access = access_for(mode);
   if (stream == nullptr || access == 0) return;
   if (FAILED(stream->Open(name, access))) {
-    TIFFErrorExt(nullptr, "TIFFOpen", "%s: Cannot open", name);
+    refuse(E_FAIL, name, "TIFFOpen: Cannot open");
     return;
   }
   stream->SetByteOrder(kLittleEndian);
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (options == nullptr) {
+    discard_stream(stream);
+    return;
+  }
+  auto* file = const_cast<char*>(name);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, report_error, file);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, report_warning, file);
   // The client record starts with the stream, which is all the procedures read.
-  tiff_ = TIFFClientOpen(name, mode, static_cast<thandle_t>(&client_.stream), read_proc,
-                         write_proc, seek_proc, close_proc, size_proc, map_proc, unmap_proc);
-  if (tiff_ == nullptr) stream->Close();
+  tiff_ = TIFFClientOpenExt(name, mode, static_cast<thandle_t>(&client_.stream), read_proc,
+                            write_proc, seek_proc, close_proc, size_proc, map_proc, unmap_proc, options);
+  TIFFOpenOptionsFree(options);
+  if (tiff_ == nullptr) discard_stream(stream);
 }
 
-HRESULT TiffHandle::close() {
-  if (tiff_ == nullptr) return client_.closed;
+HRESULT TiffHandle::commit() {
+  if (tiff_ == nullptr) return E_FAIL;
   TIFFClose(std::exchange(tiff_, nullptr));
-  client_.closed = client_.stream->Close();
-  return client_.closed;
+  return client_.stream->Close();
+}
+
+void TiffHandle::close() {
+  if (tiff_ == nullptr) return;
+  // The library finishes with the stream still open; what it wrote then goes with the stream.
+  TIFFClose(std::exchange(tiff_, nullptr));
+  discard_stream(client_.stream);
 }
 
 }  // namespace pixvert

@@ -13,7 +13,8 @@ namespace pixvert {
 // Every TIFF operation of the process holds this lock from start to end.
 std::mutex& tiff_codec_lock();
 
-// An open TIFF handle over a stream, closed (and the stream with it) when it goes.
+// An open TIFF handle over a stream, closed when it goes. A handle for writing keeps its file
+// only through commit(): any other way out discards what was written.
 class TiffHandle {
  public:
   // `mode` as TIFFOpen takes it ("ru", "wu"): a mode starting with 'r' opens the stream for
@@ -28,12 +29,13 @@ class TiffHandle {
   explicit operator bool() const { return tiff_ != nullptr; }
   // Closes the handle (a handle for writing writes its directory) and the stream. The result
   // is the stream's close: a file put in place only when that succeeds.
-  HRESULT close();
+  HRESULT commit();
+  // Closes the handle and the stream without putting a written file in place.
+  void close();
 
  private:
   struct Client {
     IPixvertStream* stream;
-    HRESULT closed = S_OK;
   };
   Client client_;
   TIFF* tiff_ = nullptr;

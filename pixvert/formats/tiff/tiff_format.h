@@ -37,7 +37,7 @@ class TiffFormat final : public TranslatorBase {
   HRESULT GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) override;
   HRESULT SetCompression(LONG choice) override;
   HRESULT GetCompression(LONG* choice) override;
-  HRESULT Save4(const char* name, IPixvertImage2* image, DWORD flags) override;
+  HRESULT Save4(const char* name, IPixvertImage2* image, DWORD_PTR progress) override;
   HRESULT CreateOptionList(IUnknown** list) override;
 
   // ---- hooks ----

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/formats/save_picture.h"
+#include "core/formats/translator_checks.h"
 #include "formats/tiff/tiff_client.h"
 #include "formats/tiff/tiff_format.h"
 #include "core/progress_scope.h"
@@ -50,10 +51,11 @@ bool write_palette_tags(TIFF* tiff, const SNorvBitMap& bitmap) {
 
 }  // namespace
 
-HRESULT TiffFormat::Save4(const char* name, IPixvertImage2* image, DWORD) {
+HRESULT TiffFormat::Save4(const char* name, IPixvertImage2* image, DWORD_PTR progress) {
   if (image == nullptr || !keep_name(saveName_, name)) return E_INVALIDARG;
   std::lock_guard lock(tiff_codec_lock());
-  return save(name, image, nullptr);
+  clear_refusal();
+  return save(name, image, save_progress_sink(progress));
 }
 
 HRESULT TiffFormat::save(const char* name, IPixvertImage2* image, IFotrixProgress* progress) {
@@ -128,7 +130,7 @@ HRESULT TiffFormat::save(const char* name, IPixvertImage2* image, IFotrixProgres
       if (progress->UpdateProgress(&progress_) != S_OK) return E_ABORT;
     }
   }
-  return tiff.close();
+  return tiff.commit();
 }
 
 }  // namespace pixvert

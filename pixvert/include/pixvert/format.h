@@ -18,7 +18,9 @@ struct IPixvertFormat : IUnknown {
   virtual HRESULT SetStream(IPixvertStream* stream) = 0;
   virtual HRESULT Load(const char* name, DWORD pixelFormat, IPixvertImage** image,
                        IFotrixProgress* progress) = 0;
-  virtual HRESULT Save(const char* name, IPixvertImage* image, DWORD flags) = 0;
+  // A save's third argument carries its progress sink (an IFotrixProgress*, or 0), pointer-sized
+  // so that it can hold one.
+  virtual HRESULT Save(const char* name, IPixvertImage* image, DWORD_PTR progress) = 0;
   virtual HRESULT SetFrame(LONG index) = 0;
   virtual HRESULT GetFrame(LONG* index) = 0;
   virtual HRESULT GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) = 0;
@@ -51,7 +53,7 @@ struct IPixvertFormat : IUnknown {
                          void* targetBits, DWORD* targetSize) = 0;
   virtual HRESULT Load4(const char* name, DWORD pixelFormat, IPixvertImage2** image,
                         IFotrixProgress* progress) = 0;
-  virtual HRESULT Save4(const char* name, IPixvertImage2* image, DWORD flags) = 0;
+  virtual HRESULT Save4(const char* name, IPixvertImage2* image, DWORD_PTR progress) = 0;
   virtual HRESULT SetColour1(WORD red, WORD green, WORD blue) = 0;
   virtual HRESULT SetColour2(WORD red, WORD green, WORD blue) = 0;
   virtual HRESULT LoadOptions(IStream* stream) = 0;

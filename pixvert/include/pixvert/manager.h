@@ -21,7 +21,8 @@ struct IPixvertManager : IUnknown {
   virtual HRESULT GetFormatForExt(const char* extension, IPixvertFormat** format) = 0;
   virtual HRESULT LoadFile(const char* name, DWORD pixelFormat, IPixvertImage** image,
                            IFotrixProgress* progress, IPixvertFormat** format) = 0;
-  virtual HRESULT SaveFile(const char* name, IPixvertImage* image, DWORD flags) = 0;
+  // The third argument is the save's progress sink (an IFotrixProgress*, or 0).
+  virtual HRESULT SaveFile(const char* name, IPixvertImage* image, DWORD_PTR progress) = 0;
   virtual HRESULT EnumLoadFormats(IPixvertFormatEnum** out) = 0;
   virtual HRESULT EnumSaveFormats(IPixvertFormatEnum** out) = 0;
   virtual HRESULT SetStream(IPixvertStream* stream) = 0;

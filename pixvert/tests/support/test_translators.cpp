@@ -190,7 +190,7 @@ HRESULT TestTranslator::ReadStep(const char* name, DWORD pixelFormat, IPixvertIm
   return S_OK;
 }
 
-HRESULT TestTranslator::Save4(const char* name, IPixvertImage2* image, DWORD) {
+HRESULT TestTranslator::Save4(const char* name, IPixvertImage2* image, DWORD_PTR) {
   if (name == nullptr || image == nullptr) return E_INVALIDARG;
   if (!description_.saves) return E_NOTIMPL;
   SNorvBitMap* bitmap = nullptr;

@@ -44,7 +44,7 @@ class TestTranslator final : public FormatBase {
   HRESULT GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) override;
   const CLSID* GetClassId() override;
   HRESULT GetFormatKey(DWORD* key) override;
-  HRESULT Save4(const char* name, IPixvertImage2* image, DWORD flags) override;
+  HRESULT Save4(const char* name, IPixvertImage2* image, DWORD_PTR progress) override;
   HRESULT ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2** image,
                    IFotrixProgress* progress, BITMAPINFOHEADER* targetInfo, void* targetBits,
                    DWORD* targetSize, BOOL sizeGiven) override;
