@@ -9,6 +9,7 @@
 #include "formats/bmp/bmp_format.h"
 #include "foundation/dib.h"
 #include "norv/test_support.h"
+#include "support/memory_source.h"
 #include "support/picture_pixels.h"
 #include "support/server_registration.h"
 #include "support/translator_fixture.h"
@@ -223,20 +224,80 @@ TEST_F(BmpFormatTest, OneBitFilesKeepTheirOwnTwoColours) {
   EXPECT_TRUE(t::rgba_agree(t::picture_rgba(bitmap(image)), expected, 3, 0));
 }
 
-TEST_F(BmpFormatTest, RowsAFileCutShortNeverReachAreCleared) {
-  std::string rows;
-  for (int i = 0; i < 4 * 4; ++i) rows += char(0x11 * (i % 4 + 1));
-  // Two of the four rows, and half of the third.
-  const std::string file = write("cut.bmp", bmp_file(8, 4, 4, 0, grey_palette(256), rows).substr(0, 54 + 1024 + 10));
-  std::vector<std::uint8_t> info(1064), bits(64, 0xCD);
-  DWORD size = static_cast<DWORD>(bits.size());
-  ComPtr<IPixvertImage> image;
-  ASSERT_EQ(format_->LoadEx(file.c_str(), PF_PAL8, image.put(), nullptr,
-                            reinterpret_cast<BITMAPINFOHEADER*>(info.data()), bits.data(), &size),
-            S_OK);
-  const std::vector<std::uint8_t> expected{0x11, 0x22, 0x33, 0x44, 0x11, 0x22, 0x33, 0x44,
-                                           0x11, 0x22, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(std::vector<std::uint8_t>(bits.begin(), bits.begin() + 16), expected);
+// One rule for a file cut short, at every depth and in both encodings, read from a file and
+// from memory alike: a cut inside the headers fails; any later cut loads, with the rows the
+// file holds whole as they are and the rows it never reaches cleared.
+TEST_F(BmpFormatTest, CutFilesFollowOneRuleAtEveryDepth) {
+  constexpr int kW = 5, kH = 4;
+  struct Depth {
+    const char* what;
+    int bits;
+    std::uint32_t compression;
+    std::size_t storedRow;  // bytes of one stored row
+  };
+  const Depth depths[] = {
+      {"1-bit", 1, 0, 4}, {"4-bit", 4, 0, 4}, {"8-bit", 8, 0, 8}, {"16-bit", 16, 0, 12},
+      {"24-bit", 24, 0, 16}, {"32-bit", 32, 0, 20}, {"RLE8", 8, 1, 4}, {"RLE4", 4, 2, 4},
+  };
+  for (const Depth& d : depths) {
+    // Row r holds the value r + 1 in every pixel byte; run-length rows are one run and an end
+    // of line, so every encoding stores each row in a stretch of its own.
+    std::string pixels;
+    for (int r = 0; r < kH; ++r) {
+      if (d.compression != 0)
+        pixels += {char(kW), char(d.bits == 4 ? 0x11 * (r + 1) : r + 1), 0, 0};
+      else
+        pixels += std::string(d.storedRow, char(d.bits == 1 ? 0xFF : 0x11 * (r + 1)));
+    }
+    const std::vector<RGBQUAD> palette = d.bits <= 8 ? grey_palette(1 << d.bits) : std::vector<RGBQUAD>{};
+    const std::string whole = bmp_file(d.bits, kW, kH, d.compression, palette, pixels);
+    const std::size_t offset = whole.size() - pixels.size();
+    ComPtr<IPixvertImage> reference = load(write("whole.bmp", whole), PF_RGBA32);
+    ASSERT_TRUE(reference) << d.what;
+    const std::vector<std::uint8_t> full = t::picture_rgba(bitmap(reference));
+    const std::size_t rowRgba = std::size_t{4} * kW;
+    // A cleared pixel is black, or in a palette file the colour of entry 0.
+    const std::vector<std::uint8_t> cleared =
+        palette.empty() ? std::vector<std::uint8_t>{0, 0, 0}
+                        : std::vector<std::uint8_t>{palette[0].rgbRed, palette[0].rgbGreen, palette[0].rgbBlue};
+    struct Cut {
+      const char* what;
+      std::size_t size;
+    };
+    const Cut cuts[] = {{"inside the headers", 40},        {"before the pixels", offset},
+                        {"inside the first row", offset + 1}, {"after two rows", offset + 2 * d.storedRow},
+                        {"one byte short", whole.size() - 1}};
+    for (const Cut& cut : cuts) {
+      std::string bytes = whole.substr(0, cut.size);
+      const std::string file = write("cut.bmp", bytes);
+      ComPtr<IPixvertFormat4> fromMemory = make_format();
+      fromMemory->SetStream(t::memory_source(bytes).get());
+      for (IPixvertFormat4* format : {format_.get(), fromMemory.get()}) {
+        SCOPED_TRACE(std::string(d.what) + ", cut " + cut.what + (format == format_.get() ? ", file" : ", memory"));
+        ComPtr<IPixvertImage> image;
+        const HRESULT hr = format->Load4(file.c_str(), PF_RGBA32, reinterpret_cast<IPixvertImage2**>(image.put()), nullptr);
+        if (cut.size < 54) {
+          EXPECT_EQ(hr, E_FAIL);
+          EXPECT_FALSE(image);
+          continue;
+        }
+        ASSERT_EQ(hr, S_OK);
+        const std::vector<std::uint8_t> rgba = t::picture_rgba(bitmap(image));
+        ASSERT_EQ(rgba.size(), full.size());
+        const std::size_t stored = cut.size > offset ? cut.size - offset : 0;
+        for (int r = 0; r < kH; ++r) {  // file row r is picture row kH - 1 - r from the top
+          const std::size_t at = rowRgba * static_cast<std::size_t>(kH - 1 - r);
+          const std::vector<std::uint8_t> row(rgba.begin() + at, rgba.begin() + at + rowRgba);
+          if ((r + 1) * d.storedRow <= stored) {
+            EXPECT_EQ(row, std::vector<std::uint8_t>(full.begin() + at, full.begin() + at + rowRgba)) << "row " << r;
+          } else if (r * d.storedRow >= stored) {
+            for (std::size_t i = 0; i < row.size(); i += 4)
+              EXPECT_EQ((std::vector<std::uint8_t>{row[i], row[i + 1], row[i + 2]}), cleared) << "row " << r;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(BmpFormatTest, LaterHeaderVersionsAndOtherFilesAreNotTaken) {
@@ -325,6 +386,20 @@ TEST_F(BmpFormatTest, SavesKeepThePicturesDepthUncompressedAndReadBackEverywhere
     ASSERT_TRUE(again);
     EXPECT_EQ(t::picture_rgba(bitmap(again)), t::picture_rgba(bitmap(c.picture)));
   }
+}
+
+// A picture a BMP can hold but the save's row conversion cannot (more than 32,767 rows) is
+// refused before anything is written: the file it was to replace stays as it was.
+TEST_F(BmpFormatTest, TooTallPictureIsRefusedBeforeTheOldFileIsTouched) {
+  const std::string old = write("old.bmp", bmp_file(24, 1, 1, 0, {}, std::string(4, '\x7F')));
+  const std::string before = read_all(old);
+  ComPtr<IPixvertImage2> tall;
+  ASSERT_EQ(new_picture(1, 32768, PF_RGB24)->QueryInterface(IID_IPixvertImage2, tall.put_void()), S_OK);
+  EXPECT_EQ(format_->Save4(old.c_str(), tall.get(), 0), E_INVALIDARG);
+  EXPECT_EQ(read_all(old), before);
+  ComPtr<IPixvertImage2> tallest;
+  ASSERT_EQ(new_picture(1, 32767, PF_RGB24)->QueryInterface(IID_IPixvertImage2, tallest.put_void()), S_OK);
+  EXPECT_EQ(format_->Save4(old.c_str(), tallest.get(), 0), S_OK);
 }
 
 TEST_F(BmpFormatTest, EightThreadsLoadTheSamePixelsAsOne) {

@@ -9,6 +9,7 @@
 
 #include "formats/jpeg/jpeg_format.h"
 #include "norv/test_support.h"
+#include "support/memory_source.h"
 #include "support/raster_compare.h"
 #include "support/server_registration.h"
 #include "win/com.h"
@@ -370,6 +371,25 @@ TEST_F(JpegFormatTest, ProgressStopEndsTheLoadWithoutAPicture) {
   EXPECT_EQ(stop.last.rowsDone, 3);
   EXPECT_EQ(stop.last.rowsTotal, 30);
   EXPECT_EQ(stop.ended, 1);
+}
+
+// Pictures inside containers are read from memory streams, which answer a short read with the
+// bytes they had and a failure: a JPEG shorter than one 4,096-byte block, and the last block of
+// a longer one, decode from memory exactly as from the file.
+TEST_F(JpegFormatTest, MemoryStreamsDecodeLikeFiles) {
+  const std::string small = encode("small.jpg", t::pattern_raster(24, 16, 3), {"-quality", "60"});
+  const std::string large = encode("large.jpg", t::pattern_raster(160, 120, 3), {"-quality", "95"});
+  ASSERT_LT(t::read_bytes(small).size(), 4096u);
+  ASSERT_GT(t::read_bytes(large).size() % 4096, 0u);
+  for (const std::string& file : {small, large}) {
+    SCOPED_TRACE(file);
+    std::string bytes = t::read_bytes(file);
+    ComPtr<IPixvertFormat4> fromMemory = translator();
+    fromMemory->SetStream(t::memory_source(bytes).get());
+    ComPtr<IPixvertImage2> image;
+    ASSERT_EQ(load(fromMemory.get(), "memory", pixvert::PF_RGB24, &image), S_OK);
+    EXPECT_TRUE(t::rasters_match(decode(file), *t::raster_of(image.get())));
+  }
 }
 
 TEST_F(JpegFormatTest, EightThreadsLoadTheSamePixelsAsOne) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/image/pix_image.h"
+#include "pixvert/pixel_format.h"
 
 namespace {
 
@@ -181,6 +182,41 @@ TEST(PixImage, ConvertWithoutPixelsFails) {
   auto image = new_image();
   ComPtr<IPixvertImage> out;
   EXPECT_EQ(image->Convert(0x400, out.put(), nullptr, nullptr, nullptr, nullptr), E_FAIL);
+}
+
+// The size query of a conversion is one rule whatever path the pair takes (two steps, a clone,
+// the conversion engine) and whether or not a buffer is passed: a size below the bits needed
+// answers 0x80080011 with the size; a large enough buffer receives the picture.
+TEST(PixImage, ConversionSizeQueryIsOneRule) {
+  auto image = new_image();
+  ASSERT_EQ(image->Create(5, 3, pixvert::PF_RGB24), S_OK);
+  const DWORD targets[] = {pixvert::PF_RGBA32, pixvert::PF_RGB24, pixvert::PF_PAL8};
+  for (DWORD target : targets) {
+    const DWORD needed = pixvert::GetBitsSizeForFormat(target, 5, 3);
+    std::vector<std::uint8_t> info(1064), bits(needed);
+    for (bool withBuffer : {false, true}) {
+      for (DWORD given : {DWORD{0}, needed - 1}) {
+        SCOPED_TRACE(testing::Message() << "format 0x" << std::hex << target << std::dec << ", size " << given
+                                        << (withBuffer ? ", with a buffer" : ", without a buffer"));
+        DWORD size = given;
+        ComPtr<IPixvertImage> out;
+        EXPECT_EQ(image->Convert(target, out.put(), nullptr,
+                                 withBuffer ? reinterpret_cast<BITMAPINFOHEADER*>(info.data()) : nullptr,
+                                 withBuffer ? bits.data() : nullptr, &size),
+                  PIXVERT_E_BUFFER_TOO_SMALL);
+        EXPECT_EQ(size, needed);
+        EXPECT_FALSE(out);
+      }
+    }
+  }
+  const DWORD needed = pixvert::GetBitsSizeForFormat(pixvert::PF_RGBA32, 5, 3);
+  std::vector<std::uint8_t> info(40), bits(needed);
+  DWORD size = needed;
+  ComPtr<IPixvertImage> out;
+  ASSERT_EQ(image->Convert(pixvert::PF_RGBA32, out.put(), nullptr, reinterpret_cast<BITMAPINFOHEADER*>(info.data()),
+                           bits.data(), &size),
+            S_OK);
+  EXPECT_EQ(bitmap_of(out.get())->bits, bits.data());
 }
 
 TEST(PixImage, FrameInfoAndFormat) {

@@ -306,6 +306,43 @@ TEST_F(PngFormatTest, PalettePicturesSaveAsRgb) {
   EXPECT_TRUE(t::rasters_match(expected, decode(file, 6, 4)));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                          void (*onFree)(const volatile void*));
+std::atomic<std::size_t> largestAllocation{0};
+void note_allocation(const volatile void*, std::size_t size) {
+  std::size_t seen = largestAllocation.load();
+  while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+  }
+}
+void note_free(const volatile void*) {}
+#endif
+
+// A 44-byte file declaring a text chunk of about 2 GB before its picture data: refused, and
+// no single allocation of the load reaches 64 MB (the library's chunk limit is in force).
+TEST_F(PngFormatTest, HugeDeclaredChunkIsRefusedWithoutItsMemory) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "allocations are watched through the address sanitizer's hooks";
+#else
+  const std::string bomb("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\0\0\0\0\x3a\x7e\x9b"
+                         "\x55\x7f\xff\xff\xfetEXtk\0v",
+                         44);
+  t::write_bytes(path("bomb.png"), bomb);
+  ComPtr<IPixvertFormat4> format = translator();
+  ComPtr<IPixvertImage2> image;
+  largestAllocation = 0;
+  __sanitizer_install_malloc_and_free_hooks(note_allocation, note_free);
+  const HRESULT loaded = load(format.get(), path("bomb.png"), pixvert::PF_RGB24, &image);
+  BITMAPINFOHEADER header{};
+  const HRESULT described = format->GetInfo(path("bomb.png").c_str(), &header, nullptr);
+  __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+  EXPECT_EQ(loaded, E_FAIL);
+  EXPECT_FALSE(image);
+  EXPECT_EQ(described, E_FAIL);
+  EXPECT_LT(largestAllocation.load(), std::size_t{64} << 20);
+#endif
+}
+
 TEST_F(PngFormatTest, CutAndDamagedFilesFail) {
   const std::string input = path("photo.pnm");
   t::write_netpbm(input, t::pattern_raster(64, 48, 3));

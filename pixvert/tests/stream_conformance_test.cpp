@@ -263,6 +263,45 @@ TEST(FileStream, WritesPutTheFileInPlaceOnlyWhenClosed) {
   EXPECT_EQ(files, 1u);  // no temporary left behind
 }
 
+// A write that is discarded, or never closed, leaves the old file byte for byte and nothing
+// beside it; a discard of a read closes the stream and touches nothing.
+TEST(FileStream, DiscardedWritesLeaveTheOldFileAsItWas) {
+  const std::filesystem::path folder = norv::test::fresh_dir("discard");
+  const std::filesystem::path target = folder / "picture.bin";
+  { std::ofstream(target) << "old contents"; }
+  const auto contents = [&target] {
+    std::ifstream in(target, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto discard = [](IPixvertStream* stream) {
+    ComPtr<pixvert::IPixvertStreamDiscard> discarding;
+    EXPECT_EQ(stream->QueryInterface(pixvert::IID_IPixvertStreamDiscard, discarding.put_void()), S_OK);
+    return discarding ? discarding->Discard() : E_FAIL;
+  };
+  const std::function<void(IPixvertStream*)> endings[] = {
+      [&discard](IPixvertStream* stream) { EXPECT_EQ(discard(stream), S_OK); },
+      [](IPixvertStream*) {},  // released while still open
+  };
+  for (const auto& end : endings) {
+    {
+      auto stream = make<pixvert::FileStream>();
+      ASSERT_EQ(stream->Open(target.c_str(), pixvert::kAccessWrite), S_OK);
+      DWORD count = 3;
+      ASSERT_EQ(stream->Write("new", &count), S_OK);
+      end(stream.get());
+    }
+    EXPECT_EQ(contents(), "old contents");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 1u);
+  }
+  auto reader = make<pixvert::FileStream>();
+  ASSERT_EQ(reader->Open(target.c_str(), pixvert::kAccessRead), S_OK);
+  EXPECT_EQ(discard(reader.get()), S_OK);
+  EXPECT_EQ(reader->IsClosed(), S_FALSE);
+  EXPECT_EQ(contents(), "old contents");
+}
+
 TEST(FileStream, MissingFilesAndFoldersFailToOpen) {
   auto stream = make<pixvert::FileStream>();
   const std::filesystem::path folder = norv::test::fresh_dir("missing");

@@ -282,9 +282,19 @@ TEST_F(TiffFormatTest, PaletteSavesScaleEntriesAndFallBackFromJpegForThatSaveOnl
   const SavedTags tags = read_tags(path("palette.tif"));
   EXPECT_EQ(tags.compression, COMPRESSION_PACKBITS);
   ASSERT_EQ(tags.red.size(), 256u);
-  EXPECT_EQ(tags.red[1], 65535);
-  EXPECT_EQ(tags.green[1], 32896);
-  EXPECT_EQ(tags.blue[1], 0);
+  // Entries are written x257, not x256: 255 becomes 65535, which every reader (this translator's
+  // among them, x255/65535) takes back as 255; x256 would read back as 254.
+  const struct {
+    const char* what;
+    std::uint16_t written, expected;
+  } entries[] = {{"red 255", tags.red[1], 65535}, {"green 128", tags.green[1], 32896}, {"blue 0", tags.blue[1], 0}};
+  for (const auto& e : entries) EXPECT_EQ(e.written, e.expected) << e.what;
+  ComPtr<IPixvertImage> back = load(path("palette.tif"), PF_PAL8);
+  ASSERT_TRUE(back);
+  const auto* loaded = reinterpret_cast<const RGBQUAD*>(bitmap(back).header + 1);
+  EXPECT_EQ(loaded[1].rgbRed, 255);
+  EXPECT_EQ(loaded[1].rgbGreen, 128);
+  EXPECT_EQ(loaded[1].rgbBlue, 0);
   // The choice made stays JPEG: the next RGB picture is written as JPEG.
   LONG choice = -1;
   EXPECT_EQ(format_->GetCompression(&choice), S_OK);

@@ -67,6 +67,13 @@ std::string reason_for(IPixvertManager4* manager, const std::string& otherwise, 
   return otherwise + " (" + hex(hr) + ")";
 }
 
+bool has_reason(IPixvertManager4* manager) {
+  Held<IPixvertErrorText> errors;
+  char text[2] = {};
+  return SUCCEEDED(manager->QueryInterface(IID_IPixvertErrorText, errors.out())) && errors.p != nullptr &&
+         errors.p->GetErrorText(sizeof text, text) == S_OK;
+}
+
 // The library registers itself from the program folder the first time it is needed.
 HRESULT create_manager(IPixvertManager4** manager) {
   HRESULT hr = CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER,
@@ -107,9 +114,8 @@ HRESULT save_format_for(IPixvertManager4* manager, const std::string& extension,
   }
 }
 
-// The pixel format to ask the reader for: the file's own when it is 24-bit, 32-bit or 8-bit
-// palette, else 32-bit (alpha kept), which every translator's pictures convert to. The file is
-// read once: a damaged file is refused by the one load, not tried again in other formats.
+// The pixel format to ask the reader for first: the file's own when it is 24-bit, 32-bit or
+// 8-bit palette, else 32-bit (alpha kept), which every translator's pictures convert to.
 DWORD load_pixel_format(IPixvertFormat4* format, const std::string& input) {
   BITMAPINFOHEADER header{};
   DWORD own = 0;
@@ -132,7 +138,16 @@ int convert(const std::string& input, const std::string& output, const pixconv::
   std::string error;
   if (!pixconv::apply_load_settings(settings, reader.p, &error)) return fail(kUsage, error);
   Held<IPixvertImage2> picture;
-  hr = reader.p->Load4(input.c_str(), load_pixel_format(reader.p, input), &picture.p, nullptr);
+  const DWORD first = load_pixel_format(reader.p, input);
+  hr = reader.p->Load4(input.c_str(), first, &picture.p, nullptr);
+  // A picture that decoded but could not take the format asked for (a conversion the library
+  // leaves out) is loaded once more as 32-bit; a file the translator refused, with its reason,
+  // is not read again.
+  if ((hr != S_OK || picture.p == nullptr) && first != 0x800 && !has_reason(manager.p)) {
+    if (picture.p != nullptr) picture.p->Release();
+    picture.p = nullptr;
+    hr = reader.p->Load4(input.c_str(), 0x800, &picture.p, nullptr);
+  }
   if (hr != S_OK || picture.p == nullptr)
     return fail(kLoadFailed, "\"" + input + "\": " + reason_for(manager.p, "could not be loaded", hr));
 

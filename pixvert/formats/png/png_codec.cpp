@@ -1,5 +1,7 @@
 #include "formats/png/png_codec.h"
 
+#include <cstdlib>
+
 #include "core/formats/translator_checks.h"
 
 namespace pixvert {
@@ -36,6 +38,13 @@ void report_warning(png_structp png, png_const_charp message) {
 
 void* error_pointer(const char* file) { return const_cast<char*>(file); }
 
+// The library's memory: no single block beyond kLargestPngChunk. The chunk limit alone is a
+// benign error the library reads past; a refused block makes it skip the chunk instead.
+png_voidp allocate(png_structp, png_alloc_size_t size) {
+  return size <= kLargestPngChunk ? std::malloc(size) : nullptr;
+}
+void release(png_structp, png_voidp block) { std::free(block); }
+
 }  // namespace
 
 std::recursive_mutex& png_codec_lock() {
@@ -52,7 +61,8 @@ void png_bind_stream_writer(png_structp png, IPixvertStream* stream) {
 }
 
 PngReader::PngReader(const char* file) {
-  png = png_create_read_struct(PNG_LIBPNG_VER_STRING, error_pointer(file), report_error, report_warning);
+  png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, error_pointer(file), report_error, report_warning,
+                                 nullptr, allocate, release);
   if (png == nullptr) return;
   png_set_user_limits(png, kLargestPictureSide, kLargestPictureSide);
   png_set_chunk_malloc_max(png, kLargestPngChunk);

@@ -34,8 +34,8 @@ void png_bind_stream_writer(png_structp png, IPixvertStream* stream);
 
 // The read or write structures of one operation, destroyed with it. The library's errors and
 // warnings go to the translator's reporting under `file`, never to the terminal. A reader takes
-// no picture side beyond the translators' limit and allocates no ancillary chunk beyond
-// kLargestPngChunk, so a short file declaring a huge chunk fails before memory is spent on it.
+// no picture side beyond the translators' limit and allocates no block beyond kLargestPngChunk,
+// so a short file declaring a huge chunk fails before memory is spent on it.
 inline constexpr png_alloc_size_t kLargestPngChunk = png_alloc_size_t{8} << 20;
 
 struct PngReader {

@@ -2,6 +2,8 @@
 // and the clear failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -196,6 +198,64 @@ TEST_F(PixconvTest, FailuresExitWithTheirStatus) {
   for (const Case& c : cases) EXPECT_EQ(pixconv(c.arguments), c.status) << c.name;
   EXPECT_FALSE(std::filesystem::exists(path("out.jpg")));
   EXPECT_FALSE(std::filesystem::exists(path("out.png")));
+}
+
+// What pixconv writes on standard error (standard output thrown away) and its exit status.
+std::pair<int, std::string> pixconv_errors(const std::vector<std::string>& arguments) {
+  std::string command = "'" + (norv::test::bin_dir() / "pixconv").string() + "'";
+  for (const std::string& a : arguments) command += " '" + a + "'";
+  std::string errors;
+  const int status = norv::test::run_tool({"/bin/sh", "-c", command + " 2>&1 >/dev/null"}, &errors);
+  return {status, errors};
+}
+
+// A refused file gives exactly one line naming it and the reason; the coding libraries and the
+// translators that probed it print nothing of their own.
+TEST_F(PixconvTest, RefusedFilesGiveOneLineNamingFileAndReason) {
+  const std::string photo = jpeg("photo.jpg", 16, 8);
+  ASSERT_EQ(pixconv({photo, path("whole.png")}), 0);
+  const std::string png = t::read_bytes(path("whole.png"));
+  t::write_bytes(path("cut.png"), png.substr(0, png.size() / 2));
+  t::write_bytes(path("notes.dat"), "plain words, not a picture of any kind\n");
+  // A bitmap with a later, 124-byte information header.
+  std::string bmp = "BM" + std::string(8, '\0') + std::string("\x8A\0\0\0\x7C\0\0\0", 8) + std::string(128, '\0');
+  t::write_bytes(path("later.bmp"), bmp);
+  struct Case {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"notes.dat", "no translator recognises this file"},
+      {"cut.png", "Read Error"},
+      {"later.bmp", "information header of 124 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto [status, errors] = pixconv_errors({path(c.file), path("out.bmp")});
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_TRUE(errors.starts_with("pixconv: \"" + path(c.file) + "\": ")) << errors;
+    EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+  }
+}
+
+// A save that fails leaves the file it was to replace byte for byte: a 1 x 32,768 picture is
+// valid but more rows than a BMP save converts.
+TEST_F(PixconvTest, FailedSaveKeepsTheOldFile) {
+  t::write_netpbm(path("tall.ppm"), t::pattern_raster(1, 32768, 3));
+  if (!norv::test::have_tool("pnmtopng")) GTEST_SKIP() << "pnmtopng (netpbm) is needed";
+  std::string tall;
+  ASSERT_EQ(norv::test::run_tool({"pnmtopng", path("tall.ppm")}, &tall), 0);
+  t::write_bytes(path("tall.png"), tall);
+  const std::string old = t::read_bytes(jpeg("old.jpg", 8, 8));
+  t::write_bytes(path("old.bmp"), old);
+  const auto [status, errors] = pixconv_errors({path("tall.png"), path("old.bmp")});
+  EXPECT_EQ(status, 4);
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_EQ(t::read_bytes(path("old.bmp")), old);
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_))
+    files += entry.path().extension() == ".bmp" || entry.path().filename().string().starts_with("pxv");
+  EXPECT_EQ(files, 1u);
 }
 
 }  // namespace
