@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "kernel/resource_bundle.h"
+#include "kernel/resources/resource_bundle.h"
 #include "win/resource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

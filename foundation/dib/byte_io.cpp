@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/path_map.h"
+#include "kernel/files/path_map.h"
 
 namespace norv::foundation::dib {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "audio/audio_device.h"
-#include "kernel/thread_object.h"
-#include "kernel/waitable.h"
+#include "kernel/sync/thread_object.h"
+#include "kernel/sync/waitable.h"
 #include "norv/clock.h"
 #include "win/types.h"
 

@@ -9,7 +9,7 @@
 #include <x86intrin.h>
 #endif
 
-#include "kernel/scheduler.h"
+#include "kernel/sync/scheduler.h"
 #include "win/timing.h"
 
 namespace {

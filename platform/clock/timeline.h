@@ -3,7 +3,7 @@
 // the layer knows waits; demand-only). Each is one record of the ordered backend table, and
 // NORV_CLOCK names one; a name that is not in the table is an error that names it.
 //
-// The scheduler (kernel/scheduler.cpp) calls the `_locked` methods with its wait lock held; the
+// The scheduler (kernel/sync/scheduler.cpp) calls the `_locked` methods with its wait lock held; the
 // virtual timeline's time is guarded by that lock.
 #pragma once
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "gdi/dc.h"
-#include "kernel/path_map.h"
+#include "kernel/files/path_map.h"
 #include "norv/settings.h"
 
 extern char** environ;

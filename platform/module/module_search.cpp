@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "kernel/path_map.h"
+#include "kernel/files/path_map.h"
 #include "win/errors.h"
 #include "win/registry.h"
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "kernel/path_map.h"
+#include "kernel/files/path_map.h"
 #include "module/builtin_table.h"
 #include "module/module_search.h"
 #include "norv/dll_main.h"

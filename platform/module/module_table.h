@@ -30,7 +30,7 @@ FARPROC module_export(HMODULE module, std::string_view name);
 // A loaded module by file name ("pixvert2.dll", "pixvert2.so", "pixvert2"), or null.
 HMODULE find_loaded_module(std::string_view name);
 
-// The Windows path text for a host path (see kernel/path_map.h).
+// The Windows path text for a host path (see kernel/files/path_map.h).
 std::string windows_path_of(const std::filesystem::path& host_path);
 
 }  // namespace norv::platform::modules

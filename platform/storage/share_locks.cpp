@@ -1,6 +1,6 @@
 #include "storage/share_locks.h"
 
-#include "kernel/share_modes.h"
+#include "kernel/files/share_modes.h"
 #include "win/storage.h"
 
 namespace norv::platform::storage {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cerrno>
 
-#include "kernel/path_map.h"
+#include "kernel/files/path_map.h"
 #include "storage/elements.h"
 #include "storage/element_names.h"
 

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "kernel/path_map.h"
+#include "kernel/files/path_map.h"
 #include "norv/test_support.h"
 #include "win/file.h"
 #include "win/wait.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/path_map.h"
+#include "kernel/files/path_map.h"
 #include "norv/test_support.h"
 #include "win/crt.h"
 #include "win/file.h"

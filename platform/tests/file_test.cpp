@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/path_map.h"
+#include "kernel/files/path_map.h"
 #include "norv/test_support.h"
 #include "win/file.h"
 #include "win/wait.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/command_line.h"
-#include "kernel/path_map.h"
+#include "kernel/process/command_line.h"
+#include "kernel/files/path_map.h"
 #include "norv/test_support.h"
 #include "win/process.h"
 #include "win/wait.h"

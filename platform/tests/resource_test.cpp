@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/path_map.h"
-#include "kernel/resource_bundle.h"
+#include "kernel/files/path_map.h"
+#include "kernel/resources/resource_bundle.h"
 #include "win/module.h"
 #include "win/resource.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kernel/path_map.h"
+#include "kernel/files/path_map.h"
 #include "user/window_tree.h"
 #include "win/memory.h"
 #include "win/shellapi.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "kernel/thread_end.h"
+#include "kernel/sync/thread_end.h"
 #include "norv/clock.h"
 #include "user/input.h"
 #include "user/window_tree.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/waitable.h"
+#include "kernel/sync/waitable.h"
 #include "win/user.h"
 
 namespace norv::platform::user {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "kernel/waitable.h"
+#include "kernel/sync/waitable.h"
 #include "win/errors.h"
 
 namespace norv::platform::user {

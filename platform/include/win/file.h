@@ -1,4 +1,4 @@
-// Files and folders by Windows path (see kernel/path_map.h for how paths map to the host).
+// Files and folders by Windows path (see kernel/files/path_map.h for how paths map to the host).
 // Share modes are honoured between every open of the machine, across processes.
 #pragma once
 

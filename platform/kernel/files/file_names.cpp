@@ -1,0 +1,217 @@
+// Calls on files and folders by name: delete, move, copy, folders, attributes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kernel/files/file_object.h"
+#include "kernel/files/path_map.h"
+#include "kernel/files/share_modes.h"
+#include "win/file.h"
+
+namespace norv::platform {
+namespace {
+
+BOOL fail(DWORD code) {
+  SetLastError(code);
+  return FALSE;
+}
+
+std::optional<std::filesystem::path> host_of(LPCSTR name) {
+  if (name == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  DWORD error = ERROR_SUCCESS;
+  auto host = to_host_path(name, &error);
+  if (!host) SetLastError(error);
+  return host;
+}
+
+bool is_read_only(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+// Copies the bytes into a temporary file beside the target, then renames it into place, so a
+// failed copy never leaves a half-written target. Keeps the source's times and permissions.
+DWORD copy_file(const std::filesystem::path& source, const std::filesystem::path& target, bool replace) {
+  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return win32_error_from_errno(errno, source);
+  struct stat info {};
+  fstat(in, &info);
+  std::string temporary = target.string() + ".norv-copy-XXXXXX";
+  int out = mkostemp(temporary.data(), O_CLOEXEC);
+  if (out < 0) {
+    DWORD error = win32_error_from_errno(errno, target);
+    close(in);
+    return error;
+  }
+  std::vector<char> buffer(1 << 16);
+  DWORD error = ERROR_SUCCESS;
+  for (;;) {
+    ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = win32_error_from_errno(errno);
+      break;
+    }
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(out, buffer.data() + done, std::size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        error = w == 0 ? ERROR_DISK_FULL : win32_error_from_errno(errno);
+        break;
+      }
+      done += w;
+    }
+    if (error != ERROR_SUCCESS) break;
+  }
+  close(in);
+  struct timespec times[2] = {info.st_atim, info.st_mtim};
+  futimens(out, times);
+  fchmod(out, info.st_mode & 07777);
+  if (close(out) != 0 && error == ERROR_SUCCESS) error = win32_error_from_errno(errno);
+  if (error == ERROR_SUCCESS) {
+    int rc = replace ? rename(temporary.c_str(), target.c_str())
+                     : renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (rc != 0) error = errno == EEXIST ? ERROR_FILE_EXISTS : win32_error_from_errno(errno, target);
+  }
+  if (error != ERROR_SUCCESS) unlink(temporary.c_str());
+  return error;
+}
+
+}  // namespace
+}  // namespace norv::platform
+
+using namespace norv::platform;
+
+BOOL DeleteFileA(LPCSTR name) {
+  auto host = host_of(name);
+  if (!host) return FALSE;
+  struct stat info {};
+  if (lstat(host->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *host));
+  if (S_ISDIR(info.st_mode)) return fail(ERROR_ACCESS_DENIED);
+  if (is_read_only(info) && !S_ISLNK(info.st_mode)) return fail(ERROR_ACCESS_DENIED);
+  if (access_denied_by_others(*host, kShareDelete)) return fail(ERROR_SHARING_VIOLATION);
+  if (unlink(host->c_str()) != 0) return fail(win32_error_from_errno(errno, *host));
+  return TRUE;
+}
+
+BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
+  if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return fail(ERROR_NOT_SUPPORTED);
+  auto from = host_of(existing);
+  if (!from) return FALSE;
+  auto to = host_of(target);
+  if (!to) return FALSE;
+  struct stat info {};
+  if (lstat(from->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *from));
+  bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
+  struct stat target_info {};
+  bool target_exists = lstat(to->c_str(), &target_info) == 0;
+  // Renaming to the same file with another case is allowed.
+  bool same_file = target_exists && target_info.st_ino == info.st_ino && target_info.st_dev == info.st_dev;
+  if (target_exists && !same_file) {
+    if (!replace || S_ISDIR(target_info.st_mode) || S_ISDIR(info.st_mode)) return fail(ERROR_ALREADY_EXISTS);
+    if (is_read_only(target_info) || access_denied_by_others(*to, kShareDelete)) return fail(ERROR_ACCESS_DENIED);
+  }
+  if (!S_ISDIR(info.st_mode) && access_denied_by_others(*from, kShareDelete)) return fail(ERROR_SHARING_VIOLATION);
+  int rc = replace || same_file ? rename(from->c_str(), to->c_str())
+                                : renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE);
+  if (rc == 0) return TRUE;
+  if (errno == EEXIST) return fail(ERROR_ALREADY_EXISTS);
+  if (errno != EXDEV) return fail(win32_error_from_errno(errno, *to));
+  // Across volumes: files move as a copy and a delete; folders do not move.
+  if (S_ISDIR(info.st_mode) || !(flags & MOVEFILE_COPY_ALLOWED)) return fail(ERROR_NOT_SAME_DEVICE);
+  DWORD error = copy_file(*from, *to, replace);
+  if (error != ERROR_SUCCESS) return fail(error);
+  unlink(from->c_str());
+  return TRUE;
+}
+
+BOOL MoveFileA(LPCSTR existing, LPCSTR target) { return MoveFileExA(existing, target, MOVEFILE_COPY_ALLOWED); }
+
+BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL fail_if_exists) {
+  auto from = host_of(existing);
+  if (!from) return FALSE;
+  auto to = host_of(target);
+  if (!to) return FALSE;
+  struct stat info {};
+  if (stat(from->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *from));
+  if (S_ISDIR(info.st_mode)) return fail(ERROR_ACCESS_DENIED);
+  if (access_denied_by_others(*from, kShareRead)) return fail(ERROR_SHARING_VIOLATION);
+  struct stat target_info {};
+  if (stat(to->c_str(), &target_info) == 0) {
+    if (fail_if_exists) return fail(ERROR_FILE_EXISTS);
+    if (S_ISDIR(target_info.st_mode) || is_read_only(target_info)) return fail(ERROR_ACCESS_DENIED);
+    if (target_info.st_ino == info.st_ino && target_info.st_dev == info.st_dev) return fail(ERROR_SHARING_VIOLATION);
+    if (access_denied_by_others(*to, kShareWrite)) return fail(ERROR_SHARING_VIOLATION);
+  }
+  DWORD error = copy_file(*from, *to, !fail_if_exists);
+  if (error != ERROR_SUCCESS) return fail(error);
+  return TRUE;
+}
+
+BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
+  auto host = host_of(name);
+  if (!host) return FALSE;
+  if (mkdir(host->c_str(), 0777) != 0)
+    return fail(errno == EEXIST ? ERROR_ALREADY_EXISTS
+                                : errno == ENOENT ? ERROR_PATH_NOT_FOUND : win32_error_from_errno(errno, *host));
+  return TRUE;
+}
+
+BOOL RemoveDirectoryA(LPCSTR name) {
+  auto host = host_of(name);
+  if (!host) return FALSE;
+  struct stat info {};
+  if (lstat(host->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *host));
+  if (!S_ISDIR(info.st_mode)) return fail(ERROR_DIRECTORY);
+  if (rmdir(host->c_str()) != 0) return fail(win32_error_from_errno(errno, *host));
+  return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR name) {
+  auto host = host_of(name);
+  if (!host) return INVALID_FILE_ATTRIBUTES;
+  struct stat info {};
+  if (stat(host->c_str(), &info) != 0) {
+    SetLastError(win32_error_from_errno(errno, *host));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return attributes_of(info, *host);
+}
+
+BOOL GetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
+  if (level != GetFileExInfoStandard || information == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  auto host = host_of(name);
+  if (!host) return FALSE;
+  struct stat info {};
+  if (stat(host->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *host));
+  auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
+  data->dwFileAttributes = attributes_of(info, *host);
+  data->ftCreationTime = filetime_from_timespec(info.st_ctim);
+  data->ftLastAccessTime = filetime_from_timespec(info.st_atim);
+  data->ftLastWriteTime = filetime_from_timespec(info.st_mtim);
+  data->nFileSizeHigh = S_ISDIR(info.st_mode) ? 0 : DWORD(std::uint64_t(info.st_size) >> 32);
+  data->nFileSizeLow = S_ISDIR(info.st_mode) ? 0 : DWORD(std::uint64_t(info.st_size) & 0xFFFFFFFF);
+  return TRUE;
+}
+
+BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
+  auto host = host_of(name);
+  if (!host) return FALSE;
+  struct stat info {};
+  if (stat(host->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *host));
+  if (S_ISDIR(info.st_mode)) return TRUE;
+  mode_t mode = info.st_mode & 07777;
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+  else if (is_read_only(info))
+    mode |= S_IWUSR;
+  if (mode != (info.st_mode & 07777) && chmod(host->c_str(), mode) != 0)
+    return fail(win32_error_from_errno(errno, *host));
+  return TRUE;
+}

@@ -1,0 +1,174 @@
+// FindFirstFileA / FindNextFileA and the listing they share with _findfirst.
+#include "kernel/files/find_files.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "kernel/files/file_object.h"
+#include "kernel/files/path_map.h"
+#include "win/file.h"
+
+namespace norv::platform {
+namespace {
+
+bool same_letter(char a, char b) {
+  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+bool plain_match(std::string_view pattern, std::string_view name) {
+  // Iterative '*' matching with one backtrack point.
+  std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || same_letter(pattern[p], name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool less_ignoring_case(const FoundEntry& a, const FoundEntry& b) {
+  auto rank = [](const std::string& name) { return name == "." ? 0 : name == ".." ? 1 : 2; };
+  if (rank(a.name) != rank(b.name)) return rank(a.name) < rank(b.name);
+  return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                      [](char x, char y) {
+                                        return std::tolower(static_cast<unsigned char>(x)) <
+                                               std::tolower(static_cast<unsigned char>(y));
+                                      });
+}
+
+class FindObject final : public KernelObject {
+ public:
+  const char* kind() const override { return "find"; }
+  std::vector<FoundEntry> entries;
+  std::size_t next = 0;
+};
+
+void fill(const FoundEntry& entry, WIN32_FIND_DATAA* data) {
+  std::memset(data, 0, sizeof *data);
+  data->dwFileAttributes = entry.attributes;
+  data->ftCreationTime = filetime_from_timespec(entry.info.st_ctim);
+  data->ftLastAccessTime = filetime_from_timespec(entry.info.st_atim);
+  data->ftLastWriteTime = filetime_from_timespec(entry.info.st_mtim);
+  if (!S_ISDIR(entry.info.st_mode)) {
+    data->nFileSizeHigh = DWORD(std::uint64_t(entry.info.st_size) >> 32);
+    data->nFileSizeLow = DWORD(std::uint64_t(entry.info.st_size) & 0xFFFFFFFF);
+  }
+  std::size_t length = std::min(entry.name.size(), std::size_t(MAX_PATH - 1));
+  std::memcpy(data->cFileName, entry.name.data(), length);
+}
+
+}  // namespace
+
+bool wildcard_match(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*" || pattern == "*") return true;
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      plain_match(pattern.substr(0, pattern.size() - 2), name))
+    return true;
+  if (!pattern.empty() && pattern.back() == '.' && pattern.find_first_not_of('.') != std::string_view::npos)
+    return name.find('.') == std::string_view::npos && plain_match(pattern.substr(0, pattern.size() - 1), name);
+  return plain_match(pattern, name);
+}
+
+std::optional<std::vector<FoundEntry>> find_entries(std::string_view pattern_path, DWORD* error) {
+  auto last = pattern_path.find_last_of("\\/");
+  std::string_view folder_text = last == std::string_view::npos ? std::string_view() : pattern_path.substr(0, last + 1);
+  std::string_view pattern = last == std::string_view::npos ? pattern_path : pattern_path.substr(last + 1);
+  if (folder_text.empty() && pattern.size() >= 2 && pattern[1] == ':') {  // "C:*.txt"
+    folder_text = pattern.substr(0, 2);
+    pattern.remove_prefix(2);
+  }
+  if (pattern_path.size() >= MAX_PATH) {
+    *error = ERROR_FILENAME_EXCED_RANGE;
+    return std::nullopt;
+  }
+  auto folder = to_host_path(folder_text.empty() ? "." : folder_text, error);
+  if (!folder) return std::nullopt;
+  if (pattern.empty()) {
+    *error = ERROR_FILE_NOT_FOUND;
+    return std::nullopt;
+  }
+  DIR* directory = opendir(folder->c_str());
+  if (directory == nullptr) {
+    *error = ERROR_PATH_NOT_FOUND;
+    return std::nullopt;
+  }
+  bool at_root = folder->lexically_normal() == folder->root_path();
+  for (char letter = 'A'; letter <= 'Z' && !at_root; ++letter) {
+    auto root = drive_root(letter);
+    if (root && std::filesystem::path(*folder).lexically_normal() == *root) at_root = true;
+  }
+  std::vector<FoundEntry> found;
+  while (dirent* entry = readdir(directory)) {
+    std::string name = entry->d_name;
+    if ((name == "." || name == "..") && at_root) continue;
+    if (!wildcard_match(pattern, name)) continue;
+    FoundEntry item{name, {}, 0};
+    auto full = *folder / name;
+    if (stat(full.c_str(), &item.info) != 0 && lstat(full.c_str(), &item.info) != 0) continue;
+    item.attributes = attributes_of(item.info, full);
+    found.push_back(std::move(item));
+  }
+  closedir(directory);
+  if (found.empty()) {
+    *error = ERROR_FILE_NOT_FOUND;
+    return std::nullopt;
+  }
+  std::sort(found.begin(), found.end(), less_ignoring_case);
+  *error = ERROR_SUCCESS;
+  return found;
+}
+
+}  // namespace norv::platform
+
+using namespace norv::platform;
+
+HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+  if (pattern == nullptr || data == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  DWORD error = ERROR_SUCCESS;
+  auto entries = find_entries(pattern, &error);
+  if (!entries) {
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto find = std::make_shared<FindObject>();
+  find->entries = std::move(*entries);
+  fill(find->entries[0], data);
+  find->next = 1;
+  return handle_insert(find);
+}
+
+BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
+  auto find = handle_get<FindObject>(handle);
+  if (!find) return FALSE;
+  if (data == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (find->next >= find->entries.size()) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  fill(find->entries[find->next++], data);
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE handle) {
+  if (!handle_get<FindObject>(handle)) return FALSE;
+  return CloseHandle(handle);
+}
