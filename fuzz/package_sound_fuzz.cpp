@@ -8,29 +8,12 @@
 #include <fstream>
 #include <string>
 
+#include "scratch_folder.h"
 #include "tellarion/sound_conversion.h"
 
-namespace {
-
-std::string scratch_folder;
-
-void remove_scratch() { std::filesystem::remove_all(scratch_folder); }
-
-const std::string& scratch() {
-  if (scratch_folder.empty()) {
-    char folder[] = "/tmp/norv-fuzz-sound-XXXXXX";
-    if (mkdtemp(folder) == nullptr) std::abort();
-    scratch_folder = folder;
-    std::atexit(remove_scratch);
-  }
-  return scratch_folder;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string input = scratch() + "/in.wav", output = scratch() + "/out.wav";
-  std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  const std::string input = norv::fuzz::write_scratch_file("in.wav", data, size);
+  const std::string output = norv::fuzz::scratch_folder() + "/out.wav";
   for (int quality : {35, 75, 95}) {
     tellarion::SoundConversionPlan plan;
     tellarion::RequestSoundQuality(quality, &plan);

@@ -11,23 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "selfopener/packed_sound.h"
 
 namespace {
-
-std::string scratch_folder;
-
-void remove_scratch() { std::filesystem::remove_all(scratch_folder); }
-
-const std::string& scratch() {
-  if (scratch_folder.empty()) {
-    char folder[] = "/tmp/norv-fuzz-packed-XXXXXX";
-    if (mkdtemp(folder) == nullptr) std::abort();
-    scratch_folder = folder;
-    std::atexit(remove_scratch);
-  }
-  return scratch_folder;
-}
 
 std::uint32_t get32(const std::vector<std::uint8_t>& b, std::size_t at) {
   std::uint32_t v;
@@ -38,8 +25,8 @@ std::uint32_t get32(const std::vector<std::uint8_t>& b, std::size_t at) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string input = scratch() + "/in.wav", output = scratch() + "/out.wav";
-  std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  const std::string input = norv::fuzz::write_scratch_file("in.wav", data, size);
+  const std::string output = norv::fuzz::scratch_folder() + "/out.wav";
   if (selfopener::DecodePackedSound(input, output)) {
     std::ifstream in(output, std::ios::binary);
     const std::vector<std::uint8_t> written((std::istreambuf_iterator<char>(in)), {});

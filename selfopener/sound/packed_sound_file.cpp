@@ -4,36 +4,12 @@
 #include <cstring>
 #include <limits>
 
+#include "tellarion/riff_file.h"
 #include "win/crt.h"
 
 namespace selfopener {
 
-namespace {
-
-constexpr int kSeekSet = 0;
-constexpr int kSeekCurrent = 1;
-
-bool read_exactly(int file, void* buffer, std::size_t bytes) {
-  return _read(file, buffer, static_cast<unsigned>(bytes)) == static_cast<int>(bytes);
-}
-
-bool write_exactly(int file, const void* buffer, std::size_t bytes) {
-  return _write(file, buffer, static_cast<unsigned>(bytes)) == static_cast<int>(bytes);
-}
-
-// Reads chunk headers up to the one named `wanted`, passing others and their pad bytes.
-bool find_chunk(int file, const char* wanted, std::uint32_t* size) {
-  char header[8];
-  while (read_exactly(file, header, sizeof header)) {
-    std::memcpy(size, header + 4, 4);
-    if (std::memcmp(header, wanted, 4) == 0) return true;
-    const long padded = static_cast<long>(*size) + static_cast<long>(*size & 1);
-    if (_lseek(file, padded, kSeekCurrent) == -1) return false;
-  }
-  return false;
-}
-
-}  // namespace
+namespace riff = tellarion::riff;
 
 PackedSoundFile::~PackedSoundFile() { Close(); }
 
@@ -49,25 +25,18 @@ HRESULT PackedSoundFile::OpenRead(const std::string& path, PackedFormat* format)
   file_ = _open(path.c_str(), _O_RDONLY | _O_BINARY | _O_SEQUENTIAL);
   if (file_ == -1) return E_FAIL;
   reading_ = true;
-  char riff[12];
-  if (!read_exactly(file_, riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 ||
-      std::memcmp(riff + 8, "WAVE", 4) != 0)
-    return Fail();
   std::uint32_t size = 0;
-  if (!find_chunk(file_, "fmt ", &size) || size < 16) return Fail();
+  if (!riff::ReadWaveTag(file_) || !riff::FindChunk(file_, "fmt ", nullptr, &size) || size < 16) return Fail();
   // At most the record and its 10 extra bytes are taken; a 16-byte chunk has no extra-size field.
-  const std::uint32_t kept = std::min<std::uint32_t>(size, sizeof *format);
-  if (!read_exactly(file_, format, kept)) return Fail();
-  const long rest = static_cast<long>(size - kept) + static_cast<long>(size & 1);
-  if (_lseek(file_, rest, kSeekCurrent) == -1) return Fail();
+  if (!riff::ReadFormatChunk(file_, format, size, std::min<std::uint32_t>(size, sizeof *format))) return Fail();
   if (size < 18) format->format.cbSize = 0;
   const WAVEFORMATEX& f = format->format;
   if (f.wFormatTag != 1 || f.nChannels == 0 || f.wBitsPerSample == 0 || f.cbSize > kMostExtraBytes ||
       18u + f.cbSize > std::max<std::uint32_t>(size, 18))
     return Fail();
   frame_bits_ = std::uint32_t{f.nChannels} * f.wBitsPerSample;
-  if (!find_chunk(file_, "data", &size)) return Fail();
-  const long offset = _lseek(file_, 0, kSeekCurrent);
+  if (!riff::FindChunk(file_, "data", nullptr, &size)) return Fail();
+  const long offset = _lseek(file_, 0, riff::kFromHere);
   if (offset == -1 || offset > std::numeric_limits<std::uint32_t>::max()) return Fail();
   data_offset_ = static_cast<std::uint32_t>(offset);
   data_size_ = size;
@@ -84,12 +53,7 @@ HRESULT PackedSoundFile::OpenWrite(const std::string& path, const PackedFormat& 
   frame_bits_ = std::uint32_t{format.format.nChannels} * format.format.wBitsPerSample;
   data_offset_ = 28 + record;
   data_size_ = 0;
-  const std::uint32_t zero = 0;
-  const bool written = write_exactly(file_, "RIFF", 4) && write_exactly(file_, &zero, 4) &&
-                       write_exactly(file_, "WAVEfmt ", 8) && write_exactly(file_, &record, 4) &&
-                       write_exactly(file_, &format, record) && write_exactly(file_, "data", 4) &&
-                       write_exactly(file_, &zero, 4);
-  return written ? S_OK : Fail();
+  return riff::WriteWaveHeader(file_, &format, record) ? S_OK : Fail();
 }
 
 HRESULT PackedSoundFile::ReadFrames(void* buffer, std::size_t* frames) {
@@ -107,7 +71,7 @@ HRESULT PackedSoundFile::WriteFrames(const void* buffer, std::size_t frames) {
   if (file_ == -1 || reading_ || (frames * frame_bits_) % 8 != 0) return E_FAIL;
   const std::size_t bytes = frames * frame_bits_ / 8;
   if (bytes > std::numeric_limits<std::uint32_t>::max() - data_offset_ - data_size_) return Fail();
-  if (bytes != 0 && !write_exactly(file_, buffer, bytes)) return Fail();
+  if (bytes != 0 && !riff::WriteExactly(file_, buffer, bytes)) return Fail();
   data_size_ += static_cast<std::uint32_t>(bytes);
   return S_OK;
 }
@@ -115,12 +79,7 @@ HRESULT PackedSoundFile::WriteFrames(const void* buffer, std::size_t frames) {
 HRESULT PackedSoundFile::Close() {
   if (file_ == -1) return S_OK;
   bool good = true;
-  if (!reading_) {
-    const std::uint32_t riff_size = data_size_ + data_offset_ - 8;
-    good = _lseek(file_, 4, kSeekSet) != -1 && write_exactly(file_, &riff_size, 4) &&
-           _lseek(file_, static_cast<long>(data_offset_) - 4, kSeekSet) != -1 &&
-           write_exactly(file_, &data_size_, 4);
-  }
+  if (!reading_) good = riff::PatchWaveSizes(file_, data_offset_, data_size_);
   good = _close(file_) == 0 && good;
   file_ = -1;
   return good ? S_OK : E_FAIL;

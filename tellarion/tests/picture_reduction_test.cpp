@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "norv/test_support.h"
+#include "catalog/content_catalog.h"
 #include "pixvert/ids.h"
 #include "reduction/picture_reduction.h"
 #include "win/com.h"
@@ -135,6 +137,35 @@ TEST_F(PictureReductionTest, MeasuringByReencodingScalesThePictureQuality) {
   EXPECT_NEAR(GetJpegQuality(reduction_, out), 75, 8);
   EXPECT_EQ(GetJpegQuality(reduction_, (folder_ / "none.jpg").string()), 75);  // failure: the quality asked
   EXPECT_EQ(GetJpegQuality(reduction_, ppm), 100);                           // not named as a JPEG
+}
+
+// Pictures in the file table: the picture library decides what a picture is, and the estimate
+// follows the JPEG quality rule.
+TEST_F(PictureReductionTest, CatalogSortsPicturesThroughTheLibraryAndEstimatesThem) {
+  const std::string ppm = picture("e.ppm", "320x240");
+  const auto jpeg = (folder_ / "q90.jpg").string();
+  ASSERT_EQ(norv::test::run_tool({"cjpeg", "-quality", "90", "-outfile", jpeg, ppm}), 0);
+  // The BMP translator reads the 40-byte information header that BMP3 files carry.
+  ASSERT_EQ(norv::test::run_tool({"convert", ppm, "-type", "TrueColor", "BMP3:" + (folder_ / "e.bmp").string()}), 0);
+  std::ofstream(folder_ / "fake.png", std::ios::binary) << "not a picture at all";
+  tellarion::catalog::ContentCatalog catalog((folder_ / "program").string() + "/");
+  catalog.ResetTable((folder_ / "show.tlv").string(), 3, manager_, true);
+  catalog.SetPictureReduction(reduction_);
+  ASSERT_TRUE(catalog.AddFile("q90.jpg", false, false, 100, 75));
+  ASSERT_TRUE(catalog.AddFile("e.bmp", false, false, 100, 75));
+  ASSERT_TRUE(catalog.AddFile("fake.png", false, false, 100, 75));
+  ASSERT_EQ(catalog.used_count(), 3u);
+  const auto* j = catalog.GetEntry(0);
+  const auto* b = catalog.GetEntry(1);
+  const auto* f = catalog.GetEntry(2);
+  EXPECT_EQ(j->kind, tellarion::catalog::kKindPicture);
+  EXPECT_EQ(j->package_name, "\\Pictures\\q90.jpg");
+  EXPECT_EQ(j->compressed_size, j->size * 75u / 91u);  // 75 / 91 of the file
+  EXPECT_EQ(b->kind, tellarion::catalog::kKindPicture);
+  EXPECT_EQ(b->compressed_size, b->size / 15);  // not a JPEG: a fifteenth at quality 75
+  EXPECT_EQ(f->kind, tellarion::catalog::kKindOther);  // the library knows ".png" but cannot open it
+  EXPECT_EQ(f->package_name, "\\fake.png");
+  EXPECT_EQ(f->compressed_size, f->size);
 }
 
 TEST(PrivateTempFolderTest, GivesOutDistinctNamesAndRemovesEverything) {

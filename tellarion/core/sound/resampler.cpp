@@ -40,25 +40,41 @@ HRESULT Resampler::Setup(std::uint32_t target_rate, std::uint32_t taps, std::uin
   return Allocate(target_rate, 16, from->stereo(), false, bytes);
 }
 
-std::int16_t Resampler::Filter(const std::uint8_t* samples, double t, std::uint64_t left,
-                               std::uint64_t right) const {
-  const std::uint64_t base = source()->position();
-  const auto centre = static_cast<std::uint64_t>(std::floor(t)) + 1;
-  double sum = 0;
-  double index = (t - double(left)) * table_step_ + 0.5;
-  for (std::uint64_t k = left; k < centre; ++k) {
-    sum += load16(samples, k - base) * table_[std::min(static_cast<std::size_t>(index), table_size_)];
-    index -= table_step_;
-  }
-  index = (double(centre) - t) * table_step_ - 0.5;
-  for (std::uint64_t k = centre; k < right; ++k) {
-    sum += load16(samples, k - base) * table_[std::min(static_cast<std::size_t>(std::max(index, 0.0)), table_size_)];
-    index += table_step_;
-  }
-  const double value = sum * gain_;
+namespace {
+
+// Table positions run in 32.32 fixed point: one integer step per tap.
+constexpr double kFixedOne = 4294967296.0;
+
+std::int16_t saturate(double value) {
   if (value > 32767) return 32767;
   if (value < -32768) return -32768;
   return static_cast<std::int16_t>(value);
+}
+
+}  // namespace
+
+template <bool Stereo>
+void Resampler::Filter(double t, std::uint64_t left, std::uint64_t right) {
+  const SoundBuffer& from = *source();
+  const std::uint8_t* left_samples = from.left() + 2 * (left - from.position());
+  const std::uint8_t* right_samples = Stereo ? from.right() + 2 * (left - from.position()) : nullptr;
+  const auto centre = static_cast<std::uint64_t>(std::floor(t)) + 1;
+  const auto step = static_cast<std::int64_t>(table_step_ * kFixedOne);
+  const auto last = static_cast<std::int64_t>(table_size_);
+  double sum_left = 0, sum_right = 0;
+  auto tap = [&](std::size_t k, std::int64_t index) {
+    const double weight = table_[static_cast<std::size_t>(std::clamp<std::int64_t>(index >> 32, 0, last))];
+    sum_left += load16(left_samples, k) * weight;
+    if constexpr (Stereo) sum_right += load16(right_samples, k) * weight;
+  };
+  // Frames up to t walk down the table from t - left, those after it walk up from centre - t.
+  auto index = static_cast<std::int64_t>(((t - double(left)) * table_step_ + 0.5) * kFixedOne);
+  std::size_t k = 0;
+  for (std::uint64_t frame = left; frame < centre; ++frame, ++k, index -= step) tap(k, index);
+  index = static_cast<std::int64_t>(std::max((double(centre) - t) * table_step_ - 0.5, 0.0) * kFixedOne);
+  for (std::uint64_t frame = centre; frame < right; ++frame, ++k, index += step) tap(k, index);
+  store16(this->left(), filled(), saturate(sum_left * gain_));
+  if constexpr (Stereo) store16(this->right(), filled(), saturate(sum_right * gain_));
 }
 
 HRESULT Resampler::Process(bool final) {
@@ -81,8 +97,8 @@ HRESULT Resampler::Process(bool final) {
       if (const HRESULT hr = PassOn(*this, false); FAILED(hr)) return hr;
       if (room() == 0) return E_FAIL;
     }
-    store16(this->left(), filled(), Filter(from->left(), t, left, right));
-    if (stereo()) store16(this->right(), filled(), Filter(from->right(), t, left, right));
+    if (stereo()) Filter<true>(t, left, right);
+    else Filter<false>(t, left, right);
     AddFilled(1);
     ++next_frame_;
   }

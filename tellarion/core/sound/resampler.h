@@ -21,8 +21,10 @@ class Resampler final : public SoundBuffer, public SoundSink {
   double half_width() const { return half_width_; }
 
  private:
-  // One output sample at source time `t` from source frames [left, right) of one channel.
-  std::int16_t Filter(const std::uint8_t* samples, double t, std::uint64_t left, std::uint64_t right) const;
+  // One output frame at source time `t` from source frames [left, right) of each channel; the
+  // right channel only for stereo.
+  template <bool Stereo>
+  void Filter(double t, std::uint64_t left, std::uint64_t right);
 
   double ratio_ = 1;
   std::vector<double> table_;

@@ -4,50 +4,15 @@
 #include <cstring>
 #include <limits>
 
+#include "tellarion/riff_file.h"
 #include "win/crt.h"
 
 namespace tellarion::sound {
 
 namespace {
 
-constexpr int kSeekSet = 0;
-constexpr int kSeekCurrent = 1;
-constexpr int kSeekEnd = 2;
 // The longest format record the chain keeps; longer "fmt " chunks are read that far and skipped.
 constexpr std::uint32_t kLongestFormat = sizeof(WaveFormatRecord);
-
-struct ChunkHeader {
-  char id[4];
-  std::uint32_t size;
-};
-static_assert(sizeof(ChunkHeader) == 8);
-
-bool read_exactly(int file, void* buffer, std::size_t bytes) {
-  return _read(file, buffer, static_cast<unsigned>(bytes)) == static_cast<int>(bytes);
-}
-
-bool write_exactly(int file, const void* buffer, std::size_t bytes) {
-  return _write(file, buffer, static_cast<unsigned>(bytes)) == static_cast<int>(bytes);
-}
-
-bool is_id(const char (&id)[4], const char* text) { return std::memcmp(id, text, 4) == 0; }
-
-// Skips a chunk's contents and its pad byte: RIFF keeps every chunk at an even offset.
-bool skip_chunk(int file, std::uint32_t size) {
-  const long padded = static_cast<long>(size) + static_cast<long>(size & 1);
-  return _lseek(file, padded, kSeekCurrent) != -1;
-}
-
-// Reads chunk headers until one named `wanted`; fails at the end of the file and, when `refused`
-// is given, at a chunk of that name.
-bool find_chunk(int file, const char* wanted, const char* refused, ChunkHeader* header) {
-  while (read_exactly(file, header, sizeof *header)) {
-    if (is_id(header->id, wanted)) return true;
-    if (refused != nullptr && is_id(header->id, refused)) return false;
-    if (!skip_chunk(file, header->size)) return false;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -64,29 +29,24 @@ HRESULT WaveFile::OpenRead(const std::string& path, WAVEFORMATEX* format) {
   file_ = _open(path.c_str(), _O_RDONLY | _O_BINARY | _O_SEQUENTIAL);
   if (file_ == -1) return E_FAIL;
   reading_ = true;
-  char riff[12];
-  if (!read_exactly(file_, riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 ||
-      std::memcmp(riff + 8, "WAVE", 4) != 0)
-    return Fail();
-  ChunkHeader header{};
-  if (!find_chunk(file_, "fmt ", "data", &header) || header.size < 16) return Fail();
+  std::uint32_t size = 0;
+  if (!riff::ReadWaveTag(file_) || !riff::FindChunk(file_, "fmt ", "data", &size) || size < 16) return Fail();
   WaveFormatRecord record{};
-  const std::uint32_t kept = std::min(header.size, kLongestFormat);
-  const long rest = static_cast<long>(header.size - kept) + static_cast<long>(header.size & 1);
-  if (!read_exactly(file_, &record, kept) || _lseek(file_, rest, kSeekCurrent) == -1) return Fail();
+  if (!riff::ReadFormatChunk(file_, &record, size, std::min(size, kLongestFormat))) return Fail();
   const WAVEFORMATEX& read = record.format;
   if (read.wFormatTag != 1 || (read.nChannels != 1 && read.nChannels != 2) ||
       (read.wBitsPerSample != 8 && read.wBitsPerSample != 16) || read.nSamplesPerSec == 0)
     return Fail();
   frame_bits_ = std::uint32_t{read.nChannels} * read.wBitsPerSample;
-  if (!find_chunk(file_, "data", nullptr, &header)) return Fail();
-  const long start = _lseek(file_, 0, kSeekCurrent);
+  const std::uint32_t format_size = size;
+  if (!riff::FindChunk(file_, "data", nullptr, &size)) return Fail();
+  const long start = _lseek(file_, 0, riff::kFromHere);
   if (start == -1 || start > std::numeric_limits<std::uint32_t>::max()) return Fail();
   data_start_ = static_cast<std::uint32_t>(start);
-  data_size_ = header.size;
+  data_size_ = size;
   if (format != nullptr) {
     *format = read;
-    if (header.size < 18) format->cbSize = 0;
+    if (format_size < 18) format->cbSize = 0;
   }
   return S_OK;
 }
@@ -101,12 +61,7 @@ HRESULT WaveFile::OpenWrite(const std::string& path, const WaveFormatRecord& rec
   frame_bits_ = std::uint32_t{record.format.nChannels} * record.format.wBitsPerSample;
   data_size_ = 0;
   data_start_ = 28 + record_size;
-  const std::uint32_t zero = 0;
-  const bool written = write_exactly(file_, "RIFF", 4) && write_exactly(file_, &zero, 4) &&
-                       write_exactly(file_, "WAVEfmt ", 8) && write_exactly(file_, &record_size, 4) &&
-                       write_exactly(file_, &record, record_size) && write_exactly(file_, "data", 4) &&
-                       write_exactly(file_, &zero, 4);
-  return written ? S_OK : Fail();
+  return riff::WriteWaveHeader(file_, &record, record_size) ? S_OK : Fail();
 }
 
 HRESULT WaveFile::ReadFrames(void* buffer, std::size_t* frames) {
@@ -134,7 +89,7 @@ HRESULT WaveFile::WriteBytes(const void* buffer, std::size_t bytes) {
   if (file_ == -1 || reading_) return E_FAIL;
   // RIFF sizes are 32-bit: the whole file has to stay below 4 GiB.
   if (bytes > std::numeric_limits<std::uint32_t>::max() - data_start_ - data_size_) return Fail();
-  if (bytes != 0 && !write_exactly(file_, buffer, bytes)) return Fail();
+  if (bytes != 0 && !riff::WriteExactly(file_, buffer, bytes)) return Fail();
   data_size_ += static_cast<std::uint32_t>(bytes);
   return S_OK;
 }
@@ -143,20 +98,15 @@ HRESULT WaveFile::RewriteFormat(const WaveFormatRecord& record) {
   if (file_ == -1 || reading_) return E_FAIL;
   const std::uint32_t record_size = 18u + record.format.cbSize;
   if (record_size != data_start_ - 28) return E_FAIL;
-  const bool written = _lseek(file_, 20, kSeekSet) != -1 && write_exactly(file_, &record, record_size) &&
-                       _lseek(file_, 0, kSeekEnd) != -1;
+  const bool written = _lseek(file_, 20, riff::kFromStart) != -1 && riff::WriteExactly(file_, &record, record_size) &&
+                       _lseek(file_, 0, riff::kFromEnd) != -1;
   return written ? S_OK : Fail();
 }
 
 HRESULT WaveFile::Finish() {
   if (file_ == -1) return S_OK;
   bool good = true;
-  if (!reading_) {
-    const std::uint32_t riff_size = data_size_ + data_start_ - 8;
-    good = _lseek(file_, 4, kSeekSet) != -1 && write_exactly(file_, &riff_size, 4) &&
-           _lseek(file_, static_cast<long>(data_start_) - 4, kSeekSet) != -1 &&
-           write_exactly(file_, &data_size_, 4);
-  }
+  if (!reading_) good = riff::PatchWaveSizes(file_, data_start_, data_size_);
   good = _close(file_) == 0 && good;
   file_ = -1;
   return good ? S_OK : E_FAIL;

@@ -1,0 +1,39 @@
+// A private folder for fuzz targets whose readers take a file: made once per process with a
+// unique name, removed with everything in it when the process ends.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace norv::fuzz {
+
+inline std::string& scratch_folder_path() {
+  static std::string folder;
+  return folder;
+}
+
+inline void remove_scratch_folder() { std::filesystem::remove_all(scratch_folder_path()); }
+
+inline const std::string& scratch_folder() {
+  std::string& folder = scratch_folder_path();
+  if (folder.empty()) {
+    char name[] = "/tmp/norv-fuzz-XXXXXX";
+    if (mkdtemp(name) == nullptr) std::abort();
+    folder = name;
+    std::atexit(remove_scratch_folder);
+  }
+  return folder;
+}
+
+// Writes the input to `name` in the scratch folder and returns its path.
+inline std::string write_scratch_file(const char* name, const std::uint8_t* data, std::size_t size) {
+  const std::string path = scratch_folder() + "/" + name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  return path;
+}
+
+}  // namespace norv::fuzz
