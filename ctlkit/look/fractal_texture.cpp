@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "ctlkit/fractal_field.h"
 
@@ -40,6 +41,12 @@ std::unique_ptr<Dib> Paint(int width, int height, const Ramp& ramp, Entry&& entr
   return dib;
 }
 
+// The lowest height and the distance to the highest.
+std::pair<int, int> SpanOf(const std::vector<std::int16_t>& heights) {
+  const auto [low, high] = std::minmax_element(heights.begin(), heights.end());
+  return {*low, *high - *low};
+}
+
 }  // namespace
 
 std::unique_ptr<Dib> FractalField::MakeFlat(COLORREF top, COLORREF middle, COLORREF bottom) {
@@ -54,9 +61,7 @@ std::unique_ptr<Dib> FractalField::MakeFlat(COLORREF top, COLORREF middle, COLOR
 std::unique_ptr<Dib> FractalField::MakeTexture(COLORREF top, COLORREF middle, COLORREF bottom) {
   if (heights_.empty()) return nullptr;
   if (LowColourDesktop() || (top == middle && middle == bottom)) return MakeFlat(top, middle, bottom);
-  const auto [low, high] = std::minmax_element(heights_.begin(), heights_.end());
-  const int min = *low;
-  const int range = *high - min;
+  const auto [min, range] = SpanOf(heights_);
   Ramp ramp{};
   for (int k = 0; k < 256; ++k) {
     for (int c = 0; c < 3; ++c) {
@@ -75,9 +80,7 @@ std::unique_ptr<Dib> FractalField::MakeTexture(COLORREF top, COLORREF middle, CO
 std::unique_ptr<Dib> FractalField::MakeLitTexture(COLORREF top, COLORREF middle, COLORREF bottom) {
   if (heights_.empty()) return nullptr;
   if (LowColourDesktop() || (top == middle && middle == bottom)) return MakeFlat(top, middle, bottom);
-  const auto [low, high] = std::minmax_element(heights_.begin(), heights_.end());
-  const int min = *low;
-  const int range = *high - min;
+  const auto [min, range] = SpanOf(heights_);
   const double s = scale_;
   // The heights spread over 0..6S, kept in 32 bits since 6S passes the 16-bit range.
   std::vector<int> spread(heights_.size());

@@ -31,25 +31,30 @@ bool InsideEllipse(i64 dx, i64 dy, i64 a, i64 b) { return (b * b - dy * dy) * a 
 // The column part of a cell with its row tilt taken away; nothing for an empty cell.
 i64 ColumnPart(int cell) { return cell == 0 ? 0 : (cell & 31) + 512; }
 
+// Runs visit(canvas, px, py, dx, dy) over every cell of the rectangle, (dx, dy) being its
+// offset from the centre (x + w / 2, y + h / 2); 1 when the rectangle misses the map.
+template <class Visit>
+HRESULT DrawAroundCentre(NorvHeightMap& map, LONG x, LONG y, LONG w, LONG h, Visit&& visit) {
+  const i64 cx = i64{x} + w / 2;
+  const i64 cy = i64{y} + h / 2;
+  return DrawShape(map, x, y, w, h, [&](ShapeCanvas& c) {
+    for (i64 py = y; py < i64{y} + h; ++py) {
+      for (i64 px = x; px < i64{x} + w; ++px) visit(c, px, py, px - cx, py - cy);
+    }
+  });
+}
+
 }  // namespace
 
 HRESULT NorvHeightMap::AddBulb(LONG x, LONG y, LONG w, LONG h) {
   const i64 a = (w >> 1) - 1;
   const i64 b = (h >> 1) - 1;
   if (a <= 0 || b <= 0) return 1;
-  const i64 cx = i64{x} + w / 2;
-  const i64 cy = i64{y} + h / 2;
-  return DrawShape(*this, x, y, w, h, [&](ShapeCanvas& c) {
-    for (i64 py = y; py < i64{y} + h; ++py) {
-      for (i64 px = x; px < i64{x} + w; ++px) {
-        const i64 dx = px - cx;
-        const i64 dy = py - cy;
-        if (!InsideEllipse(dx, dy, a, b)) continue;
-        const i64 ny = (15 * dy + Sign(dy) * (b / 2)) / b;
-        const i64 nx = (15 * dx + Sign(dx) * (a / 2)) / a;
-        c.put(px, py, 32 * (ny + 16) + (nx + 16));
-      }
-    }
+  return DrawAroundCentre(*this, x, y, w, h, [&](ShapeCanvas& c, i64 px, i64 py, i64 dx, i64 dy) {
+    if (!InsideEllipse(dx, dy, a, b)) return;
+    const i64 ny = (15 * dy + Sign(dy) * (b / 2)) / b;
+    const i64 nx = (15 * dx + Sign(dx) * (a / 2)) / a;
+    c.put(px, py, 32 * (ny + 16) + (nx + 16));
   });
 }
 
@@ -184,24 +189,16 @@ HRESULT NorvHeightMap::AddRosette(LONG x, LONG y, LONG w, LONG h, LONG lobes, LO
   const i64 a = (w >> 1) - k - 1;
   const i64 b = (h >> 1) - k - 1;
   if (a <= 0 || b <= 0) return 1;
-  const i64 cx = i64{x} + w / 2;
-  const i64 cy = i64{y} + h / 2;
-  return DrawShape(*this, x, y, w, h, [&](ShapeCanvas& c) {
-    for (i64 py = y; py < i64{y} + h; ++py) {
-      for (i64 px = x; px < i64{x} + w; ++px) {
-        const i64 dx = px - cx;
-        const i64 dy = py - cy;
-        const i64 rho = IntSqrt64(dx * dx + dy * dy);
-        if (rho < 1) {
-          c.put(px, py, 528);
-          continue;
-        }
-        const auto wobble = static_cast<i64>(std::cos(lobes * std::atan2(double(dy), double(dx))) * depth * -0.1);
-        const i64 outline = IntSqrt64((a * dx) * (a * dx) + (b * dy) * (b * dy)) / rho - wobble;
-        if (outline < rho) continue;
-        c.put(px, py, 528 + 32 * ((15 * dy + outline / 2) / outline) + (15 * dx + outline / 2) / outline);
-      }
+  return DrawAroundCentre(*this, x, y, w, h, [&](ShapeCanvas& c, i64 px, i64 py, i64 dx, i64 dy) {
+    const i64 rho = IntSqrt64(dx * dx + dy * dy);
+    if (rho < 1) {
+      c.put(px, py, 528);
+      return;
     }
+    const auto wobble = static_cast<i64>(std::cos(lobes * std::atan2(double(dy), double(dx))) * depth * -0.1);
+    const i64 outline = IntSqrt64((a * dx) * (a * dx) + (b * dy) * (b * dy)) / rho - wobble;
+    if (outline < rho) return;
+    c.put(px, py, 528 + 32 * ((15 * dy + outline / 2) / outline) + (15 * dx + outline / 2) / outline);
   });
 }
 
@@ -211,25 +208,17 @@ HRESULT NorvHeightMap::AddRing(LONG x, LONG y, LONG w, LONG h, LONG rim) {
   if (a <= 0 || b <= 0 || rim <= 0) return 1;
   const i64 ia = a - rim;
   const i64 ib = b - rim;
-  const i64 cx = i64{x} + w / 2;
-  const i64 cy = i64{y} + h / 2;
-  return DrawShape(*this, x, y, w, h, [&](ShapeCanvas& c) {
-    for (i64 py = y; py < i64{y} + h; ++py) {
-      for (i64 px = x; px < i64{x} + w; ++px) {
-        const i64 dx = px - cx;
-        const i64 dy = py - cy;
-        if (!InsideEllipse(dx, dy, a, b)) continue;
-        const i64 rho = IntSqrt64(dx * dx + dy * dy);
-        if ((ia > 0 && ib > 0 && InsideEllipse(dx, dy, ia, ib)) || rho == 0) {
-          c.put(px, py, 528);
-          continue;
-        }
-        const i64 ny = ((rho - ib) * 15 * dy / rim) / rho - (15 * dy) / rho;
-        const i64 nx = ((rho - ia) * 15 * dx / rim) / rho - (15 * dx) / rho;
-        const i64 entry = 528 + 32 * ny + nx;
-        if (entry >= 1 && entry <= 1023) c.put(px, py, entry);
-      }
+  return DrawAroundCentre(*this, x, y, w, h, [&](ShapeCanvas& c, i64 px, i64 py, i64 dx, i64 dy) {
+    if (!InsideEllipse(dx, dy, a, b)) return;
+    const i64 rho = IntSqrt64(dx * dx + dy * dy);
+    if ((ia > 0 && ib > 0 && InsideEllipse(dx, dy, ia, ib)) || rho == 0) {
+      c.put(px, py, 528);
+      return;
     }
+    const i64 ny = ((rho - ib) * 15 * dy / rim) / rho - (15 * dy) / rho;
+    const i64 nx = ((rho - ia) * 15 * dx / rim) / rho - (15 * dx) / rho;
+    const i64 entry = 528 + 32 * ny + nx;
+    if (entry >= 1 && entry <= 1023) c.put(px, py, entry);
   });
 }
 

@@ -16,21 +16,32 @@ using look::PaintLit;
 using look::Rect;
 using look::Surface24;
 
+namespace {
+
+// Calls visit(pixel, entry) for each pixel under the visible part of a relief map placed at
+// (x, y); 1 when nothing of it is visible.
+template <class Visit>
+HRESULT ForEachReliefPixel(const Surface24& surface, const NorvHeightMap& relief, LONG x, LONG y, Visit&& visit) {
+  if (relief.cells() == nullptr) return 1;
+  const Rect visible = MakeRect(x, y, relief.width(), relief.height()).intersect(surface.bounds());
+  if (visible.empty()) return 1;
+  for (int py = visible.top; py < visible.bottom; ++py) {
+    BYTE* p = surface.pixel(visible.left, py);
+    for (int px = visible.left; px < visible.right; ++px, p += 3) visit(p, relief.at(px - x, py - y));
+  }
+  return 0;
+}
+
+}  // namespace
+
 HRESULT NorvRenderEngine::DrawRelief(BITMAPINFOHEADER* bih, BYTE* bits, LONG x, LONG y, INorvHeightMap* map,
                                      COLORREF colour) {
   const Surface24 surface(bih, bits);
   const NorvHeightMap* relief = NorvHeightMap::FromInterface(map);
-  if (!surface.ok() || relief == nullptr || relief->cells() == nullptr) return 1;
-  const Rect visible = MakeRect(x, y, relief->width(), relief->height()).intersect(surface.bounds());
-  if (visible.empty()) return 1;
-  for (int py = visible.top; py < visible.bottom; ++py) {
-    BYTE* p = surface.pixel(visible.left, py);
-    for (int px = visible.left; px < visible.right; ++px, p += 3) {
-      const int e = relief->at(px - x, py - y);
-      if (NormalZ(e) != 0) PaintLit(p, LightOf(*this, e), colour);
-    }
-  }
-  return 0;
+  if (!surface.ok() || relief == nullptr) return 1;
+  return ForEachReliefPixel(surface, *relief, x, y, [&](BYTE* p, int e) {
+    if (NormalZ(e) != 0) PaintLit(p, LightOf(*this, e), colour);
+  });
 }
 
 HRESULT NorvRenderEngine::ShadeRelief(BITMAPINFOHEADER* bih, BYTE* bits, LONG x, LONG y, INorvHeightMap* map,
@@ -38,21 +49,13 @@ HRESULT NorvRenderEngine::ShadeRelief(BITMAPINFOHEADER* bih, BYTE* bits, LONG x,
   const Surface24 surface(bih, bits);
   const NorvHeightMap* relief = NorvHeightMap::FromInterface(map);
   if (!surface.ok() || relief == nullptr) return E_INVALIDARG;
-  if (relief->cells() == nullptr) return 1;
-  const Rect visible = MakeRect(x, y, relief->width(), relief->height()).intersect(surface.bounds());
-  if (visible.empty()) return 1;
-  for (int py = visible.top; py < visible.bottom; ++py) {
-    BYTE* p = surface.pixel(visible.left, py);
-    for (int px = visible.left; px < visible.right; ++px, p += 3) {
-      const int e = relief->at(px - x, py - y);
-      if (NormalZ(e) != 0) {
-        look::ShadeLit(p, LightOf(*this, e));
-      } else if (clearOutside) {
-        p[0] = p[1] = p[2] = 0;
-      }
+  return ForEachReliefPixel(surface, *relief, x, y, [&](BYTE* p, int e) {
+    if (NormalZ(e) != 0) {
+      look::ShadeLit(p, LightOf(*this, e));
+    } else if (clearOutside) {
+      p[0] = p[1] = p[2] = 0;
     }
-  }
-  return 0;
+  });
 }
 
 HRESULT NorvRenderEngine::DrawEllipse(BITMAPINFOHEADER* bih, BYTE* bits, LONG x, LONG y, LONG width, LONG height,

@@ -2,6 +2,7 @@
 // light position, and the one render engine and cursor provider that every control shares,
 // created and released under the library lock.
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -49,6 +50,22 @@ HRESULT CreateByClass(REFCLSID clsid, REFIID iid, void** out) {
     return hr;
   }
   return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, out);
+}
+
+// The kept object with one more reference, or a new one made by class (prepared by `ready`)
+// and kept; null when it cannot be made.
+template <class Interface, class Ready>
+Interface* TakeShared(Interface*& kept, REFCLSID clsid, REFIID iid, Ready&& ready) {
+  std::lock_guard lock(LibraryLock());
+  if (kept != nullptr) {
+    kept->AddRef();
+    return kept;
+  }
+  Interface* made = nullptr;
+  if (FAILED(CreateByClass(clsid, iid, reinterpret_cast<void**>(&made)))) return nullptr;
+  ready(made);
+  kept = made;
+  return made;
 }
 
 template <class Interface>
@@ -106,36 +123,15 @@ void GetLookLightPosition(LONG light[3]) {
 }
 
 INorvRenderEngine* GetRenderEngine() {
-  std::lock_guard lock(LibraryLock());
-  auto& shared = Shared();
-  if (shared.engine != nullptr) {
-    shared.engine->AddRef();
-    return shared.engine;
-  }
-  INorvRenderEngine* engine = nullptr;
-  if (FAILED(ctlkit::CreateByClass(CLSID_NorvRenderEngine, IID_INorvRenderEngine, reinterpret_cast<void**>(&engine)))) {
-    return nullptr;
-  }
-  engine->BuildLightMap(shared.light.data());
-  shared.engine = engine;
-  return engine;
+  // The light map uses the light position as it stands when the engine is made.
+  return ctlkit::TakeShared(Shared().engine, CLSID_NorvRenderEngine, IID_INorvRenderEngine,
+                            [](INorvRenderEngine* engine) { engine->BuildLightMap(Shared().light.data()); });
 }
 
 ULONG ReleaseRenderEngine() { return ctlkit::ReleaseShared(Shared().engine); }
 
 INorvCursors* GetCursorProvider() {
-  std::lock_guard lock(LibraryLock());
-  auto& shared = Shared();
-  if (shared.cursors != nullptr) {
-    shared.cursors->AddRef();
-    return shared.cursors;
-  }
-  INorvCursors* cursors = nullptr;
-  if (FAILED(ctlkit::CreateByClass(CLSID_NorvCursors, IID_INorvCursors, reinterpret_cast<void**>(&cursors)))) {
-    return nullptr;
-  }
-  shared.cursors = cursors;
-  return cursors;
+  return ctlkit::TakeShared(Shared().cursors, CLSID_NorvCursors, IID_INorvCursors, [](INorvCursors*) {});
 }
 
 ULONG ReleaseCursorProvider() { return ctlkit::ReleaseShared(Shared().cursors); }
