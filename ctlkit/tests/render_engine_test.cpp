@@ -29,6 +29,28 @@ TEST(RenderEngine, NormalTable) {
   EXPECT_EQ(NormalZ(528 + 32 * 8 + 15), 0);  // 64 + 225 = 289: on the rim, no surface
 }
 
+TEST(RenderEngine, OneTableUnderBothIdentifiersAndTheUnloadFlag) {
+  Engine engine;
+  void* first = nullptr;
+  void* second = nullptr;
+  ASSERT_EQ(engine->NonDelegatingQueryInterface(IID_INorvRenderEngine, &first), S_OK);
+  ASSERT_EQ(engine->NonDelegatingQueryInterface(IID_INorvRenderEngine2, &second), S_OK);
+  EXPECT_EQ(first, second);
+  engine->Release();
+  engine->Release();
+  LONG unloaded = 1;
+  EXPECT_EQ(engine->SetUnloadFlag(&unloaded), 0);
+  ctlkit::NorvRenderEngine::ClassInit(FALSE, &CLSID_NorvRenderEngine);
+  EXPECT_EQ(unloaded, 0);
+  unloaded = 1;
+  ctlkit::NorvRenderEngine::ClassInit(FALSE, &CLSID_NorvRenderEngine);  // forgotten after use
+  EXPECT_EQ(unloaded, 1);
+  engine->SetUnloadFlag(&unloaded);
+  Engine another;  // a new engine forgets the registration
+  ctlkit::NorvRenderEngine::ClassInit(FALSE, &CLSID_NorvRenderEngine);
+  EXPECT_EQ(unloaded, 1);
+}
+
 TEST(RenderEngine, DefaultLightOnTheFlatEntry) {
   Engine engine;
   EXPECT_EQ(engine->ambient_level(), 90);
