@@ -49,6 +49,7 @@ class FakeControl {
 };
 
 TEST(SharedLook, ControlsOnManyThreadsShareOneEngineAndProvider) {
+  const int made_before = g_cursor_providers_made.load();
   const FakeControl panel;  // holds the shared objects for the whole run
   ASSERT_NE(panel.engine(), nullptr);
   ASSERT_NE(panel.cursors(), nullptr);
@@ -64,7 +65,7 @@ TEST(SharedLook, ControlsOnManyThreadsShareOneEngineAndProvider) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(mismatches.load(), 0);
-  EXPECT_EQ(g_cursor_providers_made.load(), 1);
+  EXPECT_EQ(g_cursor_providers_made.load(), made_before + 1);
 }
 
 TEST(SharedLook, LastReleaseLetsTheNextUserMakeThemAgain) {
