@@ -68,6 +68,9 @@ HRESULT AudioDriver::StartRenderThread() {
     stop_requested_ = true;
     return Report(kRenderThreadFailed, "Audio", __LINE__);
   }
+  // Its first priority is set here rather than by the thread itself, so that a Lower right
+  // after the start cannot be undone by the thread's own first step.
+  SetThreadPriority(reinterpret_cast<HANDLE>(handle), priorities_.high);
   thread_ = reinterpret_cast<HANDLE>(handle);
   return S_OK;
 }
@@ -87,7 +90,6 @@ unsigned AudioDriver::RenderThreadMain(void* self) {
 }
 
 void AudioDriver::RenderLoop() {
-  SetThreadPriority(GetCurrentThread(), priorities_.high);
   while (!stop_requested_) {
     if (active_ && !paused_ && mixer_) {
       if (HRESULT hr = mixer_->Render(); FAILED(hr)) Report(hr, "Audio", __LINE__);

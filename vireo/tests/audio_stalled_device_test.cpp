@@ -1,0 +1,176 @@
+// The mixer on a sound device whose play cursor stops moving (a lost or stalled device): its
+// stop and its overlay start end within their bounds instead of holding the show for ever.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "audio/vsq_audio.h"
+#include "audio_test_support.h"
+#include "norv/clock.h"
+#include "win/com.h"
+#include "win/timing.h"
+#include "win/user.h"
+
+namespace vireo::audio {
+namespace {
+
+const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
+
+double Now() { return double(norv::clock::now_ns()) * 1e-9; }
+
+std::atomic<bool> g_stalled{false};
+
+// The layer's sound buffer, except that its cursors stand still once the device has stalled.
+class StallingBuffer final : public IDirectSoundBuffer {
+ public:
+  explicit StallingBuffer(IDirectSoundBuffer* inner) : inner_(inner) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IDirectSoundBuffer) {
+      *ppv = this;
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++references_; }
+  ULONG Release() override {
+    const ULONG left = --references_;
+    if (left == 0) {
+      inner_->Release();
+      delete this;
+    }
+    return left;
+  }
+  HRESULT GetCurrentPosition(LPDWORD play, LPDWORD write) override {
+    if (!g_stalled) {
+      HRESULT hr = inner_->GetCurrentPosition(&play_, &write_);
+      if (FAILED(hr)) return hr;
+    }
+    if (play) *play = play_;
+    if (write) *write = write_;
+    return S_OK;
+  }
+  HRESULT GetCaps(LPDSBCAPS caps) override { return inner_->GetCaps(caps); }
+  HRESULT GetFormat(LPWAVEFORMATEX f, DWORD size, LPDWORD written) override { return inner_->GetFormat(f, size, written); }
+  HRESULT GetVolume(LPLONG volume) override { return inner_->GetVolume(volume); }
+  HRESULT GetPan(LPLONG pan) override { return inner_->GetPan(pan); }
+  HRESULT GetFrequency(LPDWORD frequency) override { return inner_->GetFrequency(frequency); }
+  HRESULT GetStatus(LPDWORD status) override { return inner_->GetStatus(status); }
+  HRESULT Initialize(IDirectSound* sound, LPCDSBUFFERDESC desc) override { return inner_->Initialize(sound, desc); }
+  HRESULT Lock(DWORD offset, DWORD bytes, LPVOID* p1, LPDWORD b1, LPVOID* p2, LPDWORD b2, DWORD flags) override {
+    return inner_->Lock(offset, bytes, p1, b1, p2, b2, flags);
+  }
+  HRESULT Play(DWORD reserved, DWORD priority, DWORD flags) override { return inner_->Play(reserved, priority, flags); }
+  HRESULT SetCurrentPosition(DWORD position) override { return inner_->SetCurrentPosition(position); }
+  HRESULT SetFormat(LPCWAVEFORMATEX format) override { return inner_->SetFormat(format); }
+  HRESULT SetVolume(LONG volume) override { return inner_->SetVolume(volume); }
+  HRESULT SetPan(LONG pan) override { return inner_->SetPan(pan); }
+  HRESULT SetFrequency(DWORD frequency) override { return inner_->SetFrequency(frequency); }
+  HRESULT Stop() override { return inner_->Stop(); }
+  HRESULT Unlock(LPVOID p1, DWORD b1, LPVOID p2, DWORD b2) override { return inner_->Unlock(p1, b1, p2, b2); }
+  HRESULT Restore() override { return inner_->Restore(); }
+
+ private:
+  ~StallingBuffer() = default;
+  IDirectSoundBuffer* inner_;
+  std::atomic<ULONG> references_{1};
+  DWORD play_ = 0, write_ = 0;
+};
+
+class StallingDevice final : public IDirectSound {
+ public:
+  explicit StallingDevice(IDirectSound* inner) : inner_(inner) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IDirectSound) {
+      *ppv = this;
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++references_; }
+  ULONG Release() override {
+    const ULONG left = --references_;
+    if (left == 0) {
+      inner_->Release();
+      delete this;
+    }
+    return left;
+  }
+  HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, IDirectSoundBuffer** buffer, IUnknown* outer) override {
+    HRESULT hr = inner_->CreateSoundBuffer(desc, buffer, outer);
+    if (SUCCEEDED(hr) && !(desc->dwFlags & DSBCAPS_PRIMARYBUFFER)) *buffer = new StallingBuffer(*buffer);
+    return hr;
+  }
+  HRESULT GetCaps(LPDSCAPS caps) override { return inner_->GetCaps(caps); }
+  HRESULT DuplicateSoundBuffer(IDirectSoundBuffer* original, IDirectSoundBuffer** duplicate) override {
+    return inner_->DuplicateSoundBuffer(original, duplicate);
+  }
+  HRESULT SetCooperativeLevel(HWND window, DWORD level) override { return inner_->SetCooperativeLevel(window, level); }
+  HRESULT Compact() override { return inner_->Compact(); }
+  HRESULT GetSpeakerConfig(LPDWORD config) override { return inner_->GetSpeakerConfig(config); }
+  HRESULT SetSpeakerConfig(DWORD config) override { return inner_->SetSpeakerConfig(config); }
+  HRESULT Initialize(const GUID* device) override { return inner_->Initialize(device); }
+
+ private:
+  ~StallingDevice() = default;
+  IDirectSound* inner_;
+  std::atomic<ULONG> references_{1};
+};
+
+HRESULT MakeStallingDevice(IDirectSound** device) {
+  IDirectSound* inner = nullptr;
+  HRESULT hr = DirectSoundCreate(nullptr, &inner, nullptr);
+  if (FAILED(hr)) return hr;
+  *device = new StallingDevice(inner);
+  return S_OK;
+}
+
+struct StalledMixer {
+  IVSQAudio* mixer = nullptr;
+  StalledMixer() {
+    EXPECT_EQ(CreateVSQOnDevice(MakeStallingDevice, &mixer), S_OK);
+    EXPECT_EQ(mixer->Open(GetDesktopWindow(), 0x100000), S_OK);
+  }
+  ~StalledMixer() {
+    mixer->Close();
+    mixer->Release();
+  }
+  IVSQAudio* operator->() const { return mixer; }
+};
+
+TEST(StalledDevice, FadedStopEndsAfterTheFadeAndASecond) {
+  if (!norv::test::have_tool("sox")) GTEST_SKIP() << "sox is not installed";
+  const std::string tone = test::SoxTone("bg.wav", 22050, 2, 16, 1.0, 440, 0.5);
+  for (float fade : {1.0f, 5.0f}) {
+    g_stalled = false;
+    StalledMixer mixer;
+    ASSERT_EQ(mixer->PlayBackground(tone.c_str(), 1.0f, 0.0f, TRUE), S_OK);
+    Sleep(300);
+    g_stalled = true;
+    const double called = Now();
+    EXPECT_EQ(mixer->Stop(fade), S_OK);
+    // Fades are at most two seconds long.
+    EXPECT_NEAR(Now() - called, std::min(fade, 2.0f) + 1.0, 0.011) << fade;
+  }
+}
+
+TEST(StalledDevice, OverlayStartDoesNotWaitForEver) {
+  if (!norv::test::have_tool("sox")) GTEST_SKIP() << "sox is not installed";
+  const std::string tone = test::SoxTone("bg.wav", 22050, 1, 16, 1.0, 440, 0.5);
+  const std::string overlay = test::SoxTone("ov.wav", 11025, 1, 8, 0.5, 880, 0.5);
+  g_stalled = false;
+  StalledMixer mixer;
+  ASSERT_EQ(mixer->PlayBackground(tone.c_str(), 1.0f, 0.0f, TRUE), S_OK);
+  Sleep(300);
+  g_stalled = true;
+  const double called = Now();
+  EXPECT_EQ(mixer->PlayOverlay(0.0f, overlay.c_str(), 1.0f, 0.0f), S_OK);
+  EXPECT_LE(Now() - called, 2.02);
+}
+
+}  // namespace
+}  // namespace vireo::audio
