@@ -16,6 +16,14 @@ if(NORV_SANITIZE)
   string(REPLACE "-O2" "-O1" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
 endif()
 
+if(NORV_TSAN)
+  if(NORV_SANITIZE)
+    message(FATAL_ERROR "NORV_TSAN cannot be combined with NORV_SANITIZE")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # An in-process COM server: `name`.so in the program folder, exporting only the four server
 # entry points (hidden visibility plus a version script).
 function(norv_add_server name)
