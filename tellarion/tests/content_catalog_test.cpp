@@ -12,6 +12,8 @@
 #include "catalog/player_package.h"
 #include "norv/test_support.h"
 #include "sound_fixtures.h"
+#include "tellarion/show_object.h"
+#include "test_host.h"
 
 namespace {
 
@@ -177,24 +179,20 @@ TEST_F(ContentCatalogTest, PlayerRecordsChainTheirDataAndRespectTheCapacity) {
   EXPECT_EQ(catalog.total_estimated_bytes(), 90u);
 }
 
-TEST(PathTextTest, ResolvesAgainstTheShowFolder) {
+TEST(PathTextTest, NamesAreResolvedAgainstTheShowFolder) {
+  ContentCatalog catalog("C:\\nowhere\\");
+  catalog.ResetTable("C:\\Shows\\Travel\\trip.tlv", 0, nullptr, true);
   struct Case {
-    const char* base;
     const char* name;
     const char* expected;
   };
   const Case cases[] = {
-      {"C:\\Shows\\", ".\\a.jpg", "C:\\Shows\\a.jpg"},
-      {"C:\\Shows\\", "\\Pics\\a.jpg", "C:\\Pics\\a.jpg"},
-      {"C:\\Shows\\", "D:\\x\\a.jpg", "D:\\x\\a.jpg"},
-      {"\\\\server\\share\\", "D:\\x\\a.jpg", "D:\\x\\a.jpg"},
-      {"C:\\Shows\\", "\\\\server\\a.jpg", "\\\\server\\a.jpg"},
-      {"C:\\Shows\\Travel\\", "..\\..\\a.jpg", "C:\\a.jpg"},
-      {"C:\\Shows\\Travel\\", "..\\Pics\\a.jpg", "C:\\Shows\\Pics\\a.jpg"},
-      {"C:\\Shows", "Pics\\a.jpg", "C:\\Shows\\Pics\\a.jpg"},
+      {".\\a.jpg", "C:\\Shows\\Travel\\a.jpg"},  {"\\Pics\\a.jpg", "C:\\Pics\\a.jpg"},
+      {"D:\\x\\a.jpg", "D:\\x\\a.jpg"},          {"..\\..\\a.jpg", "C:\\a.jpg"},
+      {"..\\Pics\\a.jpg", "C:\\Shows\\Pics\\a.jpg"}, {"Pics\\a.jpg", "C:\\Shows\\Travel\\Pics\\a.jpg"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ResolveRelativeTo(c.base, c.name), c.expected) << c.base << " + " << c.name;
-  EXPECT_EQ(ResolveRelativeTo("C:\\Shows\\", std::string(300, 'a')), "");
+  for (const Case& c : cases) EXPECT_EQ(catalog.ResolveAgainstShow(c.name), c.expected) << c.name;
+  EXPECT_EQ(catalog.ResolveAgainstShow(std::string(300, 'a')), "");  // too long: refused, never cut
   EXPECT_EQ(FileNameOf("C:\\a\\b.c"), "b.c");
   EXPECT_EQ(ExtensionOf("C:\\a.b\\c"), "");
   EXPECT_EQ(FolderOf("C:\\a\\b.c"), "C:\\a\\");
@@ -293,6 +291,27 @@ TEST(PlayerVersionTest, RebuildsOnlyForANewerInstalledPlayer) {
                         {(1ull << 32) | 9, (2ull << 32) | 1, false}, {7, 7, false}, {8, 7, true}};
   for (const Case& c : cases) EXPECT_EQ(IsInstalledPlayerNewer(c.installed, c.archived), c.rebuild) << c.installed << " " << c.archived;
   EXPECT_EQ(GetFileVersion("C:\\no\\such.exe"), 0u);
+}
+
+TEST(PlayerArchiveTest, RebuiltWhenUnreadableAndNeverWithoutAnInstalledVersion) {
+  const auto folder = norv::test::fresh_dir("player-list");
+  tellarion::test::TestHostProgram program(folder);
+  tellarion::TellarionShow* list = program.show();
+  ASSERT_NE(list, nullptr);
+  const std::string player = windows(folder / "TellarionPlayer.exe"), helper = windows(folder / "Helper.dll");
+  std::ofstream(folder / "TellarionPlayer.exe") << "no version block";
+  std::ofstream(folder / "Helper.dll") << "helper";
+  const tellarion::ShowObject helper_item(helper.c_str()), player_item(player.c_str());
+  ASSERT_TRUE(list->AppendObject(&helper_item));
+  ASSERT_TRUE(list->AppendObject(&player_item));
+  EXPECT_TRUE(IsPlayerArchiveOutdated(windows(folder / "missing.dat"), *list));
+  Bytes archive = directory_bytes({{"\\Helper.dll", 6}, {"\\TellarionPlayer.exe", 16}});
+  tellarion::test::put32(archive, std::uint32_t(-std::int32_t(archive.size() + 4)));
+  tellarion::test::write_bytes(folder / "Player.dat", archive);
+  EXPECT_FALSE(IsPlayerArchiveOutdated(windows(folder / "Player.dat"), *list));  // the player has no version
+  list->ClearObjects();
+  ASSERT_TRUE(list->AppendObject(&helper_item));
+  EXPECT_FALSE(IsPlayerArchiveOutdated(windows(folder / "Player.dat"), *list));  // no player in the list
 }
 
 }  // namespace

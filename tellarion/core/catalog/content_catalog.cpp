@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalog/path_text.h"
+#include "show/show_paths.h"
 #include "win/crt.h"
 #include "win/file.h"
 #include "win/module.h"
@@ -111,7 +112,11 @@ bool ContentCatalog::IsNameTaken(const std::string& name, std::size_t index) con
 }
 
 std::string ContentCatalog::ResolveAgainstShow(const std::string& name) const {
-  return ResolveRelativeTo(FolderOf(show_path_), name);
+  const std::string folder = FolderOf(show_path_);
+  const std::size_t drive = folder.size() >= 2 && folder[1] == ':' ? 2 : 0;
+  std::string resolved;
+  if (!ResolveAgainst(folder.substr(0, drive), folder.substr(drive), name.c_str(), &resolved)) return {};
+  return resolved;
 }
 
 bool ContentCatalog::AddEntry(const PackageEntry& record) {

@@ -1,5 +1,5 @@
-// Windows path text as the catalogs take it apart: folders with their closing "\", file names,
-// and names relative to a show's folder.
+// Windows path text as the catalogs take it apart: folders with their closing "\" and file
+// names.
 #pragma once
 
 #include <string>
@@ -14,9 +14,4 @@ std::string FolderOf(const std::string& path);
 std::string FileNameOf(const std::string& path);
 // The extension after the file name's last dot, without the dot (empty when there is none).
 std::string ExtensionOf(const std::string& path);
-// `name` taken relative to `base_folder` ("C:\Shows\"): a name with a drive stays as it is, a
-// name from the root takes the base's drive, "..\" steps climb the base's folders and ".\" is
-// dropped. Empty when the result would be longer than 259 characters.
-std::string ResolveRelativeTo(const std::string& base_folder, const std::string& name);
-
 }  // namespace tellarion::catalog

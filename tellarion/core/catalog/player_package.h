@@ -7,6 +7,10 @@
 
 #include "catalog/nzip_directory.h"
 
+namespace tellarion {
+class TellarionShow;
+}
+
 namespace tellarion::catalog {
 
 class PlayerPackage {
@@ -38,5 +42,10 @@ std::uint64_t GetFileVersion(const std::string& path);
 // Whether the archive must be rebuilt for an installed player: never without an installed
 // version, always without an archived one, else when the installed version is the greater.
 bool IsInstalledPlayerNewer(std::uint64_t installed, std::uint64_t archived);
+
+// Whether the archive at `archive_path` must be built anew for the player list (read with its
+// file lists): always when the archive cannot be read; otherwise by the versions of the list's
+// "TellarionPlayer" file and the archive entry of the same index; never without that file.
+bool IsPlayerArchiveOutdated(const std::string& archive_path, TellarionShow& player_list);
 
 }  // namespace tellarion::catalog

@@ -87,7 +87,9 @@ int GetJpegQuality(const PictureReduction& reduction, const std::string& path) {
   if (SUCCEEDED(format->Save(probe.c_str(), image.get(), 0))) {
     const std::int64_t original = FileLength(path), reencoded = FileLength(probe);
     // An empty re-encoding tells nothing; the quality asked for stands.
-    if (original >= 0 && reencoded > 0) measured = static_cast<int>(double(original) / double(reencoded) * quality);
+    // A quality is never below 1: callers divide by it.
+    if (original >= 0 && reencoded > 0)
+      measured = std::max(1, static_cast<int>(double(original) / double(reencoded) * quality));
   }
   DeleteFileA(probe.c_str());
   return measured;
