@@ -15,6 +15,7 @@ namespace vireo {
 namespace {
 
 constexpr const char* kModule = "CVideoFX";
+constexpr int kMaxFieldOption = 1 << 16;
 
 }  // namespace
 
@@ -151,14 +152,15 @@ EffectTiming ComputeEffectTiming(const ModeResult& mode, int minSkipFlipFields, 
     // A frame takes at least one field, also when nothing was measured.
     fields = std::max(1, int(std::min(std::ceil(uses), 1000.0)));
   }
-  int skip = minSkipFlipFields;
+  // Options come from a text the user can edit: keep them in a range the arithmetic can hold.
+  int skip = std::clamp(minSkipFlipFields, -1, kMaxFieldOption);
   if (skip >= fields) fields = skip + 1;
   if (skip == -1) skip = fields - 1;
   t.fieldsPerFrame = fields;
   t.skipFields = std::max(skip, 0);
 
   const double refresh = mode.measuredRefresh > 0 ? mode.measuredRefresh : double(mode.refreshHz);
-  int step = minSkipEffectsFields;
+  int step = std::clamp(minSkipEffectsFields, -1, kMaxFieldOption);
   if (step == -1) {
     step = 0;
     if (fields > 2)
@@ -187,7 +189,8 @@ std::vector<int> PlayedFrames(std::uint32_t frameCount, int frameStep, bool forw
   std::vector<int> frames;
   const int n = int(frameCount);
   if (n == 0) return frames;
-  const int k = std::max(frameStep, 0);
+  // A step past the last frame shows the first and the last only; clamping keeps k + 1 in range.
+  const int k = std::clamp(frameStep, 0, n);
   int current = forward ? 0 : n - 1;
   const int step = forward ? k + 1 : -(k + 1);
   for (int remaining = n - 1; remaining >= 0;) {

@@ -148,6 +148,8 @@ TEST(EffectParse, TimingFollowsTheModeAndFitsTheAudioBuffer) {
       // Nothing can fit: the step stops at the last frame instead of running forever.
       {"no refresh measured", true, 0, 0, 0, -1, 0, 10, 50, 1, 0, 49, 0, 0},
       {"huge skip fields", true, 0, 0, 1000, -1, 60, 0.1, 50, 1001, 1000, 333, 50.0 / 60, 1001.0 * 2 / 60},
+      {"options past any sense are held in range", true, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF, 60, 10, 4, 65537, 65536,
+       65536, 4.0 / 60, 65537.0 * 2 / 60},
   };
   for (const Case& c : cases) {
     ModeResult mode = EmptyModeResult();
@@ -174,7 +176,7 @@ TEST(EffectParse, PlayedFramesShowFirstLastAndEveryStep) {
   const Case cases[] = {
       {10, 2, true, {0, 3, 6, 9}},  {10, 2, false, {9, 6, 3, 0}}, {11, 2, true, {0, 3, 6, 9, 10}},
       {11, 2, false, {10, 7, 4, 1, 0}}, {1, 0, true, {0}},       {3, 0, false, {2, 1, 0}},
-      {0, 0, true, {}},             {5, 10, true, {0, 4}},
+      {0, 0, true, {}},             {5, 10, true, {0, 4}}, {5, 0x7FFFFFFF, false, {4, 0}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PlayedFrames(c.frames, c.step, c.forward), c.shown) << c.frames << " frames, step " << c.step;

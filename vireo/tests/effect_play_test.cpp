@@ -11,6 +11,7 @@
 #include "effects/video_fx.h"
 #include "norv/clock.h"
 #include "support/effect_writer.h"
+#include "support/full_screen.h"
 #include "vireo/vireo_codes.h"
 #include "win/user.h"
 
@@ -24,129 +25,8 @@ using test::EffectWriter;
 // Chosen before the clock is first read.
 const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
 
-using Picture = std::vector<std::uint16_t>;  // 640x480 pixel values (bytes at 8 bits)
-
-std::uint16_t Pattern(int which, int x, int y, int depth) {
-  const std::uint32_t v = std::uint32_t(x * (3 + which) + y * (7 + 2 * which) + which * 1000);
-  return std::uint16_t(depth == 8 ? v % 251 : depth == 15 ? v & 0x7FFF : v & 0xFFFF);
-}
-
-class Screen {
- public:
-  explicit Screen(int depth) : depth_(depth) {
-    EXPECT_EQ(DirectDrawCreate(nullptr, &ddraw_, nullptr), DD_OK);
-    EXPECT_EQ(ddraw_->SetCooperativeLevel(GetDesktopWindow(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
-    EXPECT_EQ(ddraw_->SetDisplayMode(640, 480, DWORD(depth)), DD_OK);
-    DDSURFACEDESC desc{};
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    desc.dwBackBufferCount = 1;
-    EXPECT_EQ(ddraw_->CreateSurface(&desc, &front_, nullptr), DD_OK);
-    DDSCAPS caps{DDSCAPS_BACKBUFFER};
-    EXPECT_EQ(front_->GetAttachedSurface(&caps, &back_), DD_OK);
-    for (auto& work : work_) work = NewSurface(640, 480);
-    for (int i = 0; i < 5; ++i) pictures_.push_back(NewPicture(i));
-  }
-  ~Screen() {
-    for (IDirectDrawSurface* s : pictures_) s->Release();
-    for (IDirectDrawSurface* s : work_) s->Release();
-    back_->Release();
-    front_->Release();
-    ddraw_->Release();
-  }
-  Screen(const Screen&) = delete;
-  Screen& operator=(const Screen&) = delete;
-
-  EffectEnvironment Environment() const {
-    EffectEnvironment env;
-    env.directDraw = ddraw_;
-    env.backBuffer = back_;
-    env.primary = front_;
-    env.mode = EmptyModeResult();
-    env.mode.depth = std::uint16_t(depth_);
-    env.mode.modeBits = depth_ == 8 ? 8 : 16;
-    env.mode.flags = kModeFast;
-    env.mode.measuredRefresh = 60;
-    env.mode.cyclesPerField = 1e9 / 60;  // the virtual cycle counter runs at 1 GHz
-    for (std::size_t i = 0; i < 4; ++i) env.workSurfaces[i] = work_[i];
-    env.abortFlag = &abort_;
-    env.audioBufferSeconds = 10;
-    env.minSkipFlipFields = 0;
-    env.minSkipEffectsFields = 0;
-    return env;
-  }
-
-  // Picture 0 is A, 1 is B, 2.. are aux pictures.
-  IDirectDrawSurface* picture(int i) const { return pictures_[std::size_t(i)]; }
-  Picture Expected(int i) const {
-    Picture p(640 * 480);
-    for (int y = 0; y < 480; ++y)
-      for (int x = 0; x < 640; ++x) p[std::size_t(y * 640 + x)] = Pattern(i, x, y, depth_);
-    return p;
-  }
-  // Shows picture `i` the way the engine cuts to a graphic: into the back buffer, then a flip.
-  void Show(int i) {
-    RECT all{0, 0, 640, 480};
-    ASSERT_EQ(back_->BltFast(0, 0, pictures_[std::size_t(i)], &all, DDBLTFAST_WAIT), DD_OK);
-    ASSERT_EQ(front_->Flip(nullptr, DDFLIP_WAIT), DD_OK);
-  }
-  Picture Front() const { return Read(front_); }
-  std::atomic<std::uint32_t>& abortFlag() { return abort_; }
-  int depth() const { return depth_; }
-
- private:
-  IDirectDrawSurface* NewSurface(DWORD width, DWORD height) {
-    DDSURFACEDESC desc{};
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.dwWidth = width;
-    desc.dwHeight = height;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-    IDirectDrawSurface* surface = nullptr;
-    EXPECT_EQ(ddraw_->CreateSurface(&desc, &surface, nullptr), DD_OK);
-    return surface;
-  }
-  IDirectDrawSurface* NewPicture(int which) {
-    IDirectDrawSurface* surface = NewSurface(640, 480);
-    DDSURFACEDESC desc{};
-    desc.dwSize = sizeof desc;
-    EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
-    auto* bytes = static_cast<std::uint8_t*>(desc.lpSurface);
-    for (int y = 0; y < 480; ++y)
-      for (int x = 0; x < 640; ++x) {
-        const std::uint16_t v = Pattern(which, x, y, depth_);
-        if (depth_ == 8) bytes[y * desc.lPitch + x] = std::uint8_t(v);
-        else std::memcpy(bytes + y * desc.lPitch + 2 * x, &v, 2);
-      }
-    surface->Unlock(nullptr);
-    return surface;
-  }
-  Picture Read(IDirectDrawSurface* surface) const {
-    Picture p(640 * 480);
-    DDSURFACEDESC desc{};
-    desc.dwSize = sizeof desc;
-    EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
-    const auto* bytes = static_cast<const std::uint8_t*>(desc.lpSurface);
-    for (int y = 0; y < 480; ++y)
-      for (int x = 0; x < 640; ++x) {
-        std::uint16_t v = 0;
-        if (depth_ == 8) v = bytes[y * desc.lPitch + x];
-        else std::memcpy(&v, bytes + y * desc.lPitch + 2 * x, 2);
-        p[std::size_t(y * 640 + x)] = v;
-      }
-    surface->Unlock(nullptr);
-    return p;
-  }
-
-  int depth_;
-  IDirectDraw* ddraw_ = nullptr;
-  IDirectDrawSurface* front_ = nullptr;
-  IDirectDrawSurface* back_ = nullptr;
-  std::array<IDirectDrawSurface*, 4> work_{};
-  std::vector<IDirectDrawSurface*> pictures_;
-  std::atomic<std::uint32_t> abort_{0};
-};
+using test::FullScreen;
+using test::Picture;
 
 // The first pixel where two pictures differ, and how many do.
 ::testing::AssertionResult SamePicture(const Picture& actual, const Picture& expected) {
@@ -185,7 +65,7 @@ const Transition kTransitions[] = {
 };
 
 // Frame k as the test reads the transition: role A and role B are the pictures in those slots.
-Picture ExpectedFrame(const Screen& screen, const Transition& t, std::size_t n, std::size_t k, int roleA, int roleB) {
+Picture ExpectedFrame(const FullScreen& screen, const Transition& t, std::size_t n, std::size_t k, int roleA, int roleB) {
   const Picture a = screen.Expected(roleA), b = screen.Expected(roleB);
   Picture frame(640 * 480);
   for (int y = 0; y < 480; ++y)
@@ -201,7 +81,8 @@ class EffectPlay : public ::testing::TestWithParam<int> {};
 
 TEST_P(EffectPlay, TransitionsEndOnPictureBBothWaysAndStepThroughTheirFrames) {
   ASSERT_TRUE(g_virtual);
-  Screen screen(GetParam());
+  FullScreen screen(GetParam());
+  ASSERT_TRUE(screen.ok());
   for (const Transition& t : kTransitions) {
     SCOPED_TRACE(t.name);
     EffectImage image = EffectWriter::Write(t.spec());
@@ -213,13 +94,13 @@ TEST_P(EffectPlay, TransitionsEndOnPictureBBothWaysAndStepThroughTheirFrames) {
     for (bool forward : {true, false}) {
       // Forwards the last frame shows role B, which is picture B. Backwards the first frame is
       // shown last, in role A, which the exchange of roles gives to picture B.
-      screen.Show(0);
+      ASSERT_TRUE(screen.Show(0));
       ASSERT_EQ(effect->Play({}, screen.picture(1), forward), 0);
       EXPECT_EQ(effect->directionWord(), forward ? 0 : 1);
       EXPECT_TRUE(SamePicture(screen.Front(), screen.Expected(1))) << (forward ? "forwards" : "backwards");
     }
     // Stepping shows any frame with A on screen and B to come.
-    screen.Show(0);
+    ASSERT_TRUE(screen.Show(0));
     ASSERT_EQ(effect->StepBegin({}, screen.picture(1)), 0);
     for (std::size_t k : {std::size_t{1}, n / 2, n - 2}) {
       double fields = -1;
@@ -231,7 +112,7 @@ TEST_P(EffectPlay, TransitionsEndOnPictureBBothWaysAndStepThroughTheirFrames) {
     ASSERT_EQ(effect->StepEnd(), 0);
 
     // Backwards the same frame shows the pictures in exchanged roles.
-    screen.Show(0);
+    ASSERT_TRUE(screen.Show(0));
     ASSERT_EQ(effect->PrepareSources({}, screen.picture(1), false), 0);
     effect->SetCurrentFrame(int(n / 2));
     ASSERT_EQ(effect->RenderFrame(), 0);
@@ -242,7 +123,8 @@ TEST_P(EffectPlay, TransitionsEndOnPictureBBothWaysAndStepThroughTheirFrames) {
 }
 
 TEST_P(EffectPlay, AuxSourcesColoursAndOnlyB) {
-  Screen screen(GetParam());
+  FullScreen screen(GetParam());
+  ASSERT_TRUE(screen.ok());
   EffectSpec spec;
   spec.frameCountItem = 3;
   spec.sourceTableFlag = 1;
@@ -276,7 +158,7 @@ TEST_P(EffectPlay, AuxSourcesColoursAndOnlyB) {
     if (depth == 15) return std::uint16_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
     return std::uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
   };
-  screen.Show(0);
+  ASSERT_TRUE(screen.Show(0));
   ASSERT_EQ(effect->StepBegin(aux, screen.picture(1)), 0);
   EXPECT_EQ(effect->filledSlots(), 2);
   EXPECT_EQ(effect->slotB(), 1);
@@ -293,7 +175,7 @@ TEST_P(EffectPlay, AuxSourcesColoursAndOnlyB) {
   EXPECT_TRUE(SamePicture(screen.Front(), expected)) << "frame 1";
   ASSERT_EQ(effect->StepEnd(), 0);
 
-  screen.Show(0);
+  ASSERT_TRUE(screen.Show(0));
   ASSERT_EQ(effect->Play(aux, screen.picture(1), true), 0);
   EXPECT_TRUE(SamePicture(screen.Front(), screen.Expected(1)));
   // Without its aux picture the effect cannot play.
@@ -301,14 +183,15 @@ TEST_P(EffectPlay, AuxSourcesColoursAndOnlyB) {
 }
 
 TEST_P(EffectPlay, EmptyEffectsFiveSlotsAndAbort) {
-  Screen screen(GetParam());
+  FullScreen screen(GetParam());
+  ASSERT_TRUE(screen.ok());
   // No frames: sources are prepared, nothing is painted or flipped.
   EffectImage empty = EffectWriter::Write(EffectSpec{});
   std::unique_ptr<CVideoFX> effect;
   ASSERT_EQ(CVideoFX::CreateFromMemory(screen.Environment(), empty.bytes.data(), std::uint32_t(empty.bytes.size()),
                                        effect),
             0);
-  screen.Show(0);
+  ASSERT_TRUE(screen.Show(0));
   ASSERT_EQ(effect->Play({}, screen.picture(1), true), 0);
   EXPECT_TRUE(SamePicture(screen.Front(), screen.Expected(0)));
 
@@ -329,7 +212,7 @@ TEST_P(EffectPlay, EmptyEffectsFiveSlotsAndAbort) {
   ASSERT_EQ(CVideoFX::CreateFromMemory(screen.Environment(), wipe.bytes.data(), std::uint32_t(wipe.bytes.size()),
                                        effect),
             0);
-  screen.Show(0);
+  ASSERT_TRUE(screen.Show(0));
   screen.abortFlag() = 1;
   EXPECT_EQ(effect->Play({}, screen.picture(1), true), 0);
   screen.abortFlag() = 0;
@@ -341,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Depths, EffectPlay, ::testing::Values(8, 15, 16),
 
 // Frames are flipped in step with the vertical blank: one a field, or every S + 1 fields.
 TEST(EffectTiming, FramesFollowTheVerticalBlank) {
-  Screen screen(16);
+  FullScreen screen(16);
+  ASSERT_TRUE(screen.ok());
   struct Case {
     int minSkipFlipFields;
     int minSkipEffectsFields;
@@ -355,7 +239,7 @@ TEST(EffectTiming, FramesFollowTheVerticalBlank) {
     env.minSkipEffectsFields = c.minSkipEffectsFields;
     std::unique_ptr<CVideoFX> effect;
     ASSERT_EQ(CVideoFX::CreateFromMemory(env, wipe.bytes.data(), std::uint32_t(wipe.bytes.size()), effect), 0);
-    screen.Show(0);
+    ASSERT_TRUE(screen.Show(0));
     const std::int64_t start = norv::clock::now_ns();
     ASSERT_EQ(effect->Play({}, screen.picture(1), true), 0);
     const double fields = double(norv::clock::now_ns() - start) * 60 / 1e9;
