@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "base/engine_palette.h"
 #include "effects/video_fx.h"
 #include "norv/clock.h"
+#include "norv/ddraw_test.h"
 #include "support/effect_writer.h"
 #include "support/full_screen.h"
 #include "vireo/vireo_codes.h"
@@ -246,6 +248,85 @@ TEST(EffectTiming, FramesFollowTheVerticalBlank) {
     // Preparing takes 20 ms (just over one field) before the first flip.
     EXPECT_NEAR(fields, double(c.fields) + 2, 1.0) << c.minSkipFlipFields << " " << c.minSkipEffectsFields;
   }
+}
+
+
+// The calls around a play: audio lowered and paused, the effect's priority set, and all of it
+// given back on every path, also when the play fails or is aborted.
+class RecordingHooks final : public EffectSystemHooks {
+ public:
+  void LowerAudioPriority() override { calls += "lower "; }
+  void RaiseAudioPriority() override { calls += "raise "; }
+  void PauseAudio() override { calls += "pause "; }
+  void ResumeAudio() override { calls += "resume "; }
+  void WaitForAudioTick() override { calls += "tick "; }
+  void SetPriority(std::uint32_t priorityClass, int thread) override {
+    calls += "set(" + std::to_string(priorityClass) + "," + std::to_string(thread) + ") ";
+  }
+  void RestorePriority() override { calls += "restore "; }
+  std::uint32_t HighestPriorityClass() override { return 128; }
+  std::string calls;
+};
+
+TEST(EffectHooks, PlayPausesAudioAndGivesEverythingBack) {
+  FullScreen screen(16);
+  ASSERT_TRUE(screen.ok());
+  RecordingHooks hooks;
+  EffectEnvironment env = screen.Environment();
+  env.hooks = &hooks;
+  env.fxPriorityClass = 256;
+  env.fxPriorityRender = 0;
+  env.fxPriorityBusy = 2;
+  EffectImage wipe = EffectWriter::Write(test::WipeByBlits(2, 0));
+  std::unique_ptr<CVideoFX> effect;
+  ASSERT_EQ(CVideoFX::CreateFromMemory(env, wipe.bytes.data(), std::uint32_t(wipe.bytes.size()), effect), 0);
+
+  ASSERT_TRUE(screen.Show(0));
+  ASSERT_EQ(effect->Play({}, screen.picture(1), true), 0);
+  EXPECT_EQ(hooks.calls,
+            "lower set(256,0) pause set(0,2) set(0,0) set(0,2) set(0,0) restore resume raise tick ");
+
+  // Aborted: no frame, and no wait for the audio thread's next tick.
+  hooks.calls.clear();
+  screen.abortFlag() = 1;
+  ASSERT_EQ(effect->Play({}, screen.picture(1), true), 0);
+  screen.abortFlag() = 0;
+  EXPECT_EQ(hooks.calls, "lower set(256,0) pause restore resume raise ");
+
+  // A failing frame (the back buffer cannot be locked while another lock holds it) still
+  // gives priority and audio back.
+  hooks.calls.clear();
+  DDSURFACEDESC desc{};
+  desc.dwSize = sizeof desc;
+  IDirectDrawSurface* back = env.backBuffer;
+  ASSERT_EQ(back->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+  EXPECT_LT(effect->Play({}, screen.picture(1), true), 0);
+  back->Unlock(nullptr);
+  EXPECT_EQ(hooks.calls, "lower set(256,0) pause restore resume raise tick ");
+
+  // Stepping lowers the audio thread without pausing it and takes the highest class.
+  hooks.calls.clear();
+  ASSERT_EQ(effect->StepBegin({}, screen.picture(1)), 0);
+  ASSERT_EQ(effect->StepFrame(1, nullptr), 0);
+  ASSERT_EQ(effect->StepEnd(), 0);
+  EXPECT_EQ(hooks.calls, "lower set(128,1) lower restore raise ");
+}
+
+// A mode switch by another program loses every surface; each call restores what it needs once.
+TEST(EffectPlayLostSurfaces, AreRestoredAndThePlayGoesOn) {
+  FullScreen screen(16);
+  ASSERT_TRUE(screen.ok());
+  EffectImage wipe = EffectWriter::Write(test::WipeByBlits(3, 2));
+  std::unique_ptr<CVideoFX> effect;
+  ASSERT_EQ(CVideoFX::CreateFromMemory(screen.Environment(), wipe.bytes.data(), std::uint32_t(wipe.bytes.size()),
+                                       effect),
+            0);
+  ASSERT_TRUE(screen.Show(0));
+  ASSERT_EQ(effect->StepBegin({}, screen.picture(1)), 0);
+  norv::ddraw::lose_all_surfaces();
+  EXPECT_EQ(effect->StepFrame(2, nullptr), 0);
+  ASSERT_EQ(effect->StepEnd(), 0);
+  EXPECT_TRUE(SamePicture(screen.Front(), screen.Expected(1)));
 }
 
 }  // namespace
