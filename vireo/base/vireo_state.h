@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "display/milli_timer.h"
 #include "vireo/mode_result.h"
 #include "win/ddraw.h"
 #include "win/user.h"
@@ -28,7 +29,8 @@ static_assert(sizeof(SavedAnalysisHeader) == 16);
 inline constexpr int kHandleSlots = 10;
 inline constexpr int kAuxSlots = 4;
 
-struct VireoState {
+// The state is also the engine's show timer.
+struct VireoState : CMilliTimer {
   VireoState(std::array<ModeResult, 3>* results, SavedAnalysisHeader* header, bool loaded);
   VireoState(const VireoState&) = delete;
   VireoState& operator=(const VireoState&) = delete;

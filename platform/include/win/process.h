@@ -20,6 +20,9 @@ inline constexpr DWORD CREATE_NEW_CONSOLE = 0x00000010;
 inline constexpr DWORD NORMAL_PRIORITY_CLASS = 0x00000020;
 inline constexpr DWORD IDLE_PRIORITY_CLASS = 0x00000040;
 inline constexpr DWORD HIGH_PRIORITY_CLASS = 0x00000080;
+inline constexpr DWORD REALTIME_PRIORITY_CLASS = 0x00000100;
+inline constexpr DWORD BELOW_NORMAL_PRIORITY_CLASS = 0x00004000;
+inline constexpr DWORD ABOVE_NORMAL_PRIORITY_CLASS = 0x00008000;
 inline constexpr DWORD CREATE_NO_WINDOW = 0x08000000;
 
 struct STARTUPINFOA {
@@ -63,6 +66,12 @@ UINT WinExec(LPCSTR command_line, UINT show);
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code);
 BOOL TerminateProcess(HANDLE process, UINT exit_code);
 HANDLE GetCurrentProcess();
+// The calling process's priority class is bookkeeping: recorded and reported, never handed to
+// the host scheduler. A real-time request is granted as HIGH_PRIORITY_CLASS, as Windows does
+// for a process without the privilege to raise its base priority, so busy loops can never
+// starve the machine. Only the current process may be named.
+BOOL SetPriorityClass(HANDLE process, DWORD priority_class);
+DWORD GetPriorityClass(HANDLE process);
 DWORD GetCurrentProcessId();
 [[noreturn]] void ExitProcess(UINT exit_code);
 
