@@ -9,11 +9,13 @@
 #include "catalog/content_catalog.h"
 #include "catalog/nzip_directory.h"
 #include "catalog/path_text.h"
+#include "catalog/player_footer.h"
 #include "catalog/player_package.h"
 #include "norv/test_support.h"
 #include "sound_fixtures.h"
 #include "tellarion/show_object.h"
 #include "test_host.h"
+#include "win/file.h"
 
 namespace {
 
@@ -312,6 +314,58 @@ TEST(PlayerArchiveTest, RebuiltWhenUnreadableAndNeverWithoutAnInstalledVersion) 
   list->ClearObjects();
   ASSERT_TRUE(list->AppendObject(&helper_item));
   EXPECT_FALSE(IsPlayerArchiveOutdated(windows(folder / "Player.dat"), *list));  // no player in the list
+}
+
+TEST(PlayerFooterTest, ArchiveEntriesJoinTheTableAndTheArchiveIsCopiedWhole) {
+  const auto folder = norv::test::fresh_dir("footer");
+  Bytes archive(300, 0x78);
+  const Bytes directory = directory_bytes({{"\\TellarionPlayer.exe", 100}, {"\\Helper.dll", 40}});
+  archive.insert(archive.end(), directory.begin(), directory.end());
+  tellarion::test::put32(archive, std::uint32_t(-std::int32_t(directory.size() + 4)));
+  const std::string archive_path = tellarion::test::write_bytes(folder / "Player.dat", archive);
+  Bytes damaged = archive;
+  damaged[300] = 'X';  // the magic
+  const std::string damaged_path = tellarion::test::write_bytes(folder / "Damaged.dat", damaged);
+  struct Case {
+    const char* name;
+    std::string archive;
+    std::size_t capacity;
+    bool ok;
+  };
+  const Case cases[] = {{"room for both", archive_path, 3, true},
+                        {"room for one: refused whole", archive_path, 2, false},
+                        {"damaged magic", damaged_path, 3, false},
+                        {"missing archive", (folder / "none.dat").string(), 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContentCatalog catalog("C:\\nowhere\\");
+    catalog.ResetTable("C:\\s.tlv", c.capacity, nullptr, true);
+    PackageEntry show;
+    show.package_name = "\\s.tlv";
+    ASSERT_TRUE(catalog.AddEntry(show));
+    const auto package_path = folder / "package.exe";
+    std::filesystem::remove(package_path);
+    const HANDLE package = CreateFileA(package_path.string().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(package, INVALID_HANDLE_VALUE);
+    std::int32_t data_start = 0;
+    std::uint64_t source_bytes = 0;
+    const HRESULT hr = AppendPlayerData(c.archive, package, catalog, &data_start, &source_bytes);
+    CloseHandle(package);
+    if (!c.ok) {
+      EXPECT_TRUE(FAILED(hr));
+      EXPECT_EQ(catalog.used_count(), 1u);
+      EXPECT_EQ(std::filesystem::file_size(package_path), 0u);
+      continue;
+    }
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(tellarion::test::read_bytes(package_path), archive);
+    EXPECT_EQ(data_start, -500);
+    EXPECT_EQ(source_bytes, 140u);
+    ASSERT_EQ(catalog.used_count(), 3u);
+    EXPECT_EQ(catalog.GetEntry(1)->package_name, "\\TellarionPlayer.exe");
+    EXPECT_EQ(catalog.GetEntry(2)->data_position, catalog.GetEntry(1)->data_position + 50);
+    EXPECT_EQ(catalog.player_entry_count(), 3u);
+  }
 }
 
 }  // namespace
