@@ -1,11 +1,26 @@
 # Warnings, sanitizers and the helpers every module uses to declare its targets.
 
-set(NORV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local
-    -Wimplicit-fallthrough -Wno-missing-field-initializers)
+set(NORV_WARNINGS -Wall -Wextra -Wpedantic -Wimplicit-fallthrough -Wno-missing-field-initializers)
+# GCC warns of locals that shadow locals; clang has no such narrower form of -Wshadow.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND NORV_WARNINGS -Wshadow=local)
+endif()
 if(NORV_WERROR)
   list(APPEND NORV_WARNINGS -Werror)
 endif()
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${NORV_WARNINGS}>")
+
+# Fuzzing builds (clang): every library the fuzz targets link is instrumented for coverage, so
+# that libFuzzer sees the readers' branches and not only the harness's; the targets themselves
+# link the fuzzer (fuzz/CMakeLists.txt). Code may relax checks that stop mutated inputs early.
+option(NORV_LIBFUZZER "Instrument everything for libFuzzer and link the fuzz targets with it (clang only)" OFF)
+if(NORV_LIBFUZZER)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "NORV_LIBFUZZER needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+endif()
 
 if(NORV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined

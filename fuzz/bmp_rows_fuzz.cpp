@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t done = 0;
   while (done < rows) {
     const std::uint32_t before = done;
-    if (FAILED(pipe.Run(stream.get(), output, done)) || done == before) break;
+    if (FAILED(pipe.Fill(stream.get(), output, done)) || done == before) break;
   }
   return 0;
 }

@@ -234,7 +234,7 @@ ReadResult read_rows(const Bytes& file, bool expand = false) {
   HRESULT hr = S_OK;
   while (done < rows && SUCCEEDED(hr)) {
     const std::uint32_t before = done;
-    hr = pipe.Run(stream.get(), output, done);
+    hr = pipe.Fill(stream.get(), output, done);
     if (done == before) break;
   }
   return {hr, out};

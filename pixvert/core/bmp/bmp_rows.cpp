@@ -184,7 +184,7 @@ HRESULT BmpReadPipe::Configure(std::unique_ptr<BmpRowReader> reader,
   return PrepareBetween(width);
 }
 
-HRESULT BmpReadPipe::Run(IPixvertStream* stream, RowBuffer& output, std::uint32_t& rowsDone) {
+HRESULT BmpReadPipe::Fill(IPixvertStream* stream, RowBuffer& output, std::uint32_t& rowsDone) {
   std::uint32_t free = 0;
   std::uint8_t* to = nullptr;
   output.TakeWriteRow(&free, &to);
@@ -242,7 +242,7 @@ HRESULT BmpWritePipe::write_buffered(IPixvertStream* stream, std::uint32_t& writ
   return hr;
 }
 
-HRESULT BmpWritePipe::Run(RowBuffer& input, IPixvertStream* stream, std::uint32_t& rowsDone) {
+HRESULT BmpWritePipe::Step(RowBuffer& input, IPixvertStream* stream, std::uint32_t& rowsDone) {
   std::uint32_t readable = 0;
   std::uint8_t* from = nullptr;
   input.TakeReadRow(&readable, &from);
@@ -284,7 +284,7 @@ HRESULT BmpWritePipe::RunAll(RowBuffer& input, IPixvertStream* stream, std::uint
         if (progress->UpdateProgress(&info) == 1) return E_ABORT;
       }
       const std::uint32_t before = done;
-      if (HRESULT hr = Run(input, stream, done); FAILED(hr)) return hr;
+      if (HRESULT hr = Step(input, stream, done); FAILED(hr)) return hr;
       if (done == before) return E_FAIL;  // nothing moved: the rows are not there
     }
     if (chain_ != nullptr) chain_->End();

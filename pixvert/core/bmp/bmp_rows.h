@@ -60,7 +60,7 @@ class BmpReadPipe final : public PictureConverter {
   HRESULT Configure(std::unique_ptr<BmpRowReader> reader, std::unique_ptr<ConverterNode> chain,
                     std::int32_t width);
   // Fills the free rows of `output`; `rowsDone` grows by the rows delivered.
-  HRESULT Run(IPixvertStream* stream, RowBuffer& output, std::uint32_t& rowsDone);
+  HRESULT Fill(IPixvertStream* stream, RowBuffer& output, std::uint32_t& rowsDone);
 
  private:
   BmpRowReader* reader_ = nullptr;
@@ -73,7 +73,7 @@ class BmpWritePipe final : public PictureConverter {
                     std::int32_t width);
   // One step: rows from `input` through the chain to the writer. `rowsDone` grows by the input
   // rows the chain consumed in its first pass, and by the rows written in a later pass.
-  HRESULT Run(RowBuffer& input, IPixvertStream* stream, std::uint32_t& rowsDone);
+  HRESULT Step(RowBuffer& input, IPixvertStream* stream, std::uint32_t& rowsDone);
   // The whole picture: every pass over `rows` rows, the progress sink asked before each step
   // (an answer of 1 stops with E_ABORT).
   HRESULT RunAll(RowBuffer& input, IPixvertStream* stream, std::uint32_t rows,
