@@ -3,15 +3,19 @@
 // effects, forwards and backwards, played and stepped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 
+#include "base/diagnostics.h"
 #include "base/engine_palette.h"
 #include "effects/video_fx.h"
 #include "norv/clock.h"
 #include "norv/ddraw_test.h"
+#include "norv/test_support.h"
 #include "support/effect_writer.h"
 #include "support/full_screen.h"
 #include "vireo/vireo_codes.h"
@@ -327,6 +331,52 @@ TEST(EffectPlayLostSurfaces, AreRestoredAndThePlayGoesOn) {
   EXPECT_EQ(effect->StepFrame(2, nullptr), 0);
   ASSERT_EQ(effect->StepEnd(), 0);
   EXPECT_TRUE(SamePicture(screen.Front(), screen.Expected(1)));
+}
+
+
+// With DEBUGFXSPEED the player stamps every frame and prints one column per stamp to the log.
+TEST(EffectTiming, SpeedDebugPrintsTheTimingTable) {
+  FullScreen screen(16);
+  ASSERT_TRUE(screen.ok());
+  const auto folder = norv::test::fresh_dir("fxspeed");
+  const std::string effectPath = (folder / "wipe.nfx").string();
+  const std::string logPath = (folder / "log.txt").string();
+  EffectImage wipe = EffectWriter::Write(test::WipeByBlits(3, 1));
+  std::ofstream(effectPath, std::ios::binary)
+      .write(reinterpret_cast<const char*>(wipe.bytes.data()), std::streamsize(wipe.bytes.size()));
+  SetTarget(logPath);
+  SetPrinting(true);
+  EffectEnvironment env = screen.Environment();
+  env.debugFlags = kDebugFxSpeed;
+  std::unique_ptr<CVideoFX> effect;
+  ASSERT_EQ(CVideoFX::CreateFromFile(env, effectPath.c_str(), effect, nullptr), 0);
+  ASSERT_TRUE(screen.Show(0));
+  ASSERT_EQ(effect->Play({}, screen.picture(1), true), 0);
+  SetTarget("");
+  std::ifstream in(logPath);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  auto at = [&](const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) - lines.begin();
+  };
+  EXPECT_LT(at("----- wipe.NFX -----"), std::ptrdiff_t(lines.size()));
+  std::ptrdiff_t previous = -1;
+  for (const char* column : {"locked:", "blitsSent:", "blitsFinished:", "cpuFinished:", "beforeFlip:", "flipSent:",
+                             "flipFinished:", "nextField:"}) {
+    const std::ptrdiff_t index = at(column);
+    ASSERT_LT(index, std::ptrdiff_t(lines.size())) << column;
+    EXPECT_GT(index, previous) << column;
+    previous = index;
+    // One row per frame shown: "  0 + delta = total", or "  0          = delta" next to the base.
+    for (int frame = 0; frame < 3; ++frame) {
+      const std::string& row = lines.at(std::size_t(index + 1 + frame));
+      EXPECT_EQ(row.substr(0, 4), "  " + std::to_string(frame) + " ") << column << ": " << row;
+      EXPECT_NE(row.find('='), std::string::npos) << column << ": " << row;
+    }
+  }
 }
 
 }  // namespace
