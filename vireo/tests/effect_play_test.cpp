@@ -379,5 +379,47 @@ TEST(EffectTiming, SpeedDebugPrintsTheTimingTable) {
   }
 }
 
+
+// A blit list whose first H entries go to the display hardware: one wait for the blitter after
+// entry H, the rest painted by the processor; with H = 0 no wait at all; with H past the end of
+// the list the wait comes before the first processor write.
+TEST(EffectBlitLists, HardwareEntriesThenOneWaitThenTheProcessor) {
+  FullScreen screen(16);
+  ASSERT_TRUE(screen.ok());
+  struct Case {
+    std::uint32_t hardware;
+    bool spanAfter;
+    bool waits;
+  };
+  const Case cases[] = {{2, false, true}, {0, false, false}, {9, true, true}, {9, false, false}};
+  for (const Case& c : cases) {
+    EffectSpec spec = test::TwoSourceSpec(1);
+    spec.colourEntries = {{0, 0x00FF0000}, {1, 0x0000FF00}, {2, 0x000000FF}, {3, 0x00FFFFFF}, {4, 0x00808080}};
+    test::BlitListSpec list{c.hardware, {}};
+    for (std::uint16_t i = 0; i < 5; ++i)
+      list.entries.push_back({std::uint16_t(0x0100 | i), {std::uint16_t(i * 100), 0, std::uint16_t(i * 100 + 50), 10}});
+    spec.frames[0].records.push_back(list);
+    if (c.spanAfter) spec.frames[0].records.push_back(test::SpanJobList{{0x0401, {0, 100}, {0x01, 0x08, 0x02, 0x00}}});
+    EffectImage image = EffectWriter::Write(spec);
+    std::unique_ptr<CVideoFX> effect;
+    ASSERT_EQ(CVideoFX::CreateFromMemory(screen.Environment(), image.bytes.data(), std::uint32_t(image.bytes.size()),
+                                         effect),
+              0);
+    ASSERT_TRUE(screen.Show(0));
+    ASSERT_EQ(effect->StepBegin({}, screen.picture(1)), 0);
+    // The blitter says it is still drawing once: only a wait for it takes that answer away.
+    norv::ddraw::inject_busy(norv::ddraw::Busy::blt_done, DDERR_WASSTILLDRAWING, 1);
+    ASSERT_EQ(effect->StepFrame(0, nullptr), 0);
+    IDirectDrawSurface* back = screen.Environment().backBuffer;
+    EXPECT_EQ(back->GetBltStatus(DDGBS_ISBLTDONE), c.waits ? DD_OK : DDERR_WASSTILLDRAWING)
+        << "H = " << c.hardware << (c.spanAfter ? " with a span job" : "");
+    norv::ddraw::clear_injections();
+    ASSERT_EQ(effect->StepEnd(), 0);
+    const Picture front = screen.Front();
+    for (std::size_t i = 0; i < 5; ++i)
+      EXPECT_EQ(front[i * 100 + 5 * 640 + 20], effect->convertedColour(i)) << "entry " << i << ", H = " << c.hardware;
+  }
+}
+
 }  // namespace
 }  // namespace vireo
