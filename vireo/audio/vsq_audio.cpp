@@ -9,6 +9,7 @@
 #include "norv/clock.h"
 #include "vireo/audio_codes.h"
 #include "win/com.h"
+#include "win/kernel.h"
 #include "win/timing.h"
 
 namespace vireo::audio {
@@ -73,12 +74,16 @@ HRESULT CreateVSQOnDevice(SoundDeviceFactory factory, IVSQAudio** out) {
   auto* mixer = new (std::nothrow) VsqAudio(std::move(factory));
   if (!mixer) return E_OUTOFMEMORY;
   mixer->AddRef();
+  if (!mixer->has_lock()) {
+    mixer->Release();
+    return E_OUTOFMEMORY;
+  }
   *out = mixer;
   return S_OK;
 }
 
 VsqAudio::VsqAudio(SoundDeviceFactory factory) : factory_(std::move(factory)) {
-  InitializeCriticalSection(&section_);
+  lock_ = CreateMutexA(nullptr, FALSE, nullptr);
   Cubic();
   format_.wFormatTag = WAVE_FORMAT_PCM;
   format_.nChannels = 2;
@@ -90,7 +95,7 @@ VsqAudio::VsqAudio(SoundDeviceFactory factory) : factory_(std::move(factory)) {
 
 VsqAudio::~VsqAudio() {
   ReleaseDevice();
-  DeleteCriticalSection(&section_);
+  if (lock_) CloseHandle(lock_);
 }
 
 HRESULT VsqAudio::QueryInterface(REFIID riid, void** ppv) {
@@ -120,7 +125,7 @@ void VsqAudio::ReleaseDevice() {
 
 HRESULT VsqAudio::Open(HWND window, DWORD buffer_bytes) {
   if (buffer_bytes < kMinBufferBytes) return kBufferTooSmall;
-  SectionLock hold(section_);
+  SectionLock hold(lock_);
   auto fail = [this](HRESULT code) {
     ReleaseDevice();
     return code;
@@ -158,13 +163,13 @@ HRESULT VsqAudio::Open(HWND window, DWORD buffer_bytes) {
 
 HRESULT VsqAudio::Close() {
   Stop(0);
-  SectionLock hold(section_);
+  SectionLock hold(lock_);
   ReleaseDevice();
   return S_OK;
 }
 
 HRESULT VsqAudio::Start() {
-  SectionLock hold(section_);
+  SectionLock hold(lock_);
   return StartLocked();
 }
 
@@ -227,21 +232,21 @@ HRESULT VsqAudio::FillBuffer(int limit) {
 }
 
 HRESULT VsqAudio::Render() {
-  SectionLock hold(section_);
+  SectionLock hold(lock_);
   if (!playing_) return S_OK;
   HRESULT hr = FillBuffer();
   return hr == kLockFailed ? hr : S_OK;
 }
 
 HRESULT VsqAudio::RenderOnce() {
-  SectionLock hold(section_);
+  SectionLock hold(lock_);
   if (!playing_) return S_OK;
   HRESULT hr = FillBuffer(1);
   return hr == kLockFailed ? hr : S_OK;
 }
 
 HRESULT VsqAudio::Stop(float fade_seconds) {
-  SectionLock hold(section_);
+  SectionLock hold(lock_);
   return StopLocked(fade_seconds);
 }
 
@@ -307,7 +312,7 @@ HRESULT VsqAudio::FadeOutQueued(DWORD fade_bytes, float fade_seconds) {
 void VsqAudio::SleepHeld(DWORD milliseconds) { Sleep(milliseconds); }
 
 VsqAudio::Counters VsqAudio::counters() {
-  SectionLock hold(section_);
+  SectionLock hold(lock_);
   return {bytes_played_, bytes_written_, overlay_start_target_, overlay_end_, buffer_size_, write_position_, free_bytes_};
 }
 

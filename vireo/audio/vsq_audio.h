@@ -10,8 +10,8 @@
 
 #include "audio/track.h"
 #include "win/dsound.h"
-#include "win/sync.h"
 #include "win/unknown.h"
+#include "win/wait.h"
 
 namespace vireo::audio {
 
@@ -78,11 +78,12 @@ class VsqAudio final : public IVSQAudio {
     DWORD buffer_size, write_position, free_bytes;
   };
   Counters counters();
+  bool has_lock() const { return lock_ != nullptr; }
 
  private:
   ~VsqAudio();
 
-  // Everything below runs with the section held.
+  // Everything below runs with the lock held.
   HRESULT StartLocked();
   HRESULT StopLocked(float fade_seconds);
   HRESULT UpdatePosition();
@@ -90,12 +91,19 @@ class VsqAudio final : public IVSQAudio {
   HRESULT FillBuffer(int limit = -1);
   bool FillBlock();
   HRESULT FadeOutQueued(DWORD fade_bytes, float fade_seconds);
+  // The bytes queued ahead of the play cursor beyond the next two whole blocks.
+  DWORD QueuedBeyondTwoBlocks() const;
+  // Moves the write position back over queued bytes, to be mixed again.
+  void TakeBack(DWORD bytes);
   void ReleaseDevice();
-  // Sleeps while the section stays held, as the waits do; the render thread waits meanwhile.
+  // Sleeps while the lock stays held, as the waits do; the render thread waits meanwhile.
   static void SleepHeld(DWORD milliseconds);
 
   std::atomic<ULONG> references_{0};
-  CRITICAL_SECTION section_{};
+  // The one lock over everything below. A mutex object rather than a critical section: its
+  // release hands it to the waiter through the layer's waits, so no waiter is passed over while
+  // the render thread takes it round after round.
+  HANDLE lock_ = nullptr;
   SoundDeviceFactory factory_;
   IDirectSound* device_ = nullptr;
   IDirectSoundBuffer* primary_ = nullptr;
@@ -116,22 +124,22 @@ class VsqAudio final : public IVSQAudio {
   bool playing_ = false;
   bool background_active_ = false;
   bool overlay_active_ = false;
-  // Written by any thread without the section, so that it reaches a wait that holds it.
+  // Written by any thread without the lock, so that it reaches a wait that holds it.
   std::atomic<bool> abort_requested_{false};
 
   std::array<std::int16_t, kBlockBytes / 2> block_{};
 };
 
-// Holds a critical section for a scope.
+// Holds the mixer's lock for a scope.
 class SectionLock {
  public:
-  explicit SectionLock(CRITICAL_SECTION& section) : section_(section) { EnterCriticalSection(&section_); }
-  ~SectionLock() { LeaveCriticalSection(&section_); }
+  explicit SectionLock(HANDLE lock) : lock_(lock) { WaitForSingleObject(lock_, INFINITE); }
+  ~SectionLock() { ReleaseMutex(lock_); }
   SectionLock(const SectionLock&) = delete;
   SectionLock& operator=(const SectionLock&) = delete;
 
  private:
-  CRITICAL_SECTION& section_;
+  HANDLE lock_;
 };
 
 }  // namespace vireo::audio

@@ -27,7 +27,7 @@ HRESULT VsqAudio::PlayBackground(const char* file, float volume, float pan, BOOL
 }
 
 HRESULT VsqAudio::PlayBackgroundEx(float delay_seconds, const char* file, float volume, float pan, BOOL loop) {
-  SectionLock hold(section_);
+  SectionLock hold(lock_);
   if (!background_) {
     background_.reset(new (std::nothrow) Track);
     if (!background_) return kNoBackgroundTrack;
@@ -38,12 +38,20 @@ HRESULT VsqAudio::PlayBackgroundEx(float delay_seconds, const char* file, float 
     background_active_ = false;
     return kBadBackgroundFile;
   }
+  const bool was_active = background_active_;
   background_active_ = true;
   background_->SetVolume(volume);
   background_->SetPan(pan);
   background_->SetDelay(delay_seconds);
   if (!playing_) {
     if (HRESULT hr = StartLocked(); FAILED(hr)) return hr;
+  } else if (!was_active && SUCCEEDED(UpdatePosition())) {
+    // The render thread keeps the buffer full of silence while nothing plays; a background
+    // that starts then is heard after the next two blocks, not after the whole buffer. What is
+    // taken back must hold no overlay sound.
+    const DWORD taken = QueuedBeyondTwoBlocks();
+    const bool overlay_queued = overlay_ && (overlay_->HasData() || overlay_end_ > bytes_written_ - taken);
+    if (taken > 0 && !overlay_queued) TakeBack(taken);
   }
   FillBuffer();
   return S_OK;
@@ -51,7 +59,7 @@ HRESULT VsqAudio::PlayBackgroundEx(float delay_seconds, const char* file, float 
 
 HRESULT VsqAudio::PlayOverlay(float delay_seconds, const char* file, float volume, float pan) {
   abort_requested_ = false;
-  SectionLock hold(section_);
+  SectionLock hold(lock_);
   // A previous overlay is first played to its end and heard to its end.
   if (overlay_) {
     while (overlay_->HasData()) {
@@ -86,14 +94,10 @@ HRESULT VsqAudio::PlayOverlay(float delay_seconds, const char* file, float volum
 
   if (FAILED(UpdatePosition())) return kCursorQueryFailed;
   overlay_start_target_ = 0;
-  const DWORD queued_blocks = (buffer_size_ - free_bytes_) / kBlockBytes;
-  if (queued_blocks > kBlocksKept) {
+  if (const DWORD taken = QueuedBeyondTwoBlocks(); taken > 0) {
     // Take back what lies queued beyond the next two blocks and mix it again with the overlay.
-    const DWORD taken = (queued_blocks - kBlocksKept) * kBlockBytes;
     if (background_) background_->SeekBy(-std::int64_t(taken));
-    write_position_ = (write_position_ + buffer_size_ - taken % buffer_size_) % buffer_size_;
-    bytes_written_ -= taken;
-    free_bytes_ += taken;
+    TakeBack(taken);
     overlay_start_target_ = bytes_written_ - kStartLead;
     FillBuffer();
   }
@@ -106,8 +110,19 @@ HRESULT VsqAudio::PlayOverlay(float delay_seconds, const char* file, float volum
   return S_OK;
 }
 
+DWORD VsqAudio::QueuedBeyondTwoBlocks() const {
+  const DWORD queued_blocks = (buffer_size_ - free_bytes_) / kBlockBytes;
+  return queued_blocks > kBlocksKept ? (queued_blocks - kBlocksKept) * kBlockBytes : 0;
+}
+
+void VsqAudio::TakeBack(DWORD bytes) {
+  write_position_ = (write_position_ + buffer_size_ - bytes % buffer_size_) % buffer_size_;
+  bytes_written_ -= bytes;
+  free_bytes_ += bytes;
+}
+
 HRESULT VsqAudio::WaitForOverlay() {
-  SectionLock hold(section_);
+  SectionLock hold(lock_);
   if (!overlay_) return S_OK;
   while (overlay_->HasData()) {
     FillBuffer();
@@ -124,20 +139,20 @@ HRESULT VsqAudio::WaitForOverlay() {
 }
 
 HRESULT VsqAudio::Abort() {
-  // Without the section: a wait that holds it must see the request.
+  // Without the lock: a wait that holds it must see the request.
   abort_requested_ = true;
   return S_OK;
 }
 
 HRESULT VsqAudio::StopBackground() {
-  SectionLock hold(section_);
+  SectionLock hold(lock_);
   background_.reset();
   background_active_ = false;
   return S_OK;
 }
 
 HRESULT VsqAudio::StopOverlay() {
-  SectionLock hold(section_);
+  SectionLock hold(lock_);
   overlay_.reset();
   overlay_active_ = false;
   return S_OK;

@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "audio/render_thread.h"
+#include "audio_test_support.h"
 #include "norv/clock.h"
+#include "norv/test_audio.h"
 #include "vireo/audio_codes.h"
+#include "win/com.h"
+#include "win/user.h"
 #include "win/thread.h"
 #include "win/timing.h"
 
@@ -168,6 +172,49 @@ TEST(AudioDriver, WithoutAMixerThereIsNothingToStart) {
   EXPECT_EQ(driver.StartAudio(nullptr, true), S_OK);
   EXPECT_FALSE(driver.started());
   driver.StopAudio(1.0f);
+}
+
+TEST(AudioDriver, RenderThreadFeedsTheMixerThroughASoundLongerThanItsBuffer) {
+  if (!norv::test::have_tool("sox")) GTEST_SKIP() << "sox is not installed";
+  const std::string wav = (norv::test::root() / "out.wav").string();
+  setenv("NORV_AUDIO", ("file:" + wav).c_str(), 1);
+  // Eight seconds: the small buffer holds less than six.
+  const std::string tone = test::SoxTone("long.wav", 22050, 1, 16, 8.0, 440, 0.5);
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  IVSQAudio* mixer = nullptr;
+  ASSERT_EQ(CreateVSQ(&mixer), S_OK);
+  double started = 0, asked = 0;
+  {
+    AudioDriver driver(mixer, kPriorities);
+    mixer->Release();
+    started = Now();
+    ASSERT_EQ(driver.StartAudio(GetDesktopWindow(), true), S_OK);
+    // The thread has filled the buffer with silence by now.
+    Sleep(200);
+    asked = Now();
+    ASSERT_EQ(mixer->PlayBackground(tone.c_str(), 1.0f, 0.0f, FALSE), S_OK);
+    Sleep(3000);
+    // An effect pauses the mixing for a second; what is queued carries the sound meanwhile.
+    driver.Pause();
+    Sleep(1000);
+    ASSERT_EQ(driver.Resume(), S_OK);
+    Sleep(5500);
+    driver.StopAudio(0);
+  }
+  const auto out = test::Samples16(wav);
+  std::size_t first = out.size(), last = 0;
+  for (std::size_t i = 0; i < out.size(); i += 2)
+    if (std::abs(out[i]) > 1000) first = std::min(first, i / 2), last = i / 2;
+  ASSERT_LT(first, last);
+  // Heard after the two blocks left queued, not after the buffer of silence.
+  EXPECT_LE(started + double(first) / 44100.0 - asked, 3 * 32768.0 / 176400.0);
+  EXPECT_NEAR(double(last - first) / 44100.0, 8.0, 0.002);
+  // No gap anywhere: every 10 ms of the sound reaches its peak.
+  for (std::size_t from = first; from + 441 <= last; from += 441) {
+    int peak = 0;
+    for (std::size_t f = from; f < from + 441; ++f) peak = std::max(peak, std::abs(int(out[2 * f])));
+    ASSERT_GT(peak, 16000) << "at " << double(from) / 44100.0 << " s";
+  }
 }
 
 }  // namespace

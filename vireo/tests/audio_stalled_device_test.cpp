@@ -21,12 +21,14 @@ double Now() { return double(norv::clock::now_ns()) * 1e-9; }
 
 std::atomic<bool> g_stalled{false};
 
-// The layer's sound buffer, except that its cursors stand still once the device has stalled.
-class StallingBuffer final : public IDirectSoundBuffer {
+// Counts references to a wrapper of one of the layer's objects and hands the inner one back
+// with the last.
+template <class Interface, const IID& kIid>
+class Wrapper : public Interface {
  public:
-  explicit StallingBuffer(IDirectSoundBuffer* inner) : inner_(inner) {}
+  explicit Wrapper(Interface* inner) : inner_(inner) {}
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IDirectSoundBuffer) {
+    if (riid == IID_IUnknown || riid == kIid) {
       *ppv = this;
       AddRef();
       return S_OK;
@@ -43,6 +45,19 @@ class StallingBuffer final : public IDirectSoundBuffer {
     }
     return left;
   }
+
+ protected:
+  virtual ~Wrapper() = default;
+  Interface* inner_;
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+// The layer's sound buffer, except that its cursors stand still once the device has stalled.
+class StallingBuffer final : public Wrapper<IDirectSoundBuffer, IID_IDirectSoundBuffer> {
+ public:
+  using Wrapper::Wrapper;
   HRESULT GetCurrentPosition(LPDWORD play, LPDWORD write) override {
     if (!g_stalled) {
       HRESULT hr = inner_->GetCurrentPosition(&play_, &write_);
@@ -73,33 +88,12 @@ class StallingBuffer final : public IDirectSoundBuffer {
   HRESULT Restore() override { return inner_->Restore(); }
 
  private:
-  ~StallingBuffer() = default;
-  IDirectSoundBuffer* inner_;
-  std::atomic<ULONG> references_{1};
   DWORD play_ = 0, write_ = 0;
 };
 
-class StallingDevice final : public IDirectSound {
+class StallingDevice final : public Wrapper<IDirectSound, IID_IDirectSound> {
  public:
-  explicit StallingDevice(IDirectSound* inner) : inner_(inner) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IDirectSound) {
-      *ppv = this;
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) {
-      inner_->Release();
-      delete this;
-    }
-    return left;
-  }
+  using Wrapper::Wrapper;
   HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, IDirectSoundBuffer** buffer, IUnknown* outer) override {
     HRESULT hr = inner_->CreateSoundBuffer(desc, buffer, outer);
     if (SUCCEEDED(hr) && !(desc->dwFlags & DSBCAPS_PRIMARYBUFFER)) *buffer = new StallingBuffer(*buffer);
@@ -114,11 +108,6 @@ class StallingDevice final : public IDirectSound {
   HRESULT GetSpeakerConfig(LPDWORD config) override { return inner_->GetSpeakerConfig(config); }
   HRESULT SetSpeakerConfig(DWORD config) override { return inner_->SetSpeakerConfig(config); }
   HRESULT Initialize(const GUID* device) override { return inner_->Initialize(device); }
-
- private:
-  ~StallingDevice() = default;
-  IDirectSound* inner_;
-  std::atomic<ULONG> references_{1};
 };
 
 HRESULT MakeStallingDevice(IDirectSound** device) {
