@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "ddraw/frame_convert.h"
+#include "norv/test_internals.h"
 
 namespace {
 
@@ -44,10 +44,10 @@ int main(int argc, char** argv) {
 
   double copy = best_seconds(rounds, [&] { std::memcpy(frame.data(), source.data(), frame.size() * 4); });
   double from8 = best_seconds(rounds, [&] {
-    norv::ddraw::convert_to_xrgb(eight.data(), kWidth, kWidth, kHeight, 8, palette, frame.data());
+    norv::test_internals::convert_frame_to_xrgb(eight.data(), kWidth, kWidth, kHeight, 8, palette, frame.data());
   });
   double from16 = best_seconds(rounds, [&] {
-    norv::ddraw::convert_to_xrgb(sixteen.data(), kWidth * 2, kWidth, kHeight, 16, palette, frame.data());
+    norv::test_internals::convert_frame_to_xrgb(sixteen.data(), kWidth * 2, kWidth, kHeight, 16, palette, frame.data());
   });
   report("640x480 8-bit back buffer to 32-bit", from8, copy);
   report("640x480 16-bit back buffer to 32-bit", from16, copy);

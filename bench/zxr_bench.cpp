@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "buffers.h"
-#include "composite.h"
-#include "resize.h"
-#include "scale.h"
+#include "kernels/buffers.h"
+#include "kernels/composite.h"
+#include "kernels/resize.h"
+#include "kernels/scale.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "zxr/image_book.h"
-#include "zxr_image_book.h"
+#include "book/zxr_image_book.h"
 
 namespace {
 

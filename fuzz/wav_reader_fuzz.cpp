@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <span>
 
-#include "audio/wav_reader.h"
+#include "norv/test_internals.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto wav = norv::audio::parse_wav(std::span(data, size));
-  if (wav && wav->samples.size() % wav->format.nBlockAlign != 0) __builtin_trap();
+  auto wav = norv::test_internals::parse_wav(std::span(data, size));
+  if (wav && wav->sample_bytes % wav->format.nBlockAlign != 0) __builtin_trap();
   return 0;
 }

@@ -1,3 +1,4 @@
+// Kept apart from the picture library's BMP codec: the Dib reads only uncompressed rows into its own bitmap, where the codec serves every depth and compression.
 // BMP files and streams as the Dib reads and writes them: uncompressed rows at 1, 4, 8, 16, 24
 // and 32 bits. The reader checks every header field against what it will hold, reads at most
 // the picture's bytes and fails on data that ends early.

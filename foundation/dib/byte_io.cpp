@@ -1,17 +1,12 @@
 // File and memory byte sources and the replacing file sink.
 #include "byte_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
-#include "kernel/files/path_map.h"
+#include "win/file.h"
 
 namespace norv::foundation::dib {
 
@@ -36,28 +31,31 @@ bool MemorySource::seek(std::uint64_t position) {
 
 namespace {
 
+// A file opened through the layer, so that other openers' share modes hold.
 class FileSource final : public ByteSource {
  public:
-  explicit FileSource(int fd) : fd_(fd) {
-    struct stat info {};
-    if (fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) size_ = static_cast<std::uint64_t>(info.st_size);
+  explicit FileSource(HANDLE file) : file_(file) {
+    LARGE_INTEGER total{};
+    if (GetFileSizeEx(file_, &total)) size_ = static_cast<std::uint64_t>(total.QuadPart);
   }
-  ~FileSource() override { close(fd_); }
+  ~FileSource() override { CloseHandle(file_); }
 
   std::size_t read(std::span<std::uint8_t> bytes) override {
     std::size_t done = 0;
     while (done < bytes.size()) {
-      ssize_t n = ::read(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
+      DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+      DWORD got = 0;
+      if (!ReadFile(file_, bytes.data() + done, chunk, &got, nullptr) || got == 0) break;
+      done += got;
     }
     position_ += done;
     return done;
   }
 
   bool seek(std::uint64_t position) override {
-    if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return false;
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(position);
+    if (!SetFilePointerEx(file_, to, nullptr, FILE_BEGIN)) return false;
     position_ = position;
     return true;
   }
@@ -66,7 +64,7 @@ class FileSource final : public ByteSource {
   std::optional<std::uint64_t> size() const override { return size_; }
 
  private:
-  int fd_;
+  HANDLE file_;
   std::uint64_t position_ = 0;
   std::optional<std::uint64_t> size_;
 };
@@ -110,10 +108,12 @@ class StreamSource final : public ByteSource {
   std::optional<std::uint64_t> size_;
 };
 
-std::optional<std::filesystem::path> host_path(const char* windows_path) {
-  if (windows_path == nullptr) return std::nullopt;
-  DWORD error = 0;
-  return norv::platform::to_host_path(windows_path, &error);
+// The folder part of a Windows path ("." when it has none), for a temporary file beside it.
+std::string folder_of(std::string_view windows_path) {
+  auto cut = windows_path.find_last_of("\\/");
+  if (cut == std::string_view::npos) return ".";
+  if (cut == 0 || (cut == 2 && windows_path[1] == ':')) return std::string(windows_path.substr(0, cut + 1));
+  return std::string(windows_path.substr(0, cut));
 }
 
 }  // namespace
@@ -140,60 +140,58 @@ bool StreamSink::write(std::span<const std::uint8_t> bytes) {
 }
 
 std::unique_ptr<ByteSource> open_file_source(const char* windows_path) {
-  auto path = host_path(windows_path);
-  if (!path) return nullptr;
-  int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
-  return std::make_unique<FileSource>(fd);
+  if (windows_path == nullptr) return nullptr;
+  DWORD attributes = GetFileAttributesA(windows_path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return nullptr;
+  HANDLE file = CreateFileA(windows_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<FileSource>(file);
 }
 
 FileSink::~FileSink() {
-  if (fd_ >= 0) {
-    close(fd_);
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
+  if (file_ != INVALID_HANDLE_VALUE) {
+    CloseHandle(file_);
+    DeleteFileA(temporary_.c_str());
   }
 }
 
 bool FileSink::open(const char* windows_path) {
-  auto path = host_path(windows_path);
-  if (!path || path->filename().empty()) return false;
-  target_ = *path;
-  std::string pattern = (target_.parent_path() / ("." + target_.filename().string() + ".XXXXXX")).string();
-  if (target_.parent_path().empty()) pattern = "." + target_.filename().string() + ".XXXXXX";
-  fd_ = mkstemp(pattern.data());
-  if (fd_ < 0) return false;
-  temporary_ = pattern;
-  fchmod(fd_, 0644);
+  if (windows_path == nullptr) return false;
+  std::string_view path = windows_path;
+  if (path.empty() || path.back() == '\\' || path.back() == '/') return false;
+  target_ = path;
+  // The new content goes to a temporary file beside the target, which replaces it only once
+  // the whole of it is written.
+  char temporary[MAX_PATH];
+  if (GetTempFileNameA(folder_of(path).c_str(), "nrv", 0, temporary) == 0) return false;
+  temporary_ = temporary;
+  file_ = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file_ == INVALID_HANDLE_VALUE) {
+    DeleteFileA(temporary);
+    return false;
+  }
   return true;
 }
 
 bool FileSink::write(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file_, bytes.data() + done, chunk, &written, nullptr) || written != chunk) return false;
+    done += written;
   }
   return true;
 }
 
 bool FileSink::commit() {
-  if (fd_ < 0) return false;
-  bool ok = fsync(fd_) == 0;
-  ok = close(fd_) == 0 && ok;
-  fd_ = -1;
-  if (ok) ok = std::rename(temporary_.c_str(), target_.c_str()) == 0;
-  if (!ok) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
-  }
+  if (file_ == INVALID_HANDLE_VALUE) return false;
+  bool ok = FlushFileBuffers(file_) != FALSE;
+  ok = CloseHandle(file_) != FALSE && ok;
+  file_ = INVALID_HANDLE_VALUE;
+  if (ok) ok = MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  if (!ok) DeleteFileA(temporary_.c_str());
   return ok;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "win/storage.h"
 
@@ -74,9 +75,9 @@ class FileSink final : public ByteSink {
   bool commit();
 
  private:
-  int fd_ = -1;
-  std::filesystem::path target_;
-  std::filesystem::path temporary_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  std::string target_;     // Windows path text
+  std::string temporary_;
 };
 
 }  // namespace norv::foundation::dib

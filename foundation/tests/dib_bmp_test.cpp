@@ -9,6 +9,7 @@
 #include "dib_test_pictures.h"
 #include "foundation/dib.h"
 #include "norv/test_support.h"
+#include "win/file.h"
 
 namespace {
 
@@ -74,6 +75,28 @@ TEST(DibBmp, FileErrors) {
   EXPECT_EQ(Dib().WriteBMPFile((norv::test::root() / "empty.bmp").c_str()), -1);
   EXPECT_EQ(Dib(2, 2).WriteBMPFile((norv::test::root() / "no-such-folder" / "x.bmp").c_str()), 1);
   EXPECT_FALSE(fs::exists(norv::test::root() / "empty.bmp"));
+}
+
+// Files are opened through the layer, so another opener's share mode holds, and a save
+// replaces the old file whole, leaving nothing else in the folder.
+TEST(DibBmp, FilesHonourShareModesAndSavesReplaceWhole) {
+  auto dir = norv::test::fresh_dir("share");
+  const std::string path = (dir / "picture.bmp").string();
+  Dib picture(3, 2, 24);
+  ASSERT_EQ(picture.WriteBMPFile(path.c_str()), 0);
+  ASSERT_EQ(Dib(5, 4, 24).WriteBMPFile(path.c_str()), 0);
+  Dib back;
+  ASSERT_EQ(back.ReadBMPFile(path.c_str()), 0);
+  EXPECT_EQ(back.GetWidth(), 5);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+  HANDLE exclusive = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(back.ReadBMPFile(path.c_str()), 1);
+  CloseHandle(exclusive);
+  EXPECT_EQ(back.ReadBMPFile(path.c_str()), 0);
+  EXPECT_EQ(back.ReadBMPFile(dir.string().c_str()), 1);  // a folder is not a picture
 }
 
 TEST(DibBmp, DamagedFilesFailAndLeaveTheDibEmpty) {

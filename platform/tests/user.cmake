@@ -1,7 +1,7 @@
 # The SDL2 display on a real X server: Xvfb, a screenshot with ImageMagick, compared with the
 # layer's own picture of the desktop.
 add_executable(user_sdl_check ${CMAKE_CURRENT_SOURCE_DIR}/user_sdl_check.cpp)
-target_link_libraries(user_sdl_check PRIVATE platform PkgConfig::NORV_SDL2)
+target_link_libraries(user_sdl_check PRIVATE platform norv_test_tools PkgConfig::NORV_SDL2)
 target_include_directories(user_sdl_check PRIVATE ${PROJECT_SOURCE_DIR}/platform)
 norv_find_test_program(NORV_XVFB_RUN xvfb-run xvfb)
 norv_find_test_program(NORV_IMPORT import imagemagick)

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "book_records.h"
+#include "zxr/book_records.h"
 
 namespace imgbook_fixture {
 

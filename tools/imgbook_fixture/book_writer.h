@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "book_records.h"
+#include "zxr/book_records.h"
 
 namespace imgbook_fixture {
 

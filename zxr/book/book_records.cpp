@@ -1,4 +1,4 @@
-#include "book_records.h"
+#include "zxr/book_records.h"
 
 #include <algorithm>
 #include <bit>

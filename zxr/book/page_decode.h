@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "book_records.h"
+#include "zxr/book_records.h"
 
 namespace zxr::book {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "book_records.h"
+#include "zxr/book_records.h"
 
 namespace zxr::book {
 

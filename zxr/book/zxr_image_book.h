@@ -6,7 +6,7 @@
 #include <atomic>
 #include <memory>
 
-#include "book_records.h"
+#include "zxr/book_records.h"
 #include "page_index.h"
 #include "zxr/image_book.h"
 

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "rect_list.h"
+#include "kernels/rect_list.h"
 #include "win/com.h"
 #include "zxr/server_frame.h"
 

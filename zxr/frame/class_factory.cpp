@@ -1,6 +1,7 @@
 // The frame's one class-factory shape and the exports that need no registry.
 #include <new>
 
+#include "win/guid.h"
 #include "zxr/server_frame.h"
 
 namespace zxr {
@@ -67,25 +68,7 @@ HRESULT FrameGetClassObject(std::span<const ClassEntry> classes, REFCLSID clsid,
 
 HRESULT FrameCanUnloadNow() { return ServerObjectCount.load() == 0 ? S_OK : S_FALSE; }
 
-std::string GuidToString(REFGUID guid) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text = "{";
-  auto hex = [&](unsigned long long value, int digits) {
-    for (int i = digits - 1; i >= 0; --i) text += kDigits[(value >> (4 * i)) & 0xF];
-  };
-  hex(guid.Data1, 8);
-  text += '-';
-  hex(guid.Data2, 4);
-  text += '-';
-  hex(guid.Data3, 4);
-  text += '-';
-  hex(guid.Data4[0], 2);
-  hex(guid.Data4[1], 2);
-  text += '-';
-  for (int i = 2; i < 8; ++i) hex(guid.Data4[i], 2);
-  text += '}';
-  return text;
-}
+std::string GuidToString(REFGUID guid) { return norv::guid_to_string(guid); }
 
 std::string ConcatString(std::string_view first, std::string_view second) {
   std::string joined(first);

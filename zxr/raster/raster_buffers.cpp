@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "buffers.h"
-#include "copy_convert.h"
-#include "resample_cubic.h"
+#include "kernels/buffers.h"
+#include "kernels/copy_convert.h"
+#include "kernels/resample_cubic.h"
 #include "zxr_raster.h"
 
 namespace zxr {

@@ -1,10 +1,10 @@
 // Fills, lines, the highlight frame, tiles and gradients of 24-bit buffers.
 #include <cstdint>
 
-#include "composite.h"
-#include "copy_convert.h"
-#include "fill.h"
-#include "gradient.h"
+#include "kernels/composite.h"
+#include "kernels/copy_convert.h"
+#include "kernels/fill.h"
+#include "kernels/gradient.h"
 #include "zxr_raster.h"
 
 namespace zxr {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "element_clip.h"
-#include "scale_walk.h"
-#include "span_scale.h"
-#include "triangle.h"
+#include "kernels/scale_walk.h"
+#include "kernels/span_scale.h"
+#include "kernels/triangle.h"
 #include "zxr/zxr_elements.h"
 #include "zxr_raster.h"
 

@@ -2,8 +2,8 @@
 // and runs a row kernel over them.
 #include <algorithm>
 
-#include "composite.h"
-#include "copy_convert.h"
+#include "kernels/composite.h"
+#include "kernels/copy_convert.h"
 #include "zxr_raster.h"
 
 namespace zxr {

@@ -3,7 +3,7 @@
 #include <new>
 #include <vector>
 
-#include "rect_list.h"
+#include "kernels/rect_list.h"
 #include "zxr_raster.h"
 
 namespace zxr {

@@ -5,9 +5,9 @@
 #include <new>
 #include <string_view>
 
-#include "buffers.h"
-#include "glyph_font.h"
-#include "text_layout.h"
+#include "kernels/buffers.h"
+#include "kernels/glyph_font.h"
+#include "kernels/text_layout.h"
 #include "zxr/zxr_font.h"
 #include "zxr_raster.h"
 

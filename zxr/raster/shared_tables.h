@@ -2,7 +2,7 @@
 // construction, freed with the last destruction, rebuilt when a raster is made again.
 #pragma once
 
-#include "tables.h"
+#include "kernels/tables.h"
 
 namespace zxr {
 

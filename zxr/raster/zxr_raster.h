@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "tables.h"
+#include "kernels/tables.h"
 #include "zxr/izxr.h"
 
 namespace zxr {

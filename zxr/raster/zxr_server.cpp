@@ -5,7 +5,7 @@
 #include "norv/dll_main.h"
 #include "zxr/server_frame.h"
 #include "wmx_display.h"
-#include "zxr_image_book.h"
+#include "book/zxr_image_book.h"
 #include "zxr_raster.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "composite.h"
+#include "kernels/composite.h"
 #include "picture.h"
 #include "reference.h"
 

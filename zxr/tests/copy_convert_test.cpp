@@ -2,7 +2,7 @@
 // heights and padded strides, in guarded buffers.
 #include <gtest/gtest.h>
 
-#include "copy_convert.h"
+#include "kernels/copy_convert.h"
 #include "picture.h"
 
 namespace zxr {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dither_palette8.h"
+#include "kernels/dither_palette8.h"
 #include "picture.h"
 
 namespace zxr {

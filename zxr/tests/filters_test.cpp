@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "filters.h"
+#include "kernels/filters.h"
 #include "picture.h"
 
 namespace zxr {

@@ -7,8 +7,8 @@
 #include <map>
 #include <vector>
 
-#include "buffers.h"
-#include "glyph_font.h"
+#include "kernels/buffers.h"
+#include "kernels/glyph_font.h"
 #include "zxr/zxr_result.h"
 #include "zxr/zxr_types.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "gradient.h"
+#include "kernels/gradient.h"
 #include "picture.h"
 #include "reference.h"
 

@@ -7,12 +7,12 @@
 #include <fstream>
 #include <memory>
 
-#include "box_reduce.h"
-#include "buffers.h"
+#include "kernels/box_reduce.h"
+#include "kernels/buffers.h"
 #include "norv/test_support.h"
 #include "picture.h"
-#include "resize.h"
-#include "scale.h"
+#include "kernels/resize.h"
+#include "kernels/scale.h"
 
 namespace zxr {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "picture.h"
-#include "scale.h"
+#include "kernels/scale.h"
 #include "scale_reference.h"
 
 namespace zxr {

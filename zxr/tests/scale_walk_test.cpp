@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "scale_walk.h"
+#include "kernels/scale_walk.h"
 
 namespace zxr {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "text_layout.h"
+#include "kernels/text_layout.h"
 
 namespace zxr {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "triangle.h"
+#include "kernels/triangle.h"
 
 namespace zxr {
 namespace {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "book_file.h"
+#include "book/book_file.h"
 #include "norv/test_support.h"
-#include "unbuffered_reader.h"
+#include "book/unbuffered_reader.h"
 
 namespace zxr {
 namespace {

@@ -1,3 +1,4 @@
+// Kept apart from the graphics library's small server frame: this framework aggregates objects, keeps a module map and registers with HRESULTs.
 // ComUtils: the COM server framework. Linking foundation_comutils into a server gives it the
 // four server entry points and DllMain, which work on the module's list of class entries.
 //

@@ -1,3 +1,4 @@
+// Kept apart from the foundation's COM framework: these objects are never aggregated and the registry routines answer -1, as these servers' callers expect.
 // The small COM server frame of the graphics library, also used by the bin browser servers:
 // one class-factory shape with a creation routine per class, one module-wide object count,
 // and the registry routines. A server lists its classes once and forwards its four exports

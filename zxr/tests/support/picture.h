@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "guarded_buffer.h"
-#include "pixel.h"
+#include "kernels/pixel.h"
 
 namespace zxr::test {
 

@@ -12,7 +12,7 @@ inline std::uint8_t scale_by_alpha(unsigned a, unsigned v) {
 
 }  // namespace zxr::test
 
-#include "pixel.h"
+#include "kernels/pixel.h"
 
 namespace zxr::test {
 

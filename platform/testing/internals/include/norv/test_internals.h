@@ -1,0 +1,35 @@
+// The layer's private readers and converters, for the fuzz targets and benchmarks that drive
+// them directly: they reach them through this test-support library, never through the layer's
+// private headers. Product code cannot link it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "win/mmsystem.h"
+
+namespace norv::test_internals {
+
+// A resource bundle, or the bundle section of an ELF module file: false when it is refused;
+// else `entry` sees the type number (0 for a named type) and data of each resource.
+bool parse_resource_bundle(std::span<const std::uint8_t> bytes,
+                           const std::function<void(std::uint32_t type, std::span<const std::uint8_t> data)>& entry);
+
+// The WAV reader of PlaySoundA and the wave input device: the format and the byte count of the
+// samples it keeps, or nullopt when the file is refused.
+struct WavShape {
+  WAVEFORMATEX format{};
+  std::size_t sample_bytes = 0;
+};
+std::optional<WavShape> parse_wav(std::span<const std::uint8_t> bytes);
+
+// Full-screen presentation's conversion of a surface (8 bits through `palette`, 15, 16, 24 or
+// 32) into 0x00RRGGBB pixels, `width` a row.
+void convert_frame_to_xrgb(const std::uint8_t* pixels, std::size_t pitch, std::uint32_t width, std::uint32_t height,
+                           std::uint32_t depth, const std::array<std::uint32_t, 256>& palette, std::uint32_t* out);
+
+}  // namespace norv::test_internals

@@ -1,0 +1,29 @@
+#include "norv/test_internals.h"
+
+#include "audio/wav_reader.h"
+#include "ddraw/frame_convert.h"
+#include "kernel/resources/resource_bundle.h"
+
+namespace norv::test_internals {
+
+bool parse_resource_bundle(std::span<const std::uint8_t> bytes,
+                           const std::function<void(std::uint32_t, std::span<const std::uint8_t>)>& entry) {
+  auto section = platform::elf_bundle_section(bytes);
+  auto bundle = platform::ResourceBundle::parse(section.empty() ? bytes : section);
+  if (!bundle) return false;
+  for (const auto& resource : bundle->entries()) entry(resource.type.number, resource.data);
+  return true;
+}
+
+std::optional<WavShape> parse_wav(std::span<const std::uint8_t> bytes) {
+  auto wav = audio::parse_wav(bytes);
+  if (!wav) return std::nullopt;
+  return WavShape{wav->format, wav->samples.size()};
+}
+
+void convert_frame_to_xrgb(const std::uint8_t* pixels, std::size_t pitch, std::uint32_t width, std::uint32_t height,
+                           std::uint32_t depth, const std::array<std::uint32_t, 256>& palette, std::uint32_t* out) {
+  ddraw::convert_to_xrgb(pixels, pitch, width, height, depth, palette, out);
+}
+
+}  // namespace norv::test_internals
