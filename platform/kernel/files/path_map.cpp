@@ -68,9 +68,9 @@ std::string current_windows_folder() {
 
 std::optional<std::filesystem::path> drive_root(char drive_letter) {
   char letter = upper(drive_letter);
-  if (letter == 'C') return std::filesystem::path("/");
   if (letter < 'A' || letter > 'Z') return std::nullopt;
   std::string folder = settings::get(std::string("DRIVE_") + letter);
+  if (letter == 'C' && folder.empty()) return std::filesystem::path("/");
   if (folder.empty()) return std::nullopt;
   return std::filesystem::path(folder).lexically_normal();
 }
@@ -82,10 +82,10 @@ std::string to_windows_path(const std::filesystem::path& host_path) {
   char best_drive = 'C';
   std::size_t best_length = 0;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (letter == 'C') continue;
     auto root = drive_root(letter);
     if (!root) continue;
     std::string text = root->string();
+    if (text == "/") continue;  // C: at the host's root is the fallback below
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     bool inside = absolute == text || (absolute.compare(0, text.size(), text) == 0 &&
                                        absolute.size() > text.size() && absolute[text.size()] == '/');

@@ -3,7 +3,8 @@
 // point of a system call.
 //
 // Drive C: is the host's root "/"; further drives come from settings (NORV_DRIVE_D=/media/cd
-// makes D: that folder). "\" and "/" both separate. A relative path starts at the current
+// makes D: that folder). NORV_DRIVE_C moves C: into a folder too (for drivers that give a test
+// its own C:); host paths outside every drive's folder are then still written as C:. "\" and "/" both separate. A relative path starts at the current
 // folder, a path starting with a separator at the current drive's root. Where the exact name
 // is missing, each component is matched case-insensitively against its folder's entries.
 // A full path of 260 characters or more is refused with ERROR_FILENAME_EXCED_RANGE, never cut.

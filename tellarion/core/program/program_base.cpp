@@ -182,6 +182,12 @@ void ProgramBase::SetFolders(const std::string& program_folder, const std::strin
   startup_folder_ = startup_folder;
 }
 
+std::string ProgramBase::current_drive() const {
+  if (!current_drive_.empty()) return current_drive_;
+  std::string folder = CurrentFolder();
+  return folder.size() >= 2 && folder[1] == ':' ? folder.substr(0, 2) : std::string("C:");
+}
+
 bool ProgramBase::Setup() { return ApplicationBase::Setup(); }
 bool ProgramBase::Initialize() { return ApplicationBase::Initialize(); }
 

@@ -37,13 +37,6 @@ bool EndsWithNoCase(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && EqualsNoCase(std::string_view(text).substr(text.size() - end.size()), end);
 }
 
-std::string CurrentDrive() {
-  char folder[MAX_PATH] = {};
-  DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
-  if (length >= 2 && length < sizeof folder && folder[1] == ':') return std::string(folder, 2);
-  return "C:";
-}
-
 // The folders of a folder text, without empty ones.
 std::vector<std::string> Components(const std::string& dir) {
   std::vector<std::string> parts;
@@ -68,17 +61,17 @@ bool FitsPath(const std::string& path) { return path.size() <= kMaxFileText; }
 
 namespace {
 
-bool MakeFileNames(const char* path, bool alternate, const std::string& program_folder, ShowFileNames* names) {
+bool MakeFileNames(const char* path, bool alternate, const ProgramBase& program, ShowFileNames* names) {
   if (path == nullptr || std::string_view(path).size() > kMaxFileText) return false;
   SplitPath parts = Split(path);
   std::string folder;
   if (!parts.drive.empty()) {
     folder = parts.drive;
   } else if (parts.dir.rfind("\\\\", 0) != 0 && parts.dir.rfind("//", 0) != 0) {
-    folder = CurrentDrive();
+    folder = program.current_drive();
   }
   if (parts.dir.empty()) {
-    folder = FolderWithBackslash(program_folder);
+    folder = FolderWithBackslash(program.program_folder());
   } else {
     folder += parts.dir;
   }
@@ -101,14 +94,14 @@ bool MakeFileNames(const char* path, bool alternate, const std::string& program_
 }  // namespace
 
 bool TellarionShow::SetShowFileName(const char* path) {
-  if (!MakeFileNames(path, false, program_->program_folder(), &show_names_)) return false;
+  if (program_ == nullptr || !MakeFileNames(path, false, *program_, &show_names_)) return false;
   show_object_->SetMainFile(show_names_.path.c_str());
   show_object_->SetKind(kContentShow);
   return true;
 }
 
 bool TellarionShow::SetAltFileName(const char* path) {
-  return MakeFileNames(path, true, program_->program_folder(), &alt_names_);
+  return program_ != nullptr && MakeFileNames(path, true, *program_, &alt_names_);
 }
 
 // ---- Resolving and relative paths -----------------------------------------------------------------

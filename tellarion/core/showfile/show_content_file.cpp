@@ -17,14 +17,17 @@ constexpr std::size_t kLineBuffer = 512;
 
 bool Resolve(const char* name, std::string* out) {
   ProgramBase* program = ProgramBase::Instance();
-  std::string folder = program != nullptr ? program->startup_folder() : std::string();
+  return ResolveAgainstFolder(program != nullptr ? program->startup_folder() : std::string(), name, out);
+}
+
+}  // namespace
+
+bool ResolveAgainstFolder(const std::string& folder, const char* name, std::string* out) {
   std::string drive = folder.size() >= 2 && folder[1] == ':' ? folder.substr(0, 2) : std::string();
   std::string dir = folder.substr(drive.size());
   if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) dir += '\\';
   return ResolveAgainst(drive, dir, name, out);
 }
-
-}  // namespace
 
 ShowContentFile::ShowContentFile() { Speed = ShowObject::Defaults().Speed; }
 

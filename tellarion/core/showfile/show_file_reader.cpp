@@ -50,6 +50,18 @@ bool ReadSection(TextReader* file, ProcessLine process) {
 
 }  // namespace
 
+void TellarionShow::AppendReadItem(const ShowObject& read) {
+  // Read items are added as records: an item of kind show stays an item and opens nothing. The
+  // statuses the reader found (present but unreadable among them) are kept; the others are
+  // determined now.
+  cursor_ = items_.insert(items_.end(), read);
+  cursor_->file_status = read.file_status;
+  cursor_->sound_file_status = read.sound_file_status;
+  if (cursor_->file_status == kStatusUnknown) cursor_->CheckFileStatus();
+  if (cursor_->sound_file_status == kStatusUnknown) cursor_->CheckSoundFileStatus();
+  MarkModified(true);
+}
+
 bool TellarionShow::ReadShowFileID(TextReader* file) {
   return ReadSection(file, [this](const std::string& line) { return ReadShowFileID_ProcessLine(line); });
 }
@@ -125,8 +137,11 @@ bool TellarionShow::ReadObject_ProcessLine(const std::string& line, ShowObject* 
     case Key::kDuration: object->Duration = std::atof(text); break;
     case Key::kDurationEnable: object->DurationEnable = value == "true"; break;
     case Key::kFilename: {
+      // An empty name is an item without a file, not the show's folder.
       std::string resolved;
-      if (ResolvePath(text, &resolved) && object->SetMainFile(resolved.c_str()))
+      if (value.empty()) {
+        object->SetMainFile("");
+      } else if (ResolvePath(text, &resolved) && object->SetMainFile(resolved.c_str()))
         object->file_status = ReadableStatus(resolved);
       break;
     }
@@ -135,7 +150,9 @@ bool TellarionShow::ReadObject_ProcessLine(const std::string& line, ShowObject* 
     case Key::kScale: object->Scale = std::atof(text); break;
     case Key::kSoundFilename: {
       std::string resolved;
-      if (ResolvePath(text, &resolved)) {
+      if (value.empty()) {
+        object->sound_file.clear();
+      } else if (ResolvePath(text, &resolved)) {
         object->sound_file = resolved;
         if (HasBaseName(resolved)) object->sound_file_status = ReadableStatus(resolved);
       }
@@ -164,12 +181,7 @@ bool TellarionShow::ReadShowText(TextReader* file, bool with_file_lists) {
       ShowObject* target = is_show_object ? show_object_.get() : &item;
       ReadObject(file, target);
       show_object_->SetMainFile(show_names_.name.c_str());
-      if (!is_show_object) {
-        item.CheckFileStatus();
-        item.CheckSoundFileStatus();
-        // Read items are added as they are: a show item does not open another show here.
-        cursor_ = items_.insert(items_.end(), item);
-      }
+      if (!is_show_object) AppendReadItem(item);
     } else {
       // The rest of the file is its file-list part. Only the player list may name files there:
       // a show from elsewhere must not make a package carry arbitrary local files.
@@ -198,9 +210,11 @@ bool TellarionShow::ReadFileLists(TextReader* file, const std::string& first_lin
         path = program_folder + name;
       } else {
         char system[MAX_PATH] = {}, windows[MAX_PATH] = {};
-        GetSystemDirectoryA(system, sizeof system);
-        GetWindowsDirectoryA(windows, sizeof windows);
-        for (std::string folder : {std::string(system) + "\\", std::string(windows) + "\\", program_folder}) {
+        if (system_folder_.empty()) GetSystemDirectoryA(system, sizeof system);
+        if (windows_folder_.empty()) GetWindowsDirectoryA(windows, sizeof windows);
+        std::string system_text = system_folder_.empty() ? system : system_folder_;
+        std::string windows_text = windows_folder_.empty() ? windows : windows_folder_;
+        for (std::string folder : {system_text + "\\", windows_text + "\\", program_folder}) {
           if (FileExists(folder + name)) {
             path = folder + name;
             break;
@@ -253,11 +267,7 @@ bool TellarionShow::ReadShowContainer() {
       ShowObject item;
       ReadObject(&text, is_show_object ? show_object_.get() : &item);
       show_object_->SetMainFile(show_names_.name.c_str());
-      if (!is_show_object) {
-        item.CheckFileStatus();
-        item.CheckSoundFileStatus();
-        cursor_ = items_.insert(items_.end(), item);
-      }
+      if (!is_show_object) AppendReadItem(item);
     }
   }
   MarkModified(false);

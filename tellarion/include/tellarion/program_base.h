@@ -168,6 +168,10 @@ class ProgramBase : public ApplicationBase {
   // holds the show named on the command line).
   std::string& spare_path(int index) { return spare_paths_[index]; }
 
+  // The current drive ("C:"): the current folder's, unless one was set.
+  std::string current_drive() const;
+  void set_current_drive(const std::string& drive) { current_drive_ = drive; }
+
   // Sets the folders of a program that does not find them itself (the acceptance driver).
   void SetFolders(const std::string& program_folder, const std::string& startup_folder);
   void set_version(int major, int minor) {
@@ -225,6 +229,7 @@ class ProgramBase : public ApplicationBase {
   bool icon_saver_wanted_ = true;
   bool com_initialized_ = false;
   HCURSOR previous_cursor_ = nullptr;
+  std::string current_drive_;
   std::unique_ptr<TellarionShow> show_;
 };
 

@@ -9,6 +9,10 @@
 
 namespace tellarion {
 
+// Resolves a name of a content file against a folder (the start-up folder), with the rules of
+// the show file's names. False for no name, or a result too long for a path.
+bool ResolveAgainstFolder(const std::string& folder, const char* name, std::string* out);
+
 class ShowContentFile {
  public:
   ShowContentFile();

@@ -166,6 +166,13 @@ class TellarionShow {
     last_result_ = result;
     return true;
   }
+  // The Windows and system folders a player list's system files are looked for in (empty: the
+  // system's own).
+  void set_system_folders(const std::string& windows, const std::string& system) {
+    windows_folder_ = windows;
+    system_folder_ = system;
+  }
+
   // Starts a play from an index; the engine client provides the play itself. Without it the
   // answer is false.
   virtual bool PlayShowFrom(int start_index, int flag);
@@ -176,6 +183,7 @@ class TellarionShow {
   void MarkModified(bool on);
   bool ReadShowText(TextReader* file, bool with_file_lists);
   bool ReadFileLists(TextReader* file, const std::string& first_line);
+  void AppendReadItem(const ShowObject& read);
   int ObjectStatus(ShowObject& item, bool recompute, bool sound);
 
   ProgramBase* program_;
@@ -207,7 +215,9 @@ class TellarionShow {
   std::unique_ptr<ShowObject> show_object_;
   std::atomic<int> play_command_{kPlayFirst};
   ShowEngine* engine_ = nullptr;  // not owned here; the engine client releases it
-  int read_depth_ = 0;            // nesting of shows opened from inside a show
+  int read_depth_ = 0;
+  std::string windows_folder_;
+  std::string system_folder_;            // nesting of shows opened from inside a show
 };
 
 }  // namespace tellarion

@@ -1,0 +1,148 @@
+// The acceptance driver answers as the classes do: it maps drive C: to a folder, reads and
+// writes shows, content files and settings, and answers path queries.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "norv/test_support.h"
+#include "test_paths.h"
+
+namespace tellarion {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class ShowDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = norv::test::fresh_dir("showdriver");
+    c_ = folder_ / "C";
+    fs::create_directories(c_ / "TELLARION");
+    fs::create_directories(c_ / "Shows" / "Mine");
+    fs::create_directories(c_ / "START");
+  }
+  json Base(const std::string& op) {
+    return json{{"op", op},
+                {"drives", {{"C", c_.string()}}},
+                {"program_version", {1, 1}},
+                {"program_folder", "C:\\TELLARION\\"},
+                {"windows_folder", "C:\\WINDOWS"},
+                {"system_folder", "C:\\WINDOWS\\SYSTEM32"},
+                {"startup_folder", "C:\\START"},
+                {"current_drive", "C:"}};
+  }
+  // Runs the driver; answers its JSON and sets *status.
+  json Run(const json& request, int* status) {
+    auto request_path = folder_ / "request.json";
+    test::WriteBytes(request_path, request.dump());
+    std::string output;
+    *status = norv::test::run_tool({(norv::test::bin_dir() / "showdriver").string(), request_path.string()}, &output);
+    return output.empty() ? json() : json::parse(output, nullptr, false);
+  }
+  fs::path folder_, c_;
+};
+
+TEST_F(ShowDriverTest, WritesAndReadsAShowThroughDriveC) {
+  json write = Base("write-show");
+  write["show"] = "C:\\Shows\\Mine\\s.tlv";
+  write["structure"] = {{"show", {{"Loop", true}, {"SoundFilename", "C:\\Shows\\Mine\\bg.wav"}, {"Volume", 0.25}}},
+                        {"items",
+                         {{{"Filename", "C:\\Pics\\a.jpg"}, {"Type", 2}, {"Duration", 4.5}, {"BackgroundColor3", -2}},
+                          {{"Filename", "C:\\Shows\\inner.tlv"}, {"Type", 1}, {"X", 0.125}}}}};
+  int status = -1;
+  json answer = Run(write, &status);
+  ASSERT_EQ(status, 0) << answer.dump();
+  EXPECT_EQ(answer["ok"], true);
+  std::string bytes = test::ReadBytes(c_ / "Shows" / "Mine" / "s.tlv");
+  EXPECT_NE(bytes.find("Filename=..\\..\\Pics\\a.jpg\r\n"), std::string::npos) << bytes;
+
+  json read = Base("read-show");
+  read["show"] = "C:\\Shows\\Mine\\s.tlv";
+  read["mode"] = "show";
+  answer = Run(read, &status);
+  ASSERT_EQ(status, 0) << answer.dump();
+  EXPECT_EQ(answer["ok"], true);
+  EXPECT_EQ(answer["reports"], json::array());
+  EXPECT_EQ(answer["show"]["Loop"], true);
+  EXPECT_EQ(answer["show"]["Volume"], 0.25);
+  EXPECT_EQ(answer["show"]["Filename"], "s.tlv");
+  ASSERT_EQ(answer["items"].size(), 2u);
+  EXPECT_EQ(answer["items"][0]["Filename"], "C:\\Pics\\a.jpg");
+  EXPECT_EQ(answer["items"][0]["Duration"], 4.5);
+  EXPECT_EQ(answer["items"][0]["BackgroundColor3"], -2);
+  EXPECT_EQ(answer["items"][0]["FileStatus"], 2);
+  EXPECT_EQ(answer["items"][0]["properties"]["1302"], 4.5);
+  EXPECT_EQ(answer["items"][1]["Type"], 1);
+  EXPECT_EQ(answer["items"][1]["X"], 0.125);
+
+  json version = Base("read-show");
+  version["program_version"] = {0, 9};
+  version["show"] = "C:\\Shows\\Mine\\s.tlv";
+  answer = Run(version, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(answer["ok"], false);
+  EXPECT_EQ(answer["reports"], json::array({"0xE8110006"}));
+  EXPECT_EQ(answer["error"], "0xE8110006");
+}
+
+TEST_F(ShowDriverTest, ContentSettingsAndPaths) {
+  test::WriteBytes(c_ / "Shows" / "red.clr", "Red=255\r\nGreen=1\r\nAuxSource1=a.jpg\r\nSpeed=0.5\r\n");
+  json content = Base("read-content");
+  content["content"] = "C:\\Shows\\red.clr";
+  int status = -1;
+  json answer = Run(content, &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(answer["loaded"], true);
+  EXPECT_EQ(answer["Red"], 255);
+  EXPECT_EQ(answer["AuxSource1"], "C:\\START\\a.jpg");
+  EXPECT_EQ(answer["AuxCount"], 1);
+  EXPECT_EQ(answer["Speed"], 0.5);
+
+  json settings = Base("settings");
+  settings["ops"] = {{{"op", "set_path"}, {"path", "C:\\TELLARION\\x.ini"}},
+                     {{"op", "set_long"}, {"key", "Logging Level"}, {"value", 2}},
+                     {{"op", "save"}},
+                     {{"op", "get_string"}, {"key", "missing"}, {"out", "kept"}},
+                     {{"op", "get_bool"}, {"key", "missing"}},
+                     {{"op", "get_long"}, {"key", "logging level"}}};
+  answer = Run(settings, &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(answer["results"][2]["ok"], true);
+  EXPECT_EQ(answer["results"][3], (json{{"ok", false}, {"value", "kept"}}));
+  EXPECT_EQ(answer["results"][4], (json{{"ok", false}, {"value", nullptr}}));
+  EXPECT_EQ(answer["results"][5], (json{{"ok", true}, {"value", 2}}));
+  EXPECT_EQ(test::ReadBytes(c_ / "TELLARION" / "x.ini"), "Logging Level=2\r\n");
+
+  json paths = Base("paths");
+  paths["queries"] = {{{"op", "resolve"}, {"show", "C:\\Shows\\s.tlv"}, {"name", ".\\a.jpg"}},
+                      {{"op", "relative"}, {"show", "C:\\Shows\\Mine\\s.tlv"}, {"path", "C:\\Pics\\a.jpg"}},
+                      {{"op", "resolve_folder"}, {"folder", "C:\\START"}, {"name", "..\\b.jpg"}},
+                      {{"op", "show_file_name"}, {"path", "show"}, {"program_folder", "C:\\PROG"}, {"current_drive", "E:"}},
+                      {{"op", "alt_file_name"}, {"path", "\\x\\alt"}, {"current_drive", "E:"}},
+                      {{"op", "resolve"}, {"show", "C:\\Shows\\s.tlv"}, {"name", "..\\" + std::string(300, 'a')}}};
+  answer = Run(paths, &status);
+  ASSERT_EQ(status, 0) << answer.dump();
+  EXPECT_EQ(answer["answers"][0], "C:\\Shows\\a.jpg");
+  EXPECT_EQ(answer["answers"][1], "..\\..\\Pics\\a.jpg");
+  EXPECT_EQ(answer["answers"][2], "C:\\b.jpg");
+  EXPECT_EQ(answer["answers"][3], (json{{"folder", "C:\\PROG\\"}, {"name", "show.tlv"}, {"path", "C:\\PROG\\show.tlv"}}));
+  EXPECT_EQ(answer["answers"][4], (json{{"folder", "E:\\x\\"}, {"name", "alt.wxs"}, {"path", "E:\\x\\alt.wxs"}}));
+  EXPECT_EQ(answer["answers"][5], nullptr);
+}
+
+TEST_F(ShowDriverTest, BadRequestsAreRefusedClearly) {
+  test::WriteBytes(folder_ / "bad.json", "{not json");
+  std::string output;
+  int status = norv::test::run_tool(
+      {(norv::test::bin_dir() / "showdriver").string(), (folder_ / "bad.json").string()}, &output);
+  EXPECT_EQ(status, 2);
+  int unknown = -1;
+  Run(Base("dance"), &unknown);
+  EXPECT_EQ(unknown, 2);
+}
+
+}  // namespace
+}  // namespace tellarion
