@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "norv/test_support.h"
 #include "test_host.h"
 #include "test_paths.h"
+#include "win/timing.h"
 
 namespace tellarion {
 namespace {
@@ -231,6 +234,20 @@ TEST_F(ShowDocumentTest, PlayCommandsAndTheNextStep) {
   EXPECT_EQ(show_->play_direction(), 1);
   show_->SetPlayCommand(kPlayLast);
   EXPECT_EQ(show_->play_direction(), 1);
+}
+
+TEST_F(ShowDocumentTest, APausedPlayWaitsForTheNextCommandFromTheOtherThread) {
+  ShowObject a = Item("C:\\a.jpeg", kContentPicture);
+  show_->AppendObject(&a);
+  show_->SetPlayCommand(kPlayWait);
+  std::atomic<int> step{-1};
+  std::thread play([&] { step = show_->NextPlayStep(); });
+  Sleep(30);
+  EXPECT_EQ(step.load(), -1);  // still waiting
+  show_->SetPlayCommand(kPlayNext);
+  play.join();
+  EXPECT_EQ(step.load(), kPlayNext);
+  EXPECT_FALSE(show_->IsPaused());
 }
 
 TEST_F(ShowDocumentTest, BestDepthsFromTheModeRankings) {

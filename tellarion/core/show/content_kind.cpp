@@ -94,8 +94,7 @@ int ClassifyContentFile(const char* name) {
   if (EqualsNoCase(last4, ".wav")) {
     ProgramBase* program = ProgramBase::Instance();
     std::string recorded = program != nullptr ? program->recorded_sounds_folder() : std::string();
-    bool inside = !recorded.empty() && text.size() >= recorded.size() &&
-                  EqualsNoCase(std::string_view(text).substr(0, recorded.size()), recorded);
+    bool inside = !recorded.empty() && StartsWithNoCase(text, recorded);
     return inside ? kContentRecordedSound : kContentSound;
   }
   std::size_t dot = text.rfind('.');

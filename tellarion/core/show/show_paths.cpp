@@ -33,10 +33,6 @@ SplitPath Split(const std::string& path) {
   return parts;
 }
 
-bool EndsWithNoCase(const std::string& text, std::string_view end) {
-  return text.size() >= end.size() && EqualsNoCase(std::string_view(text).substr(text.size() - end.size()), end);
-}
-
 // The folders of a folder text, without empty ones.
 std::vector<std::string> Components(const std::string& dir) {
   std::vector<std::string> parts;

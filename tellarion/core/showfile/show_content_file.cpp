@@ -75,8 +75,7 @@ bool ShowContentFile::Load(const char* path) {
   if (path == nullptr || std::string_view(path).size() > kMaxFileText) return false;
   content_path = path;
   std::string bytes;
-  bool container = content_path.size() >= 4 &&
-                   EqualsNoCase(std::string_view(content_path).substr(content_path.size() - 4), ".rjv");
+  bool container = EndsWithNoCase(content_path, ".rjv");
   if (container) {
     ProgramBase* program = ProgramBase::Instance();
     ShowEngine* engine = program != nullptr && program->show() != nullptr ? program->show()->GetEngine() : nullptr;

@@ -18,14 +18,6 @@ namespace {
 // Show lines are read in pieces of at most 511 characters.
 constexpr std::size_t kShowLineBuffer = 512;
 
-bool EndsWithNoCase(const std::string& text, std::string_view end) {
-  return text.size() >= end.size() && EqualsNoCase(std::string_view(text).substr(text.size() - end.size()), end);
-}
-
-bool StartsWithNoCase(const std::string& text, std::string_view start) {
-  return text.size() >= start.size() && EqualsNoCase(std::string_view(text).substr(0, start.size()), start);
-}
-
 // The status of a file a show names: readable, present but unreadable, or missing.
 int ReadableStatus(const std::string& path) {
   if (!FileExists(path)) return kStatusMissing;
@@ -170,7 +162,9 @@ bool TellarionShow::ReadObject_ProcessLine(const std::string& line, ShowObject* 
   return true;
 }
 
-bool TellarionShow::ReadShowText(TextReader* file, bool with_file_lists) {
+bool TellarionShow::ReadShowText(TextReader* file, TextKind kind) {
+  ClearObjects();
+  show_object_ = std::make_unique<ShowObject>();
   std::string line;
   while (file->ReadLine(&line, kShowLineBuffer)) {
     if (line.rfind("[File ID]", 0) == 0) {
@@ -178,16 +172,18 @@ bool TellarionShow::ReadShowText(TextReader* file, bool with_file_lists) {
     } else if (line.rfind("[Object", 0) == 0 || line.rfind("[Show Object]", 0) == 0) {
       bool is_show_object = line[1] == 'S';
       ShowObject item;
-      ShowObject* target = is_show_object ? show_object_.get() : &item;
-      ReadObject(file, target);
+      ReadObject(file, is_show_object ? show_object_.get() : &item);
       show_object_->SetMainFile(show_names_.name.c_str());
       if (!is_show_object) AppendReadItem(item);
-    } else {
+    } else if (kind != TextKind::kContainer) {
       // The rest of the file is its file-list part. Only the player list may name files there:
-      // a show from elsewhere must not make a package carry arbitrary local files.
-      return with_file_lists ? ReadFileLists(file, line) : true;
+      // a show from elsewhere must not make a package carry arbitrary local files. Containers
+      // carry no file lists and skip such lines.
+      if (kind == TextKind::kPlayerList && !ReadFileLists(file, line)) return false;
+      break;
     }
   }
+  MarkModified(false);
   return true;
 }
 
@@ -232,46 +228,21 @@ bool TellarionShow::ReadFileLists(TextReader* file, const std::string& first_lin
 
 bool TellarionShow::ReadShowFileText() {
   auto file = TextReader::Open(show_names_.path.c_str());
-  if (!file) return false;
-  ClearObjects();
-  show_object_ = std::make_unique<ShowObject>();
-  if (!ReadShowText(&*file, false)) return false;
-  MarkModified(false);
-  return true;
+  return file && ReadShowText(&*file, TextKind::kShowFile);
 }
 
 bool TellarionShow::ReadPlayerList() {
   auto file = TextReader::Open(show_names_.path.c_str());
-  if (!file) return false;
-  ClearObjects();
-  show_object_ = std::make_unique<ShowObject>();
-  if (!ReadShowText(&*file, true)) return false;
-  MarkModified(false);
-  return true;
+  return file && ReadShowText(&*file, TextKind::kPlayerList);
 }
 
 bool TellarionShow::ReadShowContainer() {
   if (engine_ == nullptr) return false;
   std::string bytes;
   if (FAILED(engine_->LoadContainerStream(show_names_.path.c_str(), "show.txt", &bytes))) return false;
-  ClearObjects();
-  show_object_ = std::make_unique<ShowObject>();
-  // Containers carry no file lists; CR LF and LF line ends read alike.
+  // CR LF and LF line ends read alike.
   TextReader text(bytes);
-  std::string line;
-  while (text.ReadLine(&line, kShowLineBuffer)) {
-    if (line.rfind("[File ID]", 0) == 0) {
-      if (!ReadShowFileID(&text)) return false;
-    } else if (line.rfind("[Object", 0) == 0 || line.rfind("[Show Object]", 0) == 0) {
-      bool is_show_object = line[1] == 'S';
-      ShowObject item;
-      ReadObject(&text, is_show_object ? show_object_.get() : &item);
-      show_object_->SetMainFile(show_names_.name.c_str());
-      if (!is_show_object) AppendReadItem(item);
-    }
-  }
-  MarkModified(false);
-  return true;
+  return ReadShowText(&text, TextKind::kContainer);
 }
 
 bool TellarionShow::ReadShowFile() {

@@ -79,8 +79,7 @@ static void WriteKeys(TextWriter* out, const ShowObject& object, const std::stri
 bool TellarionShow::WriteShowFile() {
   if (show_names_.path.empty() || items_.empty()) return false;
   // Only plain-text shows are written; a container show is read, never overwritten as text.
-  if (show_names_.path.size() >= 4 && EqualsNoCase(std::string_view(show_names_.path).substr(show_names_.path.size() - 4), ".rjv"))
-    return false;
+  if (EndsWithNoCase(show_names_.path, ".rjv")) return false;
   if (!Writable(*show_object_)) return false;
   for (const auto& item : items_)
     if (!Writable(item)) return false;

@@ -65,5 +65,7 @@ class SettingsFile {
 
 // Compares two texts without regard to ASCII case.
 bool EqualsNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view text, std::string_view start);
+bool EndsWithNoCase(std::string_view text, std::string_view end);
 
 }  // namespace tellarion

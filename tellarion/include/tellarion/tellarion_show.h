@@ -181,7 +181,8 @@ class TellarionShow {
   ItemList& CurrentList() { return current_list_ == nullptr ? items_ : *current_list_; }
   ItemList::iterator Walk(int index);
   void MarkModified(bool on);
-  bool ReadShowText(TextReader* file, bool with_file_lists);
+  enum class TextKind { kShowFile, kPlayerList, kContainer };
+  bool ReadShowText(TextReader* file, TextKind kind);
   bool ReadFileLists(TextReader* file, const std::string& first_line);
   void AppendReadItem(const ShowObject& read);
   int ObjectStatus(ShowObject& item, bool recompute, bool sound);
