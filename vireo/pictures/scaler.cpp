@@ -1,0 +1,147 @@
+#include "pictures/scaler.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/diagnostics.h"
+
+namespace vireo {
+namespace {
+
+constexpr const char* kModule = "Images";
+
+struct Rgb {
+  int b, g, r;
+};
+
+Rgb PixelAt(const std::uint8_t* row, int x) {
+  const std::uint8_t* p = row + std::ptrdiff_t(x) * 3;
+  return {p[0], p[1], p[2]};
+}
+
+// a + ((b - a) x f >> 8) with an arithmetic shift, as the fixed-point blend is defined.
+int Lerp(int a, int b, int f) { return a + (((b - a) * f) >> 8); }
+
+Rgb Blend(const Rgb& a, const Rgb& b, int f) { return {Lerp(a.b, b.b, f), Lerp(a.g, b.g, f), Lerp(a.r, b.r, f)}; }
+
+void Store(std::uint8_t* p, const Rgb& c) {
+  p[0] = std::uint8_t(c.b);
+  p[1] = std::uint8_t(c.g);
+  p[2] = std::uint8_t(c.r);
+}
+
+std::int64_t Step(int source, int destination) {
+  if (destination < 2) return 0;
+  return ((std::int64_t(source) << 16) - 65536) / (destination - 1);
+}
+
+// One destination row from two source rows blended by `fy` (the same row twice for the last).
+// The vertical blend of a column pair is reused while the integer column stays the same.
+void ScaleRow(const std::uint8_t* upper, const std::uint8_t* lower, int fy, int sourceWidth, std::uint8_t* out,
+              int destinationWidth, std::int64_t stepX) {
+  std::int64_t x = 0;
+  std::int64_t column = -1;
+  Rgb left{}, right{};
+  for (int i = 0; i < destinationWidth - 1; ++i, x += stepX) {
+    const std::int64_t c = x >> 16;
+    if (c != column) {
+      column = c;
+      // A one-column source has no right neighbour; its fraction is 0 then.
+      const int next = int(c + 1 < sourceWidth ? c + 1 : c);
+      left = Blend(PixelAt(upper, int(c)), PixelAt(lower, int(c)), fy);
+      right = Blend(PixelAt(upper, next), PixelAt(lower, next), fy);
+    }
+    Store(out + std::ptrdiff_t(i) * 3, Blend(left, right, int((x >> 8) & 255)));
+  }
+  Store(out + std::ptrdiff_t(destinationWidth - 1) * 3,
+        Blend(PixelAt(upper, sourceWidth - 1), PixelAt(lower, sourceWidth - 1), fy));
+}
+
+}  // namespace
+
+void BilinearScale24(const std::uint8_t* source, int sourceWidth, int sourceHeight, int sourceStride,
+                     std::uint8_t* destination, int destinationWidth, int destinationHeight,
+                     int destinationStride) {
+  if (sourceWidth <= 0 || sourceHeight <= 0 || destinationWidth <= 0 || destinationHeight <= 0) return;
+  const std::int64_t stepX = Step(sourceWidth, destinationWidth);
+  const std::int64_t stepY = Step(sourceHeight, destinationHeight);
+  auto sourceRow = [&](std::int64_t r) { return source + r * sourceStride; };
+  std::int64_t y = 0;
+  for (int row = 0; row < destinationHeight - 1; ++row, y += stepY) {
+    const std::int64_t upper = y >> 16;
+    const std::int64_t lower = upper + 1 < sourceHeight ? upper + 1 : upper;
+    ScaleRow(sourceRow(upper), sourceRow(lower), int((y >> 8) & 255), sourceWidth,
+             destination + std::ptrdiff_t(row) * destinationStride, destinationWidth, stepX);
+  }
+  const std::uint8_t* last = sourceRow(sourceHeight - 1);
+  ScaleRow(last, last, 0, sourceWidth, destination + std::ptrdiff_t(destinationHeight - 1) * destinationStride,
+           destinationWidth, stepX);
+}
+
+bool ScaleImage24(const std::uint8_t* source, int sourceWidth, int sourceHeight, int sourceStride,
+                  std::uint8_t* destination, int destinationWidth, int destinationHeight,
+                  int destinationStride) {
+  Picture24 temporary;
+  const std::uint8_t* current = source;
+  int width = sourceWidth;
+  int height = sourceHeight;
+  int stride = sourceStride;
+  while (destinationWidth * 2 < width || destinationHeight * 2 < height) {
+    const int halfWidth = destinationWidth * 2 < width ? width / 2 : width;
+    const int halfHeight = destinationHeight * 2 < height ? height / 2 : height;
+    Picture24 next;
+    if (!AllocPicture24(next, halfWidth, halfHeight)) {
+      FreePicture(temporary);
+      return false;
+    }
+    BilinearScale24(current, width, height, stride, next.bits, halfWidth, halfHeight, next.stride);
+    FreePicture(temporary);
+    temporary = next;
+    current = temporary.bits;
+    width = halfWidth;
+    height = halfHeight;
+    stride = temporary.stride;
+  }
+  BilinearScale24(current, width, height, stride, destination, destinationWidth, destinationHeight,
+                  destinationStride);
+  FreePicture(temporary);
+  return true;
+}
+
+bool CropAndScale24(Picture24& picture, const IntRect* rectangle, double scaleX, double scaleY) {
+  if (rectangle) {
+    const IntRect& r = *rectangle;
+    if (r.left < 0 || r.left >= r.right || r.right > picture.width || r.top < 0 || r.top >= r.bottom ||
+        r.bottom > picture.height) {
+      FreePicture(picture);
+      ReportText("CropAndScale24 failed", kModule, __LINE__);
+      return false;
+    }
+    picture.bits += std::ptrdiff_t(picture.height - r.bottom) * picture.stride + std::ptrdiff_t(r.left) * 3;
+    picture.width = r.width();
+    picture.height = r.height();
+  }
+  if (scaleX > 0.9999 && scaleX < 1.0001 && scaleY > 0.9999 && scaleY < 1.0001) return true;
+
+  const double newWidth = std::nearbyint(picture.width * scaleX);
+  const double newHeight = std::nearbyint(picture.height * scaleY);
+  Picture24 scaled;
+  if (!(newWidth >= 1 && newWidth <= kMaxPictureSide && newHeight >= 1 && newHeight <= kMaxPictureSide) ||
+      !AllocPicture24(scaled, int(newWidth), int(newHeight))) {
+    FreePicture(picture);
+    ReportText("CropAndScale24 failed.\tUnable to alloc scaled image", kModule, __LINE__);
+    return false;
+  }
+  if (!ScaleImage24(picture.bits, picture.width, picture.height, picture.stride, scaled.bits, scaled.width,
+                    scaled.height, scaled.stride)) {
+    FreePicture(picture);
+    FreePicture(scaled);
+    ReportText("CropAndScale24 failed.\tUnable to scale image data", kModule, __LINE__);
+    return false;
+  }
+  FreePicture(picture);
+  picture = scaled;
+  return true;
+}
+
+}  // namespace vireo
