@@ -47,7 +47,7 @@ class MemoryInput final : public JpegInput {
   explicit MemoryInput(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   int Read(std::span<std::uint8_t> buffer) override {
     const std::size_t n = std::min(buffer.size(), bytes_.size() - position_);
-    std::memcpy(buffer.data(), bytes_.data() + position_, n);
+    if (n) std::memcpy(buffer.data(), bytes_.data() + position_, n);
     position_ += n;
     return int(n);
   }

@@ -1,0 +1,218 @@
+// Whole picture loads onto 640x480 system surfaces at 8, 15 and 16 bits: through the picture
+// library, and through the built-in JPEG decoder when the library cannot be created; the border
+// in the background colour; pictures entirely off the frame; and the picture icon of the screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effects/direct_draw_calls.h"
+#include "norv/test_support.h"
+#include "pictures/bmp_writer.h"
+#include "pictures/border_plot.h"
+#include "pictures/frame_surface.h"
+#include "pictures/picture_library.h"
+#include "support/full_screen.h"
+#include "support/rjv_writer.h"
+#include "vireo/rjv_container.h"
+#include "win/com.h"
+#include "win/file.h"
+#include "win/module.h"
+
+namespace vireo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SurfaceRows {
+  std::vector<std::vector<std::uint32_t>> rows;  // top-down pixel values
+};
+
+SurfaceRows ReadSurface(IDirectDrawSurface* surface, int depth) {
+  SurfaceRows out;
+  dd::SurfaceMemory memory;
+  EXPECT_EQ(dd::Lock(surface, memory), DD_OK);
+  const int bytes = (depth + 7) / 8;
+  for (int y = 0; y < memory.height; ++y) {
+    std::vector<std::uint32_t> row(std::size_t(memory.width));
+    for (int x = 0; x < memory.width; ++x) {
+      const std::uint8_t* p = memory.memory + y * memory.pitch + x * bytes;
+      row[std::size_t(x)] = bytes == 1 ? p[0] : std::uint32_t(p[0] | p[1] << 8);
+    }
+    out.rows.push_back(std::move(row));
+  }
+  dd::Unlock(surface);
+  return out;
+}
+
+class PictureLoadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!norv::test::have_tool("convert")) GTEST_SKIP() << "ImageMagick is needed to make the pictures";
+    folder_ = norv::test::fresh_dir("load");
+    // The library file is looked for in the current folder: none here, and nothing registered.
+    ASSERT_TRUE(SetCurrentDirectoryA(folder_.string().c_str()));
+    ResetPictureLibraryForTesting();
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  }
+  void TearDown() override {
+    ResetPictureLibraryForTesting();
+    CoUninitialize();
+  }
+  std::string Make(const std::string& name, const std::string& size, const std::string& colour) {
+    const std::string path = (folder_ / name).string();
+    EXPECT_EQ(norv::test::run_tool({"convert", "-size", size, "xc:" + colour, "-quality", "95", path}), 0);
+    return path;
+  }
+  static void RegisterLibrary() {
+    using RegisterServer = HRESULT (*)();
+    HMODULE library = LoadLibraryA((norv::test::bin_dir() / "pixvert2.so").string().c_str());
+    ASSERT_NE(library, nullptr);
+    auto entry = reinterpret_cast<RegisterServer>(GetProcAddress(library, "DllRegisterServer"));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry(), S_OK);
+    FreeLibrary(library);
+  }
+  fs::path folder_;
+};
+
+constexpr std::uint32_t kRedRef = 0x000000FF;  // red in the low byte
+
+TEST_F(PictureLoadTest, FittedPictureGetsBorderRowsAtEveryDepth) {
+  const std::string jpeg = Make("wide.jpg", "800x400", "#2060C0");
+  for (int depth : {8, 15, 16}) {
+    SCOPED_TRACE(depth);
+    test::FullScreen screen(depth);
+    ASSERT_TRUE(screen.ok());
+    PicturePlacementRequest request;
+    request.scaleFactor = 0;
+    request.backgroundColour = kRedRef;
+    request.displayBitsPerPixel = depth;
+    IDirectDrawSurface* surface = nullptr;
+    ASSERT_TRUE(SimpleLoadPicFileSurface(screen.Environment().directDraw, nullptr, jpeg.c_str(), request, &surface));
+    const SurfaceRows s = ReadSurface(surface, depth);
+    surface->Release();
+    ASSERT_EQ(s.rows.size(), 480u);
+    const std::uint32_t border = ColorRefToPixel(kRedRef, depth);
+    for (int y : {0, 79, 400, 479})
+      for (std::uint32_t v : s.rows[std::size_t(y)]) ASSERT_EQ(v, border) << "row " << y;
+    // Inside, the picture's colour (dithered at 15 and 16 bits, diffused at 8).
+    std::size_t borderPixels = 0;
+    for (int y = 80; y < 400; ++y)
+      for (std::uint32_t v : s.rows[std::size_t(y)]) borderPixels += v == border;
+    EXPECT_EQ(borderPixels, 0u);
+    if (depth == 16) {
+      const std::uint32_t v = s.rows[240][320];
+      EXPECT_NEAR(int((v >> 11) << 3), 0x20, 8);
+      EXPECT_NEAR(int(((v >> 5) & 63) << 2), 0x60, 8);
+      EXPECT_NEAR(int((v & 31) << 3), 0xC0, 8);
+    }
+  }
+}
+
+TEST_F(PictureLoadTest, PictureOffTheFrameGivesTheBackgroundAndSucceeds) {
+  const std::string jpeg = Make("small.jpg", "320x240", "white");
+  test::FullScreen screen(16);
+  ASSERT_TRUE(screen.ok());
+  PicturePlacementRequest request;
+  request.offScreen = true;
+  request.horizontal = 0;
+  request.backgroundColour = kRedRef;
+  IDirectDrawSurface* surface = nullptr;
+  ASSERT_TRUE(SimpleLoadPicFileSurface(screen.Environment().directDraw, nullptr, jpeg.c_str(), request, &surface));
+  const SurfaceRows s = ReadSurface(surface, 16);
+  surface->Release();
+  for (const auto& row : s.rows)
+    for (std::uint32_t v : row) ASSERT_EQ(v, 0xF800u);
+}
+
+TEST_F(PictureLoadTest, WithoutTheLibraryOnlyJpegLoadsAndTheLibraryIsNotTriedAgain) {
+  const std::string jpeg = Make("a.jpg", "640x480", "gray");
+  const std::string png = Make("a.png", "640x480", "gray");
+  // The library's file lies in the current folder but cannot be loaded.
+  std::ofstream(folder_ / "pixvert2.so") << "not a library";
+  test::FullScreen screen(16);
+  ASSERT_TRUE(screen.ok());
+  IDirectDraw* directDraw = screen.Environment().directDraw;
+  PicturePlacementRequest request;
+  IDirectDrawSurface* surface = nullptr;
+  ASSERT_TRUE(SimpleLoadPicFileSurface(directDraw, nullptr, jpeg.c_str(), request, &surface));
+  surface->Release();
+  EXPECT_FALSE(SimpleLoadPicFileSurface(directDraw, nullptr, png.c_str(), request, &surface));
+  EXPECT_EQ(surface, nullptr);
+  // Even with the library available now, this process keeps to the built-in decoder.
+  fs::remove(folder_ / "pixvert2.so");
+  RegisterLibrary();
+  EXPECT_FALSE(SimpleLoadPicFileSurface(directDraw, nullptr, png.c_str(), request, &surface));
+  // A new process (here: the flags forgotten) reads other formats through the library.
+  ResetPictureLibraryForTesting();
+  ASSERT_TRUE(SimpleLoadPicFileSurface(directDraw, nullptr, png.c_str(), request, &surface));
+  const SurfaceRows s = ReadSurface(surface, 16);
+  surface->Release();
+  EXPECT_NEAR(int((s.rows[100][100] >> 11) << 3), 0x80, 8);  // ImageMagick's gray is 128
+}
+
+TEST_F(PictureLoadTest, ContainerStreamsLoadThroughTheLibraryAndTheDecoder) {
+  const std::string jpeg = Make("gfx.jpg", "640x480", "#40A040");
+  std::ifstream in(jpeg, std::ios::binary);
+  test::WriterStorage root;
+  root.streams.push_back({"Gfx1.jpg", {std::istreambuf_iterator<char>(in), {}}, {}});
+  const test::RjvImage image = test::RjvWriter::Write(root, nullptr);
+  std::unique_ptr<RjvContainer> container;
+  ASSERT_GE(RjvContainer::Open(RjvMemorySource(image.bytes), container), 0);
+  test::FullScreen screen(16);
+  ASSERT_TRUE(screen.ok());
+  PicturePlacementRequest request;
+  for (bool library : {false, true}) {
+    SCOPED_TRACE(library);
+    if (library) {
+      RegisterLibrary();
+      ResetPictureLibraryForTesting();
+    }
+    IDirectDrawSurface* surface = nullptr;
+    ASSERT_TRUE(SimpleLoadPicFileSurface(screen.Environment().directDraw, container.get(), "Gfx1.jpg", request,
+                                         &surface));
+    const SurfaceRows s = ReadSurface(surface, 16);
+    surface->Release();
+    EXPECT_NEAR(int(((s.rows[240][320] >> 5) & 63) << 2), 0xA0, 8);
+    EXPECT_FALSE(SimpleLoadPicFileSurface(screen.Environment().directDraw, container.get(), "Gfx2.jpg", request,
+                                          &surface));
+  }
+  EXPECT_GE(container->Close(), 0);
+}
+
+TEST_F(PictureLoadTest, IconOfTheScreenAtSixteenBitsOnly) {
+  {
+    test::FullScreen fifteen(15);
+    ASSERT_TRUE(fifteen.ok());
+    const fs::path none = folder_ / "none.bmp";
+    EXPECT_FALSE(MakeIcon(fifteen.Environment().directDraw, fifteen.Environment().primary, 15,
+                          none.string().c_str(), 80, 60));
+    EXPECT_FALSE(fs::exists(none));
+  }
+  test::FullScreen screen(16);
+  ASSERT_TRUE(screen.ok());
+  const test::FullScreen& s = screen;
+  // Show a frame of one 5-6-5 colour.
+  IDirectDrawSurface* back = screen.Environment().backBuffer;
+  ASSERT_EQ(dd::ColourFill(back, RECT{0, 0, 640, 480}, 0x8410 | 0x001F), DD_OK);
+  ASSERT_EQ(screen.Environment().primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+  const fs::path icon = folder_ / "_picon.bmp";
+  ASSERT_TRUE(MakeIcon(s.Environment().directDraw, s.Environment().primary, 16, icon.string().c_str(), 80, 60));
+  std::string out;
+  ASSERT_EQ(norv::test::run_tool({"/usr/bin/python3", "-c",
+                                  "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1])\n"
+                                  "print(im.size[0], im.size[1], im.mode, *im.getpixel((40, 30)))",
+                                  icon.string()},
+                                 &out),
+            0);
+  // 0x841F: red 0x80, green 0x80, blue 0xF8.
+  EXPECT_EQ(out, "80 60 RGB 128 128 248\n");
+}
+
+}  // namespace
+}  // namespace vireo
