@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "core/reduction/colour_tree.h"
-#include "core/reduction/palette_info.h"
+#include "pixvert/core/reduction/colour_tree.h"
+#include "pixvert/core/reduction/palette_info.h"
 
 namespace {
 

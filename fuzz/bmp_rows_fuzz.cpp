@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/bmp/bmp_codec.h"
-#include "core/bmp/bmp_rows.h"
-#include "core/streams/memory_stream.h"
+#include "pixvert/core/bmp_codec/bmp_codec.h"
+#include "pixvert/core/bmp_codec/bmp_rows.h"
+#include "pixvert/core/streams/memory_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   HRESULT hr = S_OK;

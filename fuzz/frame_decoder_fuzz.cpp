@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/decoding/frame_decoder.h"
+#include "pixvert/core/decoding/frame_decoder.h"
 #include "pixvert/pixel_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

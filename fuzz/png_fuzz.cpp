@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/image/pix_image.h"
-#include "core/streams/memory_stream.h"
-#include "formats/png/png_format.h"
+#include "pixvert/core/image/pix_image.h"
+#include "pixvert/core/streams/memory_stream.h"
+#include "pixvert/formats/png/png_format.h"
 #include "translator_round_trip.h"
 
 using pixvert::ComPtr;

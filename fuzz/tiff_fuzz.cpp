@@ -1,5 +1,5 @@
 // The TIFF translator over arbitrary bytes held in a memory stream.
-#include "formats/tiff/tiff_format.h"
+#include "pixvert/formats/tiff/tiff_format.h"
 #include "translator_round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

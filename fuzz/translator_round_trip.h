@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/streams/memory_stream.h"
+#include "pixvert/core/streams/memory_stream.h"
 #include "win/com.h"
 
 namespace fuzz {

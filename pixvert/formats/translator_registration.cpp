@@ -1,4 +1,4 @@
-#include "core/formats/translator_table.h"
+#include "pixvert/core/format_base/translator_table.h"
 
 namespace pixvert {
 

@@ -1,10 +1,10 @@
 // The translators of the library, one row each (name, class id, registration row, creator).
 // Each translator lives in formats/<format>/ and adds one line here.
-#include "core/formats/translator_table.h"
-#include "formats/bmp/bmp_format.h"
-#include "formats/jpeg/jpeg_format.h"
-#include "formats/png/png_format.h"
-#include "formats/tiff/tiff_format.h"
+#include "pixvert/core/format_base/translator_table.h"
+#include "pixvert/formats/bmp/bmp_format.h"
+#include "pixvert/formats/jpeg/jpeg_format.h"
+#include "pixvert/formats/png/png_format.h"
+#include "pixvert/formats/tiff/tiff_format.h"
 
 namespace pixvert {
 

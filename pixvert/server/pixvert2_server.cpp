@@ -3,16 +3,16 @@
 // their format-list rows.
 #include <deque>
 
-#include "core/formats/option_list.h"
-#include "core/formats/translator_table.h"
-#include "core/image/pix_image.h"
-#include "core/translator/pix_translator.h"
-#include "core/manager/format_manager.h"
-#include "core/reduction/dither_settings.h"
-#include "core/streams/file_stream.h"
-#include "core/streams/memory_stream.h"
-#include "core/streams/storage_stream.h"
-#include "core/utility/pix_utility.h"
+#include "pixvert/core/format_base/option_list.h"
+#include "pixvert/core/format_base/translator_table.h"
+#include "pixvert/core/image/pix_image.h"
+#include "pixvert/core/translator/pix_translator.h"
+#include "pixvert/core/manager/format_manager.h"
+#include "pixvert/core/reduction/dither_settings.h"
+#include "pixvert/core/streams/file_stream.h"
+#include "pixvert/core/streams/memory_stream.h"
+#include "pixvert/core/streams/storage_stream.h"
+#include "pixvert/core/utility/pix_utility.h"
 #include "foundation/comutils.h"
 
 namespace pixvert {

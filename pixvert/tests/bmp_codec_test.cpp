@@ -5,12 +5,12 @@
 #include <iterator>
 #include <vector>
 
-#include "core/bmp/bmp_codec.h"
-#include "core/bmp/bmp_rle.h"
-#include "core/bmp/bmp_rows.h"
-#include "core/bmp/bmp_save.h"
-#include "core/image/pix_image.h"
-#include "core/streams/memory_stream.h"
+#include "pixvert/core/bmp_codec/bmp_codec.h"
+#include "pixvert/core/bmp_codec/bmp_rle.h"
+#include "pixvert/core/bmp_codec/bmp_rows.h"
+#include "pixvert/core/bmp_codec/bmp_save.h"
+#include "pixvert/core/image/pix_image.h"
+#include "pixvert/core/streams/memory_stream.h"
 #include "norv/test_support.h"
 
 namespace {

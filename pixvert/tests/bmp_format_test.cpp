@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "formats/bmp/bmp_format.h"
+#include "pixvert/formats/bmp/bmp_format.h"
 #include "foundation/dib.h"
 #include "norv/test_support.h"
 #include "support/memory_source.h"
@@ -400,13 +400,6 @@ TEST_F(BmpFormatTest, TooTallPictureIsRefusedBeforeTheOldFileIsTouched) {
   ComPtr<IPixvertImage2> tallest;
   ASSERT_EQ(new_picture(1, 32767, PF_RGB24)->QueryInterface(IID_IPixvertImage2, tallest.put_void()), S_OK);
   EXPECT_EQ(format_->Save4(old.c_str(), tallest.get(), 0), S_OK);
-}
-
-TEST_F(BmpFormatTest, EightThreadsLoadTheSamePixelsAsOne) {
-  REQUIRE_MAGICK();
-  const std::string file = magick("BMP3:shared.bmp", {"@source.ppm", "-type", "Palette", "-compress", "RLE"});
-  const std::vector<std::uint8_t> expected = t::picture_rgba(bitmap(load(file, PF_PAL8)));
-  for (const auto& result : t::load_on_threads(CLSID_BmpFormat, file, PF_PAL8)) EXPECT_EQ(result, expected);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/streams/byte_buffer.h"
+#include "pixvert/core/streams/byte_buffer.h"
 
 namespace {
 

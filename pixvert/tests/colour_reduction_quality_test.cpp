@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/reduction/colour_tree.h"
-#include "core/reduction/palette_info.h"
+#include "pixvert/core/reduction/colour_tree.h"
+#include "pixvert/core/reduction/palette_info.h"
 #include "norv/test_support.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <set>
 #include <vector>
 
-#include "core/reduction/colour_tree.h"
-#include "core/reduction/dither_settings.h"
-#include "core/reduction/palette_info.h"
-#include "core/reduction/random_dither.h"
+#include "pixvert/core/reduction/colour_tree.h"
+#include "pixvert/core/reduction/dither_settings.h"
+#include "pixvert/core/reduction/palette_info.h"
+#include "pixvert/core/reduction/random_dither.h"
 
 namespace {
 

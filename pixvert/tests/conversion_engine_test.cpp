@@ -4,11 +4,11 @@
 #include <set>
 #include <vector>
 
-#include "core/bmp/bmp_codec.h"
-#include "core/engine/picture_converter.h"
-#include "core/image/pix_image.h"
-#include "core/reduction/dither_settings.h"
-#include "core/translator/pix_translator.h"
+#include "pixvert/core/bmp_codec/bmp_codec.h"
+#include "pixvert/core/engine/picture_converter.h"
+#include "pixvert/core/image/pix_image.h"
+#include "pixvert/core/reduction/dither_settings.h"
+#include "pixvert/core/translator/pix_translator.h"
 #include "pixvert/translator.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/image/pix_image.h"
-#include "core/matrix/conversion_matrix.h"
-#include "core/reduction/dither_settings.h"
+#include "pixvert/core/image/pix_image.h"
+#include "pixvert/core/matrix/conversion_matrix.h"
+#include "pixvert/core/reduction/dither_settings.h"
 #include "pixvert/results.h"
 
 namespace {

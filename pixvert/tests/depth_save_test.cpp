@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/bmp/bmp_format.h"
-#include "formats/tiff/tiff_format.h"
+#include "pixvert/formats/bmp/bmp_format.h"
+#include "pixvert/formats/tiff/tiff_format.h"
 #include "norv/test_support.h"
 #include "support/picture_pixels.h"
 #include "support/server_registration.h"

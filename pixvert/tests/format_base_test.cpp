@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/image/pix_image.h"
+#include "pixvert/core/image/pix_image.h"
 #include "norv/test_support.h"
 #include "support/memory_istream.h"
 #include "support/server_registration.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/formats/format_list.h"
-#include "core/formats/format_registration.h"
+#include "pixvert/core/format_base/format_list.h"
+#include "pixvert/core/format_base/format_registration.h"
 #include "support/server_registration.h"
 #include "support/test_translators.h"
 #include "win/com.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/manager/format_manager.h"
+#include "pixvert/core/manager/format_manager.h"
 #include "norv/test_support.h"
 #include "support/memory_istream.h"
 #include "support/server_registration.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/decoding/frame_decoder.h"
+#include "pixvert/core/decoding/frame_decoder.h"
 #include "pixvert/pixel_format.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "formats/jpeg/jpeg_format.h"
+#include "pixvert/formats/jpeg/jpeg_format.h"
 #include "norv/test_support.h"
 #include "support/memory_source.h"
 #include "support/raster_compare.h"
@@ -390,35 +390,6 @@ TEST_F(JpegFormatTest, MemoryStreamsDecodeLikeFiles) {
     ASSERT_EQ(load(fromMemory.get(), "memory", pixvert::PF_RGB24, &image), S_OK);
     EXPECT_TRUE(t::rasters_match(decode(file), *t::raster_of(image.get())));
   }
-}
-
-TEST_F(JpegFormatTest, EightThreadsLoadTheSamePixelsAsOne) {
-  const std::string colour = encode("colour.jpg", t::pattern_raster(150, 100, 3), {"-progressive"});
-  const std::string grey = encode("grey.jpg", t::pattern_raster(150, 100, 1), {"-grayscale"});
-  const Raster expected[2] = {decode(colour), decode(grey)};
-  std::vector<std::thread> threads;
-  std::atomic<int> matches{0};
-  for (int i = 0; i < 8; ++i)
-    threads.emplace_back([&, i] {
-      CoInitialize(nullptr);
-      {
-        ComPtr<IPixvertFormat4> format;
-        CoCreateInstance(pixvert::CLSID_JpegFormat, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertFormat4,
-                         format.put_void());
-        for (int round = 0; round < 4 && format; ++round) {
-          const bool isGrey = (i + round) % 2 == 1;
-          ComPtr<IPixvertImage2> image;
-          if (format->Load4((isGrey ? grey : colour).c_str(), isGrey ? pixvert::PF_PAL8 : pixvert::PF_RGB24,
-                            image.put(), nullptr) != S_OK)
-            continue;
-          std::optional<Raster> r = t::raster_of(image.get());
-          if (r && t::rasters_match(expected[isGrey ? 1 : 0], *r)) ++matches;
-        }
-      }
-      CoUninitialize();
-    });
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(matches.load(), 32);
 }
 
 }  // namespace

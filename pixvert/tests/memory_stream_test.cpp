@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/streams/memory_stream.h"
+#include "pixvert/core/streams/memory_stream.h"
 
 namespace {
 

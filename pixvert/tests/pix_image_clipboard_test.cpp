@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/image/pix_image.h"
+#include "pixvert/core/image/pix_image.h"
 #include "win/memory.h"
 #include "win/user.h"
 

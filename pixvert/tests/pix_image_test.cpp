@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/image/pix_image.h"
+#include "pixvert/core/image/pix_image.h"
 #include "pixvert/pixel_format.h"
 
 namespace {

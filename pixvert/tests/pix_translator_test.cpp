@@ -7,8 +7,8 @@
 #include <iterator>
 #include <vector>
 
-#include "core/image/pix_image.h"
-#include "core/translator/pix_translator.h"
+#include "pixvert/core/image/pix_image.h"
+#include "pixvert/core/translator/pix_translator.h"
 #include "norv/test_support.h"
 #include "support/server_registration.h"
 #include "win/com.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/utility/pix_utility.h"
+#include "pixvert/core/utility/pix_utility.h"
 #include "norv/test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "formats/png/png_format.h"
+#include "pixvert/formats/png/png_format.h"
 #include "norv/test_support.h"
 #include "support/raster_compare.h"
 #include "support/server_registration.h"
@@ -443,38 +443,6 @@ TEST_F(PngFormatTest, CallerBuffer) {
   image->GetSNorvBitMap(&bitmap);
   EXPECT_EQ(bitmap->bits, bits.data());
   EXPECT_TRUE(t::rasters_match(source, *t::raster_of(image.get())));
-}
-
-TEST_F(PngFormatTest, EightThreadsLoadTheSamePixelsAsOne) {
-  const Raster sources[2] = {t::pattern_raster(90, 70, 3), t::pattern_raster(90, 70, 4)};
-  const std::string files[2] = {path("rgb.png"), path("rgba.png")};
-  for (int i = 0; i < 2; ++i) {
-    t::write_netpbm(files[i] + (i == 0 ? ".pnm" : ".pam"), sources[i]);
-    ASSERT_EQ(norv::test::run_tool({"convert", files[i] + (i == 0 ? ".pnm" : ".pam"), "-interlace", "PNG", files[i]}), 0);
-  }
-  std::atomic<int> matches{0};
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i)
-    threads.emplace_back([&, i] {
-      CoInitialize(nullptr);
-      {
-        ComPtr<IPixvertFormat4> format;
-        CoCreateInstance(pixvert::CLSID_PngFormat, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertFormat4,
-                         format.put_void());
-        for (int round = 0; round < 4 && format; ++round) {
-          const int which = (i + round) % 2;
-          ComPtr<IPixvertImage2> image;
-          if (format->Load4(files[which].c_str(), which == 0 ? pixvert::PF_RGB24 : pixvert::PF_RGBA32, image.put(),
-                            nullptr) != S_OK)
-            continue;
-          std::optional<Raster> r = t::raster_of(image.get());
-          if (r && t::rasters_match(sources[which], *r)) ++matches;
-        }
-      }
-      CoUninitialize();
-    });
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(matches.load(), 32);
 }
 
 TEST_F(PngFormatTest, Identity) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/utility/sequence_file_name.h"
+#include "pixvert/core/utility/sequence_file_name.h"
 
 namespace {
 

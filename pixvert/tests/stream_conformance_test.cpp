@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/streams/file_stream.h"
-#include "core/streams/memory_stream.h"
-#include "core/streams/storage_stream.h"
+#include "pixvert/core/streams/file_stream.h"
+#include "pixvert/core/streams/memory_stream.h"
+#include "pixvert/core/streams/storage_stream.h"
 #include "norv/test_support.h"
 #include "win/storage.h"
 

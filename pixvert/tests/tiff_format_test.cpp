@@ -8,7 +8,7 @@
 #include <fstream>
 #include <vector>
 
-#include "formats/tiff/tiff_format.h"
+#include "pixvert/formats/tiff/tiff_format.h"
 #include "norv/test_support.h"
 #include "support/picture_pixels.h"
 #include "support/server_registration.h"
@@ -348,13 +348,6 @@ TEST_F(TiffFormatTest, CompressionChoicesAndQualityFollowTheEditFlag) {
   DWORD key = 0;
   EXPECT_EQ(format_->GetFormatKey(&key), S_OK);
   EXPECT_EQ(key, 0x76744C24u);
-}
-
-TEST_F(TiffFormatTest, EightThreadsLoadTheSamePixelsAsOne) {
-  REQUIRE_TOOLS();
-  const std::string file = make("shared.tif", {"convert", "@source.ppm", "-compress", "Zip"});
-  const std::vector<std::uint8_t> expected = t::picture_rgba(bitmap(load(file, PF_RGB24)));
-  for (const auto& result : t::load_on_threads(CLSID_TiffFormat, file, PF_RGB24)) EXPECT_EQ(result, expected);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/formats/translator_checks.h"
-#include "core/streams/memory_stream.h"
+#include "pixvert/core/format_base/translator_checks.h"
+#include "pixvert/core/streams/memory_stream.h"
 
 namespace {
 

@@ -1,20 +1,30 @@
-// The contract every registered translator keeps, run over the translator table: a save that
-// fails or is stopped leaves the file it was to replace byte for byte and nothing beside it.
-// Each translator has its row of expectations below; a translator added to the table without
-// one fails here by name.
+// The contract every registered translator keeps, run over the translator table: its probe
+// takes its own files and refuses the others' formats; a save at each depth it offers loads
+// back as the picture; a file cut anywhere fails cleanly or loads whole-sized; many threads load
+// alike; the size query of a load into a caller's buffer; a save that fails or is stopped
+// leaves the file it was to replace byte for byte and nothing beside it. Each translator has its
+// row of expectations below; a translator added to the table without one fails here by name.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "core/formats/translator_table.h"
+#include "pixvert/core/format_base/translator_table.h"
 #include "norv/test_support.h"
 #include "pixvert/format.h"
+#include "support/picture_pixels.h"
 #include "support/raster_compare.h"
 #include "support/server_registration.h"
 #include "support/stopping_progress.h"
 #include "win/com.h"
+
+namespace pixvert {
+// Test names and failures show a translator by its name.
+void PrintTo(const TranslatorRow& row, std::ostream* out) { *out << row.name; }
+}  // namespace pixvert
 
 namespace {
 
@@ -25,12 +35,25 @@ namespace t = pixvert::test;
 struct Expectations {
   const char* name;
   HRESULT stoppedSave;  // a save whose progress sink answers 1
+  bool lossy;           // saves at full colour come back within kLossyMean, not exactly
 };
 constexpr Expectations kExpectations[] = {
-    {"BMP", E_ABORT},
-    {"JPEG", E_FAIL},  // the JPEG save stops with E_FAIL on any answer but S_OK
-    {"PNG", E_ABORT},
-    {"TIFF", E_ABORT},
+    {"BMP", E_ABORT, false},
+    {"JPEG", E_FAIL, true},  // the JPEG save stops with E_FAIL on any answer but S_OK
+    {"PNG", E_ABORT, false},
+    {"TIFF", E_ABORT, false},
+};
+
+constexpr double kLossyMean = 6.0;
+
+// How close a save at a depth flag comes back: the picture of eight pure colours passes through
+// 16 and 256 colours and 5-5-5 with at most the 5-bit loss; two colours keep only the shapes.
+struct DepthRule {
+  LONG flag;
+  int maxDifference;  // per sample; -1: not compared
+};
+constexpr DepthRule kDepthRules[] = {
+    {0x01, -1}, {0x02, -1}, {0x04, 0}, {0x80, 0}, {0x08, 0}, {0x100, 0}, {0x10, 7}, {0x20, 0}, {0x40, 0},
 };
 
 const Expectations* expectations_for(const TranslatorRow& row) {
@@ -45,6 +68,45 @@ std::string extension_of(const TranslatorRow& row) {
   text = text.substr(0, text.find('|'));
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
+}
+
+// A 24-bit picture of eight pure colours in blocks of 4 x 4, bottom-up rows of blue, green, red.
+ComPtr<IPixvertImage2> pure_colour_picture(int width, int height) {
+  ComPtr<IPixvertImage2> image;
+  EXPECT_EQ(CoCreateInstance(CLSID_PixImage, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertImage2, image.put_void()),
+            S_OK);
+  EXPECT_EQ(image->Create(width, height, PF_RGB24), S_OK);
+  SNorvBitMap* bitmap = nullptr;
+  image->GetSNorvBitMap(&bitmap);
+  const std::size_t pitch = GetImageBytesForFormat(PF_RGB24, width);
+  auto* bits = static_cast<BYTE*>(bitmap->bits);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int colour = (x / 4 + y / 4) % 8;
+      for (int c = 0; c < 3; ++c) bits[pitch * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 3 + c] =
+          (colour >> c) & 1 ? 255 : 0;
+    }
+  return image;
+}
+
+// A 24-bit picture of smooth gradients, which lossy coding keeps close.
+ComPtr<IPixvertImage2> gradient_picture(int width, int height) {
+  ComPtr<IPixvertImage2> image;
+  EXPECT_EQ(CoCreateInstance(CLSID_PixImage, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertImage2, image.put_void()),
+            S_OK);
+  EXPECT_EQ(image->Create(width, height, PF_RGB24), S_OK);
+  SNorvBitMap* bitmap = nullptr;
+  image->GetSNorvBitMap(&bitmap);
+  const std::size_t pitch = GetImageBytesForFormat(PF_RGB24, width);
+  auto* bits = static_cast<BYTE*>(bitmap->bits);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      BYTE* pixel = bits + pitch * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 3;
+      pixel[0] = static_cast<BYTE>(x * 255 / width);
+      pixel[1] = static_cast<BYTE>(y * 255 / height);
+      pixel[2] = 128;
+    }
+  return image;
 }
 
 // A 24-bit picture of the test pattern.
@@ -95,6 +157,126 @@ class TranslatorContract : public testing::TestWithParam<TranslatorRow> {
   const Expectations* expected_ = nullptr;
   std::string folder_;
 };
+
+TEST_P(TranslatorContract, ProbeTakesItsOwnFilesAndRefusesTheOthers) {
+  ComPtr<IPixvertImage2> picture = pattern_picture(24, 16);
+  for (const TranslatorRow& other : translator_table()) {
+    SCOPED_TRACE(other.name);
+    ComPtr<IPixvertFormat4> writer;
+    ASSERT_EQ(CoCreateInstance(other.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertFormat4, writer.put_void()),
+              S_OK);
+    const std::string file = folder_ + "/probe." + extension_of(other);
+    ASSERT_EQ(writer->Save4(file.c_str(), picture.get(), 0), S_OK);
+    EXPECT_EQ(translator()->Open(file.c_str()), other.clsid == GetParam().clsid ? S_OK : S_FALSE);
+  }
+  t::write_file(folder_, "words.txt", "plain words, not a picture");
+  EXPECT_EQ(translator()->Open((folder_ + "/words.txt").c_str()), S_FALSE);
+}
+
+TEST_P(TranslatorContract, SavesAtEveryOfferedDepthLoadBack) {
+  ComPtr<IPixvertFormatInfo> info;
+  ASSERT_EQ(translator()->QueryInterface(IID_IPixvertFormatInfo, info.put_void()), S_OK);
+  LONG mask = 0;
+  ASSERT_EQ(info->GetDepthMask(&mask), S_OK);
+  ASSERT_NE(mask, 0);
+  constexpr int kW = 33, kH = 20;
+  // Lossy formats get smooth gradients, which they keep close; the others the pure colours,
+  // which every depth they offer keeps (but two colours) within the depth's rule.
+  ComPtr<IPixvertImage2> picture = expected_->lossy ? gradient_picture(kW, kH) : pure_colour_picture(kW, kH);
+  const std::optional<t::Raster> original = t::raster_of(picture.get());
+  ASSERT_TRUE(original.has_value());
+  for (const DepthRule& rule : kDepthRules) {
+    if ((mask & rule.flag) == 0) continue;
+    SCOPED_TRACE(testing::Message() << "depth flag 0x" << std::hex << rule.flag);
+    ComPtr<IPixvertFormat4> format = translator();
+    ComPtr<IPixvertFormatInfo> depth;
+    ASSERT_EQ(format->QueryInterface(IID_IPixvertFormatInfo, depth.put_void()), S_OK);
+    EXPECT_TRUE(SUCCEEDED(depth->SetDepth(rule.flag)));
+    const std::string file = path("depth");
+    ASSERT_EQ(format->Save4(file.c_str(), picture.get(), 0), S_OK);
+    ComPtr<IPixvertImage2> loaded;
+    ASSERT_EQ(translator()->Load4(file.c_str(), PF_RGB24, loaded.put(), nullptr), S_OK);
+    const std::optional<t::Raster> back = t::raster_of(loaded.get());
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->width, kW);
+    ASSERT_EQ(back->height, kH);
+    if (rule.maxDifference < 0) continue;
+    if (expected_->lossy)
+      EXPECT_LT(t::mean_difference(*original, *back), kLossyMean);
+    else
+      EXPECT_TRUE(t::rasters_match(*original, *back, rule.maxDifference));
+  }
+}
+
+// Every cut of a file of the format either fails, handing out no picture, or loads a picture
+// of the whole size (the formats whose rule is to load what a cut file holds); none reads
+// beyond what it has (the sanitizers watch).
+TEST_P(TranslatorContract, CutFilesFailCleanly) {
+  const std::string whole = path("whole");
+  ASSERT_EQ(translator()->Save4(whole.c_str(), pattern_picture(40, 30).get(), 0), S_OK);
+  const std::string bytes = t::read_bytes(whole);
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{8}, std::size_t{30}, bytes.size() / 3,
+                           bytes.size() / 2, bytes.size() - 1}) {
+    SCOPED_TRACE(testing::Message() << "cut to " << size << " of " << bytes.size() << " bytes");
+    const std::string file = path("cut");
+    t::write_file(folder_, std::filesystem::path(file).filename(), bytes.substr(0, size));
+    ComPtr<IPixvertImage2> image;
+    const HRESULT hr = translator()->Load4(file.c_str(), PF_RGB24, image.put(), nullptr);
+    if (size < 8) {
+      EXPECT_TRUE(FAILED(hr));
+    }
+    if (FAILED(hr)) {
+      EXPECT_FALSE(image);
+      continue;
+    }
+    const std::optional<t::Raster> loaded = t::raster_of(image.get());
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->width, 40);
+    EXPECT_EQ(loaded->height, 30);
+  }
+}
+
+TEST_P(TranslatorContract, ManyThreadsLoadTheSamePixelsAsOne) {
+  const std::string file = path("shared");
+  ASSERT_EQ(translator()->Save4(file.c_str(), pattern_picture(90, 70).get(), 0), S_OK);
+  ComPtr<IPixvertImage2> alone;
+  ASSERT_EQ(translator()->Load4(file.c_str(), PF_RGB24, alone.put(), nullptr), S_OK);
+  SNorvBitMap* bitmap = nullptr;
+  alone->GetSNorvBitMap(&bitmap);
+  const std::vector<std::uint8_t> expected = t::picture_rgba(*bitmap);
+  for (const std::vector<std::uint8_t>& result : t::load_on_threads(GetParam().clsid, file, PF_RGB24, 8, 4))
+    EXPECT_EQ(result, expected);
+}
+
+// Asked into a caller's buffer, a load whose size is too small (or 0, with or without a
+// buffer) answers 0x80080011 with the size needed; a buffer of that size receives the picture.
+TEST_P(TranslatorContract, LoadSizeQuery) {
+  const std::string file = path("query");
+  ASSERT_EQ(translator()->Save4(file.c_str(), pattern_picture(21, 9).get(), 0), S_OK);
+  const DWORD needed = GetBitsSizeForFormat(PF_RGB24, 21, 9);
+  std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER)), bits(needed);
+  for (bool withBuffer : {false, true}) {
+    for (DWORD given : {DWORD{0}, needed - 1}) {
+      SCOPED_TRACE(testing::Message() << "size " << given << (withBuffer ? " with" : " without") << " a buffer");
+      DWORD size = given;
+      ComPtr<IPixvertImage2> image;
+      EXPECT_EQ(translator()->LoadEx(file.c_str(), PF_RGB24, image.put(), nullptr,
+                                     reinterpret_cast<BITMAPINFOHEADER*>(info.data()),
+                                     withBuffer ? bits.data() : nullptr, &size),
+                PIXVERT_E_BUFFER_TOO_SMALL);
+      EXPECT_EQ(size, needed);
+      EXPECT_FALSE(image);
+    }
+  }
+  DWORD size = needed;
+  ComPtr<IPixvertImage2> image;
+  ASSERT_EQ(translator()->LoadEx(file.c_str(), PF_RGB24, image.put(), nullptr,
+                                 reinterpret_cast<BITMAPINFOHEADER*>(info.data()), bits.data(), &size),
+            S_OK);
+  SNorvBitMap* bitmap = nullptr;
+  image->GetSNorvBitMap(&bitmap);
+  EXPECT_EQ(bitmap->bits, bits.data());
+}
 
 TEST_P(TranslatorContract, StoppedSaveLeavesTheOldFileAsItWas) {
   const std::string file = path("kept");

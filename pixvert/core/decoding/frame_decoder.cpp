@@ -1,4 +1,4 @@
-#include "core/decoding/frame_decoder.h"
+#include "pixvert/core/decoding/frame_decoder.h"
 
 #include <new>
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "core/decoding/scanline_sink.h"
+#include "pixvert/core/decoding/scanline_sink.h"
 #include "win/errors.h"
 
 namespace pixvert {

@@ -1,4 +1,4 @@
-#include "core/decoding/scanline_sink.h"
+#include "pixvert/core/decoding/scanline_sink.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "core/engine/chain_builder.h"
+#include "pixvert/core/engine/chain_builder.h"
 
 #include <cstdlib>
 
-#include "core/engine/palette_node.h"
-#include "core/engine/row_converters.h"
+#include "pixvert/core/engine/palette_node.h"
+#include "pixvert/core/engine/row_converters.h"
 #include "pixvert/pixel_format.h"
 
 namespace pixvert {

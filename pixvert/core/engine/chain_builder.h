@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "core/engine/picture_converter.h"
-#include "core/engine/video_format.h"
+#include "pixvert/core/engine/picture_converter.h"
+#include "pixvert/core/engine/video_format.h"
 #include "win/bitmap.h"
 
 namespace pixvert {

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/engine/chain_builder.h"
-#include "core/image/conversion_hooks.h"
-#include "core/image/pix_image.h"
-#include "core/matrix/conversion_matrix.h"
+#include "pixvert/core/engine/chain_builder.h"
+#include "pixvert/core/image/conversion_hooks.h"
+#include "pixvert/core/image/pix_image.h"
+#include "pixvert/core/matrix/conversion_matrix.h"
 #include "pixvert/pixel_format.h"
-#include "core/progress_scope.h"
+#include "pixvert/core/progress_scope.h"
 
 namespace pixvert {
 namespace {

@@ -1,10 +1,10 @@
-#include "core/engine/palette_node.h"
+#include "pixvert/core/engine/palette_node.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "core/reduction/dither_settings.h"
+#include "pixvert/core/reduction/dither_settings.h"
 
 namespace pixvert {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/engine/picture_converter.h"
-#include "core/reduction/colour_tree.h"
-#include "core/reduction/palette_info.h"
+#include "pixvert/core/engine/picture_converter.h"
+#include "pixvert/core/reduction/colour_tree.h"
+#include "pixvert/core/reduction/palette_info.h"
 
 namespace pixvert {
 

@@ -1,8 +1,8 @@
-#include "core/engine/picture_converter.h"
+#include "pixvert/core/engine/picture_converter.h"
 
 #include <algorithm>
 
-#include "core/engine/palette_node.h"
+#include "pixvert/core/engine/palette_node.h"
 
 namespace pixvert {
 

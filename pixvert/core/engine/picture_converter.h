@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/engine/row_buffer.h"
-#include "core/engine/video_format.h"
+#include "pixvert/core/engine/row_buffer.h"
+#include "pixvert/core/engine/video_format.h"
 #include "win/bitmap.h"
 #include "win/errors.h"
 

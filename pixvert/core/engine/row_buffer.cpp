@@ -1,4 +1,4 @@
-#include "core/engine/row_buffer.h"
+#include "pixvert/core/engine/row_buffer.h"
 
 #include <cstring>
 #include <new>

@@ -1,11 +1,11 @@
-#include "core/engine/row_converters.h"
+#include "pixvert/core/engine/row_converters.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/reduction/dither_settings.h"
-#include "core/reduction/random_dither.h"
-#include "core/translator/pix_translator.h"
+#include "pixvert/core/reduction/dither_settings.h"
+#include "pixvert/core/reduction/random_dither.h"
+#include "pixvert/core/translator/pix_translator.h"
 
 namespace pixvert {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "core/com_support.h"
-#include "core/engine/picture_converter.h"
-#include "core/reduction/palette_info.h"
+#include "pixvert/core/com_support.h"
+#include "pixvert/core/engine/picture_converter.h"
+#include "pixvert/core/reduction/palette_info.h"
 #include "pixvert/translator.h"
 
 namespace pixvert {

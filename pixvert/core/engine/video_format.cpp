@@ -1,4 +1,4 @@
-#include "core/engine/video_format.h"
+#include "pixvert/core/engine/video_format.h"
 
 #include "pixvert/pixel_format.h"
 

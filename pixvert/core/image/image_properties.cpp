@@ -1,4 +1,4 @@
-#include "core/image/image_properties.h"
+#include "pixvert/core/image/image_properties.h"
 
 namespace pixvert {
 namespace {

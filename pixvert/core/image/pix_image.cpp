@@ -1,10 +1,10 @@
-#include "core/image/pix_image.h"
+#include "pixvert/core/image/pix_image.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "core/image/conversion_hooks.h"
+#include "pixvert/core/image/conversion_hooks.h"
 #include "pixvert/format.h"
 
 namespace pixvert {

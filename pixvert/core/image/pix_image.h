@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "core/com_support.h"
-#include "core/image/image_properties.h"
+#include "pixvert/core/com_support.h"
+#include "pixvert/core/image/image_properties.h"
 #include "pixvert/image.h"
 
 namespace pixvert {

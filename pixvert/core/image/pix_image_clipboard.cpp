@@ -1,7 +1,7 @@
 // 24-bit pictures to and from the clipboard as CF_DIB blocks.
 #include <cstring>
 
-#include "core/image/pix_image.h"
+#include "pixvert/core/image/pix_image.h"
 #include "win/memory.h"
 #include "win/user.h"
 

@@ -1,4 +1,4 @@
-#include "core/manager/format_enum.h"
+#include "pixvert/core/manager/format_enum.h"
 
 #include <algorithm>
 #include <cstring>

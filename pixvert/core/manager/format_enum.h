@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/com_support.h"
+#include "pixvert/core/com_support.h"
 #include "pixvert/manager.h"
 
 namespace pixvert {

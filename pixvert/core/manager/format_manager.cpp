@@ -1,13 +1,13 @@
-#include "core/manager/format_manager.h"
+#include "pixvert/core/manager/format_manager.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "core/formats/format_list.h"
-#include "core/formats/translator_checks.h"
-#include "core/options/options_stream.h"
+#include "pixvert/core/format_base/format_list.h"
+#include "pixvert/core/format_base/translator_checks.h"
+#include "pixvert/core/options/options_stream.h"
 #include "pixvert/options_ui.h"
 #include "win/com.h"
 

@@ -2,8 +2,8 @@
 // probing, hands out translators with its settings, lists formats and keeps the options.
 #pragma once
 
-#include "core/com_support.h"
-#include "core/options/shared_option_fields.h"
+#include "pixvert/core/com_support.h"
+#include "pixvert/core/options/shared_option_fields.h"
 #include "pixvert/error_text.h"
 #include "pixvert/manager.h"
 

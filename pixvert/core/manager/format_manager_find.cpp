@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/formats/format_list.h"
-#include "core/formats/translator_checks.h"
-#include "core/manager/format_manager.h"
+#include "pixvert/core/format_base/format_list.h"
+#include "pixvert/core/format_base/translator_checks.h"
+#include "pixvert/core/manager/format_manager.h"
 #include "win/com.h"
 
 namespace pixvert {

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/formats/format_list.h"
-#include "core/manager/format_enum.h"
-#include "core/manager/format_manager.h"
+#include "pixvert/core/format_base/format_list.h"
+#include "pixvert/core/manager/format_enum.h"
+#include "pixvert/core/manager/format_manager.h"
 
 namespace pixvert {
 

@@ -1,9 +1,9 @@
-#include "core/matrix/component_rows.h"
+#include "pixvert/core/matrix/component_rows.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/reduction/random_dither.h"
+#include "pixvert/core/reduction/random_dither.h"
 #include "pixvert/pixel_format.h"
 
 namespace pixvert {

@@ -1,13 +1,13 @@
-#include "core/matrix/conversion_matrix.h"
+#include "pixvert/core/matrix/conversion_matrix.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "core/image/conversion_hooks.h"
-#include "core/image/pix_image.h"
-#include "core/reduction/dither_settings.h"
-#include "core/translator/pix_translator.h"
+#include "pixvert/core/image/conversion_hooks.h"
+#include "pixvert/core/image/pix_image.h"
+#include "pixvert/core/reduction/dither_settings.h"
+#include "pixvert/core/translator/pix_translator.h"
 #include "pixvert/results.h"
 
 namespace pixvert {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "core/com_support.h"
-#include "core/matrix/component_rows.h"
+#include "pixvert/core/com_support.h"
+#include "pixvert/core/matrix/component_rows.h"
 #include "pixvert/image.h"
 #include "pixvert/options.h"
 #include "pixvert/translator.h"

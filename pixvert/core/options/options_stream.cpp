@@ -1,4 +1,4 @@
-#include "core/options/options_stream.h"
+#include "pixvert/core/options/options_stream.h"
 
 #include <algorithm>
 #include <cstring>

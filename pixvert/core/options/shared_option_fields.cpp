@@ -1,4 +1,4 @@
-#include "core/options/shared_option_fields.h"
+#include "pixvert/core/options/shared_option_fields.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // how they move to and from an options record.
 #pragma once
 
-#include "core/com_support.h"
+#include "pixvert/core/com_support.h"
 #include "pixvert/options.h"
 #include "pixvert/options_ui.h"
 

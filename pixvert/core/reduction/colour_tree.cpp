@@ -1,4 +1,4 @@
-#include "core/reduction/colour_tree.h"
+#include "pixvert/core/reduction/colour_tree.h"
 
 #include <algorithm>
 #include <bit>

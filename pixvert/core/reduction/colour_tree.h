@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/reduction/dither_settings.h"
-#include "core/reduction/palette_info.h"
+#include "pixvert/core/reduction/dither_settings.h"
+#include "pixvert/core/reduction/palette_info.h"
 #include "win/errors.h"
 
 namespace pixvert {

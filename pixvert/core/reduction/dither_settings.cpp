@@ -1,4 +1,4 @@
-#include "core/reduction/dither_settings.h"
+#include "pixvert/core/reduction/dither_settings.h"
 
 #include <algorithm>
 #include <atomic>

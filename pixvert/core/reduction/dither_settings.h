@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/com_support.h"
+#include "pixvert/core/com_support.h"
 #include "pixvert/dither.h"
 
 namespace pixvert {

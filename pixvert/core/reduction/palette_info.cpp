@@ -1,4 +1,4 @@
-#include "core/reduction/palette_info.h"
+#include "pixvert/core/reduction/palette_info.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "core/reduction/random_dither.h"
+#include "pixvert/core/reduction/random_dither.h"
 
 #include <bit>
 #include <mutex>

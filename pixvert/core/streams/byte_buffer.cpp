@@ -1,4 +1,4 @@
-#include "core/streams/byte_buffer.h"
+#include "pixvert/core/streams/byte_buffer.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "core/streams/file_stream.h"
+#include "pixvert/core/streams/file_stream.h"
 
 #include <new>
 
-#include "core/streams/byte_order.h"
+#include "pixvert/core/streams/byte_order.h"
 #include "win/file.h"
 
 namespace pixvert {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/com_support.h"
-#include "core/streams/save_target.h"
+#include "pixvert/core/com_support.h"
+#include "pixvert/core/streams/save_target.h"
 #include "pixvert/stream.h"
 
 namespace pixvert {

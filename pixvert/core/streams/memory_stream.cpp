@@ -1,4 +1,4 @@
-#include "core/streams/memory_stream.h"
+#include "pixvert/core/streams/memory_stream.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/streams/byte_order.h"
+#include "pixvert/core/streams/byte_order.h"
 
 namespace pixvert {
 namespace {

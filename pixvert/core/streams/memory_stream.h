@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/com_support.h"
+#include "pixvert/core/com_support.h"
 #include "pixvert/stream.h"
 
 namespace pixvert {

@@ -1,6 +1,6 @@
-#include "core/streams/save_target.h"
+#include "pixvert/core/streams/save_target.h"
 
-#include "core/com_support.h"
+#include "pixvert/core/com_support.h"
 
 namespace pixvert {
 

@@ -1,9 +1,9 @@
-#include "core/streams/storage_stream.h"
+#include "pixvert/core/streams/storage_stream.h"
 
 #include <cstring>
 #include <new>
 
-#include "core/streams/byte_order.h"
+#include "pixvert/core/streams/byte_order.h"
 #include "win/storage.h"
 
 namespace pixvert {

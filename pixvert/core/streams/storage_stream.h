@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/com_support.h"
+#include "pixvert/core/com_support.h"
 #include "pixvert/stream.h"
 
 struct IStream;

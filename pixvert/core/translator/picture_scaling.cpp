@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "core/image/pix_image.h"
-#include "core/translator/pix_translator.h"
+#include "pixvert/core/image/pix_image.h"
+#include "pixvert/core/translator/pix_translator.h"
 
 namespace pixvert {
 namespace {

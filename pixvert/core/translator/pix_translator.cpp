@@ -1,12 +1,12 @@
-#include "core/translator/pix_translator.h"
+#include "pixvert/core/translator/pix_translator.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "core/image/pix_image.h"
-#include "core/translator/ycbcr_rows.h"
+#include "pixvert/core/image/pix_image.h"
+#include "pixvert/core/translator/ycbcr_rows.h"
 
 namespace pixvert {
 namespace {

@@ -1,7 +1,7 @@
 // The pixel translator object.
 #pragma once
 
-#include "core/com_support.h"
+#include "pixvert/core/com_support.h"
 #include "pixvert/translator.h"
 
 namespace pixvert {

@@ -1,4 +1,4 @@
-#include "core/translator/ycbcr_rows.h"
+#include "pixvert/core/translator/ycbcr_rows.h"
 
 #include <algorithm>
 #include <mutex>

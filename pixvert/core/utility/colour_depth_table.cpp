@@ -1,4 +1,4 @@
-#include "core/utility/colour_depth_table.h"
+#include "pixvert/core/utility/colour_depth_table.h"
 
 #include <array>
 #include <string_view>

@@ -1,11 +1,11 @@
-#include "core/utility/pix_utility.h"
+#include "pixvert/core/utility/pix_utility.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
 
-#include "core/utility/colour_depth_table.h"
+#include "pixvert/core/utility/colour_depth_table.h"
 #include "win/crt.h"
 
 #if defined(__i386__) || defined(__x86_64__)

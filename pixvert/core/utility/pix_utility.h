@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "core/com_support.h"
-#include "core/utility/sequence_file_name.h"
+#include "pixvert/core/com_support.h"
+#include "pixvert/core/utility/sequence_file_name.h"
 #include "pixvert/utility.h"
 
 namespace pixvert {

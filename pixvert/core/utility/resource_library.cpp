@@ -1,4 +1,4 @@
-#include "core/utility/resource_library.h"
+#include "pixvert/core/utility/resource_library.h"
 
 #include <cstring>
 #include <string>

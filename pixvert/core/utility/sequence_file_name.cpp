@@ -1,4 +1,4 @@
-#include "core/utility/sequence_file_name.h"
+#include "pixvert/core/utility/sequence_file_name.h"
 
 #include <cctype>
 

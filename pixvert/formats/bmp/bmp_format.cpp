@@ -1,15 +1,15 @@
 // The BMP translator's identity, probe, header report and capability table.
-#include "formats/bmp/bmp_format.h"
+#include "pixvert/formats/bmp/bmp_format.h"
 
-#include "core/formats/translator_checks.h"
+#include "pixvert/core/format_base/translator_checks.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "formats/bmp/bmp_layout.h"
+#include "pixvert/formats/bmp/bmp_layout.h"
 #include "win/com.h"
-#include "core/streams/stream_closer.h"
+#include "pixvert/core/streams/stream_closer.h"
 
 namespace pixvert {
 namespace {

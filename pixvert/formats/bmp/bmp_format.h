@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/bmp/bmp_codec.h"
-#include "core/formats/translator_base.h"
-#include "core/formats/translator_table.h"
+#include "pixvert/core/bmp_codec/bmp_codec.h"
+#include "pixvert/core/format_base/translator_base.h"
+#include "pixvert/core/format_base/translator_table.h"
 
 namespace pixvert {
 

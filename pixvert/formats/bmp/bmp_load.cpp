@@ -10,14 +10,14 @@
 #include <new>
 #include <vector>
 
-#include "core/formats/load_picture.h"
-#include "core/formats/translator_checks.h"
-#include "core/image/pix_image.h"
-#include "formats/bmp/bmp_format.h"
-#include "formats/bmp/bmp_layout.h"
-#include "formats/bmp/bmp_rle.h"
-#include "core/progress_scope.h"
-#include "core/streams/stream_closer.h"
+#include "pixvert/core/format_base/load_picture.h"
+#include "pixvert/core/format_base/translator_checks.h"
+#include "pixvert/core/image/pix_image.h"
+#include "pixvert/formats/bmp/bmp_format.h"
+#include "pixvert/formats/bmp/bmp_layout.h"
+#include "pixvert/formats/bmp/bmp_rle.h"
+#include "pixvert/core/progress_scope.h"
+#include "pixvert/core/streams/stream_closer.h"
 
 namespace pixvert {
 namespace {

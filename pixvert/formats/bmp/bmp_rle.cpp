@@ -1,4 +1,4 @@
-#include "formats/bmp/bmp_rle.h"
+#include "pixvert/formats/bmp/bmp_rle.h"
 
 #include <algorithm>
 

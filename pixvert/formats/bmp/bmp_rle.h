@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/formats/translator_checks.h"
+#include "pixvert/core/format_base/translator_checks.h"
 
 namespace pixvert {
 

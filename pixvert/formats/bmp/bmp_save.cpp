@@ -6,14 +6,14 @@
 #include <memory>
 #include <new>
 
-#include "core/bmp/bmp_save.h"
-#include "core/engine/video_format.h"
-#include "core/formats/save_picture.h"
-#include "core/formats/translator_checks.h"
-#include "formats/bmp/bmp_format.h"
-#include "formats/bmp/bmp_layout.h"
-#include "core/progress_scope.h"
-#include "core/streams/save_target.h"
+#include "pixvert/core/bmp_codec/bmp_save.h"
+#include "pixvert/core/engine/video_format.h"
+#include "pixvert/core/format_base/save_picture.h"
+#include "pixvert/core/format_base/translator_checks.h"
+#include "pixvert/formats/bmp/bmp_format.h"
+#include "pixvert/formats/bmp/bmp_layout.h"
+#include "pixvert/core/progress_scope.h"
+#include "pixvert/core/streams/save_target.h"
 
 namespace pixvert {
 namespace {

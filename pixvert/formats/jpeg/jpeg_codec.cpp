@@ -1,8 +1,8 @@
-#include "formats/jpeg/jpeg_codec.h"
+#include "pixvert/formats/jpeg/jpeg_codec.h"
 
 #include <csetjmp>
 
-#include "core/formats/translator_checks.h"
+#include "pixvert/core/format_base/translator_checks.h"
 
 namespace pixvert {
 namespace {

@@ -1,12 +1,12 @@
 // The JPEG translator's identity, probe, file information, stored size and capability table.
-#include "formats/jpeg/jpeg_format.h"
+#include "pixvert/formats/jpeg/jpeg_format.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
 
-#include "core/formats/option_list.h"
+#include "pixvert/core/format_base/option_list.h"
 #include "win/com.h"
 
 namespace pixvert {

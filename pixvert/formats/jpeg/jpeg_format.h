@@ -3,9 +3,9 @@
 // saves as a three-component colour JPEG at the compression value's quality.
 #pragma once
 
-#include "core/formats/translator_base.h"
-#include "core/formats/translator_table.h"
-#include "formats/jpeg/jpeg_codec.h"
+#include "pixvert/core/format_base/translator_base.h"
+#include "pixvert/core/format_base/translator_table.h"
+#include "pixvert/formats/jpeg/jpeg_codec.h"
 
 namespace pixvert {
 

@@ -2,10 +2,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/formats/load_picture.h"
-#include "core/formats/translator_checks.h"
-#include "core/image/pix_image.h"
-#include "formats/jpeg/jpeg_format.h"
+#include "pixvert/core/format_base/load_picture.h"
+#include "pixvert/core/format_base/translator_checks.h"
+#include "pixvert/core/image/pix_image.h"
+#include "pixvert/formats/jpeg/jpeg_format.h"
 
 namespace pixvert {
 namespace {

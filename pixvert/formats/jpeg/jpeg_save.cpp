@@ -4,11 +4,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/formats/save_picture.h"
-#include "core/formats/translator_checks.h"
-#include "formats/jpeg/jpeg_format.h"
-#include "core/progress_scope.h"
-#include "core/streams/save_target.h"
+#include "pixvert/core/format_base/save_picture.h"
+#include "pixvert/core/format_base/translator_checks.h"
+#include "pixvert/formats/jpeg/jpeg_format.h"
+#include "pixvert/core/progress_scope.h"
+#include "pixvert/core/streams/save_target.h"
 
 namespace pixvert {
 

@@ -1,8 +1,8 @@
-#include "formats/png/png_codec.h"
+#include "pixvert/formats/png/png_codec.h"
 
 #include <cstdlib>
 
-#include "core/formats/translator_checks.h"
+#include "pixvert/core/format_base/translator_checks.h"
 
 namespace pixvert {
 namespace {

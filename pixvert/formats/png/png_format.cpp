@@ -1,5 +1,5 @@
 // The PNG translator's identity, probe, file information and capability table.
-#include "formats/png/png_format.h"
+#include "pixvert/formats/png/png_format.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <new>
 
-#include "formats/png/png_codec.h"
+#include "pixvert/formats/png/png_codec.h"
 
 namespace pixvert {
 namespace {

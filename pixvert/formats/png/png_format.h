@@ -3,8 +3,8 @@
 // RGB or RGBA files with Adam7 interlacing, other pictures as RGB after conversion.
 #pragma once
 
-#include "core/formats/translator_base.h"
-#include "core/formats/translator_table.h"
+#include "pixvert/core/format_base/translator_base.h"
+#include "pixvert/core/format_base/translator_table.h"
 
 namespace pixvert {
 

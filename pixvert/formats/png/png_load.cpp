@@ -3,11 +3,11 @@
 // interlaced files.
 #include <mutex>
 
-#include "core/formats/load_picture.h"
-#include "core/formats/translator_checks.h"
-#include "core/image/pix_image.h"
-#include "formats/png/png_codec.h"
-#include "formats/png/png_format.h"
+#include "pixvert/core/format_base/load_picture.h"
+#include "pixvert/core/format_base/translator_checks.h"
+#include "pixvert/core/image/pix_image.h"
+#include "pixvert/formats/png/png_codec.h"
+#include "pixvert/formats/png/png_format.h"
 
 namespace pixvert {
 namespace {

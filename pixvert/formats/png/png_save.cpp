@@ -5,12 +5,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/formats/save_picture.h"
-#include "core/formats/translator_checks.h"
-#include "formats/png/png_codec.h"
-#include "formats/png/png_format.h"
-#include "core/progress_scope.h"
-#include "core/streams/save_target.h"
+#include "pixvert/core/format_base/save_picture.h"
+#include "pixvert/core/format_base/translator_checks.h"
+#include "pixvert/formats/png/png_codec.h"
+#include "pixvert/formats/png/png_format.h"
+#include "pixvert/core/progress_scope.h"
+#include "pixvert/core/streams/save_target.h"
 
 namespace pixvert {
 

@@ -1,4 +1,4 @@
-#include "formats/tiff/tiff_client.h"
+#include "pixvert/formats/tiff/tiff_client.h"
 
 #include <climits>
 #include <cstdarg>
@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "core/formats/translator_checks.h"
-#include "core/streams/save_target.h"
+#include "pixvert/core/format_base/translator_checks.h"
+#include "pixvert/core/streams/save_target.h"
 #include "pixvert/results.h"
 
 namespace pixvert {

@@ -1,12 +1,12 @@
 // The TIFF translator's identity, probe, header report and compression choices.
-#include "formats/tiff/tiff_format.h"
+#include "pixvert/formats/tiff/tiff_format.h"
 
 #include <cstring>
 #include <new>
 
-#include "core/formats/option_list.h"
-#include "formats/tiff/tiff_client.h"
-#include "formats/tiff/tiff_layout.h"
+#include "pixvert/core/format_base/option_list.h"
+#include "pixvert/formats/tiff/tiff_client.h"
+#include "pixvert/formats/tiff/tiff_layout.h"
 #include "win/com.h"
 
 namespace pixvert {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/formats/translator_base.h"
-#include "core/formats/translator_table.h"
+#include "pixvert/core/format_base/translator_base.h"
+#include "pixvert/core/format_base/translator_table.h"
 
 namespace pixvert {
 

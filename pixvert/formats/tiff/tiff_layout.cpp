@@ -1,4 +1,4 @@
-#include "formats/tiff/tiff_layout.h"
+#include "pixvert/formats/tiff/tiff_layout.h"
 
 #include <algorithm>
 

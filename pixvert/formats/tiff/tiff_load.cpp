@@ -5,13 +5,13 @@
 #include <memory>
 #include <new>
 
-#include "core/formats/load_picture.h"
-#include "core/formats/translator_checks.h"
-#include "core/image/pix_image.h"
-#include "formats/tiff/tiff_client.h"
-#include "formats/tiff/tiff_format.h"
-#include "formats/tiff/tiff_layout.h"
-#include "core/progress_scope.h"
+#include "pixvert/core/format_base/load_picture.h"
+#include "pixvert/core/format_base/translator_checks.h"
+#include "pixvert/core/image/pix_image.h"
+#include "pixvert/formats/tiff/tiff_client.h"
+#include "pixvert/formats/tiff/tiff_format.h"
+#include "pixvert/formats/tiff/tiff_layout.h"
+#include "pixvert/core/progress_scope.h"
 
 namespace pixvert {
 namespace {

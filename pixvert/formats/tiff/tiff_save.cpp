@@ -6,11 +6,11 @@
 #include <new>
 #include <vector>
 
-#include "core/formats/save_picture.h"
-#include "core/formats/translator_checks.h"
-#include "formats/tiff/tiff_client.h"
-#include "formats/tiff/tiff_format.h"
-#include "core/progress_scope.h"
+#include "pixvert/core/format_base/save_picture.h"
+#include "pixvert/core/format_base/translator_checks.h"
+#include "pixvert/formats/tiff/tiff_client.h"
+#include "pixvert/formats/tiff/tiff_format.h"
+#include "pixvert/core/progress_scope.h"
 
 namespace pixvert {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/com_support.h"
+#include "pixvert/core/com_support.h"
 #include "win/storage.h"
 
 namespace pixvert::test {

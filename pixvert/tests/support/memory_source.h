@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/com_support.h"
+#include "pixvert/core/com_support.h"
 #include "pixvert/stream.h"
 #include "win/com.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/com_support.h"
+#include "pixvert/core/com_support.h"
 #include "foundation/comutils.h"
 #include "pixvert/options_ui.h"
 

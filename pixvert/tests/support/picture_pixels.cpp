@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "core/com_support.h"
+#include "pixvert/core/com_support.h"
 
 #include "norv/test_support.h"
 #include "pixvert/format.h"

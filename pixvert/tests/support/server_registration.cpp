@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <fstream>
 
-#include "core/formats/format_registration.h"
+#include "pixvert/core/format_base/format_registration.h"
 #include "norv/test_support.h"
 #include "pixvert/pixel_format.h"
 #include "win/com.h"

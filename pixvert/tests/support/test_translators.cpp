@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/image/pix_image.h"
+#include "pixvert/core/image/pix_image.h"
 #include "win/storage.h"
 
 namespace pixvert::test {

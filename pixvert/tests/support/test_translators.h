@@ -3,8 +3,8 @@
 // 24-bit bottom-up rows of the picture.
 #pragma once
 
-#include "core/formats/format_base.h"
-#include "core/formats/format_registration.h"
+#include "pixvert/core/format_base/format_base.h"
+#include "pixvert/core/format_base/format_registration.h"
 
 namespace pixvert::test {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/com_support.h"
+#include "pixvert/core/com_support.h"
 #include "pixvert/format.h"
 #include "pixvert/image.h"
 

@@ -1,11 +1,11 @@
-#include "core/bmp/bmp_rows.h"
+#include "pixvert/core/bmp_codec/bmp_rows.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "core/bmp/bmp_codec.h"
-#include "core/bmp/bmp_rle.h"
+#include "pixvert/core/bmp_codec/bmp_codec.h"
+#include "pixvert/core/bmp_codec/bmp_rle.h"
 
 namespace pixvert {
 namespace {

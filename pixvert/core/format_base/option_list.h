@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "core/com_support.h"
+#include "pixvert/core/com_support.h"
 #include "pixvert/format.h"
 
 namespace pixvert {

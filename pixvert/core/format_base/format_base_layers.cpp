@@ -1,5 +1,5 @@
 // Layers: a plain translator has one layer, the picture itself.
-#include "core/formats/format_base.h"
+#include "pixvert/core/format_base/format_base.h"
 
 namespace pixvert {
 

@@ -1,7 +1,7 @@
 // Writing a picture's rows into a BMP file in the codec's layout.
 #pragma once
 
-#include "core/bmp/bmp_codec.h"
+#include "pixvert/core/bmp_codec/bmp_codec.h"
 #include "pixvert/image.h"
 #include "pixvert/stream.h"
 

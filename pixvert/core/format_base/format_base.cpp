@@ -1,9 +1,9 @@
-#include "core/formats/format_base.h"
+#include "pixvert/core/format_base/format_base.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "core/utility/resource_library.h"
+#include "pixvert/core/utility/resource_library.h"
 #include "win/com.h"
 
 namespace pixvert {

@@ -1,7 +1,7 @@
 // The picture a translator's load decodes into, made the one way every translator needs it.
 #pragma once
 
-#include "core/com_support.h"
+#include "pixvert/core/com_support.h"
 #include "pixvert/image.h"
 
 namespace pixvert {

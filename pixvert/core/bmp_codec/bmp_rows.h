@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/engine/picture_converter.h"
+#include "pixvert/core/engine/picture_converter.h"
 #include "pixvert/image.h"
 #include "pixvert/stream.h"
 

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/formats/format_base.h"
-#include "core/formats/translator_checks.h"
+#include "pixvert/core/format_base/format_base.h"
+#include "pixvert/core/format_base/translator_checks.h"
 
 namespace pixvert {
 namespace {

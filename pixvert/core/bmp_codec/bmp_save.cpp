@@ -1,9 +1,9 @@
-#include "core/bmp/bmp_save.h"
+#include "pixvert/core/bmp_codec/bmp_save.h"
 
 #include <cstring>
 #include <memory>
 
-#include "core/bmp/bmp_rows.h"
+#include "pixvert/core/bmp_codec/bmp_rows.h"
 #include "pixvert/pixel_format.h"
 
 namespace pixvert {

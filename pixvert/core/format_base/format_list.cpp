@@ -1,10 +1,10 @@
-#include "core/formats/format_list.h"
+#include "pixvert/core/format_base/format_list.h"
 
 #include <cstring>
 #include <optional>
 
-#include "core/com_support.h"
-#include "core/formats/format_registration.h"
+#include "pixvert/core/com_support.h"
+#include "pixvert/core/format_base/format_registration.h"
 #include "pixvert/format.h"
 #include "win/com.h"
 #include "win/registry.h"

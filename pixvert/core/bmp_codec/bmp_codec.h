@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/engine/row_converters.h"
-#include "core/engine/video_format.h"
-#include "core/reduction/palette_info.h"
+#include "pixvert/core/engine/row_converters.h"
+#include "pixvert/core/engine/video_format.h"
+#include "pixvert/core/reduction/palette_info.h"
 #include "pixvert/stream.h"
 #include "win/bitmap.h"
 

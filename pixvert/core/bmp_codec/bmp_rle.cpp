@@ -1,4 +1,4 @@
-#include "core/bmp/bmp_rle.h"
+#include "pixvert/core/bmp_codec/bmp_rle.h"
 
 #include <algorithm>
 

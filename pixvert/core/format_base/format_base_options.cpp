@@ -2,8 +2,8 @@
 // options dialog.
 #include <cstring>
 
-#include "core/formats/format_base.h"
-#include "core/options/options_stream.h"
+#include "pixvert/core/format_base/format_base.h"
+#include "pixvert/core/options/options_stream.h"
 #include "pixvert/options_ui.h"
 #include "win/com.h"
 

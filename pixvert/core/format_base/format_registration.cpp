@@ -1,9 +1,9 @@
-#include "core/formats/format_registration.h"
+#include "pixvert/core/format_base/format_registration.h"
 
 #include <cstring>
 #include <string>
 
-#include "core/utility/resource_library.h"
+#include "pixvert/core/utility/resource_library.h"
 #include "win/registry.h"
 
 namespace pixvert {

@@ -1,4 +1,4 @@
-#include "core/formats/translator_base.h"
+#include "pixvert/core/format_base/translator_base.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "core/formats/save_picture.h"
+#include "pixvert/core/format_base/save_picture.h"
 
 namespace pixvert {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/com_support.h"
-#include "core/options/shared_option_fields.h"
+#include "pixvert/core/com_support.h"
+#include "pixvert/core/options/shared_option_fields.h"
 #include "pixvert/format.h"
 #include "pixvert/utility.h"
 

@@ -4,7 +4,7 @@
 // choices) stay the translator's own.
 #pragma once
 
-#include "core/formats/format_base.h"
+#include "pixvert/core/format_base/format_base.h"
 
 namespace pixvert {
 

@@ -1,7 +1,7 @@
 // The picture a translator's save writes, in the pixel format the file takes.
 #pragma once
 
-#include "core/com_support.h"
+#include "pixvert/core/com_support.h"
 #include "pixvert/image.h"
 
 namespace pixvert {

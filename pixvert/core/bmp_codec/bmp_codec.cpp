@@ -1,11 +1,11 @@
-#include "core/bmp/bmp_codec.h"
+#include "pixvert/core/bmp_codec/bmp_codec.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "core/bmp/bmp_rows.h"
+#include "pixvert/core/bmp_codec/bmp_rows.h"
 
 namespace pixvert {
 namespace {

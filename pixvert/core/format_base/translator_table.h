@@ -4,8 +4,8 @@
 
 #include <span>
 
-#include "core/com_support.h"
-#include "core/formats/format_registration.h"
+#include "pixvert/core/com_support.h"
+#include "pixvert/core/format_base/format_registration.h"
 
 namespace pixvert {
 

@@ -1,4 +1,4 @@
-#include "core/formats/option_list.h"
+#include "pixvert/core/format_base/option_list.h"
 
 #include <cstring>
 #include <new>

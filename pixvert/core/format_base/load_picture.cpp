@@ -1,6 +1,6 @@
-#include "core/formats/load_picture.h"
+#include "pixvert/core/format_base/load_picture.h"
 
-#include "core/image/pix_image.h"
+#include "pixvert/core/image/pix_image.h"
 #include "pixvert/pixel_format.h"
 
 namespace pixvert {

@@ -1,4 +1,4 @@
-#include "core/formats/translator_checks.h"
+#include "pixvert/core/format_base/translator_checks.h"
 
 #include <cstdarg>
 #include <cstdio>
