@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "display/cpu_clock.h"
+#include "display/cycle_counter.h"
 #include "display/flip_tolerances.h"
 #include "display/milli_timer.h"
 #include "display/refresh.h"
@@ -32,6 +33,7 @@ class RealClockTest : public test::LogTest {};
 TEST_F(RealClockTest, TheHeadlessScreenMeasuresSixtyHertzWithinFivePercent) {
   ASSERT_TRUE(g_real);
   ASSERT_FALSE(norv::clock::is_virtual());
+  EXPECT_EQ(TestRDTSC(), S_OK);
   double clock = 0;
   ASSERT_EQ(CpuClock(clock), S_OK);
   EXPECT_GT(clock, 55e6);

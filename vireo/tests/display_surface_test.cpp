@@ -327,6 +327,33 @@ TEST_F(DisplayTest, StatusPrintsCountTheVideoMemoryBeforeEachBuffer) {
   EXPECT_NE(log.find("   Before buffer #2: Available Video Memory ="), std::string::npos);
 }
 
+TEST_F(DisplayTest, AFailingBufferOtherThanMemoryIsNamedWithItsResult) {
+  IDirectDraw* real = nullptr;
+  ASSERT_EQ(DirectDrawCreate(nullptr, &real, nullptr), DD_OK);
+  ASSERT_EQ(real->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+  auto* wrapped = new test::WrappedDirectDraw(real, {.createSurface = DDERR_INVALIDCAPS});
+  std::array<IDirectDrawSurface*, 2> buffers{};
+  EXPECT_EQ(CreateVideoBuffers(wrapped, buffers, false), DDERR_INVALIDCAPS);
+  EXPECT_EQ(buffers[0], nullptr);
+  EXPECT_NE(Excerpt().find("Error: = CreateVideoBuffers CreateSurface()=0x88760064 on video buffer 1 of 2"),
+            std::string::npos)
+      << Excerpt();
+  wrapped->Release();
+}
+
+TEST_F(DisplayTest, APlayModeInAnUnknownFormatCannotBeClearedToBlack) {
+  // The card reports a 4-4-4 format for its 16-bit modes.
+  norv::ddraw::inject_pixel_format(16, Format(DDPF_RGB, 16, 0x0F00, 0x00F0, 0x000F));
+  test::PlayScreen screen(16);
+  int depth = 0;
+  EXPECT_EQ(SurfaceDepth(screen.back(), depth), VIREO_E_PIXEL_FORMAT);
+  EXPECT_EQ(ClearToBlack(screen.back()), VIREO_E_PIXEL_FORMAT);
+  EXPECT_NE(Excerpt().find("Error: = Non-standard HiColor pixel format"), std::string::npos);
+  norv::ddraw::clear_injections();
+  EXPECT_EQ(SurfaceDepth(screen.back(), depth), S_OK);
+  EXPECT_EQ(depth, 16);
+}
+
 std::uint16_t PixelAt(IDirectDrawSurface* surface, int x, int y) {
   SurfaceFacts facts;
   EXPECT_EQ(GetSurfaceFacts(surface, facts), S_OK);

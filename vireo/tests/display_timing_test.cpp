@@ -5,7 +5,10 @@
 #include <cstdlib>
 
 #include "display/cpu_clock.h"
+#include "base/option_string.h"
+#include "base/vireo_state.h"
 #include "display/cycle_counter.h"
+#include "display/flip_tolerances.h"
 #include "display/milli_timer.h"
 #include "display/priority.h"
 #include "log_test_support.h"
@@ -161,6 +164,16 @@ TEST(Priority, CPrioritySavesOnlyOnTheFirstRaiseAndRestoresThatPair) {
   EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), NORMAL_PRIORITY_CLASS);
   EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_LOWEST);
   ASSERT_EQ(SetPriority(NORMAL_PRIORITY_CLASS, THREAD_PRIORITY_NORMAL), S_OK);
+}
+
+TEST_F(CycleCounterTest, TheWaitModeOptionReachesTheWaitLoops) {
+  SetOptionHooks({nullptr, &SetWaitMode});
+  ASSERT_EQ(CommandLine("FORCEWAITMODE=2"), S_OK);
+  EXPECT_EQ(WaitMode(), 2);
+  ASSERT_EQ(CommandLine("/FWM=0"), S_OK);
+  EXPECT_EQ(WaitMode(), 0);
+  SetOptionHooks({});
+  DestroyVireoState();
 }
 
 // ---- The show timer ------------------------------------------------------------------------
