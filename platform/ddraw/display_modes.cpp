@@ -46,7 +46,7 @@ std::vector<DWORD> refresh_rates() {
   }
   if (rates.empty()) {
     // The real screen's rate where there is one; the virtual desktop runs at 60 Hz.
-    const int screen = platform::user::display().refresh_rate();
+    const int screen = platform::display::current().refresh_rate();
     rates.push_back(screen >= 1 && screen <= 1000 ? DWORD(screen) : 60);
   }
   return rates;

@@ -21,11 +21,11 @@ void set_full_screen_owned(bool owned) {
 void show_flipped_frame(const desktop::Image& frame) {
   if (!g_owned) return;
   g_showing = true;
-  platform::user::display().show_full_screen(std::make_shared<const desktop::Image>(frame));
+  platform::display::current().show_full_screen(std::make_shared<const desktop::Image>(frame));
 }
 
 void leave_full_screen() {
-  if (g_showing.exchange(false)) platform::user::display().end_full_screen();
+  if (g_showing.exchange(false)) platform::display::current().end_full_screen();
 }
 
 }  // namespace norv::ddraw

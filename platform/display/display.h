@@ -1,6 +1,7 @@
 // The display device behind USER: where top-level windows appear and where input comes from.
 // Backends: "headless" (a virtual desktop in memory) and "sdl" (each top-level window an SDL2
-// window). Chosen by NORV_DISPLAY; a named backend that cannot start is an error.
+// window). Chosen by NORV_DISPLAY; a named backend that cannot start is an error. Backends see
+// the window system only through display/window_host.h.
 #pragma once
 
 #include <memory>
@@ -12,7 +13,7 @@
 #include "norv/desktop_test.h"
 #include "win/types.h"
 
-namespace norv::platform::user {
+namespace norv::platform::display {
 
 // A cursor shape of its own (one from a module's resources): 0xAARRGGBB pixels, rows top-down.
 struct CursorImage {
@@ -72,9 +73,9 @@ std::span<const DisplayBackend> display_backends();
 
 // The process's display, started on first use from NORV_DISPLAY. Aborts with a message naming
 // the backend when a named one cannot start.
-Display& display();
+Display& current();
 
 std::unique_ptr<Display> create_headless_display();
 std::unique_ptr<Display> create_sdl_display();
 
-}  // namespace norv::platform::user
+}  // namespace norv::platform::display

@@ -6,7 +6,7 @@
 #include "display/display.h"
 #include "norv/settings.h"
 
-namespace norv::platform::user {
+namespace norv::platform::display {
 namespace {
 
 constexpr DisplayBackend kBackends[] = {
@@ -33,11 +33,11 @@ std::unique_ptr<Display> start_display() {
 
 std::span<const DisplayBackend> display_backends() { return kBackends; }
 
-Display& display() {
+Display& current() {
   static std::once_flag once;
   static std::unique_ptr<Display> instance;
   std::call_once(once, [] { instance = start_display(); });
   return *instance;
 }
 
-}  // namespace norv::platform::user
+}  // namespace norv::platform::display

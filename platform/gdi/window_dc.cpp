@@ -78,7 +78,7 @@ HDC make_window_dc(HWND hwnd, bool client) {
     user::DrawTarget probe;
     if (!user::get_draw_target(hwnd, client, &probe)) return nullptr;
   }
-  SIZE desktop = user::display().desktop_size();
+  SIZE desktop = platform::display::current().desktop_size();
   set_screen_size(desktop.cx, desktop.cy);
   return dc_insert(std::make_shared<WindowDc>(hwnd, client));
 }

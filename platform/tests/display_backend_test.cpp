@@ -9,7 +9,7 @@
 namespace {
 
 TEST(DisplayBackends, TableListsSdlThenHeadless) {
-  auto backends = norv::platform::user::display_backends();
+  auto backends = norv::platform::display::display_backends();
   ASSERT_EQ(backends.size(), 2u);
   EXPECT_STREQ(backends[0].name, "sdl");
   EXPECT_STREQ(backends[1].name, "headless");
@@ -21,7 +21,7 @@ TEST(DisplayBackends, UnknownNameStopsNamingIt) {
   EXPECT_DEATH(
       {
         setenv("NORV_DISPLAY", "bogus", 1);
-        norv::platform::user::display();
+        norv::platform::display::current();
       },
       "no display \"bogus\"");
 }

@@ -58,6 +58,7 @@ std::string block_text(HANDLE block) {
 }  // namespace norv::platform::user
 
 using namespace norv::platform::user;
+namespace display = norv::platform::display;
 
 BOOL OpenClipboard(HWND owner) {
   Clipboard& c = clip();
@@ -90,7 +91,7 @@ BOOL CloseClipboard() {
       }
     }
   }
-  if (share) display().set_clipboard_text(text);
+  if (share) display::current().set_clipboard_text(text);
   return TRUE;
 }
 
@@ -128,7 +129,7 @@ HANDLE GetClipboardData(UINT format) {
   // The two 8-bit text forms are one text here.
   if (auto it = c.data.find(format == CF_TEXT ? CF_OEMTEXT : CF_TEXT); it != c.data.end()) return it->second;
   lock.unlock();
-  auto desktop_text = display().clipboard_text();
+  auto desktop_text = display::current().clipboard_text();
   if (!desktop_text) return nullptr;
   HGLOBAL block = text_block(*desktop_text);
   lock.lock();
@@ -143,7 +144,7 @@ BOOL IsClipboardFormatAvailable(UINT format) {
     if (c.data.count(format)) return TRUE;
     if (is_text(format) && (c.data.count(CF_TEXT) || c.data.count(CF_OEMTEXT))) return TRUE;
   }
-  return is_text(format) && display().clipboard_text().has_value();
+  return is_text(format) && display::current().clipboard_text().has_value();
 }
 
 HWND GetClipboardOwner() {

@@ -20,7 +20,7 @@ namespace {
 
 struct Cursor {
   int id;  // a built-in shape; 0 for a cursor of its own
-  std::shared_ptr<const CursorImage> image;
+  std::shared_ptr<const display::CursorImage> image;
 };
 
 constexpr std::array<int, 13> kBuiltinIds{32512, 32513, 32514, 32515, 32516, 32642, 32643,
@@ -54,7 +54,7 @@ LoadedCursors& loaded() {
   return l;
 }
 
-std::shared_ptr<const CursorImage> image_of(HCURSOR h) {
+std::shared_ptr<const display::CursorImage> image_of(HCURSOR h) {
   std::lock_guard lock(loaded().mutex);
   for (const auto& [key, cursor] : loaded().cursors)
     if (reinterpret_cast<HCURSOR>(cursor.get()) == h) return cursor->image;
@@ -98,11 +98,11 @@ void tell_display() {
   }
   if (id != 0 && !is_builtin(h)) {
     if (auto image = image_of(h)) {
-      display().cursor_image_changed(std::move(image));
+      display::current().cursor_image_changed(std::move(image));
       return;
     }
   }
-  display().cursor_changed(id);
+  display::current().cursor_changed(id);
 }
 
 struct CaretState {
@@ -180,6 +180,7 @@ int current_cursor_id() {
 }  // namespace norv::platform::user
 
 using namespace norv::platform::user;
+namespace display = norv::platform::display;
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
   if (!name) {
@@ -285,7 +286,7 @@ BOOL SetCaretBlinkTime(UINT milliseconds) {
 }
 
 int GetSystemMetrics(int index) {
-  SIZE screen = display().desktop_size();
+  SIZE screen = display::current().desktop_size();
   switch (index) {
     case SM_CXSCREEN: return screen.cx;
     case SM_CYSCREEN: return screen.cy;

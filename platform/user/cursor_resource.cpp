@@ -32,9 +32,9 @@ bool bit(std::span<const std::uint8_t> rows, std::size_t stride, int height, int
   return (rows[at] >> (7 - x % 8)) & 1;
 }
 
-std::shared_ptr<const CursorImage> decode(std::span<const std::uint8_t> image) {
+std::shared_ptr<const display::CursorImage> decode(std::span<const std::uint8_t> image) {
   if (image.size() < 4 + 40) return nullptr;
-  auto out = std::make_shared<CursorImage>();
+  auto out = std::make_shared<display::CursorImage>();
   out->hotspot = POINT{LONG(u16(image, 0)), LONG(u16(image, 2))};
   std::span<const std::uint8_t> dib = image.subspan(4);
   std::uint32_t header = u32(dib, 0);
@@ -79,7 +79,7 @@ std::shared_ptr<const CursorImage> decode(std::span<const std::uint8_t> image) {
 
 }  // namespace
 
-std::shared_ptr<const CursorImage> load_cursor_resource(HMODULE module, LPCSTR name) {
+std::shared_ptr<const display::CursorImage> load_cursor_resource(HMODULE module, LPCSTR name) {
   std::span<const std::uint8_t> group = resource(module, name, RT_GROUP_CURSOR);
   if (group.size() < 6 || u16(group, 2) != 2) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
@@ -97,7 +97,7 @@ std::shared_ptr<const CursorImage> load_cursor_resource(HMODULE module, LPCSTR n
       best_distance = distance;
     }
   }
-  std::shared_ptr<const CursorImage> image;
+  std::shared_ptr<const display::CursorImage> image;
   if (best_id >= 0) image = decode(resource(module, MAKEINTRESOURCEA(best_id), RT_CURSOR));
   if (!image) SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
   return image;

@@ -10,6 +10,6 @@ namespace norv::platform::user {
 
 // The cursor group `name` of `module` (null: the program) as an image of the system cursor size
 // or the nearest; null (with the last error set) when there is none or it cannot be read.
-std::shared_ptr<const CursorImage> load_cursor_resource(HMODULE module, LPCSTR name);
+std::shared_ptr<const display::CursorImage> load_cursor_resource(HMODULE module, LPCSTR name);
 
 }  // namespace norv::platform::user

@@ -9,7 +9,7 @@
 namespace norv::platform::user {
 
 norv::desktop::Image compose_desktop() {
-  SIZE size = display().desktop_size();
+  SIZE size = display::current().desktop_size();
   norv::desktop::Image image{int(size.cx), int(size.cy), {}};
   image.pixels.assign(std::size_t(size.cx) * std::size_t(size.cy), kDesktopBackground);
   auto lock = tree_lock();

@@ -2,7 +2,7 @@
 #include "norv/desktop_test.h"
 
 #include "user/desktop_compose.h"
-#include "user/drop_files.h"
+#include "display/window_host.h"
 #include "user/input.h"
 #include "user/message_queue.h"
 #include "user/window_tree.h"

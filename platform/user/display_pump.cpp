@@ -16,7 +16,7 @@ thread_local int t_poll_ms = 0;
 void display_pump(ThreadQueue& queue) {
   auto ui = ui_queue();
   if (!ui || ui.get() != &queue) return;
-  t_poll_ms = display().pump();
+  t_poll_ms = display::current().pump();
 }
 
 std::optional<std::uint64_t> display_deadline(std::optional<std::uint64_t> deadline) {

@@ -1,4 +1,5 @@
-#include "user/drop_files.h"
+// Files dropped from the desktop: WM_DROPFILES with the drop handle that DragQueryFileA reads.
+#include "display/window_host.h"
 
 #include <cstring>
 

@@ -224,7 +224,7 @@ void forget_input_window(HWND hwnd) {
     run_on_thread(l.thread_id, [l, hwnd] {
       if (l.capture) {
         call_window_proc(l.capture, WM_CAPTURECHANGED, 0, 0);
-        display().capture_changed(false);
+        display::current().capture_changed(false);
       }
       if (l.focus) send_kill_focus(l.focus, nullptr);
       if (l.active && IsWindow(hwnd)) call_window_proc(hwnd, WM_NCACTIVATE, FALSE, 0);
@@ -243,6 +243,7 @@ void forget_thread_input(DWORD thread_id) {
 }  // namespace norv::platform::user
 
 using namespace norv::platform::user;
+namespace display = norv::platform::display;
 
 namespace {
 
@@ -330,7 +331,7 @@ HWND SetCapture(HWND hwnd) {
   }
   if (old && old != hwnd && IsWindow(old))
     call_window_proc(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
-  display().capture_changed(true);
+  display::current().capture_changed(true);
   return old;
 }
 
@@ -343,7 +344,7 @@ BOOL ReleaseCapture() {
     t.capture = nullptr;
   }
   if (old) {
-    display().capture_changed(false);
+    display::current().capture_changed(false);
     if (IsWindow(old)) call_window_proc(old, WM_CAPTURECHANGED, 0, 0);
   }
   return TRUE;

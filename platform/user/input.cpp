@@ -341,6 +341,7 @@ int key_to_char(int vk, bool shift, bool ctrl, bool caps_lock) {
 }  // namespace norv::platform::user
 
 using namespace norv::platform::user;
+namespace display = norv::platform::display;
 
 SHORT GetKeyState(int vk) {
   std::lock_guard lock(state().mutex);
@@ -375,7 +376,7 @@ BOOL SetCursorPos(int x, int y) {
       pt.y = std::clamp(pt.y, state().clip->top, state().clip->bottom - 1);
     }
   }
-  display().warp_cursor(pt);
+  display::current().warp_cursor(pt);
   // The pointer moved: windows see a mouse move there, as after a real move.
   push_raw_input(RawInput{RawInput::Kind::move, pt});
   return TRUE;
@@ -404,7 +405,7 @@ BOOL ClipCursor(const RECT* rect) {
 BOOL GetClipCursor(LPRECT rect) {
   if (!rect) return FALSE;
   std::lock_guard lock(state().mutex);
-  SIZE screen = display().desktop_size();
+  SIZE screen = display::current().desktop_size();
   *rect = state().clip.value_or(RECT{0, 0, screen.cx, screen.cy});
   return TRUE;
 }

@@ -1,35 +1,13 @@
-// Device input as the layer receives it from a display backend (or a test), before it becomes
-// messages, and the input state the USER calls read.
+// The input state the USER calls read (device input itself arrives through display/window_host.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "display/window_host.h"
 #include "win/user.h"
 
 namespace norv::platform::user {
-
-enum class MouseButton { left, right, middle };
-
-struct RawInput {
-  enum class Kind { move, button, wheel, key } kind = Kind::move;
-  POINT pt{};                      // screen position (move, button, wheel)
-  MouseButton button = MouseButton::left;
-  bool down = false;               // button and key
-  int wheel = 0;                   // wheel: multiples of WHEEL_DELTA
-  int vk = 0;                      // key
-  int scan = 0;                    // key
-  bool extended = false;           // key
-  DWORD time = 0;                  // message time
-  // Filled in when queued: the keyboard as it was when the key changed.
-  bool was_down = false;
-  bool alt_down = false;
-  bool control_down = false;
-};
-
-// Queues device input; the thread that owns the target window turns it into messages when it
-// next looks at its queue. `time` 0 stamps the event with the clock's current time.
-void push_raw_input(RawInput input);
 
 // A thread took an input message from its queue: GetKeyState now sees the change it carries.
 void note_retrieved(const MSG& msg);
@@ -37,7 +15,6 @@ void note_retrieved(const MSG& msg);
 // True while raw input waits for a thread to pick it up.
 bool raw_input_pending();
 
-POINT cursor_position();
 // Moves the cursor without input (SetCursorPos, the backend's pointer after a warp).
 void set_cursor_position(POINT pt);
 

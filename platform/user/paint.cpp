@@ -160,7 +160,7 @@ void surface_changed(HWND top_level, const RECT& rect) {
     if (!w || !w->surface) return;
     w->surface->dirty = rect_union(w->surface->dirty, rect_intersect(rect, RECT{0, 0, w->surface->width, w->surface->height}));
   }
-  display().surface_changed(top_level, rect);
+  display::current().surface_changed(top_level, rect);
 }
 
 bool begin_paint(HWND hwnd, PaintRequest* request) {
@@ -246,6 +246,7 @@ std::optional<std::vector<RECT>> window_shape(HWND hwnd) {
 }  // namespace norv::platform::user
 
 using namespace norv::platform::user;
+namespace display = norv::platform::display;
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   RECT whole{};

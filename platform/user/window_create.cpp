@@ -58,6 +58,7 @@ void send_destroy(HWND hwnd) {
 }  // namespace norv::platform::user
 
 using namespace norv::platform::user;
+namespace display = norv::platform::display;
 
 HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
@@ -98,7 +99,7 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWOR
       if (!(style & WS_POPUP)) w->style |= WS_CAPTION | WS_CLIPSIBLINGS;
       if (x == CW_USEDEFAULT) x = y = 40;
       if (width == CW_USEDEFAULT) {
-        SIZE screen = display().desktop_size();
+        SIZE screen = display::current().desktop_size();
         width = screen.cx * 3 / 4;
         height = screen.cy * 3 / 4;
       }
@@ -176,6 +177,6 @@ BOOL DestroyWindow(HWND hwnd) {
     set_window_pos(hwnd, nullptr, 0, 0, 0, 0,
                    SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   send_destroy(hwnd);
-  if (top_level) display().window_destroyed(hwnd);
+  if (top_level) display::current().window_destroyed(hwnd);
   return TRUE;
 }

@@ -70,7 +70,7 @@ void notify_display(HWND hwnd) {
     if (!t) return;
     top = t->handle;
   }
-  display().window_changed(top);
+  display::current().window_changed(top);
 }
 
 BOOL set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
@@ -150,6 +150,7 @@ BOOL set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, 
 }  // namespace norv::platform::user
 
 using namespace norv::platform::user;
+namespace display = norv::platform::display;
 
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
   return set_window_pos(hwnd, insert_after, x, y, cx, cy, flags);
@@ -210,7 +211,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         w->maximized = true;
         w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
       }
-      SIZE screen = display().desktop_size();
+      SIZE screen = display::current().desktop_size();
       if (!was_visible) call_window_proc(hwnd, WM_SHOWWINDOW, TRUE, 0);
       set_window_pos(hwnd, HWND_TOP, 0, 0, screen.cx, screen.cy, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
       RECT client{};

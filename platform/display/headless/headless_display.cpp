@@ -1,7 +1,7 @@
 // The virtual desktop: nothing to drive; windows exist in the tree and are composed on request.
 #include "display/display.h"
 
-namespace norv::platform::user {
+namespace norv::platform::display {
 
 namespace {
 
@@ -14,4 +14,4 @@ class HeadlessDisplay final : public Display {
 
 std::unique_ptr<Display> create_headless_display() { return std::make_unique<HeadlessDisplay>(); }
 
-}  // namespace norv::platform::user
+}  // namespace norv::platform::display

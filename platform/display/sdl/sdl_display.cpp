@@ -14,14 +14,22 @@
 #include <vector>
 
 #include "display/display.h"
-#include "user/drop_files.h"
-#include "user/input.h"
-#include "user/message_queue.h"
 #include "display/sdl/sdl_keys.h"
-#include "display/window_surface.h"
-#include "user/window_tree.h"
+#include "display/window_host.h"
 
-namespace norv::platform::user {
+namespace norv::platform::display {
+
+// The window system's side of the display interface.
+using user::cursor_position;
+using user::deliver_dropped_files;
+using user::MouseButton;
+using user::on_display_thread;
+using user::present_window_pixels;
+using user::push_raw_input;
+using user::RawInput;
+using user::top_level_view;
+using user::top_levels_bottom_up;
+using user::wake_display_thread;
 
 namespace {
 
@@ -137,9 +145,7 @@ class SdlDisplay final : public Display {
   }
 
  private:
-  void wake() {
-    if (auto ui = ui_queue()) ui->signal();
-  }
+  void wake() { wake_display_thread(); }
 
   // On the display thread: hands the process's text to the desktop, and reads the desktop's text
   // at the start and whenever SDL reports that it changed.
@@ -164,11 +170,6 @@ class SdlDisplay final : public Display {
     desktop_text_ = text;
   }
 
-  static bool on_display_thread() {
-    auto ui = ui_queue();
-    return ui && ui->thread_id == current_thread_id();
-  }
-
   void apply_window_changes() {
     std::vector<HWND> gone;
     std::set<HWND> changed;
@@ -191,13 +192,9 @@ class SdlDisplay final : public Display {
   // bottom up when the order of the shown ones changed.
   void restack() {
     std::vector<HWND> order;  // bottom first
-    {
-      auto lock = tree_lock();
-      const auto& children = desktop().children;
-      for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        auto shown = shown_.find(*it);
-        if (shown != shown_.end() && shown->second.visible) order.push_back(*it);
-      }
+    for (HWND h : top_levels_bottom_up()) {
+      auto shown = shown_.find(h);
+      if (shown != shown_.end() && shown->second.visible) order.push_back(h);
     }
     if (order == stacked_) return;
     for (HWND h : order) SDL_RaiseWindow(shown_[h].window);
@@ -205,22 +202,12 @@ class SdlDisplay final : public Display {
   }
 
   void sync_window(HWND hwnd) {
-    RECT rect{};
-    bool visible = false;
-    bool topmost = false, tool = false;
-    std::string title;
-    std::optional<std::vector<RECT>> shape;
-    {
-      auto lock = tree_lock();
-      auto w = find_window(hwnd);
-      if (!w) return;
-      rect = w->rect;
-      visible = w->visible() && !w->minimized;
-      topmost = (w->ex_style & WS_EX_TOPMOST) != 0;
-      tool = (w->ex_style & WS_EX_TOOLWINDOW) != 0;
-      title = w->text;
-      if (w->shape) shape = w->shape->rects();
-    }
+    auto view = top_level_view(hwnd);
+    if (!view) return;
+    const RECT rect = view->rect;
+    const bool visible = view->visible, topmost = view->topmost, tool = view->tool;
+    const std::string& title = view->title;
+    const std::optional<std::vector<RECT>>& shape = view->shape;
     Shown& s = shown_[hwnd];
     // Only a window made shaped can take a shape: a plain one is made again when it gets one.
     if (s.window && shape && !s.shaped && shapes_supported_) {
@@ -304,18 +291,15 @@ class SdlDisplay final : public Display {
       if (it == shown_.end() || !it->second.visible) continue;
       SDL_Surface* target = SDL_GetWindowSurface(it->second.window);
       if (!target) continue;
-      auto tree = tree_lock();
-      auto surfaces = draw_lock();
-      auto w = find_window(hwnd);
-      if (!w || !w->surface) continue;
-      const Surface& s = *w->surface;
-      int width = std::min(s.width, target->w), height = std::min(s.height, target->h);
-      if (width <= 0 || height <= 0) continue;
-      std::vector<std::uint32_t> scratch;
-      SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, pixels_with_caret(*w, scratch), s.width * 4,
-                        target->format->format, target->pixels, target->pitch);
-      w->surface->dirty = RECT{};
-      SDL_UpdateWindowSurface(it->second.window);
+      bool drawn = false;
+      present_window_pixels(hwnd, [&](const std::uint32_t* pixels, int surface_width, int surface_height) {
+        int width = std::min(surface_width, target->w), height = std::min(surface_height, target->h);
+        if (width <= 0 || height <= 0) return;
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, pixels, surface_width * 4, target->format->format,
+                          target->pixels, target->pitch);
+        drawn = true;
+      });
+      if (drawn) SDL_UpdateWindowSurface(it->second.window);
     }
   }
 
@@ -552,4 +536,4 @@ std::unique_ptr<Display> create_sdl_display() {
   return std::make_unique<SdlDisplay>(desktop);
 }
 
-}  // namespace norv::platform::user
+}  // namespace norv::platform::display

@@ -4,7 +4,7 @@
 #include "display/sdl/sdl_keys.h"
 #include "win/user_constants.h"
 
-namespace norv::platform::user {
+namespace norv::platform::display {
 
 SdlKey translate_sdl_key(const SDL_Keysym& key) {
   SDL_Keycode k = key.sym;
@@ -94,4 +94,4 @@ SdlKey translate_sdl_key(const SDL_Keysym& key) {
   return out;
 }
 
-}  // namespace norv::platform::user
+}  // namespace norv::platform::display

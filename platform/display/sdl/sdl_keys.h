@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-namespace norv::platform::user {
+namespace norv::platform::display {
 
 struct SdlKey {
   int vk = 0;  // 0: a key the layer does not report
@@ -13,4 +13,4 @@ struct SdlKey {
 
 SdlKey translate_sdl_key(const SDL_Keysym& key);
 
-}  // namespace norv::platform::user
+}  // namespace norv::platform::display

@@ -127,7 +127,7 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLG
   if (!(style & WS_CHILD)) {
     if (owner) owner = GetAncestor(owner, GA_ROOT);
     if (style & DS_CENTER) {
-      SIZE screen = display().desktop_size();
+      SIZE screen = display::current().desktop_size();
       x = (screen.cx - width) / 2;
       y = (screen.cy - height) / 2;
     } else if (owner && !(style & DS_ABSALIGN)) {
@@ -191,6 +191,7 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLG
 }  // namespace norv::platform::user
 
 using namespace norv::platform::user;
+namespace display = norv::platform::display;
 
 LRESULT DefDlgProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   auto state = dialog_state(hwnd);

@@ -59,7 +59,7 @@ INT_PTR run_modal(HWND dialog, HWND owner) {
   if (!state) return -1;
   bool enable_again = owner && IsWindowEnabled(owner);
   if (enable_again) EnableWindow(owner, FALSE);
-  bool headless = std::string(display().name()) == "headless";
+  bool headless = std::string(display::current().name()) == "headless";
   norv::desktop::ModalDialogHook act;
   {
     std::lock_guard lock(hook_mutex());
@@ -112,6 +112,7 @@ void set_modal_dialog_hook(ModalDialogHook h) {
 }  // namespace norv::desktop
 
 using namespace norv::platform::user;
+namespace display = norv::platform::display;
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
   auto state = dialog_state(dialog);

@@ -1,0 +1,71 @@
+// What a display backend asks of the window system and how it hands device input back. USER
+// implements these, so that a backend never reaches into USER's window tree or queues.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win/user.h"
+
+namespace norv::platform::user {
+
+enum class MouseButton { left, right, middle };
+
+// Device input as the layer receives it from a display backend (or a test), before it becomes
+// messages.
+struct RawInput {
+  enum class Kind { move, button, wheel, key } kind = Kind::move;
+  POINT pt{};                      // screen position (move, button, wheel)
+  MouseButton button = MouseButton::left;
+  bool down = false;               // button and key
+  int wheel = 0;                   // wheel: multiples of WHEEL_DELTA
+  int vk = 0;                      // key
+  int scan = 0;                    // key
+  bool extended = false;           // key
+  DWORD time = 0;                  // message time
+  // Filled in when queued: the keyboard as it was when the key changed.
+  bool was_down = false;
+  bool alt_down = false;
+  bool control_down = false;
+};
+
+// Queues device input; the thread that owns the target window turns it into messages when it
+// next looks at its queue. `time` 0 stamps the event with the clock's current time.
+void push_raw_input(RawInput input);
+
+POINT cursor_position();
+
+// Files dropped from the desktop become WM_DROPFILES for the window under the drop that accepts
+// files (WS_EX_ACCEPTFILES, or the nearest ancestor that does). `host_paths` are the dropped
+// files as the desktop names them; `screen` is the drop position. Returns false when no window
+// there accepts files.
+bool deliver_dropped_files(HWND hint, POINT screen, const std::vector<std::string>& host_paths);
+
+// A top-level window as the display shows it.
+struct TopLevelView {
+  RECT rect{};                              // screen coordinates
+  bool visible = false;                     // shown and not minimised
+  bool topmost = false;                     // WS_EX_TOPMOST
+  bool tool = false;                        // WS_EX_TOOLWINDOW: not on the task bar
+  std::string title;
+  std::optional<std::vector<RECT>> shape;   // window region, window coordinates
+};
+// Nullopt for a window that is gone.
+std::optional<TopLevelView> top_level_view(HWND hwnd);
+// The top-level windows, bottom of the Z order first.
+std::vector<HWND> top_levels_bottom_up();
+// With the window's surface held still: `copy` gets its pixels as the display shows them (the
+// caret drawn in; 0x00RRGGBB, `width` a row) and the surface counts as presented. False when
+// the window is gone or has no surface.
+bool present_window_pixels(HWND hwnd,
+                           const std::function<void(const std::uint32_t* pixels, int width, int height)>& copy);
+
+// The thread that drives the display (the process's first UI thread): whether the caller is
+// it, and a way to have it look at its queue (and so pump the display) soon.
+bool on_display_thread();
+void wake_display_thread();
+
+}  // namespace norv::platform::user
