@@ -142,6 +142,17 @@ TEST(ProgramBaseTest, SettingsAreReadAtStartAndBothFilesWrittenAtShutDown) {
   EXPECT_EQ(ReadBytes(prog / "TellarionLog.txt").find("a line of this run"), std::string::npos);
 }
 
+TEST(ProgramBaseTest, IconSaverAndCursorSettingsCompareWholeValues) {
+  const std::pair<const char*, bool> cases[] = {{"no", false}, {"NO", false}, {"No ", true}, {"Yes", true}};
+  for (auto [value, wanted] : cases) {
+    SCOPED_TRACE(value);
+    auto prog = norv::test::fresh_dir("icon_saver");
+    WriteBytes(prog / "Tellarion.ini", std::string("Use IconSaver=") + value + "\r\n");
+    TestHostProgram program(prog);
+    EXPECT_EQ(program.icon_saver_wanted(), wanted);
+  }
+}
+
 TEST(ProgramBaseTest, ConstructsRunsTheLoopAndShutsDownInOrder) {
   auto prog = norv::test::fresh_dir("run_prog");
   auto program = std::make_unique<TestHostProgram>(prog);
