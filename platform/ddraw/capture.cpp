@@ -3,6 +3,11 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "norv/clock.h"
 
 #include "norv/settings.h"
 
@@ -17,6 +22,41 @@ void capture_frame(const desktop::Image& frame, std::int64_t time_ns) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   desktop::save_png(frame, std::filesystem::path(folder) / name);
+}
+
+namespace {
+
+struct PendingFrame {
+  desktop::Image frame;
+  std::int64_t blank_ns = 0;
+};
+
+std::mutex pending_lock;
+std::optional<PendingFrame> pending;
+
+}  // namespace
+
+bool capturing() { return !settings::get("CAPTURE").empty(); }
+
+void capture_written_primary(desktop::Image frame, std::int64_t blank_ns) {
+  std::optional<PendingFrame> shown;
+  {
+    std::lock_guard guard(pending_lock);
+    // A picture replaced before its blank came was never seen.
+    if (pending && pending->blank_ns < blank_ns) shown = std::move(pending);
+    pending = PendingFrame{std::move(frame), blank_ns};
+  }
+  if (shown) capture_frame(shown->frame, shown->blank_ns);
+}
+
+void flush_written_primary() {
+  std::optional<PendingFrame> shown;
+  {
+    std::lock_guard guard(pending_lock);
+    shown = std::move(pending);
+    pending.reset();
+  }
+  if (shown) capture_frame(shown->frame, shown->blank_ns);
 }
 
 }  // namespace norv::ddraw

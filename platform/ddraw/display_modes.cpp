@@ -99,7 +99,7 @@ void restore_mode() {
   display.vblank_origin_ns = clock::now_ns();
 }
 
-std::int64_t wait_for_vertical_blank() {
+std::int64_t next_vertical_blank() {
   std::int64_t origin = 0;
   DWORD rate = 0;
   {
@@ -115,7 +115,11 @@ std::int64_t wait_for_vertical_blank() {
   std::int64_t next = since < 0 ? 1 : since * std::int64_t(rate) / 1'000'000'000 + 1;
   // Blank times are rounded down, so the blank just reached can still look ahead of `now`.
   while (blank_at(next) <= now) ++next;
-  std::int64_t deadline = blank_at(next);
+  return blank_at(next);
+}
+
+std::int64_t wait_for_vertical_blank() {
+  std::int64_t deadline = next_vertical_blank();
   clock::sleep_until_ns(deadline);
   return deadline;
 }

@@ -30,6 +30,8 @@ void restore_mode();
 
 // Waits until the next vertical blank of the current mode; returns its time on the clock.
 std::int64_t wait_for_vertical_blank();
+// The time of the next vertical blank after now, without waiting for it.
+std::int64_t next_vertical_blank();
 
 // Bits per stored pixel of a depth (15 is stored in 16 bits), and the format a depth describes.
 DWORD storage_bits(DWORD depth);

@@ -68,7 +68,10 @@ Surface::~Surface() {
   if (holds_video_memory_) g_video_memory_used -= pixels_.size();
   if (back_) back_->Release();
   if (palette_) palette_->Release();
-  if (caps_ & DDSCAPS_PRIMARYSURFACE) device_->has_primary = false;
+  if (caps_ & DDSCAPS_PRIMARYSURFACE) {
+    device_->has_primary = false;
+    flush_written_primary();
+  }
 }
 
 bool Surface::attach_back_buffer() {
@@ -147,7 +150,7 @@ HRESULT Surface::GetCaps(LPDDSCAPS caps) {
   return DD_OK;
 }
 
-HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD, HANDLE) {
+HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) {
   if (!desc || desc->dwSize != sizeof(DDSURFACEDESC)) return DDERR_INVALIDPARAMS;
   RECT whole{0, 0, LONG(width_), LONG(height_)};
   RECT area = rect ? *rect : whole;
@@ -156,6 +159,7 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD, HANDLE) {
   std::lock_guard guard(lock_);
   if (locked_) return DDERR_SURFACEBUSY;
   locked_ = true;
+  written_ = (flags & DDLOCK_READONLY) == 0;
   describe(desc);
   desc->dwFlags |= DDSD_LPSURFACE;
   desc->lpSurface = pixels_.data() + std::size_t(area.top) * std::size_t(pitch_) +
@@ -164,10 +168,19 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD, HANDLE) {
 }
 
 HRESULT Surface::Unlock(LPVOID) {
-  std::lock_guard guard(lock_);
-  if (!locked_) return DDERR_NOTLOCKED;
-  locked_ = false;
-  return lost() ? DDERR_SURFACELOST : DD_OK;
+  desktop::Image shown;
+  bool capture = false;
+  {
+    std::lock_guard guard(lock_);
+    if (!locked_) return DDERR_NOTLOCKED;
+    locked_ = false;
+    if (lost()) return DDERR_SURFACELOST;
+    // What was written into the visible surface is seen at the next vertical blank.
+    capture = written_ && (caps_ & DDSCAPS_PRIMARYSURFACE) && capturing();
+    if (capture) shown = to_image();
+  }
+  if (capture) capture_written_primary(std::move(shown), next_vertical_blank());
+  return DD_OK;
 }
 
 void Surface::fill(const RECT& rect, DWORD pixel) {
@@ -250,6 +263,7 @@ HRESULT Surface::Flip(IDirectDrawSurface* target, DWORD) {
     if (locked_ || back_->locked_) return DDERR_SURFACEBUSY;
   }
   std::int64_t shown_at = wait_for_vertical_blank();
+  flush_written_primary();
   desktop::Image frame;
   {
     std::scoped_lock guard(lock_, back_->lock_);

@@ -103,6 +103,7 @@ class Surface final : public IDirectDrawSurface {
   mutable std::mutex lock_;  // guards everything below
   std::vector<std::uint8_t> pixels_;
   bool locked_ = false;
+  bool written_ = false;  // the current lock may write
   Palette* palette_ = nullptr;
 };
 

@@ -1,0 +1,261 @@
+// Running a colour fade or a cross-fade: the box and its surfaces, the tables built on their own
+// thread while the caller keeps to the field rhythm, then the levels.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "base/diagnostics.h"
+#include "display/cycle_counter.h"
+#include "display/priority.h"
+#include "effects/direct_draw_calls.h"
+#include "fades/fade_context.h"
+#include "fades/fade_kernel.h"
+#include "fades/fades.h"
+#include "win/timing.h"
+
+namespace vireo {
+namespace {
+
+struct Size {
+  int width = 0, height = 0;
+};
+
+Size SurfaceSize(IDirectDrawSurface* surface) {
+  DDSURFACEDESC desc{};
+  desc.dwSize = sizeof desc;
+  if (!surface || surface->GetSurfaceDesc(&desc) < 0) return {};
+  return {int(desc.dwWidth), int(desc.dwHeight)};
+}
+
+struct FadeSurfaces {
+  IDirectDrawSurface* first = nullptr;   // the colour fade's picture, the cross-fade's first
+  IDirectDrawSurface* second = nullptr;  // the cross-fade's second picture
+  POINT firstAt{}, secondAt{}, screenAt{};
+};
+
+// Where a surface's memory lies, learned by a lock that writes nothing.
+HRESULT LockToRead(IDirectDrawSurface* surface, dd::SurfaceMemory& out) {
+  DDSURFACEDESC desc{};
+  desc.dwSize = sizeof desc;
+  HRESULT hr = surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr);
+  if (hr == DDERR_SURFACELOST && surface->Restore() >= 0)
+    hr = surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr);
+  if (hr < 0) return hr;
+  out.memory = static_cast<std::uint8_t*>(desc.lpSurface);
+  out.pitch = desc.lPitch;
+  out.width = int(desc.dwWidth);
+  out.height = int(desc.dwHeight);
+  surface->Unlock(nullptr);
+  return DD_OK;
+}
+
+// Clips the box to the three surfaces, locks them to learn where the box starts and unlocks
+// them again (their memory stays where it is; the screen is locked again for every level).
+bool GetFadeInfo(const FadeContext& context, FadeSurfaces& s, RECT box, FadeBoxInfo& info) {
+  if (!s.first || !context.primary) {
+    Trace("Failed to supply src1, srcrect, destxy, info or src1xy==destxy\n");
+    return false;
+  }
+  box.left = std::max<LONG>(box.left, 0);
+  box.top = std::max<LONG>(box.top, 0);
+  // The box lies in the picture the fade ends on (the colour fade's only picture).
+  IDirectDrawSurface* boxPicture = s.second ? s.second : s.first;
+  POINT& boxPoint = s.second ? s.secondAt : s.firstAt;
+  boxPoint = {box.left, box.top};
+  const Size boxSize = SurfaceSize(boxPicture);
+  int width = std::min<LONG>(box.right, boxSize.width) - box.left;
+  int height = std::min<LONG>(box.bottom, boxSize.height) - box.top;
+  if (width <= 0 || height <= 0) {
+    Trace("ERROR, requested box is off the edge of the final gfx picture, is flipped, or is zero size\n");
+    return false;
+  }
+  if (s.second) {
+    const Size firstSize = SurfaceSize(s.first);
+    if (s.firstAt.x < 0 || s.firstAt.y < 0) {
+      Trace("Failed to supply src1xy\n");
+      return false;
+    }
+    width = std::min<int>(width, firstSize.width - s.firstAt.x);
+    height = std::min<int>(height, firstSize.height - s.firstAt.y);
+    if (width <= 0 || height <= 0) {
+      Trace("ERROR, requested box is positioned off the edge of initial or final source pictures, or is zero size\n");
+      return false;
+    }
+  }
+  const Size screen = SurfaceSize(context.primary);
+  if (s.screenAt.x < 0 || s.screenAt.y < 0) {
+    Trace("ERROR, requested box is off the edge of the destination screen, or is zero size\n");
+    return false;
+  }
+  width = std::min<int>(width, screen.width - s.screenAt.x);
+  height = std::min<int>(height, screen.height - s.screenAt.y);
+  if (width <= 0 || height <= 0) {
+    Trace("ERROR, requested box is off the edge of the destination screen, or is zero size\n");
+    return false;
+  }
+  const int bytes = (context.depth + 7) / 8;
+  dd::SurfaceMemory first, second, primary;
+  if (HRESULT hr = LockToRead(s.first, first); hr < 0) {
+    Trace("src1 surface Lock failed =%d\n", int(hr));
+    return false;
+  }
+  if (s.second)
+    if (HRESULT hr = LockToRead(s.second, second); hr < 0) {
+      Trace("src2 surface Lock failed =%d\n", int(hr));
+      return false;
+    }
+  if (HRESULT hr = LockToRead(context.primary, primary); hr < 0) {
+    Trace("Primary surface Lock failed = %d\n", int(hr));
+    return false;
+  }
+  info.first = first.memory + s.firstAt.y * first.pitch + s.firstAt.x * bytes;
+  info.firstPitch = first.pitch;
+  if (s.second) {
+    info.second = second.memory + s.secondAt.y * second.pitch + s.secondAt.x * bytes;
+    info.secondPitch = second.pitch;
+  }
+  info.screen = primary.memory + s.screenAt.y * primary.pitch + s.screenAt.x * bytes;
+  info.screenPitch = primary.pitch;
+  info.width = width;
+  info.height = height;
+  info.depth = context.depth;
+  info.bytesPerPixel = bytes;
+  return true;
+}
+
+// What the table-building thread leaves for the fade.
+struct FadeTablesResult {
+  const RandomXYLut* xy = nullptr;
+  const RandomPassesLut* passes = nullptr;
+  const FadeLut* fade = nullptr;
+  std::vector<std::uint16_t> scrambled;
+};
+
+void FadeLutsThread(const FadeBoxInfo& box, std::uint32_t colour, const std::atomic<std::uint32_t>* abortFlag,
+                    FadeTablesResult& out, std::atomic<bool>& ok, std::atomic<bool>& busy) {
+  out.xy = GetRandomXYLut(box.width, box.height, box.depth);
+  out.passes = GetRandomPassesLut(box.width, kFadePixelsPerPass);
+  if (!out.xy || !out.passes) ok = false;
+  if (ok && box.first) {
+    out.fade = GetFadeLut(box.depth, colour);
+    if (box.depth == 8) ConversionLut();
+    if (!out.fade || !CreateScrambledSrcData(box, *out.xy, *out.passes, out.scrambled, abortFlag)) ok = false;
+  }
+  busy = false;
+}
+
+// Builds the tables on their own thread while this one keeps to the field rhythm. True when
+// they are ready or when the fade was aborted meanwhile.
+bool BuildFadeLuts(const FadeBoxInfo& box, std::uint32_t colour, FadeTablesResult& out) {
+  std::atomic<bool> ok{true}, busy{true};
+  const FadeContext& context = GetFadeContext();
+  std::thread builder;
+  try {
+    builder = std::thread(FadeLutsThread, std::cref(box), colour, context.abortFlag, std::ref(out), std::ref(ok),
+                          std::ref(busy));
+  } catch (const std::system_error&) {
+    Trace("beginthread FadeLutsThread failed\n");
+    return false;
+  }
+  while (busy && !FadeAborted()) FadeStepWait();
+  // An abort stops the builder at its next check; nothing it made outlives the join.
+  while (busy) Sleep(100);
+  builder.join();
+  return FadeAborted() || ok;
+}
+
+int RunFade(FadeSurfaces surfaces, std::uint32_t colour, bool fromColour, RECT box, std::uint32_t alphaLevels,
+            std::uint32_t cpuPercent, FadeStats* stats) {
+  const FadeContext& context = GetFadeContext();
+  FadeStatsBegin(stats, alphaLevels);
+  FadeBoxInfo info;
+  if (!GetFadeInfo(context, surfaces, box, info)) {
+    Trace("GetFadeInfo failed\n");
+    return 0;
+  }
+  FadeTablesResult tables;
+  if (!BuildFadeLuts(info, colour, tables)) return 0;
+  if (FadeAborted()) return 1;
+
+  EffectSystemHooks& hooks = FadeHooks();
+  hooks.LowerAudioPriority();
+  CPriority priority;
+  priority.Set(hooks.HighestPriorityClass(), 15);
+  hooks.LowerAudioPriority();
+  hooks.WaitForAudioTick();
+
+  FadeKernelBlock block;
+  block.box = info;
+  block.conversion = context.depth == 8 ? &ConversionLut() : nullptr;
+  block.xy = tables.xy;
+  block.passes = tables.passes;
+  block.scrambled = &tables.scrambled;
+  block.cycleBudget =
+      cpuPercent == 0 ? 0 : std::uint64_t(double(cpuPercent) * std::floor(context.ticksPerField) * 0.0075);
+  FadeStatsSetupDone();
+  const int n = tables.passes->passes;
+  for (std::uint32_t i = 1; i <= alphaLevels && !FadeAborted(); ++i) {
+    block.level = FadeLevel(i, alphaLevels, fromColour);
+    block.tables = TablesForLevel(*tables.fade, block.level);
+    FadeRandom();
+    const std::uint32_t v = FadeRandom();
+    block.passListPosition = int(4 * v / 32768) * 2 * n + int(std::uint32_t(n) * v / 32768);
+    block.firstLevel = i == 1;
+    // The screen is held locked while a level is written.
+    dd::SurfaceMemory screen;
+    if (dd::Lock(context.primary, screen) < 0) break;
+    block.box.screen = screen.memory + (info.screen - screen.memory);
+    FadeBlendPasses(block);
+    dd::Unlock(context.primary);
+  }
+  FadeStatsEnd();
+  priority.Restore();
+  hooks.RaiseAudioPriority();
+  return 1;
+}
+
+}  // namespace
+
+int FadeLevel(std::uint32_t step, std::uint32_t steps, bool fromColour) {
+  if (steps == 0) return fromColour ? 0 : 255;
+  const std::uint32_t t = fromColour ? steps - step : step;
+  return int(std::floor(double(t) * 255 / steps + 0.5));
+}
+
+int ColorFade(IDirectDrawSurface* source, std::uint32_t colour, bool fromColour, RECT box, POINT destination,
+              std::uint32_t alphaLevels, std::uint32_t cpuPercent, FadeStats* stats) {
+  const int depth = GetFadeContext().depth;
+  if (depth != 8 && depth != 15 && depth != 16) {
+    Trace("Unsupported depth for Color Fade=%d\n", depth);
+    return 0;
+  }
+  FadeSurfaces surfaces;
+  surfaces.first = source;
+  surfaces.screenAt = destination;
+  return RunFade(surfaces, colour, fromColour, box, alphaLevels, cpuPercent, stats);
+}
+
+int CrossFade(IDirectDrawSurface* first, IDirectDrawSurface* second, RECT box, POINT firstPoint, POINT destination,
+              std::uint32_t alphaLevels, std::uint32_t cpuPercent, FadeStats* stats) {
+  const int depth = GetFadeContext().depth;
+  if (depth != 8 && depth != 15 && depth != 16) {
+    Trace("Unsupported depth for Cross Fade=%d\n", depth);
+    return 0;
+  }
+  if (!second) {
+    Trace("Failed to supply src1, srcrect, destxy, info or src1xy==destxy\n");
+    return 0;
+  }
+  FadeSurfaces surfaces;
+  surfaces.first = first;
+  surfaces.second = second;
+  surfaces.firstAt = firstPoint;
+  surfaces.screenAt = destination;
+  // A cross-fade goes from the first picture to the second: the picture weight of the tables is
+  // the first picture's, so the level runs as a fade towards the "colour" (the second picture).
+  return RunFade(surfaces, 0, false, box, alphaLevels, cpuPercent, stats);
+}
+
+}  // namespace vireo
