@@ -53,16 +53,16 @@ bool CreateScrambledSrcData(const FadeBoxInfo& box, const RandomXYLut& xy, const
   return true;
 }
 
-void FadeBlendPasses(FadeKernelBlock& block) {
+namespace {
+
+// The level's passes with the kind of fade fixed at compile time, so that the per-pixel loop has
+// no branches but its table lookups.
+template <bool Cross, bool Palette>
+void BlendLevel(FadeKernelBlock& block) {
   const FadeBoxInfo& box = block.box;
-  if (block.cycleBudget != 0 && block.firstLevel) {
-    FadeYield();
-    block.deadline = ReadCycleCounter() + block.cycleBudget;
-  }
   const int k = block.passes->pixelsPerPass;
   const int n = block.passes->passes;
-  const bool cross = box.second != nullptr;
-  const std::size_t perPosition = cross ? 2 : 1;
+  constexpr std::size_t kPerPosition = Cross ? 2 : 1;
   const FadeLutEntry* picture = block.tables.picture;
   const FadeLutEntry* other = block.tables.other;
   const ConversionLut16to8* conversion = block.conversion;
@@ -70,27 +70,45 @@ void FadeBlendPasses(FadeKernelBlock& block) {
   unsigned rowCounter = 0;
   for (int j = n - 1; j >= 0; --j) {
     const std::size_t start = starts[j];
-    const std::uint16_t* source = block.scrambled->data() + start * std::size_t(box.height) * perPosition;
+    const std::uint16_t* source = block.scrambled->data() + start * std::size_t(box.height) * kPerPosition;
     for (int r = 0; r < box.height; ++r) {
       if ((rowCounter++ & 15) == 0) FadeYieldCheck(block);
       const std::uint16_t* columns = block.xy->x.data() + block.xy->y[std::size_t(box.height - 1 - r)] + start;
       std::uint8_t* row = box.screen + r * box.screenPitch;
       for (int m = 0; m < k; ++m) {
         std::uint32_t p = *source++;
-        if (conversion) p = conversion->palette16[p & 255];
+        if constexpr (Palette) p = conversion->palette16[p & 255];
         std::uint32_t value = std::uint32_t(picture[p & 255].low) + picture[p >> 8].high;
-        if (cross) {
+        if constexpr (Cross) {
           std::uint32_t q = *source++;
-          if (conversion) q = conversion->palette16[q & 255];
+          if constexpr (Palette) q = conversion->palette16[q & 255];
           value += std::uint32_t(other[q & 255].low) + other[q >> 8].high;
         }
-        if (conversion) row[columns[m]] = conversion->nearest[value & 0xFFFF];
-        else {
+        if constexpr (Palette) {
+          row[columns[m]] = conversion->nearest[value & 0xFFFF];
+        } else {
           const std::uint16_t v = std::uint16_t(value);
           std::memcpy(row + std::ptrdiff_t(columns[m]) * 2, &v, 2);
         }
       }
     }
+  }
+}
+
+}  // namespace
+
+void FadeBlendPasses(FadeKernelBlock& block) {
+  if (block.cycleBudget != 0 && block.firstLevel) {
+    FadeYield();
+    block.deadline = ReadCycleCounter() + block.cycleBudget;
+  }
+  const bool cross = block.box.second != nullptr;
+  if (block.conversion) {
+    if (cross) BlendLevel<true, true>(block);
+    else BlendLevel<false, true>(block);
+  } else {
+    if (cross) BlendLevel<true, false>(block);
+    else BlendLevel<false, false>(block);
   }
 }
 
