@@ -1,4 +1,5 @@
 // The Win32 module calls over the module table.
+#include <atomic>
 #include <cstring>
 
 #include "module/module_table.h"
@@ -62,3 +63,10 @@ HMODULE GetModuleHandleA(LPCSTR name) {
 }
 
 BOOL DisableThreadLibraryCalls(HMODULE /*module*/) { return TRUE; }
+
+namespace {
+std::atomic<UINT> error_mode{0};
+}  // namespace
+
+UINT SetErrorMode(UINT mode) { return error_mode.exchange(mode); }
+UINT GetErrorMode() { return error_mode.load(); }

@@ -342,3 +342,10 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
   }
   return MAKELONG(WORD(dx), WORD(dy));
 }
+
+BOOL ShowWindowAsync(HWND hwnd, int cmd) {
+  DWORD thread = GetWindowThreadProcessId(hwnd, nullptr);
+  if (thread == 0) return FALSE;
+  run_on_thread(thread, [hwnd, cmd] { ShowWindow(hwnd, cmd); });
+  return TRUE;
+}

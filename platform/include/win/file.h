@@ -150,6 +150,17 @@ BOOL GetDiskFreeSpaceExA(LPCSTR root, ULARGE_INTEGER* free_to_caller, ULARGE_INT
 UINT GetDriveTypeA(LPCSTR root);
 DWORD GetLogicalDrives();
 
+inline constexpr DWORD FS_CASE_SENSITIVE = 0x00000001;
+inline constexpr DWORD FS_CASE_IS_PRESERVED = 0x00000002;
+inline constexpr DWORD FS_UNICODE_STORED_ON_DISK = 0x00000004;
+// A mapped drive's volume: its label (the root folder's name, empty for C:), a serial number
+// from the host file system's identity, names of up to 255 characters, case kept but not told
+// apart (names are matched case-insensitively), and the host file system's type name
+// ("ext2/ext3", "tmpfs", ...; "FAT" for an unknown one). `root` must be a drive's root ("C:\").
+BOOL GetVolumeInformationA(LPCSTR root, LPSTR volume_name, DWORD volume_name_size, LPDWORD serial_number,
+                           LPDWORD max_component_length, LPDWORD file_system_flags, LPSTR file_system_name,
+                           DWORD file_system_name_size);
+
 // ---- Change notifications ------------------------------------------------------------------
 inline constexpr DWORD FILE_NOTIFY_CHANGE_FILE_NAME = 0x001;
 inline constexpr DWORD FILE_NOTIFY_CHANGE_DIR_NAME = 0x002;

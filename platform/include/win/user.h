@@ -138,6 +138,9 @@ HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND hwnd);
 
 BOOL ShowWindow(HWND hwnd, int cmd);
+// ShowWindow run by the window's own thread when it next looks at its queue (at once when the
+// caller is that thread). FALSE for an unknown window.
+BOOL ShowWindowAsync(HWND hwnd, int cmd);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags);
 BOOL BringWindowToTop(HWND hwnd);

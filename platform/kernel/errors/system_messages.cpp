@@ -1,10 +1,12 @@
 // FormatMessageA over the system's texts of the Win32 error codes that the suite's programs
 // report. The texts are the system's own wording.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "win/errors.h"
 #include "win/kernel.h"
+#include "win/memory.h"
 #include "win/message.h"
 
 namespace {
@@ -48,6 +50,7 @@ constexpr SystemText kTexts[] = {
 
 DWORD FormatMessageA(DWORD flags, LPCVOID /*source*/, DWORD message_id, DWORD /*language_id*/, LPSTR buffer,
                      DWORD size, void* /*arguments*/) {
+  const bool allocate = (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) != 0;
   if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || buffer == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -55,12 +58,22 @@ DWORD FormatMessageA(DWORD flags, LPCVOID /*source*/, DWORD message_id, DWORD /*
   for (const SystemText& entry : kTexts) {
     if (entry.code != message_id) continue;
     const std::size_t length = entry.text.size() + 2;
-    if (length + 1 > size) {
+    // With FORMAT_MESSAGE_ALLOCATE_BUFFER, `buffer` receives a LocalAlloc block of at least
+    // `size` characters that the caller frees with LocalFree.
+    char* target = buffer;
+    if (allocate) {
+      target = static_cast<char*>(LocalAlloc(LMEM_FIXED, std::max<std::size_t>(length + 1, size)));
+      if (target == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+      }
+    } else if (length + 1 > size) {
       SetLastError(ERROR_INSUFFICIENT_BUFFER);
       return 0;
     }
-    std::memcpy(buffer, entry.text.data(), entry.text.size());
-    std::memcpy(buffer + entry.text.size(), "\r\n", 3);
+    std::memcpy(target, entry.text.data(), entry.text.size());
+    std::memcpy(target + entry.text.size(), "\r\n", 3);
+    if (allocate) *reinterpret_cast<char**>(buffer) = target;
     return static_cast<DWORD>(length);
   }
   SetLastError(kMessageNotFound);

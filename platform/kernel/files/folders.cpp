@@ -1,12 +1,16 @@
 // The current folder, full paths, the temporary and Windows folders, volumes and drives.
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "kernel/files/path_map.h"
 #include "kernel/files/special_folders.h"
@@ -208,4 +212,57 @@ DWORD GetLogicalDrives() {
   for (char letter = 'A'; letter <= 'Z'; ++letter)
     if (drive_root(letter)) mask |= DWORD(1) << (letter - 'A');
   return mask;
+}
+
+BOOL GetVolumeInformationA(LPCSTR root, LPSTR volume_name, DWORD volume_name_size, LPDWORD serial_number,
+                           LPDWORD max_component_length, LPDWORD file_system_flags, LPSTR file_system_name,
+                           DWORD file_system_name_size) {
+  char here[MAX_PATH];
+  if (root == nullptr) {
+    if (GetCurrentDirectoryA(MAX_PATH, here) == 0) return FALSE;
+    here[3] = '\0';
+    root = here;
+  }
+  std::string_view text = root;
+  bool drive_root_text = text.size() == 3 && text[1] == ':' && (text[2] == '\\' || text[2] == '/');
+  auto folder = drive_root_text ? drive_root(text[0]) : std::nullopt;
+  if (!drive_root_text) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  struct statfs volume {};
+  if (!folder || statfs(folder->c_str(), &volume) != 0) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  std::string label = std::toupper(static_cast<unsigned char>(text[0])) == 'C' ? std::string() : folder->filename().string();
+  const char* type = "FAT";
+  switch (static_cast<unsigned long>(volume.f_type)) {
+    case 0xEF53: type = "ext2/ext3"; break;
+    case 0x01021994: type = "tmpfs"; break;
+    case 0x9123683E: type = "btrfs"; break;
+    case 0x58465342: type = "xfs"; break;
+    case 0x794C7630: type = "overlay"; break;
+    case 0x4D44: type = "FAT"; break;
+    case 0x5346544E: type = "NTFS"; break;
+    case 0x9660: type = "CDFS"; break;
+    default: break;
+  }
+  if (volume_name && copy_to_buffer(label, volume_name, volume_name_size) >= volume_name_size) {
+    SetLastError(ERROR_BAD_LENGTH);
+    return FALSE;
+  }
+  if (file_system_name && copy_to_buffer(type, file_system_name, file_system_name_size) >= file_system_name_size) {
+    SetLastError(ERROR_BAD_LENGTH);
+    return FALSE;
+  }
+  if (serial_number) {
+    int words[2];
+    static_assert(sizeof words == sizeof volume.f_fsid);
+    std::memcpy(words, &volume.f_fsid, sizeof words);
+    *serial_number = DWORD(words[0]) ^ DWORD(words[1]) * 0x9E3779B1u;
+  }
+  if (max_component_length) *max_component_length = 255;
+  if (file_system_flags) *file_system_flags = FS_CASE_IS_PRESERVED | FS_UNICODE_STORED_ON_DISK;
+  return TRUE;
 }

@@ -15,11 +15,17 @@ std::filesystem::path home() {
   return value && *value ? value : "/tmp";
 }
 
+std::filesystem::path xdg_base(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  // The base folders must be absolute; a relative value is ignored, as the desktop does.
+  if (value && *value == '/') return value;
+  return home() / fallback;
+}
+
 // $XDG_CONFIG_HOME/user-dirs.dirs holds lines like XDG_DESKTOP_DIR="$HOME/Desktop".
 std::filesystem::path xdg_user_dir(const std::string& key, const std::string& fallback) {
   if (const char* direct = std::getenv(key.c_str()); direct && *direct) return direct;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path file = (config && *config ? std::filesystem::path(config) : home() / ".config") / "user-dirs.dirs";
+  std::filesystem::path file = xdg_config_home() / "user-dirs.dirs";
   std::ifstream in(file);
   std::string line;
   while (std::getline(in, line)) {
@@ -34,7 +40,10 @@ std::filesystem::path xdg_user_dir(const std::string& key, const std::string& fa
 
 }  // namespace
 
-std::filesystem::path special_folder(SpecialFolder which) {
+std::filesystem::path xdg_data_home() { return xdg_base("XDG_DATA_HOME", ".local/share"); }
+std::filesystem::path xdg_config_home() { return xdg_base("XDG_CONFIG_HOME", ".config"); }
+
+std::filesystem::path special_folder_location(SpecialFolder which) {
   std::filesystem::path folder;
   switch (which) {
     case SpecialFolder::windows: folder = settings::root() / "Windows"; break;
@@ -43,7 +52,14 @@ std::filesystem::path special_folder(SpecialFolder which) {
     case SpecialFolder::program_files: folder = settings::root() / "Program Files"; break;
     case SpecialFolder::desktop: folder = xdg_user_dir("XDG_DESKTOP_DIR", "Desktop"); break;
     case SpecialFolder::documents: folder = xdg_user_dir("XDG_DOCUMENTS_DIR", "Documents"); break;
+    case SpecialFolder::programs: folder = xdg_data_home() / "applications"; break;
+    case SpecialFolder::startup: folder = xdg_config_home() / "autostart"; break;
   }
+  return folder;
+}
+
+std::filesystem::path special_folder(SpecialFolder which) {
+  std::filesystem::path folder = special_folder_location(which);
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   return folder;
