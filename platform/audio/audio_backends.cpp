@@ -1,8 +1,6 @@
 #include "audio/audio_device.h"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "core/backend_table.h"
 #include "norv/settings.h"
 
 namespace norv::audio {
@@ -23,17 +21,8 @@ std::unique_ptr<AudioDevice> start_audio_device(std::uint32_t rate) {
   const auto colon = wanted.find(':');
   const std::string name = wanted.substr(0, colon);
   const std::string argument = colon == std::string::npos ? std::string() : wanted.substr(colon + 1);
-  for (const AudioBackend& backend : kBackends) {
-    if (!name.empty() && name != backend.name) continue;
-    if (name.empty() && backend.demand_only) continue;
-    if (auto device = backend.create(argument, rate)) return device;
-    if (!name.empty()) {
-      std::fprintf(stderr, "norv: the audio output \"%s\" (%s) is not available\n", wanted.c_str(), backend.description);
-      std::abort();
-    }
-  }
-  std::fprintf(stderr, "norv: no audio output \"%s\" (NORV_AUDIO: sdl, null or file:PATH)\n", wanted.c_str());
-  std::abort();
+  return platform::start_backend(kBackends, "audio output", "NORV_AUDIO", name, wanted,
+                                 [&](const AudioBackend& backend) { return backend.create(argument, rate); });
 }
 
 bool audio_is_silent() { return settings::get("AUDIO") == "null"; }

@@ -1,9 +1,8 @@
 #include "clock/timeline.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "core/backend_table.h"
 #include "norv/settings.h"
 
 namespace norv::platform::clock_device {
@@ -16,17 +15,8 @@ constexpr ClockBackend kBackends[] = {
 
 std::unique_ptr<Timeline> start_timeline() {
   const std::string wanted = settings::get("CLOCK");
-  for (const ClockBackend& backend : kBackends) {
-    if (!wanted.empty() && wanted != backend.name) continue;
-    if (wanted.empty() && backend.demand_only) continue;
-    if (auto timeline = backend.create()) return timeline;
-    if (!wanted.empty()) {
-      std::fprintf(stderr, "norv: the clock \"%s\" (%s) is not available\n", wanted.c_str(), backend.description);
-      std::abort();
-    }
-  }
-  std::fprintf(stderr, "norv: no clock \"%s\" (NORV_CLOCK: real or virtual)\n", wanted.c_str());
-  std::abort();
+  return start_backend(kBackends, "clock", "NORV_CLOCK", wanted, wanted,
+                       [](const ClockBackend& backend) { return backend.create(); });
 }
 
 }  // namespace

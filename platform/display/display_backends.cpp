@@ -1,9 +1,8 @@
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 
 #include "display/display.h"
+#include "core/backend_table.h"
 #include "norv/settings.h"
 
 namespace norv::platform::display {
@@ -16,17 +15,8 @@ constexpr DisplayBackend kBackends[] = {
 
 std::unique_ptr<Display> start_display() {
   std::string wanted = norv::settings::get("DISPLAY");
-  for (const DisplayBackend& backend : kBackends) {
-    if (!wanted.empty() && wanted != backend.name) continue;
-    if (wanted.empty() && backend.demand_only) continue;
-    if (auto display = backend.create()) return display;
-    if (!wanted.empty()) {
-      std::fprintf(stderr, "norv: the display \"%s\" is not available\n", wanted.c_str());
-      std::abort();
-    }
-  }
-  std::fprintf(stderr, "norv: no display \"%s\"\n", wanted.c_str());
-  std::abort();
+  return start_backend(kBackends, "display", "NORV_DISPLAY", wanted, wanted,
+                       [](const DisplayBackend& backend) { return backend.create(); });
 }
 
 }  // namespace

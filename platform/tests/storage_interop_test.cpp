@@ -25,8 +25,11 @@ std::uint32_t crc32(const std::vector<std::uint8_t>& bytes) {
   return ~crc;
 }
 
+// Missing, it fails the test as well: it is part of the test set-up, not a reason to pass quietly.
 bool have_olefile() {
-  return std::filesystem::exists(kPython) && norv::test::run_tool({kPython, "-c", "import olefile"}) == 0;
+  if (std::filesystem::exists(kPython) && norv::test::run_tool({kPython, "-c", "import olefile"}) == 0) return true;
+  ADD_FAILURE() << "olefile is not importable by " << kPython << ": install the Debian package python3-olefile";
+  return false;
 }
 
 std::string olefile_tool() { return (norv::test::source_dir() / "platform/tests/storage/olefile_tool.py").string(); }

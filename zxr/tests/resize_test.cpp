@@ -178,9 +178,9 @@ double psnr(const std::vector<Px24>& a, const std::vector<Px24>& b) {
 
 TEST(ResizePhotographs, AgreeWithVipsLinearResize) {
   const std::filesystem::path photos = "/usr/lib/python3/dist-packages/skimage/data";
-  if (!norv::test::have_tool("vips") || !std::filesystem::exists(photos / "coffee.png")) {
-    GTEST_SKIP() << "needs vips (libvips-tools) and the photographs of python3-skimage";
-  }
+  ASSERT_TRUE(norv::test::have_tool("vips"));
+  ASSERT_TRUE(std::filesystem::exists(photos / "coffee.png"))
+      << "the photographs are missing: install the Debian package python3-skimage";
   // Both are two-tap filters after whole-number box reduction; they differ in where they put
   // pixel centres (our box grid starts at the picture's corner), which costs a few dB on fine
   // detail: the astronaut at 100 x 100 scores 27.9 dB, the others 36 to 39 dB. Nearest-pixel
