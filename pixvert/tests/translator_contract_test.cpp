@@ -6,6 +6,7 @@
 // row of expectations below; a translator added to the table without one fails here by name.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -70,62 +71,47 @@ std::string extension_of(const TranslatorRow& row) {
   return text;
 }
 
-// A 24-bit picture of eight pure colours in blocks of 4 x 4, bottom-up rows of blue, green, red.
+// A 24-bit picture whose pixel at (x, y) from the top is colour(x, y) as {red, green, blue}.
+template <class Colour>
+ComPtr<IPixvertImage2> rgb_picture(int width, int height, Colour colour) {
+  ComPtr<IPixvertImage2> image;
+  EXPECT_EQ(CoCreateInstance(CLSID_PixImage, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertImage2, image.put_void()),
+            S_OK);
+  EXPECT_EQ(image->Create(width, height, PF_RGB24), S_OK);
+  SNorvBitMap* bitmap = nullptr;
+  image->GetSNorvBitMap(&bitmap);
+  const std::size_t pitch = GetImageBytesForFormat(PF_RGB24, width);
+  auto* bits = static_cast<BYTE*>(bitmap->bits);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::array<int, 3> rgb = colour(x, y);
+      // Bottom-up rows of blue, green, red.
+      BYTE* pixel = bits + pitch * static_cast<std::size_t>(height - 1 - y) + static_cast<std::size_t>(x) * 3;
+      for (int c = 0; c < 3; ++c) pixel[2 - c] = static_cast<BYTE>(rgb[static_cast<std::size_t>(c)]);
+    }
+  return image;
+}
+
+// Eight pure colours in blocks of 4 x 4.
 ComPtr<IPixvertImage2> pure_colour_picture(int width, int height) {
-  ComPtr<IPixvertImage2> image;
-  EXPECT_EQ(CoCreateInstance(CLSID_PixImage, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertImage2, image.put_void()),
-            S_OK);
-  EXPECT_EQ(image->Create(width, height, PF_RGB24), S_OK);
-  SNorvBitMap* bitmap = nullptr;
-  image->GetSNorvBitMap(&bitmap);
-  const std::size_t pitch = GetImageBytesForFormat(PF_RGB24, width);
-  auto* bits = static_cast<BYTE*>(bitmap->bits);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const int colour = (x / 4 + y / 4) % 8;
-      for (int c = 0; c < 3; ++c) bits[pitch * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 3 + c] =
-          (colour >> c) & 1 ? 255 : 0;
-    }
-  return image;
+  return rgb_picture(width, height, [](int x, int y) {
+    const int colour = (x / 4 + y / 4) % 8;
+    return std::array<int, 3>{colour & 1 ? 255 : 0, colour & 2 ? 255 : 0, colour & 4 ? 255 : 0};
+  });
 }
 
-// A 24-bit picture of smooth gradients, which lossy coding keeps close.
+// Smooth gradients, which lossy coding keeps close.
 ComPtr<IPixvertImage2> gradient_picture(int width, int height) {
-  ComPtr<IPixvertImage2> image;
-  EXPECT_EQ(CoCreateInstance(CLSID_PixImage, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertImage2, image.put_void()),
-            S_OK);
-  EXPECT_EQ(image->Create(width, height, PF_RGB24), S_OK);
-  SNorvBitMap* bitmap = nullptr;
-  image->GetSNorvBitMap(&bitmap);
-  const std::size_t pitch = GetImageBytesForFormat(PF_RGB24, width);
-  auto* bits = static_cast<BYTE*>(bitmap->bits);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      BYTE* pixel = bits + pitch * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 3;
-      pixel[0] = static_cast<BYTE>(x * 255 / width);
-      pixel[1] = static_cast<BYTE>(y * 255 / height);
-      pixel[2] = 128;
-    }
-  return image;
+  return rgb_picture(width, height,
+                     [=](int x, int y) { return std::array<int, 3>{128, y * 255 / height, x * 255 / width}; });
 }
 
-// A 24-bit picture of the test pattern.
+// The test pattern, whose every sample differs from its neighbours.
 ComPtr<IPixvertImage2> pattern_picture(int width, int height) {
-  ComPtr<IPixvertImage2> image;
-  EXPECT_EQ(CoCreateInstance(CLSID_PixImage, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertImage2, image.put_void()),
-            S_OK);
-  EXPECT_EQ(image->Create(width, height, PF_RGB24), S_OK);
-  SNorvBitMap* bitmap = nullptr;
-  image->GetSNorvBitMap(&bitmap);
   const t::Raster pattern = t::pattern_raster(width, height, 3);
-  const std::size_t pitch = GetImageBytesForFormat(PF_RGB24, width);
-  auto* bits = static_cast<BYTE*>(bitmap->bits);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < 3; ++c)  // bottom-up rows of blue, green, red
-        bits[pitch * static_cast<std::size_t>(height - 1 - y) + static_cast<std::size_t>(x) * 3 + 2 - c] =
-            static_cast<BYTE>(pattern.at(x, y, c));
-  return image;
+  return rgb_picture(width, height, [&pattern](int x, int y) {
+    return std::array<int, 3>{pattern.at(x, y, 0), pattern.at(x, y, 1), pattern.at(x, y, 2)};
+  });
 }
 
 std::vector<std::string> files_in(const std::string& folder) {

@@ -57,21 +57,20 @@ std::string hex(HRESULT hr) {
   return text;
 }
 
-// The library's reason for the last refusal on this thread, else what failed and its code.
-std::string reason_for(IPixvertManager4* manager, const std::string& otherwise, HRESULT hr) {
+// The library's reason for the last refusal on this thread; empty when it gave none.
+std::string library_reason(IPixvertManager4* manager) {
   Held<IPixvertErrorText> errors;
   char text[256] = {};
   if (SUCCEEDED(manager->QueryInterface(IID_IPixvertErrorText, errors.out())) && errors.p != nullptr &&
       errors.p->GetErrorText(sizeof text, text) == S_OK)
     return text;
-  return otherwise + " (" + hex(hr) + ")";
+  return {};
 }
 
-bool has_reason(IPixvertManager4* manager) {
-  Held<IPixvertErrorText> errors;
-  char text[2] = {};
-  return SUCCEEDED(manager->QueryInterface(IID_IPixvertErrorText, errors.out())) && errors.p != nullptr &&
-         errors.p->GetErrorText(sizeof text, text) == S_OK;
+// The library's reason, else what failed and its code.
+std::string reason_for(IPixvertManager4* manager, const std::string& otherwise, HRESULT hr) {
+  const std::string reason = library_reason(manager);
+  return reason.empty() ? otherwise + " (" + hex(hr) + ")" : reason;
 }
 
 // The library registers itself from the program folder the first time it is needed.
@@ -143,7 +142,7 @@ int convert(const std::string& input, const std::string& output, const pixconv::
   // A picture that decoded but could not take the format asked for (a conversion the library
   // leaves out) is loaded once more as 32-bit; a file the translator refused, with its reason,
   // is not read again.
-  if ((hr != S_OK || picture.p == nullptr) && first != 0x800 && !has_reason(manager.p)) {
+  if ((hr != S_OK || picture.p == nullptr) && first != 0x800 && library_reason(manager.p).empty()) {
     if (picture.p != nullptr) picture.p->Release();
     picture.p = nullptr;
     hr = reader.p->Load4(input.c_str(), 0x800, &picture.p, nullptr);
