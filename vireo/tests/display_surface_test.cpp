@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/colour_kernels.h"
 #include "base/engine_palette.h"
 #include "base/vireo_state.h"
 #include "display/benchmarks.h"
@@ -282,6 +283,24 @@ TEST_F(DisplayTest, ColoursBecomeThePixelsOfEachDepth) {
   EXPECT_EQ(chosen, (std::uint32_t(entry.red) << 16) | (std::uint32_t(entry.green) << 8) | entry.blue);
   EXPECT_EQ(ColourToPixelWithEntry(0x102030, 16, chosen), ColourToPixel(0x102030, 16));
   EXPECT_EQ(chosen, 0x102030u);
+}
+
+TEST_F(DisplayTest, PictureRowsGoToTheConversionOfTheirDepth) {
+  constexpr int kWidth = 5, kHeight = 3, kPitch = 16;
+  std::vector<std::uint8_t> picture(kPitch * kHeight);
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = std::uint8_t(i * 37 + 11);
+  // 8 bits: the diffused palette conversion, in place.
+  std::vector<std::uint8_t> converted = picture, expected = picture;
+  ASSERT_TRUE(ConvertPictureRows(converted, kWidth, kHeight, kPitch, 8));
+  ASSERT_TRUE(Convert24To8Diffused(expected, expected, kWidth, kHeight, kPitch, kPitch));
+  EXPECT_EQ(converted, expected);
+  // 24 and 32 bits are left alone; rows that do not fit are refused.
+  converted = picture;
+  EXPECT_TRUE(ConvertPictureRows(converted, kWidth, kHeight, kPitch, 32));
+  EXPECT_EQ(converted, picture);
+  EXPECT_FALSE(ConvertPictureRows(converted, kWidth, kHeight + 5, kPitch, 16));
+  EXPECT_TRUE(ConvertPictureRows(converted, kWidth, kHeight, kPitch, 15));
+  EXPECT_NE(converted, picture);
 }
 
 TEST_F(DisplayTest, ThePrimaryIsClearedAndBuffersComeAndGoTogether) {
