@@ -7,6 +7,7 @@
 
 #include "base/diagnostics.h"
 #include "base/vireo_state.h"
+#include "display/surfaces.h"
 #include "effects/direct_draw_calls.h"
 #include "pictures/picture_memory.h"
 #include "pictures/scaler.h"
@@ -81,7 +82,7 @@ bool MakeIcon(IDirectDraw* directDraw, IDirectDrawSurface* primary, int displayB
     return false;
   }
   SurfaceRef frame;
-  if (!directDraw || !primary || dd::CopyOfScreen(directDraw, primary, &frame.surface) < 0) {
+  if (!directDraw || !primary || Display2Surface(directDraw, primary, &frame.surface) < 0) {
     Trace("Display2Surface failed during MakeIcon()\n");
     return false;
   }

@@ -5,8 +5,9 @@
 
 #include "base/colour_kernels.h"
 #include "base/diagnostics.h"
+#include "display/pixels.h"
+#include "display/surfaces.h"
 #include "effects/direct_draw_calls.h"
-#include "pictures/frame_surface.h"
 #include "pictures/placement.h"
 
 namespace vireo {
@@ -17,7 +18,7 @@ constexpr const char* kModule = "Images";
 // One frame-wide row in the background colour.
 std::vector<std::uint8_t> BorderRow(std::uint32_t colorRef, int bitsPerPixel, int bytesPerPixel) {
   std::vector<std::uint8_t> row(std::size_t(kFrameWidth) * std::size_t(bytesPerPixel));
-  const std::uint32_t pixel = ColorRefToPixel(colorRef, bitsPerPixel);
+  const std::uint32_t pixel = ColourToPixelBgr(colorRef, bitsPerPixel);
   for (std::size_t x = 0; x < std::size_t(kFrameWidth); ++x)
     for (int b = 0; b < bytesPerPixel; ++b)
       row[x * std::size_t(bytesPerPixel) + std::size_t(b)] = std::uint8_t(pixel >> (8 * b));
@@ -64,7 +65,7 @@ bool BorderPlotSurface(IDirectDraw* directDraw, Picture24& picture, int x, int y
   if (!covers) border = BorderRow(backgroundColour, displayBitsPerPixel, bytesPerPixel);
 
   IDirectDrawSurface* surface = nullptr;
-  if (HRESULT hr = CreateFrameSysSurface(directDraw, &surface); hr < 0) {
+  if (HRESULT hr = CreateSystemSurface(directDraw, &surface); hr < 0) {
     Report(hr, kModule, __LINE__);
     ReportText("Not enough virtual system memory for this picture!\nPlotSurface virtual system memory CreateSurface failed",
                kModule, __LINE__);

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "base/diagnostics.h"
+#include "display/surfaces.h"
 #include "pictures/border_plot.h"
-#include "pictures/frame_surface.h"
 #include "pictures/jpeg_decoder.h"
 #include "pictures/picture_library.h"
 #include "pictures/placement.h"
@@ -65,8 +65,7 @@ bool SimpleLoadPicFileSurface(IDirectDraw* directDraw, RjvContainer* container, 
   if (!placement.MapAndClipRects(clippedDestination, clippedSource, destination, source, nullptr, &screen) ||
       !placement.RoundRects(destinationPixels, sourcePixels, clippedDestination, clippedSource)) {
     FreePicture(picture);
-    if (CreateDisplaySizedColoredSysSurfaceCOLORREF(directDraw, request.backgroundColour,
-                                                    request.displayBitsPerPixel, out) < 0) {
+    if (CreateColourSurfaceBgr(directDraw, request.backgroundColour, request.displayBitsPerPixel, out) < 0) {
       ReportText("SimpleLoadPicFileSurface failed.  Unable CreateDisplaySizedColoredSysSurfaceCOLORREF.", kModule,
                  __LINE__);
       return false;

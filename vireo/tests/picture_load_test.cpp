@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "display/pixels.h"
 #include "effects/direct_draw_calls.h"
 #include "norv/test_support.h"
 #include "pictures/bmp_writer.h"
 #include "pictures/border_plot.h"
-#include "pictures/frame_surface.h"
 #include "pictures/picture_library.h"
 #include "support/full_screen.h"
 #include "support/rjv_writer.h"
@@ -97,7 +97,7 @@ TEST_F(PictureLoadTest, FittedPictureGetsBorderRowsAtEveryDepth) {
     const SurfaceRows s = ReadSurface(surface, depth);
     surface->Release();
     ASSERT_EQ(s.rows.size(), 480u);
-    const std::uint32_t border = ColorRefToPixel(kRedRef, depth);
+    const std::uint32_t border = ColourToPixelBgr(kRedRef, depth);
     for (int y : {0, 79, 400, 479})
       for (std::uint32_t v : s.rows[std::size_t(y)]) ASSERT_EQ(v, border) << "row " << y;
     // Inside, the picture's colour (dithered at 15 and 16 bits, diffused at 8).
