@@ -15,7 +15,7 @@
 #include "fades/fade_kernel.h"
 #include "fades/fade_tables.h"
 #include "fades/fades.h"
-#include "support/full_screen.h"
+#include "support/fade_screen.h"
 
 namespace {
 
@@ -47,13 +47,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no 640x480 16-bit display\n");
     return 1;
   }
-  const EffectEnvironment env = screen.Environment();
-  FadeContext context;
-  context.depth = 16;
-  context.primary = env.primary;
-  context.backBuffer = env.backBuffer;
-  context.directDraw = env.directDraw;
-  SetFadeContext(context);
+  SetFadeContext(test::FadeContextOf(screen));
 
   const std::size_t bytes = 640u * 480 * 2;
   std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes);

@@ -1,6 +1,8 @@
 #include "fades/fade_duration.h"
 
 #include "base/diagnostics.h"
+#include "display/pixels.h"
+#include "display/surfaces.h"
 #include "effects/direct_draw_calls.h"
 #include "fades/fade_context.h"
 #include "fades/fade_tables.h"
@@ -22,23 +24,8 @@ struct NoiseSurface {
 };
 
 HRESULT MakeNoise(IDirectDraw* directDraw, NoiseSurface& out) {
-  DDSURFACEDESC desc{};
-  desc.dwSize = sizeof desc;
-  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-  desc.dwWidth = 640;
-  desc.dwHeight = 480;
-  desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-  if (HRESULT hr = directDraw->CreateSurface(&desc, &out.surface, nullptr); hr < 0) return hr;
-  dd::SurfaceMemory memory;
-  if (HRESULT hr = dd::Lock(out.surface, memory); hr < 0) return hr;
-  std::uint32_t seed = 12345;
-  for (int y = 0; y < memory.height; ++y)
-    for (std::ptrdiff_t x = 0; x < memory.pitch; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      memory.memory[y * memory.pitch + x] = std::uint8_t(seed >> 24);
-    }
-  dd::Unlock(out.surface);
-  return DD_OK;
+  if (HRESULT hr = CreateSystemSurface(directDraw, &out.surface); hr < 0) return hr;
+  return NoiseFill(out.surface);
 }
 
 }  // namespace

@@ -18,29 +18,17 @@ namespace {
 constexpr const char* kModule = "Images";
 
 bool ReadPicture(RjvContainer* container, const char* name, Picture24& picture) {
-  if (container) {
-    const HRESULT hr = LoadRJV_JPEG(container, name, picture);
-    if (hr == VIREO_E_NO_PICTURE_LIBRARY) {
-      if (LoadJPEG(container, name, picture)) return true;
-      ReportText("LoadJPEG failed to load Picture file", kModule, __LINE__);
-      return false;
-    }
-    if (hr < 0) {
-      Report(hr, kModule, __LINE__);
-      ReportText("SimpleLoadPicFileSurface failed to LoadRJV_JPEG", kModule, __LINE__);
-      return false;
-    }
-    return true;
-  }
-  const HRESULT hr = LoadPicFile(name, picture);
+  const HRESULT hr = container ? LoadRJV_JPEG(container, name, picture) : LoadPicFile(name, picture);
   if (hr == VIREO_E_NO_PICTURE_LIBRARY) {
-    if (LoadJPEG(nullptr, name, picture)) return true;
+    if (LoadJPEG(container, name, picture)) return true;
     ReportText("LoadJPEG failed to load Picture file", kModule, __LINE__);
     return false;
   }
   if (hr < 0) {
     Report(hr, kModule, __LINE__);
-    ReportText("SimpleLoadPicFileSurface failed to load Picture file", kModule, __LINE__);
+    ReportText(container ? "SimpleLoadPicFileSurface failed to LoadRJV_JPEG"
+                         : "SimpleLoadPicFileSurface failed to load Picture file",
+               kModule, __LINE__);
     return false;
   }
   return true;

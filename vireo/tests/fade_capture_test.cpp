@@ -16,7 +16,7 @@
 #include "fades/fade_tables.h"
 #include "fades/fades.h"
 #include "norv/test_support.h"
-#include "support/full_screen.h"
+#include "support/fade_screen.h"
 
 namespace vireo {
 namespace {
@@ -44,13 +44,7 @@ TEST(FadeCaptureTest, CapturedCrossFadeFramesMatchFfmpegXfade) {
   {
     test::FullScreen screen(16);
     ASSERT_TRUE(screen.ok());
-    const EffectEnvironment env = screen.Environment();
-    FadeContext context;
-    context.depth = 16;
-    context.primary = env.primary;
-    context.backBuffer = env.backBuffer;
-    context.directDraw = env.directDraw;
-    SetFadeContext(context);
+    SetFadeContext(test::FadeContextOf(screen));
     ASSERT_TRUE(screen.Show(0));
     ASSERT_EQ(CrossFade(screen.picture(0), screen.picture(1), RECT{0, 0, 640, 480}, POINT{0, 0}, POINT{0, 0}, kLevels,
                         0, nullptr),

@@ -19,7 +19,7 @@
 #include "fades/fade_kernel.h"
 #include "fades/fade_tables.h"
 #include "fades/fades.h"
-#include "support/full_screen.h"
+#include "support/fade_screen.h"
 #include "vireo/vireo_codes.h"
 
 namespace vireo {
@@ -181,13 +181,8 @@ class FadeScreenTest : public testing::Test {
   void Start(int depth) {
     screen_ = std::make_unique<test::FullScreen>(depth);
     ASSERT_TRUE(screen_->ok());
-    const EffectEnvironment env = screen_->Environment();
-    FadeContext context;
-    context.depth = std::uint16_t(depth);
-    context.primary = env.primary;
-    context.backBuffer = env.backBuffer;
+    FadeContext context = test::FadeContextOf(*screen_);
     context.abortFlag = &screen_->abortFlag();
-    context.directDraw = env.directDraw;
     SetFadeContext(context);
     ASSERT_TRUE(screen_->Show(0));
   }
