@@ -21,8 +21,8 @@ namespace {
 struct BuiltinTable {
   std::mutex lock;
   std::vector<std::pair<CLSID, std::string>> classes;
-  std::array<BuiltinModule, 10> modules{{{"DDRAW"}, {"DSOUND"}, {"DINPUT"}, {"MAPI32"}, {"TAPI32"},
-                                         {"VERSION"}, {"MSVCRT"}, {"KERNEL32"}, {"USER32"}, {"GDI32"}}};
+  std::array<BuiltinModule, 11> modules{{{"DDRAW"}, {"DSOUND"}, {"DINPUT"}, {"MAPI32"}, {"TAPI32"}, {"VERSION"},
+                                         {"MSVCRT"}, {"KERNEL32"}, {"USER32"}, {"GDI32"}, {"SHELL32"}}};
 };
 
 BuiltinTable& table() {

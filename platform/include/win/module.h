@@ -1,6 +1,6 @@
 // Modules: shared libraries loaded by their Windows names ("PIXVERT2.DLL" loads pixvert2.so),
 // and the built-in system modules (DDRAW, DSOUND, DINPUT, MAPI32, TAPI32, VERSION, MSVCRT,
-// KERNEL32, USER32, GDI32).
+// KERNEL32, USER32, GDI32, SHELL32).
 //
 // A name without a folder is looked for beside the calling module, then in the program folder,
 // then in the folders listed (separated by ';') in the value "Path" of

@@ -198,6 +198,17 @@ struct IPersistStream : IPersist {
 };
 using LPPERSISTSTREAM = IPersistStream*;
 
+inline constexpr IID IID_IPersistFile{0x0000010B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+struct IPersistFile : IPersist {
+  virtual HRESULT IsDirty() = 0;
+  virtual HRESULT Load(LPCOLESTR pszFileName, DWORD dwMode) = 0;
+  virtual HRESULT Save(LPCOLESTR pszFileName, BOOL fRemember) = 0;
+  virtual HRESULT SaveCompleted(LPCOLESTR pszFileName) = 0;
+  virtual HRESULT GetCurFile(LPOLESTR* ppszFileName) = 0;
+};
+using LPPERSISTFILE = IPersistFile*;
+
 // ---- Compound files -----------------------------------------------------------------------
 // Creates a compound file (version 3). STGM_CREATE replaces an existing file; without it an
 // existing file answers STG_E_FILEALREADYEXISTS. Direct mode: what is written reaches the file

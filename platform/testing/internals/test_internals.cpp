@@ -3,6 +3,7 @@
 #include "audio/wav_reader.h"
 #include "ddraw/frame_convert.h"
 #include "kernel/resources/resource_bundle.h"
+#include "shell/link_format.h"
 
 namespace norv::test_internals {
 
@@ -25,5 +26,7 @@ void convert_frame_to_xrgb(const std::uint8_t* pixels, std::size_t pitch, std::u
                            std::uint32_t depth, const std::array<std::uint32_t, 256>& palette, std::uint32_t* out) {
   ddraw::convert_to_xrgb(pixels, pitch, width, height, depth, palette, out);
 }
+
+bool read_shell_link(std::span<const std::uint8_t> bytes) { return platform::parse_shell_link(bytes).has_value(); }
 
 }  // namespace norv::test_internals

@@ -32,4 +32,7 @@ std::optional<WavShape> parse_wav(std::span<const std::uint8_t> bytes);
 void convert_frame_to_xrgb(const std::uint8_t* pixels, std::size_t pitch, std::uint32_t width, std::uint32_t height,
                            std::uint32_t depth, const std::array<std::uint32_t, 256>& palette, std::uint32_t* out);
 
+// The shell-link reader: false when the bytes are refused.
+bool read_shell_link(std::span<const std::uint8_t> bytes);
+
 }  // namespace norv::test_internals
