@@ -1,5 +1,7 @@
-// The mixer on a sound device whose play cursor stops moving (a lost or stalled device): its
-// stop and its overlay start end within their bounds instead of holding the show for ever.
+// The mixer on a sound device that fails: each step of opening and starting it answers its own
+// code and leaves nothing behind, a failed lock leaves the block for the next round, and when
+// the play cursor stops moving (a lost or stalled device) the stop and the overlay start end
+// within their bounds instead of holding the show for ever.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +10,7 @@
 #include "audio/vsq_audio.h"
 #include "audio_test_support.h"
 #include "norv/clock.h"
+#include "vireo/audio_codes.h"
 #include "win/com.h"
 #include "win/timing.h"
 #include "win/user.h"
@@ -20,6 +23,12 @@ const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
 double Now() { return double(norv::clock::now_ns()) * 1e-9; }
 
 std::atomic<bool> g_stalled{false};
+
+enum class Fault { kNone, kCreate, kDeviceCaps, kNo16Bit, kCooperativeLevel, kPrimary, kPrimaryFormat, kSecondary,
+                   kSecondaryCaps, kPlay, kCursor, kLock };
+std::atomic<Fault> g_fault{Fault::kNone};
+
+HRESULT Failing(Fault fault, HRESULT otherwise) { return g_fault == fault ? DSERR_GENERIC : otherwise; }
 
 // Counts references to a wrapper of one of the layer's objects and hands the inner one back
 // with the last.
@@ -54,11 +63,13 @@ class Wrapper : public Interface {
   std::atomic<ULONG> references_{1};
 };
 
-// The layer's sound buffer, except that its cursors stand still once the device has stalled.
-class StallingBuffer final : public Wrapper<IDirectSoundBuffer, IID_IDirectSoundBuffer> {
+// The layer's sound buffer, except for the faults asked for; its cursors stand still once the
+// device has stalled.
+class FaultyBuffer final : public Wrapper<IDirectSoundBuffer, IID_IDirectSoundBuffer> {
  public:
   using Wrapper::Wrapper;
   HRESULT GetCurrentPosition(LPDWORD play, LPDWORD write) override {
+    if (g_fault == Fault::kCursor) return DSERR_GENERIC;
     if (!g_stalled) {
       HRESULT hr = inner_->GetCurrentPosition(&play_, &write_);
       if (FAILED(hr)) return hr;
@@ -67,7 +78,7 @@ class StallingBuffer final : public Wrapper<IDirectSoundBuffer, IID_IDirectSound
     if (write) *write = write_;
     return S_OK;
   }
-  HRESULT GetCaps(LPDSBCAPS caps) override { return inner_->GetCaps(caps); }
+  HRESULT GetCaps(LPDSBCAPS caps) override { return Failing(Fault::kSecondaryCaps, inner_->GetCaps(caps)); }
   HRESULT GetFormat(LPWAVEFORMATEX f, DWORD size, LPDWORD written) override { return inner_->GetFormat(f, size, written); }
   HRESULT GetVolume(LPLONG volume) override { return inner_->GetVolume(volume); }
   HRESULT GetPan(LPLONG pan) override { return inner_->GetPan(pan); }
@@ -75,11 +86,14 @@ class StallingBuffer final : public Wrapper<IDirectSoundBuffer, IID_IDirectSound
   HRESULT GetStatus(LPDWORD status) override { return inner_->GetStatus(status); }
   HRESULT Initialize(IDirectSound* sound, LPCDSBUFFERDESC desc) override { return inner_->Initialize(sound, desc); }
   HRESULT Lock(DWORD offset, DWORD bytes, LPVOID* p1, LPDWORD b1, LPVOID* p2, LPDWORD b2, DWORD flags) override {
+    if (g_fault == Fault::kLock) return DSERR_GENERIC;
     return inner_->Lock(offset, bytes, p1, b1, p2, b2, flags);
   }
-  HRESULT Play(DWORD reserved, DWORD priority, DWORD flags) override { return inner_->Play(reserved, priority, flags); }
+  HRESULT Play(DWORD reserved, DWORD priority, DWORD flags) override {
+    return Failing(Fault::kPlay, inner_->Play(reserved, priority, flags));
+  }
   HRESULT SetCurrentPosition(DWORD position) override { return inner_->SetCurrentPosition(position); }
-  HRESULT SetFormat(LPCWAVEFORMATEX format) override { return inner_->SetFormat(format); }
+  HRESULT SetFormat(LPCWAVEFORMATEX format) override { return Failing(Fault::kPrimaryFormat, inner_->SetFormat(format)); }
   HRESULT SetVolume(LONG volume) override { return inner_->SetVolume(volume); }
   HRESULT SetPan(LONG pan) override { return inner_->SetPan(pan); }
   HRESULT SetFrequency(DWORD frequency) override { return inner_->SetFrequency(frequency); }
@@ -91,37 +105,47 @@ class StallingBuffer final : public Wrapper<IDirectSoundBuffer, IID_IDirectSound
   DWORD play_ = 0, write_ = 0;
 };
 
-class StallingDevice final : public Wrapper<IDirectSound, IID_IDirectSound> {
+class FaultyDevice final : public Wrapper<IDirectSound, IID_IDirectSound> {
  public:
   using Wrapper::Wrapper;
   HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, IDirectSoundBuffer** buffer, IUnknown* outer) override {
+    const bool primary = (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) != 0;
+    if (g_fault == (primary ? Fault::kPrimary : Fault::kSecondary)) return DSERR_GENERIC;
     HRESULT hr = inner_->CreateSoundBuffer(desc, buffer, outer);
-    if (SUCCEEDED(hr) && !(desc->dwFlags & DSBCAPS_PRIMARYBUFFER)) *buffer = new StallingBuffer(*buffer);
+    if (SUCCEEDED(hr)) *buffer = new FaultyBuffer(*buffer);
     return hr;
   }
-  HRESULT GetCaps(LPDSCAPS caps) override { return inner_->GetCaps(caps); }
+  HRESULT GetCaps(LPDSCAPS caps) override {
+    if (g_fault == Fault::kDeviceCaps) return DSERR_GENERIC;
+    HRESULT hr = inner_->GetCaps(caps);
+    if (g_fault == Fault::kNo16Bit) caps->dwFlags &= ~DSCAPS_PRIMARY16BIT;
+    return hr;
+  }
   HRESULT DuplicateSoundBuffer(IDirectSoundBuffer* original, IDirectSoundBuffer** duplicate) override {
     return inner_->DuplicateSoundBuffer(original, duplicate);
   }
-  HRESULT SetCooperativeLevel(HWND window, DWORD level) override { return inner_->SetCooperativeLevel(window, level); }
+  HRESULT SetCooperativeLevel(HWND window, DWORD level) override {
+    return Failing(Fault::kCooperativeLevel, inner_->SetCooperativeLevel(window, level));
+  }
   HRESULT Compact() override { return inner_->Compact(); }
   HRESULT GetSpeakerConfig(LPDWORD config) override { return inner_->GetSpeakerConfig(config); }
   HRESULT SetSpeakerConfig(DWORD config) override { return inner_->SetSpeakerConfig(config); }
   HRESULT Initialize(const GUID* device) override { return inner_->Initialize(device); }
 };
 
-HRESULT MakeStallingDevice(IDirectSound** device) {
+HRESULT MakeFaultyDevice(IDirectSound** device) {
+  if (g_fault == Fault::kCreate) return DSERR_NODRIVER;
   IDirectSound* inner = nullptr;
   HRESULT hr = DirectSoundCreate(nullptr, &inner, nullptr);
   if (FAILED(hr)) return hr;
-  *device = new StallingDevice(inner);
+  *device = new FaultyDevice(inner);
   return S_OK;
 }
 
 struct StalledMixer {
   IVSQAudio* mixer = nullptr;
   StalledMixer() {
-    EXPECT_EQ(CreateVSQOnDevice(MakeStallingDevice, &mixer), S_OK);
+    EXPECT_EQ(CreateVSQOnDevice(MakeFaultyDevice, &mixer), S_OK);
     EXPECT_EQ(mixer->Open(GetDesktopWindow(), 0x100000), S_OK);
   }
   ~StalledMixer() {
@@ -129,7 +153,63 @@ struct StalledMixer {
     mixer->Release();
   }
   IVSQAudio* operator->() const { return mixer; }
+  // Plays a looping background for a moment, then stalls the device.
+  void PlayThenStall(const std::string& background) {
+    ASSERT_EQ(mixer->PlayBackground(background.c_str(), 1.0f, 0.0f, TRUE), S_OK);
+    Sleep(300);
+    g_stalled = true;
+  }
 };
+
+TEST(FaultyDevice, EachOpeningStepAnswersItsCodeAndLeavesNothingBehind) {
+  struct Case {
+    Fault fault;
+    HRESULT code;
+  };
+  for (const Case c : {Case{Fault::kCreate, audio_codes::kNoDevice}, Case{Fault::kDeviceCaps, audio_codes::kNoDevice},
+                       Case{Fault::kNo16Bit, audio_codes::kNo16BitStereo},
+                       Case{Fault::kCooperativeLevel, audio_codes::kNoExclusiveLevel},
+                       Case{Fault::kPrimary, audio_codes::kNoPrimaryBuffer},
+                       Case{Fault::kPrimaryFormat, audio_codes::kNoPlayBuffer},
+                       Case{Fault::kSecondary, audio_codes::kNoPlayBuffer},
+                       Case{Fault::kSecondaryCaps, audio_codes::kNoBufferCaps}}) {
+    IVSQAudio* mixer = nullptr;
+    ASSERT_EQ(CreateVSQOnDevice(MakeFaultyDevice, &mixer), S_OK);
+    g_fault = c.fault;
+    EXPECT_EQ(mixer->Open(GetDesktopWindow(), 0x100000), c.code) << int(c.fault);
+    EXPECT_EQ(mixer->Start(), audio_codes::kWouldNotPlay);
+    g_fault = Fault::kNone;
+    EXPECT_EQ(mixer->Open(GetDesktopWindow(), 0x100000), S_OK);
+    EXPECT_EQ(mixer->Release(), 0u);  // what the failed open made is gone (the leak check sees)
+  }
+}
+
+TEST(FaultyDevice, StartAndRenderFailuresAnswerTheirCodes) {
+  g_fault = Fault::kNone;
+  StalledMixer mixer;
+  g_fault = Fault::kPlay;
+  EXPECT_EQ(mixer->Start(), audio_codes::kWouldNotPlay);
+  g_fault = Fault::kCursor;
+  EXPECT_EQ(mixer->Start(), audio_codes::kCursorQueryFailed);
+  g_fault = Fault::kNone;
+  ASSERT_EQ(mixer->Start(), S_OK);
+  const auto before = static_cast<VsqAudio*>(mixer.mixer)->counters();
+  g_fault = Fault::kLock;
+  EXPECT_EQ(mixer->Render(), audio_codes::kLockFailed);
+  EXPECT_EQ(mixer->RenderOnce(), audio_codes::kLockFailed);
+  // A cursor that cannot be read ends the round quietly.
+  g_fault = Fault::kCursor;
+  EXPECT_EQ(mixer->Render(), S_OK);
+  g_fault = Fault::kNone;
+  // The blocks that could not be locked are written on the next round.
+  EXPECT_EQ(static_cast<VsqAudio*>(mixer.mixer)->counters().bytes_written, before.bytes_written);
+  EXPECT_EQ(mixer->RenderOnce(), S_OK);
+  EXPECT_EQ(static_cast<VsqAudio*>(mixer.mixer)->counters().bytes_written, before.bytes_written + kBlockBytes);
+  g_fault = Fault::kLock;
+  EXPECT_EQ(mixer->Stop(0), audio_codes::kStopFailed);
+  g_fault = Fault::kNone;
+  EXPECT_EQ(mixer->Stop(0), S_OK);
+}
 
 TEST(StalledDevice, FadedStopEndsAfterTheFadeAndASecond) {
   if (!norv::test::have_tool("sox")) GTEST_SKIP() << "sox is not installed";
@@ -137,9 +217,7 @@ TEST(StalledDevice, FadedStopEndsAfterTheFadeAndASecond) {
   for (float fade : {1.0f, 5.0f}) {
     g_stalled = false;
     StalledMixer mixer;
-    ASSERT_EQ(mixer->PlayBackground(tone.c_str(), 1.0f, 0.0f, TRUE), S_OK);
-    Sleep(300);
-    g_stalled = true;
+    mixer.PlayThenStall(tone);
     const double called = Now();
     EXPECT_EQ(mixer->Stop(fade), S_OK);
     // Fades are at most two seconds long.
@@ -153,9 +231,7 @@ TEST(StalledDevice, OverlayStartDoesNotWaitForEver) {
   const std::string overlay = test::SoxTone("ov.wav", 11025, 1, 8, 0.5, 880, 0.5);
   g_stalled = false;
   StalledMixer mixer;
-  ASSERT_EQ(mixer->PlayBackground(tone.c_str(), 1.0f, 0.0f, TRUE), S_OK);
-  Sleep(300);
-  g_stalled = true;
+  mixer.PlayThenStall(tone);
   const double called = Now();
   EXPECT_EQ(mixer->PlayOverlay(0.0f, overlay.c_str(), 1.0f, 0.0f), S_OK);
   EXPECT_LE(Now() - called, 2.02);
