@@ -20,9 +20,11 @@ void ReadStreams(vireo::RjvContainer& container) {
       count = DWORD(buffer.size());
       if (container.Read(handle, buffer.data(), &count) < 0) __builtin_trap();
     } while (count > 0);
+    // Names may repeat in a damaged directory and the last of them opens, so the bound is the
+    // opened stream's own size.
     LONG offset = -7;
     container.Seek(handle, 2, &offset);
-    if (offset < 0 || std::uint32_t(offset) > stream->size) __builtin_trap();
+    if (offset < 0 || std::uint32_t(offset) > handle->stream->size) __builtin_trap();
     container.CloseStream(handle);
   }
 }
