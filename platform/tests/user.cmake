@@ -39,3 +39,5 @@ norv_add_resources(platform_user_message_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtur
                    ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/user/accelerators.bin)
 norv_add_resources(platform_user_cursor_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/user/cursors.rc
                    ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/kernel/pointer.cur)
+norv_add_resources(platform_user_menu_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/user/menus.rc)
+target_link_libraries(platform_user_menu_test PRIVATE norv_test_internals)

@@ -23,6 +23,12 @@
 //   dialog <name> x y cx cy "Caption" [style N] [exstyle N] [font POINTS "Face"]
 //     control <class> "Text" id x y cx cy [style N] [exstyle N]
 //   end
+//   menu <name>                       a menu; popups nest, each closed by its "end"
+//     popup "&File"
+//       item "&Open" 101 [grayed] [disabled] [checked]
+//       separator
+//     end
+//   end
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -42,7 +48,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kCursor = 1, kBitmap = 2, kIcon = 3, kDialog = 5, kString = 6, kRcData = 10,
+constexpr std::uint32_t kCursor = 1, kBitmap = 2, kIcon = 3, kMenu = 4, kDialog = 5, kString = 6, kRcData = 10,
                         kGroupCursor = 12, kGroupIcon = 14, kVersion = 16;
 
 struct Id {
@@ -190,6 +196,7 @@ class Compiler {
       if (tokens.empty()) continue;
       if (block_ == Block::version) { version_line(tokens, where); continue; }
       if (block_ == Block::dialog) { dialog_line(tokens, where); continue; }
+      if (block_ == Block::menu) { menu_line(tokens, where); continue; }
       statement(tokens, where);
     }
     if (block_ != Block::none) fail(file, "a block has no \"end\"");
@@ -199,7 +206,7 @@ class Compiler {
   Bytes bundle() const;
 
  private:
-  enum class Block { none, version, dialog };
+  enum class Block { none, version, dialog, menu };
 
   void expect(const std::vector<Token>& t, std::size_t count, const std::string& where) {
     if (t.size() != count) fail(where, "\"" + t[0].text + "\" takes " + std::to_string(count - 1) + " values");
@@ -235,6 +242,12 @@ class Compiler {
       version_ = Version{};
     } else if (word == "dialog") {
       dialog_start(t, where);
+    } else if (word == "menu") {
+      expect(t, 2, where);
+      menu_name_ = identifier(t[1], where);
+      menu_root_ = MenuNode{};
+      menu_path_ = {&menu_root_};
+      block_ = Block::menu;
     } else {
       fail(where, "unknown statement \"" + word + "\"");
     }
@@ -462,6 +475,71 @@ class Compiler {
     ++dialog_items_;
   }
 
+  // Menus: a tree built line by line, written at the last "end" as a standard menu template (a
+  // header of two zero words; per item its flags, the id unless it opens a popup, the text;
+  // MF_END on the last item of each level).
+  struct MenuNode {
+    std::uint32_t flags = 0;
+    std::uint32_t id = 0;
+    std::string text;
+    std::vector<MenuNode> children;
+  };
+  static constexpr std::uint32_t kMenuPopup = 0x10, kMenuEnd = 0x80, kMenuSeparator = 0x800;
+
+  void menu_line(const std::vector<Token>& t, const std::string& where) {
+    MenuNode& level = *menu_path_.back();
+    const std::string& word = t[0].text;
+    if (word == "end") {
+      if (level.children.empty()) fail(where, "a menu or popup needs items");
+      menu_path_.pop_back();
+      if (menu_path_.empty()) {
+        Bytes data;
+        put16(data, 0);
+        put16(data, 0);
+        write_menu_level(data, menu_root_.children);
+        add(Id{kMenu, {}}, menu_name_, std::move(data));
+        block_ = Block::none;
+      }
+      return;
+    }
+    if (word == "separator") {
+      expect(t, 1, where);
+      level.children.push_back(MenuNode{kMenuSeparator, 0, {}, {}});
+      return;
+    }
+    bool popup = word == "popup";
+    if ((!popup && word != "item") || t.size() < (popup ? 2u : 3u))
+      fail(where, "popup \"Text\" | item \"Text\" id [grayed] [disabled] [checked] | separator | end");
+    MenuNode node;
+    node.text = t[1].text;
+    std::size_t options = 2;
+    if (popup) {
+      node.flags = kMenuPopup;
+    } else {
+      node.id = number(t[2], where);
+      if (node.id > 0xFFFF) fail(where, "menu item ids stop at 65535");
+      options = 3;
+    }
+    for (std::size_t i = options; i < t.size(); ++i) {
+      if (t[i].text == "grayed") node.flags |= 0x1;
+      else if (t[i].text == "disabled") node.flags |= 0x2;
+      else if (t[i].text == "checked") node.flags |= 0x8;
+      else fail(where, "unknown menu item option \"" + t[i].text + "\"");
+    }
+    level.children.push_back(std::move(node));
+    if (popup) menu_path_.push_back(&level.children.back());
+  }
+
+  static void write_menu_level(Bytes& out, const std::vector<MenuNode>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const MenuNode& item = items[i];
+      put16(out, item.flags | (i + 1 == items.size() ? kMenuEnd : 0));
+      if (!(item.flags & kMenuPopup)) put16(out, item.id);
+      put_text16(out, item.text);
+      if (item.flags & kMenuPopup) write_menu_level(out, item.children);
+    }
+  }
+
   fs::path base_;
   std::uint32_t language_ = 0x0409;
   Block block_ = Block::none;
@@ -471,6 +549,9 @@ class Compiler {
   Version version_;
   Id dialog_name_;
   Bytes dialog_;
+  Id menu_name_;
+  MenuNode menu_root_;
+  std::vector<MenuNode*> menu_path_;
   std::uint32_t dialog_items_ = 0;
 };
 

@@ -65,4 +65,12 @@ void set_message_box_answer(MessageBoxAnswer answer);
 using ModalDialogHook = std::function<void(HWND dialog)>;
 void set_modal_dialog_hook(ModalDialogHook hook);
 
+// Acts for the user in popup menus (TrackPopupMenu): called once with the menu when its loop
+// first has nothing left to do, the menu shown. It returns the command id to choose (an enabled
+// item of the menu or of its enabled submenus), or 0 to leave the menu to the input it injected
+// (keys, clicks). A menu that still has nothing to do afterwards, or without a hook, is
+// dismissed as by Escape. An empty function removes the hook.
+using PopupMenuHook = std::function<UINT(HMENU menu)>;
+void set_popup_menu_hook(PopupMenuHook hook);
+
 }  // namespace norv::desktop

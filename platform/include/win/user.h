@@ -288,3 +288,4 @@ constexpr WPARAM MAKEWPARAM(int lo, int hi) {
 }
 
 #include "win/user_dialog.h"
+#include "win/user_menu.h"

@@ -4,6 +4,8 @@
 #include "ddraw/frame_convert.h"
 #include "kernel/resources/resource_bundle.h"
 #include "shell/link_format.h"
+#include "user/menu/menu_template.h"
+#include "win/user.h"
 
 namespace norv::test_internals {
 
@@ -28,5 +30,12 @@ void convert_frame_to_xrgb(const std::uint8_t* pixels, std::size_t pitch, std::u
 }
 
 bool read_shell_link(std::span<const std::uint8_t> bytes) { return platform::parse_shell_link(bytes).has_value(); }
+
+bool read_menu_template(std::span<const std::uint8_t> bytes) {
+  HMENU menu = platform::user::menus::menu_from_template(bytes);
+  if (menu == nullptr) return false;
+  DestroyMenu(menu);
+  return true;
+}
 
 }  // namespace norv::test_internals

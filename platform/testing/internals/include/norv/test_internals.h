@@ -35,4 +35,7 @@ void convert_frame_to_xrgb(const std::uint8_t* pixels, std::size_t pitch, std::u
 // The shell-link reader: false when the bytes are refused.
 bool read_shell_link(std::span<const std::uint8_t> bytes);
 
+// The menu template reader: false when the bytes make no menu (the menu made is destroyed).
+bool read_menu_template(std::span<const std::uint8_t> bytes);
+
 }  // namespace norv::test_internals
