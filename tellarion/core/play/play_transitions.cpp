@@ -172,7 +172,8 @@ bool ShowPlayer::PlayFade() {
                                                   detail::Double(*b, property::kY), 0, &gfx_b);
     if (result < 0) return Failed(result, kOperation, false, false);
   }
-  FadeFXInfo info;
+  vireo::FadeFXInfo info{};
+  info.size = sizeof info;
   engine_->cmdGetColorFadeFXinfo(speed, &info);
   const double setup = info.setupDuration;
   if (pending_wait_ != 0.0) {

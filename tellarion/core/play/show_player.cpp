@@ -9,7 +9,7 @@
 
 namespace tellarion {
 
-ShowPlayer::ShowPlayer(PlayEngine* engine, PlayHost* host) : engine_(engine), host_(host) {}
+ShowPlayer::ShowPlayer(IVireoEngine* engine, PlayHost* host) : engine_(engine), host_(host) {}
 
 bool ShowPlayer::SetPlayCommand(int command) {
   play_command_ = command;

@@ -9,7 +9,7 @@
 #include <list>
 #include <string>
 
-#include "play/play_engine.h"
+#include "vireo/engine.h"
 #include "tellarion/show_content_file.h"
 #include "tellarion/show_object.h"
 #include "tellarion/tellarion_show.h"
@@ -48,7 +48,7 @@ class ShowPlayer {
  public:
   using ItemList = std::list<ShowObject>;
 
-  ShowPlayer(PlayEngine* engine, PlayHost* host);
+  ShowPlayer(IVireoEngine* engine, PlayHost* host);
 
   void set_is_player(bool on) { is_player_ = on; }
   void set_audio_available(bool on) { audio_available_ = on; }
@@ -121,7 +121,7 @@ class ShowPlayer {
   // Loads E's effect into the effect handle; a description brings its aux sources.
   bool LoadEffect(const std::string& effect_file, const ShowContentFile* description, const char* operation);
 
-  PlayEngine* engine_;
+  IVireoEngine* engine_;
   PlayHost* host_;
   bool is_player_ = false;
   bool audio_available_ = true;

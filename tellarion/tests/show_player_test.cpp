@@ -1,0 +1,464 @@
+#include "play/show_player.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "norv/test_support.h"
+#include "recording_engine.h"
+#include "test_paths.h"
+
+namespace tellarion {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The program's side: reports and the storyboard land in the engine's record, so one list shows
+// their order among the commands.
+class RecordingHost final : public PlayHost {
+ public:
+  explicit RecordingHost(test::RecordingEngine* engine) : engine_(engine) {}
+  void QueueReport(HRESULT code, const char*, const std::string& text) override {
+    engine_->Note("queued(" + std::to_string(code < 0) + "," + text + ")");
+  }
+  void ReportError(HRESULT, const char*, const std::string& text) override {
+    engine_->Note("report(" + Short(text) + ")");
+  }
+  bool SelectStoryboardItem(int index) override {
+    engine_->Note("select(" + std::to_string(index) + ")");
+    return storyboard;
+  }
+  bool StoryboardIconSize(int* width, int* height) override {
+    *width = 80;
+    *height = 60;
+    return storyboard;
+  }
+  bool FullSizeIcon() override { return false; }
+  bool storyboard = true;
+
+ private:
+  static std::string Short(const std::string& text) {
+    std::size_t slash = text.find_last_of('\\');
+    return slash == std::string::npos ? text : text.substr(0, text.find(':') + 3) + text.substr(slash + 1);
+  }
+  test::RecordingEngine* engine_;
+};
+
+// Plays the user at the keyboard: each time the play waits for a command it gets the next one
+// of the script ("next" when the script is used up) and the record notes it.
+class ScriptedUser {
+ public:
+  ScriptedUser(ShowPlayer* player, test::RecordingEngine* engine, std::deque<int> script)
+      : player_(player), engine_(engine), script_(std::move(script)), thread_([this] { Run(); }) {}
+  ~ScriptedUser() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  void Run() {
+    while (!done_) {
+      if (player_->IsPaused()) {
+        int command = kPlayNext;
+        if (!script_.empty()) {
+          command = script_.front();
+          script_.pop_front();
+        }
+        engine_->Note("user(" + std::to_string(command) + ")");
+        player_->SetPlayCommand(command);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  ShowPlayer* player_;
+  test::RecordingEngine* engine_;
+  std::deque<int> script_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+class ShowPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = norv::test::fresh_dir("player");
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "wipe.nfx", "fade.fde", "a.wav", "e.wav",
+                             "bg.wav"})
+      test::WriteBytes(folder_ / name, "x");
+    test::WriteBytes(folder_ / "black.clr", "Red=0\r\nGreen=0\r\nBlue=0\r\n");
+    test::WriteBytes(folder_ / "red.clr", "Red=200\r\nGreen=10\r\nBlue=20\r\n");
+    player_.set_header_pause_ms(0);
+  }
+  std::string Path(const std::string& name) { return test::WinPath(folder_ / name); }
+  ShowObject& Add(const std::string& name, int kind) {
+    ShowObject item(Path(name).c_str());
+    item.type = kind;
+    items_.push_back(item);
+    return items_.back();
+  }
+  ShowObject& Picture(const std::string& name) { return Add(name, kContentPicture); }
+  bool Play(int start = 0, bool play_from = false) {
+    PlayRequest request;
+    request.items = &items_;
+    request.show_object = &show_;
+    request.start_index = start;
+    request.play_from = play_from;
+    return player_.PlayShowObjects(request);
+  }
+
+  std::filesystem::path folder_;
+  test::RecordingEngine engine_;
+  RecordingHost host_{&engine_};
+  ShowPlayer player_{&engine_, &host_};
+  std::list<ShowObject> items_;
+  ShowObject show_;
+};
+
+// The header and the first item's fade-in start every full play.
+const Lines kStart = {"cmdGraphicsSetBackgroundColor(0,0,0)", "CommandLine(PrintStatus)",
+                      "cmdGraphicsLoadFile(a.jpg,0,0.5,0.5,0,->,1)", "cmdEffectsFadeFromColor(1,0,0,0,1.25)",
+                      "cmdGraphicsFree(1)", "cmdTimerStart()"};
+const Lines kTrailer = {"cmdAudioWaitForOverlay()", "cmdEffectsFadeToColor(0,0,0,1.25)", "cmdAudioFadeOut(2)"};
+
+Lines Join(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TEST_F(ShowPlayerTest, SinglePicture) {
+  Picture("a.jpg");
+  EXPECT_TRUE(Play());
+  EXPECT_EQ(engine_.lines(), Join({kStart, {"cmdTimerWait(2)"}, kTrailer}));
+}
+
+TEST_F(ShowPlayerTest, EffectShowsThePictureAfterItOnce) {
+  Picture("a.jpg");
+  Add("wipe.nfx", kContentEffect);
+  Picture("b.jpg").Duration = 3.0;
+  EXPECT_TRUE(Play());
+  EXPECT_EQ(engine_.lines(),
+            Join({kStart,
+                  {"cmdEffectsLoadFile(wipe.nfx,->,1)", "cmdEffectsGetInfo(1)",
+                   "cmdGraphicsLoadFile(b.jpg,0,0.5,0.5,0,->,1)", "cmdTimerWait(2)", "cmdEffectsPlay(1,1,1)",
+                   "cmdEffectsFree(1)", "cmdGraphicsFree(1)", "cmdTimerStart()", "cmdTimerWait(3)"},
+                  kTrailer}));
+}
+
+TEST_F(ShowPlayerTest, LastEffectPlaysIntoBlackOrIntoTheFirstItemWhenTheShowLoops) {
+  const Lines effect_start = {"cmdEffectsLoadFile(wipe.nfx,->,1)", "cmdEffectsGetInfo(1)"};
+  const Lines effect_end = {"cmdTimerWait(2)", "cmdEffectsPlay(1,1,1)", "cmdEffectsFree(1)", "cmdGraphicsFree(1)"};
+  Picture("a.jpg");
+  Add("wipe.nfx", kContentEffect);
+  EXPECT_TRUE(Play());
+  EXPECT_EQ(engine_.lines(), Join({kStart, effect_start, {"cmdGraphicsLoadColor(0,0,0,->,1)"}, effect_end,
+                                   {"cmdAudioWaitForOverlay()", "cmdAudioFadeOut(2)"}}));
+
+  test::RecordingEngine looped;
+  RecordingHost host(&looped);
+  ShowPlayer player(&looped, &host);
+  player.set_header_pause_ms(0);
+  looped.on_command = [&](const std::string& line) {
+    if (line == "cmdEffectsFree(1)") player.SetPlayCommand(kPlayStop);
+  };
+  show_.Loop = true;
+  PlayRequest request{&items_, &show_};
+  EXPECT_TRUE(player.PlayShowObjects(request));
+  EXPECT_EQ(looped.lines(),
+            Join({kStart, effect_start,
+                  {"CommandLine(PrintStatus)", "cmdGraphicsLoadFile(a.jpg,0,0.5,0.5,0,->,1)"}, effect_end,
+                  {"cmdTimerStart()", "cmdTimerWait(2)", "cmdAudioWaitForOverlay()", "cmdAudioFadeOut(2)"}}));
+}
+
+TEST_F(ShowPlayerTest, ReversedEffectPlaysForwardWhenTheShowGoesBackwards) {
+  Picture("a.jpg");
+  Add("wipe.nfx", kContentEffect).Direction = 1;
+  Picture("b.jpg");
+  bool turned = false;
+  engine_.on_command = [&](const std::string& line) {
+    if (line == "cmdTimerStart()" && !turned) {
+      turned = true;
+      player_.SetPlayCommand(kPlayBack);
+    }
+  };
+  EXPECT_TRUE(Play(2));
+  EXPECT_EQ(engine_.lines(),
+            Join({{"cmdGraphicsSetBackgroundColor(0,0,0)", "cmdGraphicsLoadFile(b.jpg,0,0.5,0.5,0,->,1)",
+                   "cmdEffectsFadeFromColor(1,0,0,0,1.25)", "cmdGraphicsFree(1)", "cmdTimerStart()",
+                   "cmdEffectsLoadFile(wipe.nfx,->,1)", "cmdEffectsGetInfo(1)", "CommandLine(PrintStatus)",
+                   "cmdGraphicsLoadFile(a.jpg,0,0.5,0.5,0,->,1)", "cmdTimerWait(2)", "cmdEffectsPlay(1,1,1)",
+                   "cmdEffectsFree(1)", "cmdGraphicsFree(1)", "cmdTimerStart()", "cmdTimerWait(2)"},
+                  kTrailer}));
+}
+
+TEST_F(ShowPlayerTest, EffectSoundDelayIsStretchedToTheEffectsTime) {
+  struct Case {
+    double delay;
+    const char* overlay;
+  } cases[] = {{0.5, "cmdAudioPlayOverlay(e.wav,0.5,0.5,1)"}, {3.0, "cmdAudioPlayOverlay(e.wav,0.5,0.5,4)"}};
+  for (const Case& c : cases) {
+    items_.clear();
+    test::RecordingEngine engine;
+    RecordingHost host(&engine);
+    ShowPlayer player(&engine, &host);
+    player.set_header_pause_ms(0);
+    Picture("a.jpg");
+    ShowObject& effect = Add("wipe.nfx", kContentEffect);
+    effect.sound_file = Path("e.wav");
+    effect.DelayEnable = true;
+    effect.Delay = c.delay;
+    Picture("b.jpg");
+    PlayRequest request{&items_, &show_};
+    EXPECT_TRUE(player.PlayShowObjects(request));
+    Lines lines = engine.lines();
+    auto wait = std::find(lines.begin(), lines.end(), "cmdTimerWait(2)");
+    ASSERT_NE(wait, lines.end());
+    ASSERT_LT(std::distance(lines.begin(), wait) + 2, std::ptrdiff_t(lines.size()));
+    EXPECT_EQ(wait[1], c.overlay) << c.delay;
+    EXPECT_EQ(wait[2], "cmdEffectsPlay(1,1,1)") << c.delay;
+  }
+}
+
+TEST_F(ShowPlayerTest, FadeSetUpTimeShortensThePendingWait) {
+  Picture("a.jpg");
+  Add("fade.fde", kContentFade);
+  Picture("b.jpg");
+  engine_.fade_setup_seconds = 0.3;
+  EXPECT_TRUE(Play());
+  EXPECT_EQ(engine_.lines(),
+            Join({kStart,
+                  {"cmdGraphicsLoadFile(b.jpg,0,0.5,0.5,0,->,1)", "cmdGetColorFadeFXinfo(1.25)", "cmdTimerWait(1.7)",
+                   "cmdEffectsCrossFade(1,1.25)", "cmdGraphicsFree(1)", "cmdTimerStart()", "cmdTimerWait(2)"},
+                  kTrailer}));
+
+  // A set-up longer than the wait leaves no wait at all.
+  test::RecordingEngine slow;
+  RecordingHost host(&slow);
+  ShowPlayer player(&slow, &host);
+  player.set_header_pause_ms(0);
+  slow.fade_setup_seconds = 2.5;
+  PlayRequest request{&items_, &show_};
+  EXPECT_TRUE(player.PlayShowObjects(request));
+  Lines lines = slow.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("cmdTimerWait"); }),
+            1);
+}
+
+TEST_F(ShowPlayerTest, BlackColoursCutAndEndWithoutAFade) {
+  Add("black.clr", kContentColour);
+  Picture("a.jpg");
+  EXPECT_TRUE(Play());
+  EXPECT_EQ(engine_.lines(),
+            Join({{"cmdGraphicsSetBackgroundColor(0,0,0)", "CommandLine(PrintStatus)", "cmdEffectsCutToColor(0,0,0)",
+                   "cmdTimerStart()", "cmdGraphicsLoadFile(a.jpg,0,0.5,0.5,0,->,1)", "cmdTimerWait(2)",
+                   "cmdEffectsCutToGraphic(1)", "cmdGraphicsFree(1)", "cmdTimerStart()", "cmdTimerWait(2)"},
+                  kTrailer}));
+
+  test::RecordingEngine engine;
+  RecordingHost host(&engine);
+  ShowPlayer player(&engine, &host);
+  player.set_header_pause_ms(0);
+  items_.clear();
+  Add("red.clr", kContentColour);
+  Add("black.clr", kContentColour);
+  PlayRequest request{&items_, &show_};
+  EXPECT_TRUE(player.PlayShowObjects(request));
+  EXPECT_EQ(engine.lines(),
+            (Lines{"cmdGraphicsSetBackgroundColor(0,0,0)", "CommandLine(PrintStatus)",
+                   "cmdEffectsFadeToColor(200,10,20,1.25)", "cmdTimerStart()", "cmdTimerWait(2)",
+                   "cmdEffectsCutToColor(0,0,0)", "cmdTimerStart()", "cmdTimerWait(2)", "cmdAudioWaitForOverlay()",
+                   "cmdAudioFadeOut(2)"}));
+}
+
+TEST_F(ShowPlayerTest, PlayFromIsSilentAndWaitsForEveryCommand) {
+  show_.sound_file = Path("bg.wav");
+  Picture("a.jpg").sound_file = Path("a.wav");
+  Picture("b.jpg");
+  ScriptedUser user(&player_, &engine_, {});
+  EXPECT_TRUE(Play(0, true));
+  EXPECT_EQ(engine_.lines(),
+            (Lines{"cmdGraphicsSetBackgroundColor(0,0,0)", "CommandLine(PrintStatus)",
+                   "cmdGraphicsLoadFile(a.jpg,0,0.5,0.5,0,->,1)", "cmdEffectsFadeFromColor(1,0,0,0,1.25)",
+                   "cmdGraphicsFree(1)", "select(0)", "user(4)", "cmdGraphicsLoadFile(b.jpg,0,0.5,0.5,0,->,1)",
+                   "cmdEffectsCutToGraphic(1)", "cmdGraphicsFree(1)", "select(1)", "user(4)",
+                   "cmdEffectsFadeToColor(0,0,0,1.25)"}));
+}
+
+TEST_F(ShowPlayerTest, WaitForInputHoldsFromTheThirdItemOn) {
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) Picture(name);
+  std::next(items_.begin(), 2)->WaitForInput = true;
+  ScriptedUser user(&player_, &engine_, {});
+  EXPECT_TRUE(Play());
+  auto shown = [](const char* name, bool wait) {
+    Lines lines = {std::string("cmdGraphicsLoadFile(") + name + ",0,0.5,0.5,0,->,1)"};
+    if (wait) lines.push_back("cmdTimerWait(2)");
+    lines.insert(lines.end(), {"cmdEffectsCutToGraphic(1)", "cmdGraphicsFree(1)"});
+    return lines;
+  };
+  EXPECT_EQ(engine_.lines(), Join({kStart, shown("b.jpg", true), {"cmdTimerStart()"}, shown("c.jpg", true),
+                                   {"user(4)"}, shown("d.jpg", false), {"user(4)"}, shown("e.jpg", false),
+                                   {"user(4)"}, kTrailer}));
+}
+
+TEST_F(ShowPlayerTest, HeaderPlaysTheBackgroundSound) {
+  struct Case {
+    bool loop;
+    bool delay_enable;
+    const char* line;
+  } cases[] = {{true, false, "cmdAudioPlayBackground(bg.wav,0.5,0.5,0)"},
+               {false, true, "cmdAudioPlayBackgroundEx(bg.wav,0.5,0.5,1,1)"}};
+  Picture("a.jpg");
+  for (const Case& c : cases) {
+    test::RecordingEngine engine;
+    RecordingHost host(&engine);
+    ShowPlayer player(&engine, &host);
+    player.set_header_pause_ms(0);
+    show_.sound_file = Path("bg.wav");
+    show_.LoopBackgroundAudio = c.loop;
+    show_.DelayEnable = c.delay_enable;
+    show_.ExternalIndex = 3;  // an outside track: no player exists, so the show's sound plays
+    PlayRequest request{&items_, &show_};
+    EXPECT_TRUE(player.PlayShowObjects(request));
+    EXPECT_EQ(engine.lines().at(1), c.line);
+  }
+}
+
+TEST_F(ShowPlayerTest, MissingFilesAreReportedOrReplaced) {
+  Picture("a.jpg");
+  Picture("gone.jpg");
+  EXPECT_FALSE(Play());
+  Lines lines = engine_.lines();
+  EXPECT_EQ(lines.back(), "report(Invalid graphic file:  gone.jpg)");
+  EXPECT_FALSE(player_.failed_on_sound());
+  EXPECT_EQ(player_.cursor_index(), 1);
+
+  test::RecordingEngine engine;
+  RecordingHost host(&engine);
+  ShowPlayer player(&engine, &host);
+  player.set_header_pause_ms(0);
+  player.set_is_player(true);
+  items_.back().sound_file = Path("gone.wav");
+  PlayRequest request{&items_, &show_};
+  EXPECT_TRUE(player.PlayShowObjects(request));
+  lines = engine.lines();
+  EXPECT_EQ(lines[6], "cmdTimerWait(2)");
+  EXPECT_EQ(lines[7], "cmdEffectsCutToColor(0,0,0)");
+  EXPECT_EQ(lines[8], "cmdTimerStart()");
+}
+
+TEST_F(ShowPlayerTest, MissingSoundFailsOnSound) {
+  Picture("a.jpg").sound_file = Path("gone.wav");
+  EXPECT_FALSE(Play());
+  EXPECT_TRUE(player_.failed_on_sound());
+  EXPECT_TRUE(engine_.lines().back().starts_with("queued(1,Invalid audio file:  "));
+}
+
+TEST_F(ShowPlayerTest, AbortEndsAWaitForInputAndARunningEngineWait) {
+  Picture("a.jpg").WaitForInput = true;
+  Picture("b.jpg");
+  std::thread ui([&] {
+    while (!player_.IsPaused()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    player_.SetPlayCommand(kPlayStop);
+    player_.Abort();
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Play());
+  ui.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(engine_.lines().back(), "cmdAbort()");
+
+  test::RecordingEngine engine;
+  RecordingHost host(&engine);
+  ShowPlayer player(&engine, &host);
+  player.set_header_pause_ms(0);
+  engine.timer_wait_blocks = std::chrono::seconds(20);
+  items_.front().WaitForInput = false;
+  std::thread aborter([&] {
+    for (;;) {
+      Lines lines = engine.lines();
+      if (!lines.empty() && lines.back().starts_with("cmdTimerWait")) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    player.Abort();
+  });
+  start = std::chrono::steady_clock::now();
+  PlayRequest request{&items_, &show_};
+  EXPECT_FALSE(player.PlayShowObjects(request));
+  aborter.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(player.IsShowPlaying());
+}
+
+TEST_F(ShowPlayerTest, AbortWhileNothingPlaysDoesNothing) {
+  player_.Abort();
+  EXPECT_TRUE(engine_.lines().empty());
+}
+
+TEST_F(ShowPlayerTest, MasterSettingsAreClamped) {
+  engine_.master_volume = 0.9;
+  player_.AdjustMasterVolume(0.2);
+  EXPECT_EQ(engine_.lines().back(), "cmdAudioSetMasterSettings(1,0.5)");
+  player_.set_audio_available(false);
+  std::size_t count = engine_.lines().size();
+  player_.AdjustMasterBalance(-0.7);
+  EXPECT_EQ(engine_.lines().size(), count);
+}
+
+// ---- Effect step-through ----
+
+class StepThroughTest : public ShowPlayerTest {
+ protected:
+  Lines Step(std::deque<int> script, bool reversed = false, bool a_waits = false) {
+    Picture("a.jpg").WaitForInput = a_waits;
+    Add("wipe.nfx", kContentEffect).Direction = reversed ? 1 : 0;
+    Add("red.clr", kContentColour);
+    ScriptedUser user(&player_, &engine_, std::move(script));
+    PlayRequest request{&items_, &show_};
+    request.single_items = true;
+    request.step_through = true;
+    EXPECT_TRUE(player_.PlayShowObjects(request));
+    Lines frames;
+    for (const std::string& line : engine_.lines())
+      if (line.starts_with("cmdEffectsStepFrame(1,")) frames.push_back(line.substr(22, line.size() - 23));
+    return frames;
+  }
+};
+
+TEST_F(StepThroughTest, NavigationEndsWithNextAndMakesTheIcon) {
+  EXPECT_EQ(Step({kPlayNextPage, kPlayNextPage, kPlayBackPage, kPlayBack, kPlayFirst, kPlayBackPage, kPlayLast,
+                  7, kPlayNext}),
+            (Lines{"15", "25", "30", "20", "19", "0", "0", "30", "30"}));
+  Lines lines = engine_.lines();
+  Lines tail(lines.end() - 8, lines.end());
+  EXPECT_EQ(tail, (Lines{"user(4)", "cmdGraphicsMakeIcon(_picon.bmp,80,60)", "cmdEffectsStepEnd(1)",
+                         "cmdEffectsFree(1)", "cmdGraphicsFree(1)", "cmdTimerWait(2)", "cmdAudioWaitForOverlay()",
+                         "cmdAudioFadeOut(2)"}));
+  EXPECT_EQ(Lines(lines.begin(), lines.begin() + 10),
+            (Lines{"cmdGraphicsLoadFile(a.jpg,0,0.5,0.5,0,->,1)", "cmdEffectsCutToGraphic(1)", "cmdGraphicsFree(1)",
+                   "cmdTimerStart()", "cmdEffectsLoadFile(wipe.nfx,->,1)", "cmdGraphicsLoadColor(200,10,20,->,1)",
+                   "cmdEffectsGetInfo(1)", "cmdEffectsStepBegin(1,1)", "cmdEffectsStepFrame(1,15)", "user(5)"}));
+}
+
+TEST_F(StepThroughTest, ReversedEffectMovesTheOtherWay) {
+  EXPECT_EQ(Step({kPlayBack, kPlayFirst, kPlayBackPage, kPlayNextPage, kPlayStop}, true),
+            (Lines{"15", "16", "30", "30", "20"}));
+  for (const std::string& line : engine_.lines()) EXPECT_FALSE(line.starts_with("cmdGraphicsMakeIcon")) << line;
+}
+
+TEST_F(StepThroughTest, NextMovesAFrameWhileThePictureBeforeWaits) {
+  EXPECT_EQ(Step({kPlayNext, kPlayNext, kPlayStop}, false, true), (Lines{"15", "16", "17"}));
+}
+
+TEST_F(StepThroughTest, WithoutAStoryboardNoIconIsMade) {
+  host_.storyboard = false;
+  EXPECT_EQ(Step({kPlayNext}), (Lines{"15"}));
+  for (const std::string& line : engine_.lines()) EXPECT_FALSE(line.starts_with("cmdGraphicsMakeIcon")) << line;
+}
+
+}  // namespace
+}  // namespace tellarion
