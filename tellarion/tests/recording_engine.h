@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "vireo/engine.h"
+#include "vireo/mode_result.h"
 #include "win/errors.h"
 
 namespace tellarion::test {
@@ -28,6 +29,11 @@ class RecordingEngine final : public IVireoEngine {
   double fade_setup_seconds = 0.0;
   // Timer waits block until cmdAbort (at most this long) when set.
   std::chrono::milliseconds timer_wait_blocks{0};
+  // The display ranking per depth (8, 15, 16), the saved analysis and the audio status.
+  std::array<std::uint32_t, 3> ranks = {2, 1, 1};
+  HRESULT saved_state = 0;
+  HRESULT audio_status = 0;
+  HRESULT initialize_result = 0;
   // Called on the calling thread after each recorded line.
   std::function<void(const std::string&)> on_command;
 
@@ -50,7 +56,10 @@ class RecordingEngine final : public IVireoEngine {
   ULONG AddRef() override { return 1; }
   ULONG Release() override { return 1; }
 
-  HRESULT InitializeAll(HWND) override { return Log("InitializeAll"); }
+  HRESULT InitializeAll(HWND) override {
+    Log("InitializeAll");
+    return initialize_result;
+  }
   HRESULT UninitializeAll() override { return Log("UninitializeAll"); }
   HRESULT _CheckPlayMode(int depth, double*) override { return Log("_CheckPlayMode", depth); }
   HRESULT _InitPlayMode(int depth, int*) override { return Log("_InitPlayMode", depth); }
@@ -151,8 +160,15 @@ class RecordingEngine final : public IVireoEngine {
   HRESULT cmdGraphicsMakeIcon(const char* file, int width, int height) override {
     return Log("cmdGraphicsMakeIcon", Name(file), width, height);
   }
-  HRESULT _GetAudioStatus() override { return 1; }
-  HRESULT _GetModeResults(int, vireo::ModeResult*) override { return E_NOTIMPL; }
+  HRESULT _GetAudioStatus() override {
+    Log("_GetAudioStatus");
+    return audio_status;
+  }
+  HRESULT _GetModeResults(int depth, vireo::ModeResult* result) override {
+    std::size_t index = depth == 8 ? 0 : depth == 15 ? 1 : 2;
+    result->rank = ranks[index];
+    return Log("_GetModeResults", depth);
+  }
   HRESULT cmdAudioPlayBackgroundEx(const char* file, double volume, double balance, double delay,
                                    int flags) override {
     return Log("cmdAudioPlayBackgroundEx", Name(file), volume, balance, delay, flags);
@@ -170,7 +186,10 @@ class RecordingEngine final : public IVireoEngine {
   }
   HRESULT GetRJVinfo(const char*, vireo::RJVFileInfo*) override { return E_NOTIMPL; }
   HRESULT LoadRJVstream(const char*, const char*, void**, int*) override { return E_NOTIMPL; }
-  HRESULT _CheckSavedState() override { return Log("_CheckSavedState"); }
+  HRESULT _CheckSavedState() override {
+    Log("_CheckSavedState");
+    return saved_state;
+  }
   HRESULT About() override { return 0; }
 
   double master_volume = 1.0;

@@ -51,6 +51,17 @@ class ShowPlayer {
   ShowPlayer(IVireoEngine* engine, PlayHost* host);
 
   void set_is_player(bool on) { is_player_ = on; }
+  void set_engine(IVireoEngine* engine) { engine_ = engine; }
+  // Before a play starts: an earlier abort or stop no longer counts.
+  void ResetForPlay() {
+    abort_requested_ = false;
+    play_stopped_ = false;
+  }
+  // When play mode is left: no play and no effect loaded ahead any more.
+  void EndPlay() {
+    show_playing_ = false;
+    effect_handle_ = 0;
+  }
   void set_audio_available(bool on) { audio_available_ = on; }
   // The pause after the show header, in milliseconds.
   void set_header_pause_ms(int ms) { header_pause_ms_ = ms; }

@@ -1,0 +1,54 @@
+// The show-playing thread: enters play mode, plays, leaves play mode and tells the main window,
+// driven by the show state that the user-interface thread and the thread itself write. Only one
+// runs at a time; a play start hands a running one the next play.
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+#include "engineclient/engine_client.h"
+#include "play/show_player.h"
+#include "tellarion/tellarion_show.h"
+
+namespace tellarion {
+
+class ShowThread {
+ public:
+  ShowThread(EngineClient* client, ShowPlayer* player, EngineClientHost* host);
+  // Leaves play mode and ends a running thread (bounded), then joins it.
+  ~ShowThread();
+  ShowThread(const ShowThread&) = delete;
+  ShowThread& operator=(const ShowThread&) = delete;
+
+  // Starts a play of the request's list: a new thread when none runs, else the running one's
+  // next play. False without an engine or when no thread can start.
+  bool PlayShowFrom(const PlayRequest& request);
+  // The stop key while a show plays: ends the engine's running wait or effect at once.
+  void AbortShow();
+
+  int show_state() const { return state_; }
+  void SetShowState(int state) { state_ = state; }
+  bool thread_running() const { return running_; }
+  void set_play_after_initialisation(bool on) { play_after_init_ = on; }
+  void set_stop_after_play(bool on) { stop_after_play_ = on; }
+  void set_end_thread_after_stop(bool on) { end_after_stop_ = on; }
+  // Waits (bounded) until the thread has ended; true when it has.
+  bool WaitUntilEnded(int timeout_ms);
+
+ private:
+  void Run();
+  bool EnginePlayShowFrom();
+
+  EngineClient* client_;
+  ShowPlayer* player_;
+  EngineClientHost* host_;
+  PlayRequest request_;  // written before the state hands it to the thread
+  std::atomic<int> state_{kShowStateInitPlayMode};
+  std::atomic<bool> running_{false};
+  std::atomic<bool> play_after_init_{true};
+  std::atomic<bool> stop_after_play_{true};
+  std::atomic<bool> end_after_stop_{true};
+  std::thread thread_;
+};
+
+}  // namespace tellarion
