@@ -25,6 +25,8 @@ class RecordingEngine final : public IVireoEngine {
   std::uint32_t frame_count = 31;
   double ideal_seconds = 1.0;
   double estimated_seconds = 2.0;
+  std::uint32_t no_source_table = 1;
+  std::uint32_t source_table_flags = 0;
   // The fade estimate: the requested duration comes back as asked.
   double fade_setup_seconds = 0.0;
   // Timer waits block until cmdAbort (at most this long) when set.
@@ -145,7 +147,8 @@ class RecordingEngine final : public IVireoEngine {
     info->frameCount = frame_count;
     info->idealSeconds = ideal_seconds;
     info->estimatedSeconds = estimated_seconds;
-    info->noSourceTable = 1;
+    info->noSourceTable = no_source_table;
+    info->sourceTableFlags = source_table_flags;
     return Log("cmdEffectsGetInfo", efx);
   }
   HRESULT cmdEffectsGetObject(int, void** effect) override {

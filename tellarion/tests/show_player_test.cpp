@@ -1,5 +1,8 @@
 #include "play/show_player.h"
 
+#include "play/preview_items.h"
+#include "stepthrough/step_through_selection.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -458,6 +461,63 @@ TEST_F(StepThroughTest, WithoutAStoryboardNoIconIsMade) {
   host_.storyboard = false;
   EXPECT_EQ(Step({kPlayNext}), (Lines{"15"}));
   for (const std::string& line : engine_.lines()) EXPECT_FALSE(line.starts_with("cmdGraphicsMakeIcon")) << line;
+}
+
+TEST_F(ShowPlayerTest, StepThroughSelection) {
+  Picture("a.jpg");
+  Add("wipe.nfx", kContentEffect);
+  Add("red.clr", kContentColour);
+  Add("fade.fde", kContentFade);
+  Add("wipe.nfx", kContentEffect);
+  const std::string left = "Effect Step Through requires a picture to the left of the effect";
+  const std::string beyond = "Index is beyond end of llObjects";
+  const std::string surrounded = "Effect Step Through requires a DVE surrounded by pictures and/or colors";
+  struct Case {
+    int index;
+    std::string refusal;
+  } cases[] = {{0, left}, {5, beyond}, {9, beyond}, {4, surrounded}, {2, surrounded}, {1, ""}};
+  for (const Case& c : cases) {
+    std::list<ShowObject> items;
+    std::string refusal;
+    EXPECT_EQ(SelectStepThroughItems(items_, c.index, &items, &refusal), c.refusal.empty()) << c.index;
+    EXPECT_EQ(refusal, c.refusal) << c.index;
+    EXPECT_EQ(items.size(), c.refusal.empty() ? 3u : 0u) << c.index;
+  }
+}
+
+TEST_F(ShowPlayerTest, PreviewItemsAndTheEffectPreviewsPlaceholders) {
+  std::list<ShowObject> items;
+  ASSERT_TRUE(MakePreviewItems(kContentEffect, Path("Wipe1.nfx"), "\"C:\\prog\"", &items));
+  EXPECT_EQ(items.front().main_file(), "C:\\prog\\Config\\AWipe.jpg");
+  EXPECT_EQ(items.back().main_file(), "C:\\prog\\Config\\BWipe.jpg");
+  EXPECT_EQ(items.back().Duration, 0.5);
+  ASSERT_TRUE(MakePreviewItems(kContentFade, Path("fade.fde"), "C:\\prog\\", &items));
+  EXPECT_EQ(items.front().main_file(), "C:\\prog\\Config\\ADVE.jpg");
+  ASSERT_TRUE(MakePreviewItems(kContentPicture, Path("a.jpg"), "C:\\prog", &items));
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_TRUE(items.front().WaitForInput);
+  EXPECT_FALSE(MakePreviewItems(kContentSound, Path("a.wav"), "C:\\prog", &items));
+
+  // An effect that reads full pictures swaps the wipe placeholders for the full ones.
+  test::WriteBytes(folder_ / "ADVE.jpg", "x");
+  test::WriteBytes(folder_ / "BDVE.jpg", "x");
+  items_.clear();
+  Picture("AWipe.jpg").Duration = 0.5;
+  Add("wipe.nfx", kContentEffect);
+  Picture("BWipe.jpg").Duration = 0.5;
+  engine_.no_source_table = 0;
+  engine_.source_table_flags = 0x2;
+  ScriptedUser user(&player_, &engine_, {});
+  PlayRequest request{&items_, &show_};
+  request.single_items = true;
+  request.effect_preview = true;
+  EXPECT_TRUE(player_.PlayShowObjects(request));
+  EXPECT_EQ(engine_.lines(),
+            (Lines{"cmdEffectsLoadFile(wipe.nfx,->,1)", "cmdEffectsGetInfo(1)", "CommandLine(PrintStatus)",
+                   "cmdGraphicsLoadFile(ADVE.jpg,0,0.5,0.5,0,->,1)", "cmdEffectsCutToGraphic(1)", "cmdGraphicsFree(1)",
+                   "cmdTimerStart()", "cmdEffectsGetInfo(1)", "cmdGraphicsLoadFile(BDVE.jpg,0,0.5,0.5,0,->,1)",
+                   "cmdTimerWait(0.5)", "cmdEffectsPlay(1,1,1)", "cmdEffectsFree(1)", "cmdGraphicsFree(1)",
+                   "cmdTimerStart()", "cmdTimerWait(0.5)", "cmdAudioWaitForOverlay()", "cmdAudioFadeOut(2)"}));
 }
 
 }  // namespace
