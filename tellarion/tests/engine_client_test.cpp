@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "engineclient/program_engine_host.h"
 #include "engineclient/show_thread.h"
+#include "test_host.h"
 #include "norv/test_support.h"
 #include "recording_engine.h"
 #include "test_paths.h"
@@ -228,6 +230,29 @@ TEST_F(EngineClientTest, NoUsableDepthIsReportedWithoutEnteringPlayMode) {
   EXPECT_FALSE(client.EngineInitPlayMode());
   EXPECT_EQ(engine_.lines().back(), "report(E8100011,All the CheckPlayModes failed)");
   EXPECT_FALSE(client.in_play_mode());
+}
+
+TEST(ProgramEngineHostTest, TheProgramsSettingsAndReportsServeTheClient) {
+  auto folder = norv::test::fresh_dir("engine-host");
+  test::TestHostProgram program(folder);
+  program.settings().SetString("Local DLL Suffix", "D");
+  ProgramEngineHost host(&program);
+  test::RecordingEngine engine;
+  std::string library;
+  EngineClient client(&host, [&](const std::string& path, IVireoEngine** out, HMODULE* module) {
+    library = path;
+    *module = nullptr;
+    *out = &engine;
+    return S_OK;
+  });
+  ASSERT_TRUE(client.EngineStart());
+  EXPECT_EQ(library, program.program_folder() + "vireoD.DLL");
+  EXPECT_EQ(engine.lines().front(), "CommandLine(/ver=1.001 /lds=\"D\")");
+  // A report while the program plays a show waits in the program's queue.
+  program.SetShowEnded(false);
+  std::size_t before = program.queued_report_count();
+  host.QueueReport(HRESULT(0xE8110002u), "TellarionShow::PlayPicture", "Invalid graphic file:  x.jpg");
+  EXPECT_EQ(program.queued_report_count(), before + 1);
 }
 
 // ---- The show-playing thread ----
