@@ -57,8 +57,10 @@ class RecordingHost final : public PlayHost {
 // of the script ("next" when the script is used up) and the record notes it.
 class ScriptedUser {
  public:
-  ScriptedUser(ShowPlayer* player, test::RecordingEngine* engine, std::deque<int> script)
-      : player_(player), engine_(engine), script_(std::move(script)), thread_([this] { Run(); }) {}
+  // With a gate, the user answers only waits that follow a command of that name.
+  ScriptedUser(ShowPlayer* player, test::RecordingEngine* engine, std::deque<int> script, std::string gate = "")
+      : player_(player), engine_(engine), script_(std::move(script)), gate_(std::move(gate)),
+        thread_([this] { Run(); }) {}
   ~ScriptedUser() {
     done_ = true;
     thread_.join();
@@ -67,7 +69,7 @@ class ScriptedUser {
  private:
   void Run() {
     while (!done_) {
-      if (player_->IsPaused()) {
+      if (player_->IsPaused() && Gated()) {
         int command = kPlayNext;
         if (!script_.empty()) {
           command = script_.front();
@@ -79,9 +81,15 @@ class ScriptedUser {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
+  bool Gated() {
+    if (gate_.empty()) return true;
+    Lines lines = engine_->lines();
+    return !lines.empty() && lines.back().starts_with(gate_);
+  }
   ShowPlayer* player_;
   test::RecordingEngine* engine_;
   std::deque<int> script_;
+  std::string gate_;
   std::atomic<bool> done_{false};
   std::thread thread_;
 };
@@ -420,7 +428,7 @@ class StepThroughTest : public ShowPlayerTest {
     Picture("a.jpg").WaitForInput = a_waits;
     Add("wipe.nfx", kContentEffect).Direction = reversed ? 1 : 0;
     Add("red.clr", kContentColour);
-    ScriptedUser user(&player_, &engine_, std::move(script));
+    ScriptedUser user(&player_, &engine_, std::move(script), "cmdEffectsStepFrame");
     PlayRequest request{&items_, &show_};
     request.single_items = true;
     request.step_through = true;

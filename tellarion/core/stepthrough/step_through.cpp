@@ -64,14 +64,15 @@ bool ShowPlayer::StepThroughEffect() {
   StepFrames frames(info.frameCount, reversed);
   bool make_icon = false;
   for (;;) {
+    // Waiting starts before the frame is drawn, so a key pressed while it draws is not lost.
+    play_command_ = kPlayWait;
+    command_pending_ = true;
+    paused_ = true;
     double time = 0.0;
     if (result = engine_->cmdEffectsStepFrame(effect_handle_, frames.frame(), &time); result < 0)
       return fail(result);
     // An abort leaves the effect and graphic to the engine's leaving of play mode.
     if (Stopping()) return NotAborted();
-    play_command_ = kPlayWait;
-    command_pending_ = true;
-    paused_ = true;
     int step = NextPlayStep();
     if (Stopping()) return NotAborted();
     if (step == kPlayStop) break;
