@@ -1,0 +1,85 @@
+#include "package/entry_inflater.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace selfopener {
+
+namespace {
+
+constexpr std::size_t kBlockBytes = 1024000;
+
+HRESULT last_error() {
+  const DWORD error = GetLastError();
+  return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
+}
+
+class InflateStream {
+ public:
+  InflateStream() { ready_ = inflateInit(&stream_) == Z_OK; }
+  InflateStream(const InflateStream&) = delete;
+  InflateStream& operator=(const InflateStream&) = delete;
+  ~InflateStream() {
+    if (ready_) inflateEnd(&stream_);
+  }
+  bool ready() const { return ready_; }
+  z_stream& get() { return stream_; }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+};
+
+}  // namespace
+
+HRESULT InflateEntry(HANDLE package, HANDLE target, const DirectoryEntry& entry, const InflateProgress& progress) {
+  LARGE_INTEGER to{};
+  to.QuadPart = entry.data_position;
+  if (!SetFilePointerEx(package, to, nullptr, FILE_BEGIN)) return last_error();
+  InflateStream inflater;
+  if (!inflater.ready()) return E_FAIL;
+  z_stream& stream = inflater.get();
+  std::vector<Bytef> input(std::min<std::size_t>(entry.compressed_size, kBlockBytes));
+  std::vector<Bytef> output(kBlockBytes);
+  std::uint32_t unread = entry.compressed_size;
+  std::uint64_t written = 0;
+  uLong crc = crc32(0, Z_NULL, 0);
+  int status = Z_OK;
+  while (status != Z_STREAM_END) {
+    if (stream.avail_in == 0) {
+      // The stream must end inside its stated compressed size.
+      if (unread == 0) return E_FAIL;
+      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(unread, input.size()));
+      DWORD got = 0;
+      if (!ReadFile(package, input.data(), want, &got, nullptr)) return last_error();
+      if (got != want) return E_FAIL;
+      unread -= got;
+      stream.next_in = input.data();
+      stream.avail_in = got;
+    }
+    stream.next_out = output.data();
+    stream.avail_out = static_cast<uInt>(output.size());
+    status = inflate(&stream, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END) return E_FAIL;
+    const std::size_t produced = output.size() - stream.avail_out;
+    // Stop as soon as the output passes the stated size: nothing past it reaches the disk.
+    if (written + produced > entry.size) return E_FAIL;
+    if (produced > 0) {
+      DWORD put = 0;
+      if (!WriteFile(target, output.data(), static_cast<DWORD>(produced), &put, nullptr) || put != produced)
+        return last_error();
+      crc = crc32(crc, output.data(), static_cast<uInt>(produced));
+      written += produced;
+      if (progress) progress(written);
+    }
+  }
+  // Bytes after the stream's end would be data the directory does not account for.
+  if (stream.avail_in != 0 || unread != 0) return E_FAIL;
+  if (written != entry.size || crc != entry.checksum) return E_FAIL;
+  if (!SetEndOfFile(target)) return last_error();
+  return S_OK;
+}
+
+}  // namespace selfopener

@@ -1,0 +1,196 @@
+#include "package/unpacker.h"
+
+#include <cstdio>
+
+#include "package/entry_inflater.h"
+#include "package/entry_name.h"
+#include "selfopener/packed_sound.h"
+
+namespace selfopener {
+
+namespace {
+
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() { close(); }
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void close() {
+    if (valid()) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+  void reset(HANDLE handle) {
+    close();
+    handle_ = handle;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+std::string folder_of(const std::string& path) {
+  const auto separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
+bool is_folder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Everything the unpack made, undone in reverse unless it is kept.
+class WrittenFiles {
+ public:
+  WrittenFiles() = default;
+  WrittenFiles(const WrittenFiles&) = delete;
+  WrittenFiles& operator=(const WrittenFiles&) = delete;
+  ~WrittenFiles() {
+    if (kept_) return;
+    for (auto it = files_.rbegin(); it != files_.rend(); ++it) DeleteFileA(it->c_str());
+    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) RemoveDirectoryA(it->c_str());
+  }
+  void add_file(const std::string& path) { files_.push_back(path); }
+  void forget_file(const std::string& path) { std::erase(files_, path); }
+  void add_folder(const std::string& path) { folders_.push_back(path); }
+  void keep() { kept_ = true; }
+
+  // Makes `folder` and every missing folder above it.
+  bool make_folders(const std::string& folder) {
+    if (folder.empty() || is_folder(folder)) return true;
+    const std::string parent = folder_of(folder);
+    if (parent != folder && !parent.empty() && !(parent.size() == 2 && parent[1] == ':') && !make_folders(parent))
+      return false;
+    if (CreateDirectoryA(folder.c_str(), nullptr)) {
+      add_folder(folder);
+      return true;
+    }
+    return GetLastError() == ERROR_ALREADY_EXISTS && is_folder(folder);
+  }
+
+ private:
+  std::vector<std::string> files_;
+  std::vector<std::string> folders_;
+  bool kept_ = false;
+};
+
+struct PlannedFile {
+  const DirectoryEntry* entry;
+  std::string target;
+  std::string staged;
+};
+
+UnpackResult fail(int message, std::string text = {}, DWORD error = 0) {
+  UnpackResult result;
+  result.message = message;
+  result.message_text = std::move(text);
+  result.system_error = error;
+  return result;
+}
+
+// A staging name beside the target that no entry of the package names and no file holds.
+std::string staging_name(const std::string& target, unsigned number, const std::vector<PlannedFile>& plan) {
+  for (unsigned attempt = 0;; ++attempt) {
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".unpacking-%u-%u", number, attempt);
+    std::string name = target + suffix;
+    bool taken = GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+    for (const auto& planned : plan) taken = taken || SameNameIgnoringCase(planned.target, name);
+    if (!taken) return name;
+  }
+}
+
+}  // namespace
+
+UnpackResult UnpackPackage(const UnpackRequest& request) {
+  if (!IsSafeSingleName(request.show_name)) return fail(kMessageCreatingFolders, request.show_name);
+  FileHandle package(CreateFileA(request.package_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_RANDOM_ACCESS, nullptr));
+  if (!package.valid()) return fail(kMessageOpening, {}, GetLastError());
+  PackageDirectory directory;
+  if (const int message = ReadPackageDirectory(package.get(), &directory); message != kMessageNone)
+    return fail(message, {}, message == kMessageScanning ? GetLastError() : 0);
+
+  // Every target is known, and fits, before anything is written.
+  std::vector<PlannedFile> plan;
+  std::string show_path;
+  for (const auto& entry : directory.entries) {
+    std::string target;
+    if (entry.is_installer())
+      target = request.installer_folder + "\\" + entry.name;
+    else if (entry.is_show())
+      target = show_path = request.unpack_folder + "\\" + request.show_name + ".tlv";
+    else
+      target = request.unpack_folder + "\\" + entry.name;
+    // Room for the staging suffix too, so that no name is cut on the way.
+    if (target.size() + 32 > kLongestPath) return fail(kMessageReadingList);
+    for (const auto& planned : plan)
+      if (SameNameIgnoringCase(planned.target, target)) return fail(kMessageReadingList);
+    plan.push_back({&entry, std::move(target), {}});
+  }
+
+  WrittenFiles written;
+  for (const auto& planned : plan)
+    if (!written.make_folders(folder_of(planned.target))) return fail(kMessageCreatingFolders);
+  ULARGE_INTEGER free_bytes{};
+  if (GetDiskFreeSpaceExA(request.unpack_folder.c_str(), &free_bytes, nullptr, nullptr) &&
+      free_bytes.QuadPart < directory.total_size)
+    return fail(kMessageCreatingFile, request.unpack_folder, ERROR_DISK_FULL);
+
+  std::uint64_t done = 0;
+  unsigned number = 0;
+  for (auto& planned : plan) {
+    if (request.between_files) request.between_files();
+    if (request.running && !request.running->load()) {
+      UnpackResult cancelled;
+      cancelled.cancelled = true;
+      return cancelled;
+    }
+    const DirectoryEntry& entry = *planned.entry;
+    planned.staged = staging_name(planned.target, number++, plan);
+    FileHandle target(CreateFileA(planned.staged.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!target.valid()) return fail(kMessageCreatingFile, planned.target, GetLastError());
+    written.add_file(planned.staged);
+    const HRESULT inflated = InflateEntry(package.get(), target.get(), entry, [&](std::uint64_t bytes) {
+      if (request.progress) request.progress(done + bytes, directory.total_size);
+    });
+    if (FAILED(inflated)) return fail(kMessageDecompressing, planned.target);
+    done += entry.size;
+    if (entry.is_packed_sound()) {
+      target.close();
+      const std::string expanded = staging_name(planned.target, number++, plan);
+      written.add_file(expanded);
+      // A file that is no packed sound stays as it came.
+      if (DecodePackedSound(planned.staged, expanded)) {
+        DeleteFileA(planned.staged.c_str());
+        written.forget_file(planned.staged);
+        planned.staged = expanded;
+      } else {
+        written.forget_file(expanded);
+      }
+      target.reset(CreateFileA(planned.staged.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      if (!target.valid()) return fail(kMessageCreatingFile, planned.target, GetLastError());
+    }
+    if (!SetFileTime(target.get(), &entry.time, &entry.time, &entry.time))
+      return fail(kMessageCreatingFile, planned.target, GetLastError());
+  }
+
+  // Every file is whole: move them into place.
+  UnpackResult result;
+  for (const auto& planned : plan) {
+    if (!MoveFileExA(planned.staged.c_str(), planned.target.c_str(), MOVEFILE_REPLACE_EXISTING))
+      return fail(kMessageCreatingFile, planned.target, GetLastError());
+    written.forget_file(planned.staged);
+    written.add_file(planned.target);
+    if (planned.entry->is_installer()) result.installer_files.push_back(planned.target);
+  }
+  written.keep();
+  result.carries_player = directory.carries_player;
+  result.show_path = show_path;
+  return result;
+}
+
+}  // namespace selfopener

@@ -1,0 +1,276 @@
+// Packages written by an independent writer (Python's zlib and struct) are unpacked by the
+// opener program, unattended: good ones byte for byte with their file times, damaged and
+// hostile ones refused with nothing left behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "norv/test_support.h"
+#include "win/file.h"
+#include "win/registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kTime = 0x01D9A5B0C0FFEE00ULL;  // a Windows file time in 2023
+
+struct Entry {
+  std::uint32_t flags;
+  std::string name;
+  std::string data;
+  std::string extra_fields;  // further JSON fields of the entry
+};
+
+std::string hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string pattern(std::size_t size, unsigned seed) {
+  std::string out(size, '\0');
+  unsigned state = seed;
+  for (auto& c : out) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 16);
+  }
+  return out;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> files_under(const fs::path& root) {
+  std::vector<std::string> found;
+  for (const auto& item : fs::recursive_directory_iterator(root))
+    found.push_back(fs::relative(item.path(), root).generic_string() + (item.is_directory() ? "/" : ""));
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A packed sound: 4-bit codes in a PCM-tagged WAVE, as the packager writes them.
+std::string packed_sound(std::size_t code_bytes) {
+  auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [](std::uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+  std::string fmt = u16(1) + u16(1) + u32(8000) + u32(4000) + u16(1) + u16(4);
+  std::string data = pattern(code_bytes, 7);
+  std::string body = "WAVEfmt " + u32(16) + fmt + "data" + u32(std::uint32_t(data.size())) + data;
+  return "RIFF" + u32(std::uint32_t(body.size())) + body;
+}
+
+class UnpackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = norv::test::fresh_dir("unpack");
+    package_ = folder_ / "My Show.exe";
+    out_ = folder_ / "out" / "Shows" / "My Show";
+    temp_ = folder_ / "installer";
+    player_ = folder_ / "player";
+    fs::create_directories(player_);
+    std::ofstream(player_ / "TellarionPlayer") << "#!/bin/sh\n";
+    fs::permissions(player_ / "TellarionPlayer", fs::perms::owner_all);
+    // The player's program file as the registry names it.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Norv\\Wexlo", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    const std::string program = (player_ / "TellarionPlayer.exe").string();
+    RegSetValueExA(key, "TellarionPlayer", 0, REG_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
+                   DWORD(program.size() + 1));
+    RegCloseKey(key);
+    log_ = folder_ / "starts.log";
+    setenv("NORV_PROCESS_LOG", log_.c_str(), 1);
+  }
+  void TearDown() override { unsetenv("NORV_PROCESS_LOG"); }
+
+  void write_package(const std::vector<Entry>& entries, const std::string& extra = {}) {
+    std::string spec = "{\"stub\": 700" + extra + ", \"entries\": [";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const Entry& e = entries[i];
+      spec += (i ? ", " : "") + std::string("{\"flags\": ") + std::to_string(e.flags) + ", \"name_hex\": \"" +
+              hex(e.name) + "\", \"data_hex\": \"" + hex(e.data) + "\", \"time\": " + std::to_string(kTime) +
+              e.extra_fields + "}";
+    }
+    spec += "]}";
+    const fs::path spec_path = folder_ / "spec.json";
+    std::ofstream(spec_path) << spec;
+    const fs::path writer = norv::test::source_dir() / "selfopener/tests/write_package.py";
+    std::string output;
+    ASSERT_EQ(norv::test::run_tool({"/usr/bin/python3", writer.string(), spec_path.string(), package_.string()}, &output),
+              0)
+        << output;
+    fs::remove(spec_path);
+  }
+
+  int unpack(std::string* output = nullptr) {
+    return norv::test::run_tool({(norv::test::bin_dir() / "selfopener").string(), "--unpack", package_.string(),
+                                 "--to", out_.string(), "--temp", temp_.string()},
+                                output);
+  }
+
+  fs::path folder_, package_, out_, temp_, player_, log_;
+};
+
+TEST_F(UnpackTest, UnpacksEveryFileByteForByteWithItsTime) {
+  const std::vector<Entry> entries = {
+      {16, "\\Pictures\\a.jpg", pattern(5000, 1), ""},
+      {16, "\\Pictures\\deep\\b.bmp", pattern(1500000, 2), ""},  // more than one inflate block
+      {32, "\\empty.txt", "", ""},
+      {8, "/Effects/c.rjv", pattern(10, 3), ""},  // "/" separates too
+      {32, "plain.txt", "no leading separator", ""},
+      {1, "\\My Show.tlv", "[Show]\r\nType=1\r\n", ""},
+      {0x4000, "\\T98Unstager.exe", pattern(300, 4), ""},
+  };
+  write_package(entries);
+  std::string output;
+  ASSERT_EQ(unpack(&output), 0) << output;
+  const std::vector<std::pair<fs::path, std::string>> expected = {
+      {out_ / "Pictures/a.jpg", entries[0].data},     {out_ / "Pictures/deep/b.bmp", entries[1].data},
+      {out_ / "empty.txt", ""},                       {out_ / "Effects/c.rjv", entries[3].data},
+      {out_ / "plain.txt", entries[4].data},          {out_ / "My Show.tlv", entries[5].data},
+      {temp_ / "T98Unstager.exe", entries[6].data},
+  };
+  for (const auto& [path, data] : expected) {
+    SCOPED_TRACE(path.string());
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_EQ(read_file(path), data);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME written{};
+    ASSERT_TRUE(GetFileTime(file, nullptr, nullptr, &written));
+    CloseHandle(file);
+    EXPECT_EQ((std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime, kTime);
+  }
+  // No staging file stays beside the targets.
+  EXPECT_EQ(files_under(out_), (std::vector<std::string>{"Effects/", "Effects/c.rjv", "My Show.tlv", "Pictures/",
+                                                         "Pictures/a.jpg", "Pictures/deep/", "Pictures/deep/b.bmp",
+                                                         "empty.txt", "plain.txt"}));
+  EXPECT_EQ(files_under(temp_), (std::vector<std::string>{"T98Unstager.exe"}));
+  // The player starts, not waited for, with the unpacked show (the log doubles backslashes).
+  EXPECT_EQ(read_file(log_), (player_ / "TellarionPlayer").string() + "\t" + out_.string() + "\\\\My Show.tlv\n");
+}
+
+TEST_F(UnpackTest, ExpandsPackedSoundsAndKeepsOtherSounds) {
+  const std::string plain = "RIFF-but-not-a-packed-sound";
+  write_package({{2, "\\Sounds\\packed.wav", packed_sound(101), ""},
+                 {4, "\\Music\\plain.wav", plain, ""},
+                 {1, "\\show.tlv", "[Show]\r\n", ""}});
+  std::string output;
+  ASSERT_EQ(unpack(&output), 0) << output;
+  const std::string expanded = read_file(out_ / "Sounds/packed.wav");
+  ASSERT_GE(expanded.size(), 44u);
+  EXPECT_EQ(expanded[34], 16);                        // bits per sample
+  EXPECT_EQ(expanded.size(), 46u + 101u * 2 * 2);     // two 16-bit samples per code byte
+  EXPECT_EQ(read_file(out_ / "Music/plain.wav"), plain);
+  EXPECT_EQ(files_under(out_), (std::vector<std::string>{"Music/", "Music/plain.wav", "My Show.tlv", "Sounds/",
+                                                         "Sounds/packed.wav"}));
+}
+
+TEST_F(UnpackTest, NoPlayerOnTheMachineIsReportedAfterUnpacking) {
+  fs::remove(player_ / "TellarionPlayer");
+  write_package({{1, "\\show.tlv", "[Show]\r\n", ""}});
+  std::string output;
+  EXPECT_NE(unpack(&output), 0);
+  EXPECT_NE(output.find("You must have the Tellarion Player installed"), std::string::npos) << output;
+  EXPECT_TRUE(fs::exists(out_ / "My Show.tlv"));
+}
+
+struct HostileCase {
+  const char* what;
+  std::vector<Entry> entries;
+  std::string package_fields;
+  const char* message;
+};
+
+std::vector<HostileCase> hostile_cases() {
+  const std::string show = "[Show]\r\n";
+  const Entry good = {16, "\\Pictures\\good.jpg", pattern(3000, 9), ""};
+  const Entry show_entry = {1, "\\show.tlv", show, ""};
+  auto named = [&](std::string name) {
+    return std::vector<Entry>{good, {32, std::move(name), "x", ""}, show_entry};
+  };
+  const char* list = "Error reading archive list";
+  const char* inflating = "Error decompressing file:";
+  return {
+      {"climbs out", named("\\..\\evil.txt"), "", list},
+      {"climbs out deeper", named("\\Pictures\\..\\..\\evil.txt"), "", list},
+      {"network path", named("\\\\server\\share\\evil.txt"), "", list},
+      {"drive letter", named("C:\\evil.txt"), "", list},
+      {"drive-relative", named("\\C:evil.txt"), "", list},
+      {"stream name", named("\\a.txt:hidden"), "", list},
+      {"device name", named("\\Pictures\\NUL.txt"), "", list},
+      {"com port", named("\\com1"), "", list},
+      {"control byte", named(std::string("\\a\x01.txt")), "", list},
+      {"trailing dot", named("\\evil.txt."), "", list},
+      {"empty part", named("\\a\\\\b.txt"), "", list},
+      {"empty name", named(""), "", list},
+      {"over-long name", named("\\" + std::string(300, 'a')), "", list},
+      {"long path", named("\\" + std::string(250, 'a')), "", list},
+      {"duplicate names", {good, {16, "\\PICTURES\\GOOD.JPG", "y", ""}, show_entry}, "", list},
+      {"two show files", {show_entry, good, show_entry}, "", list},
+      {"wrong magic", {good, show_entry}, ", \"magic\": \"NZIQ\"", list},
+      {"zero entries", {good, show_entry}, ", \"count\": 0", list},
+      {"count past the directory", {good, show_entry}, ", \"count\": 4294967295", list},
+      {"count short of the directory", {good, show_entry}, ", \"count\": 1", list},
+      {"back offset forward", {good, show_entry}, ", \"back\": 12", list},
+      {"back offset before the file", {good, show_entry}, ", \"back\": -100000000", list},
+      {"cut in half", {good, {16, "\\Pictures\\big.bmp", pattern(20000, 5), ""}, show_entry}, ", \"cut\": 9000", list},
+      {"data offset past the end", {good, {32, "\\a.txt", "abc", ", \"offset\": 16"}, show_entry}, "", list},
+      {"data inside the stub", {good, {32, "\\a.txt", "abc", ", \"offset\": -100000"}, show_entry}, "", list},
+      {"compressed size past the directory", {good, {32, "\\a.txt", "abc", ", \"compressed\": 5000"}, show_entry}, "", list},
+      {"stated size no stream holds", {good, {32, "\\a.txt", "abc", ", \"size\": 4000000000"}, show_entry}, "", list},
+      {"inflate bomb", {good, {32, "\\bomb.bin", std::string(4 * 1024 * 1024, '\0'), ", \"size\": 1000"}, show_entry},
+       "", inflating},
+      {"stream shorter than stated", {good, {32, "\\a.txt", "abc", ", \"size\": 4"}, show_entry}, "", inflating},
+      {"crc mismatch", {good, {32, "\\a.txt", "abc", ", \"crc\": 12345"}, show_entry}, "", inflating},
+      {"crc of zero", {good, {32, "\\a.txt", "abc", ", \"crc\": 0"}, show_entry}, "", inflating},
+      {"garbled stream", {good, {32, "\\a.bin", pattern(4000, 6), ", \"garble\": true"}, show_entry}, "", inflating},
+      {"bytes after the stream", {good, {32, "\\a.txt", "abc", ", \"extra\": \"00112233\""}, show_entry}, "",
+       inflating},
+  };
+}
+
+TEST_F(UnpackTest, RefusesDamagedAndHostilePackagesLeavingNothing) {
+  for (const HostileCase& hostile : hostile_cases()) {
+    SCOPED_TRACE(hostile.what);
+    fs::remove_all(folder_ / "out");
+    fs::remove_all(temp_);
+    write_package(hostile.entries, hostile.package_fields);
+    std::string output;
+    EXPECT_NE(unpack(&output), 0);
+    EXPECT_NE(output.find(hostile.message), std::string::npos) << output;
+    // Only what the test itself made is there: no target, no staging file, no folder.
+    EXPECT_EQ(files_under(folder_), (std::vector<std::string>{"My Show.exe", "player/", "player/TellarionPlayer"}));
+    EXPECT_FALSE(fs::exists(log_)) << read_file(log_);
+  }
+}
+
+TEST_F(UnpackTest, RefusesBadCommandLines) {
+  const std::string program = (norv::test::bin_dir() / "selfopener").string();
+  EXPECT_EQ(norv::test::run_tool({program}), 2);
+  EXPECT_EQ(norv::test::run_tool({program, "--unpack", package_.string(), "--to", out_.string()}), 2);
+  EXPECT_EQ(norv::test::run_tool({program, "--unpack", package_.string(), "--to", out_.string(), "--temp"}), 2);
+  EXPECT_EQ(norv::test::run_tool({program, "--unpack", (folder_ / "missing.exe").string(), "--to", out_.string(),
+                                  "--temp", temp_.string()}),
+            1);
+  EXPECT_FALSE(fs::exists(out_));
+}
+
+TEST(UnpackStub, BuildCopiesTheProgramAsThePackagersStub) {
+  EXPECT_EQ(read_file(norv::test::bin_dir() / "SelfOpener.bin"), read_file(norv::test::bin_dir() / "selfopener"));
+}
+
+}  // namespace
