@@ -1,0 +1,32 @@
+// Fuzz target for the opener's package directory reader and inflater: the input is a package;
+// its directory is read, and each entry it accepts is inflated into a scratch file, which must
+// then hold exactly the entry's stated size.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "package/entry_inflater.h"
+#include "package/package_directory.h"
+#include "scratch_folder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input = norv::fuzz::write_scratch_file("package.exe", data, size);
+  const std::string output = norv::fuzz::scratch_folder() + "/entry.bin";
+  HANDLE package = CreateFileA(input.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (package == INVALID_HANDLE_VALUE) return 0;
+  selfopener::PackageDirectory directory;
+  if (selfopener::ReadPackageDirectory(package, &directory) == selfopener::kMessageNone) {
+    if (directory.entries.empty()) __builtin_trap();
+    for (const auto& entry : directory.entries) {
+      if (entry.name.empty() || entry.name.find("..") == 0 || entry.name.find(':') != std::string::npos)
+        __builtin_trap();
+      HANDLE target = CreateFileA(output.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      if (target == INVALID_HANDLE_VALUE) break;
+      const HRESULT inflated = selfopener::InflateEntry(package, target, entry, nullptr);
+      CloseHandle(target);
+      if (SUCCEEDED(inflated) && std::filesystem::file_size(output) != entry.size) __builtin_trap();
+    }
+  }
+  CloseHandle(package);
+  return 0;
+}
