@@ -45,12 +45,14 @@ bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 
 }  // namespace
 
+std::string ReadContentFolder() { return read_text(HKEY_LOCAL_MACHINE, kSuiteKey, "Content"); }
+
 PlayerFolder FindPlayerFolder() {
   PlayerFolder result;
   std::string folder = folder_of_program(read_text(HKEY_LOCAL_MACHINE, kSuiteKey, "TellarionPlayer"));
   if (folder.empty()) folder = folder_of_program(read_text(HKEY_CLASSES_ROOT, "ShowFile\\shell\\open\\command", ""));
   if (folder.empty()) {
-    const std::string content = read_text(HKEY_LOCAL_MACHINE, kSuiteKey, "Content");
+    const std::string content = ReadContentFolder();
     if (!content.empty() && std::isalpha(static_cast<unsigned char>(content[0]))) {
       folder = kDefaultPlayerFolder;
       folder[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(content[0])));

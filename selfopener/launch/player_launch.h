@@ -12,6 +12,9 @@ struct PlayerFolder {
   bool found = false;  // named by the registry, not the default
 };
 
+// HKLM "SOFTWARE\Norv\Wexlo" "Content": the content root, empty when it is not recorded.
+std::string ReadContentFolder();
+
 // The player's folder from HKLM "SOFTWARE\Norv\Wexlo" "TellarionPlayer", else the show file
 // association's command, else the "Content" drive's program folder; else the default on C:.
 PlayerFolder FindPlayerFolder();

@@ -1,4 +1,5 @@
-// The packaged-show opener. Unattended: `--unpack PACKAGE --to OUTDIR --temp INSTALLERDIR`
+// The packaged-show opener. Without arguments it asks where to unpack its own file in its
+// dialog. Unattended: `--unpack PACKAGE --to OUTDIR --temp INSTALLERDIR`
 // unpacks the show into OUTDIR and the player's installer into INSTALLERDIR, runs that
 // installer and starts the player with the show, and writes nothing anywhere else. It exits
 // non-zero on a damaged or unsafe package, leaving no file of it behind.
@@ -7,9 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "dialog/opener_dialog.h"
 #include "launch/player_launch.h"
 #include "package/unpacker.h"
+#include "win/com.h"
 #include "win/errors.h"
+#include "win/module.h"
+#include "win/resource.h"
+#include "win/user.h"
 
 namespace {
 
@@ -70,7 +76,31 @@ int unpack_unattended(const std::string& package, const std::string& out, const 
 
 }  // namespace
 
+// DirectDraw must be there for the player; its library is only looked for.
+bool check_direct_x(const selfopener::SelfOpener& opener) {
+  if (HMODULE library = LoadLibraryA("ddraw.dll")) {
+    FreeLibrary(library);
+    return true;
+  }
+  selfopener::ShowOpenerError(opener, 9, {}, 0);
+  return false;
+}
+
+int run_dialog() {
+  if (FAILED(CoInitialize(nullptr))) return 0;
+  {
+    selfopener::SelfOpener opener;
+    opener.instance = GetModuleHandleA(nullptr);
+    if (check_direct_x(opener))
+      DialogBoxParamA(opener.instance, MAKEINTRESOURCEA(selfopener::kDialogId), nullptr, selfopener::SelfOpenerDialogProc,
+                      reinterpret_cast<LPARAM>(&opener));
+  }
+  CoUninitialize();
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 1) return run_dialog();
   std::string package, out, temp;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];

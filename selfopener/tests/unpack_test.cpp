@@ -260,7 +260,6 @@ TEST_F(UnpackTest, RefusesDamagedAndHostilePackagesLeavingNothing) {
 
 TEST_F(UnpackTest, RefusesBadCommandLines) {
   const std::string program = (norv::test::bin_dir() / "selfopener").string();
-  EXPECT_EQ(norv::test::run_tool({program}), 2);
   EXPECT_EQ(norv::test::run_tool({program, "--unpack", package_.string(), "--to", out_.string()}), 2);
   EXPECT_EQ(norv::test::run_tool({program, "--unpack", package_.string(), "--to", out_.string(), "--temp"}), 2);
   EXPECT_EQ(norv::test::run_tool({program, "--unpack", (folder_ / "missing.exe").string(), "--to", out_.string(),
