@@ -1,0 +1,189 @@
+#include "program/player_program.h"
+
+#include <memory>
+
+#include "chooser/show_chooser.h"
+#include "tellarion/show_object.h"
+#include "tellarion/tellarion_show.h"
+#include "win/com.h"
+#include "win/crt.h"
+#include "win/resource.h"
+#include "win/shlobj.h"
+#include "win/storage.h"
+#include "win/unknown.h"
+#include "win/user.h"
+#include "win/user_constants.h"
+#include "window/player_window.h"
+
+namespace tellarionplayer {
+
+namespace {
+
+constexpr UINT kCaptionString = 1;
+constexpr UINT kMissingShowString = 1025;
+constexpr HRESULT kMissingContent = static_cast<HRESULT>(0xE8110001u);
+constexpr int kReadAccess = 4;
+
+int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
+int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
+
+}  // namespace
+
+TellarionPlayerProgram::TellarionPlayerProgram(const tellarion::StartValues& start)
+    : ProgramBase(start, "TELLARIONPLAYER.EXE", 1, 1, 0) {
+  walk_.show_path = CommandLineShowPath(start.command_line ? start.command_line : "");
+  walk_.play_once = true;
+  walk_.repeat = false;
+  walk_.selected_count = 0;
+  set_close_after_show(false);
+}
+
+TellarionPlayerProgram::~TellarionPlayerProgram() { BindPlayerShowControls(nullptr); }
+
+bool TellarionPlayerProgram::Initialize() {
+  PlayerWindow window(this);
+  if (!window.Prepare()) return false;
+  if (previous_instance() == nullptr) window.RegisterClass();
+  return true;
+}
+
+bool TellarionPlayerProgram::SetShowPath(const char* path) {
+  walk_.show_path = path ? path : "";
+  show()->SetShowFileName(walk_.show_path.c_str());
+  return true;
+}
+
+bool TellarionPlayerProgram::PlayShowFrom(std::int32_t start_index, std::int32_t flag) {
+  return ProgramBase::PlayShowFrom(start_index, flag);
+}
+
+bool TellarionPlayerProgram::ShowEnded() {
+  ProgramBase::ShowEnded();
+  return true;
+}
+
+HRESULT TellarionPlayerProgram::ResolveShortcut(const char* shortcut_path, std::string* target) {
+  target->clear();
+  IShellLinkA* link = nullptr;
+  HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                    reinterpret_cast<void**>(&link));
+  if (FAILED(result)) return result;
+  IPersistFile* file = nullptr;
+  result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+  if (SUCCEEDED(result)) {
+    // Shortcut paths are the system's narrow text; each byte widens to one character.
+    std::u16string wide;
+    for (const char* c = shortcut_path; *c != '\0'; ++c) wide.push_back(static_cast<unsigned char>(*c));
+    result = file->Load(wide.c_str(), 0);
+    if (SUCCEEDED(result)) result = link->Resolve(main_hwnd(), SLR_NO_UI);
+    char path[MAX_PATH] = {};
+    if (SUCCEEDED(result)) result = link->GetPath(path, MAX_PATH, nullptr, 0);
+    if (SUCCEEDED(result)) *target = path;
+    file->Release();
+  }
+  link->Release();
+  return result;
+}
+
+void TellarionPlayerProgram::PlaceWindow(bool topmost, bool full_screen) {
+  HWND window = main_hwnd();
+  if (window == nullptr) return;
+  if (full_screen) {
+    SetWindowPos(window, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, ScreenWidth(), ScreenHeight(),
+                 topmost ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
+  } else {
+    SetWindowPos(window, HWND_NOTOPMOST, (ScreenWidth() - 400) / 2 - 100, (ScreenHeight() - 80) / 2 - 100, 400,
+                 80, SWP_HIDEWINDOW);
+  }
+}
+
+bool TellarionPlayerProgram::ChooseShows(ShowPathList* list, int* selected_count) {
+  PlaceWindow(false, false);
+  show()->SetLastResult(0);
+  keep_on_top_ = false;
+  const bool chosen = RunShowChooser(*this, list, selected_count);
+  keep_on_top_ = true;
+  return chosen;
+}
+
+std::optional<std::string> TellarionPlayerProgram::Locate(const std::string& entry) {
+  FileProbe probe;
+  probe.readable = [](const std::string& path) { return _access(path.c_str(), kReadAccess) == 0; };
+  probe.resolve_shortcut = [this](const std::string& path) -> std::optional<std::string> {
+    std::string target;
+    if (FAILED(ResolveShortcut(path.c_str(), &target)) || target.empty()) return std::nullopt;
+    return target;
+  };
+  return LocateShow(entry, shows_folder(), probe);
+}
+
+void TellarionPlayerProgram::ShowMissing(const std::string& entry) {
+  const std::string body = MissingShowMessage(LoadText(kMissingShowString), entry);
+  const std::string caption = LoadText(kCaptionString);
+  tellarion::MessageBoxWindow box(nullptr, body.c_str(), caption.c_str(), MB_OK);
+}
+
+bool TellarionPlayerProgram::PrepareShow(const std::string& path, int selected_count) {
+  show()->SetShowFileName(path.c_str());
+  show()->ReadShowFile();
+  if (selected_count <= 1) {
+    if (!show()->CheckAllFiles() &&
+        !ReportError(kMissingContent, "TellarionPlayerProgram::Run", "tellarionplayer", __LINE__, nullptr, true,
+                     true, false)) {
+      return false;
+    }
+  } else if (tellarion::ShowObject* whole = show()->GetShowObject()) {
+    whole->SetBoolProperty(tellarion::property::kLoop, false);
+  }
+  return true;
+}
+
+int TellarionPlayerProgram::PlayPreparedShow() {
+  // The engine client and the show-playing thread put the read show on the screen; until the
+  // show core carries them the show ends as soon as it is read.
+  keep_on_top_ = true;
+  PlaceWindow(true, true);
+  AppendLogLine("TellarionPlayer: read " + walk_.show_path + " (" + std::to_string(show()->GetObjectCount()) +
+                " items); the show core has no show-playing thread to play it");
+  return 0;
+}
+
+void TellarionPlayerProgram::ResetAbort() {}
+bool TellarionPlayerProgram::IsAborted() { return false; }
+bool TellarionPlayerProgram::LastResultFailed() { return show()->GetLastResult() < 0; }
+bool TellarionPlayerProgram::IsInPlayMode() { return show()->IsInPlayMode(); }
+void TellarionPlayerProgram::StopPlayMode() { show()->SetShowState(tellarion::kShowStateStopPlayMode); }
+void TellarionPlayerProgram::EndShowThread() { show()->SetShowState(tellarion::kShowStateExit); }
+
+bool TellarionPlayerProgram::StartEngine() { return true; }
+
+bool TellarionPlayerProgram::Run() {
+  exit_code_ = 0;
+  if (!is_set_up() && !Setup()) return false;
+  auto window = std::make_unique<PlayerWindow>(this);
+  if (!window->Prepare()) return false;
+  window->Create();
+  main_window_ = std::move(window);
+  keep_on_top_ = true;
+  PlaceWindow(false, true);
+  if (!StartEngine()) {
+    PlaceWindow(false, false);
+    FlushQueuedReports(true);
+    return false;
+  }
+  show()->SetShowState(tellarion::kShowStateIdle);
+  show()->SetLastResult(0);
+  walk_.selected_count = 0;
+  SetTimer(main_hwnd(), 0, 10, nullptr);
+  const bool chosen = WalkPlayLists(walk_, *this);
+  KillTimer(main_hwnd(), 0);
+  if (!chosen) {
+    main_window_.reset();
+    return false;
+  }
+  exit_code_ = walk_.exit_code;
+  main_window_.reset();
+  return true;
+}
+
+}  // namespace tellarionplayer

@@ -1,0 +1,55 @@
+// TellarionPlayerProgram: the program a person who received a show uses to watch it. Named on
+// the command line, one show plays once and the program ends; with no show named, the chooser
+// asks for shows until it is cancelled.
+#pragma once
+
+#include <string>
+
+#include "program/play_walk.h"
+#include "tellarion/program_base.h"
+
+namespace tellarionplayer {
+
+class TellarionPlayerProgram : public tellarion::ProgramBase, private WalkHooks {
+ public:
+  explicit TellarionPlayerProgram(const tellarion::StartValues& start);
+  ~TellarionPlayerProgram() override;
+
+  bool Initialize() override;
+  bool Run() override;
+  bool PlayShowFrom(std::int32_t start_index, std::int32_t flag) override;
+  bool ShowEnded() override;
+  HRESULT ResolveShortcut(const char* shortcut_path, std::string* target) override;
+
+  bool IsPlayOnce() const { return walk_.play_once; }
+  bool SetShowPath(const char* path);
+  bool repeat() const { return walk_.repeat; }
+  void set_repeat(bool on) { walk_.repeat = on; }
+  const std::string& show_path() const { return walk_.show_path; }
+
+  // The keep-on-top flag the window reads while it is placed.
+  bool IsKeptOnTop() const { return keep_on_top_; }
+
+ private:
+  // WalkHooks
+  bool ChooseShows(ShowPathList* list, int* selected_count) override;
+  std::optional<std::string> Locate(const std::string& entry) override;
+  void ShowMissing(const std::string& entry) override;
+  bool PrepareShow(const std::string& path, int selected_count) override;
+  int PlayPreparedShow() override;
+  void ResetAbort() override;
+  bool IsAborted() override;
+  bool LastResultFailed() override;
+  bool IsInPlayMode() override;
+  void StopPlayMode() override;
+  void EndShowThread() override;
+  void SetShowPath(const std::string& path) override { SetShowPath(path.c_str()); }
+
+  bool StartEngine();
+  void PlaceWindow(bool topmost, bool full_screen);
+
+  WalkState walk_;
+  bool keep_on_top_ = false;
+};
+
+}  // namespace tellarionplayer

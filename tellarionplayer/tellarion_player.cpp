@@ -1,0 +1,29 @@
+// The player's entry point. The arguments are joined back into the one command-line tail the
+// program reads as a single show path.
+#include <memory>
+#include <string>
+
+#include "program/player_program.h"
+#include "win/module.h"
+
+namespace {
+
+int PlayerMain(HINSTANCE instance, const char* command_line) {
+  tellarion::StartValues start;
+  start.instance = instance;
+  start.command_line = command_line;
+  auto program = std::make_unique<tellarionplayer::TellarionPlayerProgram>(start);
+  if (program->Initialize() && program->Setup()) program->Run();
+  return program->exit_code();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return PlayerMain(GetModuleHandleA(nullptr), tail.c_str());
+}
