@@ -1,28 +1,83 @@
 #!/usr/bin/env bash
-# Installs the packages, builds the suite and runs its main job.
+# The suite's main job: installs the packages, builds the suite and plays the demo show with the
+# player. With a reachable display the show plays full screen with sound; without one it plays
+# headless on the virtual clock and every presented frame and the sound go to a folder named at
+# the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 bash tools/install-packages.sh
-export CCACHE_BASEDIR="$(pwd)"
+export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
-build=build/release
+build=build/demo
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORV_TESTS=OFF
 cmake --build "$build" -j "$(nproc)"
+bin="$root/$build/bin"
 # Register every in-process server of the program folder, as the installer does.
-if [ -x "$build/bin/regsvr32" ]; then
-  for server in "$build"/bin/*.so; do
+if [ -x "$bin/regsvr32" ]; then
+  for server in "$bin"/*.so; do
     [ -e "$server" ] || continue
     case "$(basename "$server")" in libnorv_*) continue ;; esac
-    if "$build/bin/regsvr32" /s "$server"; then
-      echo "Registered $(basename "$server")"
-    else
-      echo "Could not register $(basename "$server")"
-    fi
+    "$bin/regsvr32" /s "$server" || echo "Could not register $(basename "$server")"
   done
 fi
-if [ -x "$build/bin/tellarionplayer" ] && [ -f content/demo/demo.shw ]; then
-  exec "$build/bin/tellarionplayer" content/demo/demo.shw
+player="$bin/TellarionPlayer"
+if [ ! -x "$player" ]; then
+  echo "The show player was not built; the programs in $bin:"
+  ls "$bin"
+  exit 1
 fi
-echo "Built into $build/bin:"
-ls "$build/bin"
-echo "The show player is not built yet; the libraries and tools above are in place."
+
+out="$root/build/demo-output"
+rm -rf "$out"
+mkdir -p "$out/frames"
+
+# The demo show the content build puts into the program folder; without it, a small show of
+# three generated pictures over a generated tone, made in the output folder.
+show=$(find "$bin" -iname 'demo*.tlv' -print -quit 2>/dev/null || true)
+if [ -z "$show" ]; then
+  mkdir -p "$out/show/Pics"
+  for colour in red green blue; do convert -size 640x480 "xc:$colour" "$out/show/Pics/$colour.jpg"; done
+  sox -n -r 22050 -b 16 -c 1 "$out/show/tone.wav" synth 3 sine 440 vol 0.3
+  {
+    printf '[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\nSoundFilename=tone.wav\nType=1\n'
+    index=0
+    for colour in red green blue; do
+      printf '\n[Object %d]\nDuration=1.000000\nDurationEnable=true\nFilename=Pics\\%s.jpg\nType=2\n' "$index" "$colour"
+      index=$((index + 1))
+    done
+  } > "$out/show/three.tlv"
+  show="$out/show/three.tlv"
+  echo "No demo show in $bin; playing a generated three-picture show instead."
+fi
+
+log="$bin/TellarionLog.txt"
+rm -f "$log"
+status=0
+if [ "${NORV_DISPLAY:-}" != headless ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "Playing $show full screen (Escape stops it)."
+  "$player" "$show" || status=$?
+  mode="on the desktop"
+else
+  echo "No display: playing $show headless on the virtual clock."
+  NORV_DISPLAY=headless NORV_CLOCK=virtual NORV_CAPTURE="$out/frames" NORV_AUDIO="file:$out/sound.wav" \
+    "$player" "$show" || status=$?
+  mode="headless"
+fi
+
+echo "Played $show $mode; the player exited with $status."
+[ -f "$log" ] && grep '^TellarionPlayer:' "$log" || true
+if [ "$mode" = headless ]; then
+  frames=$(find "$out/frames" -name '*.png' | wc -l)
+  echo "Output folder: $out"
+  echo "  frames presented: $frames (in $out/frames)"
+  if [ -s "$out/sound.wav" ]; then
+    echo "  sound: $out/sound.wav ($(stat -c %s "$out/sound.wav") bytes)"
+  else
+    echo "  sound: none recorded"
+  fi
+  if [ "$frames" -eq 0 ]; then
+    echo "The player read the show, but this build has no engine client and show-playing thread to put it on the screen."
+  fi
+fi
+exit "$status"
