@@ -1,0 +1,59 @@
+// The player program run as a person runs it, headless: a show named on the command line is
+// read and walked once and the program ends with 0; a show that does not exist gets its message
+// (answered headless by its button) and no play.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "norv/test_support.h"
+
+namespace tellarionplayer {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlayerRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = norv::test::fresh_dir("player");
+    // The player keeps its log in its program folder: each test runs its own copy.
+    player_ = folder_ / "TellarionPlayer";
+    fs::copy_file(norv::test::bin_dir() / "TellarionPlayer", player_);
+  }
+  std::string Log() const {
+    std::ifstream in(folder_ / "TellarionLog.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+  }
+  fs::path folder_, player_;
+};
+
+TEST_F(PlayerRunTest, ACommandLineShowIsReadAndTheProgramEnds) {
+  std::string show = "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\nType=1\n";
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".bmp";
+    Write(folder_ / "Show Folder" / "Pics" / name, "BM");
+    show += "\n[Object " + std::to_string(i) + "]\nFilename=Pics\\" + name + "\nType=2\n";
+  }
+  const fs::path show_path = folder_ / "Show Folder" / "three.tlv";
+  Write(show_path, show);
+  // The path has a blank: the whole tail is one path, as the arguments come joined.
+  EXPECT_EQ(norv::test::run_tool({player_.string(), (folder_ / "Show").string(), "Folder/three.tlv"}), 0);
+  EXPECT_NE(Log().find("read " + show_path.string() + " (3 items)"), std::string::npos) << Log();
+}
+
+TEST_F(PlayerRunTest, AMissingShowGetsItsMessageAndNothingPlays) {
+  EXPECT_EQ(norv::test::run_tool({player_.string(), (folder_ / "gone.tlv").string()}), 0);
+  EXPECT_EQ(Log().find("read "), std::string::npos) << Log();
+}
+
+}  // namespace
+}  // namespace tellarionplayer
