@@ -2,17 +2,9 @@
 
 #include "program/player_program.h"
 #include "win/user.h"
+#include "window/player_commands.h"
 
 namespace tellarionplayer {
-
-namespace {
-
-constexpr UINT kFirstKeyMessage = 0x100;
-constexpr UINT kLastKeyMessage = 0x108;
-constexpr UINT kFirstMouseMessage = 0x200;
-constexpr UINT kLastMouseMessage = 0x209;
-
-}  // namespace
 
 bool RunShowChooser(TellarionPlayerProgram& program, ShowPathList* list, int* selected_count) {
   // Keys and clicks meant for a show must not reach the dialog.

@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 
+#include "tellarion/tellarion_show.h"
+
 namespace tellarionplayer {
 
 enum PlayerCommand : int {
@@ -19,15 +21,19 @@ enum PlayerCommand : int {
   kCommandBack = 1164,
 };
 
-// The codes the player hands the show's user input.
-enum ShowInputKind : int {
-  kInputFirst = 0,
-  kInputBack = 2,
-  kInputHold = 3,
-  kInputNext = 4,
-  kInputLast = 6,
-  kInputAbort = 11,
-};
+// The codes the player hands the show's user input are the show's play commands.
+inline constexpr int kInputFirst = tellarion::kPlayFirst;
+inline constexpr int kInputBack = tellarion::kPlayBack;
+inline constexpr int kInputHold = tellarion::kPlayWait;
+inline constexpr int kInputNext = tellarion::kPlayNext;
+inline constexpr int kInputLast = tellarion::kPlayLast;
+inline constexpr int kInputAbort = tellarion::kPlayStop;
+
+// The key and mouse messages a thread's queue is cleared of before a dialog or a repeated key.
+inline constexpr unsigned kFirstKeyMessage = 0x100;
+inline constexpr unsigned kLastKeyMessage = 0x108;
+inline constexpr unsigned kFirstMouseMessage = 0x200;
+inline constexpr unsigned kLastMouseMessage = 0x209;
 
 struct AcceleratorEntry {
   std::uint16_t virtual_key;

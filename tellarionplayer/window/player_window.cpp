@@ -12,8 +12,6 @@ namespace tellarionplayer {
 namespace {
 
 constexpr WPARAM kScreenSaveCommand = 0xF140;
-constexpr UINT kFirstKeyMessage = 0x100;
-constexpr UINT kLastKeyMessage = 0x108;
 constexpr LPARAM kEscapeDownBits = 0x40000001;
 constexpr LPARAM kEscapeUpBits = static_cast<LPARAM>(0xC0000001u);
 
