@@ -1,5 +1,6 @@
 #include "window/player_window.h"
 
+#include "chooser/chooser_hook.h"
 #include "program/player_program.h"
 #include "tellarion/tellarion_show.h"
 #include "win/gdi.h"
@@ -96,6 +97,9 @@ LRESULT CALLBACK PlayerWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
       DestroyWindow(hwnd);
       return 0;
     case WM_SETCURSOR: return 1;
+    case WM_DISPLAYCHANGE:
+      EnumWindows(&CenterChooserDialog, lparam);
+      return 0;
     case WM_WINDOWPOSCHANGING:
       if (program->IsKeptOnTop() && lparam != 0) reinterpret_cast<WINDOWPOS*>(lparam)->hwndInsertAfter = HWND_TOP;
       return 0;
