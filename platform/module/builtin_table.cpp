@@ -14,6 +14,7 @@ struct BuiltinModule {
   std::string name;
   std::map<std::string, FARPROC, std::less<>> exports;
   std::set<std::string, std::less<>> hidden;
+  bool (*present)() = nullptr;
 };
 
 namespace {
@@ -60,6 +61,15 @@ BuiltinModule* find_builtin(std::string_view file_name) {
 
 std::string builtin_name(const BuiltinModule& module) { return module.name; }
 
+bool builtin_present(const BuiltinModule& module) {
+  bool (*present)() = nullptr;
+  {
+    std::lock_guard guard(table().lock);
+    present = module.present;
+  }
+  return present == nullptr || present();
+}
+
 FARPROC builtin_export(const BuiltinModule& module, std::string_view name) {
   auto& t = table();
   std::lock_guard guard(t.lock);
@@ -80,6 +90,13 @@ void add_exports(std::string_view module, std::initializer_list<Export> exports)
   BuiltinModule* target = norv::platform::modules::find_by_name(t, norv::platform::modules::upper(module));
   if (!target) return;
   for (const auto& e : exports) target->exports[e.name] = e.proc;
+}
+
+void set_presence(std::string_view module, bool (*present)()) {
+  auto& t = norv::platform::modules::table();
+  std::lock_guard guard(t.lock);
+  if (BuiltinModule* target = norv::platform::modules::find_by_name(t, norv::platform::modules::upper(module)))
+    target->present = present;
 }
 
 void add_classes(std::string_view module, std::initializer_list<CLSID> classes) {

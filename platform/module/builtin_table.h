@@ -16,6 +16,9 @@ struct BuiltinModule;
 BuiltinModule* find_builtin(std::string_view file_name);
 // Its upper-case name ("DDRAW").
 std::string builtin_name(const BuiltinModule& module);
+// Whether the module can be loaded now (its presence rule, if any, says so). Runs the rule
+// without the table's lock held.
+bool builtin_present(const BuiltinModule& module);
 // An export, or null when missing or hidden.
 FARPROC builtin_export(const BuiltinModule& module, std::string_view name);
 

@@ -100,8 +100,14 @@ bool attach(void* handle) {
 
 HMODULE load_module(std::string_view windows_name, const void* caller_address) {
   auto& t = table();
+  BuiltinModule* builtin = find_builtin(windows_name);
+  // The presence rule may read the registry: it runs before the table is locked.
+  if (builtin && !builtin_present(*builtin)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
   std::lock_guard guard(t.lock);
-  if (BuiltinModule* builtin = find_builtin(windows_name)) {
+  if (builtin) {
     ++t.builtins[builtin];
     return reinterpret_cast<HMODULE>(builtin);
   }

@@ -157,7 +157,9 @@ TEST(Modules, BuiltInModulesWithHideableExports) {
     EXPECT_NE(GetProcAddress(ddraw, "DirectDrawCreate"), nullptr);
     FreeLibrary(ddraw);
   }
-  for (const char* module : {"DSOUND", "DINPUT", "MAPI32", "TAPI32", "VERSION", "MSVCRT"}) {
+  // MAPI32 and TAPI32 load only while their part of the system is there (the mail and telephony
+  // tests cover that).
+  for (const char* module : {"DSOUND", "DINPUT", "VERSION", "MSVCRT", "KERNEL32", "USER32", "GDI32", "SHELL32"}) {
     HMODULE loaded = LoadLibraryA((std::string(module) + ".dll").c_str());
     EXPECT_NE(loaded, nullptr) << module;
     char file[MAX_PATH];

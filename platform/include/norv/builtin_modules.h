@@ -31,6 +31,14 @@ struct Exports {
   Exports(std::string_view module, std::initializer_list<Export> exports) { add_exports(module, exports); }
 };
 
+// Whether a built-in module that stands for an optional part of the system can be loaded now
+// (a module without a rule always can). LoadLibraryA of an absent one fails with
+// ERROR_MOD_NOT_FOUND; one already loaded stays usable.
+void set_presence(std::string_view module, bool (*present)());
+struct Presence {
+  Presence(std::string_view module, bool (*present)()) { set_presence(module, present); }
+};
+
 // Classes that a built-in module serves (through its DllGetClassObject export): creation by class
 // identifier finds them when the registry names no library for them, as the system's own
 // registration would.
