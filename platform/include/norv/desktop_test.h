@@ -39,6 +39,15 @@ void type_text(std::string_view text);
 // files gets WM_DROPFILES. False when none does.
 bool drop_files(int x, int y, const std::vector<std::string>& host_paths);
 
+// Files dragged in from outside the process (host paths), driven step by step: the window with a
+// drop target under each screen point gets DragEnter, DragOver for every move, DragLeave when the
+// pointer leaves it, and Drop. Each returns the effect the target answered (DROPEFFECT_NONE
+// where no target is). drag_enter starts a new drag (ending one still going).
+DWORD drag_enter(int x, int y, const std::vector<std::string>& host_paths, DWORD key_state = MK_LBUTTON);
+DWORD drag_over(int x, int y, DWORD key_state = MK_LBUTTON);
+void drag_leave();
+DWORD drag_drop(int x, int y, DWORD key_state = 0);
+
 // Dispatches the calling thread's messages (with TranslateMessage) until none, no paint and no
 // due timer is left. Stops at WM_QUIT, which stays queued. Returns how many it dispatched.
 int run_until_idle();

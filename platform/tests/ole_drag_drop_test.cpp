@@ -1,0 +1,203 @@
+// OLE drag and drop: registration, files dragged in from outside moving from target to target,
+// the dropped files read back from CF_HDROP, and drags started in the process.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "kernel/files/path_map.h"
+#include "norv/desktop_test.h"
+#include "norv/test_support.h"
+#include "ole/drag_drop.h"
+#include "user_test_support.h"
+#include "win/ole.h"
+#include "win/memory.h"
+#include "win/shellapi.h"
+
+namespace {
+
+struct Call {
+  std::string target, kind;
+  LONG x = 0, y = 0;
+  DWORD keys = 0;
+  std::vector<std::string> files;
+  bool operator==(const Call&) const = default;
+};
+
+std::vector<Call>& calls() {
+  static std::vector<Call> log;
+  return log;
+}
+
+std::vector<std::string> files_of(IDataObject* data) {
+  FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  std::vector<std::string> files;
+  if (data->GetData(&format, &medium) != S_OK) return files;
+  auto drop = reinterpret_cast<HDROP>(medium.hGlobal);
+  UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    char name[MAX_PATH];
+    DragQueryFileA(drop, i, name, MAX_PATH);
+    files.emplace_back(name);
+  }
+  ReleaseStgMedium(&medium);
+  EXPECT_EQ(medium.tymed, TYMED_NULL);
+  return files;
+}
+
+class Target final : public IDropTarget {
+ public:
+  Target(std::string name, DWORD answer) : name_(std::move(name)), answer_(answer) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid != IID_IUnknown && riid != IID_IDropTarget) return E_NOINTERFACE;
+    *ppv = this;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++references_; }
+  ULONG Release() override { return --references_; }  // lives on the test's stack
+  HRESULT DragEnter(IDataObject* data, DWORD keys, POINTL p, DWORD* effect) override {
+    calls().push_back({name_, "enter", p.x, p.y, keys, files_of(data)});
+    *effect &= answer_;
+    return S_OK;
+  }
+  HRESULT DragOver(DWORD keys, POINTL p, DWORD* effect) override {
+    calls().push_back({name_, "over", p.x, p.y, keys, {}});
+    *effect &= answer_;
+    return S_OK;
+  }
+  HRESULT DragLeave() override {
+    calls().push_back({name_, "leave", 0, 0, 0, {}});
+    return S_OK;
+  }
+  HRESULT Drop(IDataObject* data, DWORD keys, POINTL p, DWORD* effect) override {
+    calls().push_back({name_, "drop", p.x, p.y, keys, files_of(data)});
+    *effect &= answer_;
+    return S_OK;
+  }
+  ULONG references() const { return references_; }
+
+ private:
+  std::string name_;
+  DWORD answer_;
+  std::atomic<ULONG> references_{0};
+};
+
+class DragDrop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(OleInitialize(nullptr), S_OK);
+    user_test::register_recorder();
+    left_ = CreateWindowExA(0, "Recorder", "left", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    child_ = CreateWindowExA(0, "Recorder", "", WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, left_, nullptr, nullptr, nullptr);
+    right_ = CreateWindowExA(0, "Recorder", "right", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(RegisterDragDrop(left_, &copy_), S_OK);
+    ASSERT_EQ(RegisterDragDrop(right_, &move_), S_OK);
+    norv::desktop::run_until_idle();
+    calls().clear();
+  }
+  void TearDown() override {
+    RevokeDragDrop(left_);
+    RevokeDragDrop(right_);
+    DestroyWindow(left_);
+    DestroyWindow(right_);
+    OleUninitialize();
+  }
+  Target copy_{"left", DROPEFFECT_COPY}, move_{"right", DROPEFFECT_MOVE};
+  HWND left_ = nullptr, child_ = nullptr, right_ = nullptr;
+};
+
+TEST_F(DragDrop, RegistrationRules) {
+  EXPECT_EQ(RegisterDragDrop(left_, &copy_), DRAGDROP_E_ALREADYREGISTERED);
+  EXPECT_EQ(RevokeDragDrop(child_), DRAGDROP_E_NOTREGISTERED);
+  EXPECT_EQ(RegisterDragDrop(reinterpret_cast<HWND>(0x7777), &copy_), DRAGDROP_E_INVALIDHWND);
+  EXPECT_EQ(copy_.references(), 1u);
+  EXPECT_EQ(RevokeDragDrop(left_), S_OK);
+  EXPECT_EQ(copy_.references(), 0u);
+  EXPECT_EQ(RevokeDragDrop(left_), DRAGDROP_E_NOTREGISTERED);
+}
+
+TEST_F(DragDrop, FilesFromOutsideMoveFromTargetToTarget) {
+  auto dir = norv::test::fresh_dir("drag");
+  const std::vector<std::string> files = {(dir / "a.shw").string(), (dir / "b c.lnk").string()};
+  const std::vector<std::string> names = {norv::platform::to_windows_path(files[0]),
+                                          norv::platform::to_windows_path(files[1])};
+  using norv::desktop::drag_enter, norv::desktop::drag_over, norv::desktop::drag_drop;
+  EXPECT_EQ(drag_enter(20, 20, files), DROPEFFECT_COPY);  // over the child: its parent's target
+  EXPECT_EQ(drag_over(30, 25, MK_LBUTTON | MK_SHIFT), DROPEFFECT_COPY);
+  EXPECT_EQ(drag_over(150, 50), DROPEFFECT_NONE);
+  EXPECT_EQ(drag_over(210, 10), DROPEFFECT_MOVE);
+  EXPECT_EQ(drag_over(220, 30), DROPEFFECT_MOVE);
+  EXPECT_EQ(drag_drop(250, 40, MK_CONTROL), DROPEFFECT_MOVE);
+  const std::vector<Call> expected = {
+      {"left", "enter", 20, 20, MK_LBUTTON, names},
+      {"left", "over", 30, 25, MK_LBUTTON | MK_SHIFT, {}},
+      {"left", "leave", 0, 0, 0, {}},
+      {"right", "enter", 210, 10, MK_LBUTTON, names},
+      {"right", "over", 220, 30, MK_LBUTTON, {}},
+      {"right", "over", 250, 40, MK_CONTROL, {}},
+      {"right", "drop", 250, 40, MK_CONTROL, names},
+  };
+  EXPECT_EQ(calls(), expected);
+
+  calls().clear();
+  EXPECT_EQ(drag_enter(210, 10, files), DROPEFFECT_MOVE);
+  norv::desktop::drag_leave();
+  EXPECT_EQ(calls().back().kind, "leave");
+  // A name that a drop's block cannot hold is refused before any target sees it.
+  calls().clear();
+  EXPECT_EQ(drag_enter(20, 20, {"/" + std::string(300, 'x')}), DROPEFFECT_NONE);
+  EXPECT_TRUE(calls().empty());
+  EXPECT_EQ(copy_.references(), 1u);
+  EXPECT_EQ(move_.references(), 1u);
+}
+
+class Source final : public IDropSource {
+ public:
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override {
+    if (escape) return DRAGDROP_S_CANCEL;
+    return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+  }
+  HRESULT GiveFeedback(DWORD effect) override {
+    feedback.push_back(effect);
+    return DRAGDROP_S_USEDEFAULTCURSORS;
+  }
+  std::vector<DWORD> feedback;
+};
+
+TEST_F(DragDrop, DragsStartedHereDropOrCancel) {
+  IDataObject* data = norv::platform::ole::make_file_data({"C:\\shows\\a.shw"});
+  ASSERT_NE(data, nullptr);
+  Source source;
+  // The button goes down before the drag starts, as it does when a user drags.
+  norv::desktop::mouse_move(20, 20);
+  norv::desktop::mouse_down(20, 20);
+  norv::desktop::run_until_idle();
+  norv::desktop::mouse_move(230, 20);
+  norv::desktop::mouse_up(230, 20);
+  DWORD effect = 0;
+  EXPECT_EQ(DoDragDrop(data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect), DRAGDROP_S_DROP);
+  EXPECT_EQ(effect, DROPEFFECT_MOVE);
+  ASSERT_GE(calls().size(), 2u);
+  EXPECT_EQ(calls().back().kind, "drop");
+  EXPECT_EQ(calls().back().target, "right");
+  EXPECT_EQ(calls().back().files, std::vector<std::string>{"C:\\shows\\a.shw"});
+  EXPECT_FALSE(source.feedback.empty());
+
+  calls().clear();
+  SetFocus(right_);
+  norv::desktop::mouse_down(230, 20);
+  norv::desktop::run_until_idle();
+  norv::desktop::key_press(VK_ESCAPE);
+  EXPECT_EQ(DoDragDrop(data, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_CANCEL);
+  EXPECT_EQ(effect, DROPEFFECT_NONE);
+  EXPECT_EQ(calls().back().kind, "leave");
+  data->Release();
+}
+
+}  // namespace
