@@ -94,6 +94,14 @@ class ScriptedUser {
   std::thread thread_;
 };
 
+// A second engine, host and player for a test that plays the same items twice.
+struct Rig {
+  Rig() { player.set_header_pause_ms(0); }
+  test::RecordingEngine engine;
+  RecordingHost host{&engine};
+  ShowPlayer player{&engine, &host};
+};
+
 class ShowPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -170,10 +178,9 @@ TEST_F(ShowPlayerTest, LastEffectPlaysIntoBlackOrIntoTheFirstItemWhenTheShowLoop
   EXPECT_EQ(engine_.lines(), Join({kStart, effect_start, {"cmdGraphicsLoadColor(0,0,0,->,1)"}, effect_end,
                                    {"cmdAudioWaitForOverlay()", "cmdAudioFadeOut(2)"}}));
 
-  test::RecordingEngine looped;
-  RecordingHost host(&looped);
-  ShowPlayer player(&looped, &host);
-  player.set_header_pause_ms(0);
+  Rig rig;
+  test::RecordingEngine& looped = rig.engine;
+  ShowPlayer& player = rig.player;
   looped.on_command = [&](const std::string& line) {
     if (line == "cmdEffectsFree(1)") player.SetPlayCommand(kPlayStop);
   };
@@ -214,10 +221,9 @@ TEST_F(ShowPlayerTest, EffectSoundDelayIsStretchedToTheEffectsTime) {
   } cases[] = {{0.5, "cmdAudioPlayOverlay(e.wav,0.5,0.5,1)"}, {3.0, "cmdAudioPlayOverlay(e.wav,0.5,0.5,4)"}};
   for (const Case& c : cases) {
     items_.clear();
-    test::RecordingEngine engine;
-    RecordingHost host(&engine);
-    ShowPlayer player(&engine, &host);
-    player.set_header_pause_ms(0);
+    Rig rig;
+    test::RecordingEngine& engine = rig.engine;
+    ShowPlayer& player = rig.player;
     Picture("a.jpg");
     ShowObject& effect = Add("wipe.nfx", kContentEffect);
     effect.sound_file = Path("e.wav");
@@ -248,10 +254,9 @@ TEST_F(ShowPlayerTest, FadeSetUpTimeShortensThePendingWait) {
                   kTrailer}));
 
   // A set-up longer than the wait leaves no wait at all.
-  test::RecordingEngine slow;
-  RecordingHost host(&slow);
-  ShowPlayer player(&slow, &host);
-  player.set_header_pause_ms(0);
+  Rig rig;
+  test::RecordingEngine& slow = rig.engine;
+  ShowPlayer& player = rig.player;
   slow.fade_setup_seconds = 2.5;
   PlayRequest request{&items_, &show_};
   EXPECT_TRUE(player.PlayShowObjects(request));
@@ -270,10 +275,9 @@ TEST_F(ShowPlayerTest, BlackColoursCutAndEndWithoutAFade) {
                    "cmdEffectsCutToGraphic(1)", "cmdGraphicsFree(1)", "cmdTimerStart()", "cmdTimerWait(2)"},
                   kTrailer}));
 
-  test::RecordingEngine engine;
-  RecordingHost host(&engine);
-  ShowPlayer player(&engine, &host);
-  player.set_header_pause_ms(0);
+  Rig rig;
+  test::RecordingEngine& engine = rig.engine;
+  ShowPlayer& player = rig.player;
   items_.clear();
   Add("red.clr", kContentColour);
   Add("black.clr", kContentColour);
@@ -316,6 +320,54 @@ TEST_F(ShowPlayerTest, WaitForInputHoldsFromTheThirdItemOn) {
                                    {"user(4)"}, kTrailer}));
 }
 
+TEST_F(ShowPlayerTest, WhereThePlayStartsAndEnds) {
+  struct Case {
+    const char* name;
+    int start;
+    bool loop;
+    int turn_back_at_first_wait;  // 1: the user presses "back" while the first item shows
+    Lines shown;
+  } cases[] = {
+      {"start beyond the end", 5, false, 0, {"a.jpg", "b.jpg"}},
+      {"start on the last item", 1, false, 0, {"b.jpg"}},
+      {"start on the last item of a looping show", 1, true, 0, {"b.jpg", "a.jpg"}},
+      {"back on the first item", 0, false, 1, {"a.jpg"}},
+  };
+  Picture("a.jpg");
+  Picture("b.jpg");
+  for (const Case& c : cases) {
+    Rig rig;
+    show_.Loop = c.loop;
+    int waits = 0;
+    rig.engine.on_command = [&](const std::string& line) {
+      if (line == "cmdTimerStart()" && ++waits == 1 && c.turn_back_at_first_wait) rig.player.SetPlayCommand(kPlayBack);
+      if (line.starts_with("cmdGraphicsLoadFile(a.jpg") && c.loop) rig.player.SetPlayCommand(kPlayStop);
+    };
+    PlayRequest request{&items_, &show_, c.start};
+    EXPECT_TRUE(rig.player.PlayShowObjects(request)) << c.name;
+    Lines shown;
+    for (const std::string& line : rig.engine.lines())
+      if (line.starts_with("cmdGraphicsLoadFile(")) shown.push_back(line.substr(20, 5));
+    EXPECT_EQ(shown, c.shown) << c.name;
+  }
+  std::list<ShowObject> empty;
+  PlayRequest request{&empty, &show_};
+  EXPECT_FALSE(player_.PlayShowObjects(request));
+  EXPECT_TRUE(engine_.lines().empty());
+}
+
+TEST_F(ShowPlayerTest, EffectDescriptionBringsItsAuxSources) {
+  test::WriteBytes(folder_ / "two.dve",
+                   "EffectFilename=" + Path("wipe.nfx") + "\r\nAuxSource1=" + Path("c.jpg") + "\r\nAuxSource2=" +
+                       Path("d.jpg") + "\r\n");
+  Picture("a.jpg");
+  Add("two.dve", kContentEffect);
+  Picture("b.jpg");
+  EXPECT_TRUE(Play());
+  Lines lines = engine_.lines();
+  EXPECT_EQ(lines.at(kStart.size()), "cmdEffectsLoadFileWithSources(wipe.nfx,c.jpg+d.jpg,2,->,1)");
+}
+
 TEST_F(ShowPlayerTest, HeaderPlaysTheBackgroundSound) {
   struct Case {
     bool loop;
@@ -325,10 +377,9 @@ TEST_F(ShowPlayerTest, HeaderPlaysTheBackgroundSound) {
                {false, true, "cmdAudioPlayBackgroundEx(bg.wav,0.5,0.5,1,1)"}};
   Picture("a.jpg");
   for (const Case& c : cases) {
-    test::RecordingEngine engine;
-    RecordingHost host(&engine);
-    ShowPlayer player(&engine, &host);
-    player.set_header_pause_ms(0);
+    Rig rig;
+    test::RecordingEngine& engine = rig.engine;
+    ShowPlayer& player = rig.player;
     show_.sound_file = Path("bg.wav");
     show_.LoopBackgroundAudio = c.loop;
     show_.DelayEnable = c.delay_enable;
@@ -348,10 +399,9 @@ TEST_F(ShowPlayerTest, MissingFilesAreReportedOrReplaced) {
   EXPECT_FALSE(player_.failed_on_sound());
   EXPECT_EQ(player_.cursor_index(), 1);
 
-  test::RecordingEngine engine;
-  RecordingHost host(&engine);
-  ShowPlayer player(&engine, &host);
-  player.set_header_pause_ms(0);
+  Rig rig;
+  test::RecordingEngine& engine = rig.engine;
+  ShowPlayer& player = rig.player;
   player.set_is_player(true);
   items_.back().sound_file = Path("gone.wav");
   PlayRequest request{&items_, &show_};
@@ -383,10 +433,9 @@ TEST_F(ShowPlayerTest, AbortEndsAWaitForInputAndARunningEngineWait) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_EQ(engine_.lines().back(), "cmdAbort()");
 
-  test::RecordingEngine engine;
-  RecordingHost host(&engine);
-  ShowPlayer player(&engine, &host);
-  player.set_header_pause_ms(0);
+  Rig rig;
+  test::RecordingEngine& engine = rig.engine;
+  ShowPlayer& player = rig.player;
   engine.timer_wait_blocks = std::chrono::seconds(20);
   items_.front().WaitForInput = false;
   std::thread aborter([&] {
