@@ -3,6 +3,7 @@
 #include "pixvert/core/format_base/translator_table.h"
 #include "pixvert/formats/bmp/bmp_format.h"
 #include "pixvert/formats/jpeg/jpeg_format.h"
+#include "pixvert/formats/pcx/pcx_format.h"
 #include "pixvert/formats/png/png_format.h"
 #include "pixvert/formats/tiff/tiff_format.h"
 
@@ -14,6 +15,7 @@ std::span<const TranslatorRow> translator_table() {
       JpegFormat::row(),
       PngFormat::row(),
       tiff_translator_row(),
+      pcx_translator_row(),
   };
   return rows;
 }

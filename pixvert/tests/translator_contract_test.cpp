@@ -43,6 +43,7 @@ constexpr Expectations kExpectations[] = {
     {"JPEG", E_FAIL, true},  // the JPEG save stops with E_FAIL on any answer but S_OK
     {"PNG", E_ABORT, false},
     {"TIFF", E_ABORT, false},
+    {"PCX", E_ABORT, false},
 };
 
 constexpr double kLossyMean = 6.0;

@@ -1,0 +1,1 @@
+norv_add_fuzz(pcx SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/pcx_fuzz.cpp LIBS pixvert_formats foundation_comutils)
