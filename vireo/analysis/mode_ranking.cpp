@@ -156,3 +156,27 @@ std::string ModesList(const ModeRecords& records, bool fullySupportedOnly) {
 }
 
 }  // namespace vireo
+
+namespace vireo {
+
+std::string SystemMemoryReport(int counter, const MemoryFigures& memory) {
+  constexpr double kMb = 1048576.0;
+  const auto line = [](const char* label, double part, double total) {
+    return Format("   %s = %11.6f of %7.2f Mb = %6.2f%%\n", label, part / kMb, total / kMb,
+                  total > 0 ? part * 100.0 / total : 0.0);
+  };
+  const bool pageFile = memory.pageFileTotal > 0;
+  const double total = memory.physicalTotal + memory.pageFileTotal;
+  const double physicalUsed = memory.physicalTotal - memory.physicalAvailable;
+  const double pageUsed = memory.pageFileTotal - memory.pageFileAvailable;
+  std::string text = Format("\n[System_Memory_%05d:]\n", counter);
+  text += line("Physical_Used     ", physicalUsed, memory.physicalTotal);
+  if (pageFile) text += line("PageFile_Used     ", pageUsed, memory.pageFileTotal);
+  text += line("Combined_Used     ", physicalUsed + pageUsed, total) + "\n";
+  text += line("Physical_Available", memory.physicalAvailable, memory.physicalTotal);
+  if (pageFile) text += line("PageFile_Available", memory.pageFileAvailable, memory.pageFileTotal);
+  text += line("Combined_Available", memory.physicalAvailable + memory.pageFileAvailable, total) + "\n";
+  return text;
+}
+
+}  // namespace vireo

@@ -33,3 +33,15 @@ std::string FailureSummary(const ModeRecords& records);
 std::string ModesList(const ModeRecords& records, bool fullySupportedOnly);
 
 }  // namespace vireo
+
+namespace vireo {
+
+// Memory sizes in bytes for the system memory report.
+struct MemoryFigures {
+  double physicalTotal = 0, physicalAvailable = 0;
+  double pageFileTotal = 0, pageFileAvailable = 0;  // 0 total: no page file
+};
+// "[System_Memory_nnnnn:]" with used and available memory; `counter` numbers the reports.
+std::string SystemMemoryReport(int counter, const MemoryFigures& memory);
+
+}  // namespace vireo

@@ -199,5 +199,22 @@ TEST(ModeReports, OldDirectDrawWithoutHardwareBlitsFailureSummary) {
   EXPECT_EQ(ConcludeInitialization(records, 61.0, false).code, VIREO_W_DISPLAY_EMULATED);
 }
 
+TEST(ModeReports, SystemMemoryReportGolden) {
+  MemoryFigures memory{64.0 * 1048576, 16.0 * 1048576, 0, 0};
+  EXPECT_EQ(SystemMemoryReport(0, memory),
+            "\n[System_Memory_00000:]\n"
+            "   Physical_Used      =   48.000000 of   64.00 Mb =  75.00%\n"
+            "   Combined_Used      =   48.000000 of   64.00 Mb =  75.00%\n\n"
+            "   Physical_Available =   16.000000 of   64.00 Mb =  25.00%\n"
+            "   Combined_Available =   16.000000 of   64.00 Mb =  25.00%\n\n");
+  memory.pageFileTotal = 64.0 * 1048576;
+  memory.pageFileAvailable = 48.0 * 1048576;
+  const std::string withPageFile = SystemMemoryReport(12, memory);
+  EXPECT_NE(withPageFile.find("[System_Memory_00012:]"), std::string::npos);
+  EXPECT_NE(withPageFile.find("   PageFile_Used      =   16.000000 of   64.00 Mb =  25.00%\n"), std::string::npos);
+  EXPECT_NE(withPageFile.find("   Combined_Used      =   64.000000 of  128.00 Mb =  50.00%\n\n"), std::string::npos);
+  EXPECT_NE(withPageFile.find("   PageFile_Available =   48.000000 of   64.00 Mb =  75.00%\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vireo
