@@ -35,13 +35,16 @@ std::vector<std::string> files_of(IDataObject* data) {
   STGMEDIUM medium{};
   std::vector<std::string> files;
   if (data->GetData(&format, &medium) != S_OK) return files;
-  auto drop = reinterpret_cast<HDROP>(medium.hGlobal);
+  // Read through the locked pointer, as programs commonly pass it; the handle names the same block.
+  auto drop = static_cast<HDROP>(GlobalLock(medium.hGlobal));
   UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  EXPECT_EQ(count, DragQueryFileA(reinterpret_cast<HDROP>(medium.hGlobal), 0xFFFFFFFF, nullptr, 0));
   for (UINT i = 0; i < count; ++i) {
     char name[MAX_PATH];
     DragQueryFileA(drop, i, name, MAX_PATH);
     files.emplace_back(name);
   }
+  GlobalUnlock(medium.hGlobal);
   ReleaseStgMedium(&medium);
   EXPECT_EQ(medium.tymed, TYMED_NULL);
   return files;

@@ -63,10 +63,19 @@ std::vector<std::string_view> names_of(const char* bytes, SIZE_T size) {
   return names;
 }
 
+// The memory behind an HDROP. Programs pass either the handle or, as data objects hand the
+// block out, the pointer they got from locking it; both name the same block.
+HGLOBAL drop_memory(HDROP drop) {
+  DWORD error = GetLastError();  // asking about a handle that is no pointer is no failure here
+  HGLOBAL owner = GlobalHandle(drop);
+  SetLastError(error);
+  return owner ? owner : reinterpret_cast<HGLOBAL>(drop);
+}
+
 }  // namespace
 
 UINT DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT buffer_size) {
-  auto memory = reinterpret_cast<HGLOBAL>(drop);
+  HGLOBAL memory = drop_memory(drop);
   auto* bytes = static_cast<const char*>(GlobalLock(memory));
   if (!bytes) return 0;
   auto names = names_of(bytes, GlobalSize(memory));
@@ -88,7 +97,7 @@ UINT DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT buffer_size) {
 }
 
 BOOL DragQueryPoint(HDROP drop, LPPOINT point) {
-  auto memory = reinterpret_cast<HGLOBAL>(drop);
+  HGLOBAL memory = drop_memory(drop);
   auto* bytes = static_cast<const char*>(GlobalLock(memory));
   if (!bytes || !point || GlobalSize(memory) < sizeof(DROPFILES)) {
     if (bytes) GlobalUnlock(memory);
@@ -101,7 +110,7 @@ BOOL DragQueryPoint(HDROP drop, LPPOINT point) {
   return header.fNC ? FALSE : TRUE;
 }
 
-void DragFinish(HDROP drop) { GlobalFree(reinterpret_cast<HGLOBAL>(drop)); }
+void DragFinish(HDROP drop) { GlobalFree(drop_memory(drop)); }
 
 void DragAcceptFiles(HWND hwnd, BOOL accept) {
   LONG ex = GetWindowLongA(hwnd, GWL_EXSTYLE);
