@@ -1,0 +1,289 @@
+// The packager end to end: packages read back by an independent reader (Python's zlib and
+// struct), the show rewritten to the packed names, the edge cases of names and files, the
+// player archive, and a failed or cancelled pack that leaves the folder as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "norv/test_support.h"
+#include "pixvert/ids.h"
+#include "pixvert/manager.h"
+#include "sound_fixtures.h"
+#include "tellarion/packager.h"
+#include "tellarion/show_object.h"
+#include "tellarion/tellarion_show.h"
+#include "test_host.h"
+#include "test_paths.h"
+#include "win/com.h"
+#include "win/module.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using tellarion::test::WinPath;
+
+const fs::path kReader = fs::path(__FILE__).parent_path() / "read_package.py";
+
+std::uint32_t crc_of(const std::string& bytes) {
+  // Bitwise CRC-32 (zlib's polynomial), independent of the code under test.
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : bytes) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::set<std::string> listing(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) names.insert(entry.path().string());
+  return names;
+}
+
+class PackshowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!norv::test::have_tool("cjpeg")) GTEST_FAIL() << "cjpeg (libjpeg-turbo-progs) is needed for the pictures";
+    ASSERT_TRUE(fs::exists("/usr/bin/python3"));
+    host_ = std::make_unique<tellarion::test::TestHostProgram>(folder_ / "host");
+    host_->settings().SetPath("");
+  }
+
+  fs::path make(const std::string& relative, const std::string& bytes) {
+    const fs::path path = show_dir_ / relative;
+    fs::create_directories(path.parent_path());
+    tellarion::test::WriteBytes(path, bytes);
+    return path;
+  }
+  // A small JPEG at quality 50, which the picture reduction leaves as it is.
+  fs::path jpeg(const std::string& relative, int shade) {
+    std::ostringstream ppm;
+    ppm << "P6\n32 24\n255\n";
+    for (int i = 0; i < 32 * 24; ++i) ppm << char(shade) << char(i % 251) << char((i * 7) % 253);
+    const fs::path source = make(relative + ".ppm", ppm.str());
+    const fs::path out = show_dir_ / relative;
+    EXPECT_EQ(norv::test::run_tool({"cjpeg", "-quality", "50", "-outfile", out.string(), source.string()}), 0);
+    fs::remove(source);
+    return out;
+  }
+  // Writes a show whose items are `files` (host paths, relative to the show folder), each with
+  // the sound of the same index in `sounds` when there is one.
+  fs::path show(const std::vector<std::string>& files, const std::map<std::size_t, std::string>& sounds = {}) {
+    tellarion::TellarionShow document(host_.get());
+    const fs::path path = show_dir_ / "trip.tlv";
+    EXPECT_TRUE(document.SetShowFileName(WinPath(path).c_str()));
+    for (const std::string& file : files) EXPECT_TRUE(document.AppendFile(WinPath(show_dir_ / file).c_str()));
+    for (const auto& [index, sound] : sounds) {
+      std::string relative;
+      document.MakeRelativePath(WinPath(show_dir_ / sound).c_str(), &relative);
+      document.GetObject(int(index))->sound_file = relative;
+    }
+    EXPECT_TRUE(document.WriteShowFile());
+    return path;
+  }
+  json read(const fs::path& package, const fs::path& out) {
+    std::string text;
+    EXPECT_EQ(norv::test::run_tool({"/usr/bin/python3", kReader.string(), package.string(), out.string()}, &text), 0)
+        << text;
+    return json::parse(text);
+  }
+  int packshow(const std::vector<std::string>& arguments, std::string* output = nullptr) {
+    std::vector<std::string> argv = {(norv::test::bin_dir() / "packshow").string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return norv::test::run_tool(argv, output);
+  }
+
+  fs::path folder_ = norv::test::fresh_dir("packshow");
+  std::unique_ptr<tellarion::test::TestHostProgram> host_;
+  fs::path show_dir_ = folder_ / "show";
+};
+
+TEST_F(PackshowTest, PackageHoldsEveryFileOfTheShowAndTheRewrittenShowFindsThemAll) {
+  jpeg("Photos/a.jpg", 10);
+  jpeg("Other/a.jpg", 200);
+  const tellarion::test::Bytes wave = tellarion::test::pcm_wave(
+      1, 8000, 16, tellarion::test::samples16(tellarion::test::sines(8000, 800, 1, {{440, 9000}})));
+  make("Sounds/bell.wav", std::string(wave.begin(), wave.end()));
+  make("Effects/wipe.rjv", std::string(3000, 'w'));
+  make("blue.clr", "colour 0 0 255\n");
+  make("empty.fde", "");
+  const fs::path show_path = show({"Photos/a.jpg", "Other/a.jpg", "Effects/wipe.rjv", "blue.clr", "empty.fde"},
+                                  {{0, "Sounds/bell.wav"}});
+  const fs::path package = folder_ / "trip.exe";
+  std::string output;
+  ASSERT_EQ(packshow({show_path.string(), package.string(), "--quality", "100", "--no-stub"}, &output), 0) << output;
+  EXPECT_NE(output.find("progress"), std::string::npos);
+
+  const fs::path out = folder_ / "unpacked";
+  const json package_json = read(package, out);
+  EXPECT_EQ(package_json["stub"], 0);
+  const std::map<std::string, std::pair<std::string, std::uint32_t>> expected = {
+      {"\\Pictures\\a.jpg", {"Photos/a.jpg", 16}},     {"\\Sounds\\bell.wav", {"Sounds/bell.wav", 2}},
+      {"\\Pictures\\a(1).jpg", {"Other/a.jpg", 16}},   {"\\Effects\\wipe.rjv", {"Effects/wipe.rjv", 8}},
+      {"\\Effects\\blue.clr", {"blue.clr", 8}},        {"\\Effects\\empty.fde", {"empty.fde", 8}},
+  };
+  const json& entries = package_json["entries"];
+  ASSERT_EQ(entries.size(), expected.size() + 1);
+  for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
+    const std::string name = entries[i]["name"];
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(expected.count(name));
+    const std::string source = tellarion::test::ReadBytes(show_dir_ / expected.at(name).first);
+    EXPECT_EQ(entries[i]["flags"], expected.at(name).second);
+    EXPECT_EQ(entries[i]["size"], source.size());
+    EXPECT_EQ(entries[i]["crc"], crc_of(source));
+  }
+  EXPECT_EQ(entries.back()["name"], "\\trip.tlv");
+  EXPECT_EQ(entries.back()["flags"], 1);
+
+  // Every file name of the rewritten show names a file that was unpacked beside it.
+  std::istringstream lines(tellarion::test::ReadBytes(out / "trip.tlv"));
+  std::set<std::string> named;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("Filename=", 0) != 0 && line.rfind("SoundFilename=", 0) != 0) continue;
+    std::string value = line.substr(line.find('=') + 1);
+    ASSERT_EQ(value.rfind(".\\", 0), 0u) << line;
+    named.insert(value);
+    for (char& c : value)
+      if (c == '\\') c = '/';
+    EXPECT_TRUE(fs::exists(out / value)) << line;
+  }
+  EXPECT_EQ(named.size(), expected.size());
+  EXPECT_TRUE(named.count(".\\Pictures\\a(1).jpg"));
+}
+
+TEST_F(PackshowTest, ShowWhoseFilesAreAllMissingGoesAloneWithAWarning) {
+  jpeg("gone.jpg", 1);
+  make("gone.rjv", "x");
+  const fs::path show_path = show({"gone.jpg", "gone.rjv"});
+  fs::remove(show_dir_ / "gone.jpg");
+  fs::remove(show_dir_ / "gone.rjv");
+  const fs::path package = folder_ / "alone.exe";
+  std::string output;
+  ASSERT_EQ(packshow({show_path.string(), package.string(), "--no-stub"}, &output), 0) << output;
+  EXPECT_NE(output.find("warning 0x68110003"), std::string::npos) << output;
+  const json entries = read(package, folder_ / "alone")["entries"];
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]["name"], "\\trip.tlv");
+}
+
+TEST_F(PackshowTest, FailedPackLeavesTheFolderAsItWas) {
+  make("a.rjv", "effect");
+  const fs::path show_path = show({"a.rjv"});
+  const fs::path package = folder_ / "old.exe";
+  tellarion::test::WriteBytes(package, "an earlier package");
+  const auto before = listing(folder_);
+  // Without "SelfOpener.bin" in the program folder the stub cannot be copied.
+  if (fs::exists(norv::test::bin_dir() / "SelfOpener.bin")) GTEST_SKIP() << "an opener stub is built";
+  std::string output;
+  EXPECT_EQ(packshow({show_path.string(), package.string()}, &output), 2);
+  EXPECT_NE(output.find("error 0xE811000E"), std::string::npos) << output;
+  EXPECT_EQ(listing(folder_), before);
+  EXPECT_EQ(tellarion::test::ReadBytes(package), "an earlier package");
+}
+
+// The packager in this process: a program folder with a stub and, when wanted, a player archive.
+class PackagerTest : public PackshowTest {
+ protected:
+  void SetUp() override {
+    PackshowTest::SetUp();
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    HMODULE library = LoadLibraryA((norv::test::bin_dir() / "pixvert2.so").string().c_str());
+    ASSERT_NE(library, nullptr);
+    auto entry = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, "DllRegisterServer"));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry(), S_OK);
+    FreeLibrary(library);
+    fs::create_directories(program_);
+    tellarion::test::WriteBytes(program_ / "SelfOpener.bin", std::string(777, 's'));
+    tellarion::SetPackageSoundQuality(100);
+  }
+  void TearDown() override {
+    host_.reset();
+    CoUninitialize();
+  }
+
+  // A player archive of two streams made by Python's zlib, without stub.
+  void player_archive() {
+    const std::string script =
+        "import struct,zlib,sys\n"
+        "files=[(b'\\\\TellarionPlayer.exe',b'player'*50),(b'\\\\readme.txt',b'')]\n"
+        "data=b'';ents=[]\n"
+        "for n,c in files:\n"
+        "  z=zlib.compress(c,9);ents.append((n,len(data),len(c),len(z),zlib.crc32(c)));data+=z\n"
+        "size=16+sum(38+len(n) for n,*_ in ents)+4\n"
+        "L=len(data)+size\n"
+        "d=b'NZIP'+struct.pack('<iII',-L,0,len(ents))\n"
+        "for n,o,s,c,crc in ents: d+=struct.pack('<IiQQH',0x4000,o-L,0,0,len(n))+n+struct.pack('<III',s,c,crc)\n"
+        "d+=struct.pack('<i',-size)\n"
+        "open(sys.argv[1],'wb').write(data+d)\n";
+    const fs::path py = folder_ / "player.py";
+    tellarion::test::WriteBytes(py, script);
+    ASSERT_EQ(norv::test::run_tool({"/usr/bin/python3", py.string(), (program_ / "Player.dat").string()}), 0);
+  }
+
+  fs::path program_ = folder_ / "program";
+};
+
+TEST_F(PackagerTest, StubAndPlayerArchiveTravelAndTheReaderFindsThemAll) {
+  make("wipe.rjv", std::string(5000, 'e'));
+  const fs::path show_path = show({"wipe.rjv"});
+  player_archive();
+  for (bool with_player : {false, true}) {
+    SCOPED_TRACE(with_player);
+    tellarion::PackageShowPackager packager(WinPath(program_) + "\\");
+    packager.set_include_player(with_player);
+    packager.set_compression_threads(with_player ? 3 : 1);
+    const fs::path package = folder_ / (with_player ? "with.exe" : "without.exe");
+    packager.set_target_path(WinPath(package));
+    packager.PreparePackage(WinPath(show_path));
+    ASSERT_TRUE(packager.PackageShow());
+    EXPECT_TRUE(packager.package_current());
+    const json read_back = read(package, folder_ / (with_player ? "with" : "without"));
+    EXPECT_EQ(read_back["stub"], 777);
+    EXPECT_EQ(tellarion::test::ReadBytes(package).substr(0, 777), std::string(777, 's'));
+    const json& entries = read_back["entries"];
+    ASSERT_EQ(entries.size(), with_player ? 4u : 2u);
+    EXPECT_EQ(entries[0]["offset"], 777);
+    EXPECT_EQ(entries[1]["name"], "\\trip.tlv");
+    if (with_player) {
+      EXPECT_EQ(entries[2]["name"], "\\TellarionPlayer.exe");
+      EXPECT_EQ(entries[2]["flags"], 0x4000);
+      EXPECT_EQ(entries[2]["size"], 300);
+      EXPECT_EQ(entries[3]["size"], 0);  // an empty file is a stream of the empty input
+    }
+  }
+}
+
+std::atomic<tellarion::PackageShowPackager*> g_cancelled{nullptr};
+
+void cancel_on_first_file(std::uint32_t, std::uint64_t, double fraction) {
+  if (fraction > 0.001 && fraction < 1.0) g_cancelled.load()->RequestCancel();
+}
+
+TEST_F(PackagerTest, CancelledPackLeavesTheEarlierPackageAndNoOtherFile) {
+  make("one.rjv", std::string(4000, '1'));
+  make("two.rjv", std::string(4000, '2'));
+  const fs::path show_path = show({"one.rjv", "two.rjv"});
+  const fs::path package = folder_ / "kept.exe";
+  tellarion::test::WriteBytes(package, "keep me");
+  const auto before = listing(folder_);
+  tellarion::PackageShowPackager packager(WinPath(program_) + "\\");
+  g_cancelled = &packager;
+  packager.set_progress_callback(&cancel_on_first_file);
+  packager.set_target_path(WinPath(package));
+  packager.PreparePackage(WinPath(show_path));
+  EXPECT_FALSE(packager.PackageShow());
+  EXPECT_FALSE(packager.package_current());
+  EXPECT_EQ(listing(folder_), before);
+  EXPECT_EQ(tellarion::test::ReadBytes(package), "keep me");
+}
+
+}  // namespace
