@@ -262,6 +262,27 @@ TEST_F(PackagerTest, StubAndPlayerArchiveTravelAndTheReaderFindsThemAll) {
   }
 }
 
+TEST_F(PackagerTest, SuiteContentLeftOutIsReachedFromTheUnpackedShowThroughTheContentRoot) {
+  show_dir_ = folder_ / "Norv" / "Content";
+  jpeg("Pictures/c.jpg", 90);
+  make("mine.rjv", "effect");
+  // Listed whole: the content root of this test is not at a drive's root.
+  tellarion::test::WriteBytes(program_ / "Contents.dat", WinPath(show_dir_ / "Pictures" / "c.jpg") + "\r\n");
+  const fs::path show_path = show({"Pictures/c.jpg", "mine.rjv"});
+  tellarion::PackageShowPackager packager(WinPath(program_) + "\\");
+  packager.set_include_suite_content(false);
+  const fs::path package = folder_ / "content.exe";
+  packager.set_target_path(WinPath(package));
+  packager.PreparePackage(WinPath(show_path));
+  ASSERT_TRUE(packager.PackageShow());
+  const fs::path out = folder_ / "content";
+  const json entries = read(package, out)["entries"];
+  ASSERT_EQ(entries.size(), 2u);  // the suite's picture stays behind
+  const std::string text = tellarion::test::ReadBytes(out / "trip.tlv");
+  EXPECT_NE(text.find("Filename=..\\..\\..\\Pictures\\c.jpg"), std::string::npos) << text;
+  EXPECT_NE(text.find("Filename=.\\Effects\\mine.rjv"), std::string::npos) << text;
+}
+
 std::atomic<tellarion::PackageShowPackager*> g_cancelled{nullptr};
 
 void cancel_on_first_file(std::uint32_t, std::uint64_t, double fraction) {
