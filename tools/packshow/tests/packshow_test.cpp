@@ -174,21 +174,6 @@ TEST_F(PackshowTest, ShowWhoseFilesAreAllMissingGoesAloneWithAWarning) {
   EXPECT_EQ(entries[0]["name"], "\\trip.tlv");
 }
 
-TEST_F(PackshowTest, FailedPackLeavesTheFolderAsItWas) {
-  make("a.rjv", "effect");
-  const fs::path show_path = show({"a.rjv"});
-  const fs::path package = folder_ / "old.exe";
-  tellarion::test::WriteBytes(package, "an earlier package");
-  const auto before = listing(folder_);
-  // Without "SelfOpener.bin" in the program folder the stub cannot be copied.
-  if (fs::exists(norv::test::bin_dir() / "SelfOpener.bin")) GTEST_SKIP() << "an opener stub is built";
-  std::string output;
-  EXPECT_EQ(packshow({show_path.string(), package.string()}, &output), 2);
-  EXPECT_NE(output.find("error 0xE811000E"), std::string::npos) << output;
-  EXPECT_EQ(listing(folder_), before);
-  EXPECT_EQ(tellarion::test::ReadBytes(package), "an earlier package");
-}
-
 // The packager in this process: a program folder with a stub and, when wanted, a player archive.
 class PackagerTest : public PackshowTest {
  protected:
@@ -281,6 +266,28 @@ TEST_F(PackagerTest, SuiteContentLeftOutIsReachedFromTheUnpackedShowThroughTheCo
   const std::string text = tellarion::test::ReadBytes(out / "trip.tlv");
   EXPECT_NE(text.find("Filename=..\\..\\..\\Pictures\\c.jpg"), std::string::npos) << text;
   EXPECT_NE(text.find("Filename=.\\Effects\\mine.rjv"), std::string::npos) << text;
+}
+
+TEST_F(PackagerTest, FailedPackLeavesTheFolderAsItWas) {
+  make("a.rjv", "effect");
+  const fs::path show_path = show({"a.rjv"});
+  const fs::path package = folder_ / "old.exe";
+  tellarion::test::WriteBytes(package, "an earlier package");
+  const auto before = listing(folder_);
+  std::vector<std::uint32_t> reported;
+  tellarion::PackageShowPackager packager(WinPath(program_) + "\\");
+  packager.set_stub_path(WinPath(program_ / "missing.bin"));
+  packager.set_report_sink([&](HRESULT result, const char*, const std::string&, bool) {
+    reported.push_back(std::uint32_t(result));
+    return false;
+  });
+  packager.set_target_path(WinPath(package));
+  packager.PreparePackage(WinPath(show_path));
+  EXPECT_FALSE(packager.PackageShow());
+  EXPECT_FALSE(packager.package_current());
+  EXPECT_EQ(reported, std::vector<std::uint32_t>{tellarion::kPackageStubCopyFailed});
+  EXPECT_EQ(listing(folder_), before);
+  EXPECT_EQ(tellarion::test::ReadBytes(package), "an earlier package");
 }
 
 std::atomic<tellarion::PackageShowPackager*> g_cancelled{nullptr};
