@@ -159,6 +159,33 @@ TEST_F(PackshowTest, PackageHoldsEveryFileOfTheShowAndTheRewrittenShowFindsThemA
   EXPECT_TRUE(named.count(".\\Pictures\\a(1).jpg"));
 }
 
+TEST_F(PackshowTest, TheOpenerAtTheHeadOfThePackageUnpacksItByteForByte) {
+  jpeg("Photos/a.jpg", 40);
+  jpeg("Other/a.jpg", 80);
+  make("Effects/wipe.rjv", std::string(70000, 'w'));
+  make("empty.clr", "");
+  const fs::path show_path = show({"Photos/a.jpg", "Other/a.jpg", "Effects/wipe.rjv", "empty.clr"});
+  const fs::path package = folder_ / "trip.exe";
+  std::string output;
+  ASSERT_EQ(packshow({show_path.string(), package.string(), "--quality", "100"}, &output), 0) << output;
+  EXPECT_EQ(tellarion::test::ReadBytes(package).substr(0, 4), "\x7f" "ELF");  // the opener leads
+  fs::permissions(package, fs::perms::owner_exec, fs::perm_options::add);
+  const fs::path out = folder_ / "opened", temp = folder_ / "installer";
+  // The package runs as the opener; without a player installed here it says so after unpacking.
+  output.clear();
+  const int opened = norv::test::run_tool(
+      {package.string(), "--unpack", package.string(), "--to", out.string(), "--temp", temp.string()}, &output);
+  EXPECT_TRUE(opened == 0 || output.find("Player installed") != std::string::npos) << output;
+  const std::map<std::string, std::string> expected = {
+      {"Pictures/a.jpg", "Photos/a.jpg"}, {"Pictures/a(1).jpg", "Other/a.jpg"},
+      {"Effects/wipe.rjv", "Effects/wipe.rjv"}, {"Effects/empty.clr", "empty.clr"}};
+  for (const auto& [unpacked, source] : expected) {
+    SCOPED_TRACE(unpacked);
+    EXPECT_EQ(tellarion::test::ReadBytes(out / unpacked), tellarion::test::ReadBytes(show_dir_ / source));
+  }
+  EXPECT_NE(tellarion::test::ReadBytes(out / "trip.tlv").find("Filename=.\\Pictures\\a(1).jpg"), std::string::npos);
+}
+
 TEST_F(PackshowTest, ShowWhoseFilesAreAllMissingGoesAloneWithAWarning) {
   jpeg("gone.jpg", 1);
   make("gone.rjv", "x");
