@@ -3,11 +3,17 @@
 // the panel its fall-back answer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "norv/test_support.h"
 #include "tellarion/mail.h"
 #include "tellarion/packager.h"
 #include "win/module.h"
+#include "test_paths.h"
 #include "win/registry.h"
 
 namespace {
@@ -43,15 +49,34 @@ TEST(MailTest, WithoutAClientNothingIsSentAndTheAnswerSaysSo) {
             static_cast<HRESULT>(tellarion::kPackageMailUnavailable));
 }
 
-TEST(MailTest, IncompleteMapiLibrarySendsNothingAndTheAnswerSaysSo) {
-  HMODULE library = LoadLibraryA("MAPI32.DLL");
-  if (library != nullptr && GetProcAddress(library, "MAPISendMail") != nullptr)
-    GTEST_SKIP() << "this system's Simple MAPI library is complete";
+TEST(MailTest, OutboxMessageCarriesThePackageByteForByte) {
+  const std::filesystem::path folder = norv::test::fresh_dir("mail");
+  const std::filesystem::path outbox = folder / "outbox";
+  std::filesystem::create_directories(outbox);
+  std::string bytes;
+  for (int i = 0; i < 70000; ++i) bytes += char((i * 131) >> 3);
+  tellarion::test::WriteBytes(folder / "trip.exe", bytes);
+  setenv("NORV_MAIL_OUTBOX", tellarion::test::WinPath(outbox).c_str(), 1);
   set_mapi_value("1");
   tellarion::CMail mail;
-  EXPECT_FALSE(mail.LoadMapi());
-  EXPECT_EQ(mail.SendWithFile("C:\\show.exe", "show.exe", nullptr, nullptr, nullptr, nullptr, true),
-            static_cast<HRESULT>(tellarion::kPackageMailUnavailable));
+  ASSERT_EQ(mail.SendWithFile(tellarion::test::WinPath(folder / "trip.exe").c_str(), "trip.exe", nullptr, nullptr,
+                              nullptr, nullptr, true),
+            S_OK);
+  std::vector<std::filesystem::path> messages;
+  for (const auto& entry : std::filesystem::directory_iterator(outbox)) messages.push_back(entry.path());
+  ASSERT_EQ(messages.size(), 1u);
+  const std::string script =
+      "import email,sys\n"
+      "m=email.message_from_binary_file(open(sys.argv[1],'rb'))\n"
+      "parts=[p for p in m.walk() if p.get_filename()]\n"
+      "assert len(parts)==1 and parts[0].get_filename()=='trip.exe'\n"
+      "open(sys.argv[2],'wb').write(parts[0].get_payload(decode=True))\n";
+  std::string output;
+  ASSERT_EQ(norv::test::run_tool({"/usr/bin/python3", "-c", script, messages[0].string(), (folder / "attached").string()},
+                                 &output),
+            0)
+      << output;
+  EXPECT_EQ(tellarion::test::ReadBytes(folder / "attached"), bytes);
 }
 
 TEST(MailTest, MapiResultsBecomeFailures) {

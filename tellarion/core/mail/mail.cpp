@@ -4,6 +4,7 @@
 
 #include "tellarion/packager.h"
 #include "tellarion/program_base.h"
+#include "win/mapi.h"
 #include "win/module.h"
 #include "win/profile.h"
 #include "win/registry.h"
@@ -13,48 +14,13 @@ namespace tellarion {
 
 namespace {
 
-// The Simple MAPI records as the mail program reads them.
-struct MapiRecipient {
-  unsigned long reserved;
-  unsigned long recipient_class;  // 1: to
-  char* name;
-  char* address;
-  unsigned long entry_id_size;
-  void* entry_id;
-};
-struct MapiFile {
-  unsigned long reserved;
-  unsigned long flags;
-  unsigned long position;  // -1: not placed in the text
-  char* path;
-  char* file_name;
-  void* file_type;
-};
-struct MapiMessage {
-  unsigned long reserved;
-  char* subject;
-  char* note_text;
-  char* message_type;
-  char* date_received;
-  char* conversation_id;
-  unsigned long flags;
-  MapiRecipient* originator;
-  unsigned long recipient_count;
-  MapiRecipient* recipients;
-  unsigned long file_count;
-  MapiFile* files;
-};
-
-using LogonFunction = unsigned long (*)(ULONG_PTR, char*, char*, unsigned long, unsigned long, ULONG_PTR*);
-using LogoffFunction = unsigned long (*)(ULONG_PTR, ULONG_PTR, unsigned long, unsigned long);
-using SendFunction = unsigned long (*)(ULONG_PTR, ULONG_PTR, MapiMessage*, unsigned long, unsigned long);
+using LogonFunction = decltype(&MAPILogon);
+using LogoffFunction = decltype(&MAPILogoff);
+using SendFunction = decltype(&MAPISendMail);
 
 constexpr const char* kEntryNames[12] = {"MAPILogon",      "MAPILogoff",     "MAPISendMail",  "MAPISendDocuments",
                                          "MAPIFindNext",   "MAPIReadMail",   "MAPISaveMail",  "MAPIDeleteMail",
                                          "MAPIFreeBuffer", "MAPIAddress",    "MAPIDetails",   "MAPIResolveName"};
-constexpr unsigned long kLogonUi = 0x1;
-constexpr unsigned long kDialog = 0x8;
-constexpr unsigned long kRecipientTo = 1;
 constexpr const char* kFunction = "CMail::SendWithFile";
 
 char* text(const char* value) { return const_cast<char*>(value); }
@@ -106,30 +72,30 @@ bool CMail::LoadMapi() {
 HRESULT CMail::SendWithFile(const char* path1, const char* name1, const char* path2, const char* name2,
                             const char* recipient, const char* note, bool show_dialog) {
   if (!IsMapiAvailable() || !LoadMapi()) return static_cast<HRESULT>(kPackageMailUnavailable);
-  std::vector<MapiFile> files;
+  std::vector<MapiFileDesc> files;
   if (path1 != nullptr && *path1 != '\0') {
-    files.push_back({0, 0, 0xFFFFFFFFul, text(path1), text(name1), nullptr});
-    if (path2 != nullptr && *path2 != '\0') files.push_back({0, 0, 0xFFFFFFFFul, text(path2), text(name2), nullptr});
+    files.push_back({0, 0, 0xFFFFFFFFu, text(path1), text(name1), nullptr});
+    if (path2 != nullptr && *path2 != '\0') files.push_back({0, 0, 0xFFFFFFFFu, text(path2), text(name2), nullptr});
   }
-  MapiRecipient to{0, kRecipientTo, text(recipient), text(recipient), 0, nullptr};
+  MapiRecipDesc to{0, MAPI_TO, text(recipient), text(recipient), 0, nullptr};
   const bool has_recipient = recipient != nullptr && *recipient != '\0';
   MapiMessage message{};
-  message.note_text = text(note != nullptr ? note : "\n");
-  message.recipient_count = has_recipient ? 1 : 0;
-  message.recipients = has_recipient ? &to : nullptr;
-  message.file_count = static_cast<unsigned long>(files.size());
-  message.files = files.empty() ? nullptr : files.data();
+  message.lpszNoteText = text(note != nullptr ? note : "\n");
+  message.nRecipCount = has_recipient ? 1 : 0;
+  message.lpRecips = has_recipient ? &to : nullptr;
+  message.nFileCount = static_cast<ULONG>(files.size());
+  message.lpFiles = files.empty() ? nullptr : files.data();
 
-  const auto report = [](unsigned long result) {
+  const auto report = [](ULONG result) {
     if (ProgramBase* program = ProgramBase::Instance(); program != nullptr)
       program->ReportError(static_cast<HRESULT>(result), kFunction, "cmail", 0, nullptr, true, false, true);
     return MapiResultCode(result);
   };
-  ULONG_PTR session = 0;
-  const unsigned long logon = reinterpret_cast<LogonFunction>(entries_[0])(0, nullptr, nullptr, kLogonUi, 0, &session);
+  LHANDLE session = 0;
+  const ULONG logon = reinterpret_cast<LogonFunction>(entries_[0])(0, nullptr, nullptr, MAPI_LOGON_UI, 0, &session);
   if (logon != 0) return report(logon);
-  const unsigned long sent =
-      reinterpret_cast<SendFunction>(entries_[2])(session, 0, &message, show_dialog ? kDialog : 0, 0);
+  const ULONG sent =
+      reinterpret_cast<SendFunction>(entries_[2])(session, 0, &message, show_dialog ? MAPI_DIALOG : 0, 0);
   reinterpret_cast<LogoffFunction>(entries_[1])(session, 0, 0, 0);
   return sent == 0 ? S_OK : report(sent);
 }
