@@ -402,4 +402,40 @@ TEST_F(BmpFormatTest, TooTallPictureIsRefusedBeforeTheOldFileIsTouched) {
   EXPECT_EQ(format_->Save4(old.c_str(), tallest.get(), 0), S_OK);
 }
 
+// A large save, one row at a time, is the picture's rows as they lie in memory with the
+// padding after each row zeroed (whatever the picture's own padding holds), in the order the
+// picture keeps them, at 24, 8 and 4 bits.
+TEST_F(BmpFormatTest, LargeSavesAreThePicturesRowsWithZeroedPadding) {
+  constexpr LONG kLargeWidth = 2001, kLargeHeight = 1503;
+  struct Case {
+    DWORD format;
+    int bits;
+    std::uint32_t pixelBytes;  // of the row, before its padding
+  };
+  for (const Case& c : {Case{PF_RGB24, 24, kLargeWidth * 3}, Case{PF_PAL8, 8, kLargeWidth},
+                        Case{PF_PAL4, 4, (kLargeWidth + 1) / 2}}) {
+    SCOPED_TRACE(c.bits);
+    ComPtr<IPixvertImage> picture = new_picture(kLargeWidth, kLargeHeight, c.format);
+    const SNorvBitMap& record = bitmap(picture);
+    std::vector<RGBQUAD> palette;
+    if (c.bits <= 8) {
+      palette = grey_palette(1 << c.bits);
+      std::memcpy(record.header + 1, palette.data(), palette.size() * sizeof(RGBQUAD));
+    }
+    const std::uint32_t stride = (c.pixelBytes + 3) & ~3u;
+    auto* bits = static_cast<std::uint8_t*>(record.bits);
+    std::string rows(static_cast<std::size_t>(stride) * kLargeHeight, '\0');
+    for (LONG y = 0; y < kLargeHeight; ++y)
+      for (std::uint32_t x = 0; x < stride; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y) * stride + x;
+        const auto value = static_cast<std::uint8_t>((x * 7 + y * 13 + (x * y >> 5)) & 0xFF);
+        bits[at] = x < c.pixelBytes ? value : 0xA5;  // padding that must not reach the file
+        if (x < c.pixelBytes) rows[at] = static_cast<char>(value);
+      }
+    const std::string saved = path("large" + std::to_string(c.bits) + ".bmp");
+    ASSERT_EQ(format_->Save4(saved.c_str(), picture.get(), 0), S_OK);
+    EXPECT_TRUE(read_all(saved) == bmp_file(c.bits, kLargeWidth, kLargeHeight, 0, palette, rows));
+  }
+}
+
 }  // namespace

@@ -137,35 +137,45 @@ HRESULT BmpRowWriter::WriteRows(const std::uint8_t* input, std::uint32_t& count,
     return E_FAIL;
   }
   if (stream == nullptr || (input == nullptr && count != 0)) return E_INVALIDARG;
-  std::vector<std::uint8_t> rows;
+  // One file row at a time through one buffer, so that a save costs no more memory than a
+  // row above the picture, however many rows a call is handed.
+  std::vector<std::uint8_t> row;
   try {
-    rows.assign(static_cast<std::size_t>(count) * fileRowBytes_, 0);
+    row.resize(fileRowBytes_);
   } catch (const std::bad_alloc&) {
+    count = 0;
     return E_OUTOFMEMORY;
   }
-  for (std::uint32_t r = 0; r < count; ++r) {
-    const std::uint8_t* in = input + static_cast<std::size_t>(r) * in_.paddedRowBytes;
-    std::uint8_t* out = rows.data() + static_cast<std::size_t>(r) * fileRowBytes_;
-    if (!packInput_) {
-      std::memcpy(out, in, std::min<std::size_t>(in_.rowBytes, fileRowBytes_));
-      continue;
+  const std::size_t copied = std::min<std::size_t>(in_.rowBytes, fileRowBytes_);
+  std::uint32_t written = 0;
+  for (; written < count; ++written) {
+    const std::uint8_t* in = input + static_cast<std::size_t>(written) * in_.paddedRowBytes;
+    if (packInput_) {
+      std::fill(row.begin(), row.end(), std::uint8_t{0});
+      pack_row(in, row.data());
+    } else {
+      std::memcpy(row.data(), in, copied);  // the tail past `copied` stays zero padding
     }
-    for (std::int32_t x = 0; x < width_; ++x) {
-      if (bits_ == 1) {
-        if (in[x] != 0) out[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-      } else {
-        out[x / 2] |= static_cast<std::uint8_t>(x % 2 == 0 ? (in[x] & 0x0F) << 4 : in[x] & 0x0F);
-      }
+    DWORD bytes = fileRowBytes_;
+    if (HRESULT hr = stream->Write(row.data(), &bytes); FAILED(hr)) {
+      count = written;
+      return hr;
     }
+    if (bytes != fileRowBytes_) break;
   }
-  DWORD bytes = static_cast<DWORD>(rows.size());
-  if (HRESULT hr = stream->Write(rows.data(), &bytes); FAILED(hr)) {
-    count = 0;
-    return hr;
-  }
-  const bool shortWrite = bytes != rows.size();
-  count = fileRowBytes_ != 0 ? static_cast<std::uint32_t>(bytes / fileRowBytes_) : count;
+  const bool shortWrite = written < count;
+  count = written;
   return shortWrite ? E_FAIL : S_OK;
+}
+
+void BmpRowWriter::pack_row(const std::uint8_t* in, std::uint8_t* out) const {
+  for (std::int32_t x = 0; x < width_; ++x) {
+    if (bits_ == 1) {
+      if (in[x] != 0) out[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    } else {
+      out[x / 2] |= static_cast<std::uint8_t>(x % 2 == 0 ? (in[x] & 0x0F) << 4 : in[x] & 0x0F);
+    }
+  }
 }
 
 // ---- BmpReadPipe -------------------------------------------------------------------------

@@ -47,6 +47,9 @@ class BmpRowWriter final : public PictureConverter {
   HRESULT CanWrite() const { return compression_ != 0 ? E_NOTIMPL : S_OK; }
 
  private:
+  // 1- and 4-bit rows: one byte a pixel in, packed into a zeroed file row.
+  void pack_row(const std::uint8_t* in, std::uint8_t* out) const;
+
   std::uint32_t compression_ = 0;
   int bits_ = 0;
   std::uint32_t compressedSize_ = 0;
