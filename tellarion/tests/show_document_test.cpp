@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 
 #include "norv/test_support.h"
 #include "test_host.h"
@@ -196,58 +195,14 @@ TEST_F(ShowDocumentTest, FindingItems) {
   EXPECT_EQ(show_->GetCurrentIndex(), 0);  // stopped on the first missing item
 }
 
-TEST_F(ShowDocumentTest, PlayCommandsAndTheNextStep) {
-  ShowObject a = Item("C:\\a.jpeg", kContentPicture), b = Item("C:\\b.jpeg", kContentPicture);
-  show_->AppendObject(&a);
-  show_->AppendObject(&b);
-  struct Case {
-    const char* name;
-    bool loop;
-    int position;  // cursor index
-    int direction_command;
-    int expected;
-  };
-  const Case cases[] = {
-      {"forwards with loop at the end", true, 1, kPlayNext, kPlayFirst},
-      {"forwards with loop inside", true, 0, kPlayNext, kPlayNext},
-      {"forwards without loop at the end", false, 1, kPlayNext, kPlayNext},
-      {"backwards with loop at the start", true, 0, kPlayBack, kPlayLast},
-      {"backwards without loop at the start", false, 0, kPlayBack, kPlayBack},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    show_->GetShowObject()->Loop = c.loop;
-    show_->SetPlayCommand(c.direction_command);
-    EXPECT_EQ(show_->NextPlayStep(), c.direction_command);  // a pending command comes first
-    show_->GetObject(c.position);
-    EXPECT_EQ(show_->NextPlayStep(), c.expected);
-  }
-  show_->SetPlayCommand(kPlayStop);
-  EXPECT_FALSE(show_->IsPaused());
-  EXPECT_EQ(show_->NextPlayStep(), kPlayStop);
-  show_->SetPlayCommand(kPlayWait);
-  EXPECT_TRUE(show_->IsPaused());
-  show_->SetPlayCommand(kPlayNextPage);
-  EXPECT_FALSE(show_->IsPaused());
-  EXPECT_EQ(show_->play_direction(), 0);
-  show_->SetPlayCommand(kPlayBackPage);
-  EXPECT_EQ(show_->play_direction(), 1);
-  show_->SetPlayCommand(kPlayLast);
-  EXPECT_EQ(show_->play_direction(), 1);
-}
-
-TEST_F(ShowDocumentTest, APausedPlayWaitsForTheNextCommandFromTheOtherThread) {
+TEST_F(ShowDocumentTest, WithoutAPlaybackThereIsNoPlayToStartOrSteer) {
   ShowObject a = Item("C:\\a.jpeg", kContentPicture);
   show_->AppendObject(&a);
-  show_->SetPlayCommand(kPlayWait);
-  std::atomic<int> step{-1};
-  std::thread play([&] { step = show_->NextPlayStep(); });
-  Sleep(30);
-  EXPECT_EQ(step.load(), -1);  // still waiting
-  show_->SetPlayCommand(kPlayNext);
-  play.join();
-  EXPECT_EQ(step.load(), kPlayNext);
+  EXPECT_FALSE(show_->PlayShowFrom(0, 0));
+  EXPECT_FALSE(show_->SetPlayCommand(kPlayWait));
   EXPECT_FALSE(show_->IsPaused());
+  show_->AbortShow();
+  EXPECT_FALSE(show_->IsShowPlaying());
 }
 
 TEST_F(ShowDocumentTest, BestDepthsFromTheModeRankings) {

@@ -1,9 +1,11 @@
 #include "engineclient/show_thread.h"
 
-#include <system_error>
-
 #include "win/com.h"
+#include "win/errors.h"
+#include "win/kernel.h"
+#include "win/thread.h"
 #include "win/timing.h"
+#include "win/wait.h"
 
 namespace tellarion {
 
@@ -17,7 +19,15 @@ ShowThread::~ShowThread() {
     for (int waited = 0; waited < 5000 && state_ == kShowStateStopPlayMode && running_; waited += 10) Sleep(10);
     state_ = kShowStateExit;
   }
-  if (thread_.joinable()) thread_.join();
+  Join();
+}
+
+void ShowThread::Join() {
+  if (thread_ == nullptr) return;
+  // The thread leaves at its next state check once the state says exit.
+  WaitForSingleObject(thread_, INFINITE);
+  CloseHandle(thread_);
+  thread_ = nullptr;
 }
 
 bool ShowThread::WaitUntilEnded(int timeout_ms) {
@@ -36,21 +46,25 @@ bool ShowThread::PlayShowFrom(const PlayRequest& request) {
     }
     return true;
   }
-  if (thread_.joinable()) thread_.join();
+  Join();
   request_ = request;
   player_->ResetForPlay();
   player_->set_engine(client_->engine());
   player_->set_audio_available(client_->audio_available());
   state_ = kShowStateInitPlayMode;
   running_ = true;
-  try {
-    thread_ = std::thread([this] { Run(); });
-  } catch (const std::system_error& error) {
+  thread_ = CreateThread(nullptr, 0, &ShowThread::ThreadStart, this, 0, nullptr);
+  if (thread_ == nullptr) {
     running_ = false;
-    host_->ReportError(error.code().value(), "TellarionShow::EngineStartThread", "_beginthread () failed.");
+    host_->ReportError(HRESULT_FROM_WIN32(GetLastError()), "TellarionShow::EngineStartThread", "_beginthread () failed.");
     return false;
   }
   return true;
+}
+
+DWORD ShowThread::ThreadStart(LPVOID self) {
+  static_cast<ShowThread*>(self)->Run();
+  return 0;
 }
 
 void ShowThread::AbortShow() {

@@ -4,18 +4,18 @@
 #pragma once
 
 #include <atomic>
-#include <thread>
 
 #include "engineclient/engine_client.h"
 #include "play/show_player.h"
 #include "tellarion/tellarion_show.h"
+#include "win/types.h"
 
 namespace tellarion {
 
 class ShowThread {
  public:
   ShowThread(EngineClient* client, ShowPlayer* player, EngineClientHost* host);
-  // Leaves play mode and ends a running thread (bounded), then joins it.
+  // Leaves play mode and ends a running thread (bounded), then waits for it.
   ~ShowThread();
   ShowThread(const ShowThread&) = delete;
   ShowThread& operator=(const ShowThread&) = delete;
@@ -36,8 +36,11 @@ class ShowThread {
   bool WaitUntilEnded(int timeout_ms);
 
  private:
+  // Made through the system's thread call, so that waits on the virtual clock count it.
+  static DWORD ThreadStart(LPVOID self);
   void Run();
   bool EnginePlayShowFrom();
+  void Join();
 
   EngineClient* client_;
   ShowPlayer* player_;
@@ -48,7 +51,7 @@ class ShowThread {
   std::atomic<bool> play_after_init_{true};
   std::atomic<bool> stop_after_play_{true};
   std::atomic<bool> end_after_stop_{true};
-  std::thread thread_;
+  HANDLE thread_ = nullptr;
 };
 
 }  // namespace tellarion

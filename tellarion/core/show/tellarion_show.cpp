@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tellarion/program_base.h"
+#include "tellarion/show_playback.h"
 #include "tellarion/text_file.h"
 #include "win/timing.h"
 #include "win/wait.h"
@@ -270,36 +271,27 @@ int TellarionShow::CountSoundFiles() {
 
 // ---- Play commands -------------------------------------------------------------------------------
 
-bool TellarionShow::SetPlayCommand(int command) {
-  play_command_ = command;
-  paused_ = command == kPlayWait;
-  if (command == kPlayBackPage || command == kPlayBack) play_direction_ = 1;
-  if (command == kPlayNext || command == kPlayNextPage) play_direction_ = 0;
-  command_pending_ = true;
+bool TellarionShow::SetPlayCommand(int command) { return playback_ != nullptr && playback_->SetPlayCommand(command); }
+
+int TellarionShow::play_command() const { return playback_ == nullptr ? kPlayFirst : playback_->play_command(); }
+
+bool TellarionShow::IsPaused() const { return playback_ != nullptr && playback_->IsPaused(); }
+
+void TellarionShow::AbortShow() {
+  if (playback_ != nullptr) playback_->Abort();
+}
+
+bool TellarionShow::IsShowPlaying() const { return playback_ != nullptr ? playback_->IsShowPlaying() : show_playing_.load(); }
+
+bool TellarionShow::IsInPlayMode() const { return playback_ != nullptr ? playback_->IsInPlayMode() : in_play_mode_.load(); }
+
+bool TellarionShow::SetShowState(int state) {
+  show_state_ = state;
+  if (playback_ != nullptr) playback_->SetShowState(state);
   return true;
 }
 
-int TellarionShow::NextPlayStep() {
-  ItemList& list = CurrentList();
-  while (play_command_ == kPlayWait) Sleep(10);
-  if (command_pending_.exchange(false)) return play_command_;
-  bool loop = false;
-  show_object_->GetBoolProperty(property::kLoop, &loop);
-  bool single = false;
-  for (const auto& kind : single_item_kind_) single = single || kind;
-  if (play_direction_ == 0) {
-    if (loop && !single && !list.empty() && cursor_ == std::prev(list.end())) {
-      play_command_ = kPlayFirst;
-      return kPlayFirst;
-    }
-    return kPlayNext;
-  }
-  if (loop && !single && !list.empty() && cursor_ == list.begin()) {
-    play_command_ = kPlayLast;
-    return kPlayLast;
-  }
-  return kPlayBack;
-}
+int TellarionShow::show_state() const { return playback_ != nullptr ? playback_->show_state() : show_state_.load(); }
 
 // ---- Depths --------------------------------------------------------------------------------------
 
@@ -353,6 +345,8 @@ int TellarionShow::GetPlayMode() const {
   }
 }
 
-bool TellarionShow::PlayShowFrom(int, int) { return false; }
+bool TellarionShow::PlayShowFrom(int start_index, int flag) {
+  return playback_ != nullptr && playback_->PlayFrom(start_index, flag != 0);
+}
 
 }  // namespace tellarion

@@ -19,6 +19,7 @@
 namespace tellarion {
 
 class ProgramBase;
+class ShowPlayback;
 class TextReader;
 
 enum ShowState : int {
@@ -113,17 +114,21 @@ class TellarionShow {
   bool ReadObject_ProcessLine(const std::string& line, ShowObject* object);
 
   // ---- Play commands ----
+  // The user's commands go to the attached playback's player, whose walk waits on them (bounded
+  // by a stop or an abort); without a playback there is no play to steer and the answer is false.
   bool SetPlayCommand(int command);
-  int NextPlayStep();
-  int play_command() const { return play_command_; }
-  bool IsPaused() const { return paused_; }
-  int play_direction() const { return play_direction_; }
+  int play_command() const;
+  bool IsPaused() const;
   bool ToggleManualAdvance() {
     manual_advance_ = !manual_advance_;
     return true;
   }
   bool IsManualAdvance() const { return manual_advance_; }
-  void set_single_item_kind(int slot, bool on) { single_item_kind_[std::size_t(slot)] = on; }
+  // The playback that plays this show (the program owns it); null detaches it.
+  void AttachPlayback(ShowPlayback* playback) { playback_ = playback; }
+  ShowPlayback* playback() const { return playback_; }
+  // Stops a running play at once.
+  void AbortShow();
 
   // ---- Depths ----
   bool ComputeBestDepths();
@@ -145,21 +150,18 @@ class TellarionShow {
     engine_ = engine;
     return true;
   }
-  bool IsShowPlaying() const { return show_playing_; }
+  bool IsShowPlaying() const;
   bool SetShowPlaying(bool on) {
     show_playing_ = on;
     return true;
   }
-  bool IsInPlayMode() const { return in_play_mode_; }
+  bool IsInPlayMode() const;
   bool SetInPlayMode(bool on) {
     in_play_mode_ = on;
     return true;
   }
-  bool SetShowState(int state) {
-    show_state_ = state;
-    return true;
-  }
-  int show_state() const { return show_state_; }
+  bool SetShowState(int state);
+  int show_state() const;
   bool IsPlayer() const { return is_player_; }
   HRESULT GetLastResult() const { return last_result_; }
   bool SetLastResult(HRESULT result) {
@@ -173,11 +175,13 @@ class TellarionShow {
     system_folder_ = system;
   }
 
-  // Starts a play from an index; the engine client provides the play itself. Without it the
-  // answer is false.
+  // Starts a play from an index on the attached playback (a non-zero flag plays silently with
+  // manual advance). Without a playback the answer is false.
   virtual bool PlayShowFrom(int start_index, int flag);
 
  private:
+  friend class ShowPlayback;
+
   ItemList& CurrentList() { return current_list_ == nullptr ? items_ : *current_list_; }
   ItemList::iterator Walk(int index);
   void MarkModified(bool on);
@@ -191,10 +195,7 @@ class TellarionShow {
   std::atomic<int> show_state_{kShowStateInitPlayMode};
   std::atomic<bool> show_playing_{false};
   std::atomic<bool> in_play_mode_{false};
-  std::atomic<bool> command_pending_{false};
-  std::atomic<bool> paused_{false};
   std::atomic<bool> manual_advance_{false};
-  std::array<std::atomic<bool>, 4> single_item_kind_{};
   bool is_player_ = false;
   std::string base_folder_;
   ShowFileNames alt_names_;
@@ -211,10 +212,9 @@ class TellarionShow {
   ItemList single_items_;
   ItemList* current_list_ = nullptr;
   ItemList::iterator cursor_;
-  std::atomic<int> play_direction_{0};
   std::array<ModeSummary, 3> mode_results_{};
   std::unique_ptr<ShowObject> show_object_;
-  std::atomic<int> play_command_{kPlayFirst};
+  ShowPlayback* playback_ = nullptr;  // not owned here
   ShowEngine* engine_ = nullptr;  // not owned here; the engine client releases it
   int read_depth_ = 0;
   std::string windows_folder_;

@@ -1,0 +1,72 @@
+#include "tellarion/show_playback.h"
+
+#include "engineclient/engine_client.h"
+#include "engineclient/program_engine_host.h"
+#include "engineclient/show_thread.h"
+#include "play/show_player.h"
+#include "tellarion/tellarion_show.h"
+
+namespace tellarion {
+
+// Declared in the order they are made; the thread goes first, before the player and the engine
+// it drives.
+struct ShowPlayback::Parts {
+  Parts(ProgramBase* program, EngineFactory factory)
+      : host(program), client(&host, std::move(factory)), player(nullptr, &host), thread(&client, &player, &host) {}
+  ProgramEngineHost host;
+  EngineClient client;
+  ShowPlayer player;
+  ShowThread thread;
+  bool started = false;
+};
+
+ShowPlayback::ShowPlayback(ProgramBase* program, TellarionShow* show, EngineFactory factory)
+    : show_(show), parts_(std::make_unique<Parts>(program, std::move(factory))) {
+  parts_->player.set_is_player(show_ != nullptr && show_->IsPlayer());
+  if (show_ != nullptr) show_->AttachPlayback(this);
+}
+
+ShowPlayback::~ShowPlayback() {
+  if (show_ != nullptr) show_->AttachPlayback(nullptr);
+}
+
+bool ShowPlayback::StartEngine() {
+  if (parts_->started) return true;
+  parts_->started = parts_->client.EngineStart() && parts_->client.EngineInitializeAll();
+  return parts_->started;
+}
+
+bool ShowPlayback::engine_started() const { return parts_->started; }
+
+bool ShowPlayback::PlayFrom(int start_index, bool play_from) {
+  if (!parts_->started || show_ == nullptr || show_->GetObjectCount() < 1) return false;
+  PlayRequest request;
+  request.items = &show_->items_;
+  request.show_object = show_->GetShowObject();
+  request.start_index = start_index;
+  request.play_from = play_from;
+  return parts_->thread.PlayShowFrom(request);
+}
+
+bool ShowPlayback::SetPlayCommand(int command) { return parts_->player.SetPlayCommand(command); }
+int ShowPlayback::play_command() const { return parts_->player.play_command(); }
+bool ShowPlayback::IsPaused() const { return parts_->player.IsPaused(); }
+
+void ShowPlayback::Abort() {
+  parts_->player.SetPlayCommand(kPlayStop);
+  parts_->thread.AbortShow();
+}
+
+bool ShowPlayback::WaitForEnd(int timeout_ms) { return parts_->thread.WaitUntilEnded(timeout_ms); }
+bool ShowPlayback::IsRunning() const { return parts_->thread.thread_running(); }
+bool ShowPlayback::IsShowPlaying() const { return parts_->player.IsShowPlaying(); }
+bool ShowPlayback::IsInPlayMode() const { return parts_->client.in_play_mode(); }
+void ShowPlayback::SetShowState(int state) { parts_->thread.SetShowState(state); }
+int ShowPlayback::show_state() const { return parts_->thread.show_state(); }
+
+HRESULT ShowPlayback::last_result() const {
+  const HRESULT played = parts_->player.last_result();
+  return FAILED(played) ? played : parts_->client.last_result();
+}
+
+}  // namespace tellarion

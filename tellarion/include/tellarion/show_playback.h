@@ -1,0 +1,62 @@
+// ShowPlayback: how a program puts a show on the screen. It starts and initialises the engine,
+// plays the show's items on the show-playing thread, takes the user's commands while the show
+// plays, aborts it, and waits (bounded) for its end. The show document forwards its play calls
+// here once a playback is attached to it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "win/types.h"
+
+struct IVireoEngine;
+
+namespace tellarion {
+
+class ProgramBase;
+class TellarionShow;
+
+class ShowPlayback {
+ public:
+  // Makes the engine object from the library path the program folder gives; the default loads
+  // the library by file name and falls back on the registry.
+  using EngineFactory = std::function<HRESULT(const std::string& library_path, IVireoEngine** engine, HMODULE* module)>;
+
+  ShowPlayback(ProgramBase* program, TellarionShow* show, EngineFactory factory = {});
+  // Ends a running play (bounded) and releases the engine.
+  ~ShowPlayback();
+  ShowPlayback(const ShowPlayback&) = delete;
+  ShowPlayback& operator=(const ShowPlayback&) = delete;
+
+  // Creates the engine and initialises it with the display and audio checks; false (with the
+  // reports queued or shown) when either fails.
+  bool StartEngine();
+  bool engine_started() const;
+
+  // Starts a play of the show's items from an index on the show-playing thread; `play_from` plays
+  // silently with manual advance. False without an engine or an item.
+  bool PlayFrom(int start_index, bool play_from);
+  // A user input while the show plays (the play commands of the show document).
+  bool SetPlayCommand(int command);
+  int play_command() const;
+  bool IsPaused() const;
+  // Stops the play at once: a running wait or effect ends and the thread leaves play mode.
+  void Abort();
+  // Waits until the show-playing thread has ended, at most `timeout_ms`; true when it has.
+  bool WaitForEnd(int timeout_ms);
+  bool IsRunning() const;
+  bool IsShowPlaying() const;
+  bool IsInPlayMode() const;
+  void SetShowState(int state);
+  int show_state() const;
+  // The engine's last answer of the play (negative after a failure).
+  HRESULT last_result() const;
+
+ private:
+  struct Parts;
+  TellarionShow* show_;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace tellarion
