@@ -44,6 +44,7 @@ constexpr Expectations kExpectations[] = {
     {"PNG", E_ABORT, false},
     {"TIFF", E_ABORT, false},
     {"PCX", E_ABORT, false},
+    {"RAS", E_ABORT, false},
 };
 
 constexpr double kLossyMean = 6.0;
