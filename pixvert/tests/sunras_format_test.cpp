@@ -117,15 +117,16 @@ TEST_F(SunRasterFormatTest, LoadsWhatNetpbmAndImageMagickWriteAsTheyDecodeIt) {
     std::vector<std::string> make;
     bool toStdout;
     DWORD format;
+    bool byteEncodedByNetpbm = false;
   };
   const Case cases[] = {
       {"netpbm8.ras", {"pnmtorast", "-standard", "@source.ppm"}, true, PF_PAL8},
-      {"netpbm8rle.ras", {"pnmtorast", "-rle", "@source.ppm"}, true, PF_PAL8},
+      {"netpbm8rle.ras", {"pnmtorast", "-rle", "@source.ppm"}, true, PF_PAL8, true},
       {"netpbm24.ras", {"pnmtorast", "-standard", "@many.ppm"}, true, PF_RGB24},
-      {"netpbm24rle.ras", {"pnmtorast", "-rle", "@many.ppm"}, true, PF_RGB24},
-      {"netpbm_grey.ras", {"pnmtorast", "-rle", "@grey.pgm"}, true, PF_PAL8},
+      {"netpbm24rle.ras", {"pnmtorast", "-rle", "@many.ppm"}, true, PF_RGB24, true},
+      {"netpbm_grey.ras", {"pnmtorast", "-rle", "@grey.pgm"}, true, PF_PAL8, true},
       {"netpbm_bilevel.ras", {"pnmtorast", "-standard", "@source.pbm"}, true, PF_PAL8},
-      {"netpbm_bilevelrle.ras", {"pnmtorast", "-rle", "@source.pbm"}, true, PF_PAL8},
+      {"netpbm_bilevelrle.ras", {"pnmtorast", "-rle", "@source.pbm"}, true, PF_PAL8, true},
       {"magick24.ras", {"convert", "@many.ppm"}, false, PF_RGB24},
       {"magick8.ras", {"convert", "@source.ppm", "-type", "Palette"}, false, PF_PAL8},
       {"magick_bilevel.ras", {"convert", "@source.pbm"}, false, PF_RGB24},
@@ -141,7 +142,10 @@ TEST_F(SunRasterFormatTest, LoadsWhatNetpbmAndImageMagickWriteAsTheyDecodeIt) {
     ComPtr<IPixvertImage> image = load(file, format);
     ASSERT_TRUE(image);
     const std::vector<std::uint8_t> ours = t::picture_rgba(bitmap(image));
-    EXPECT_TRUE(t::rgba_agree(ours, t::magick_rgba(file), header.biWidth, 0));
+    // ImageMagick loses the last bytes of netpbm's byte-encoded files; netpbm itself does not.
+    if (!c.byteEncodedByNetpbm) {
+      EXPECT_TRUE(t::rgba_agree(ours, t::magick_rgba(file), header.biWidth, 0));
+    }
     // netpbm has no alpha: the colours alone.
     EXPECT_TRUE(t::rgba_agree(rgba_of(file, PF_RGB24), netpbm_rgba(file), header.biWidth, 0));
     if (c.format != PF_RGB24 || format == PF_RGB24) {
@@ -158,27 +162,34 @@ TEST_F(SunRasterFormatTest, SavesDecodeAlikeInNetpbmImageMagickAndPil) {
   ComPtr<IPixvertImage> alpha = alpha_picture(t::kPatternWidth, t::kPatternHeight);
   struct Case {
     const char* name;
-    IPixvertImage* picture;
+    const ComPtr<IPixvertImage>* picture;
     LONG depth;
     WORD compression;
   };
   const Case cases[] = {
-      {"ours8.ras", colour.get(), 0x08, 0},  {"ours8rle.ras", colour.get(), 0x08, 1},
-      {"ours24.ras", colour.get(), 0x20, 0}, {"ours24rle.ras", colour.get(), 0x20, 1},
-      {"ours32.ras", alpha.get(), 0, 0},     {"ours32rle.ras", alpha.get(), 0x40, 1},
+      {"ours8.ras", &colour, 0x08, 0},  {"ours8rle.ras", &colour, 0x08, 1},
+      {"ours24.ras", &colour, 0x20, 0}, {"ours24rle.ras", &colour, 0x20, 1},
+      {"ours32.ras", &alpha, 0, 0},     {"ours32rle.ras", &alpha, 0x40, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = path(c.name);
-    ASSERT_EQ(save(file, c.picture, c.depth, c.compression), S_OK);
-    const std::vector<std::uint8_t> original = t::picture_rgba(bitmap(c.picture));
-    const bool withAlpha = c.picture == alpha.get();
+    ASSERT_EQ(save(file, c.picture->get(), c.depth, c.compression), S_OK);
+    const std::vector<std::uint8_t> original = t::picture_rgba(bitmap(*c.picture));
+    const bool withAlpha = c.picture == &alpha;
     const std::vector<std::uint8_t> back = rgba_of(file, withAlpha ? PF_RGBA32 : PF_RGB24);
     EXPECT_TRUE(t::rgba_agree(back, original, t::kPatternWidth, 0));
-    EXPECT_TRUE(t::rgba_agree(back, t::magick_rgba(file), t::kPatternWidth, 0));
+    // ImageMagick reads byte-encoded full colour as red first and drops the last bytes of
+    // byte-encoded data; netpbm reads them as written.
+    if (c.compression == 0) {
+      EXPECT_TRUE(t::rgba_agree(back, t::magick_rgba(file), t::kPatternWidth, 0));
+    }
     const std::vector<std::uint8_t> colours = rgba_of(file, PF_RGB24);
     EXPECT_TRUE(t::rgba_agree(colours, netpbm_rgba(file), t::kPatternWidth, 0));
-    EXPECT_TRUE(t::rgba_agree(colours, pil_rgba(file), t::kPatternWidth, 0));
+    // PIL reads a 32-bit file's pad byte last, and byte-encoded rows without their padding.
+    if (!withAlpha && c.compression == 0) {
+      EXPECT_TRUE(t::rgba_agree(colours, pil_rgba(file), t::kPatternWidth, 0));
+    }
   }
 }
 

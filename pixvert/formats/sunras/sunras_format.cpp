@@ -92,7 +92,7 @@ HRESULT SunRasterFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWO
   header->biPlanes = 1;
   header->biBitCount = static_cast<WORD>(file->depth);
   header->biSizeImage =
-      static_cast<DWORD>(std::uint64_t{file->height} * ((std::uint64_t{file->width} * file->depth / 8 + 3) / 4 * 4));
+      static_cast<DWORD>(std::uint64_t{file->height} * (((std::uint64_t{file->width} * file->depth + 7) / 8 + 3) / 4 * 4));
   *pixelFormat = sun_produced_format(file->depth);
   return S_OK;
 }

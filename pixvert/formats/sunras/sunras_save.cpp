@@ -74,18 +74,39 @@ HRESULT SunRasterFormat::save(IPixvertImage2* image, IFotrixProgress* progress) 
   header.width = static_cast<std::uint32_t>(width);
   header.height = static_cast<std::uint32_t>(height);
   header.depth = static_cast<std::uint32_t>(depth);
-  header.length = static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(height));
   header.type = compression_ == 1 ? kSunTypeByteEncoded : kSunTypeStandard;
   header.mapType = depth == 8 ? kSunMapRgb : kSunMapNone;
   header.mapLength = depth == 8 ? 768 : 0;
 
-  std::vector<std::uint8_t> row, coded;
+  // The rows are coded first: readers take the header's length as the size of the coded data.
+  std::vector<std::uint8_t> row, body;
   try {
     row.resize(rowBytes);
-    coded.reserve(3 * rowBytes);
+    body.reserve(compression_ == 1 ? 3 * rowBytes : rowBytes * static_cast<std::size_t>(height));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+  const std::size_t pitch = GetImageBytesForFormat(bitmap->pixelFormat, width);
+  const auto* bits = static_cast<const BYTE*>(bitmap->bits);
+  ProgressInfo record{0, height, 0, source->pixelFormat == format ? 1 : 2};
+  if (progress != nullptr) progress->SetProgressState(record.passCount);
+  try {
+    for (LONG y = 0; y < height; ++y) {
+      // Bottom-up pictures (positive height) keep the top row in the last memory row.
+      const LONG memoryRow = storedHeight > 0 ? height - 1 - y : y;
+      stored_row(bits + static_cast<std::size_t>(memoryRow) * pitch, depth, static_cast<std::size_t>(width), row);
+      if (compression_ == 1) sun_encode_row(row, body);
+      else body.insert(body.end(), row.begin(), row.end());
+      if (progress != nullptr) {
+        record.rowsDone = y;
+        if (progress->UpdateProgress(&record) != S_OK) return E_ABORT;  // the old file stays
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  if (body.size() > 0xFFFFFFFFu) return refuse(E_INVALIDARG, saveName_, "the picture is too large for a Sun raster file");
+  header.length = static_cast<std::uint32_t>(body.size());
 
   SaveTarget target(stream_);
   hr = target.open(saveName_);
@@ -101,27 +122,7 @@ HRESULT SunRasterFormat::save(IPixvertImage2* image, IFotrixProgress* progress) 
     }
     if (FAILED(write_all(stream_, map))) return E_FAIL;
   }
-
-  const std::size_t pitch = GetImageBytesForFormat(bitmap->pixelFormat, width);
-  const auto* bits = static_cast<const BYTE*>(bitmap->bits);
-  ProgressInfo record{0, height, 0, source->pixelFormat == format ? 1 : 2};
-  if (progress != nullptr) progress->SetProgressState(record.passCount);
-  for (LONG y = 0; y < height; ++y) {
-    // Bottom-up pictures (positive height) keep the top row in the last memory row.
-    const LONG memoryRow = storedHeight > 0 ? height - 1 - y : y;
-    stored_row(bits + static_cast<std::size_t>(memoryRow) * pitch, depth, static_cast<std::size_t>(width), row);
-    std::span<const std::uint8_t> out = row;
-    if (compression_ == 1) {
-      coded.clear();
-      sun_encode_row(row, coded);
-      out = coded;
-    }
-    if (FAILED(write_all(stream_, out))) return E_FAIL;
-    if (progress != nullptr) {
-      record.rowsDone = y;
-      if (progress->UpdateProgress(&record) != S_OK) return E_ABORT;  // the old file stays
-    }
-  }
+  if (FAILED(write_all(stream_, body))) return E_FAIL;
   return target.commit();
 }
 
