@@ -1,3 +1,3 @@
 norv_add_bench(zxr SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/zxr_bench.cpp LIBS zxr_kernels SMOKE_ARGS 400 300)
 # It times the kernels themselves, named from the library's folder ("kernels/resize.h").
-target_include_directories(bench_zxr PRIVATE ${PROJECT_SOURCE_DIR}/zxr)
+target_link_libraries(bench_zxr PRIVATE norv_test_zxr_internals)

@@ -67,6 +67,14 @@ function(norv_add_program name)
   target_link_libraries(${name} PRIVATE platform ${ARG_LIBS})
 endfunction()
 
+# A module's private include roots, for the white-box code that lives outside the module folder
+# (fuzz targets, benchmarks, test drivers). Its name marks it as test support, so the configure
+# step refuses product code that links it, and the module's own targets expose only include/.
+function(norv_add_internals module)
+  add_library(norv_test_${module}_internals INTERFACE)
+  target_include_directories(norv_test_${module}_internals INTERFACE ${ARGN})
+endfunction()
+
 # A GoogleTest binary; every test runs with its own fresh NORV_ROOT (see norv_test_main).
 function(norv_add_test name)
   if(NOT NORV_TESTS)

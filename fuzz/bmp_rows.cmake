@@ -1,1 +1,2 @@
 norv_add_fuzz(bmp_rows SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bmp_rows_fuzz.cpp LIBS pixvert_core foundation_comutils)
+target_link_libraries(fuzz_bmp_rows PRIVATE norv_test_pixvert_internals)

@@ -1,2 +1,2 @@
 norv_add_fuzz(dib_bmp SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dib_bmp_fuzz.cpp LIBS foundation_dib)
-target_include_directories(fuzz_dib_bmp PRIVATE ${PROJECT_SOURCE_DIR}/foundation/dib)
+target_link_libraries(fuzz_dib_bmp PRIVATE norv_test_foundation_internals)

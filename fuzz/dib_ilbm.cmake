@@ -1,2 +1,2 @@
 norv_add_fuzz(dib_ilbm SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dib_ilbm_fuzz.cpp LIBS foundation_dib)
-target_include_directories(fuzz_dib_ilbm PRIVATE ${PROJECT_SOURCE_DIR}/foundation/dib)
+target_link_libraries(fuzz_dib_ilbm PRIVATE norv_test_foundation_internals)

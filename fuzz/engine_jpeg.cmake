@@ -1,2 +1,2 @@
 norv_add_fuzz(engine_jpeg SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/engine_jpeg_fuzz.cpp LIBS vireo_core)
-target_include_directories(fuzz_engine_jpeg PRIVATE ${PROJECT_SOURCE_DIR}/vireo)
+target_link_libraries(fuzz_engine_jpeg PRIVATE norv_test_vireo_internals)

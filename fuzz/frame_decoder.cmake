@@ -1,1 +1,2 @@
 norv_add_fuzz(frame_decoder SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/frame_decoder_fuzz.cpp LIBS pixvert_core)
+target_link_libraries(fuzz_frame_decoder PRIVATE norv_test_pixvert_internals)

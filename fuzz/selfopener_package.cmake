@@ -1,4 +1,4 @@
 if(TARGET selfopener_core)
   norv_add_fuzz(selfopener_package SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/selfopener_package_fuzz.cpp LIBS selfopener_core)
-  target_include_directories(fuzz_selfopener_package PRIVATE ${PROJECT_SOURCE_DIR}/selfopener)
+  target_link_libraries(fuzz_selfopener_package PRIVATE norv_test_selfopener_internals)
 endif()
