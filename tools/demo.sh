@@ -34,7 +34,7 @@ mkdir -p "$out/frames"
 
 # The demo show the content build puts into the program folder; without it, a small show of
 # three generated pictures over a generated tone, made in the output folder.
-show=$(find "$bin" -iname 'demo*.tlv' -print -quit 2>/dev/null || true)
+show=$(find "$bin" \( -iname 'demo*.tlv' -o -iname 'demo*.shw' \) -print -quit 2>/dev/null || true)
 if [ -z "$show" ]; then
   mkdir -p "$out/show/Pics"
   for colour in red green blue; do convert -size 640x480 "xc:$colour" "$out/show/Pics/$colour.jpg"; done

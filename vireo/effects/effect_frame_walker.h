@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "effects/effect_format.h"
+#include "vireo/effect_format.h"
 #include "win/types.h"
 
 namespace vireo::fx {

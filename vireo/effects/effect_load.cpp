@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/diagnostics.h"
-#include "effects/effect_format.h"
+#include "vireo/effect_format.h"
 #include "effects/video_fx.h"
 #include "vireo/vireo_codes.h"
 #include "win/file.h"

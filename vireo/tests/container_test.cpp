@@ -9,16 +9,16 @@
 
 #include "container/rjv_stream_reader.h"
 #include "norv/test_support.h"
-#include "support/rjv_writer.h"
+#include "vireo/rjv_writer.h"
 #include "vireo/rjv_container.h"
 
 namespace vireo {
 namespace {
 
-using test::RjvImage;
-using test::RjvWriter;
-using test::WriterStorage;
-using test::WriterStream;
+using rjv::RjvImage;
+using rjv::RjvWriter;
+using rjv::WriterStorage;
+using rjv::WriterStream;
 
 constexpr GUID kClass{0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
 

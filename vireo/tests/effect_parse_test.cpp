@@ -9,7 +9,7 @@
 #include "effects/video_fx.h"
 #include "norv/test_support.h"
 #include "support/effect_writer.h"
-#include "support/rjv_writer.h"
+#include "vireo/rjv_writer.h"
 #include "vireo/vireo_codes.h"
 
 namespace vireo {
@@ -207,10 +207,10 @@ TEST_F(EffectFiles, PlainFilesContainersAndMemoryLoad) {
   // A container's effect stream does not need the identifier.
   std::vector<std::uint8_t> stream = wipe.bytes;
   std::memset(stream.data(), 0, 16);
-  test::WriterStorage root;
+  rjv::WriterStorage root;
   root.streams.push_back({"VideoFX.nfx", stream, {100, 0, std::uint32_t(stream.size() - 100)}});
   root.streams.push_back({"Gfx1.jpg", {1, 2, 3}, {}});
-  const std::string rjv = Save("wipe.rjv", test::RjvWriter::Write(root, nullptr).bytes);
+  const std::string rjv = Save("wipe.rjv", rjv::RjvWriter::Write(root, nullptr).bytes);
   ASSERT_EQ(CVideoFX::CreateFromFile(env, rjv.c_str(), effect, &container), 0);
   EXPECT_EQ(effect->frameCount(), 5u);
   ASSERT_TRUE(container) << "the caller reads the aux pictures from it";
@@ -230,7 +230,7 @@ TEST_F(EffectFiles, LoadFailuresGiveTheirCodes) {
   EffectImage wipe = EffectWriter::Write(test::WipeByBlits(3, 0));
   std::vector<std::uint8_t> wrongId = wipe.bytes;
   wrongId[3] ^= 1;
-  test::WriterStorage noEffect;
+  rjv::WriterStorage noEffect;
   noEffect.streams.push_back({"Other.nfx", wipe.bytes, {}});
   std::vector<std::uint8_t> badRjv(40, 0);  // header size 0
   struct Case {
@@ -242,7 +242,7 @@ TEST_F(EffectFiles, LoadFailuresGiveTheirCodes) {
       {"missing file", (folder_ / "missing.nfx").string(), VIREO_E_FILE_OPEN},
       {"shorter than the identifier", Save("short.nfx", {1, 2, 3}), VIREO_E_FILE_READ},
       {"another identifier", Save("wrong.nfx", wrongId), VIREO_E_FILE_FORMAT},
-      {"container without the effect stream", Save("none.rjv", test::RjvWriter::Write(noEffect, nullptr).bytes),
+      {"container without the effect stream", Save("none.rjv", rjv::RjvWriter::Write(noEffect, nullptr).bytes),
        VIREO_E_FILE_OPEN},
       {"damaged container", Save("bad.RJV", badRjv), VIREO_E_FILE_OPEN},
       {"identifier only", Save("bare.nfx", std::vector<std::uint8_t>(wipe.bytes.begin(), wipe.bytes.begin() + 16)),

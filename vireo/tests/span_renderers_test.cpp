@@ -8,13 +8,13 @@
 
 #include "spans/span_renderers.h"
 #include "spans/span_validator.h"
-#include "support/span_encoder.h"
+#include "vireo/span_program_writer.h"
 
 namespace vireo {
 namespace {
 
-using test::SpanEncoder;
-using test::SpanRow;
+using fx::SpanEncoder;
+using fx::SpanRow;
 
 constexpr int kWidth = 1200;
 constexpr int kHeight = 8;

@@ -1,0 +1,4 @@
+name = Barn doors close
+kind = barn
+direction = horizontal-in
+frames = 20

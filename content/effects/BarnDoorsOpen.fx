@@ -1,0 +1,4 @@
+name = Barn doors open
+kind = barn
+direction = horizontal-out
+frames = 20

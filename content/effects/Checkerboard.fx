@@ -1,0 +1,4 @@
+name = Checkerboard
+kind = checker
+frames = 20
+band = 40

@@ -1,0 +1,4 @@
+name = Clock wipe
+kind = clock
+direction = clockwise
+frames = 24

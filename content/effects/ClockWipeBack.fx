@@ -1,0 +1,4 @@
+name = Clock wipe anticlockwise
+kind = clock
+direction = anticlockwise
+frames = 24

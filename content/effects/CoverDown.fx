@@ -1,0 +1,4 @@
+name = Cover down
+kind = cover
+direction = down
+frames = 20

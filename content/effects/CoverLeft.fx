@@ -1,0 +1,4 @@
+name = Cover left
+kind = cover
+direction = left
+frames = 20

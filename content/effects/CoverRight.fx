@@ -1,0 +1,4 @@
+name = Cover right
+kind = cover
+direction = right
+frames = 20

@@ -1,0 +1,4 @@
+name = Cover up
+kind = cover
+direction = up
+frames = 20

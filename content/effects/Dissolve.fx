@@ -1,0 +1,4 @@
+name = Dissolve
+kind = dissolve
+frames = 16
+band = 2

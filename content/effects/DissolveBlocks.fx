@@ -1,0 +1,4 @@
+name = Dissolve in blocks
+kind = dissolve
+frames = 16
+band = 20

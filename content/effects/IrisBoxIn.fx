@@ -1,0 +1,4 @@
+name = Box iris in
+kind = iris-box
+direction = in
+frames = 24

@@ -1,0 +1,4 @@
+name = Box iris out
+kind = iris-box
+direction = out
+frames = 24

@@ -1,0 +1,4 @@
+name = Circle iris in
+kind = iris-circle
+direction = in
+frames = 24

@@ -1,0 +1,4 @@
+name = Circle iris out
+kind = iris-circle
+direction = out
+frames = 24

@@ -1,0 +1,4 @@
+name = Diamond iris in
+kind = iris-diamond
+direction = in
+frames = 24

@@ -1,0 +1,4 @@
+name = Diamond iris out
+kind = iris-diamond
+direction = out
+frames = 24

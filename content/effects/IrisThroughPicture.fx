@@ -1,0 +1,5 @@
+name = Diamond iris through a picture
+kind = iris-diamond
+direction = out
+frames = 30
+through = aux

@@ -1,0 +1,4 @@
+name = Push down
+kind = push
+direction = down
+frames = 20

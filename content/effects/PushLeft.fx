@@ -1,0 +1,4 @@
+name = Push left
+kind = push
+direction = left
+frames = 20

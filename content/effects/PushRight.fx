@@ -1,0 +1,4 @@
+name = Push right
+kind = push
+direction = right
+frames = 20

@@ -1,0 +1,4 @@
+name = Push up
+kind = push
+direction = up
+frames = 20

@@ -1,0 +1,4 @@
+name = Slide apart
+kind = slide
+direction = horizontal
+frames = 20

@@ -1,0 +1,4 @@
+name = Uncover down
+kind = uncover
+direction = down
+frames = 20

@@ -1,0 +1,4 @@
+name = Uncover left
+kind = uncover
+direction = left
+frames = 20

@@ -1,0 +1,4 @@
+name = Uncover right
+kind = uncover
+direction = right
+frames = 20

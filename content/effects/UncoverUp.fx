@@ -1,0 +1,4 @@
+name = Uncover up
+kind = uncover
+direction = up
+frames = 20

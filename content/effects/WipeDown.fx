@@ -1,0 +1,4 @@
+name = Wipe down
+kind = wipe
+direction = down
+frames = 24

@@ -1,0 +1,4 @@
+name = Wipe down and right
+kind = wipe
+direction = down-right
+frames = 24

@@ -1,0 +1,4 @@
+name = Wipe left
+kind = wipe
+direction = left
+frames = 24

@@ -1,0 +1,4 @@
+name = Wipe right
+kind = wipe
+direction = right
+frames = 24

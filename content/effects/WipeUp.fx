@@ -1,0 +1,4 @@
+name = Wipe up
+kind = wipe
+direction = up
+frames = 24

@@ -1,0 +1,4 @@
+name = Wipe up and left
+kind = wipe
+direction = up-left
+frames = 24
