@@ -1,6 +1,7 @@
 #include "gdi/blit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace norv::gdi {
@@ -19,6 +20,28 @@ bool same_format(const PixelFormat& a, const PixelFormat& b) {
   }
   if (a.bits_per_pixel == 24) return true;
   return a.red_mask == b.red_mask && a.green_mask == b.green_mask && a.blue_mask == b.blue_mask;
+}
+
+// Widens `count` 3-byte pixels to 4-byte pixels with a zero top byte. Four pixels are three
+// little-endian words in and four out, so the row moves a word at a time and never reads past
+// its last pixel.
+void widen_rgb24_row(const BYTE* in, BYTE* to, int count) {
+  int k = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; k + 4 <= count; k += 4, in += 12, to += 16) {
+      std::uint32_t w[3];
+      std::memcpy(w, in, sizeof w);
+      const std::uint32_t out[4] = {w[0] & 0xFFFFFFu, (w[0] >> 24) | ((w[1] & 0xFFFFu) << 8),
+                                    (w[1] >> 16) | ((w[2] & 0xFFu) << 16), w[2] >> 8};
+      std::memcpy(to, out, sizeof out);
+    }
+  }
+  for (; k < count; ++k, in += 3, to += 4) {
+    to[0] = in[0];
+    to[1] = in[1];
+    to[2] = in[2];
+    to[3] = 0;
+  }
 }
 
 // Source index for destination offset i of n when n destination pixels cover m source pixels.
@@ -194,12 +217,7 @@ bool blit(DeviceContext& dst, int x, int y, int width, int height, const BlitSou
         if (widen_24) {
           const BYTE* in = source->pixels.row(v + source->origin.y) + static_cast<std::ptrdiff_t>(ua + source->origin.x) * 3;
           BYTE* to = row + static_cast<std::ptrdiff_t>(ua - sx + x + origin.x) * 4;
-          for (int k = 0; k < ub - ua; ++k, in += 3, to += 4) {
-            to[0] = in[0];
-            to[1] = in[1];
-            to[2] = in[2];
-            to[3] = 0;
-          }
+          widen_rgb24_row(in, to, ub - ua);
           return;
         }
         int bytes = dst_format.bits_per_pixel / 8;

@@ -209,6 +209,25 @@ TEST(GdiBlit, StretchDIBitsScalesBothRowOrders) {
   }
 }
 
+// 24-bit rows widen to 32-bit pixels with a zero top byte, four pixels at a time and the rest
+// one by one: every row length up to two groups past a whole one, and nothing beside the row.
+TEST(GdiBlit, StretchDIBitsWidensTwentyFourBitRowsOfEveryLength) {
+  constexpr std::uint32_t kFill = 0xAABBCCDDu;
+  for (int w = 1; w <= 9; ++w) {
+    std::vector<BYTE> row(static_cast<std::size_t>((w * 3 + 3) & ~3));
+    for (std::size_t k = 0; k < row.size(); ++k) row[k] = static_cast<BYTE>(k * 37 + 11);
+    auto i = info(w, 1, 24);
+    Canvas canvas(w + 2, 1, kFill);
+    ASSERT_EQ(StretchDIBits(canvas.dc, 1, 0, w, 1, 0, 0, w, 1, row.data(), i.get(), DIB_RGB_COLORS, SRCCOPY), 1);
+    EXPECT_EQ(canvas.bits[0], kFill) << w;
+    EXPECT_EQ(canvas.bits[w + 1], kFill) << w;
+    for (int x = 0; x < w; ++x) {
+      const BYTE* p = row.data() + 3 * x;
+      EXPECT_EQ(canvas.bits[x + 1], p[0] | (p[1] << 8) | (std::uint32_t(p[2]) << 16)) << w << " " << x;
+    }
+  }
+}
+
 TEST(GdiBlit, PaletteIndicesOfADib) {
   Canvas canvas(2, 1);
   LOGPALETTE* lp = static_cast<LOGPALETTE*>(std::malloc(sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY)));
