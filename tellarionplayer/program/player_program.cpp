@@ -1,5 +1,6 @@
 #include "program/player_program.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "chooser/show_chooser.h"
@@ -10,6 +11,7 @@
 #include "win/resource.h"
 #include "win/shlobj.h"
 #include "win/storage.h"
+#include "win/timing.h"
 #include "win/unknown.h"
 #include "win/user.h"
 #include "win/user_constants.h"
@@ -38,7 +40,11 @@ TellarionPlayerProgram::TellarionPlayerProgram(const tellarion::StartValues& sta
   set_close_after_show(false);
 }
 
-TellarionPlayerProgram::~TellarionPlayerProgram() { BindPlayerShowControls(nullptr); }
+TellarionPlayerProgram::~TellarionPlayerProgram() {
+  BindPlayerShowControls(nullptr);
+  controls_.reset();
+  playback_.reset();
+}
 
 bool TellarionPlayerProgram::Initialize() {
   PlayerWindow window(this);
@@ -139,13 +145,57 @@ bool TellarionPlayerProgram::PrepareShow(const std::string& path, int selected_c
 }
 
 int TellarionPlayerProgram::PlayPreparedShow() {
-  // The engine client and the show-playing thread put the read show on the screen; until the
-  // show core carries them the show ends as soon as it is read.
   keep_on_top_ = true;
   PlaceWindow(true, true);
-  AppendLogLine("TellarionPlayer: read " + walk_.show_path + " (" + std::to_string(show()->GetObjectCount()) +
-                " items); the show core has no show-playing thread to play it");
-  return 0;
+  const std::string items = std::to_string(show()->GetObjectCount());
+  AppendLogLine("TellarionPlayer: read " + walk_.show_path + " (" + items + " items)");
+  if (!playback_->StartEngine()) {
+    AppendLogLine("TellarionPlayer: the engine could not be started; " + walk_.show_path + " was not played");
+    FlushQueuedReports(true);
+    return 1;
+  }
+  if (!PlayShowFrom(0, 0)) {
+    AppendLogLine("TellarionPlayer: " + walk_.show_path + " could not be played");
+    FlushQueuedReports(true);
+    return 1;
+  }
+  PumpUntilShowEnds();
+  const HRESULT result = playback_->last_result();
+  if (FAILED(result)) show()->SetLastResult(result);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(result));
+  AppendLogLine("TellarionPlayer: played " + walk_.show_path + " (" + items + " items), result " + hex);
+  return FAILED(result) ? 1 : 0;
+}
+
+void TellarionPlayerProgram::PumpUntilShowEnds() {
+  MSG message{};
+  auto pump = [&] {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        // The program is asked to end while a show plays: stop the show, keep the request.
+        playback_->Abort();
+        PostQuitMessage(static_cast<int>(message.wParam));
+        return false;
+      }
+      if (main_window() != nullptr &&
+          TranslateAcceleratorA(main_hwnd(), main_window()->accelerators(), &message) != 0) {
+        continue;
+      }
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    return true;
+  };
+  // Each round is bounded; an abort ends the play within the thread's own bound.
+  while (!playback_->WaitForEnd(10)) {
+    if (!pump()) {
+      playback_->WaitForEnd(10000);
+      break;
+    }
+  }
+  // The thread's last messages (the end of the show) are handled before the next show.
+  pump();
 }
 
 void TellarionPlayerProgram::ResetAbort() {}
@@ -155,7 +205,14 @@ bool TellarionPlayerProgram::IsInPlayMode() { return show()->IsInPlayMode(); }
 void TellarionPlayerProgram::StopPlayMode() { show()->SetShowState(tellarion::kShowStateStopPlayMode); }
 void TellarionPlayerProgram::EndShowThread() { show()->SetShowState(tellarion::kShowStateExit); }
 
-bool TellarionPlayerProgram::StartEngine() { return true; }
+bool TellarionPlayerProgram::StartEngine() {
+  if (playback_ == nullptr) {
+    playback_ = std::make_unique<tellarion::ShowPlayback>(this, show());
+    controls_ = std::make_unique<PlaybackControls>(playback_.get(), show());
+    BindPlayerShowControls(controls_.get());
+  }
+  return true;
+}
 
 bool TellarionPlayerProgram::Run() {
   exit_code_ = 0;

@@ -3,9 +3,12 @@
 // asks for shows until it is cancelled.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "program/play_walk.h"
+#include "program/playback_controls.h"
+#include "tellarion/show_playback.h"
 #include "tellarion/program_base.h"
 
 namespace tellarionplayer {
@@ -45,11 +48,16 @@ class TellarionPlayerProgram : public tellarion::ProgramBase, private WalkHooks 
   void EndShowThread() override;
   void SetShowPath(const std::string& path) override { SetShowPath(path.c_str()); }
 
+  // Makes the playback; the engine itself starts with the first show that plays.
   bool StartEngine();
+  // Presents the playing show's frames and takes the user's keys until the show has ended.
+  void PumpUntilShowEnds();
   void PlaceWindow(bool topmost, bool full_screen);
 
   WalkState walk_;
   bool keep_on_top_ = false;
+  std::unique_ptr<tellarion::ShowPlayback> playback_;
+  std::unique_ptr<PlaybackControls> controls_;
 };
 
 }  // namespace tellarionplayer

@@ -1,5 +1,5 @@
 // The player program run as a person runs it, headless: a show named on the command line is
-// read and walked once and the program ends with 0; a show that does not exist gets its message
+// read and walked once (without an engine in the folder it cannot play, and the program ends with 1); a show that does not exist gets its message
 // (answered headless by its button) and no play.
 #include <gtest/gtest.h>
 
@@ -45,9 +45,11 @@ TEST_F(PlayerRunTest, ACommandLineShowIsReadAndTheProgramEnds) {
   }
   const fs::path show_path = folder_ / "Show Folder" / "three.tlv";
   Write(show_path, show);
-  // The path has a blank: the whole tail is one path, as the arguments come joined.
-  EXPECT_EQ(norv::test::run_tool({player_.string(), (folder_ / "Show").string(), "Folder/three.tlv"}), 0);
+  // The path has a blank: the whole tail is one path, as the arguments come joined. This folder
+  // has no engine: the show is read but cannot play, and the program says so.
+  EXPECT_EQ(norv::test::run_tool({player_.string(), (folder_ / "Show").string(), "Folder/three.tlv"}), 1);
   EXPECT_NE(Log().find("read " + show_path.string() + " (3 items)"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("the engine could not be started"), std::string::npos) << Log();
 }
 
 TEST_F(PlayerRunTest, AMissingShowGetsItsMessageAndNothingPlays) {

@@ -52,6 +52,9 @@ bool ShowPlayback::SetPlayCommand(int command) { return parts_->player.SetPlayCo
 int ShowPlayback::play_command() const { return parts_->player.play_command(); }
 bool ShowPlayback::IsPaused() const { return parts_->player.IsPaused(); }
 
+bool ShowPlayback::IsStartPending() const { return parts_->client.start_pending(); }
+void ShowPlayback::CancelStart(bool on) { parts_->client.set_cancel_start(on); }
+
 void ShowPlayback::Abort() {
   parts_->player.SetPlayCommand(kPlayStop);
   parts_->thread.AbortShow();

@@ -37,7 +37,7 @@ bool ProgramBase::HideCursor(bool hide) {
 
 bool ProgramBase::PlayShowFrom(std::int32_t start_index, std::int32_t flag) {
   TellarionShow* show = show_.get();
-  if (show == nullptr || show->GetEngine() == nullptr || show->GetObjectCount() < 1) return false;
+  if (show == nullptr || show->playback() == nullptr || show->GetObjectCount() < 1) return false;
   show->CheckAllFiles();
   HideCursor(true);
   if (main_hwnd() != nullptr) SetCapture(main_hwnd());

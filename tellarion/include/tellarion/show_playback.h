@@ -41,6 +41,9 @@ class ShowPlayback {
   bool SetPlayCommand(int command);
   int play_command() const;
   bool IsPaused() const;
+  // Play mode still being set up, and the stop key's cancel of it.
+  bool IsStartPending() const;
+  void CancelStart(bool on);
   // Stops the play at once: a running wait or effect ends and the thread leaves play mode.
   void Abort();
   // Waits until the show-playing thread has ended, at most `timeout_ms`; true when it has.
