@@ -1,8 +1,9 @@
 // Times the picture library's reduction of a 24-bit picture to 256 colours with
 // Floyd-Steinberg error diffusion (counting, reducing, mapping) beside ImageMagick's
-// `convert -dither FloydSteinberg -colors 256`, and prints the ratio. ImageMagick is timed as
-// a whole command, so the time of a plain load and save through it is printed too and taken
-// off for the second ratio.
+// `convert -dither FloydSteinberg -colors 256`, and prints the ratio and each side's PSNR
+// against the picture, on two photograph-like pictures. Ours is timed in-process (no load or
+// save); ImageMagick as a whole command, so the time of a plain load and save through it is
+// printed too and taken off for the second ratio. The output says how each side was timed.
 //
 //   bench_colour_reduction [width height [work folder]]   (1600 x 1200 unless given)
 #include <sys/wait.h>
@@ -33,10 +34,10 @@ using norv::run_program;
 // Counting, reduction and dithered mapping of a copy of the picture (dithering corrects the
 // rows it maps in place).
 void reduce(const std::vector<std::uint8_t>& bgr, std::vector<std::uint8_t>& work,
-            std::vector<std::uint8_t>& indices, std::uint32_t width, std::uint32_t height) {
+            std::vector<std::uint8_t>& indices, pixvert::PaletteInfo& palette, std::uint32_t width,
+            std::uint32_t height) {
   work = bgr;
   const std::size_t stride = std::size_t{width} * 3;
-  pixvert::PaletteInfo palette;
   palette.Init(1, 3, 256, 8, 4);
   pixvert::ColourTree tree(256, &palette);
   std::uint32_t rows = height;
@@ -44,6 +45,88 @@ void reduce(const std::vector<std::uint8_t>& bgr, std::vector<std::uint8_t>& wor
   tree.Reduce(256);
   pixvert::BufferedRows source{work.data(), {width, stride}, height, 0};
   tree.Scan(source, indices.data(), rows, 1.0f, width, width, 1);
+}
+
+// Peak signal-to-noise ratio, in dB, of `approx` against `exact` (same byte order and size).
+double psnr(const std::vector<std::uint8_t>& exact, const std::vector<std::uint8_t>& approx) {
+  if (exact.size() != approx.size() || exact.empty()) return 0.0;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < exact.size(); ++i) {
+    const double d = double(exact[i]) - double(approx[i]);
+    sum += d * d;
+  }
+  const double mse = sum / double(exact.size());
+  return mse == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The reduced picture as BGR bytes: each index through the palette's entries.
+std::vector<std::uint8_t> through_palette(const std::vector<std::uint8_t>& indices,
+                                          const pixvert::PaletteInfo& palette) {
+  std::vector<std::uint8_t> bgr(indices.size() * 3);
+  const auto entries = palette.Entries();
+  const std::size_t stride = palette.GetStride();
+  for (std::size_t i = 0; i < indices.size(); ++i)
+    for (std::size_t c = 0; c < 3; ++c) bgr[i * 3 + c] = entries[indices[i] * stride + c];
+  return bgr;
+}
+
+// A binary PPM's pixels as BGR bytes; empty when the file is not one of `width` x `height`.
+std::vector<std::uint8_t> read_ppm_bgr(const std::filesystem::path& file, std::uint32_t width,
+                                       std::uint32_t height) {
+  std::ifstream in(file, std::ios::binary);
+  std::string magic;
+  std::uint32_t w = 0, h = 0, maximum = 0;
+  in >> magic >> w >> h >> maximum;
+  in.get();
+  if (!in || magic != "P6" || w != width || h != height || maximum != 255) return {};
+  std::vector<std::uint8_t> rgb(std::size_t{w} * h * 3);
+  in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  if (!in) return {};
+  for (std::size_t i = 0; i < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
+  return rgb;
+}
+
+// Two photograph-like pictures as BGR bytes: smooth colour fields with grain, and a landscape
+// (a sky gradient over textured, shaded ground with a hard horizon and a few bright objects).
+std::vector<std::uint8_t> make_picture(int kind, std::uint32_t width, std::uint32_t height) {
+  std::mt19937 rng(1 + kind);
+  std::vector<std::uint8_t> bgr(std::size_t{width} * height * 3);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const double u = double(x) / width, v = double(y) / height;
+      const int grain = int(rng() % 17) - 8;
+      std::uint8_t* p = &bgr[(std::size_t{y} * width + x) * 3];
+      auto channel = [&](double value) {
+        return static_cast<std::uint8_t>(std::clamp(int(value * 255.0) + grain, 0, 255));
+      };
+      if (kind == 0) {
+        p[2] = channel(0.5 + 0.5 * std::sin(6.0 * u + 2.0 * v));
+        p[1] = channel(0.5 + 0.5 * std::sin(4.0 * v - 3.0 * u + 1.0));
+        p[0] = channel(0.5 + 0.5 * std::cos(5.0 * u * v + 2.5 * u));
+        continue;
+      }
+      const double horizon = 0.45 + 0.05 * std::sin(9.0 * u) + 0.02 * std::sin(31.0 * u);
+      if (v < horizon) {  // sky: blue to pale haze, a warm sun
+        const double sun = std::exp(-((u - 0.7) * (u - 0.7) + (v - 0.15) * (v - 0.15)) * 60.0);
+        p[2] = channel(0.35 + 0.5 * v + 0.6 * sun);
+        p[1] = channel(0.55 + 0.35 * v + 0.45 * sun);
+        p[0] = channel(0.95 - 0.2 * v + 0.1 * sun);
+      } else {  // ground: greens and browns in fields, shaded towards the front
+        const double field = 0.5 + 0.5 * std::sin(23.0 * u + 7.0 * v * v) * std::cos(17.0 * v);
+        const double shade = 0.55 + 0.45 * (1.0 - v) + 0.08 * std::sin(120.0 * u + 80.0 * v);
+        p[2] = channel(shade * (0.25 + 0.35 * field));
+        p[1] = channel(shade * (0.45 + 0.2 * (1.0 - field)));
+        p[0] = channel(shade * (0.15 + 0.1 * field));
+      }
+    }
+  return bgr;
+}
+
+void write_ppm(const std::filesystem::path& file, const std::vector<std::uint8_t>& bgr, std::uint32_t width,
+               std::uint32_t height) {
+  std::ofstream out(file, std::ios::binary);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  for (std::size_t i = 0; i < bgr.size(); i += 3) out << char(bgr[i + 2]) << char(bgr[i + 1]) << char(bgr[i]);
 }
 
 }  // namespace
@@ -58,48 +141,38 @@ int main(int argc, char** argv) {
       argc > 3 ? argv[3] : std::filesystem::temp_directory_path() / "colour_reduction_bench";
   std::filesystem::create_directories(dir);
 
-  // A photograph-like picture: smooth colour fields with grain.
-  std::mt19937 rng(1);
-  std::vector<std::uint8_t> bgr(std::size_t{width} * height * 3);
-  for (std::uint32_t y = 0; y < height; ++y)
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const double u = double(x) / width, v = double(y) / height;
-      const int grain = int(rng() % 17) - 8;
-      std::uint8_t* p = &bgr[(std::size_t{y} * width + x) * 3];
-      auto channel = [&](double value) {
-        return static_cast<std::uint8_t>(std::clamp(int(value * 255.0) + grain, 0, 255));
-      };
-      p[2] = channel(0.5 + 0.5 * std::sin(6.0 * u + 2.0 * v));
-      p[1] = channel(0.5 + 0.5 * std::sin(4.0 * v - 3.0 * u + 1.0));
-      p[0] = channel(0.5 + 0.5 * std::cos(5.0 * u * v + 2.5 * u));
+  norv::bench::print_timing(
+      "ours in-process (count + reduce + dithered map, no load or save); convert as a whole command "
+      "(load + reduce + save), its plain load and save timed alone and taken off for the last ratio");
+  const char* names[] = {"smooth colour fields with grain", "landscape with sky, sun and fields"};
+  for (int kind = 0; kind < 2; ++kind) {
+    const std::vector<std::uint8_t> bgr = make_picture(kind, width, height);
+    const std::filesystem::path input = dir / "source.ppm", output = dir / "out.ppm";
+    write_ppm(input, bgr, width, height);
+
+    std::vector<std::uint8_t> work, indices(std::size_t{width} * height);
+    pixvert::PaletteInfo palette;
+    const double ours = best_seconds(3, [&] { reduce(bgr, work, indices, palette, width, height); });
+    std::printf("Reduction to 256 colours with Floyd-Steinberg, %ux%u 24-bit picture: %s\n", width, height,
+                names[kind]);
+    std::printf("  %-40s %9.2f ms   PSNR %.2f dB\n", "ColourTree count + reduce + dithered map", ours * 1e3,
+                psnr(bgr, through_palette(indices, palette)));
+    const std::vector<std::string> magick{"convert", input.string(), "-dither", "FloydSteinberg",
+                                          "-colors", "256", output.string()};
+    const std::vector<std::string> copy{"convert", input.string(), output.string()};
+    if (!run_program(magick)) {
+      std::printf("  %-40s not available\n", "convert -dither FloydSteinberg -colors 256");
+      continue;
     }
-  const std::filesystem::path input = dir / "source.ppm", output = dir / "out.ppm";
-  {
-    std::ofstream file(input, std::ios::binary);
-    file << "P6\n" << width << " " << height << "\n255\n";
-    for (std::size_t i = 0; i < bgr.size(); i += 3)
-      file << char(bgr[i + 2]) << char(bgr[i + 1]) << char(bgr[i]);
+    const double quality = psnr(bgr, read_ppm_bgr(output, width, height));
+    const double theirs = best_seconds(3, [&] { run_program(magick); });
+    const double io = best_seconds(3, [&] { run_program(copy); });
+    std::printf("  %-40s %9.2f ms   PSNR %.2f dB   ratio %.2f\n", "convert -dither FloydSteinberg -colors 256",
+                theirs * 1e3, quality, ours / theirs);
+    std::printf("  %-40s %9.2f ms\n", "convert load and save alone", io * 1e3);
+    if (theirs > io)
+      std::printf("  %-40s %9.2f ms   ratio %.2f\n", "convert reduction without load and save",
+                  (theirs - io) * 1e3, ours / (theirs - io));
   }
-
-  std::vector<std::uint8_t> work, indices(std::size_t{width} * height);
-  const double ours = best_seconds(3, [&] { reduce(bgr, work, indices, width, height); });
-  std::printf("Reduction to 256 colours with Floyd-Steinberg, %ux%u 24-bit picture\n", width, height);
-  std::printf("  %-40s %9.2f ms\n", "ColourTree count + reduce + dithered map", ours * 1e3);
-
-  const std::vector<std::string> magick{"convert", input.string(), "-dither", "FloydSteinberg",
-                                        "-colors", "256", output.string()};
-  const std::vector<std::string> copy{"convert", input.string(), output.string()};
-  if (!run_program(magick)) {
-    std::printf("  %-40s not available\n", "convert -dither FloydSteinberg -colors 256");
-    return 0;
-  }
-  const double theirs = best_seconds(3, [&] { run_program(magick); });
-  const double io = best_seconds(3, [&] { run_program(copy); });
-  std::printf("  %-40s %9.2f ms   ratio %.2f\n", "convert -dither FloydSteinberg -colors 256",
-              theirs * 1e3, ours / theirs);
-  std::printf("  %-40s %9.2f ms\n", "convert load and save alone", io * 1e3);
-  if (theirs > io)
-    std::printf("  %-40s %9.2f ms   ratio %.2f\n", "convert reduction without load and save",
-                (theirs - io) * 1e3, ours / (theirs - io));
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "win/storage.h"
 
 namespace {
@@ -115,6 +116,7 @@ double read_plain(const std::string& path, std::size_t streams) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  norv::bench::print_timing("both sides in-process (the compound file through its API, the plain file through write and fsync)");
   std::size_t mib = 100;
   std::filesystem::path folder = std::filesystem::temp_directory_path();
   for (int i = 1; i + 1 < argc; i += 2) {

@@ -50,6 +50,7 @@ void report(const char* what, double seconds, double memcpy_seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  norv::bench::print_timing("both sides in-process, best of the rounds");
   int rounds = 20;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));

@@ -24,6 +24,7 @@ void report(const char* what, double ours, double copy) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  norv::bench::print_timing("both sides in-process, best of the repetitions");
   const int width = argc > 1 ? std::atoi(argv[1]) : 640;
   const int height = argc > 2 ? std::atoi(argv[2]) : 480;
   const int tile = argc > 3 ? std::atoi(argv[3]) : 256;

@@ -98,6 +98,7 @@ void register_picture_library() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  norv::bench::print_timing("ours in-process (the packager called directly); gzip and pigz as whole commands on the same bytes");
   const int megabytes = argc > 1 ? std::atoi(argv[1]) : 50;
   const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   if (megabytes <= 0) {

@@ -59,6 +59,7 @@ std::optional<double> time_sox(const std::vector<std::string>& argv, int repetit
 }  // namespace
 
 int main(int argc, char** argv) {
+  norv::bench::print_timing("ours in-process (reader, converters and writer called directly); sox as a whole command");
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   if (seconds <= 0) {

@@ -65,6 +65,7 @@ std::string ratio(const std::optional<double>& ours, const std::optional<double>
 }  // namespace
 
 int main(int argc, char** argv) {
+  norv::bench::print_timing("both sides as whole commands on the same files (pixconv beside convert and vips)");
   const int width = argc > 2 ? std::atoi(argv[1]) : 4000;
   const int height = argc > 2 ? std::atoi(argv[2]) : 3000;
   const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;

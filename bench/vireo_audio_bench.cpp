@@ -28,6 +28,7 @@ bool MakeTone(const std::string& path, const char* rate, const char* channels, c
 }  // namespace
 
 int main(int argc, char** argv) {
+  norv::bench::print_timing("ours in-process (mixing blocks in memory); sox as a whole command that also loads and saves");
   const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 30.0;
   const std::filesystem::path dir =
       argc > 2 ? argv[2] : std::filesystem::temp_directory_path() / "vireo_audio_bench";

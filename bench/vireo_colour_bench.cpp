@@ -15,6 +15,7 @@
 #include "bench_support.h"
 
 int main(int argc, char** argv) {
+  norv::bench::print_timing("both sides in-process, best of the rounds");
   const int width = argc > 2 ? std::atoi(argv[1]) : 640;
   const int height = argc > 2 ? std::atoi(argv[2]) : 480;
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;

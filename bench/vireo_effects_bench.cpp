@@ -83,6 +83,7 @@ std::string Cell(const std::optional<double>& value, const char* format) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  norv::bench::print_timing("ours in-process (frames painted in memory); ffmpeg as a whole command that also makes its sources");
   setenv("NORV_DISPLAY", "headless", 0);
   const int frames = argc > 1 ? std::max(2, std::atoi(argv[1])) : 120;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;

@@ -41,6 +41,7 @@ double SecondsPerLevel(int rounds, bool cross, const test::FullScreen& screen) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  norv::bench::print_timing("both sides in-process, best of the rounds");
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   test::FullScreen screen(16);
   if (!screen.ok()) {

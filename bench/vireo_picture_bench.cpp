@@ -20,6 +20,7 @@
 #include "support/full_screen.h"
 
 int main(int argc, char** argv) {
+  norv::bench::print_timing("ours in-process (the file loaded from disk onto the frame); djpeg and convert as whole commands; memcpy in-process");
   const int width = argc > 2 ? std::atoi(argv[1]) : 3000;
   const int height = argc > 2 ? std::atoi(argv[2]) : 2000;
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;

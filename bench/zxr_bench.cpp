@@ -52,6 +52,7 @@ void report(const char* what, double ours, double theirs, const char* tool) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  norv::bench::print_timing("ours in-process (kernels on pictures in memory); vips and convert as whole commands that also load and save, with a plain copy through each tool timed for scale");
   if (argc > 2) {
     srcWidth = std::max(16, std::atoi(argv[1]));
     srcHeight = std::max(16, std::atoi(argv[2]));
