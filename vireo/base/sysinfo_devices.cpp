@@ -121,7 +121,7 @@ HRESULT LogNtDisplayDevices() {
   const std::string services = "System\\CurrentControlSet\\Services";
   ServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!manager) return Report(HRESULT_FROM_WIN32(GetLastError()), kModule, __LINE__);
-  return RegEnumSubkeys(HKEY_LOCAL_MACHINE, RegistryPath{services.c_str()}, [&](const std::string& name, bool&) {
+  const HRESULT listed = RegEnumSubkeys(HKEY_LOCAL_MACHINE, RegistryPath{services.c_str()}, [&](const std::string& name, bool&) {
     std::string group;
     RegGetString(HKEY_LOCAL_MACHINE, RegistryPath{services.c_str(), name.c_str()}, "Group", group);
     if (group != "Video") return S_OK;
@@ -130,6 +130,9 @@ HRESULT LogNtDisplayDevices() {
     LogVideoService(services, name, start);
     return S_OK;
   });
+  // A system without a services key has no video service to list.
+  if (listed == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) return S_OK;
+  return listed;
 }
 
 }  // namespace

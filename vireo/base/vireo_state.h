@@ -13,10 +13,12 @@
 #include "win/ddraw.h"
 #include "win/user.h"
 
-struct IVSQAudio;
-class CVideoFX;
-
 namespace vireo {
+
+namespace audio {
+struct IVSQAudio;
+}
+class CVideoFX;
 
 // What the saved analysis keeps about the measurement besides the mode records.
 struct SavedAnalysisHeader {
@@ -51,7 +53,7 @@ struct VireoState : CMilliTimer {
   ModeResult* currentMode = nullptr;
 
   // Shared with the audio render thread.
-  IVSQAudio* audio = nullptr;
+  audio::IVSQAudio* audio = nullptr;
   int audioStarted = 0;
   int audioFailed = 0;
   std::atomic<int> audioStatus{1};  // 0 works, 1 failed or not yet tested
