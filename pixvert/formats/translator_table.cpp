@@ -5,6 +5,7 @@
 #include "pixvert/formats/jpeg/jpeg_format.h"
 #include "pixvert/formats/pcx/pcx_format.h"
 #include "pixvert/formats/png/png_format.h"
+#include "pixvert/formats/sgi/sgi_format.h"
 #include "pixvert/formats/sunras/sunras_format.h"
 #include "pixvert/formats/tiff/tiff_format.h"
 
@@ -18,6 +19,7 @@ std::span<const TranslatorRow> translator_table() {
       tiff_translator_row(),
       pcx_translator_row(),
       sun_raster_translator_row(),
+      sgi_translator_row(),
   };
   return rows;
 }

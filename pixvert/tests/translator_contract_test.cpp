@@ -45,6 +45,7 @@ constexpr Expectations kExpectations[] = {
     {"TIFF", E_ABORT, false},
     {"PCX", E_ABORT, false},
     {"RAS", E_ABORT, false},
+    {"SGI", E_ABORT, false},
 };
 
 constexpr double kLossyMean = 6.0;
