@@ -27,48 +27,6 @@ constexpr int kWidth = t::kPatternWidth;
 class PcxFormatTest : public t::TranslatorFixture {
  protected:
   PcxFormatTest() : TranslatorFixture(CLSID_PcxFormat, "pcx") {}
-
-  // Runs a tool whose arguments name test-folder files ("@name"); `out` receives what it
-  // writes to standard output, or is given as its last argument when `toStdout` is false.
-  std::string make(const std::string& out, std::vector<std::string> argv, bool toStdout) {
-    for (std::string& a : argv)
-      if (a.starts_with("@")) a = path(a.substr(1));
-    if (!toStdout) argv.push_back(path(out));
-    std::string output;
-    EXPECT_EQ(norv::test::run_tool(argv, toStdout ? &output : nullptr), 0) << argv[0] << " making " << out;
-    if (toStdout) t::write_file(folder_, out, output);
-    return path(out);
-  }
-
-  // netpbm's decode of a PCX file, as RGBA from the top row down.
-  std::vector<std::uint8_t> netpbm_rgba(const std::string& file) {
-    const std::string ppm = make(std::filesystem::path(file).filename().string() + ".netpbm.ppm",
-                                 {"pcxtoppm", file}, true);
-    return t::magick_rgba(ppm);
-  }
-
-  // PIL's decode of a file, as RGBA from the top row down.
-  std::vector<std::uint8_t> pil_rgba(const std::string& file) {
-    const std::string ppm = path(std::filesystem::path(file).filename().string() + ".pil.ppm");
-    EXPECT_EQ(norv::test::run_tool({"/usr/bin/python3", "-c",
-                                    "import sys\nfrom PIL import Image\n"
-                                    "Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2])",
-                                    file, ppm}),
-              0);
-    return t::magick_rgba(ppm);
-  }
-
-  HRESULT save(const std::string& file, IPixvertImage* image, LONG depth, DWORD_PTR progress = 0) {
-    ComPtr<IPixvertFormat4> format = make_format();
-    ComPtr<IPixvertFormatInfo> info;
-    EXPECT_EQ(format->QueryInterface(IID_IPixvertFormatInfo, info.put_void()), S_OK);
-    if (depth != 0) {
-      EXPECT_EQ(info->SetDepth(depth), S_OK);
-    }
-    ComPtr<IPixvertImage2> image2;
-    EXPECT_EQ(image->QueryInterface(IID_IPixvertImage2, image2.put_void()), S_OK);
-    return format->Save4(file.c_str(), image2.get(), progress);
-  }
 };
 
 bool have_tools() {
@@ -154,7 +112,7 @@ TEST_F(PcxFormatTest, LoadsWhatNetpbmAndImageMagickWriteAsTheyDecodeIt) {
     ASSERT_TRUE(image);
     EXPECT_EQ(bitmap(image).pixelFormat, c.format);
     const std::vector<std::uint8_t> ours = t::picture_rgba(bitmap(image));
-    EXPECT_TRUE(t::rgba_agree(ours, netpbm_rgba(file), header.biWidth, 0));
+    EXPECT_TRUE(t::rgba_agree(ours, netpbm_rgba("pcxtoppm", file), header.biWidth, 0));
     if (c.magickFollowsTable) {
       EXPECT_TRUE(t::rgba_agree(ours, t::magick_rgba(file), header.biWidth, 0));
     }
@@ -170,14 +128,14 @@ TEST_F(PcxFormatTest, SavesDecodeAlikeInNetpbmImageMagickAndPil) {
   for (LONG depth : {LONG{0x08}, LONG{0x20}}) {
     SCOPED_TRACE(depth);
     const std::string file = path(depth == 0x08 ? "ours8.pcx" : "ours24.pcx");
-    ASSERT_EQ(save(file, picture.get(), depth), S_OK);
+    ASSERT_EQ(save_picture(file, picture.get(), depth), S_OK);
     ComPtr<IPixvertImage> back = load(file, PF_RGB24);
     ASSERT_TRUE(back);
     const std::vector<std::uint8_t> ours = t::picture_rgba(bitmap(back));
     if (depth == 0x20) {
       EXPECT_TRUE(t::rgba_agree(ours, original, kWidth, 0));
     }
-    EXPECT_TRUE(t::rgba_agree(ours, netpbm_rgba(file), kWidth, 0));
+    EXPECT_TRUE(t::rgba_agree(ours, netpbm_rgba("pcxtoppm", file), kWidth, 0));
     EXPECT_TRUE(t::rgba_agree(ours, t::magick_rgba(file), kWidth, 0));
     EXPECT_TRUE(t::rgba_agree(ours, pil_rgba(file), kWidth, 0));
   }
@@ -199,7 +157,7 @@ TEST_F(PcxFormatTest, SavedLinesAreCodedRunByRunWithEvenLineLengths) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = path("coded.pcx");
-    ASSERT_EQ(save(file, palette_picture({c.row}).get(), 0), S_OK);
+    ASSERT_EQ(save_picture(file, palette_picture({c.row}).get(), 0), S_OK);
     const std::string bytes = t::read_bytes(file);
     ASSERT_EQ(bytes.size(), kPcxHeaderSize + c.coded.size() + kPcxEndPaletteSize);
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -280,7 +238,7 @@ TEST_F(PcxFormatTest, ProbeAndDamagedFiles) {
 
 TEST_F(PcxFormatTest, StoppedLoadHandsOutNoPicture) {
   const std::string file = path("stopped.pcx");
-  ASSERT_EQ(save(file, palette_picture({{1, 2}, {3, 4}, {5, 6}}).get(), 0), S_OK);
+  ASSERT_EQ(save_picture(file, palette_picture({{1, 2}, {3, 4}, {5, 6}}).get(), 0), S_OK);
   t::StoppingProgress stop(2, S_FALSE);
   ComPtr<IPixvertImage2> image;
   EXPECT_EQ(format_->Load4(file.c_str(), PF_RGB24, image.put(), &stop), E_ABORT);
@@ -299,7 +257,7 @@ TEST_F(PcxFormatTest, DepthChoicesAndInfo) {
   EXPECT_EQ(info->SetDepth(0x04), S_FALSE);
   // A palette picture saved without a choice is written as 256 colours; GetInfo reports it.
   const std::string file = path("info.pcx");
-  ASSERT_EQ(save(file, palette_picture({{1, 2, 3, 4, 5}}).get(), 0), S_OK);
+  ASSERT_EQ(save_picture(file, palette_picture({{1, 2, 3, 4, 5}}).get(), 0), S_OK);
   BITMAPINFOHEADER header{};
   DWORD format = 0;
   ASSERT_EQ(format_->GetInfo(file.c_str(), &header, &format), S_OK);

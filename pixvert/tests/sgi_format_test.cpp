@@ -24,54 +24,6 @@ namespace t = pixvert::test;
 class SgiFormatTest : public t::TranslatorFixture {
  protected:
   SgiFormatTest() : TranslatorFixture(CLSID_SgiFormat, "sgi") {}
-
-  // Runs a tool whose arguments name test-folder files ("@name"); `out` receives what it
-  // writes to standard output, or is given as its last argument when `toStdout` is false.
-  std::string make(const std::string& out, std::vector<std::string> argv, bool toStdout) {
-    for (std::string& a : argv)
-      if (a.starts_with("@")) a = path(a.substr(1));
-    if (!toStdout) argv.push_back(path(out));
-    std::string output;
-    EXPECT_EQ(norv::test::run_tool(argv, toStdout ? &output : nullptr), 0) << argv[0] << " making " << out;
-    if (toStdout) t::write_file(folder_, out, output);
-    return path(out);
-  }
-
-  // netpbm's decode of a file (colours only), as RGBA from the top row down.
-  std::vector<std::uint8_t> netpbm_rgba(const std::string& file) {
-    return t::magick_rgba(make(std::filesystem::path(file).filename().string() + ".netpbm.pnm",
-                               {"sgitopnm", file}, true));
-  }
-
-  // PIL's decode of a file, as RGBA from the top row down.
-  std::vector<std::uint8_t> pil_rgba(const std::string& file) {
-    const std::string png = path(std::filesystem::path(file).filename().string() + ".pil.png");
-    EXPECT_EQ(norv::test::run_tool({"/usr/bin/python3", "-c",
-                                    "import sys\nfrom PIL import Image\n"
-                                    "Image.open(sys.argv[1]).convert('RGBA').save(sys.argv[2])",
-                                    file, png}),
-              0);
-    return t::magick_rgba(png);
-  }
-
-  HRESULT save(const std::string& file, IPixvertImage* image, LONG depth, WORD compression) {
-    ComPtr<IPixvertFormat4> format = make_format();
-    ComPtr<IPixvertFormatInfo> info;
-    EXPECT_EQ(format->QueryInterface(IID_IPixvertFormatInfo, info.put_void()), S_OK);
-    if (depth != 0) {
-      EXPECT_EQ(info->SetDepth(depth), S_OK);
-    }
-    EXPECT_EQ(info->SetCompressionValue(compression), S_OK);
-    ComPtr<IPixvertImage2> image2;
-    EXPECT_EQ(image->QueryInterface(IID_IPixvertImage2, image2.put_void()), S_OK);
-    return format->Save4(file.c_str(), image2.get(), 0);
-  }
-
-  std::vector<std::uint8_t> rgba_of(const std::string& file, DWORD format) {
-    ComPtr<IPixvertImage> image = load(file, format);
-    if (!image) return {};
-    return t::picture_rgba(bitmap(image));
-  }
 };
 
 bool have_tools() {
@@ -118,22 +70,6 @@ std::vector<std::uint8_t> joined(std::vector<std::uint8_t> a, const std::vector<
   return a;
 }
 
-// A 32-bit picture with an alpha that differs from pixel to pixel.
-ComPtr<IPixvertImage> alpha_picture(int width, int height) {
-  ComPtr<IPixvertImage> image;
-  EXPECT_EQ(CoCreateInstance(CLSID_PixImage, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertImage, image.put_void()), S_OK);
-  EXPECT_EQ(image->Create(width, height, PF_RGBA32), S_OK);
-  SNorvBitMap* bitmap = nullptr;
-  image->GetSNorvBitMap(&bitmap);
-  auto* bits = static_cast<BYTE*>(bitmap->bits);
-  const std::size_t pitch = GetImageBytesForFormat(PF_RGBA32, width);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width * 4; ++x)
-      bits[static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x)] =
-          static_cast<BYTE>(37 * x + 11 * y + (x % 4 == 3 ? 128 : 0));
-  return image;
-}
-
 TEST_F(SgiFormatTest, LoadsWhatNetpbmAndImageMagickWriteAsTheyDecodeIt) {
   REQUIRE_TOOLS();
   make("grey.pgm", {"convert", "@source.ppm", "-colorspace", "Gray"}, false);
@@ -169,7 +105,7 @@ TEST_F(SgiFormatTest, LoadsWhatNetpbmAndImageMagickWriteAsTheyDecodeIt) {
     ASSERT_TRUE(image);
     EXPECT_TRUE(t::rgba_agree(t::picture_rgba(bitmap(image)), t::magick_rgba(file), header.biWidth, c.tolerance));
     // netpbm has no alpha: the colours alone.
-    EXPECT_TRUE(t::rgba_agree(rgba_of(file, PF_RGB24), netpbm_rgba(file), header.biWidth, c.tolerance));
+    EXPECT_TRUE(t::rgba_agree(rgba_of(file, PF_RGB24), netpbm_rgba("sgitopnm", file), header.biWidth, c.tolerance));
   }
 }
 
@@ -178,7 +114,7 @@ TEST_F(SgiFormatTest, SavesDecodeAlikeInNetpbmImageMagickAndPil) {
   const std::string source = make("source.sgi", {"pnmtosgi", "@source.ppm"}, true);
   ComPtr<IPixvertImage> colour = load(source, PF_RGB24);
   ASSERT_TRUE(colour);
-  ComPtr<IPixvertImage> alpha = alpha_picture(t::kPatternWidth, t::kPatternHeight);
+  ComPtr<IPixvertImage> alpha = t::alpha_pattern_picture(t::kPatternWidth, t::kPatternHeight);
   struct Case {
     const char* name;
     const ComPtr<IPixvertImage>* picture;
@@ -192,13 +128,13 @@ TEST_F(SgiFormatTest, SavesDecodeAlikeInNetpbmImageMagickAndPil) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = path(c.name);
-    ASSERT_EQ(save(file, c.picture->get(), c.depth, c.compression), S_OK);
+    ASSERT_EQ(save_picture(file, c.picture->get(), c.depth, c.compression), S_OK);
     const bool withAlpha = c.picture == &alpha;
     const std::vector<std::uint8_t> back = rgba_of(file, withAlpha ? PF_RGBA32 : PF_RGB24);
     EXPECT_TRUE(t::rgba_agree(back, t::picture_rgba(bitmap(*c.picture)), t::kPatternWidth, 0));
     EXPECT_TRUE(t::rgba_agree(back, t::magick_rgba(file), t::kPatternWidth, 0));
     EXPECT_TRUE(t::rgba_agree(back, pil_rgba(file), t::kPatternWidth, 0));
-    EXPECT_TRUE(t::rgba_agree(rgba_of(file, PF_RGB24), netpbm_rgba(file), t::kPatternWidth, 0));
+    EXPECT_TRUE(t::rgba_agree(rgba_of(file, PF_RGB24), netpbm_rgba("sgitopnm", file), t::kPatternWidth, 0));
   }
 }
 
@@ -318,7 +254,7 @@ TEST_F(SgiFormatTest, SavedFileLayoutAndNoCarryOverFromReads) {
   const std::string grey = t::write_file(folder_, "grey.sgi", sgi_file(header_of(0, 1, 2, 1, 1, 1), {7}));
   ComPtr<IPixvertImage2> loaded;
   ASSERT_EQ(format_->Load4(grey.c_str(), PF_RGB24, loaded.put(), nullptr), S_OK);
-  ComPtr<IPixvertImage> picture = alpha_picture(300, 2);
+  ComPtr<IPixvertImage> picture = t::alpha_pattern_picture(300, 2);
   ComPtr<IPixvertImage2> picture2;
   ASSERT_EQ(picture->QueryInterface(IID_IPixvertImage2, picture2.put_void()), S_OK);
   const std::string file = path("after.sgi");

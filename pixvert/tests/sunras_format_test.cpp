@@ -24,54 +24,6 @@ namespace t = pixvert::test;
 class SunRasterFormatTest : public t::TranslatorFixture {
  protected:
   SunRasterFormatTest() : TranslatorFixture(CLSID_SunRasterFormat, "ras") {}
-
-  // Runs a tool whose arguments name test-folder files ("@name"); `out` receives what it
-  // writes to standard output, or is given as its last argument when `toStdout` is false.
-  std::string make(const std::string& out, std::vector<std::string> argv, bool toStdout) {
-    for (std::string& a : argv)
-      if (a.starts_with("@")) a = path(a.substr(1));
-    if (!toStdout) argv.push_back(path(out));
-    std::string output;
-    EXPECT_EQ(norv::test::run_tool(argv, toStdout ? &output : nullptr), 0) << argv[0] << " making " << out;
-    if (toStdout) t::write_file(folder_, out, output);
-    return path(out);
-  }
-
-  // netpbm's decode of a file, as RGBA from the top row down (alpha 255).
-  std::vector<std::uint8_t> netpbm_rgba(const std::string& file) {
-    return t::magick_rgba(make(std::filesystem::path(file).filename().string() + ".netpbm.pnm",
-                               {"rasttopnm", file}, true));
-  }
-
-  // PIL's decode of a file, as RGBA from the top row down.
-  std::vector<std::uint8_t> pil_rgba(const std::string& file) {
-    const std::string ppm = path(std::filesystem::path(file).filename().string() + ".pil.ppm");
-    EXPECT_EQ(norv::test::run_tool({"/usr/bin/python3", "-c",
-                                    "import sys\nfrom PIL import Image\n"
-                                    "Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2])",
-                                    file, ppm}),
-              0);
-    return t::magick_rgba(ppm);
-  }
-
-  HRESULT save(const std::string& file, IPixvertImage* image, LONG depth, WORD compression) {
-    ComPtr<IPixvertFormat4> format = make_format();
-    ComPtr<IPixvertFormatInfo> info;
-    EXPECT_EQ(format->QueryInterface(IID_IPixvertFormatInfo, info.put_void()), S_OK);
-    if (depth != 0) {
-      EXPECT_EQ(info->SetDepth(depth), S_OK);
-    }
-    EXPECT_EQ(info->SetCompressionValue(compression), S_OK);
-    ComPtr<IPixvertImage2> image2;
-    EXPECT_EQ(image->QueryInterface(IID_IPixvertImage2, image2.put_void()), S_OK);
-    return format->Save4(file.c_str(), image2.get(), 0);
-  }
-
-  std::vector<std::uint8_t> rgba_of(const std::string& file, DWORD format) {
-    ComPtr<IPixvertImage> image = load(file, format);
-    if (!image) return {};
-    return t::picture_rgba(bitmap(image));
-  }
 };
 
 bool have_tools() {
@@ -89,21 +41,6 @@ std::string sun_file(std::uint32_t width, std::uint32_t height, std::uint32_t de
   std::string file(bytes.begin(), bytes.end());
   file.append(rest.begin(), rest.end());
   return file;
-}
-
-// A 32-bit picture with an alpha that differs from pixel to pixel.
-ComPtr<IPixvertImage> alpha_picture(int width, int height) {
-  ComPtr<IPixvertImage> image;
-  EXPECT_EQ(CoCreateInstance(CLSID_PixImage, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertImage, image.put_void()), S_OK);
-  EXPECT_EQ(image->Create(width, height, PF_RGBA32), S_OK);
-  SNorvBitMap* bitmap = nullptr;
-  image->GetSNorvBitMap(&bitmap);
-  auto* bits = static_cast<BYTE*>(bitmap->bits);
-  const std::size_t pitch = GetImageBytesForFormat(PF_RGBA32, width);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width * 4; ++x) bits[static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x)] =
-        static_cast<BYTE>(37 * x + 11 * y + (x % 4 == 3 ? 128 : 0));
-  return image;
 }
 
 TEST_F(SunRasterFormatTest, LoadsWhatNetpbmAndImageMagickWriteAsTheyDecodeIt) {
@@ -147,7 +84,7 @@ TEST_F(SunRasterFormatTest, LoadsWhatNetpbmAndImageMagickWriteAsTheyDecodeIt) {
       EXPECT_TRUE(t::rgba_agree(ours, t::magick_rgba(file), header.biWidth, 0));
     }
     // netpbm has no alpha: the colours alone.
-    EXPECT_TRUE(t::rgba_agree(rgba_of(file, PF_RGB24), netpbm_rgba(file), header.biWidth, 0));
+    EXPECT_TRUE(t::rgba_agree(rgba_of(file, PF_RGB24), netpbm_rgba("rasttopnm", file), header.biWidth, 0));
     if (c.format != PF_RGB24 || format == PF_RGB24) {
       EXPECT_EQ(format, c.format);
     }
@@ -159,7 +96,7 @@ TEST_F(SunRasterFormatTest, SavesDecodeAlikeInNetpbmImageMagickAndPil) {
   const std::string source = make("source.ras", {"pnmtorast", "@source.ppm"}, true);
   ComPtr<IPixvertImage> colour = load(source, PF_RGB24);
   ASSERT_TRUE(colour);
-  ComPtr<IPixvertImage> alpha = alpha_picture(t::kPatternWidth, t::kPatternHeight);
+  ComPtr<IPixvertImage> alpha = t::alpha_pattern_picture(t::kPatternWidth, t::kPatternHeight);
   struct Case {
     const char* name;
     const ComPtr<IPixvertImage>* picture;
@@ -174,7 +111,7 @@ TEST_F(SunRasterFormatTest, SavesDecodeAlikeInNetpbmImageMagickAndPil) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = path(c.name);
-    ASSERT_EQ(save(file, c.picture->get(), c.depth, c.compression), S_OK);
+    ASSERT_EQ(save_picture(file, c.picture->get(), c.depth, c.compression), S_OK);
     const std::vector<std::uint8_t> original = t::picture_rgba(bitmap(*c.picture));
     const bool withAlpha = c.picture == &alpha;
     const std::vector<std::uint8_t> back = rgba_of(file, withAlpha ? PF_RGBA32 : PF_RGB24);
@@ -185,7 +122,7 @@ TEST_F(SunRasterFormatTest, SavesDecodeAlikeInNetpbmImageMagickAndPil) {
       EXPECT_TRUE(t::rgba_agree(back, t::magick_rgba(file), t::kPatternWidth, 0));
     }
     const std::vector<std::uint8_t> colours = rgba_of(file, PF_RGB24);
-    EXPECT_TRUE(t::rgba_agree(colours, netpbm_rgba(file), t::kPatternWidth, 0));
+    EXPECT_TRUE(t::rgba_agree(colours, netpbm_rgba("rasttopnm", file), t::kPatternWidth, 0));
     // PIL reads a 32-bit file's pad byte last, and byte-encoded rows without their padding.
     if (!withAlpha && c.compression == 0) {
       EXPECT_TRUE(t::rgba_agree(colours, pil_rgba(file), t::kPatternWidth, 0));
@@ -297,7 +234,7 @@ TEST_F(SunRasterFormatTest, ReadingAFileDoesNotChangeTheNextSave) {
   // A byte-encoded 8-bit file is read; the save that follows still writes the picture's own
   // depth, uncompressed, until told otherwise.
   const std::string encoded = t::write_file(folder_, "encoded.ras", sun_file(2, 1, 8, 2, 0, {1, 2}));
-  ComPtr<IPixvertImage> picture = alpha_picture(3, 2);
+  ComPtr<IPixvertImage> picture = t::alpha_pattern_picture(3, 2);
   ComPtr<IPixvertImage2> picture2;
   ASSERT_EQ(picture->QueryInterface(IID_IPixvertImage2, picture2.put_void()), S_OK);
   ComPtr<IPixvertImage2> loaded;

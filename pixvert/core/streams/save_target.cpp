@@ -28,4 +28,10 @@ HRESULT SaveTarget::commit() {
   return stream_->Close();
 }
 
+HRESULT SaveTarget::write(std::span<const std::uint8_t> bytes) {
+  DWORD count = static_cast<DWORD>(bytes.size());
+  const HRESULT hr = stream_->Write(bytes.data(), &count);
+  return FAILED(hr) || count != bytes.size() ? E_FAIL : S_OK;
+}
+
 }  // namespace pixvert

@@ -3,6 +3,9 @@
 // file it was to replace stays as it was; only a completed save puts the new file in place.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "pixvert/stream.h"
 
 namespace pixvert {
@@ -30,6 +33,8 @@ class SaveTarget {
 
   // The open's result; E_FAIL when the stream reports itself closed after opening.
   HRESULT open(const char* name);
+  // Writes all of `bytes`; E_FAIL when the write fails or stops short.
+  HRESULT write(std::span<const std::uint8_t> bytes);
   // Closes the stream, which puts the file in place; the close's result.
   HRESULT commit();
 

@@ -15,12 +15,6 @@
 namespace pixvert {
 namespace {
 
-HRESULT write_all(IPixvertStream* stream, std::span<const std::uint8_t> bytes) {
-  DWORD count = static_cast<DWORD>(bytes.size());
-  const HRESULT hr = stream->Write(bytes.data(), &count);
-  return FAILED(hr) || count != bytes.size() ? E_FAIL : S_OK;
-}
-
 // The line's planes as the file stores them, padding bytes cleared.
 void split_line(const BYTE* row, int depth, std::size_t width, std::size_t planeBytes, std::vector<std::uint8_t>& line) {
   std::fill(line.begin(), line.end(), std::uint8_t{0});
@@ -91,7 +85,7 @@ HRESULT PcxFormat::save(IPixvertImage2* image, IFotrixProgress* progress) {
   hr = target.open(saveName_);
   if (FAILED(hr)) return hr;
   stream_->SetByteOrder(kLittleEndian);
-  if (FAILED(write_all(stream_, pcx_header_bytes(header)))) return E_FAIL;
+  if (FAILED(target.write(pcx_header_bytes(header)))) return E_FAIL;
 
   const std::size_t pitch = GetImageBytesForFormat(bitmap->pixelFormat, width);
   const auto* bits = static_cast<const BYTE*>(bitmap->bits);
@@ -104,7 +98,7 @@ HRESULT PcxFormat::save(IPixvertImage2* image, IFotrixProgress* progress) {
                line);
     coded.clear();
     pcx_encode(line, coded);
-    if (FAILED(write_all(stream_, coded))) return E_FAIL;
+    if (FAILED(target.write(coded))) return E_FAIL;
     if (progress != nullptr) {
       record.rowsDone = y;
       if (progress->UpdateProgress(&record) != S_OK) return E_ABORT;  // the old file stays
@@ -119,7 +113,7 @@ HRESULT PcxFormat::save(IPixvertImage2* image, IFotrixProgress* progress) {
       table[2 + 3 * k] = palette[k].rgbGreen;
       table[3 + 3 * k] = palette[k].rgbBlue;
     }
-    if (FAILED(write_all(stream_, table))) return E_FAIL;
+    if (FAILED(target.write(table))) return E_FAIL;
   }
   return target.commit();
 }

@@ -15,12 +15,6 @@
 namespace pixvert {
 namespace {
 
-HRESULT write_all(IPixvertStream* stream, std::span<const std::uint8_t> bytes) {
-  DWORD count = static_cast<DWORD>(bytes.size());
-  const HRESULT hr = stream->Write(bytes.data(), &count);
-  return FAILED(hr) || count != bytes.size() ? E_FAIL : S_OK;
-}
-
 void put_number(std::vector<std::uint8_t>& out, std::size_t offset, std::uint32_t value) {
   for (std::size_t k = 0; k < 4; ++k) out[offset + k] = static_cast<std::uint8_t>(value >> (24 - 8 * k));
 }
@@ -108,8 +102,8 @@ HRESULT SgiFormat::save(IPixvertImage2* image, IFotrixProgress* progress) {
   SaveTarget target(stream_);
   hr = target.open(saveName_);
   if (FAILED(hr)) return hr;
-  if (FAILED(write_all(stream_, sgi_header_bytes(header)))) return E_FAIL;
-  if (FAILED(write_all(stream_, body))) return E_FAIL;
+  if (FAILED(target.write(sgi_header_bytes(header)))) return E_FAIL;
+  if (FAILED(target.write(body))) return E_FAIL;
   return target.commit();
 }
 

@@ -15,12 +15,6 @@
 namespace pixvert {
 namespace {
 
-HRESULT write_all(IPixvertStream* stream, std::span<const std::uint8_t> bytes) {
-  DWORD count = static_cast<DWORD>(bytes.size());
-  const HRESULT hr = stream->Write(bytes.data(), &count);
-  return FAILED(hr) || count != bytes.size() ? E_FAIL : S_OK;
-}
-
 // One memory row as the file stores it, the padding cleared.
 void stored_row(const BYTE* in, int depth, std::size_t width, std::vector<std::uint8_t>& row) {
   std::fill(row.begin(), row.end(), std::uint8_t{0});
@@ -111,7 +105,7 @@ HRESULT SunRasterFormat::save(IPixvertImage2* image, IFotrixProgress* progress) 
   SaveTarget target(stream_);
   hr = target.open(saveName_);
   if (FAILED(hr)) return hr;
-  if (FAILED(write_all(stream_, sun_header_bytes(header)))) return E_FAIL;
+  if (FAILED(target.write(sun_header_bytes(header)))) return E_FAIL;
   if (depth == 8) {
     std::array<std::uint8_t, 768> map{};
     const auto* palette = reinterpret_cast<const RGBQUAD*>(bitmap->header + 1);
@@ -120,9 +114,9 @@ HRESULT SunRasterFormat::save(IPixvertImage2* image, IFotrixProgress* progress) 
       map[256 + k] = palette[k].rgbGreen;
       map[512 + k] = palette[k].rgbBlue;
     }
-    if (FAILED(write_all(stream_, map))) return E_FAIL;
+    if (FAILED(target.write(map))) return E_FAIL;
   }
-  if (FAILED(write_all(stream_, body))) return E_FAIL;
+  if (FAILED(target.write(body))) return E_FAIL;
   return target.commit();
 }
 

@@ -12,6 +12,21 @@
 
 namespace pixvert::test {
 
+ComPtr<IPixvertImage> alpha_pattern_picture(int width, int height) {
+  ComPtr<IPixvertImage> image;
+  EXPECT_EQ(CoCreateInstance(CLSID_PixImage, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertImage, image.put_void()), S_OK);
+  EXPECT_EQ(image->Create(width, height, PF_RGBA32), S_OK);
+  SNorvBitMap* bitmap = nullptr;
+  image->GetSNorvBitMap(&bitmap);
+  auto* bits = static_cast<BYTE*>(bitmap->bits);
+  const std::size_t pitch = GetImageBytesForFormat(PF_RGBA32, width);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width * 4; ++x)
+      bits[static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x)] =
+          static_cast<BYTE>(37 * x + 11 * y + (x % 4 == 3 ? 128 : 0));
+  return image;
+}
+
 std::vector<std::uint8_t> picture_rgba(const SNorvBitMap& bitmap) {
   std::vector<std::uint8_t> out;
   if (bitmap.header == nullptr || bitmap.bits == nullptr) return out;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pixvert/core/com_support.h"
 #include "pixvert/image.h"
 
 namespace pixvert::test {
@@ -33,6 +34,9 @@ testing::AssertionResult rgba_agree(const std::vector<std::uint8_t>& actual,
 // picture_rgba, empty where a load failed.
 std::vector<std::vector<std::uint8_t>> load_on_threads(REFCLSID translator, const std::string& file,
                                                        DWORD pixelFormat, int threads = 8, int rounds = 5);
+
+// A new 32-bit picture whose samples, alpha included, differ from pixel to pixel.
+ComPtr<IPixvertImage> alpha_pattern_picture(int width, int height);
 
 // A binary PPM of `width` x `height` whose pixels follow a fixed pattern of many colours.
 std::string pattern_ppm(int width, int height);

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "pixvert/core/com_support.h"
 #include "pixvert/format.h"
@@ -28,6 +31,22 @@ class TranslatorFixture : public testing::Test {
   // Loads through `format_`, expecting `expected`.
   ComPtr<IPixvertImage> load(const std::string& file, DWORD pixelFormat, HRESULT expected = S_OK);
   static SNorvBitMap& bitmap(const ComPtr<IPixvertImage>& image);
+  // `file` loaded through `format_` as `pixelFormat`, as RGBA from the top row down; empty
+  // when the load fails.
+  std::vector<std::uint8_t> rgba_of(const std::string& file, DWORD pixelFormat);
+  // Saves through another translator object, after SetDepth (unless `depth` is 0) and
+  // SetCompressionValue (when a compression is given).
+  HRESULT save_picture(const std::string& file, IPixvertImage* image, LONG depth,
+                       std::optional<WORD> compression = std::nullopt, DWORD_PTR progress = 0);
+
+  // Runs a tool whose arguments name test-folder files ("@name"); `out` receives what it
+  // writes to standard output, or is given as its last argument when `toStdout` is false.
+  std::string make(const std::string& out, std::vector<std::string> argv, bool toStdout);
+  // What `decoder`, a netpbm tool that writes to standard output, makes of `file`, as RGBA
+  // from the top row down.
+  std::vector<std::uint8_t> netpbm_rgba(const std::string& decoder, const std::string& file);
+  // PIL's decode of `file`, as RGBA from the top row down.
+  std::vector<std::uint8_t> pil_rgba(const std::string& file);
 
   ComPtr<IPixvertFormat4> format_;
   std::string folder_;
