@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/common_dialog_error.h"
 #include "gdi/dc.h"
 #include "kernel/files/path_map.h"
 #include "norv/settings.h"
@@ -185,8 +186,6 @@ class PrinterDc final : public DeviceContext {
 
 std::shared_ptr<PrinterDc> printer_get(HDC dc) { return object_get<PrinterDc>(dc); }
 
-DWORD g_dialog_error = 0;
-
 }  // namespace
 
 HDC make_printer_dc(const std::string& setting) {
@@ -208,14 +207,14 @@ HDC make_printer_dc(const std::string& setting) {
 using namespace norv::gdi;
 
 BOOL PrintDlgA(LPPRINTDLGA dialog) {
-  g_dialog_error = 0;
+  norv::platform::set_common_dialog_error(0);
   if (!dialog) return FALSE;
   // The choice comes from the setting; with nothing chosen the dialog answers Cancel.
   std::string choice = norv::settings::get("PRINTER");
   if (choice.empty() || choice == "cancel") return FALSE;
   HDC dc = make_printer_dc(choice);
   if (!dc) {
-    g_dialog_error = 0x1005;  // PDERR_NODEFAULTPRN: the setting names no printer we can use
+    norv::platform::set_common_dialog_error(0x1005);  // PDERR_NODEFAULTPRN: the setting names no printer we can use
     return FALSE;
   }
   if (dialog->Flags & (PD_RETURNDC | PD_RETURNIC)) {
@@ -226,8 +225,6 @@ BOOL PrintDlgA(LPPRINTDLGA dialog) {
   dialog->nCopies = 1;
   return TRUE;
 }
-
-DWORD CommDlgExtendedError() { return g_dialog_error; }
 
 int StartDocA(HDC dc, const DOCINFOA* info) {
   auto p = printer_get(dc);

@@ -73,6 +73,9 @@ void set_message_box_answer(MessageBoxAnswer answer);
 // both ends with IDCANCEL. An empty function removes the hook.
 using ModalDialogHook = std::function<void(HWND dialog)>;
 void set_modal_dialog_hook(ModalDialogHook hook);
+// What a user does in an open or save dialog (from the modal dialog hook): types `file_name` in
+// its name box and presses `button` (IDOK or IDCANCEL).
+void answer_file_dialog(HWND dialog, std::string_view file_name, int button = IDOK);
 
 // Acts for the user in popup menus (TrackPopupMenu): called once with the menu when its loop
 // first has nothing left to do, the menu shown. It returns the command id to choose (an enabled
