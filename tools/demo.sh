@@ -77,7 +77,11 @@ if [ "$mode" = headless ]; then
     echo "  sound: none recorded"
   fi
   if [ "$frames" -eq 0 ]; then
-    echo "The player read the show, but this build has no engine client and show-playing thread to put it on the screen."
+    if [ ! -e "$bin/vireo.so" ]; then
+      echo "Nothing was presented: this build has no engine library (vireo.so) in $bin, so the player read the show but could not play it."
+    else
+      echo "Nothing was presented; the player's log is $log."
+    fi
   fi
 fi
 exit "$status"
