@@ -7,6 +7,7 @@
 
 #include "ctlkit/bitmap.h"
 #include "pictures/rle_codecs.h"
+#include "streams/stream_io.h"
 
 namespace ctlkit {
 namespace {
@@ -19,28 +20,10 @@ struct StreamHeader {
 };
 static_assert(sizeof(StreamHeader) == 16);
 
-std::array<BYTE, 4> LittleEndian(std::uint32_t value) {
-  return {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
-}
-
-std::uint32_t FromLittleEndian(const BYTE* bytes) {
-  return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-         std::uint32_t(bytes[3]) << 24;
-}
-
 // S_OK when all `size` bytes came; a short read is a damaged stream.
 HRESULT ReadAll(IStream* stream, BYTE* buffer, ULONG size) {
-  ULONG read = 0;
-  const HRESULT hr = stream->Read(buffer, size, &read);
-  if (FAILED(hr)) return hr;
-  return read == size ? S_OK : E_FAIL;
-}
-
-HRESULT WriteAll(IStream* stream, const BYTE* buffer, ULONG size) {
-  ULONG written = 0;
-  const HRESULT hr = stream->Write(buffer, size, &written);
-  if (FAILED(hr)) return hr;
-  return written == size ? S_OK : STG_E_MEDIUMFULL;
+  const HRESULT hr = ReadExact(stream, buffer, size);
+  return hr == S_FALSE ? E_FAIL : hr;
 }
 
 }  // namespace
@@ -51,17 +34,17 @@ HRESULT NorvBitmap::Load(IStream* stream) {
   HRESULT hr = ReadAll(stream, word.data(), 4);
   if (FAILED(hr)) return hr;
   // Older tags (smaller numbers) are read the same way; later versions are refused.
-  if (std::int32_t(FromLittleEndian(word.data())) > kBitmapStreamTag) return E_FAIL;
+  if (std::int32_t(FromLittleEndian32(word.data())) > kBitmapStreamTag) return E_FAIL;
   hr = ReadAll(stream, word.data(), 4);
   if (FAILED(hr)) return hr;
-  const ULONG header_length = std::min<std::uint32_t>(FromLittleEndian(word.data()), 16);
+  const ULONG header_length = std::min<std::uint32_t>(FromLittleEndian32(word.data()), 16);
   std::array<BYTE, 16> header_bytes{};
   if (header_length > 0) {
     hr = ReadAll(stream, header_bytes.data(), header_length);
     if (FAILED(hr)) return hr;
   }
-  const StreamHeader header{FromLittleEndian(&header_bytes[0]), std::int32_t(FromLittleEndian(&header_bytes[4])),
-                            std::int32_t(FromLittleEndian(&header_bytes[8])), FromLittleEndian(&header_bytes[12])};
+  const StreamHeader header{FromLittleEndian32(&header_bytes[0]), std::int32_t(FromLittleEndian32(&header_bytes[4])),
+                            std::int32_t(FromLittleEndian32(&header_bytes[8])), FromLittleEndian32(&header_bytes[12])};
   if (header.data_size > kMaxBitmapData || header.width < 0 || header.height < 0 ||
       header.width > kMaxRlePictureSide || header.height > kMaxRlePictureSide) {
     return E_FAIL;
@@ -87,13 +70,13 @@ HRESULT NorvBitmap::Save(IStream* stream, BOOL clearDirty) {
   const std::array<std::uint32_t, 6> fields = {std::uint32_t(kBitmapStreamTag), 16, std::uint32_t(data_.size()),
                                                std::uint32_t(width_), std::uint32_t(height_), pixel_format_};
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const auto bytes = LittleEndian(fields[i]);
+    const auto bytes = LittleEndian32(fields[i]);
     std::memcpy(&head[i * 4], bytes.data(), 4);
   }
-  HRESULT hr = WriteAll(stream, head.data(), 4);
-  if (SUCCEEDED(hr)) hr = WriteAll(stream, head.data() + 4, 4);
-  if (SUCCEEDED(hr)) hr = WriteAll(stream, head.data() + 8, 16);
-  if (SUCCEEDED(hr)) hr = WriteAll(stream, data_.data(), ULONG(data_.size()));
+  HRESULT hr = WriteExact(stream, head.data(), 4);
+  if (SUCCEEDED(hr)) hr = WriteExact(stream, head.data() + 4, 4);
+  if (SUCCEEDED(hr)) hr = WriteExact(stream, head.data() + 8, 16);
+  if (SUCCEEDED(hr)) hr = WriteExact(stream, data_.data(), ULONG(data_.size()));
   if (FAILED(hr)) return hr;
   if (clearDirty) dirty_ = false;
   return S_OK;

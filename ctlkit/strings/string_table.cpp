@@ -7,34 +7,12 @@
 #include <cstring>
 #include <new>
 
+#include "streams/stream_io.h"
+
 namespace ctlkit {
 namespace {
 
 ComUtilsClassEntry s_string_table_entry(&CLSID_NorvStringTable, NorvStringTable::CreateObject, nullptr, nullptr);
-
-// Reads exactly `size` bytes or reports why not: the read's own failure, or S_FALSE for a short
-// read (the clean end of the records).
-HRESULT ReadExact(IStream* stream, void* buffer, ULONG size) {
-  ULONG read = 0;
-  const HRESULT hr = stream->Read(buffer, size, &read);
-  if (FAILED(hr)) return hr;
-  return read == size ? S_OK : S_FALSE;
-}
-
-HRESULT WriteExact(IStream* stream, const void* buffer, ULONG size) {
-  ULONG written = 0;
-  const HRESULT hr = stream->Write(buffer, size, &written);
-  if (FAILED(hr)) return hr;
-  return written == size ? S_OK : STG_E_MEDIUMFULL;
-}
-
-DWORD ReadLittleEndian(const std::array<BYTE, 4>& bytes) {
-  return DWORD(bytes[0]) | DWORD(bytes[1]) << 8 | DWORD(bytes[2]) << 16 | DWORD(bytes[3]) << 24;
-}
-
-std::array<BYTE, 4> LittleEndian(DWORD value) {
-  return {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
-}
 
 }  // namespace
 
@@ -92,7 +70,7 @@ HRESULT NorvStringTable::Load(IStream* stream) {
     HRESULT hr = ReadExact(stream, id.data(), 4);
     if (hr == S_OK) hr = ReadExact(stream, length.data(), 4);
     if (hr != S_OK) return FAILED(hr) ? hr : S_OK;
-    const DWORD size = ReadLittleEndian(length);
+    const DWORD size = FromLittleEndian32(length.data());
     if (size > kMaxStringTableText) return E_FAIL;
     // Read in pieces so a length the stream does not back costs no more memory than it holds.
     std::string text;
@@ -104,7 +82,7 @@ HRESULT NorvStringTable::Load(IStream* stream) {
       text.append(piece.data(), want);
     }
     text.resize(std::strlen(text.c_str()));
-    entries_.push_back({ReadLittleEndian(id), std::move(text)});
+    entries_.push_back({FromLittleEndian32(id.data()), std::move(text)});
   }
 }
 
@@ -112,8 +90,8 @@ HRESULT NorvStringTable::Save(IStream* stream) {
   if (stream == nullptr) return E_INVALIDARG;
   for (const Entry& entry : entries_) {
     if (entry.text.size() > kMaxStringTableText) return E_FAIL;
-    const auto id = LittleEndian(entry.id);
-    const auto length = LittleEndian(DWORD(entry.text.size()));
+    const auto id = LittleEndian32(entry.id);
+    const auto length = LittleEndian32(DWORD(entry.text.size()));
     HRESULT hr = WriteExact(stream, id.data(), 4);
     if (SUCCEEDED(hr)) hr = WriteExact(stream, length.data(), 4);
     if (SUCCEEDED(hr) && !entry.text.empty()) hr = WriteExact(stream, entry.text.data(), ULONG(entry.text.size()));
