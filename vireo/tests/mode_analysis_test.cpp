@@ -141,7 +141,9 @@ TEST_F(ModeAnalysisTest, FullAnalysisIsQuickAndRepeatable) {
   ModeRecords a = Analyse(profile, &first);
   ModeRecords b = Analyse(profile, &second);
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(std::chrono::duration<double>(elapsed).count(), 2.0);
+  // A guard that the analysis waits on the virtual clock and never for real fields (five modes
+  // measured in real time take far longer), not a measurement: a busy machine may be slow.
+  EXPECT_LT(std::chrono::duration<double>(elapsed).count(), 10.0);
   EXPECT_EQ(WithoutSetupTimes(first), WithoutSetupTimes(second));
   EXPECT_NE(first.find("MODE_RESULT = OK       ;640x480x16 @ 60=60.000Hz"), std::string::npos);
   ClearSetupTimes(a);
