@@ -3,6 +3,7 @@
 #include <array>
 
 #include "chooser/chosen_files.h"
+#include "win/commdlg.h"
 #include "win/help.h"
 #include "win/process.h"
 #include "win/user.h"
@@ -12,14 +13,6 @@
 namespace tellarionplayer {
 
 namespace {
-
-// The common dialog's notice header and its "ready" code, as the open dialog sends them.
-struct NoticeHeader {
-  HWND from;
-  UINT_PTR id;
-  UINT code;
-};
-constexpr UINT kNoticeInitDone = static_cast<UINT>(-601);
 
 constexpr std::array<int, 7> kInfoPanel{kInfoGroup,  kInfoHelpText, kInfoWebText, kInfoMailText,
                                         kHelpButton, kWebButton,    kMailButton};
@@ -125,7 +118,7 @@ UINT_PTR CALLBACK ChooserHookProc(HWND child, UINT message, WPARAM wparam, LPARA
   if (g_model == nullptr) return 0;
   switch (message) {
     case WM_NOTIFY:
-      if (lparam != 0 && reinterpret_cast<const NoticeHeader*>(lparam)->code == kNoticeInitDone) {
+      if (lparam != 0 && reinterpret_cast<const NMHDR*>(lparam)->code == CDN_INITDONE) {
         InitChooserControls(child, *g_model);
       }
       return 0;

@@ -8,6 +8,10 @@
 #include <sstream>
 
 #include "chooser/chooser_hook.h"
+#include "chooser/chosen_files.h"
+#include "norv/desktop_test.h"
+#include "win/commdlg.h"
+#include "win/file.h"
 #include "norv/test_support.h"
 #include "win/module.h"
 #include "win/user.h"
@@ -121,6 +125,53 @@ TEST_F(ChooserHookTest, TheMailButtonStartsTheSupportProgramWithOneRequestArgume
   EXPECT_NE(text.str().find("ContactNorv.exe\t-bs support@example.invalid Tellarion Player Customer Support Question   "),
             std::string::npos)
       << text.str();
+}
+
+// The hook in the layer's real open dialog: the ready notice sets the template's controls, and
+// two chosen shows come back as a folder and names.
+TEST(ChooserInOpenDialog, ReadyNoticeReachesTheHookAndSeveralShowsAreRead) {
+  CreateDirectoryA("C:\\Shows", nullptr);
+  for (const char* name : {"C:\\Shows\\a.tlv", "C:\\Shows\\b.tlv"}) {
+    HANDLE h = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+  }
+  FakeModel model;
+  BindChooserModel(&model);
+  char files[2048] = {};
+  OPENFILENAMEA record{};
+  record.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+  record.hInstance = GetModuleHandleA(nullptr);
+  record.lpstrFilter = "Tellarion Show files    (*.tlv)\0*.tlv\0All files (*.*)\0*.*\0";
+  record.nFilterIndex = 1;
+  record.lpstrFile = files;
+  record.nMaxFile = sizeof files;
+  record.lpstrInitialDir = "C:\\Shows";
+  record.Flags = OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST |
+                 OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_LONGNAMES | OFN_NOCHANGEDIR;
+  record.lpstrDefExt = ".tlv";
+  record.lpfnHook = ChooserHookProc;
+  record.lpTemplateName = "Dialog_OpenFilesExtension";
+  bool saw_ready = false;
+  norv::desktop::set_modal_dialog_hook([&](HWND dialog) {
+    char text[32] = {};
+    GetDlgItemTextA(dialog, IDOK, text, sizeof text);
+    EXPECT_STREQ(text, "&Play");
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (GetDlgItem(child, kRepeatBox) == nullptr) continue;
+      saw_ready = IsDlgButtonChecked(child, kRepeatBox) == BST_CHECKED && IsWindowVisible(GetDlgItem(child, kInfoButton));
+    }
+    norv::desktop::answer_file_dialog(dialog, "\"a\" \"b.tlv\"", IDOK);
+  });
+  const BOOL chosen = GetOpenFileNameA(&record);
+  norv::desktop::set_modal_dialog_hook({});
+  BindChooserModel(nullptr);
+  ASSERT_TRUE(chosen) << CommDlgExtendedError();
+  EXPECT_TRUE(saw_ready);
+  ShowPathList list;
+  const int count = ReadChosenFiles(files, record.nFileOffset, [](const std::string&) { return false; }, &list);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(list, (ShowPathList{"C:\\Shows\\a.tlv", "C:\\Shows\\b.tlv"}));
 }
 
 }  // namespace
