@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pixvert/core/streams/stream_closer.h"
+
 
 
 namespace pixvert {
@@ -60,6 +62,14 @@ bool TranslatorBase::keep_name(char (&field)[kNameSize], const char* name) {
   if (length > kMaxNameLength) return false;
   std::memmove(field, name, length + 1);
   return true;
+}
+
+bool TranslatorBase::read_file_head(const char* name, std::span<std::uint8_t> head) {
+  if (stream_ == nullptr) return false;
+  if (FAILED(stream_->Open(name, kAccessRead)) || stream_->IsClosed() != S_OK) return false;
+  StreamCloser closer{stream_};
+  DWORD count = static_cast<DWORD>(head.size());
+  return SUCCEEDED(stream_->Read(head.data(), &count)) && count == head.size();
 }
 
 LONG TranslatorBase::option_choice_count() {

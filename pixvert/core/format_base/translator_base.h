@@ -4,6 +4,9 @@
 // choices) stay the translator's own.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "pixvert/core/format_base/format_base.h"
 
 namespace pixvert {
@@ -53,6 +56,9 @@ class TranslatorBase : public FormatBase, public IPixvertFormatInfo {
   // Copies a name into one of the base's name fields (the name may be that field already);
   // false, with nothing copied, for a null name or one the field cannot hold whole.
   static bool keep_name(char (&field)[kNameSize], const char* name);
+  // Reads the first head.size() bytes of a file through the translator's stream and closes it
+  // again; false when the file cannot be opened or is shorter. Probes decide from these alone.
+  bool read_file_head(const char* name, std::span<std::uint8_t> head);
   // The number of entries of the translator's option list; 0 when it cannot be built.
   LONG option_choice_count();
 

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "pixvert/core/format_base/translator_checks.h"
-#include "pixvert/core/streams/stream_closer.h"
 
 namespace pixvert {
 namespace {
@@ -51,13 +50,8 @@ ComUtilsObject* PcxFormat::CreateObject(IUnknown* outer, HRESULT* result) {
 }
 
 std::optional<PcxHeader> PcxFormat::probe(const char* name) {
-  if (stream_ == nullptr) return std::nullopt;
-  if (FAILED(stream_->Open(name, kAccessRead)) || stream_->IsClosed() != S_OK) return std::nullopt;
-  StreamCloser closer{stream_};
-  stream_->SetByteOrder(kLittleEndian);
   std::array<std::uint8_t, kPcxHeaderSize> bytes{};
-  DWORD count = bytes.size();
-  if (FAILED(stream_->Read(bytes.data(), &count)) || count != bytes.size()) return std::nullopt;
+  if (!read_file_head(name, bytes)) return std::nullopt;
   const PcxHeader header = pcx_header_from_bytes(bytes);
   if (!pcx_header_recognised(header)) return std::nullopt;
   return header;

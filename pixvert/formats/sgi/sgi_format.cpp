@@ -6,7 +6,6 @@
 
 #include "pixvert/core/format_base/option_list.h"
 #include "pixvert/core/format_base/translator_checks.h"
-#include "pixvert/core/streams/stream_closer.h"
 
 namespace pixvert {
 namespace {
@@ -54,15 +53,8 @@ ComUtilsObject* SgiFormat::CreateObject(IUnknown* outer, HRESULT* result) {
 }
 
 std::optional<SgiHeader> SgiFormat::probe(const char* name) {
-  if (stream_ == nullptr) return std::nullopt;
-  if (FAILED(stream_->Open(name, kAccessRead)) || stream_->IsClosed() != S_OK) return std::nullopt;
-  StreamCloser closer{stream_};
-  stream_->SetByteOrder(kBigEndian);
   std::array<std::uint8_t, kSgiHeaderSize> bytes{};
-  DWORD count = bytes.size();
-  const bool read = SUCCEEDED(stream_->Read(bytes.data(), &count)) && count == bytes.size();
-  stream_->SetByteOrder(kLittleEndian);
-  if (!read) return std::nullopt;
+  if (!read_file_head(name, bytes)) return std::nullopt;
   const SgiHeader header = sgi_header_from_bytes(bytes);
   if (!sgi_header_recognised(header)) return std::nullopt;
   return header;
