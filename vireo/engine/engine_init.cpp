@@ -31,8 +31,14 @@ constexpr double kMinimumCpuClock = 55000000.0;
 
 LRESULT CALLBACK EngineWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   VireoState* state = GetVireoState();
-  if (state && state->clientWindowProc && state->clientWindow)
-    return CallWindowProcA(state->clientWindowProc, state->clientWindow, message, wparam, lparam);
+  if (state && state->clientWindowProc && state->clientWindow) {
+    const LRESULT result =
+        CallWindowProcA(state->clientWindowProc, state->clientWindow, message, wparam, lparam);
+    // The client paints its own window, never this one: an update region left here would bring
+    // WM_PAINT back at once, and the client's message loop would never get to wait.
+    if (message == WM_PAINT) ValidateRect(window, nullptr);
+    return result;
+  }
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
