@@ -1,5 +1,6 @@
 #include "pixvert/core/format_base/translator_base.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pixvert/core/streams/stream_closer.h"
@@ -70,6 +71,15 @@ bool TranslatorBase::read_file_head(const char* name, std::span<std::uint8_t> he
   StreamCloser closer{stream_};
   DWORD count = static_cast<DWORD>(head.size());
   return SUCCEEDED(stream_->Read(head.data(), &count)) && count == head.size();
+}
+
+HRESULT TranslatorBase::hand_out_loaded(ComPtr<IPixvertImage>& picture, LONG fileSize, IPixvertImage** out) {
+  picture->SetSource(static_cast<IPixvertFormat*>(this));
+  ULARGE_INTEGER sourceSize{};
+  sourceSize.QuadPart = static_cast<DWORD>(std::max<LONG>(fileSize, 0));
+  picture->SetProperty(PROP_SOURCE_SIZE, &sourceSize);
+  *out = picture.detach();
+  return S_OK;
 }
 
 LONG TranslatorBase::option_choice_count() {

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <span>
 
+#include "pixvert/core/com_support.h"
 #include "pixvert/core/format_base/format_base.h"
+#include "pixvert/image.h"
 
 namespace pixvert {
 
@@ -59,6 +61,9 @@ class TranslatorBase : public FormatBase, public IPixvertFormatInfo {
   // Reads the first head.size() bytes of a file through the translator's stream and closes it
   // again; false when the file cannot be opened or is shorter. Probes decide from these alone.
   bool read_file_head(const char* name, std::span<std::uint8_t> head);
+  // Hands a loaded picture to the caller, marked with this translator as its source and with
+  // the size of the file it came from.
+  HRESULT hand_out_loaded(ComPtr<IPixvertImage>& picture, LONG fileSize, IPixvertImage** out);
   // The number of entries of the translator's option list; 0 when it cannot be built.
   LONG option_choice_count();
 

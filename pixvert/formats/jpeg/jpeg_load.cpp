@@ -120,14 +120,9 @@ HRESULT JpegFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixPro
   ComPtr<IPixvertImage> result;
   hr = convert_loaded_picture(request, produced, picture.get(), progress, &result);
   if (FAILED(hr)) return hr;
-  result->SetSource(static_cast<IPixvertFormat*>(this));
   LONG fileSize = 0;
   stream_->GetSize(&fileSize);
-  ULARGE_INTEGER sourceSize{};
-  sourceSize.QuadPart = static_cast<DWORD>(fileSize);
-  result->SetProperty(PROP_SOURCE_SIZE, &sourceSize);
-  *image = result.detach();
-  return S_OK;
+  return hand_out_loaded(result, fileSize, image);
 }
 
 }  // namespace pixvert

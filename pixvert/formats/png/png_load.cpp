@@ -129,12 +129,7 @@ HRESULT PngFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixProg
   ComPtr<IPixvertImage> result;
   hr = convert_loaded_picture(request, produced, picture.get(), progress, &result);
   if (FAILED(hr)) return hr;
-  result->SetSource(static_cast<IPixvertFormat*>(this));
-  ULARGE_INTEGER sourceSize{};
-  sourceSize.QuadPart = static_cast<DWORD>(fileSize);
-  result->SetProperty(PROP_SOURCE_SIZE, &sourceSize);
-  *image = result.detach();
-  return S_OK;
+  return hand_out_loaded(result, fileSize, image);
 }
 
 }  // namespace pixvert

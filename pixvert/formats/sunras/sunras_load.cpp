@@ -162,12 +162,7 @@ HRESULT SunRasterFormat::load(const char* name, const SunRasterHeader& header, D
   ComPtr<IPixvertImage> loaded;
   hr = convert_loaded_picture(request, produced, picture.get(), progress, &loaded);
   if (FAILED(hr)) return hr;
-  loaded->SetSource(static_cast<IPixvertFormat*>(this));
-  ULARGE_INTEGER sourceSize{};
-  sourceSize.QuadPart = static_cast<DWORD>(fileSize);
-  loaded->SetProperty(PROP_SOURCE_SIZE, &sourceSize);
-  *result = loaded.detach();
-  return S_OK;
+  return hand_out_loaded(loaded, fileSize, result);
 }
 
 }  // namespace pixvert

@@ -205,12 +205,7 @@ HRESULT TiffFormat::load(const char* name, DWORD pixelFormat, IPixvertImage2** r
   ComPtr<IPixvertImage> loaded;
   hr = convert_loaded_picture(request, produced, picture.get(), progress, &loaded);
   if (FAILED(hr)) return hr;
-  loaded->SetSource(static_cast<IPixvertFormat*>(this));
-  ULARGE_INTEGER size{};
-  size.QuadPart = static_cast<DWORD>(std::max<LONG>(fileSize, 0));
-  loaded->SetProperty(PROP_SOURCE_SIZE, &size);
-  *result = loaded.detach();
-  return S_OK;
+  return hand_out_loaded(loaded, fileSize, result);
 }
 
 }  // namespace pixvert
