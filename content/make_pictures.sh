@@ -27,7 +27,7 @@ scene 333x217 '#c04060-#ffe0a0' "$pictures/OddSize.png"
 scene 641x479 '#406080-#a0c0e0' "$pictures/OddLandscape.jpg" -quality 90
 scene 640x480 '#808080-#f0f0f0' "$pictures/Greyscale.jpg" -colorspace Gray -quality 85
 scene 640x480 '#1060a0-#f0f0c0' "$pictures/Cmyk.jpg" -colorspace CMYK -quality 85
-scene 720x540 '#003040-#60c0c0' "$pictures/Harbour.tif" -compress lzw
+scene 720x540 '#003040-#60c0c0' "$pictures/Harbour.tif" -compress RLE
 "${magick[@]}" -size 160x120 pattern:checkerboard -scale 400% -fill '#c03030' -colorize 40 \
   -fill '#ffffff' -draw 'rectangle 200,140 440,340' BMP3:"$pictures/Tiles.bmp"
 "${magick[@]}" -size 320x240 'gradient:#ff8000-#0040ff' -colors 200 -type Palette BMP3:"$pictures/Palette.bmp"

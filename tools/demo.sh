@@ -51,17 +51,22 @@ if [ -z "$show" ]; then
   echo "No demo show in $bin; playing a generated three-picture show instead."
 fi
 
+# The player finds its content folders (Effects, Music, Pictures, Shows, Sounds) and resolves the
+# pictures that effect descriptions name from the folder it starts in, as an installed player does
+# from the content folder.
+content="$bin/content"
+[ -d "$content" ] || content=$(dirname "$show")
 log="$bin/TellarionLog.txt"
 rm -f "$log"
 status=0
 if [ "${NORV_DISPLAY:-}" != headless ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "Playing $show full screen (Escape stops it)."
-  "$player" "$show" || status=$?
+  (cd "$content" && "$player" "$show") || status=$?
   mode="on the desktop"
 else
   echo "No display: playing $show headless on the virtual clock."
-  NORV_DISPLAY=headless NORV_CLOCK=virtual NORV_CAPTURE="$out/frames" NORV_AUDIO="file:$out/sound.wav" \
-    "$player" "$show" || status=$?
+  (cd "$content" && NORV_DISPLAY=headless NORV_CLOCK=virtual NORV_CAPTURE="$out/frames" \
+    NORV_AUDIO="file:$out/sound.wav" "$player" "$show") || status=$?
   mode="headless"
 fi
 
