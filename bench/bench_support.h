@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "norv/run_program.h"
@@ -50,6 +52,31 @@ double best_cold_seconds(int rounds, Work&& work) {
     best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
   }
   return best;
+}
+
+// Writes a 24-bit bottom-up BMP of `bgr` (rows top to bottom, three bytes a pixel, no padding),
+// the plainest file that our tools and the public ones all read.
+inline void write_bmp24(const std::filesystem::path& path, const std::uint8_t* bgr, std::uint32_t width,
+                        std::uint32_t height) {
+  const std::uint32_t stride = (width * 3 + 3) & ~3u;
+  const std::uint32_t bits = stride * height;
+  std::vector<std::uint8_t> file(54 + std::size_t{bits});
+  auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file[at + std::size_t(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put(2, static_cast<std::uint32_t>(file.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, width, 4);
+  put(22, height, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, bits, 4);
+  for (std::uint32_t y = 0; y < height; ++y)
+    std::copy_n(bgr + std::size_t{y} * width * 3, std::size_t{width} * 3, &file[54 + std::size_t{height - 1 - y} * stride]);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
 }  // namespace norv::bench

@@ -1,9 +1,9 @@
 // Times the picture library's reduction of a 24-bit picture to 256 colours with
-// Floyd-Steinberg error diffusion (counting, reducing, mapping) beside ImageMagick's
-// `convert -dither FloydSteinberg -colors 256`, and prints the ratio and each side's PSNR
-// against the picture, on two photograph-like pictures. Ours is timed in-process (no load or
-// save); ImageMagick as a whole command, so the time of a plain load and save through it is
-// printed too and taken off for the second ratio. The output says how each side was timed.
+// Floyd-Steinberg error diffusion beside ImageMagick's `convert -dither FloydSteinberg -colors
+// 256`, on two photograph-like pictures, and prints each side's PSNR against the picture. The
+// ratio compares like with like: both sides are whole commands on the same BMP file (ours is
+// `pixconv ... depth=8`, which reduces as the library's 8-bit saves do), each beside its own
+// plain load and save. The reduction alone, in-process, is printed after, without a ratio.
 //
 //   bench_colour_reduction [width height [work folder]]   (1600 x 1200 unless given)
 #include <sys/wait.h>
@@ -122,13 +122,6 @@ std::vector<std::uint8_t> make_picture(int kind, std::uint32_t width, std::uint3
   return bgr;
 }
 
-void write_ppm(const std::filesystem::path& file, const std::vector<std::uint8_t>& bgr, std::uint32_t width,
-               std::uint32_t height) {
-  std::ofstream out(file, std::ios::binary);
-  out << "P6\n" << width << " " << height << "\n255\n";
-  for (std::size_t i = 0; i < bgr.size(); i += 3) out << char(bgr[i + 2]) << char(bgr[i + 1]) << char(bgr[i]);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,37 +135,52 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
 
   norv::bench::print_timing(
-      "ours in-process (count + reduce + dithered map, no load or save); convert as a whole command "
-      "(load + reduce + save), its plain load and save timed alone and taken off for the last ratio");
+      "both sides as whole commands on the same BMP (load + reduce + save), each beside its own plain load and "
+      "save; ours also in-process (count + reduce + dithered map), without a ratio");
   const char* names[] = {"smooth colour fields with grain", "landscape with sky, sun and fields"};
   for (int kind = 0; kind < 2; ++kind) {
     const std::vector<std::uint8_t> bgr = make_picture(kind, width, height);
-    const std::filesystem::path input = dir / "source.ppm", output = dir / "out.ppm";
-    write_ppm(input, bgr, width, height);
+    const std::filesystem::path input = dir / "source.bmp", output = dir / "out.bmp", copy = dir / "copy.bmp",
+                                readable = dir / "out.ppm";
+    norv::bench::write_bmp24(input, bgr.data(), width, height);
+    std::printf("Reduction to 256 colours with Floyd-Steinberg, %ux%u 24-bit picture: %s\n", width, height,
+                names[kind]);
+
+    // The reduced file as BGR bytes, read back through ImageMagick so both sides are measured alike.
+    auto quality_of = [&](const std::filesystem::path& file) {
+      if (!run_program({"convert", file.string(), "-depth", "8", "PPM:" + readable.string()})) return 0.0;
+      return psnr(bgr, read_ppm_bgr(readable, width, height));
+    };
+    struct Side {
+      const char* name;
+      std::vector<std::string> reduce, plain;
+    };
+    const Side sides[] = {
+        {"pixconv depth=8", {PIXCONV_PATH, input.string(), output.string(), "depth=8"},
+         {PIXCONV_PATH, input.string(), copy.string()}},
+        {"convert -dither FloydSteinberg -colors 256",
+         {"convert", input.string(), "-dither", "FloydSteinberg", "-colors", "256", "BMP3:" + output.string()},
+         {"convert", input.string(), "BMP3:" + copy.string()}},
+    };
+    double times[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+      if (!run_program(sides[i].reduce)) {
+        std::printf("  %-44s not available\n", sides[i].name);
+        continue;
+      }
+      const double quality = quality_of(output);
+      times[i] = best_seconds(3, [&] { run_program(sides[i].reduce); });
+      const double plain = best_seconds(3, [&] { run_program(sides[i].plain); });
+      std::printf("  %-44s %9.2f ms   PSNR %.2f dB   its load and save alone %.2f ms\n", sides[i].name,
+                  times[i] * 1e3, quality, plain * 1e3);
+    }
+    if (times[0] > 0 && times[1] > 0) std::printf("  %-44s ratio %.2f\n", "whole commands, ours / convert", times[0] / times[1]);
 
     std::vector<std::uint8_t> work, indices(std::size_t{width} * height);
     pixvert::PaletteInfo palette;
     const double ours = best_seconds(3, [&] { reduce(bgr, work, indices, palette, width, height); });
-    std::printf("Reduction to 256 colours with Floyd-Steinberg, %ux%u 24-bit picture: %s\n", width, height,
-                names[kind]);
-    std::printf("  %-40s %9.2f ms   PSNR %.2f dB\n", "ColourTree count + reduce + dithered map", ours * 1e3,
+    std::printf("  %-44s %9.2f ms   PSNR %.2f dB\n", "in-process: count + reduce + dithered map", ours * 1e3,
                 psnr(bgr, through_palette(indices, palette)));
-    const std::vector<std::string> magick{"convert", input.string(), "-dither", "FloydSteinberg",
-                                          "-colors", "256", output.string()};
-    const std::vector<std::string> copy{"convert", input.string(), output.string()};
-    if (!run_program(magick)) {
-      std::printf("  %-40s not available\n", "convert -dither FloydSteinberg -colors 256");
-      continue;
-    }
-    const double quality = psnr(bgr, read_ppm_bgr(output, width, height));
-    const double theirs = best_seconds(3, [&] { run_program(magick); });
-    const double io = best_seconds(3, [&] { run_program(copy); });
-    std::printf("  %-40s %9.2f ms   PSNR %.2f dB   ratio %.2f\n", "convert -dither FloydSteinberg -colors 256",
-                theirs * 1e3, quality, ours / theirs);
-    std::printf("  %-40s %9.2f ms\n", "convert load and save alone", io * 1e3);
-    if (theirs > io)
-      std::printf("  %-40s %9.2f ms   ratio %.2f\n", "convert reduction without load and save",
-                  (theirs - io) * 1e3, ours / (theirs - io));
   }
   return 0;
 }

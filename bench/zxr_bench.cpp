@@ -1,7 +1,8 @@
-// Times the raster's compositing, smooth scaled blit and picture resize beside memcpy, `vips
-// resize` and ImageMagick's `convert -resize`, and prints the ratios. The outside tools are
-// timed as whole commands, so their times include loading and saving the picture; the time of
-// a plain copy through each tool is printed beside them for scale.
+// Times the raster's compositing beside memcpy, and its picture resize beside `vips resize`
+// and ImageMagick's `convert -resize`. The resize is compared like with like: each side is a
+// whole command on the same BMP file (ours is `zxrresize`, which loads and saves through the
+// picture library), and a plain load and save through each tool is timed beside it. The kernels
+// alone, in-process, are printed after for where the time goes; they have no ratio to a tool.
 //
 //   bench_zxr [width height [work folder]]   (4000 x 3000 to 640 x 480 unless given)
 #include <sys/wait.h>
@@ -32,11 +33,14 @@ using norv::run_program;
 
 int srcWidth = 4000, srcHeight = 3000, dstWidth = 640, dstHeight = 480;
 
+// The best time of a whole command, or -1 when it cannot run; the time of `baseline`, the
+// same tool's plain load and save of the file, is printed beside it.
 double tool_seconds(const std::vector<std::string>& work, const std::vector<std::string>& baseline) {
   if (!run_program(work)) return -1;
   const double total = best_seconds(3, [&] { run_program(work); });
   const double io = best_seconds(3, [&] { run_program(baseline); });
-  std::printf("  %-34s load and save alone %.2f ms\n", work[0].c_str(), io * 1e3);
+  std::printf("  %-34s %9.2f ms   its load and save alone %.2f ms\n",
+              std::filesystem::path(work[0]).filename().c_str(), total * 1e3, io * 1e3);
   return total;
 }
 
@@ -52,7 +56,7 @@ void report(const char* what, double ours, double theirs, const char* tool) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  norv::bench::print_timing("ours in-process (kernels on pictures in memory); vips and convert as whole commands that also load and save, with a plain copy through each tool timed for scale");
+  norv::bench::print_timing("compositing in-process beside memcpy; the resize as whole commands on the same BMP on every side (zxrresize, vips, convert), each beside its own plain load and save; the kernels alone in-process, without ratios");
   if (argc > 2) {
     srcWidth = std::max(16, std::atoi(argv[1]));
     srcHeight = std::max(16, std::atoi(argv[2]));
@@ -71,11 +75,12 @@ int main(int argc, char** argv) {
       picture[std::size_t(y) * srcWidth + x] = {std::uint8_t((x / 16 + grain) & 255), std::uint8_t((y / 12 + grain) & 255),
                                               std::uint8_t(((x + y) / 28 + grain) & 255)};
     }
-  const std::filesystem::path source = dir / "source.ppm", out = dir / "out.ppm";
+  const std::filesystem::path source = dir / "source.bmp", out = dir / "out.bmp";
   {
-    std::ofstream file(source, std::ios::binary);
-    file << "P6\n" << srcWidth << " " << srcHeight << "\n255\n";
-    for (const zxr::Px24& p : picture) file << char(p.r) << char(p.g) << char(p.b);
+    std::vector<std::uint8_t> bgr;
+    bgr.reserve(picture.size() * 3);
+    for (const zxr::Px24& p : picture) bgr.insert(bgr.end(), {p.b, p.g, p.r});
+    norv::bench::write_bmp24(source, bgr.data(), std::uint32_t(srcWidth), std::uint32_t(srcHeight));
   }
   const auto src = zxr::cplane<zxr::Px24>(picture.data(), srcWidth * 3, srcWidth, srcHeight);
 
@@ -101,28 +106,29 @@ int main(int argc, char** argv) {
               composite * 1e3, double(bytes) / composite / 1e9, double(canvas.size() * 3) / copy / 1e9,
               composite / copy);
 
-  // The smooth two-axis shrink alone, then the whole resize, against the tools.
+  // The whole resize as commands on the same file, each beside a plain load and save through
+  // the same tool.
+  const std::string file = source.string(), result = out.string();
+  const std::string size = std::to_string(dstWidth) + "x" + std::to_string(dstHeight) + "!";
   const double hscale = double(dstWidth) / srcWidth;
-  const std::vector<std::string> vipsResize{"vips", "resize", source.string(), out.string(), std::to_string(hscale),
-                                            "--kernel", "linear"};
-  const std::vector<std::string> vipsCopy{"vips", "copy", source.string(), out.string()};
-  const std::vector<std::string> magickResize{"convert", source.string(), "-resize",
-                                              std::to_string(dstWidth) + "x" + std::to_string(dstHeight) + "!",
-                                              out.string()};
-  const std::vector<std::string> magickCopy{"convert", source.string(), out.string()};
-  const double vips = tool_seconds(vipsResize, vipsCopy);
-  const double magick = tool_seconds(magickResize, magickCopy);
+  std::printf("  whole commands on a %dx%d BMP (best of 3):\n", srcWidth, srcHeight);
+  const double ours = tool_seconds({ZXRRESIZE_PATH, file, result, std::to_string(dstWidth), std::to_string(dstHeight)},
+                                   {PIXCONV_PATH, file, result});
+  const double vips = tool_seconds({"vips", "resize", file, result, std::to_string(hscale), "--kernel", "linear"},
+                                   {"vips", "copy", file, result});
+  const double magick = tool_seconds({"convert", file, "-resize", size, "BMP3:" + result},
+                                     {"convert", file, "BMP3:" + result});
+  report("zxrresize", ours, vips, "vips resize");
+  report("", ours, magick, "convert -resize");
 
+  // The kernels alone, in-process, on the picture in memory.
   std::vector<zxr::Px24> small(std::size_t(dstWidth) * dstHeight);
   const std::uint32_t stepX = std::uint32_t(hscale * 4294967296.0), stepY = std::uint32_t(double(dstHeight) / srcHeight * 4294967296.0);
   const double shrink = best_seconds(3, [&] {
     zxr::shrink_smooth_24(src, zxr::plane<zxr::Px24>(small.data(), dstWidth * 3, dstWidth, dstHeight),
                           {0, 0, stepX, stepY});
   });
-  report("ShrinkSmooth24", shrink, vips, "vips resize");
-  report("", shrink, magick, "convert -resize");
   const double resize = best_seconds(3, [&] { zxr::free_buffer(zxr::resize_image_24(src, dstWidth, dstHeight, false)); });
-  report("ResizeImage24", resize, vips, "vips resize");
-  report("", resize, magick, "convert -resize");
+  std::printf("  kernels in-process: ShrinkSmooth24 %.2f ms, ResizeImage24 %.2f ms\n", shrink * 1e3, resize * 1e3);
   return 0;
 }
