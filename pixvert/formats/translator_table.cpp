@@ -7,6 +7,7 @@
 #include "pixvert/formats/png/png_format.h"
 #include "pixvert/formats/sgi/sgi_format.h"
 #include "pixvert/formats/sunras/sunras_format.h"
+#include "pixvert/formats/targa/targa_format.h"
 #include "pixvert/formats/tiff/tiff_format.h"
 
 namespace pixvert {
@@ -20,6 +21,7 @@ std::span<const TranslatorRow> translator_table() {
       pcx_translator_row(),
       sun_raster_translator_row(),
       sgi_translator_row(),
+      targa_translator_row(),
   };
   return rows;
 }

@@ -46,6 +46,7 @@ constexpr Expectations kExpectations[] = {
     {"PCX", E_ABORT, false},
     {"RAS", E_ABORT, false},
     {"SGI", E_ABORT, false},
+    {"TGA", E_ABORT, false},
 };
 
 constexpr double kLossyMean = 6.0;
