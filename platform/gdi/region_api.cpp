@@ -89,7 +89,9 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) {
     return nullptr;
   }
   std::vector<RECT> rects(h.nCount);
-  std::memcpy(rects.data(), reinterpret_cast<const BYTE*>(data) + h.dwSize, h.nCount * sizeof(RECT));
+  if (h.nCount > 0) {
+    std::memcpy(rects.data(), reinterpret_cast<const BYTE*>(data) + h.dwSize, h.nCount * sizeof(RECT));
+  }
   if (xform) {
     // Scaling and moving keep rectangles rectangles; a rotation or shear is refused.
     if (xform->eM12 != 0 || xform->eM21 != 0) {
