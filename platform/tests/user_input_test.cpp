@@ -255,6 +255,52 @@ TEST(UserInput, WheelGoesToTheFocusWindow) {
   EXPECT_EQ(messages_of(top, WM_MOUSEWHEEL).size(), 1u);
 }
 
+// A right click ends in WM_CONTEXTMENU, and F1 (through TranslateMessage) in WM_HELP: both start
+// at the window under the pointer or with the focus and go up through DefWindowProc, help from
+// a top-level window on to its owner.
+TEST(UserInput, RightClickAsksForTheContextMenuAndF1ForHelp) {
+  HWND owner = make_popup(300, 0, 50, 50);
+  HWND top = CreateWindowExA(0, register_recorder(), "owned", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, owner, nullptr,
+                             nullptr, nullptr);
+  ASSERT_EQ(GetWindow(top, GW_OWNER), owner);
+  HWND child = make_child(top, 7, 20, 30, 50, 50);
+  std::vector<HELPINFO> help;
+  handlers()[owner] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_HELP) help.push_back(*reinterpret_cast<HELPINFO*>(l));
+    return DefWindowProcA(h, m, w, l);
+  };
+  SetFocus(child);
+  run_until_idle();
+  received().clear();
+  click(40, 50, 1);
+  key_press(VK_F1);
+  run_until_idle();
+  handlers().erase(owner);
+  struct Case {
+    HWND window;
+    UINT message;
+  };
+  for (const Case& c : {Case{child, WM_CONTEXTMENU}, Case{top, WM_CONTEXTMENU}, Case{child, WM_HELP},
+                        Case{top, WM_HELP}, Case{owner, WM_HELP}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.message << " at " << c.window);
+    auto got = messages_of(c.window, c.message);
+    ASSERT_EQ(got.size(), 1u);
+    if (c.message == WM_CONTEXTMENU) {
+      EXPECT_EQ(got[0].wparam, reinterpret_cast<WPARAM>(child));
+      EXPECT_EQ(got[0].lparam, MAKELPARAM(40, 50));  // screen coordinates
+    }
+  }
+  EXPECT_TRUE(messages_of(owner, WM_CONTEXTMENU).empty());  // a menu goes to parents only
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_EQ(help[0].cbSize, sizeof(HELPINFO));
+  EXPECT_EQ(help[0].iContextType, HELPINFO_WINDOW);
+  EXPECT_EQ(help[0].iCtrlId, 7);
+  EXPECT_EQ(help[0].hItemHandle, child);
+  EXPECT_EQ(help[0].MousePos.x, 40);
+  DestroyWindow(top);
+  DestroyWindow(owner);
+}
+
 TEST(UserInput, ClipCursorHoldsThePointerInside) {
   make_popup(0, 0, 300, 300);
   run_until_idle();

@@ -223,6 +223,28 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         SendMessageA(top ? top : hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
       return 0;
+    case WM_RBUTTONUP: {
+      // The end of a right click asks for the window's context menu, at the screen position.
+      POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+      ClientToScreen(hwnd, &at);
+      SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(at.x, at.y));
+      return 0;
+    }
+    case WM_KEYF1: {
+      HELPINFO info{};
+      info.cbSize = sizeof info;
+      info.iContextType = HELPINFO_WINDOW;
+      info.iCtrlId = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetDlgCtrlID(hwnd) : 0;
+      info.hItemHandle = hwnd;
+      GetCursorPos(&info.MousePos);
+      SendMessageA(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      return 0;
+    }
+    case WM_HELP: {
+      // Help goes up to the parent of a child window, or to the owner of a top-level one.
+      HWND next = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : GetWindow(hwnd, GW_OWNER);
+      return next ? SendMessageA(next, msg, wparam, lparam) : 0;
+    }
     case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
       if (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) return SendMessageA(GetParent(hwnd), msg, wparam, lparam);

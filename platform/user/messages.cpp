@@ -268,6 +268,11 @@ LRESULT DispatchMessageA(const MSG* msg) {
 
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  if (msg->message == WM_KEYDOWN && msg->wParam == WPARAM(VK_F1)) {
+    // F1 asks for help: the window's default answer turns WM_KEYF1 into WM_HELP.
+    PostMessageA(msg->hwnd, WM_KEYF1, 0, 0);
+    return TRUE;
+  }
   int ch = key_to_char(int(msg->wParam), GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0,
                        (GetKeyState(VK_CAPITAL) & 1) != 0);
   if (ch == 0) return FALSE;

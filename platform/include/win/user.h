@@ -76,6 +76,19 @@ struct WINDOWPOS {
 };
 using LPWINDOWPOS = WINDOWPOS*;
 
+// What WM_HELP carries: the window (or menu item) help was asked for, and where the cursor was.
+struct HELPINFO {
+  UINT cbSize;
+  int iContextType;  // HELPINFO_WINDOW or HELPINFO_MENUITEM
+  int iCtrlId;
+  HANDLE hItemHandle;
+  DWORD_PTR dwContextId;
+  POINT MousePos;
+};
+using LPHELPINFO = HELPINFO*;
+inline constexpr int HELPINFO_WINDOW = 0x0001;
+inline constexpr int HELPINFO_MENUITEM = 0x0002;
+
 struct MINMAXINFO {
   POINT ptReserved;
   POINT ptMaxSize;
