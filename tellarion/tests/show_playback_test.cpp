@@ -70,6 +70,25 @@ TEST_F(ShowPlaybackTest, TheShowPlaysEveryItemOnTheShowThreadAndLeavesPlayMode) 
   EXPECT_FALSE(FAILED(playback_->last_result()));
 }
 
+// The engine's grades reach the show and its chooser; a depth chosen there holds for play mode.
+TEST_F(ShowPlaybackTest, GradesAndTheDepthChoiceSteerPlayMode) {
+  engine_.ranks = {0, 2, 1};
+  EXPECT_EQ(playback_->ModeGrade(2), 0);  // no engine yet
+  ASSERT_TRUE(playback_->StartEngine());
+  EXPECT_EQ(playback_->depth_choice(), 2);  // the best-graded mode
+  playback_->UpdateDepthSummary();
+  for (int mode = 0; mode < 3; ++mode) {
+    EXPECT_EQ(playback_->ModeGrade(mode), int(engine_.ranks[std::size_t(mode)])) << mode;
+    EXPECT_EQ(show_->GetModeSummary(mode).ranking, int(engine_.ranks[std::size_t(mode)])) << mode;
+  }
+  playback_->SetDepthChoice(1);
+  playback_->SetDepthChoice(7);  // not a play mode: ignored
+  EXPECT_EQ(playback_->depth_choice(), 1);
+  ASSERT_TRUE(show_->PlayShowFrom(0, 0));
+  ASSERT_TRUE(playback_->WaitForEnd(20000));
+  EXPECT_TRUE(HasPrefix(engine_.lines(), "_InitPlayMode(15")) << ::testing::PrintToString(engine_.lines());
+}
+
 TEST_F(ShowPlaybackTest, UserInputStepsAWaitingShowAndAnAbortEndsItWithinABound) {
   for (int index = 0; index < 3; ++index) show_->GetObject(index)->WaitForInput = true;
   ASSERT_TRUE(playback_->StartEngine());

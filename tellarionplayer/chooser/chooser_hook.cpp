@@ -9,6 +9,7 @@
 #include "win/user.h"
 #include "win/user_constants.h"
 #include "win/user_dialog.h"
+#include "win/user_menu.h"
 
 namespace tellarionplayer {
 
@@ -114,9 +115,57 @@ UINT_PTR ChooserCommand(HWND child, int control, ChooserModel& model) {
   }
 }
 
+ULONG_PTR ChooserHelpContext(int control) {
+  constexpr ULONG_PTR kControlContexts = 65536;
+  constexpr ULONG_PTR kOtherItemContext = 98307;
+  if (control >= kHelpButton && control <= kHighColour) return kControlContexts + ULONG_PTR(control);
+  return kOtherItemContext;
+}
+
+UINT_PTR ChooserHelp(HWND child, const HELPINFO& info, ChooserModel& model) {
+  WinHelpA(child, (model.HelpFolder() + "TellarionPlayer.hlp").c_str(), HELP_CONTEXTPOPUP,
+           ChooserHelpContext(info.iCtrlId));
+  return 1;
+}
+
+UINT_PTR ChooserContextMenu(HWND child) {
+  constexpr UINT kWhatsThis = 1025;
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  HWND hit = nullptr;
+  for (int id = kInfoButton; id <= kHighColour; ++id) {
+    HWND control = GetDlgItem(child, id);
+    RECT box{};
+    // A folded-away control is not what the user points at.
+    if (control == nullptr || !IsWindowVisible(control) || !GetWindowRect(control, &box)) continue;
+    if (PtInRect(&box, cursor)) hit = control;
+  }
+  if (hit == nullptr) return 0;
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, kWhatsThis, "What's this?");
+  const UINT chosen = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, cursor.x, cursor.y, 0, child, nullptr));
+  DestroyMenu(menu);
+  if (chosen == kWhatsThis) {
+    HELPINFO info{};
+    info.cbSize = sizeof info;
+    info.iContextType = HELPINFO_WINDOW;
+    info.iCtrlId = GetDlgCtrlID(hit);
+    info.hItemHandle = hit;
+    info.dwContextId = 65536 + ULONG_PTR(info.iCtrlId);
+    info.MousePos = cursor;
+    SendMessageA(child, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  }
+  return 0;
+}
+
 UINT_PTR CALLBACK ChooserHookProc(HWND child, UINT message, WPARAM wparam, LPARAM lparam) {
   if (g_model == nullptr) return 0;
   switch (message) {
+    case WM_HELP:
+      if (lparam == 0) return 0;
+      return ChooserHelp(child, *reinterpret_cast<const HELPINFO*>(lparam), *g_model);
+    case WM_CONTEXTMENU: return ChooserContextMenu(child);
     case WM_NOTIFY:
       if (lparam != 0 && reinterpret_cast<const NMHDR*>(lparam)->code == CDN_INITDONE) {
         InitChooserControls(child, *g_model);

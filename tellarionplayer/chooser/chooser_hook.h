@@ -5,6 +5,7 @@
 #include <string>
 
 #include "win/types.h"
+#include "win/user.h"
 
 namespace tellarionplayer {
 
@@ -53,6 +54,14 @@ void BindChooserModel(ChooserModel* model);
 void InitChooserControls(HWND child, ChooserModel& model);
 // The template's commands; answers the hook's result.
 UINT_PTR ChooserCommand(HWND child, int control, ChooserModel& model);
+
+// The help context of a control in the help file: its own for the player's buttons and boxes,
+// one shared context for every other item.
+ULONG_PTR ChooserHelpContext(int control);
+// WM_HELP: the control's help as a popup from the help file.
+UINT_PTR ChooserHelp(HWND child, const HELPINFO& info, ChooserModel& model);
+// WM_CONTEXTMENU: "What's this?" over one of the player's controls asks for its help.
+UINT_PTR ChooserContextMenu(HWND child);
 
 UINT_PTR CALLBACK ChooserHookProc(HWND child, UINT message, WPARAM wparam, LPARAM lparam);
 // EnumWindows callback: centres the chooser (found by its title among the windows the player's

@@ -6,6 +6,7 @@
 
 #include "chooser/chooser_hook.h"
 #include "chooser/chosen_files.h"
+#include "chooser/player_chooser_model.h"
 #include "program/player_program.h"
 #include "win/commdlg.h"
 #include "win/crt.h"
@@ -80,6 +81,8 @@ bool RunShowChooser(TellarionPlayerProgram& program, ShowPathList* list, int* se
   }
   while (PeekMessageA(&pending, nullptr, kFirstMouseMessage, kLastMouseMessage, PM_REMOVE)) {
   }
+  PlayerChooserModel model(program, program.playback());
+  ScopedChooserModel bound(&model);
   if (!GetOpenFileNameA(&record)) return false;
   *selected_count = ReadChosenFiles(
       files, record.nFileOffset, [](const std::string& path) { return _access(path.c_str(), kReadAccess) == 0; },

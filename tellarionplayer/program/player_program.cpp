@@ -2,12 +2,16 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
+#include "chooser/player_chooser_model.h"
 #include "chooser/show_chooser.h"
+#include "tellarion/settings_keys.h"
 #include "tellarion/show_object.h"
 #include "tellarion/tellarion_show.h"
 #include "win/com.h"
 #include "win/crt.h"
+#include "win/help.h"
 #include "win/resource.h"
 #include "win/shlobj.h"
 #include "win/storage.h"
@@ -106,6 +110,14 @@ void TellarionPlayerProgram::PlaceWindow(bool topmost, bool full_screen) {
 bool TellarionPlayerProgram::ChooseShows(ShowPathList* list, int* selected_count) {
   PlaceWindow(false, false);
   show()->SetLastResult(0);
+  // The chooser offers the depths the engine graded: it starts before the first choice. Without
+  // an engine nothing can play, and the program ends as on Cancel.
+  if (!playback_->StartEngine()) {
+    AppendLogLine("TellarionPlayer: the engine could not be started; no show can be chosen");
+    FlushQueuedReports(true);
+    return false;
+  }
+  playback_->UpdateDepthSummary();
   keep_on_top_ = false;
   const bool chosen = RunShowChooser(*this, list, selected_count);
   keep_on_top_ = true;
@@ -196,6 +208,18 @@ void TellarionPlayerProgram::PumpUntilShowEnds() {
   }
   // The thread's last messages (the end of the show) are handled before the next show.
   pump();
+}
+
+void TellarionPlayerProgram::OpenHelp(HWND window) {
+  char subject[64];
+  std::snprintf(subject, sizeof subject, "Tellarion Error Report (Error #%lX)   ",
+                static_cast<unsigned long>(static_cast<std::uint32_t>(GetLastResult())));
+  {
+    std::lock_guard lock(log_lock());
+    log().SetString(tellarion::keys::kLogErrorSubject, subject);
+    log().Save();
+  }
+  WinHelpA(window, (HelpFolderWithSeparator(help_folder()) + "TellarionPlayer.hlp").c_str(), HELP_FINDER, 0);
 }
 
 void TellarionPlayerProgram::ResetAbort() {}

@@ -32,6 +32,11 @@ class TellarionPlayerProgram : public tellarion::ProgramBase, private WalkHooks 
 
   // The keep-on-top flag the window reads while it is placed.
   bool IsKeptOnTop() const { return keep_on_top_; }
+  // The show's playback (null before Run has made it).
+  tellarion::ShowPlayback* playback() const { return playback_.get(); }
+  // Help from the window with no show playing: the log names the last reported problem for the
+  // help file's error page, and the help file opens at its contents.
+  void OpenHelp(HWND window);
 
  private:
   // WalkHooks

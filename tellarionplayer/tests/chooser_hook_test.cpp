@@ -2,9 +2,11 @@
 // that holds its file list and OK button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "chooser/chooser_hook.h"
@@ -17,6 +19,7 @@
 #include "win/user.h"
 #include "win/user_constants.h"
 #include "win/user_dialog.h"
+#include "win/user_menu.h"
 
 namespace tellarionplayer {
 namespace {
@@ -35,7 +38,8 @@ class FakeModel : public ChooserModel {
   bool AcceptPlayMode(int) override { return accept; }
   std::string help_folder = "C:\\Player\\Help\\";
   std::string HelpFolder() override { return help_folder; }
-  void SaveLogWithoutErrorSubject() override {}
+  int saved_without_subject = 0;
+  void SaveLogWithoutErrorSubject() override { ++saved_without_subject; }
   void SaveLog() override {}
   std::string SupportAddress() override { return "support@example.invalid"; }
 };
@@ -125,6 +129,136 @@ TEST_F(ChooserHookTest, TheMailButtonStartsTheSupportProgramWithOneRequestArgume
   EXPECT_NE(text.str().find("ContactNorv.exe\t-bs support@example.invalid Tellarion Player Customer Support Question   "),
             std::string::npos)
       << text.str();
+}
+
+// The start recorder's lines written while `act` runs.
+std::string StartsDuring(const std::filesystem::path& folder, const std::function<void()>& act) {
+  const auto log = folder / "starts.txt";
+  std::filesystem::remove(log);
+  setenv("NORV_PROCESS_LOG", log.c_str(), 1);
+  act();
+  unsetenv("NORV_PROCESS_LOG");
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The template's dialog with the hook as its procedure, as the open dialog runs it.
+INT_PTR CALLBACK HookedDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  return static_cast<INT_PTR>(ChooserHookProc(dialog, message, wparam, lparam));
+}
+
+// Help for the player's controls: the Information panel's buttons, the Help button's help file,
+// F1 on a focused control, and "What's this?" from a right click, each recorded as a start.
+class ChooserHelpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = norv::test::fresh_dir("chooser-help");
+    for (const char* name : {"TellarionPlayer.hlp", "VisitNorv.html"}) std::ofstream(folder_ / name) << "help";
+    model_.help_folder = folder_.string() + "/";
+    BindChooserModel(&model_);
+    standard_ = CreateWindowExA(0, "STATIC", "Choose", WS_POPUP | WS_VISIBLE, 100, 100, 700, 400, nullptr, nullptr,
+                                nullptr, nullptr);
+    child_ = CreateDialogParamA(GetModuleHandleA(nullptr), "Dialog_OpenFilesExtension", standard_, &HookedDialog, 0);
+    ASSERT_NE(child_, nullptr);
+    InitChooserControls(child_, model_);
+    norv::desktop::run_until_idle();
+  }
+  void TearDown() override {
+    norv::desktop::set_popup_menu_hook({});
+    DestroyWindow(standard_);
+    BindChooserModel(nullptr);
+  }
+  std::string HelpPopup(ULONG_PTR context) const {
+    return "winhlp32\t" + (folder_ / "TellarionPlayer.hlp").string() + "\t8\t" + std::to_string(context) + "\n";
+  }
+  POINT CentreOf(int control) const {
+    RECT box{};
+    GetWindowRect(GetDlgItem(child_, control), &box);
+    return {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+  }
+  std::filesystem::path folder_;
+  FakeModel model_;
+  HWND standard_ = nullptr, child_ = nullptr;
+};
+
+TEST_F(ChooserHelpTest, HelpAsksTheHelpFileForEachControlsOwnPopup) {
+  struct Case {
+    int control;
+    ULONG_PTR context;
+  };
+  for (const Case& c : {Case{kHelpButton, 98308}, Case{kMailButton, 98310}, Case{kRepeatBox, 98311},
+                        Case{kHighColour, 98313}, Case{kInfoButton, 98307}, Case{kFileList, 98307}}) {
+    SCOPED_TRACE(c.control);
+    HELPINFO info{};
+    info.cbSize = sizeof info;
+    info.iContextType = HELPINFO_WINDOW;
+    info.iCtrlId = c.control;
+    const std::string starts =
+        StartsDuring(folder_, [&] { SendMessageA(child_, WM_HELP, 0, reinterpret_cast<LPARAM>(&info)); });
+    EXPECT_EQ(starts, HelpPopup(c.context));
+  }
+  // F1 on the focused box: the layer's help message climbs from the box to the hook.
+  SetFocus(GetDlgItem(child_, kRepeatBox));
+  const std::string starts = StartsDuring(folder_, [] {
+    norv::desktop::key_press(VK_F1);
+    norv::desktop::run_until_idle();
+  });
+  EXPECT_EQ(starts, HelpPopup(98311));
+}
+
+TEST_F(ChooserHelpTest, WhatsThisFromARightClickOverAVisibleControl) {
+  struct Case {
+    int control;
+    UINT choice;        // what the user picks in the menu (0: leaves it)
+    bool menu_expected;
+    std::string starts;
+  };
+  const Case cases[] = {
+      {kRepeatBox, 1025, true, HelpPopup(98311)},
+      {kInfoButton, 1025, true, HelpPopup(98307)},
+      {kRepeatBox, 0, true, ""},
+      {kWebButton, 1025, false, ""},  // folded away: not what the user points at
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    bool menu_shown = false;
+    norv::desktop::set_popup_menu_hook([&](HMENU menu) -> UINT {
+      menu_shown = true;
+      char text[32] = {};
+      GetMenuStringA(menu, 0, text, sizeof text, MF_BYPOSITION);
+      EXPECT_STREQ(text, "What's this?");
+      return c.choice;
+    });
+    // A folded control lies under the dialog's face: the click is aimed at where it would be.
+    const POINT at = CentreOf(c.control);
+    const std::string starts = StartsDuring(folder_, [&] {
+      norv::desktop::click(at.x, at.y, 1);
+      norv::desktop::run_until_idle();
+    });
+    EXPECT_EQ(menu_shown, c.menu_expected);
+    EXPECT_EQ(starts, c.starts);
+  }
+}
+
+TEST_F(ChooserHelpTest, InformationButtonsOpenHelpTheWebPageAndTheSupportMail) {
+  struct Case {
+    int control;
+    std::string starts;
+  };
+  const Case cases[] = {
+      {kHelpButton, "winhlp32\t" + (folder_ / "TellarionPlayer.hlp").string() + "\t11\t0\n"},
+      // The page opens with the desktop's opener, wherever it is installed.
+      {kWebButton, "xdg-open\t" + (folder_ / "VisitNorv.html").string() + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    const std::string starts = StartsDuring(folder_, [&] { EXPECT_EQ(ChooserCommand(child_, c.control, model_), 1u); });
+    EXPECT_TRUE(starts.ends_with(c.starts)) << starts;
+    EXPECT_EQ(std::count(starts.begin(), starts.end(), '\n'), 1) << starts;
+  }
+  EXPECT_EQ(model_.saved_without_subject, 1);
 }
 
 // The hook in the layer's real open dialog: the ready notice sets the template's controls, and

@@ -97,6 +97,10 @@ LRESULT CALLBACK PlayerWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
       DestroyWindow(hwnd);
       return 0;
     case WM_SETCURSOR: return 1;
+    case WM_HELP:
+      if (playing) return 0;
+      program->OpenHelp(hwnd);
+      return 1;
     case WM_DISPLAYCHANGE:
       EnumWindows(&CenterChooserDialog, lparam);
       return 0;

@@ -68,6 +68,8 @@ class EngineClient {
   bool in_play_mode() const { return in_play_mode_; }
   bool setting_up_play_mode() const { return setting_up_play_mode_; }
   int depth_choice() const { return depth_choice_; }
+  // The user's choice holds for every later play mode (the engine's start sets the first).
+  void set_depth_choice(int choice) { depth_choice_ = choice; }
   int play_depth() const { return play_depth_; }
   bool mutex_held() const { return start_lock_.owned(); }
   const vireo::ModeResult& mode_result(int index) const { return mode_results_[std::size_t(index)]; }
@@ -100,7 +102,7 @@ class EngineClient {
   std::array<vireo::ModeResult, 3> mode_results_{};
   bool depths_computed_ = false;
   std::array<bool, 3> depth_failed_ = {true, true, true};
-  int depth_choice_ = 2;
+  std::atomic<int> depth_choice_{2};
   int play_depth_ = 0;
   int mode_value_ = 0;
 };

@@ -67,6 +67,33 @@ bool ShowPlayback::IsInPlayMode() const { return parts_->client.in_play_mode(); 
 void ShowPlayback::SetShowState(int state) { parts_->thread.SetShowState(state); }
 int ShowPlayback::show_state() const { return parts_->thread.show_state(); }
 
+int ShowPlayback::ModeGrade(int mode) const {
+  if (!parts_->started || mode < 0 || mode > 2) return 0;
+  return int(parts_->client.mode_result(mode).rank);
+}
+
+int ShowPlayback::depth_choice() const { return parts_->client.depth_choice(); }
+
+void ShowPlayback::SetDepthChoice(int mode) {
+  if (mode >= 0 && mode <= 2) parts_->client.set_depth_choice(mode);
+}
+
+void ShowPlayback::UpdateDepthSummary() {
+  if (show_ == nullptr || !parts_->started) return;
+  for (int mode = 0; mode < 3; ++mode) {
+    const vireo::ModeResult& result = parts_->client.mode_result(mode);
+    ModeSummary summary;
+    summary.failure_flags = result.failures;
+    summary.flags = result.flags;
+    summary.bits_per_pixel = result.depth != 0 ? result.depth : EngineClient::kDepths[std::size_t(mode)];
+    summary.refresh_rate = result.measuredRefresh;
+    summary.refresh_type = int(result.refreshRating);
+    summary.ranking = int(result.rank);
+    summary.in_use = parts_->client.in_play_mode() && parts_->client.play_depth() == summary.bits_per_pixel;
+    show_->SetModeSummary(mode, summary);
+  }
+}
+
 HRESULT ShowPlayback::last_result() const {
   const HRESULT played = parts_->player.last_result();
   return FAILED(played) ? played : parts_->client.last_result();

@@ -56,6 +56,15 @@ class ShowPlayback {
   // The engine's last answer of the play (negative after a failure).
   HRESULT last_result() const;
 
+  // The engine's grade of the 640x480 mode of play mode 0 (8-bit), 1 (15-bit) or 2 (16-bit):
+  // 0 not usable, 1 the best; 0 before the engine has started.
+  int ModeGrade(int mode) const;
+  // The play mode the user chose (0, 1, 2); play mode takes the best usable depth up to it.
+  int depth_choice() const;
+  void SetDepthChoice(int mode);
+  // Copies the engine's analysis of the three modes into the show, where the reports read it.
+  void UpdateDepthSummary();
+
  private:
   struct Parts;
   TellarionShow* show_;
