@@ -2,6 +2,7 @@
 // Each translator lives in formats/<format>/ and adds one line here.
 #include "pixvert/core/format_base/translator_table.h"
 #include "pixvert/formats/bmp/bmp_format.h"
+#include "pixvert/formats/iff/iff_format.h"
 #include "pixvert/formats/jpeg/jpeg_format.h"
 #include "pixvert/formats/pcx/pcx_format.h"
 #include "pixvert/formats/png/png_format.h"
@@ -22,6 +23,7 @@ std::span<const TranslatorRow> translator_table() {
       sun_raster_translator_row(),
       sgi_translator_row(),
       targa_translator_row(),
+      iff_translator_row(),
   };
   return rows;
 }

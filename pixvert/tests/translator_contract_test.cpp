@@ -47,6 +47,7 @@ constexpr Expectations kExpectations[] = {
     {"RAS", E_ABORT, false},
     {"SGI", E_ABORT, false},
     {"TGA", E_ABORT, false},
+    {"IFF", E_ABORT, false},
 };
 
 constexpr double kLossyMean = 6.0;
