@@ -49,6 +49,10 @@ class RecordingClientHost final : public EngineClientHost {
   }
   void SetEngineReady(bool ready) override { engine_ready = ready; }
   bool AudioCheck() override { return true; }
+  void ModeResultsRead(const std::array<vireo::ModeResult, 3>& results, int index_in_use) override {
+    mode_results = results;
+    mode_in_use = index_in_use;
+  }
   void ReportPlayModeWarnings(int depth_choice) override {
     engine_->Note("warnings(" + std::to_string(depth_choice) + ")");
   }
@@ -61,6 +65,8 @@ class RecordingClientHost final : public EngineClientHost {
   }
 
   std::map<std::string, std::string> settings;
+  std::array<vireo::ModeResult, 3> mode_results{};
+  int mode_in_use = -2;
   bool warning1 = true;
   bool warning3 = true;
   int dialog_answer = 1;
@@ -253,6 +259,51 @@ TEST(ProgramEngineHostTest, TheProgramsSettingsAndReportsServeTheClient) {
   std::size_t before = program.queued_report_count();
   host.QueueReport(HRESULT(0xE8110002u), "TellarionShow::PlayPicture", "Invalid graphic file:  x.jpg");
   EXPECT_EQ(program.queued_report_count(), before + 1);
+}
+
+TEST(ProgramEngineHostTest, TheAnalysisReachesTheShowAndItsPlayModeWarnings) {
+  test::TestHostProgram program(norv::test::fresh_dir("engine-modes"));
+  program.set_reporting_level(0);  // the warnings are logged, no box is shown
+  ProgramEngineHost host(&program);
+  test::RecordingEngine engine;
+  engine.ranks = {0, 2, 1};
+  engine.mode_flags = {0x0, 0x7, 0x3};  // the top-ranked 16-bit mode is not fast enough
+  EngineClient client(&host, [&](const std::string&, IVireoEngine** out, HMODULE* module) {
+    *module = nullptr;
+    *out = &engine;
+    return S_OK;
+  });
+  ASSERT_TRUE(client.EngineStart());
+  ASSERT_TRUE(client.EngineInitializeAll());
+
+  const TellarionShow& show = *program.show();
+  struct Expected {
+    int ranking;
+    int bits;
+    std::uint32_t flags;
+  } expected[] = {{0, 8, 0x0}, {2, 16, 0x7}, {1, 16, 0x3}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(show.GetModeSummary(i).ranking, expected[i].ranking);
+    EXPECT_EQ(show.GetModeSummary(i).bits_per_pixel, expected[i].bits);
+    EXPECT_EQ(show.GetModeSummary(i).flags, expected[i].flags);
+    EXPECT_EQ(show.GetModeSummary(i).refresh_type, 3);
+    EXPECT_FALSE(show.GetModeSummary(i).in_use);
+  }
+  // The warnings name the depth the analysis ranked first and what is wrong with it.
+  std::vector<std::string> lines;
+  for (const auto& entry : program.log().entries())
+    if (entry.key.empty()) lines.push_back(entry.value);
+  EXPECT_EQ(lines, (std::vector<std::string>{"PlayMode Warnings:  640x480x16",
+                                             "    Vireo Warning:  Display hardware may be too slow to run smoothly"}));
+
+  // The record of the depth play mode runs at is in use until play mode ends.
+  ASSERT_TRUE(client.EngineInitPlayMode());
+  EXPECT_EQ(client.play_depth(), 16);
+  EXPECT_TRUE(show.GetModeSummary(2).in_use);
+  EXPECT_FALSE(show.GetModeSummary(1).in_use);
+  ASSERT_TRUE(client.EngineStopPlayMode());
+  EXPECT_FALSE(show.GetModeSummary(2).in_use);
 }
 
 // ---- The show-playing thread ----

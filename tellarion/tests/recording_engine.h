@@ -33,6 +33,8 @@ class RecordingEngine final : public IVireoEngine {
   std::chrono::milliseconds timer_wait_blocks{0};
   // The display ranking per depth (8, 15, 16), the saved analysis and the audio status.
   std::array<std::uint32_t, 3> ranks = {2, 1, 1};
+  // The analysis' flags per depth: present, free of emulation and fast unless a test says not.
+  std::array<std::uint32_t, 3> mode_flags = {0x7, 0x7, 0x7};
   HRESULT saved_state = 0;
   HRESULT audio_status = 0;
   HRESULT initialize_result = 0;
@@ -170,6 +172,11 @@ class RecordingEngine final : public IVireoEngine {
   HRESULT _GetModeResults(int depth, vireo::ModeResult* result) override {
     std::size_t index = depth == 8 ? 0 : depth == 15 ? 1 : 2;
     result->rank = ranks[index];
+    result->flags = mode_flags[index];
+    result->depth = std::uint16_t(depth);
+    result->modeBits = std::uint16_t(depth == 8 ? 8 : 16);
+    result->measuredRefresh = 60.0;
+    result->refreshRating = 3;  // ideal
     return Log("_GetModeResults", depth);
   }
   HRESULT cmdAudioPlayBackgroundEx(const char* file, double volume, double balance, double delay,

@@ -92,6 +92,7 @@ bool EngineClient::EngineGetModeResults() {
   }
   for (std::size_t i = 0; i < kDepths.size(); ++i) depth_failed_[i] = mode_results_[i].rank == 0;
   depths_computed_ = true;
+  PublishModeResults();
   return true;
 }
 
@@ -175,6 +176,7 @@ bool EngineClient::EngineInitPlayMode() {
       return false;
     }
     in_play_mode_ = true;
+    PublishModeResults();
   }
   setting_up_play_mode_ = false;
   bool go_on = !(start_pending_ && cancel_start_);
@@ -190,9 +192,17 @@ bool EngineClient::EngineStopPlayMode() {
     play_mode_left_ = true;
     engine_->StopPlayMode(1);
     in_play_mode_ = false;
+    PublishModeResults();
   }
   host_->PostShowEnded();
   return true;
+}
+
+void EngineClient::PublishModeResults() {
+  int in_use = -1;
+  for (std::size_t i = 0; i < kDepths.size(); ++i)
+    if (in_play_mode_ && kDepths[i] == play_depth_) in_use = int(i);
+  host_->ModeResultsRead(mode_results_, in_use);
 }
 
 }  // namespace tellarion

@@ -27,6 +27,9 @@ class EngineClientHost : public PlayHost {
   virtual int ShowWarningDialog(const char* dialog) = 0;
   virtual void SetEngineReady(bool ready) = 0;
   virtual bool AudioCheck() = 0;
+  // The engine's analysis of the 8-, 15- and 16-bit modes as just read, with the index of the
+  // one play mode runs in (-1 outside play mode), for the show's reports and depth tables.
+  virtual void ModeResultsRead(const std::array<vireo::ModeResult, 3>& results, int index_in_use) = 0;
   virtual void ReportPlayModeWarnings(int depth_choice) = 0;
   virtual void HideFullScreenWindow() = 0;
   virtual HWND MainWindow() = 0;
@@ -84,6 +87,8 @@ class EngineClient {
  private:
   bool FailStart(HRESULT result, const std::string& text);
   void ClearSetUp();
+  // Hands the mode records to the host, marking the play depth's record in use while in play mode.
+  void PublishModeResults();
 
   EngineClientHost* host_;
   Creator creator_;

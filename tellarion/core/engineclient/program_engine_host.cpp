@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tellarion/settings_file.h"
+#include "tellarion/tellarion_show.h"
 #include "tellarion/warning_dialogs.h"
 #include "win/user.h"
 #include "win/user_constants.h"
@@ -32,6 +33,25 @@ bool ProgramEngineHost::Setting(const char* key, std::string* value) {
 int ProgramEngineHost::ShowWarningDialog(const char* dialog) {
   int number = std::strcmp(dialog, "Dialog_Warning_EngineStart") == 0 ? 1 : 3;
   return static_cast<int>(tellarion::ShowWarningDialog(*program_, number));
+}
+
+// The show keeps the part of each record that its reports and depth tables read.
+ModeSummary SummaryOf(const vireo::ModeResult& result, bool in_use) {
+  ModeSummary summary;
+  summary.failure_flags = result.failures;
+  summary.flags = result.flags;
+  summary.bits_per_pixel = result.modeBits;
+  summary.refresh_rate = result.measuredRefresh;
+  summary.refresh_type = int(result.refreshRating);
+  summary.ranking = int(result.rank);
+  summary.in_use = in_use;
+  return summary;
+}
+
+void ProgramEngineHost::ModeResultsRead(const std::array<vireo::ModeResult, 3>& results, int index_in_use) {
+  TellarionShow* show = program_->show();
+  if (show == nullptr) return;
+  for (std::size_t i = 0; i < results.size(); ++i) show->SetModeSummary(int(i), SummaryOf(results[i], int(i) == index_in_use));
 }
 
 void ProgramEngineHost::HideFullScreenWindow() {

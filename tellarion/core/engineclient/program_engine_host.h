@@ -23,6 +23,7 @@ class ProgramEngineHost final : public EngineClientHost {
   int ShowWarningDialog(const char* dialog) override;
   void SetEngineReady(bool ready) override { program_->set_engine_ready(ready); }
   bool AudioCheck() override { return program_->GetAudioCheck(); }
+  void ModeResultsRead(const std::array<vireo::ModeResult, 3>& results, int index_in_use) override;
   void ReportPlayModeWarnings(int depth_choice) override { program_->ReportPlayModeWarnings(depth_choice, false); }
   void HideFullScreenWindow() override;
   HWND MainWindow() override { return program_->main_hwnd(); }

@@ -141,7 +141,12 @@ class TellarionShow {
   void SetPlayDepth(int depth) { play_depth_ = depth; }
   // The play mode (0, 1, 2) of the play depth; 0 when no depth is chosen.
   int GetPlayMode() const;
-  void SetModeSummary(int index, const ModeSummary& summary) { mode_results_[std::size_t(index)] = summary; }
+  // New records make the depth tables be worked out again when next asked.
+  void SetModeSummary(int index, const ModeSummary& summary) {
+    mode_results_[std::size_t(index)] = summary;
+    best_depth_ = -1;
+    depth_failed_ = {-1, -1, -1};
+  }
   const ModeSummary& GetModeSummary(int index) const { return mode_results_[std::size_t(index)]; }
 
   // ---- Engine and shared flags ----
