@@ -1,0 +1,64 @@
+// The display's text traits and the process-wide font cache: one font per face, height and
+// style, made with the suite's default quality and kept until the library unloads.
+#include <cstring>
+
+#include "text/text_shared.h"
+#include "win/gdi_window.h"
+
+namespace ctlkit::text {
+
+const DisplayTraits& Display() {
+  static const DisplayTraits traits = [] {
+    HDC screen = GetDC(nullptr);
+    const int depth = screen != nullptr ? GetDeviceCaps(screen, BITSPIXEL) : 32;
+    if (screen != nullptr) ReleaseDC(nullptr, screen);
+    return depth < 8 ? DisplayTraits{1, true} : DisplayTraits{8, false};
+  }();
+  return traits;
+}
+
+FontCache& TheFontCache() {
+  static FontCache cache;
+  return cache;
+}
+
+HFONT FontCache::FindOrMake(const char* face, long height, long style) {
+  if (face == nullptr || face[0] == '\0' || height < -kMaxFontHeight || height > kMaxFontHeight) return nullptr;
+  const std::string kept(face, strnlen(face, kMaxFaceLength));
+  for (const Record& record : records_) {
+    if (record.height == height && record.style == style && record.face == kept) return record.font;
+  }
+  HFONT font = CreateFontA(int(height), 0, 0, 0, (style & 0x1) != 0 ? FW_BOLD : FW_NORMAL, (style & 0x2) != 0 ? 1 : 0,
+                           (style & 0x4) != 0 ? 1 : 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           DEFAULT_QUALITY, FF_MODERN | DEFAULT_PITCH, kept.c_str());
+  if (font != nullptr) records_.push_front(Record{font, height, style, kept});
+  return font;
+}
+
+HFONT FontCache::GetFont(const char* face, long height, long style) {
+  std::lock_guard guard(lock_);
+  return FindOrMake(face, height, style);
+}
+
+bool FontCache::MeasureWithFont(const char* face, long height, long style, const char* text, long count,
+                                SIZE* out) {
+  std::lock_guard guard(lock_);
+  HFONT font = FindOrMake(face, height, style);
+  if (font == nullptr) return false;
+  if (dc_ == nullptr) dc_ = CreateCompatibleDC(nullptr);
+  if (dc_ == nullptr) return false;
+  HGDIOBJ previous = SelectObject(dc_, font);
+  const BOOL measured = GetTextExtentPoint32A(dc_, text, int(count), out);
+  SelectObject(dc_, previous);
+  return measured != FALSE;
+}
+
+void FontCache::Release() {
+  std::lock_guard guard(lock_);
+  for (const Record& record : records_) DeleteObject(record.font);
+  records_.clear();
+  if (dc_ != nullptr) DeleteDC(dc_);
+  dc_ = nullptr;
+}
+
+}  // namespace ctlkit::text
