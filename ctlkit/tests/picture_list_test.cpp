@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "ctlkit/picture_list.h"
-#include "win/com.h"
+#include "memory_streams.h"
 
 using ctlkit::PictureList;
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using ctlkit::test::Bytes;
+using ctlkit::test::MemoryStream;
+using ctlkit::test::StreamBytes;
 
 // A panel whose picture store counts uses per name; it lives on the test's stack.
 class FakePanel final : public INorvPanelSite {
@@ -51,25 +53,6 @@ class FakePanel final : public INorvPanelSite {
   int references = 0;
   bool has_store = true;
 };
-
-IStream* MemoryStream(const Bytes& bytes = {}) {
-  IStream* stream = nullptr;
-  CreateStreamOnHGlobal(nullptr, TRUE, &stream);
-  ULONG written = 0;
-  if (!bytes.empty()) stream->Write(bytes.data(), ULONG(bytes.size()), &written);
-  stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
-  return stream;
-}
-
-Bytes StreamBytes(IStream* stream) {
-  STATSTG stat{};
-  stream->Stat(&stat, STATFLAG_NONAME);
-  Bytes bytes(std::size_t(stat.cbSize.QuadPart));
-  stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
-  ULONG read = 0;
-  if (!bytes.empty()) stream->Read(bytes.data(), ULONG(bytes.size()), &read);
-  return bytes;
-}
 
 Bytes Saved(const PictureList& list) {
   IStream* stream = MemoryStream();

@@ -6,14 +6,16 @@
 #include <vector>
 
 #include "ctlkit/region.h"
-#include "win/com.h"
+#include "memory_streams.h"
 
 using ctlkit::NorvRegion;
 using ctlkit::RegionData;
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using ctlkit::test::Bytes;
+using ctlkit::test::MemoryStream;
+using ctlkit::test::StreamBytes;
 using Rects = std::vector<std::vector<LONG>>;
 
 // An 8-bit bottom-up mask from rows given top first: '#' 255, '.' 0, 'h' 128, 'l' 127.
@@ -39,25 +41,6 @@ Rects AsRects(const std::vector<RECT>& rects) {
 }
 
 std::vector<LONG> AsList(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
-
-IStream* MemoryStream(const Bytes& bytes = {}) {
-  IStream* stream = nullptr;
-  CreateStreamOnHGlobal(nullptr, TRUE, &stream);
-  ULONG written = 0;
-  if (!bytes.empty()) stream->Write(bytes.data(), ULONG(bytes.size()), &written);
-  stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
-  return stream;
-}
-
-Bytes StreamBytes(IStream* stream) {
-  STATSTG stat{};
-  stream->Stat(&stat, STATFLAG_NONAME);
-  Bytes bytes(std::size_t(stat.cbSize.QuadPart));
-  stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
-  ULONG read = 0;
-  if (!bytes.empty()) stream->Read(bytes.data(), ULONG(bytes.size()), &read);
-  return bytes;
-}
 
 class RegionTest : public testing::Test {
  protected:
