@@ -9,6 +9,7 @@
 #include "base/diagnostics.h"
 #include "engine/commands.h"
 #include "engine/engine_runtime.h"
+#include "vireo/engine.h"
 #include "win/file.h"
 #include "win/user.h"
 
@@ -55,7 +56,7 @@ HRESULT LoadRJVstream(const char* fileName, const char* streamName, void** data,
   const std::uint64_t size = std::uint64_t(std::uint32_t(end));
   if (size > kMaxStreamBytes) return Fail("RJV new char failed", VIREO_E_OUT_OF_MEMORY, __LINE__);
   const std::size_t total = std::size_t(size) + sizeof(std::uint32_t);
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[total]);
+  RjvStreamBuffer buffer(new (std::nothrow) char[total]);
   if (!buffer) return Fail("RJV new char failed", VIREO_E_OUT_OF_MEMORY, __LINE__);
   DWORD count = DWORD(size);
   if (FAILED(open.container->Read(open.handle, buffer.get(), &count)) || count != DWORD(size))

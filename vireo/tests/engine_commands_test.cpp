@@ -241,12 +241,12 @@ TEST_F(EngineCommandsTest, ContainerStreamsComeBackWithAClosingZeroWord) {
   std::uint32_t zero = 1;
   std::memcpy(&zero, data, 4);
   EXPECT_EQ(zero, 0u);
-  delete[] static_cast<char*>(data);
+  AdoptRjvStream(data).reset();
 
   ASSERT_EQ(engine_->LoadRJVstream(path.c_str(), "five", &data, &count), S_OK);
   ASSERT_EQ(count, 5);
   EXPECT_EQ(std::memcmp(data, "\1\2\3\4\5\0\0\0\0", 9), 0);
-  delete[] static_cast<char*>(data);
+  AdoptRjvStream(data).reset();
 
   data = reinterpret_cast<void*>(1);
   EXPECT_EQ(engine_->LoadRJVstream(path.c_str(), "Missing", &data, &count), VIREO_E_FILE_OPEN);

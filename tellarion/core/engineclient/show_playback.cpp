@@ -1,6 +1,7 @@
 #include "tellarion/show_playback.h"
 
 #include "engineclient/engine_client.h"
+#include "engineclient/engine_containers.h"
 #include "engineclient/program_engine_host.h"
 #include "engineclient/show_thread.h"
 #include "play/show_player.h"
@@ -12,9 +13,14 @@ namespace tellarion {
 // it drives.
 struct ShowPlayback::Parts {
   Parts(ProgramBase* program, EngineFactory factory)
-      : host(program), client(&host, std::move(factory)), player(nullptr, &host), thread(&client, &player, &host) {}
+      : host(program),
+        client(&host, std::move(factory)),
+        containers(&client),
+        player(nullptr, &host),
+        thread(&client, &player, &host) {}
   ProgramEngineHost host;
   EngineClient client;
+  EngineContainers containers;
   ShowPlayer player;
   ShowThread thread;
   bool started = false;
@@ -27,12 +33,19 @@ ShowPlayback::ShowPlayback(ProgramBase* program, TellarionShow* show, EngineFact
 }
 
 ShowPlayback::~ShowPlayback() {
-  if (show_ != nullptr) show_->AttachPlayback(nullptr);
+  if (show_ == nullptr) return;
+  show_->AttachPlayback(nullptr);
+  if (show_->GetEngine() == &parts_->containers) show_->SetEngine(nullptr);
 }
 
 bool ShowPlayback::StartEngine() {
   if (parts_->started) return true;
   parts_->started = parts_->client.EngineStart() && parts_->client.EngineInitializeAll();
+  // Once the engine is loaded the show's container reads go through it.
+  if (show_ != nullptr && parts_->client.engine() != nullptr)
+    show_->SetEngine(&parts_->containers);
+  else if (show_ != nullptr && show_->GetEngine() == &parts_->containers)
+    show_->SetEngine(nullptr);
   return parts_->started;
 }
 

@@ -1,5 +1,5 @@
-// What the show core asks of the playback engine's container reader. The engine client binds
-// it to the engine object (GetRJVinfo, LoadRJVstream); until then a show has no engine and
+// What the show core asks of the playback engine's container reader. A show playback binds
+// it to the loaded engine (GetRJVinfo, LoadRJVstream); until then a show has no engine and
 // container files classify as unknown and read as failures.
 #pragma once
 

@@ -30,7 +30,8 @@ class ShowPlayback {
   ShowPlayback& operator=(const ShowPlayback&) = delete;
 
   // Creates the engine and initialises it with the display and audio checks; false (with the
-  // reports queued or shown) when either fails.
+  // reports queued or shown) when either fails. While the engine is loaded, the show reads its
+  // containers (shows and content files) through it.
   bool StartEngine();
   bool engine_started() const;
 

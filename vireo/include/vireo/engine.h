@@ -8,6 +8,8 @@
 // The slot order is the binary contract with clients: never reorder, insert or remove a method.
 // No virtual destructor, so the three IUnknown slots stay first and the table stays 54 slots.
 
+#include <memory>
+
 #include "vireo/effect_info.h"
 #include "vireo/fade_fx_info.h"
 #include "vireo/mode_result.h"
@@ -36,6 +38,13 @@ inline constexpr int kLoadPositioned = 0x3;
 inline constexpr int kLoadScaleMask = 0xC;     // 0 keeps scaleFactor, 4 makes it 0, 8 makes it -1
 inline constexpr int kLoadScaleZero = 0x4;
 inline constexpr int kLoadScaleMinusOne = 0x8;
+
+// The buffer LoadRJVstream hands out: the stream's bytes and a zero 32-bit word, made by the
+// engine as this type and released from the caller's side as this type again. Client and engine
+// share one runtime heap, so the array delete here is the one that matches the engine's array new;
+// a caller never frees the buffer any other way.
+using RjvStreamBuffer = std::unique_ptr<char[]>;
+inline RjvStreamBuffer AdoptRjvStream(void* data) { return RjvStreamBuffer(static_cast<char*>(data)); }
 
 }  // namespace vireo
 
@@ -96,6 +105,7 @@ struct IVireoEngine : IUnknown {
   virtual HRESULT cmdGetColorFadeFXinfo(double duration, vireo::FadeFXInfo* info) = 0;       // 48
   virtual HRESULT cmdGetCrossFadeFXinfo(double duration, vireo::FadeFXInfo* info) = 0;       // 49
   virtual HRESULT GetRJVinfo(const char* fileName, vireo::RJVFileInfo* info) = 0;            // 50
+  // *data is the caller's: take it with vireo::AdoptRjvStream.
   virtual HRESULT LoadRJVstream(const char* fileName, const char* streamName, void** data,
                                 int* byteCount) = 0;                                         // 51
   virtual HRESULT _CheckSavedState() = 0;                                                    // 52
