@@ -8,6 +8,7 @@
 #include "launch/show_registration.h"
 #include "package/entry_name.h"
 #include "package/unpacker.h"
+#include "norv/file_access.h"
 #include "win/file.h"
 #include "win/message.h"
 #include "win/module.h"
@@ -34,21 +35,15 @@ void set_megabytes(HWND dialog, int control, double megabytes) {
   SetDlgItemTextA(dialog, control, text);
 }
 
-// The installer's files go to a folder of this run alone, made fresh under the temporary folder.
+// The installer's files go to a folder of this run alone, made fresh under the temporary folder
+// and closed to other users, so nobody can plant or swap the program that is about to run.
 std::string make_private_folder() {
   char temp[MAX_PATH] = {};
   const DWORD length = GetTempPathA(MAX_PATH, temp);
   if (length == 0 || length >= MAX_PATH) return {};
   std::string base(temp, length);
   while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    char name[64];
-    std::snprintf(name, sizeof name, "\\NorvOpener-%lu-%lu-%u", static_cast<unsigned long>(GetCurrentProcessId()),
-                  static_cast<unsigned long>(GetTickCount()), attempt);
-    const std::string folder = base + name;
-    if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
-  }
-  return {};
+  return norv::create_private_folder(base, "NorvOpener-");
 }
 
 void fill_drive_list(SelfOpener* opener) {

@@ -5,6 +5,7 @@
 
 #include "package/entry_name.h"
 #include "package/package_directory.h"
+#include "norv/file_access.h"
 #include "win/file.h"
 #include "win/process.h"
 #include "win/registry.h"
@@ -69,6 +70,8 @@ bool RunPlayerInstaller(const std::vector<std::string>& installer_files, const s
     const std::string name = separator == std::string::npos ? file : file.substr(separator + 1);
     if (!SameNameIgnoringCase(name, "T98Unstager.exe")) continue;
     // Only the file this unpack made runs; its arguments go as a list, never through a shell.
+    // Unpacked as data, it becomes startable here, for its owner alone, and for no other file.
+    norv::allow_owner_to_run(file);
     const char* arguments[] = {"T98Unstager.exe", "/I", player_folder.c_str(), nullptr};
     _spawnv(_P_WAIT, file.c_str(), arguments);
     return true;

@@ -53,8 +53,12 @@ class OpenerDialog : public ::testing::Test {
     log_ = folder_ / "starts.log";
     setenv("NORV_PROCESS_LOG", log_.c_str(), 1);
     package_ = folder_ / "Trip.exe";
+    write_package("");
+  }
+  // The show's picture and show file, and any further entries (JSON objects, each ending in ",").
+  void write_package(const std::string& more_entries) {
     const fs::path spec = folder_ / "spec.json";
-    std::ofstream(spec) << "{\"stub\": 500, \"entries\": ["
+    std::ofstream(spec) << "{\"stub\": 500, \"entries\": [" << more_entries <<
                            "{\"flags\": 16, \"name_hex\": \"" << hex("\\Pictures\\a.jpg") << "\", \"data_hex\": \"0102030405\"},"
                            "{\"flags\": 1, \"name_hex\": \"" << hex("\\Trip.tlv") << "\", \"data_hex\": \"" << hex("[Show]\r\n") << "\"}]}";
     std::string output;
@@ -177,6 +181,28 @@ TEST_F(OpenerDialog, RefusesATypedNameThatLeavesTheUnpackFolder) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].rfind("Error creating directory structure", 0), 0u) << boxes[0];
   EXPECT_FALSE(fs::exists(drive_ / "Norv"));
+}
+
+TEST_F(OpenerDialog, StartsThePackagesInstallerFromAPrivateFolderAndRemovesIt) {
+  // Programs really start here: the installer stand-in records its arguments and the mode of the
+  // folder it was unpacked to.
+  unsetenv("NORV_PROCESS_LOG");
+  const fs::path record = folder_ / "installer-start.txt";
+  const std::string installer = "#!/bin/sh\n{ printf '%s\\n' \"$@\"; stat -c %a \"${0%/*}\"; } > '" +
+                                record.string() + "'\n";
+  write_package("{\"flags\": 16384, \"name_hex\": \"" + hex("\\T98Unstager.exe") + "\", \"data_hex\": \"" +
+                hex(installer) + "\"},");
+  std::vector<std::string> boxes;
+  norv::desktop::set_message_box_answer([&](const std::string& text, const std::string&, UINT) {
+    boxes.push_back(text);
+    return IDOK;
+  });
+  run([&](HWND dialog) { SendMessageA(dialog, WM_COMMAND, IDOK, 0); });
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  // Awaited: its record is complete when the dialog is done.
+  EXPECT_EQ(read_file(record), "/I\n" + player_.string() + "\n700\n");
+  for (const auto& entry : fs::directory_iterator(norv::test::root() / "Temp"))
+    EXPECT_NE(entry.path().filename().string().rfind("NorvOpener-", 0), 0u) << entry.path();
 }
 
 }  // namespace

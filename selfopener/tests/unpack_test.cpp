@@ -159,8 +159,10 @@ TEST_F(UnpackTest, UnpacksEveryFileByteForByteWithItsTime) {
                                                          "Pictures/a.jpg", "Pictures/deep/", "Pictures/deep/b.bmp",
                                                          "empty.txt", "plain.txt"}));
   EXPECT_EQ(files_under(temp_), (std::vector<std::string>{"T98Unstager.exe"}));
-  // The player starts, not waited for, with the unpacked show (the log doubles backslashes).
-  EXPECT_EQ(read_file(log_), (player_ / "TellarionPlayer").string() + "\t" + out_.string() + "\\\\My Show.tlv\n");
+  // The unpacked installer is startable and starts first, then the player, not waited for, with
+  // the unpacked show (the log doubles backslashes).
+  EXPECT_EQ(read_file(log_), (temp_ / "T98Unstager.exe").string() + "\t/I\t" + player_.string() + "\n" +
+                                 (player_ / "TellarionPlayer").string() + "\t" + out_.string() + "\\\\My Show.tlv\n");
 }
 
 TEST_F(UnpackTest, ExpandsPackedSoundsAndKeepsOtherSounds) {

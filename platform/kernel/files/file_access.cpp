@@ -1,0 +1,56 @@
+#include "norv/file_access.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "kernel/files/path_map.h"
+#include "win/errors.h"
+
+namespace norv {
+
+std::string create_private_folder(const std::string& parent, const std::string& prefix) {
+  if (prefix.find_first_of("\\/:") != std::string::npos) {
+    SetLastError(ERROR_INVALID_NAME);
+    return {};
+  }
+  DWORD error = ERROR_SUCCESS;
+  const auto host = platform::to_host_path(parent, &error);
+  if (!host) {
+    SetLastError(error);
+    return {};
+  }
+  // mkdtemp picks the name and creates the folder with mode 0700 in one step.
+  std::string pattern = (*host / (prefix + "XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    SetLastError(platform::win32_error_from_errno(errno, pattern));
+    return {};
+  }
+  return platform::to_windows_path(pattern);
+}
+
+bool allow_owner_to_run(const std::string& name) {
+  DWORD error = ERROR_SUCCESS;
+  const auto host = platform::to_host_path(name, &error);
+  if (!host) {
+    SetLastError(error);
+    return false;
+  }
+  struct stat info {};
+  if (stat(host->c_str(), &info) != 0) {
+    SetLastError(platform::win32_error_from_errno(errno, *host));
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if ((info.st_mode & S_IXUSR) == 0 && chmod(host->c_str(), (info.st_mode & 07777) | S_IXUSR) != 0) {
+    SetLastError(platform::win32_error_from_errno(errno, *host));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace norv
