@@ -14,14 +14,12 @@
 #include "contact_sheet.h"
 #include "frame_encoder.h"
 #include "tool_files.h"
+#include "vireo/content_classes.h"
 #include "vireo/rjv_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The root class of an effect container.
-constexpr GUID kEffectContainerClass{0xE2023900, 0x1AB9, 0x11D2, {0x85, 0x8D, 0x00, 0x00, 0xB4, 0x68, 0x27, 0x6B}};
 
 bool HasExtension(const fs::path& path, const char* extension) {
   std::string e = path.extension().string();
@@ -61,7 +59,7 @@ int Run(int argc, char** argv) {
     root.streams.push_back({"VideoFX.nfx", image.bytes, {}});
     for (std::size_t i = 0; i < aux.size(); ++i)
       root.streams.push_back({"Gfx" + std::to_string(i + 1) + ".jpg", toolkit::ReadBytes(aux[i]), {}});
-    toolkit::SaveBytes(target, vireo::rjv::RjvWriter::Write(root, &kEffectContainerClass).bytes);
+    toolkit::SaveBytes(target, vireo::rjv::RjvWriter::Write(root, &vireo::kEffectContainerClass).bytes);
   } else if (HasExtension(target, ".nfx")) {
     toolkit::SaveBytes(target, image.bytes);
   } else {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tool_files.h"
+#include "vireo/content_classes.h"
 #include "vireo/rjv_writer.h"
 
 namespace {
@@ -20,10 +21,10 @@ namespace fs = std::filesystem;
 
 // Root classes of the content containers.
 const std::map<std::string, GUID> kClasses = {
-    {"effect", {0xE2023900, 0x1AB9, 0x11D2, {0x85, 0x8D, 0x00, 0x00, 0xB4, 0x68, 0x27, 0x6B}}},
-    {"fade", {0xE2023901, 0x1AB9, 0x11D2, {0x85, 0x8D, 0x00, 0x00, 0xB4, 0x68, 0x27, 0x6B}}},
-    {"colour", {0xE2023902, 0x1AB9, 0x11D2, {0x85, 0x8D, 0x00, 0x00, 0xB4, 0x68, 0x27, 0x6B}}},
-    {"show", {0xE2023903, 0x1AB9, 0x11D2, {0x85, 0x8D, 0x00, 0x00, 0xB4, 0x68, 0x27, 0x6B}}},
+    {"effect", vireo::kEffectContainerClass},
+    {"fade", vireo::kFadeContainerClass},
+    {"colour", vireo::kColourContainerClass},
+    {"show", vireo::kShowContainerClass},
 };
 
 std::vector<std::uint8_t> WithCrLf(const std::vector<std::uint8_t>& text) {
