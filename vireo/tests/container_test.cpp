@@ -9,7 +9,7 @@
 
 #include "container/rjv_stream_reader.h"
 #include "norv/test_support.h"
-#include "vireo/rjv_writer.h"
+#include "support/rjv_cases.h"
 #include "vireo/rjv_container.h"
 
 namespace vireo {
@@ -19,14 +19,10 @@ using rjv::RjvImage;
 using rjv::RjvWriter;
 using rjv::WriterStorage;
 using rjv::WriterStream;
+using test::Bytes;
+using test::SampleTree;
 
 constexpr GUID kClass{0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
-
-std::vector<std::uint8_t> Bytes(std::size_t count, std::uint8_t seed) {
-  std::vector<std::uint8_t> data(count);
-  for (std::size_t i = 0; i < count; ++i) data[i] = std::uint8_t(seed + i * 7);
-  return data;
-}
 
 HRESULT OpenImage(const RjvImage& image, std::unique_ptr<RjvContainer>& out) {
   return RjvContainer::Open(RjvMemorySource(image.bytes), out);
@@ -45,17 +41,6 @@ std::vector<std::uint8_t> ReadWhole(RjvContainer& container, std::string_view na
   return data;
 }
 
-WriterStorage SampleTree() {
-  WriterStorage root;
-  root.streams.push_back({"VideoFX.nfx", Bytes(1000, 1), {400, 0, 600}});
-  root.streams.push_back({"Gfx1.jpg", Bytes(37, 2), {}});
-  root.streams.push_back({"Empty", {}, {}});
-  root.streams.push_back({"twice", Bytes(5, 3), {}});
-  root.streams.push_back({"TWICE", Bytes(9, 4), {}});
-  WriterStorage sub{"Sub", {{"inner", Bytes(20, 5), {10, 10}}}, {{"Deeper", {{"leaf", Bytes(3, 6), {}}}, {}}}};
-  root.storages.push_back(sub);
-  return root;
-}
 
 TEST(Container, GoodTreeReadsBack) {
   RjvImage image = RjvWriter::Write(SampleTree(), &kClass);
@@ -71,18 +56,7 @@ TEST(Container, GoodTreeReadsBack) {
   EXPECT_EQ(root.storages[0]->storages[0]->name, "Deeper");
   EXPECT_EQ(root.storages[0]->storages[0]->streams[0]->size, 3u);
 
-  struct Case {
-    const char* asked;
-    std::vector<std::uint8_t> expected;
-  };
-  const Case cases[] = {
-      {"VideoFX.nfx", Bytes(1000, 1)},  // three blocks, one of them empty
-      {"videofx.NFX", Bytes(1000, 1)},  // letters in either case
-      {"Gfx1.jpg", Bytes(37, 2)},
-      {"Empty", {}},
-      {"twice", Bytes(9, 4)},  // the later of two equal names wins
-  };
-  for (const Case& c : cases) {
+  for (const test::SampleRead& c : test::SampleReads()) {
     HRESULT hr = 0;
     EXPECT_EQ(ReadWhole(*container, c.asked, &hr), c.expected) << c.asked;
     EXPECT_EQ(hr, 0) << c.asked;
@@ -190,63 +164,8 @@ TEST(Container, FileOpensAndInfoComesWithoutTheTree) {
 
 // Hostile containers: each is a good one with one thing broken.
 TEST(Container, HostileFilesFailWithTheirCodes) {
-  struct Case {
-    const char* what;
-    std::function<void(RjvImage&)> damage;
-    HRESULT open;             // from opening the container
-    HRESULT stream = 0;       // from then opening "VideoFX.nfx"
-  };
-  auto nest = [](int levels) {
-    WriterStorage root;
-    root.streams.push_back({"VideoFX.nfx", Bytes(8, 1), {}});
-    WriterStorage* at = &root;
-    for (int i = 0; i < levels; ++i) {
-      at->storages.push_back({"d", {}, {}});
-      at = &at->storages.back();
-    }
-    return RjvWriter::Write(root, nullptr);
-  };
   const std::string first = "VideoFX.nfx";
-  const Case cases[] = {
-      {"ten bytes", [](RjvImage& i) { i.bytes.resize(10); }, kRjvShortHeader},
-      {"header size 0", [](RjvImage& i) { i.Patch(16, 0); }, kRjvHeaderSizeZero},
-      {"info cut short", [](RjvImage& i) { i.bytes.resize(26); }, kRjvShortInfo},
-      {"class id cut short", [](RjvImage& i) { i.Patch(20, 1); i.bytes.resize(40); }, kRjvShortInfo},
-      {"root past the end", [](RjvImage& i) { i.Patch(28, 0xFFFFFFF0); }, kRjvRootUnreachable},
-      {"129 streams", [](RjvImage& i) { i.Patch(i.directories.at("") + 8, 129); }, kRjvBadTree},
-      {"65 sub-storages", [](RjvImage& i) { i.Patch(i.directories.at("") + 4, 65); }, kRjvBadTree},
-      {"counts past the end", [](RjvImage& i) { i.Patch(i.directories.at("") + 8, 100); }, kRjvBadTree},
-      {"stream header past the end",
-       [](RjvImage& i) { i.Patch(i.directories.at("") + 12, 0x7FFFFFFF); }, kRjvBadTree},
-      {"directory cycle: a sub-storage is the root",
-       [](RjvImage& i) { i.Patch(i.directories.at("Sub") + 16, i.directories.at("")); }, kRjvBadTree},
-      {"shared directory: two sub-storages, one directory",
-       [](RjvImage& i) {
-         const std::uint32_t root = i.directories.at("");
-         // The root's name word becomes a second sub-storage offset, and an empty name follows.
-         i.bytes.resize(i.bytes.size() + 4, 0);
-         i.Patch(root + 4, 2);
-         i.Patch(root + 12 + 4 * 6, i.directories.at("Sub"));
-       },
-       kRjvBadTree},
-      {"name runs past the end",
-       [](RjvImage& i) {
-         const std::uint32_t root = i.directories.at("");
-         i.bytes.resize(root + 12 + 4 * 6);  // counts and offsets, no name
-       },
-       kRjvBadTree},
-      {"block longer than the stream",
-       [&](RjvImage& i) { i.Patch(i.blocks.at(first)[0] + 4, 401); }, 0, kRjvNoMemory},
-      {"block chain falls short",
-       [&](RjvImage& i) { i.Patch(i.blocks.at(first)[1], 0); }, 0, kRjvNoMemory},
-      {"empty block that points at itself",
-       [&](RjvImage& i) { i.Patch(i.blocks.at(first)[1], i.blocks.at(first)[1]); }, 0, kRjvNoMemory},
-      {"block past the end of the file",
-       [&](RjvImage& i) { i.Patch(i.blocks.at(first)[0], 0xFFFFFFF8); }, 0, kRjvNoMemory},
-      {"size that wraps in 32 bits",
-       [&](RjvImage& i) { i.Patch(i.streamHeaders.at(first) + 4, 0xFFFFFFFF); }, 0, kRjvNoMemory},
-  };
-  for (const Case& c : cases) {
+  for (const test::HostileContainer& c : test::HostileContainers()) {
     RjvImage image = RjvWriter::Write(SampleTree(), nullptr);
     c.damage(image);
     std::unique_ptr<RjvContainer> container;
@@ -260,9 +179,9 @@ TEST(Container, HostileFilesFailWithTheirCodes) {
 
   // Depth: a chain of kRjvMaxDepth nested storages reads, one more does not.
   std::unique_ptr<RjvContainer> container;
-  RjvImage deepest = nest(int(kRjvMaxDepth));
+  RjvImage deepest = test::NestedStorages(int(kRjvMaxDepth));
   EXPECT_EQ(OpenImage(deepest, container), 0);
-  RjvImage tooDeep = nest(int(kRjvMaxDepth) + 1);
+  RjvImage tooDeep = test::NestedStorages(int(kRjvMaxDepth) + 1);
   EXPECT_EQ(OpenImage(tooDeep, container), kRjvBadTree);
 }
 
