@@ -1,18 +1,27 @@
-// A whole show through the server on the virtual clock and the headless display: pictures,
-// an effect, a cross-fade, a fade to a colour and a sound, seen in the captured frames and heard
-// in the WAV the audio output writes.
+// A whole show through the server on the virtual clock and the headless display: two pictures,
+// an effect, a cross-fade, a fade to a colour and an overlay sound, seen in the captured frames
+// and heard in the WAV the audio output writes.
+//
+// The frames of each step come one field apart on the virtual clock, so the frame shown at a
+// chosen time into a step is always the same picture. The pauses between steps wait on the
+// audio thread's ticks and are not the same from run to run; steps are told apart by them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "support/effect_writer.h"
 #include "support/engine_client.h"
 #include "vireo/vireo_codes.h"
+#include "win/file.h"
 
 namespace vireo {
 namespace {
@@ -21,33 +30,114 @@ namespace fs = std::filesystem;
 
 const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
 
-// The mean colour of a captured frame, "r,g,b" in 0..255.
-std::vector<int> MeanColour(const fs::path& frame) {
-  std::string out;
-  EXPECT_EQ(norv::test::run_tool({"convert", frame.string(), "-resize", "1x1!", "-depth", "8", "rgb:-"}, &out), 0);
-  if (out.size() < 3) return {};
-  return {std::uint8_t(out[0]), std::uint8_t(out[1]), std::uint8_t(out[2])};
+constexpr std::int64_t kFieldUs = 16667;  // one field at 60 Hz, as the names of captured frames count time
+
+std::uint64_t Hash(const std::vector<std::uint32_t>& pixels) {
+  std::uint64_t hash = 1469598103934665603ull;
+  for (std::uint32_t pixel : pixels) hash = (hash ^ pixel) * 1099511628211ull;
+  return hash;
 }
 
-bool Near(const std::vector<int>& colour, int red, int green, int blue) {
-  return colour.size() == 3 && std::abs(colour[0] - red) < 24 && std::abs(colour[1] - green) < 24 &&
-         std::abs(colour[2] - blue) < 24;
+// A colour as the 16-bit screen shows it: 5-6-5, widened back to 8 bits a channel.
+std::uint32_t Shown16(int red, int green, int blue) {
+  const std::uint32_t r = std::uint32_t(red) >> 3, g = std::uint32_t(green) >> 2, b = std::uint32_t(blue) >> 3;
+  return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+}
+
+// The screen of a left-to-right wipe from `a` to `b` at frame k of n.
+std::uint64_t WipeHash(std::size_t frames, std::size_t k, std::uint32_t a, std::uint32_t b) {
+  std::vector<std::uint32_t> pixels(640 * 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) pixels[std::size_t(y * 640 + x)] = x < test::WipeColumn(frames, k) ? b : a;
+  return Hash(pixels);
+}
+
+std::uint64_t SolidHash(std::uint32_t colour) { return Hash(std::vector<std::uint32_t>(640 * 480, colour)); }
+
+struct Frame {
+  std::int64_t timeUs = 0;
+  std::uint64_t hash = 0;
+};
+using Step = std::vector<Frame>;
+
+// Captured frames, named "flip-<sequence>-<microseconds>.png", from the first that shows
+// `first`, split into steps where more than two fields pass between two frames.
+std::vector<Step> StepsFrom(const fs::path& folder, std::uint64_t first) {
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path());
+  std::sort(names.begin(), names.end());
+  std::vector<Step> steps;
+  bool started = false;
+  for (const fs::path& name : names) {
+    norv::desktop::Image image;
+    if (!norv::desktop::load_png(name, &image)) continue;
+    const Frame frame{std::atoll(name.stem().string().substr(12).c_str()), Hash(image.pixels)};
+    if (!started && frame.hash != first) continue;
+    started = true;
+    if (steps.empty() || frame.timeUs - steps.back().back().timeUs > 2 * kFieldUs) steps.emplace_back();
+    steps.back().push_back(frame);
+  }
+  return steps;
+}
+
+// The frame on the screen `us` microseconds after the step's first frame.
+std::uint64_t ShownAt(const Step& step, std::int64_t us) {
+  std::uint64_t shown = 0;
+  for (const Frame& frame : step)
+    if (frame.timeUs <= step.front().timeUs + us) shown = frame.hash;
+  return shown;
+}
+
+struct Samples {
+  int rate = 0;
+  std::vector<double> left, right;
+};
+
+// The WAV as sox reads it, one line of text a sample.
+Samples ReadWav(const std::string& path) {
+  Samples samples;
+  std::string text;
+  EXPECT_EQ(norv::test::run_tool({"sox", path, "-t", "dat", "-"}, &text), 0);
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("; Sample Rate", 0) == 0) samples.rate = std::atoi(line.c_str() + 13);
+    if (line.empty() || line[0] == ';') continue;
+    double time = 0, left = 0, right = 0;
+    std::istringstream(line) >> time >> left >> right;
+    samples.left.push_back(left);
+    samples.right.push_back(right);
+  }
+  return samples;
+}
+
+void RegisterPictureLibrary() {
+  using RegisterServer = HRESULT (*)();
+  HMODULE library = LoadLibraryA((norv::test::bin_dir() / "pixvert2.so").string().c_str());
+  ASSERT_NE(library, nullptr);
+  auto entry = reinterpret_cast<RegisterServer>(GetProcAddress(library, "DllRegisterServer"));
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry(), S_OK);
+  FreeLibrary(library);
 }
 
 TEST(EngineShowTest, AShowPlaysToTheCapturedScreenAndTheSoundFile) {
-  for (const char* tool : {"convert", "sox"})
-    if (!norv::test::have_tool(tool)) GTEST_SKIP() << tool << " is needed";
+  for (const char* tool : {"convert", "sox"}) ASSERT_TRUE(norv::test::have_tool(tool)) << tool;
   ASSERT_TRUE(g_virtual);
   const fs::path folder = norv::test::fresh_dir("show");
   const fs::path frames = folder / "frames";
   fs::create_directories(frames);
-  const std::string red = (folder / "red.jpg").string(), blue = (folder / "blue.jpg").string();
+  const std::string red = (folder / "red.png").string(), blue = (folder / "blue.png").string();
   const std::string tone = (folder / "tone.wav").string(), wav = (folder / "out.wav").string();
   ASSERT_EQ(norv::test::run_tool({"convert", "-size", "640x480", "xc:#e01010", red}), 0);
   ASSERT_EQ(norv::test::run_tool({"convert", "-size", "640x480", "xc:#1010e0", blue}), 0);
   ASSERT_EQ(norv::test::run_tool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "0.5", "sine",
                                   "440"}),
             0);
+  RegisterPictureLibrary();
+  // A folder of its own: the engine keeps its analysis in the current folder, and this show
+  // starts from a fresh one every time.
+  ASSERT_TRUE(SetCurrentDirectoryA(folder.string().c_str()));
   ASSERT_EQ(setenv("NORV_AUDIO", ("file:" + wav).c_str(), 1), 0);
   ASSERT_EQ(setenv("NORV_CAPTURE", frames.string().c_str(), 1), 0);
   {
@@ -76,32 +166,46 @@ TEST(EngineShowTest, AShowPlaysToTheCapturedScreenAndTheSoundFile) {
   unsetenv("NORV_CAPTURE");
   unsetenv("NORV_AUDIO");
 
-  std::vector<fs::path> captured;
-  for (const auto& entry : fs::directory_iterator(frames)) captured.push_back(entry.path());
-  std::sort(captured.begin(), captured.end());
-  ASSERT_GE(captured.size(), 4u);
-  std::vector<std::vector<int>> colours;
-  for (const fs::path& frame : captured) colours.push_back(MeanColour(frame));
-  // In order: the red cut, the wipe ending on blue, the cross-fade back to red, the green fade.
-  auto find = [&](std::size_t from, int r, int g, int b) {
-    for (std::size_t i = from; i < colours.size(); ++i)
-      if (Near(colours[i], r, g, b)) return i;
-    return colours.size();
-  };
-  const std::size_t redCut = find(0, 0xe0, 0x10, 0x10);
-  ASSERT_LT(redCut, colours.size()) << "the first picture was never shown";
-  const std::size_t blueEnd = find(redCut, 0x10, 0x10, 0xe0);
-  ASSERT_LT(blueEnd, colours.size()) << "the effect never ended on the second picture";
-  const std::size_t redAgain = find(blueEnd, 0xe0, 0x10, 0x10);
-  ASSERT_LT(redAgain, colours.size()) << "the cross-fade never reached the first picture";
-  EXPECT_LT(find(redAgain, 0, 200, 0), colours.size()) << "the screen never faded to green";
+  const std::uint32_t shownRed = Shown16(0xE0, 0x10, 0x10), shownBlue = Shown16(0x10, 0x10, 0xE0);
+  const std::vector<Step> steps = StepsFrom(frames, SolidHash(shownRed));
+  // The cut, the effect, the cross-fade, the fade.
+  ASSERT_EQ(steps.size(), 4u);
+  for (const Step& step : steps)
+    for (std::size_t i = 1; i < step.size(); ++i)
+      EXPECT_NEAR(step[i].timeUs - step[i - 1].timeUs, kFieldUs, 1) << "a step's frames come a field apart";
+  const Step &effect = steps[1], &crossFade = steps[2], &fade = steps[3];
+  ASSERT_EQ(effect.size(), 6u);
+  for (std::size_t k = 0; k < 6; ++k)
+    EXPECT_EQ(ShownAt(effect, std::int64_t(k) * kFieldUs), WipeHash(6, k, shownRed, shownBlue)) << "wipe frame " << k;
+  // Each fade is as long as the engine's duration rounding makes it, then holds its end.
+  EXPECT_EQ(crossFade.size(), 29u);
+  EXPECT_EQ(fade.size(), 29u);
+  EXPECT_EQ(ShownAt(crossFade, 150000), 0x630e09bcba530383ull) << "a quarter into the cross-fade";
+  EXPECT_EQ(crossFade.back().hash, SolidHash(shownRed));
+  EXPECT_EQ(ShownAt(fade, 150000), 0xe3e83efcc2934383ull) << "a quarter into the fade";
+  EXPECT_EQ(fade.back().hash, SolidHash(Shown16(0, 200, 0)));
 
-  std::string stats;
-  // sox writes its statistics to the error stream.
-  ASSERT_EQ(norv::test::run_tool({"sh", "-c", "sox \"$0\" -n stat 2>&1", wav}, &stats), 0);
-  const std::size_t at = stats.find("Maximum amplitude:");
-  ASSERT_NE(at, std::string::npos) << stats;
-  EXPECT_GT(std::stod(stats.substr(at + 18)), 0.1) << "the overlay sound is not in the output";
+  // The sound: once, whole, at its pitch and level, in both channels alike, shortly after the
+  // output opened.
+  const Samples samples = ReadWav(wav);
+  ASSERT_EQ(samples.rate, 44100);
+  std::size_t begin = samples.left.size(), end = 0;
+  double peakLeft = 0, peakRight = 0;
+  for (std::size_t i = 0; i < samples.left.size(); ++i) {
+    if (samples.left[i] == 0 && samples.right[i] == 0) continue;
+    begin = std::min(begin, i);
+    end = i + 1;
+    peakLeft = std::max(peakLeft, std::fabs(samples.left[i]));
+    peakRight = std::max(peakRight, std::fabs(samples.right[i]));
+  }
+  ASSERT_LT(begin, end) << "the overlay sound is not in the output";
+  EXPECT_NEAR(double(end - begin) / samples.rate, 0.5, 0.002) << "the sound is not whole";
+  EXPECT_LT(double(begin) / samples.rate, 1.5) << "the sound starts late";
+  int crossings = 0;
+  for (std::size_t i = begin + 1; i < end; ++i) crossings += (samples.left[i - 1] < 0) != (samples.left[i] < 0);
+  EXPECT_NEAR(crossings / 2.0 / (double(end - begin) / samples.rate), 440.0, 4.0);
+  EXPECT_NEAR(peakLeft, 0.705, 0.01) << "full volume at the middle balance";
+  EXPECT_NEAR(peakRight, peakLeft, 0.001);
 }
 
 }  // namespace
