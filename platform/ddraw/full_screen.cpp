@@ -18,6 +18,8 @@ void set_full_screen_owned(bool owned) {
   if (!owned) leave_full_screen();
 }
 
+bool full_screen_owned() { return g_owned; }
+
 void show_flipped_frame(const desktop::Image& frame) {
   if (!g_owned) return;
   g_showing = true;

@@ -1,6 +1,7 @@
 // Exclusive full screen on the desktop's display: while a program holds exclusive mode, each
-// flip shows its front buffer over the whole screen (the SDL2 display scales it, keeping its
-// aspect; the screen's own mode never changes). Restoring the mode gives the desktop back.
+// flip, and each write into the visible surface, shows the front buffer over the whole screen
+// (the SDL2 display scales it, keeping its aspect; the screen's own mode never changes).
+// Restoring the mode gives the desktop back.
 #pragma once
 
 #include "norv/desktop_test.h"
@@ -8,6 +9,7 @@
 namespace norv::ddraw {
 
 void set_full_screen_owned(bool owned);
+bool full_screen_owned();
 void show_flipped_frame(const desktop::Image& frame);
 void leave_full_screen();
 

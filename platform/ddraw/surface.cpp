@@ -169,16 +169,20 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) {
 
 HRESULT Surface::Unlock(LPVOID) {
   desktop::Image shown;
-  bool capture = false;
+  bool capture = false, show = false;
   {
     std::lock_guard guard(lock_);
     if (!locked_) return DDERR_NOTLOCKED;
     locked_ = false;
     if (lost()) return DDERR_SURFACELOST;
-    // What was written into the visible surface is seen at the next vertical blank.
-    capture = written_ && (caps_ & DDSCAPS_PRIMARYSURFACE) && capturing();
-    if (capture) shown = to_image();
+    // What was written into the visible surface is seen at the next vertical blank, on the
+    // screen as much as in the captured frames.
+    const bool visible = written_ && (caps_ & DDSCAPS_PRIMARYSURFACE);
+    capture = visible && capturing();
+    show = visible && full_screen_owned();
+    if (capture || show) shown = to_image();
   }
+  if (show) show_flipped_frame(shown);
   if (capture) capture_written_primary(std::move(shown), next_vertical_blank());
   return DD_OK;
 }
