@@ -34,6 +34,14 @@ EngineRuntime& Runtime();
 // Sets or clears the abort flag in both places.
 void SetAbort(bool on);
 
+// A client's colour as the engine keeps it: 0x00RRGGBB, or red in the low byte.
+inline std::uint32_t PackRgb(int red, int green, int blue) {
+  return (std::uint32_t(red & 0xFF) << 16) | (std::uint32_t(green & 0xFF) << 8) | std::uint32_t(blue & 0xFF);
+}
+inline std::uint32_t PackBgr(int red, int green, int blue) {
+  return (std::uint32_t(blue & 0xFF) << 16) | (std::uint32_t(green & 0xFF) << 8) | std::uint32_t(red & 0xFF);
+}
+
 // A handle 1..10 to its slot index, or -1 for any other value.
 int SlotIndex(int handle);
 // 0 when a current mode is set; else the play-depth code, reported.

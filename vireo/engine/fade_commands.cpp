@@ -15,10 +15,6 @@ namespace {
 constexpr RECT kScreen{0, 0, LONG(kPlayWidth), LONG(kPlayHeight)};
 constexpr POINT kOrigin{0, 0};
 
-std::uint32_t PackBgr(int red, int green, int blue) {
-  return (std::uint32_t(blue & 0xFF) << 16) | (std::uint32_t(green & 0xFF) << 8) | std::uint32_t(red & 0xFF);
-}
-
 HRESULT RequirePlayMode(VireoState*& state, int line) {
   state = GetVireoState();
   if (state && state->currentMode && state->primarySurface) return S_OK;

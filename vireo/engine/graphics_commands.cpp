@@ -12,13 +12,6 @@
 namespace vireo::engine {
 namespace {
 
-std::uint32_t PackRgb(int red, int green, int blue) {
-  return (std::uint32_t(red & 0xFF) << 16) | (std::uint32_t(green & 0xFF) << 8) | std::uint32_t(blue & 0xFF);
-}
-std::uint32_t PackBgr(int red, int green, int blue) {
-  return (std::uint32_t(blue & 0xFF) << 16) | (std::uint32_t(green & 0xFF) << 8) | std::uint32_t(red & 0xFF);
-}
-
 // Commands that draw or flip need play mode, not only a load depth.
 HRESULT RequirePlayMode(VireoState& state, int line) {
   if (state.currentMode && state.primarySurface && state.backBuffer) return S_OK;
