@@ -63,4 +63,27 @@ HRESULT SafeSetPalette(IDirectDrawSurface* surface, IDirectDrawPalette* palette)
   return CallRestoring([&] { return surface->SetPalette(palette); }, surface);
 }
 
+HRESULT LockSurface(IDirectDrawSurface* surface, SurfaceMemory& out, DWORD flags) {
+  DDSURFACEDESC desc{};
+  desc.dwSize = sizeof desc;
+  if (HRESULT hr = SafeLock(surface, nullptr, &desc, flags); hr < 0) return hr;
+  out.memory = static_cast<std::uint8_t*>(desc.lpSurface);
+  out.pitch = desc.lPitch;
+  out.width = int(desc.dwWidth);
+  out.height = int(desc.dwHeight);
+  return DD_OK;
+}
+
+HRESULT SurfaceMemoryOf(IDirectDrawSurface* surface, SurfaceMemory& out) {
+  if (HRESULT hr = LockSurface(surface, out, DDLOCK_WAIT | DDLOCK_READONLY); hr < 0) return hr;
+  return SafeUnlock(surface, nullptr);
+}
+
+HRESULT SafeColourFill(IDirectDrawSurface* destination, RECT area, DWORD pixel) {
+  DDBLTFX fx{};
+  fx.dwSize = sizeof fx;
+  fx.dwFillColor = pixel;
+  return SafeBlt(destination, &area, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+}
+
 }  // namespace vireo

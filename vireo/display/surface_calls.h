@@ -3,6 +3,9 @@
 // surface is lost, every surface involved that reports itself lost is restored and the call is
 // made once more. They report nothing: their callers decide what a result means.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "win/ddraw.h"
 
 namespace vireo {
@@ -20,5 +23,20 @@ HRESULT SafeGetFlipStatus(IDirectDrawSurface* surface, DWORD flags);
 HRESULT SafeLock(IDirectDrawSurface* surface, RECT* rect, DDSURFACEDESC* desc, DWORD flags);
 HRESULT SafeUnlock(IDirectDrawSurface* surface, void* area);
 HRESULT SafeSetPalette(IDirectDrawSurface* surface, IDirectDrawPalette* palette);
+
+// Where a surface's pixels lie.
+struct SurfaceMemory {
+  std::uint8_t* memory = nullptr;
+  std::ptrdiff_t pitch = 0;
+  int width = 0;
+  int height = 0;
+};
+// Locks the whole surface (waiting) and says where its pixels lie; SafeUnlock(surface, nullptr)
+// ends the lock.
+HRESULT LockSurface(IDirectDrawSurface* surface, SurfaceMemory& out, DWORD flags = DDLOCK_WAIT);
+// Where the pixels lie, learned by a lock that is ended at once (the memory stays where it is).
+HRESULT SurfaceMemoryOf(IDirectDrawSurface* surface, SurfaceMemory& out);
+// Fills a rectangle with one pixel value, waiting for the blitter to take it.
+HRESULT SafeColourFill(IDirectDrawSurface* destination, RECT area, DWORD pixel);
 
 }  // namespace vireo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "display/surface_calls.h"
 #include "norv/clock.h"
 #include "win/timing.h"
 
@@ -11,19 +12,9 @@ namespace {
 constexpr std::int64_t kBlitWaitNs = 500'000'000;
 constexpr std::int64_t kFlipWaitNs = 333'333'333;
 
-// Calls `operation`; when it answers that a surface is lost, restores the lost ones once and
-// calls it again.
-template <class Operation>
-HRESULT WithRestore(Operation operation, IDirectDrawSurface* first, IDirectDrawSurface* second = nullptr) {
-  HRESULT hr = operation();
-  if (hr != DDERR_SURFACELOST) return hr;
-  for (IDirectDrawSurface* surface : {first, second})
-    if (surface && surface->IsLost() == DDERR_SURFACELOST) surface->Restore();
-  return operation();
-}
-
 bool StillBusy(HRESULT hr) { return hr == DDERR_WASSTILLDRAWING || hr == DDERR_SURFACEBUSY; }
 
+// Polls while the answer is "busy", until the limit passes; still busy then counts as done.
 template <class Poll>
 HRESULT WaitWhileBusy(Poll poll, std::int64_t limitNs) {
   const std::int64_t deadline = norv::clock::now_ns() + limitNs;
@@ -37,49 +28,23 @@ HRESULT WaitWhileBusy(Poll poll, std::int64_t limitNs) {
 
 }  // namespace
 
-HRESULT Lock(IDirectDrawSurface* surface, SurfaceMemory& out) {
-  DDSURFACEDESC desc{};
-  desc.dwSize = sizeof desc;
-  const HRESULT hr = WithRestore([&] { return surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr); }, surface);
-  if (hr < 0) return hr;
-  out.memory = static_cast<std::uint8_t*>(desc.lpSurface);
-  out.pitch = desc.lPitch;
-  out.width = int(desc.dwWidth);
-  out.height = int(desc.dwHeight);
-  return DD_OK;
-}
-
-HRESULT Unlock(IDirectDrawSurface* surface) { return surface->Unlock(nullptr); }
-
-HRESULT Facts(IDirectDrawSurface* surface, SurfaceMemory& out) {
-  if (HRESULT hr = Lock(surface, out); hr < 0) return hr;
-  return Unlock(surface);
-}
-
-HRESULT BltFast(IDirectDrawSurface* destination, DWORD x, DWORD y, IDirectDrawSurface* source, RECT area) {
-  return WithRestore([&] { return destination->BltFast(x, y, source, &area, DDBLTFAST_WAIT); }, destination, source);
-}
-
-HRESULT ColourFill(IDirectDrawSurface* destination, RECT area, DWORD pixel) {
-  DDBLTFX fx{};
-  fx.dwSize = sizeof fx;
-  fx.dwFillColor = pixel;
-  return WithRestore([&] { return destination->Blt(&area, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx); },
-                     destination);
-}
-
 HRESULT WaitForBlits(IDirectDrawSurface* surface) {
-  if (HRESULT hr = WaitWhileBusy([&] { return surface->GetBltStatus(DDGBS_ISBLTDONE); }, kBlitWaitNs); hr < 0)
+  if (HRESULT hr = WaitWhileBusy([&] { return SafeGetBltStatus(surface, DDGBS_ISBLTDONE); }, kBlitWaitNs); hr < 0)
     return hr;
-  return WaitWhileBusy([&] { return surface->GetBltStatus(DDGBS_CANBLT); }, kBlitWaitNs);
+  return WaitWhileBusy([&] { return SafeGetBltStatus(surface, DDGBS_CANBLT); }, kBlitWaitNs);
+}
+
+HRESULT FlipAndWait(IDirectDrawSurface* primary) {
+  if (HRESULT hr = SafeFlip(primary, nullptr, DDFLIP_WAIT); hr < 0) return hr;
+  return WaitWhileBusy([&] { return SafeGetFlipStatus(primary, DDGFS_ISFLIPDONE); }, kFlipWaitNs);
 }
 
 HRESULT CopyPicture(IDirectDrawSurface* destination, IDirectDrawSurface* source) {
   DDSURFACEDESC desc{};
   desc.dwSize = sizeof desc;
   if (HRESULT hr = source->GetSurfaceDesc(&desc); hr < 0) return hr;
-  const RECT area{0, 0, LONG(std::min<DWORD>(desc.dwWidth, 640)), LONG(std::min<DWORD>(desc.dwHeight, 480))};
-  if (HRESULT hr = BltFast(destination, 0, 0, source, area); hr < 0) return hr;
+  RECT area{0, 0, LONG(std::min<DWORD>(desc.dwWidth, 640)), LONG(std::min<DWORD>(desc.dwHeight, 480))};
+  if (HRESULT hr = SafeBltFast(destination, 0, 0, source, &area, DDBLTFAST_WAIT); hr < 0) return hr;
   return WaitForBlits(destination);
 }
 
@@ -99,11 +64,6 @@ HRESULT CopyOfScreen(IDirectDraw* directDraw, IDirectDrawSurface* primary, IDire
   }
   *out = copy;
   return DD_OK;
-}
-
-HRESULT FlipAndWait(IDirectDrawSurface* primary) {
-  if (HRESULT hr = WithRestore([&] { return primary->Flip(nullptr, DDFLIP_WAIT); }, primary); hr < 0) return hr;
-  return WaitWhileBusy([&] { return primary->GetFlipStatus(DDGFS_ISFLIPDONE); }, kFlipWaitNs);
 }
 
 }  // namespace vireo::dd

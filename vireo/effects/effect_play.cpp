@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/diagnostics.h"
+#include "display/surface_calls.h"
 #include "effects/direct_draw_calls.h"
 #include "effects/video_fx.h"
 #include "norv/clock.h"
@@ -43,8 +44,8 @@ HRESULT CVideoFX::AddSlot(IDirectDrawSurface* picture) {
   const int slot = slotCount_;
   IDirectDrawSurface* work = environment_.workSurfaces[std::size_t(slot)];
   if (HRESULT hr = dd::CopyPicture(work, picture); hr < 0) return Report(hr, kModule, __LINE__);
-  dd::SurfaceMemory memory;
-  if (HRESULT hr = dd::Facts(work, memory); hr < 0) return Report(hr, kModule, __LINE__);
+  SurfaceMemory memory;
+  if (HRESULT hr = SurfaceMemoryOf(work, memory); hr < 0) return Report(hr, kModule, __LINE__);
   TouchPages(memory.memory, std::size_t(memory.pitch) * std::size_t(memory.height));
   slots_[std::size_t(slot)] = {memory.memory, memory.pitch};
   ++slotCount_;
@@ -65,9 +66,9 @@ HRESULT CVideoFX::PrepareSources(std::span<IDirectDrawSurface* const> auxSurface
   if (int(auxSurfaces.size()) < auxCount_ || (usesB && !surfaceB))
     return Report(VIREO_E_UNSUPPORTED_PARAMETERS, kModule, __LINE__);
   for (int i = 0; i < needed; ++i) {
-    dd::SurfaceMemory work;
+    SurfaceMemory work;
     IDirectDrawSurface* surface = environment_.workSurfaces[std::size_t(i)];
-    if (!surface || dd::Facts(surface, work) < 0 || work.width < fx::kScreenWidth || work.height < fx::kScreenHeight)
+    if (!surface || SurfaceMemoryOf(surface, work) < 0 || work.width < fx::kScreenWidth || work.height < fx::kScreenHeight)
       return Report(VIREO_E_UNSUPPORTED_PARAMETERS, kModule, __LINE__);
   }
   for (int i = 0; i < auxCount_; ++i) {
@@ -108,7 +109,7 @@ HRESULT CVideoFX::FlipFrame(bool withWait) {
     }
     if (environment_.debugFlags & kDebugFlipViaBlit) {
       const DWORD white = environment_.mode.depth == 8 ? 0xFF : 0xFFFF;
-      if (HRESULT hr = dd::ColourFill(environment_.backBuffer, RECT{320, 0, 324, 480}, white); hr < 0) return hr;
+      if (HRESULT hr = SafeColourFill(environment_.backBuffer, RECT{320, 0, 324, 480}, white); hr < 0) return hr;
       if (HRESULT hr = dd::WaitForBlits(environment_.backBuffer); hr < 0) return hr;
     }
   }

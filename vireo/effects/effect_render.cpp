@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/diagnostics.h"
+#include "display/surface_calls.h"
 #include "effects/direct_draw_calls.h"
 #include "effects/video_fx.h"
 #include "norv/clock.h"
@@ -63,10 +64,10 @@ class CVideoFX::Painter final : public fx::FrameVisitor {
         // Nothing to paint, and the blitter refuses empty rectangles.
       } else if (slot >= 0) {
         RECT source{r.left, r.top, r.right, r.bottom};
-        hr = dd::BltFast(back, DWORD(e.x), DWORD(e.y), fx_.environment_.workSurfaces[std::size_t(slot)], source);
+        hr = SafeBltFast(back, DWORD(e.x), DWORD(e.y), fx_.environment_.workSurfaces[std::size_t(slot)], &source, DDBLTFAST_WAIT);
       } else {
         RECT area{r.left, r.top, r.right, r.bottom};
-        hr = dd::ColourFill(back, area, fx_.converted_[e.source.colourIndex]);
+        hr = SafeColourFill(back, area, fx_.converted_[e.source.colourIndex]);
       }
       if (hr < 0) return Report(hr, kModule, __LINE__);
       blitsOutstanding_ = true;
@@ -107,7 +108,7 @@ class CVideoFX::Painter final : public fx::FrameVisitor {
   HRESULT Unlock() {
     if (!memory_) return 0;
     memory_ = nullptr;
-    return dd::Unlock(fx_.environment_.backBuffer);
+    return SafeUnlock(fx_.environment_.backBuffer, nullptr);
   }
 
  private:
@@ -116,8 +117,8 @@ class CVideoFX::Painter final : public fx::FrameVisitor {
     if (blitsOutstanding_)
       if (HRESULT hr = WaitForBlits(); hr < 0) return hr;
     if (memory_) return 0;
-    dd::SurfaceMemory locked;
-    if (HRESULT hr = dd::Lock(fx_.environment_.backBuffer, locked); hr < 0) return Report(hr, kModule, __LINE__);
+    SurfaceMemory locked;
+    if (HRESULT hr = LockSurface(fx_.environment_.backBuffer, locked); hr < 0) return Report(hr, kModule, __LINE__);
     memory_ = locked.memory;
     pitch_ = locked.pitch;
     return 0;
@@ -163,9 +164,9 @@ HRESULT CVideoFX::RenderFrame() {
   const int bytesPerPixel = environment_.mode.modeBits / 8;
   if (bytesPerPixel != 1 && bytesPerPixel != 2) return Report(VIREO_E_PLAY_DEPTH, kModule, __LINE__);
   // Learn that the back buffer can be locked before anything is painted.
-  dd::SurfaceMemory probe;
-  if (HRESULT hr = dd::Lock(environment_.backBuffer, probe); hr < 0) return Report(hr, kModule, __LINE__);
-  if (HRESULT hr = dd::Unlock(environment_.backBuffer); hr < 0) return Report(hr, kModule, __LINE__);
+  SurfaceMemory probe;
+  if (HRESULT hr = LockSurface(environment_.backBuffer, probe); hr < 0) return Report(hr, kModule, __LINE__);
+  if (HRESULT hr = SafeUnlock(environment_.backBuffer, nullptr); hr < 0) return Report(hr, kModule, __LINE__);
   Stamp(kLocked);
 
   const std::uint32_t offset = fx::LoadU32(data() + frameTableOffset_ + 4 * std::size_t(currentFrame_));

@@ -2,8 +2,8 @@
 
 #include "base/diagnostics.h"
 #include "display/pixels.h"
+#include "display/surface_calls.h"
 #include "display/surfaces.h"
-#include "effects/direct_draw_calls.h"
 #include "fades/fade_context.h"
 #include "fades/fade_tables.h"
 #include "fades/fades.h"
@@ -57,7 +57,7 @@ HRESULT FadeDurationTest(IDirectDraw* directDraw, bool crossFade, FadeTimings& o
   out.setupSeconds = stats.setupSeconds;
   out.secondsPerLevel = stats.alphaLevels ? stats.workSeconds / stats.alphaLevels : 0;
   out.secondsPerSleep = stats.sleeps ? stats.sleepSeconds / stats.sleeps : 0;
-  if (context.backBuffer) dd::ColourFill(context.backBuffer, box, 0);
+  if (context.backBuffer) SafeColourFill(context.backBuffer, box, 0);
   return S_OK;
 }
 

@@ -8,6 +8,7 @@
 #include "base/diagnostics.h"
 #include "base/engine_palette.h"
 #include "display/priority.h"
+#include "display/surface_calls.h"
 #include "effects/direct_draw_calls.h"
 #include "fades/fade_context.h"
 #include "fades/fades.h"
@@ -93,7 +94,7 @@ int FullScreen256ColorFade(IDirectDrawSurface* picture, std::uint32_t colour, bo
     return finish(1);
   }
   if (fromColour) return finish(1);
-  if (dd::ColourFill(context.backBuffer, RECT{0, 0, 640, 480}, target) < 0) {
+  if (SafeColourFill(context.backBuffer, RECT{0, 0, 640, 480}, target) < 0) {
     Trace("Failed to clear surface to requested fade color\n");
     RestorePalette();
     return finish(0);

@@ -9,7 +9,7 @@
 #include "base/diagnostics.h"
 #include "display/cycle_counter.h"
 #include "display/priority.h"
-#include "effects/direct_draw_calls.h"
+#include "display/surface_calls.h"
 #include "fades/fade_context.h"
 #include "fades/fade_kernel.h"
 #include "fades/fades.h"
@@ -34,22 +34,6 @@ struct FadeSurfaces {
   IDirectDrawSurface* second = nullptr;  // the cross-fade's second picture
   POINT firstAt{}, secondAt{}, screenAt{};
 };
-
-// Where a surface's memory lies, learned by a lock that writes nothing.
-HRESULT LockToRead(IDirectDrawSurface* surface, dd::SurfaceMemory& out) {
-  DDSURFACEDESC desc{};
-  desc.dwSize = sizeof desc;
-  HRESULT hr = surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr);
-  if (hr == DDERR_SURFACELOST && surface->Restore() >= 0)
-    hr = surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr);
-  if (hr < 0) return hr;
-  out.memory = static_cast<std::uint8_t*>(desc.lpSurface);
-  out.pitch = desc.lPitch;
-  out.width = int(desc.dwWidth);
-  out.height = int(desc.dwHeight);
-  surface->Unlock(nullptr);
-  return DD_OK;
-}
 
 // Clips the box to the three surfaces, locks them to learn where the box starts and unlocks
 // them again (their memory stays where it is; the screen is locked again for every level).
@@ -96,17 +80,17 @@ bool GetFadeInfo(const FadeContext& context, FadeSurfaces& s, RECT box, FadeBoxI
     return false;
   }
   const int bytes = (context.depth + 7) / 8;
-  dd::SurfaceMemory first, second, primary;
-  if (HRESULT hr = LockToRead(s.first, first); hr < 0) {
+  SurfaceMemory first, second, primary;
+  if (HRESULT hr = SurfaceMemoryOf(s.first, first); hr < 0) {
     Trace("src1 surface Lock failed =%d\n", int(hr));
     return false;
   }
   if (s.second)
-    if (HRESULT hr = LockToRead(s.second, second); hr < 0) {
+    if (HRESULT hr = SurfaceMemoryOf(s.second, second); hr < 0) {
       Trace("src2 surface Lock failed =%d\n", int(hr));
       return false;
     }
-  if (HRESULT hr = LockToRead(context.primary, primary); hr < 0) {
+  if (HRESULT hr = SurfaceMemoryOf(context.primary, primary); hr < 0) {
     Trace("Primary surface Lock failed = %d\n", int(hr));
     return false;
   }
@@ -204,11 +188,11 @@ int RunFade(FadeSurfaces surfaces, std::uint32_t colour, bool fromColour, RECT b
     block.passListPosition = int(4 * v / 32768) * 2 * n + int(std::uint32_t(n) * v / 32768);
     block.firstLevel = i == 1;
     // The screen is held locked while a level is written.
-    dd::SurfaceMemory screen;
-    if (dd::Lock(context.primary, screen) < 0) break;
+    SurfaceMemory screen;
+    if (LockSurface(context.primary, screen) < 0) break;
     block.box.screen = screen.memory + (info.screen - screen.memory);
     FadeBlendPasses(block);
-    dd::Unlock(context.primary);
+    SafeUnlock(context.primary, nullptr);
   }
   FadeStatsEnd();
   priority.Restore();

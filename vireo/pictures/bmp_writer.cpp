@@ -7,8 +7,8 @@
 
 #include "base/diagnostics.h"
 #include "base/vireo_state.h"
+#include "display/surface_calls.h"
 #include "display/surfaces.h"
-#include "effects/direct_draw_calls.h"
 #include "pictures/picture_memory.h"
 #include "pictures/scaler.h"
 #include "win/file.h"
@@ -86,8 +86,8 @@ bool MakeIcon(IDirectDraw* directDraw, IDirectDrawSurface* primary, int displayB
     Trace("Display2Surface failed during MakeIcon()\n");
     return false;
   }
-  dd::SurfaceMemory memory;
-  if (dd::Lock(frame.surface, memory) < 0) {
+  SurfaceMemory memory;
+  if (LockSurface(frame.surface, memory) < 0) {
     Trace("GetSurfaceInfo failed during MakeIcon()\n");
     return false;
   }
@@ -96,7 +96,7 @@ bool MakeIcon(IDirectDraw* directDraw, IDirectDrawSurface* primary, int displayB
   DibBlock whole{AllocDibBits(frameWidth, frameHeight, 24)};
   DibBlock icon{AllocDibBits(width, height, 24)};
   if (!whole.bits || !icon.bits) {
-    dd::Unlock(frame.surface);
+    SafeUnlock(frame.surface, nullptr);
     Trace("MakeIcon failed.\tUnable to alloc 24 bit DIBs\n");
     return false;
   }
@@ -111,7 +111,7 @@ bool MakeIcon(IDirectDraw* directDraw, IDirectDrawSurface* primary, int displayB
       target[3 * x + 2] = std::uint8_t((v >> 8) & 0xF8);
     }
   }
-  dd::Unlock(frame.surface);
+  SafeUnlock(frame.surface, nullptr);
   if (!ScaleImage24(whole.bits, frameWidth, frameHeight, wholeStride, icon.bits, width, height,
                     int(DibStride(width, 24)))) {
     Trace("MakeIcon failed.\tUnable to scale icon\n");

@@ -6,8 +6,8 @@
 #include "base/colour_kernels.h"
 #include "base/diagnostics.h"
 #include "display/pixels.h"
+#include "display/surface_calls.h"
 #include "display/surfaces.h"
-#include "effects/direct_draw_calls.h"
 #include "pictures/placement.h"
 
 namespace vireo {
@@ -77,8 +77,8 @@ bool BorderPlotSurface(IDirectDraw* directDraw, Picture24& picture, int x, int y
     ReportText("BorderPlotSurface depth failed", kModule, __LINE__);
     return false;
   }
-  dd::SurfaceMemory memory;
-  if (HRESULT hr = dd::Lock(surface, memory); hr < 0) {
+  SurfaceMemory memory;
+  if (HRESULT hr = LockSurface(surface, memory); hr < 0) {
     surface->Release();
     Report(hr, kModule, __LINE__);
     ReportText("surface Lock failed", kModule, __LINE__);
@@ -97,7 +97,7 @@ bool BorderPlotSurface(IDirectDraw* directDraw, Picture24& picture, int x, int y
     if (left + pictureRow < frameRow) std::memcpy(target + left + pictureRow, border.data(), frameRow - left - pictureRow);
   }
   for (; row < kFrameHeight; ++row, target += memory.pitch) std::memcpy(target, border.data(), frameRow);
-  dd::Unlock(surface);
+  SafeUnlock(surface, nullptr);
   *out = surface;
   return true;
 }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base/engine_palette.h"
-#include "effects/direct_draw_calls.h"
 #include "fades/fade_context.h"
 #include "fades/fade_duration.h"
 #include "fades/fade_info.h"

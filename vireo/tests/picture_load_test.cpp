@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "display/pixels.h"
-#include "effects/direct_draw_calls.h"
+#include "display/surface_calls.h"
 #include "norv/test_support.h"
 #include "pictures/bmp_writer.h"
 #include "pictures/border_plot.h"
@@ -34,8 +34,8 @@ struct SurfaceRows {
 
 SurfaceRows ReadSurface(IDirectDrawSurface* surface, int depth) {
   SurfaceRows out;
-  dd::SurfaceMemory memory;
-  EXPECT_EQ(dd::Lock(surface, memory), DD_OK);
+  SurfaceMemory memory;
+  EXPECT_EQ(LockSurface(surface, memory), DD_OK);
   const int bytes = (depth + 7) / 8;
   for (int y = 0; y < memory.height; ++y) {
     std::vector<std::uint32_t> row(std::size_t(memory.width));
@@ -45,7 +45,7 @@ SurfaceRows ReadSurface(IDirectDrawSurface* surface, int depth) {
     }
     out.rows.push_back(std::move(row));
   }
-  dd::Unlock(surface);
+  SafeUnlock(surface, nullptr);
   return out;
 }
 
@@ -199,7 +199,7 @@ TEST_F(PictureLoadTest, IconOfTheScreenAtSixteenBitsOnly) {
   const test::FullScreen& s = screen;
   // Show a frame of one 5-6-5 colour.
   IDirectDrawSurface* back = screen.Environment().backBuffer;
-  ASSERT_EQ(dd::ColourFill(back, RECT{0, 0, 640, 480}, 0x8410 | 0x001F), DD_OK);
+  ASSERT_EQ(SafeColourFill(back, RECT{0, 0, 640, 480}, 0x8410 | 0x001F), DD_OK);
   ASSERT_EQ(screen.Environment().primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
   const fs::path icon = folder_ / "_picon.bmp";
   ASSERT_TRUE(MakeIcon(s.Environment().directDraw, s.Environment().primary, 16, icon.string().c_str(), 80, 60));
