@@ -9,12 +9,10 @@
 #include "display/surfaces.h"
 #include "effects/video_fx.h"
 #include "engine/commands.h"
-#include "pixvert/ids.h"
-#include "pixvert/manager.h"
+#include "picture_library.h"
 #include "vireo/effect_image_writer.h"
 #include "vireo/vireo_codes.h"
 #include "win/com.h"
-#include "win/module.h"
 #include "win/user.h"
 
 namespace fxplay {
@@ -66,23 +64,6 @@ HRESULT Pack(IDirectDrawSurface* surface, int depth, PackedSurface& out) {
   return S_OK;
 }
 
-// The engine creates the picture library through the registry when it is not in the current
-// folder; a machine that has never run the suite's programs gets it registered from the
-// driver's own folder first.
-void RegisterPictureLibrary() {
-  IPixvertManager* manager = nullptr;
-  if (SUCCEEDED(CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertManager,
-                                 reinterpret_cast<void**>(&manager)))) {
-    manager->Release();
-    return;
-  }
-  HMODULE library = LoadLibraryA("pixvert2.dll");
-  if (!library) return;
-  using RegisterServer = HRESULT (*)();
-  if (auto entry = reinterpret_cast<RegisterServer>(GetProcAddress(library, "DllRegisterServer"))) entry();
-  FreeLibrary(library);
-}
-
 int SlotOf(int handle) { return handle >= 1 && handle <= vireo::kHandleSlots ? handle - 1 : -1; }
 
 }  // namespace
@@ -98,7 +79,8 @@ EngineSession::~EngineSession() {
 
 HRESULT EngineSession::Start(int depth, const std::string& options) {
   depth_ = depth;
-  RegisterPictureLibrary();
+  // The engine creates the picture library through the registry when it is not in the current folder.
+  toolkit::RegisterPictureLibrary();
   window_ = MakeWindow();
   if (!window_) return E_FAIL;
   // The cursor stays as it is; the caller's options come after.

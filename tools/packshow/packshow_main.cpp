@@ -12,18 +12,14 @@
 #include <filesystem>
 #include <string>
 
-#include "pixvert/ids.h"
-#include "pixvert/manager.h"
+#include "picture_library.h"
 #include "tellarion/packager.h"
 #include "tellarion/program_base.h"
 #include "win/com.h"
-#include "win/module.h"
 
 namespace {
 
 enum Exit { kWritten = 0, kUsage = 1, kFailed = 2 };
-
-using RegisterServer = HRESULT (*)();
 
 int usage() {
   std::fprintf(stderr, "usage: packshow SHOW OUT [--quality 35|75|95|100] [--player] [--no-stub]\n");
@@ -37,20 +33,6 @@ std::string windows_path(const std::string& host) {
   for (char& c : text)
     if (c == '/') c = '\\';
   return text;
-}
-
-// The picture library registers itself from the program folder the first time it is needed.
-void register_picture_library() {
-  IPixvertManager* manager = nullptr;
-  if (SUCCEEDED(CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertManager,
-                                 reinterpret_cast<void**>(&manager)))) {
-    manager->Release();
-    return;
-  }
-  HMODULE library = LoadLibraryA("pixvert2.dll");
-  if (library == nullptr) return;
-  if (auto entry = reinterpret_cast<RegisterServer>(GetProcAddress(library, "DllRegisterServer")); entry != nullptr) entry();
-  FreeLibrary(library);
 }
 
 void print_progress(std::uint32_t files, std::uint64_t bytes, double fraction) {
@@ -96,7 +78,7 @@ int main(int argc, char** argv) {
     }
   }
   const HRESULT com = CoInitialize(nullptr);
-  register_picture_library();
+  toolkit::RegisterPictureLibrary();
   bool written = false;
   {
     PackshowProgram program;

@@ -20,6 +20,7 @@
 #include "norv/test_support.h"
 #include "support/effect_writer.h"
 #include "support/engine_client.h"
+#include "support/picture_library.h"
 #include "vireo/vireo_codes.h"
 #include "win/file.h"
 
@@ -111,16 +112,6 @@ Samples ReadWav(const std::string& path) {
   return samples;
 }
 
-void RegisterPictureLibrary() {
-  using RegisterServer = HRESULT (*)();
-  HMODULE library = LoadLibraryA((norv::test::bin_dir() / "pixvert2.so").string().c_str());
-  ASSERT_NE(library, nullptr);
-  auto entry = reinterpret_cast<RegisterServer>(GetProcAddress(library, "DllRegisterServer"));
-  ASSERT_NE(entry, nullptr);
-  ASSERT_EQ(entry(), S_OK);
-  FreeLibrary(library);
-}
-
 TEST(EngineShowTest, AShowPlaysToTheCapturedScreenAndTheSoundFile) {
   for (const char* tool : {"convert", "sox"}) ASSERT_TRUE(norv::test::have_tool(tool)) << tool;
   ASSERT_TRUE(g_virtual);
@@ -134,7 +125,7 @@ TEST(EngineShowTest, AShowPlaysToTheCapturedScreenAndTheSoundFile) {
   ASSERT_EQ(norv::test::run_tool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "0.5", "sine",
                                   "440"}),
             0);
-  RegisterPictureLibrary();
+  test::RegisterPictureLibrary();
   // A folder of its own: the engine keeps its analysis in the current folder, and this show
   // starts from a fresh one every time.
   ASSERT_TRUE(SetCurrentDirectoryA(folder.string().c_str()));

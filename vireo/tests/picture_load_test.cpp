@@ -17,6 +17,7 @@
 #include "pictures/border_plot.h"
 #include "pictures/picture_library.h"
 #include "support/full_screen.h"
+#include "support/picture_library.h"
 #include "support/rjv_writer.h"
 #include "vireo/rjv_container.h"
 #include "win/com.h"
@@ -67,15 +68,6 @@ class PictureLoadTest : public testing::Test {
     const std::string path = (folder_ / name).string();
     EXPECT_EQ(norv::test::run_tool({"convert", "-size", size, "xc:" + colour, "-quality", "95", path}), 0);
     return path;
-  }
-  static void RegisterLibrary() {
-    using RegisterServer = HRESULT (*)();
-    HMODULE library = LoadLibraryA((norv::test::bin_dir() / "pixvert2.so").string().c_str());
-    ASSERT_NE(library, nullptr);
-    auto entry = reinterpret_cast<RegisterServer>(GetProcAddress(library, "DllRegisterServer"));
-    ASSERT_NE(entry, nullptr);
-    ASSERT_EQ(entry(), S_OK);
-    FreeLibrary(library);
   }
   fs::path folder_;
 };
@@ -146,7 +138,7 @@ TEST_F(PictureLoadTest, WithoutTheLibraryOnlyJpegLoadsAndTheLibraryIsNotTriedAga
   EXPECT_EQ(surface, nullptr);
   // Even with the library available now, this process keeps to the built-in decoder.
   fs::remove(folder_ / "pixvert2.so");
-  RegisterLibrary();
+  test::RegisterPictureLibrary();
   EXPECT_FALSE(SimpleLoadPicFileSurface(directDraw, nullptr, png.c_str(), request, &surface));
   // A new process (here: the flags forgotten) reads other formats through the library.
   ResetPictureLibraryForTesting();
@@ -170,7 +162,7 @@ TEST_F(PictureLoadTest, ContainerStreamsLoadThroughTheLibraryAndTheDecoder) {
   for (bool library : {false, true}) {
     SCOPED_TRACE(library);
     if (library) {
-      RegisterLibrary();
+      test::RegisterPictureLibrary();
       ResetPictureLibraryForTesting();
     }
     IDirectDrawSurface* surface = nullptr;
