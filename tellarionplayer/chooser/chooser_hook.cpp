@@ -41,6 +41,20 @@ void CheckDepth(HWND child, bool colours256) {
 
 }  // namespace
 
+void WidenFileList(HWND list, HWND standard) {
+  constexpr int kMoveLeft = 75;
+  constexpr int kWiden = 120;
+  RECT box{};
+  GetWindowRect(list, &box);
+  POINT corner{box.left, box.top};
+  ScreenToClient(standard, &corner);
+  const int right = corner.x + (box.right - box.left) + kWiden - kMoveLeft;
+  // A list that starts near the dialog's edge keeps its left edge: moved out of the dialog, the
+  // start of every name would be cut off.
+  const int left = corner.x - kMoveLeft >= 0 ? corner.x - kMoveLeft : corner.x;
+  SetWindowPos(list, nullptr, left, corner.y, right - left, box.bottom - box.top, SWP_NOZORDER);
+}
+
 void BindChooserModel(ChooserModel* model) { g_model = model; }
 
 void SetChooserOwnerAndTitle(HWND owner, const std::string& title) {
@@ -58,14 +72,7 @@ void InitChooserControls(HWND child, ChooserModel& model) {
   ShowInfoPanel(child, false);
   HWND standard = GetParent(child);
   ResizeBy(standard, -kInfoPanelHeight, 0);
-  if (HWND list = GetDlgItem(standard, kFileList)) {
-    RECT box{};
-    GetWindowRect(list, &box);
-    POINT corner{box.left, box.top};
-    ScreenToClient(standard, &corner);
-    SetWindowPos(list, nullptr, corner.x - 75, corner.y, box.right - box.left + 120, box.bottom - box.top,
-                 SWP_NOZORDER);
-  }
+  if (HWND list = GetDlgItem(standard, kFileList)) WidenFileList(list, standard);
   SetDlgItemTextA(standard, IDOK, "&Play");
 }
 

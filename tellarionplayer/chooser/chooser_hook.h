@@ -50,6 +50,9 @@ class ChooserModel {
 // Binds the model the hook works on (null: none).
 void BindChooserModel(ChooserModel* model);
 
+// Moves the standard dialog's file list 75 pixels to the left (while it stays inside the dialog)
+// and ends it 45 pixels further right.
+void WidenFileList(HWND list, HWND standard);
 // Sets the controls when the dialog is ready: `child` is the template's dialog.
 void InitChooserControls(HWND child, ChooserModel& model);
 // The template's commands; answers the hook's result.

@@ -97,6 +97,24 @@ TEST_F(ChooserHookTest, ReadySetsTheChoicesAndFoldsTheInformationPanel) {
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(child_, kInfoButton)));
 }
 
+TEST_F(ChooserHookTest, TheFileListMovesLeftOnlyWhileItStaysInsideTheDialog) {
+  struct Case {
+    int left;           // in the dialog's client area
+    int expected_left;
+  };
+  for (const Case& c : {Case{200, 125}, Case{75, 0}, Case{12, 12}}) {
+    SCOPED_TRACE(c.left);
+    SetWindowPos(list_, nullptr, c.left, 20, 300, 200, SWP_NOZORDER);
+    WidenFileList(list_, standard_);
+    RECT box{};
+    GetWindowRect(list_, &box);
+    POINT corner{box.left, box.top};
+    ScreenToClient(standard_, &corner);
+    EXPECT_EQ(corner.x, c.expected_left);
+    EXPECT_EQ(corner.x + (box.right - box.left), c.left + 300 + 45);  // the right edge as always
+  }
+}
+
 TEST_F(ChooserHookTest, DepthChoicesFollowTheWarningsAndRepeatFollowsTheBox) {
   InitChooserControls(child_, model_);
   model_.accept = false;
@@ -295,6 +313,13 @@ TEST(ChooserInOpenDialog, ReadyNoticeReachesTheHookAndSeveralShowsAreRead) {
       if (GetDlgItem(child, kRepeatBox) == nullptr) continue;
       saw_ready = IsDlgButtonChecked(child, kRepeatBox) == BST_CHECKED && IsWindowVisible(GetDlgItem(child, kInfoButton));
     }
+    // The list shows what the folder holds, inside the dialog.
+    EXPECT_GE(SendDlgItemMessageA(dialog, kFileList, LB_GETCOUNT, 0, 0), 2);
+    RECT list{};
+    GetWindowRect(GetDlgItem(dialog, kFileList), &list);
+    POINT corner{list.left, list.top};
+    ScreenToClient(dialog, &corner);
+    EXPECT_GE(corner.x, 0);
     norv::desktop::answer_file_dialog(dialog, "\"a\" \"b.tlv\"", IDOK);
   });
   const BOOL chosen = GetOpenFileNameA(&record);
