@@ -1,8 +1,10 @@
 #include "chooser/show_chooser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "chooser/chooser_hook.h"
 #include "chooser/chosen_files.h"
@@ -21,6 +23,9 @@ namespace {
 
 constexpr UINT kFilterStrings[] = {18, 19, 24, 25};
 constexpr UINT kTitleString = 4;
+constexpr UINT kCaptionString = 1;
+constexpr UINT kTooManyShowsString = 1026;
+constexpr std::size_t kFirstBufferSize = 2048;
 constexpr int kReadAccess = 4;
 
 std::string LoadString(HINSTANCE instance, UINT id) {
@@ -57,15 +62,13 @@ bool RunShowChooser(TellarionPlayerProgram& program, ShowPathList* list, int* se
   filter += '\0';
   const std::string title = LoadString(instance, kTitleString);
   const std::string initial_folder = InitialFolder();
-  std::array<char, 2048> files{};
+  std::vector<char> files(kFirstBufferSize, '\0');
   OPENFILENAMEA record{};
   record.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
   record.hwndOwner = program.main_hwnd();
   record.hInstance = instance;
   record.lpstrFilter = filter.c_str();
   record.nFilterIndex = 1;
-  record.lpstrFile = files.data();
-  record.nMaxFile = static_cast<DWORD>(files.size());
   record.lpstrInitialDir = initial_folder.empty() ? nullptr : initial_folder.c_str();
   record.lpstrTitle = title.c_str();
   record.Flags = OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST |
@@ -83,7 +86,20 @@ bool RunShowChooser(TellarionPlayerProgram& program, ShowPathList* list, int* se
   }
   PlayerChooserModel model(program, program.playback());
   ScopedChooserModel bound(&model);
-  if (!GetOpenFileNameA(&record)) return false;
+  for (;;) {
+    record.lpstrFile = files.data();
+    record.nMaxFile = static_cast<DWORD>(files.size());
+    if (GetOpenFileNameA(&record)) break;
+    if (CommDlgExtendedError() != FNERR_BUFFERTOOSMALL) return false;
+    // More names than the buffer holds: the choice is not lost silently. The user is told and
+    // chooses again with room for what was chosen.
+    WORD needed = 0;
+    std::memcpy(&needed, files.data(), sizeof needed);
+    files.assign(std::max<std::size_t>(std::size_t(needed) + 1, files.size() * 2), '\0');
+    const std::string caption = LoadString(instance, kCaptionString);
+    MessageBoxA(record.hwndOwner, LoadString(instance, kTooManyShowsString).c_str(), caption.c_str(),
+                MB_OK | MB_ICONINFORMATION);
+  }
   *selected_count = ReadChosenFiles(
       files, record.nFileOffset, [](const std::string& path) { return _access(path.c_str(), kReadAccess) == 0; },
       list);

@@ -1,4 +1,4 @@
-// The chooser's controls bound to the player program: the repeat flag is the program's, the
+// The chooser bound to the player program: the repeat flag is the program's, the
 // support address and the help folder come from its settings and folders, the web-page button
 // takes the error subject out of the saved log, and without an engine no depth is graded.
 #include <gtest/gtest.h>
@@ -7,11 +7,16 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "chooser/player_chooser_model.h"
+#include "chooser/show_chooser.h"
+#include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "program/player_program.h"
 #include "tellarion/settings_keys.h"
+#include "win/module.h"
+#include "win/registry.h"
 
 namespace tellarionplayer {
 namespace {
@@ -67,6 +72,56 @@ TEST(PlayerChooserModelTest, ControlsWorkOnTheProgram) {
   model.SaveLogWithoutErrorSubject();
   EXPECT_EQ(saved().find("Error Subject"), std::string::npos) << saved();
   EXPECT_NE(saved().find(tellarion::keys::kLogVersion), std::string::npos) << saved();
+}
+
+// More shows than the dialog's first buffer holds: the user is told, chooses again, and the
+// whole choice is taken.
+TEST(ShowChooserTest, AChoiceTooLongForTheBufferIsToldAndTakenTheSecondTime) {
+  const fs::path folder = norv::test::fresh_dir("chooser-many");
+  fs::create_directories(folder / "Player");
+  fs::create_directories(folder / "Content" / "Shows");
+  std::string typed;
+  constexpr int kShows = 200;
+  for (int i = 0; i < kShows; ++i) {
+    const std::string name = "a show of many " + std::to_string(1000 + i) + ".tlv";
+    std::ofstream(folder / "Content" / "Shows" / name) << "[File ID]\n";
+    typed += (typed.empty() ? "\"" : " \"") + name + "\"";
+  }
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\Wexlo", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const std::string content = WinPath(folder / "Content");
+  RegSetValueExA(key, "Content", 0, REG_SZ, reinterpret_cast<const BYTE*>(content.c_str()), DWORD(content.size() + 1));
+  RegCloseKey(key);
+
+  tellarion::StartValues start;
+  start.instance = GetModuleHandleA(nullptr);
+  start.module_path = WinPath(folder / "Player" / "TELLARIONPLAYER.EXE");
+  TellarionPlayerProgram program(start);
+  int dialogs = 0;
+  std::vector<std::string> messages;
+  norv::desktop::set_modal_dialog_hook([&](HWND dialog) {
+    ++dialogs;
+    norv::desktop::answer_file_dialog(dialog, typed, IDOK);
+  });
+  norv::desktop::set_message_box_answer([&](const std::string& text, const std::string&, UINT) {
+    messages.push_back(text);
+    return IDOK;
+  });
+  ShowPathList list;
+  int count = 0;
+  const bool chosen = RunShowChooser(program, &list, &count);
+  norv::desktop::set_modal_dialog_hook({});
+  norv::desktop::set_message_box_answer({});
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(dialogs, 2);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("Please choose them again."), std::string::npos) << messages[0];
+  EXPECT_EQ(count, kShows);
+  ASSERT_EQ(list.size(), std::size_t(kShows));
+  // The dialog made the shows' folder current, where each name is found as it is.
+  EXPECT_EQ(list.back(), "a show of many 1199.tlv");
 }
 
 }  // namespace
