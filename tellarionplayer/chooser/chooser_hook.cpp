@@ -39,6 +39,12 @@ void CheckDepth(HWND child, bool colours256) {
   CheckDlgButton(child, kHighColour, colours256 ? BST_UNCHECKED : BST_CHECKED);
 }
 
+// A declined choice changes nothing: the radio button the click checked goes back.
+UINT_PTR KeepDepth(HWND child, ChooserModel& model) {
+  CheckDepth(child, model.DepthChoice() <= 0);
+  return 0;
+}
+
 }  // namespace
 
 void WidenFileList(HWND list, HWND standard) {
@@ -107,13 +113,13 @@ UINT_PTR ChooserCommand(HWND child, int control, ChooserModel& model) {
       model.SetRepeat(IsDlgButtonChecked(child, kRepeatBox) == BST_CHECKED);
       return 1;
     case kColours256:
-      if (!model.AcceptPlayMode(0)) return 0;
+      if (!model.AcceptPlayMode(0)) return KeepDepth(child, model);
       model.SetDepthChoice(0);
       CheckDepth(child, true);
       return 1;
     case kHighColour: {
       const int mode = HighColourPrefers15(model.Grade(1), model.Grade(2)) ? 1 : 2;
-      if (!model.AcceptPlayMode(mode)) return 0;
+      if (!model.AcceptPlayMode(mode)) return KeepDepth(child, model);
       model.SetDepthChoice(mode);
       CheckDepth(child, false);
       return 1;

@@ -97,6 +97,25 @@ TEST_F(ChooserHookTest, ReadySetsTheChoicesAndFoldsTheInformationPanel) {
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(child_, kInfoButton)));
 }
 
+TEST_F(ChooserHookTest, TheInformationPanelUnfoldsUpwardsNearTheBottomOfTheScreen) {
+  InitChooserControls(child_, model_);
+  struct Case {
+    int top;
+    int expected_top;
+  };
+  const int screen = GetSystemMetrics(SM_CYSCREEN);
+  const int height = Height(standard_);
+  for (const Case& c : {Case{100, 100}, Case{screen - height - 10, screen - height - 10 - kInfoPanelHeight}}) {
+    SCOPED_TRACE(c.top);
+    SetWindowPos(standard_, nullptr, 100, c.top, 600, height, SWP_NOZORDER);
+    ChooserCommand(child_, kInfoButton, model_);
+    RECT box{};
+    GetWindowRect(standard_, &box);
+    EXPECT_EQ(box.top, c.expected_top);
+    EXPECT_EQ(box.bottom - box.top, height + kInfoPanelHeight);
+  }
+}
+
 TEST_F(ChooserHookTest, TheFileListMovesLeftOnlyWhileItStaysInsideTheDialog) {
   struct Case {
     int left;           // in the dialog's client area
@@ -118,9 +137,11 @@ TEST_F(ChooserHookTest, TheFileListMovesLeftOnlyWhileItStaysInsideTheDialog) {
 TEST_F(ChooserHookTest, DepthChoicesFollowTheWarningsAndRepeatFollowsTheBox) {
   InitChooserControls(child_, model_);
   model_.accept = false;
+  CheckRadioButton(child_, kColours256, kHighColour, kColours256);  // as the click left it
   EXPECT_EQ(ChooserCommand(child_, kColours256, model_), 0u);
   EXPECT_EQ(model_.depth, 2);
   EXPECT_EQ(IsDlgButtonChecked(child_, kHighColour), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(child_, kColours256), BST_UNCHECKED);
   model_.accept = true;
   ChooserCommand(child_, kColours256, model_);
   EXPECT_EQ(model_.depth, 0);
@@ -147,6 +168,35 @@ TEST_F(ChooserHookTest, TheMailButtonStartsTheSupportProgramWithOneRequestArgume
   EXPECT_NE(text.str().find("ContactNorv.exe\t-bs support@example.invalid Tellarion Player Customer Support Question   "),
             std::string::npos)
       << text.str();
+}
+
+// After a display change the chooser, found by its title among the windows the player's window
+// owns, is centred on the new screen; other windows stay where they are.
+TEST(CenterChooserDialogTest, OnlyThePlayersChooserIsCentred) {
+  HWND player = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND other_owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SetChooserOwnerAndTitle(player, "Choose Tellarion Show file   ");
+  struct Case {
+    HWND owner;
+    const char* title;
+    bool centred;
+  };
+  for (const Case& c : {Case{player, "Choose Tellarion Show file   ", true}, Case{player, "Tellarion Warning", false},
+                        Case{other_owner, "Choose Tellarion Show file   ", false}}) {
+    SCOPED_TRACE(c.title);
+    HWND window = CreateWindowExA(0, "STATIC", c.title, WS_POPUP | WS_VISIBLE, 10, 20, 300, 200, c.owner, nullptr,
+                                  nullptr, nullptr);
+    EXPECT_TRUE(CenterChooserDialog(window, MAKELPARAM(800, 600)));
+    RECT box{};
+    GetWindowRect(window, &box);
+    EXPECT_EQ(box.left, c.centred ? 250 : 10);
+    EXPECT_EQ(box.top, c.centred ? 200 : 20);
+    EXPECT_EQ(box.right - box.left, 300);
+    DestroyWindow(window);
+  }
+  SetChooserOwnerAndTitle(nullptr, "");
+  DestroyWindow(other_owner);
+  DestroyWindow(player);
 }
 
 // The start recorder's lines written while `act` runs.
