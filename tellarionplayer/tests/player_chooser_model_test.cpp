@@ -3,6 +3,7 @@
 // takes the error subject out of the saved log, and without an engine no depth is graded.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,6 +73,31 @@ TEST(PlayerChooserModelTest, ControlsWorkOnTheProgram) {
   model.SaveLogWithoutErrorSubject();
   EXPECT_EQ(saved().find("Error Subject"), std::string::npos) << saved();
   EXPECT_NE(saved().find(tellarion::keys::kLogVersion), std::string::npos) << saved();
+}
+
+// Help from the player's window names the last reported problem in the saved log for the help
+// file's error page, and opens the help file at its contents.
+TEST(PlayerHelpTest, HelpSavesTheErrorSubjectAndOpensTheHelpFile) {
+  const fs::path folder = norv::test::fresh_dir("player-help");
+  fs::create_directories(folder / "Player");
+  fs::create_directories(folder / "Help");
+  std::ofstream(folder / "Help" / "TellarionPlayer.hlp") << "help";
+  tellarion::StartValues start;
+  start.module_path = WinPath(folder / "Player" / "TELLARIONPLAYER.EXE");
+  TellarionPlayerProgram program(start);
+  const fs::path starts = folder / "starts.txt";
+  setenv("NORV_PROCESS_LOG", starts.c_str(), 1);
+  program.OpenHelp(nullptr);
+  unsetenv("NORV_PROCESS_LOG");
+  std::ifstream in(starts);
+  std::stringstream started;
+  started << in.rdbuf();
+  EXPECT_NE(started.str().find("winhlp32\t"), std::string::npos) << started.str();
+  EXPECT_NE(started.str().find("TellarionPlayer.hlp\t11\t0"), std::string::npos) << started.str();
+  std::ifstream log_in(folder / "Player" / tellarion::keys::kLogFileName);
+  std::stringstream log;
+  log << log_in.rdbuf();
+  EXPECT_NE(log.str().find("Error Subject=Tellarion Error Report (Error #0)   "), std::string::npos) << log.str();
 }
 
 // More shows than the dialog's first buffer holds: the user is told, chooses again, and the
