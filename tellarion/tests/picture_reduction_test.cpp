@@ -2,6 +2,7 @@
 // gain rule for JPEG files, and the private folder the new files go to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -183,6 +184,10 @@ TEST(PrivateTempFolderTest, GivesOutDistinctNamesAndRemovesEverything) {
     PrivateTempFolder other;
     ASSERT_TRUE(other.Create());
     EXPECT_NE(other.path(), folder);
+    // Other users cannot look into it.
+    std::string host = folder.substr(2);
+    std::replace(host.begin(), host.end(), '\\', '/');
+    EXPECT_EQ(std::filesystem::status(host).permissions(), std::filesystem::perms::owner_all) << host;
   }
   EXPECT_EQ(GetFileAttributesA(first.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);

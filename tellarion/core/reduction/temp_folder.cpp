@@ -1,10 +1,7 @@
 #include "reduction/temp_folder.h"
 
-#include <cstdio>
-#include <random>
-
+#include "norv/file_access.h"
 #include "win/file.h"
-#include "win/process.h"
 
 namespace tellarion::reduction {
 
@@ -33,20 +30,11 @@ bool PrivateTempFolder::Create() {
   char temp[MAX_PATH] = {};
   const DWORD length = GetTempPathA(sizeof temp, temp);
   if (length == 0 || length >= sizeof temp) return false;
-  std::random_device entropy;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[40];
-    std::snprintf(name, sizeof name, "tlrn-%lx-%08x", static_cast<unsigned long>(GetCurrentProcessId()),
-                  static_cast<unsigned>(entropy()));
-    std::string candidate = std::string(temp) + name;
-    // Creating the folder fails when the name exists: nobody can have prepared it for us.
-    if (CreateDirectoryA(candidate.c_str(), nullptr)) {
-      folder_ = std::move(candidate);
-      return true;
-    }
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
-  }
-  return false;
+  std::string parent(temp, length);
+  while (!parent.empty() && (parent.back() == '\\' || parent.back() == '/')) parent.pop_back();
+  // A fresh name, taken in one step, for a folder that other users cannot look into.
+  folder_ = norv::create_private_folder(parent, "tlrn-");
+  return !folder_.empty();
 }
 
 std::string PrivateTempFolder::NewFileName(const std::string& stem, const std::string& extension) {
