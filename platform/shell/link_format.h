@@ -35,4 +35,8 @@ std::optional<ShellLinkFields> parse_shell_link(std::span<const std::uint8_t> by
 // format's 16-bit counts allow are cut there.
 std::vector<std::uint8_t> write_shell_link(const ShellLinkFields& fields);
 
+// The fields of the link file at a Windows path; nullopt with *error set when the file cannot
+// be read, nullopt with ERROR_SUCCESS when it is not a link.
+std::optional<ShellLinkFields> read_shell_link_file(const std::string& path, std::uint32_t* error);
+
 }  // namespace norv::platform

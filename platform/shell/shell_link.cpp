@@ -19,12 +19,38 @@
 #include "win/shlobj.h"
 #include "win/storage.h"
 
+namespace norv::platform {
+
+// Real links are a few hundred bytes.
+constexpr DWORD kLargestLinkFile = 1 << 20;
+
+std::optional<ShellLinkFields> read_shell_link_file(const std::string& path, DWORD* error) {
+  *error = ERROR_SUCCESS;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    *error = GetLastError();
+    return std::nullopt;
+  }
+  DWORD size = GetFileSize(file, nullptr);
+  std::vector<std::uint8_t> bytes;
+  DWORD read = 0;
+  bool ok = size != INVALID_FILE_SIZE && size <= kLargestLinkFile;
+  if (ok) {
+    bytes.resize(size);
+    ok = ReadFile(file, bytes.data(), size, &read, nullptr) && read == size;
+  }
+  CloseHandle(file);
+  return ok ? parse_shell_link(bytes) : std::nullopt;
+}
+
+}  // namespace norv::platform
+
 namespace norv::shell {
 namespace {
 
 using platform::ShellLinkFields;
 
-constexpr DWORD kLargestLinkFile = 1 << 20;  // real links are a few hundred bytes
 
 HRESULT copy_out(const std::string& text, LPSTR buffer, int cch) {
   if (buffer == nullptr || cch <= 0) return E_INVALIDARG;
@@ -204,19 +230,9 @@ HRESULT ShellLink::Resolve(HWND, DWORD flags) {
 HRESULT ShellLink::Load(LPCOLESTR name, DWORD) {
   if (name == nullptr) return E_INVALIDARG;
   std::string path = platform::utf8_from_utf16(name);
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return last_error_result();
-  DWORD size = GetFileSize(file, nullptr);
-  std::vector<std::uint8_t> bytes;
-  DWORD read = 0;
-  bool ok = size != INVALID_FILE_SIZE && size <= kLargestLinkFile;
-  if (ok) {
-    bytes.resize(size);
-    ok = ReadFile(file, bytes.data(), size, &read, nullptr) && read == size;
-  }
-  CloseHandle(file);
-  auto parsed = ok ? platform::parse_shell_link(bytes) : std::nullopt;
+  DWORD error = ERROR_SUCCESS;
+  auto parsed = platform::read_shell_link_file(path, &error);
+  if (error != ERROR_SUCCESS) return HRESULT_FROM_WIN32(error);
   if (!parsed) return E_FAIL;
   fields_ = std::move(*parsed);
   current_file_ = path;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "norv/test_support.h"
+#include "shell/link_format.h"
 #include "user_test_support.h"
 #include "win/commdlg.h"
 #include "win/file.h"
@@ -28,6 +29,15 @@ class FileDialog : public ::testing::Test {
     CreateDirectoryA("C:\\fdlg\\Sub", nullptr);
     for (const char* name : {"C:\\fdlg\\Alpha.txt", "C:\\fdlg\\beta.TXT", "C:\\fdlg\\notes.doc", "C:\\fdlg\\Sub\\inner.txt"})
       make_file(name);
+    // A shortcut to one of them.
+    norv::platform::ShellLinkFields link;
+    link.local_path = "C:\\fdlg\\notes.doc";
+    const std::vector<std::uint8_t> bytes = norv::platform::write_shell_link(link);
+    HANDLE h = CreateFileA("C:\\fdlg\\to notes.lnk", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(h);
     std::memset(file_, 0, sizeof file_);
     ofn_.lStructSize = sizeof ofn_;
     ofn_.lpstrFilter = "Text files\0*.txt\0All files\0*.*\0";
@@ -90,6 +100,10 @@ TEST_F(FileDialog, FlagsDecideWhatIsAcceptedAndHowItIsReturned) {
        IDOK, true, "C:\\fdlg\0alpha.txt\0notes.doc\0\0"s, 0},
       {"one of several missing", OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, false, "\"alpha.txt\" \"gone.doc\"",
        nullptr, 2, IDOK, false, "", 1},
+      {"a shortcut stands for its target", OFN_FILEMUSTEXIST, false, "to notes.lnk", nullptr, 2, IDOK, true,
+       "C:\\fdlg\\notes.doc\0"s, 0},
+      {"a shortcut as it is", OFN_FILEMUSTEXIST | OFN_NODEREFERENCELINKS, false, "to notes.lnk", nullptr, 2, IDOK, true,
+       "C:\\fdlg\\to notes.lnk\0"s, 0},
       {"one name with multiple selection", OFN_ALLOWMULTISELECT, false, "\"alpha.txt\"", nullptr, 1, IDOK, true,
        "C:\\fdlg\\alpha.txt\0"s, 0},
   };
@@ -231,7 +245,8 @@ TEST_F(FileDialog, HookSeesNotificationsInOrderAndTemplateSitsBelow) {
     EXPECT_STREQ(typed, "Alpha.txt");
     SendDlgItemMessageA(dialog, cmb1, CB_SETCURSEL, 1, 0);
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dialog, cmb1)));
-    EXPECT_EQ(list_items(dialog), (std::vector<std::string>{"[..]", "[Sub]", "Alpha.txt", "beta.TXT", "notes.doc"}));
+    EXPECT_EQ(list_items(dialog), (std::vector<std::string>{"[..]", "[Sub]", "Alpha.txt", "beta.TXT", "notes.doc",
+                                                               "to notes.lnk"}));
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     EXPECT_TRUE(IsWindowVisible(dialog));
   });

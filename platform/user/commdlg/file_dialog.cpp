@@ -8,6 +8,7 @@
 
 #include "core/common_dialog_error.h"
 #include "norv/desktop_test.h"
+#include "shell/link_format.h"
 #include "user/commdlg/file_names.h"
 #include "user/controls/controls.h"
 #include "user/dialog/dialog.h"
@@ -228,6 +229,16 @@ std::string chosen_path(const FileDialog& d, std::string_view name) {
   return path;
 }
 
+// One chosen shortcut stands for its target, unless the caller asks for links as they are.
+std::string link_target(const FileDialog& d, const std::string& path) {
+  if ((d.ofn->Flags & OFN_NODEREFERENCELINKS) || path.size() < 4 ||
+      _stricmp(path.c_str() + path.size() - 4, ".lnk") != 0 || !is_file(path))
+    return path;
+  std::uint32_t error = 0;
+  auto link = read_shell_link_file(path, &error);
+  return link && !link->local_path.empty() ? link->local_path : path;
+}
+
 // Checks one path the way the flags ask; false keeps the dialog open (the user was told why).
 bool acceptable(const FileDialog& d, const std::string& path) {
   DWORD flags = d.ofn->Flags;
@@ -275,6 +286,7 @@ void press_ok(FileDialog& d) {
   std::vector<std::string> paths;
   for (const std::string& name : names) {
     std::string path = chosen_path(d, name);
+    if (names.size() == 1) path = link_target(d, path);
     if (path.empty() || has_wildcards(path) || (!paths.empty() && folder_of(path) != folder_of(paths.front()))) {
       warn(d, name + "\nThe file name is not valid.");
       return;
