@@ -5,6 +5,7 @@
 #include "pixvert/formats/iff/iff_format.h"
 #include "pixvert/formats/jpeg/jpeg_format.h"
 #include "pixvert/formats/pcx/pcx_format.h"
+#include "pixvert/formats/pictor/pictor_format.h"
 #include "pixvert/formats/png/png_format.h"
 #include "pixvert/formats/sgi/sgi_format.h"
 #include "pixvert/formats/sunras/sunras_format.h"
@@ -24,6 +25,7 @@ std::span<const TranslatorRow> translator_table() {
       sgi_translator_row(),
       targa_translator_row(),
       iff_translator_row(),
+      pictor_translator_row(),
   };
   return rows;
 }

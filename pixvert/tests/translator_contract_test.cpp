@@ -37,6 +37,7 @@ struct Expectations {
   const char* name;
   HRESULT stoppedSave;  // a save whose progress sink answers 1
   bool lossy;           // saves at full colour come back within kLossyMean, not exactly
+  int paletteLoss = 0;  // per sample, where a format keeps palette entries in fewer than 8 bits
 };
 constexpr Expectations kExpectations[] = {
     {"BMP", E_ABORT, false},
@@ -48,6 +49,7 @@ constexpr Expectations kExpectations[] = {
     {"SGI", E_ABORT, false},
     {"TGA", E_ABORT, false},
     {"IFF", E_ABORT, false},
+    {"Pictor", E_ABORT, false, 3},  // 6-bit palette entries
 };
 
 constexpr double kLossyMean = 6.0;
@@ -195,7 +197,8 @@ TEST_P(TranslatorContract, SavesAtEveryOfferedDepthLoadBack) {
     if (expected_->lossy)
       EXPECT_LT(t::mean_difference(*original, *back), kLossyMean);
     else
-      EXPECT_TRUE(t::rasters_match(*original, *back, rule.maxDifference));
+      EXPECT_TRUE(t::rasters_match(*original, *back,
+                                   rule.maxDifference + (rule.flag == 0x04 || rule.flag == 0x08 ? expected_->paletteLoss : 0)));
   }
 }
 
