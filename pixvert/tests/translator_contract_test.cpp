@@ -50,6 +50,7 @@ constexpr Expectations kExpectations[] = {
     {"TGA", E_ABORT, false},
     {"IFF", E_ABORT, false},
     {"Pictor", E_ABORT, false, 3},  // 6-bit palette entries
+    {"WPG", E_ABORT, false},
 };
 
 constexpr double kLossyMean = 6.0;
