@@ -50,6 +50,7 @@ constexpr Expectations kExpectations[] = {
     {"TGA", E_ABORT, false},
     {"IFF", E_ABORT, false},
     {"Pictor", E_ABORT, false, 3},  // 6-bit palette entries
+    {"SoftImage", E_ABORT, false},
     {"WPG", E_ABORT, false},
 };
 

@@ -1,0 +1,11 @@
+// The 3-D studio still translator over arbitrary bytes: probe, file information, loads in the
+// file's own format and in 24-bit, and a save of what loaded, all through memory streams.
+#include <cstddef>
+#include <cstdint>
+
+#include "pixvert/formats/softimage/softimage_format.h"
+#include "translator_round_trip.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return fuzz::translator_round_trip(data, size, pixvert::SoftImageFormat::CreateObject, "pic");
+}
