@@ -71,9 +71,11 @@ std::unique_ptr<Dib> FractalField::MakeTexture(COLORREF top, COLORREF middle, CO
     }
   }
   painter_ = Painter::Plain;
-  return Paint(width_, height_, ramp, [&](int x, int y) {
+  // Structured bindings are captured by copy under their own names: not every compiler lets a
+  // lambda refer to them.
+  return Paint(width_, height_, ramp, [&, low = min, span = range](int x, int y) {
     const int h = height_at(x, y);
-    return range < 1 ? h : (h - min) * 511 / range;
+    return span < 1 ? h : (h - low) * 511 / span;
   });
 }
 

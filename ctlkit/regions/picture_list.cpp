@@ -130,8 +130,10 @@ HRESULT PictureList::Load(IStream* stream, IUnknown* panel) {
     std::string name(length, '\0');
     hr = ReadAll(stream, name.data(), length);
     if (FAILED(hr)) break;
+    // The name ends at its terminator, or where a stored byte turns into one.
     name.resize(std::strlen(name.c_str()));
     FlipHighBits(name.data());
+    name.resize(std::strlen(name.c_str()));
     entries_.push_back(Entry{name, std::int32_t(kind)});
     store.get()->AddRefPicture(name.c_str());
   }

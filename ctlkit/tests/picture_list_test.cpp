@@ -184,7 +184,10 @@ TEST(PictureList, DamagedStreams) {
     EXPECT_EQ(LoadBytes(loaded, c.bytes, &store), c.result);
     EXPECT_EQ(loaded.entries().size(), c.kept);
   }
+  // A name's stored byte 0x80 unscrambles to a terminator: the name ends there.
   PictureList loaded;
+  ASSERT_EQ(LoadBytes(loaded, Bytes{1, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 0xE6, 0xE1, 0x80, 0xE5}, &panel), S_OK);
+  EXPECT_EQ(loaded.entries()[0].name, "fa");
   EXPECT_EQ(LoadBytes(loaded, saved, nullptr), E_INVALIDARG);
   FakePanel bare;
   bare.has_store = false;
