@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "win/module.h"
+#include "win/user.h"
 #include "win/user_constants.h"
 #include "window/player_commands.h"
 
@@ -21,6 +23,23 @@ TEST(MainAccelerators, KeysGiveTheirCommands) {
   };
   for (const auto& c : cases) EXPECT_EQ(CommandForKey(c.key, c.alt), c.command) << c.key << " alt " << c.alt;
   EXPECT_EQ(MainAccelerators().size(), 9u);
+}
+
+// The window loads its keys from the program's resources by name; without the table no key
+// would reach the show while it plays.
+TEST(MainAccelerators, TheProgramsResourceTableHoldsTheKeys) {
+  HACCEL table = LoadAcceleratorsA(GetModuleHandleA(nullptr), "TellarionMainAccel");
+  ASSERT_NE(table, nullptr);
+  ACCEL loaded[16]{};
+  const int count = CopyAcceleratorTableA(table, loaded, 16);
+  ASSERT_EQ(count, int(MainAccelerators().size()));
+  for (int i = 0; i < count; ++i) {
+    const AcceleratorEntry& entry = MainAccelerators()[std::size_t(i)];
+    EXPECT_EQ(loaded[i].key, entry.virtual_key) << i;
+    EXPECT_EQ(loaded[i].cmd, entry.command) << i;
+    EXPECT_EQ(loaded[i].fVirt, FVIRTKEY | (entry.alt ? FALT : 0)) << i;
+  }
+  EXPECT_TRUE(DestroyAcceleratorTable(table));
 }
 
 class FakeControls : public PlayerShowControls {

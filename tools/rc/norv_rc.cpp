@@ -29,6 +29,9 @@
 //       separator
 //     end
 //   end
+//   accelerators <name>               an accelerator table of virtual keys, in order
+//     key 0x1B 1040 [alt] [control] [shift]
+//   end
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -48,8 +51,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kCursor = 1, kBitmap = 2, kIcon = 3, kMenu = 4, kDialog = 5, kString = 6, kRcData = 10,
-                        kGroupCursor = 12, kGroupIcon = 14, kVersion = 16;
+constexpr std::uint32_t kCursor = 1, kBitmap = 2, kIcon = 3, kMenu = 4, kDialog = 5, kString = 6, kAccelerators = 9,
+                        kRcData = 10, kGroupCursor = 12, kGroupIcon = 14, kVersion = 16;
 
 struct Id {
   std::uint32_t number = 0;
@@ -197,6 +200,7 @@ class Compiler {
       if (block_ == Block::version) { version_line(tokens, where); continue; }
       if (block_ == Block::dialog) { dialog_line(tokens, where); continue; }
       if (block_ == Block::menu) { menu_line(tokens, where); continue; }
+      if (block_ == Block::accelerators) { accelerator_line(tokens, where); continue; }
       statement(tokens, where);
     }
     if (block_ != Block::none) fail(file, "a block has no \"end\"");
@@ -206,7 +210,7 @@ class Compiler {
   Bytes bundle() const;
 
  private:
-  enum class Block { none, version, dialog, menu };
+  enum class Block { none, version, dialog, menu, accelerators };
 
   void expect(const std::vector<Token>& t, std::size_t count, const std::string& where) {
     if (t.size() != count) fail(where, "\"" + t[0].text + "\" takes " + std::to_string(count - 1) + " values");
@@ -248,6 +252,11 @@ class Compiler {
       menu_root_ = MenuNode{};
       menu_path_ = {&menu_root_};
       block_ = Block::menu;
+    } else if (word == "accelerators") {
+      expect(t, 2, where);
+      accelerators_name_ = identifier(t[1], where);
+      accelerators_.clear();
+      block_ = Block::accelerators;
     } else {
       fail(where, "unknown statement \"" + word + "\"");
     }
@@ -540,6 +549,41 @@ class Compiler {
     }
   }
 
+  // ---- accelerator table: entries of 8 bytes (flags, key, command, padding), the last
+  // flagged as such ----
+  struct Accelerator {
+    std::uint32_t flags, key, command;
+  };
+
+  void accelerator_line(const std::vector<Token>& t, const std::string& where) {
+    static constexpr std::uint32_t kVirtualKey = 0x01, kShift = 0x04, kControl = 0x08, kAlt = 0x10, kLast = 0x80;
+    if (t[0].text == "end") {
+      expect(t, 1, where);
+      if (accelerators_.empty()) fail(where, "an accelerator table needs keys");
+      Bytes data;
+      for (std::size_t i = 0; i < accelerators_.size(); ++i) {
+        put16(data, accelerators_[i].flags | (i + 1 == accelerators_.size() ? kLast : 0));
+        put16(data, accelerators_[i].key);
+        put16(data, accelerators_[i].command);
+        put16(data, 0);
+      }
+      add(Id{kAccelerators, {}}, accelerators_name_, std::move(data));
+      block_ = Block::none;
+      return;
+    }
+    if (t[0].text != "key" || t.size() < 3) fail(where, "key VIRTUAL-KEY COMMAND [alt] [control] [shift] | end");
+    Accelerator entry{kVirtualKey, number(t[1], where), number(t[2], where)};
+    if (entry.key > 0xFF) fail(where, "virtual keys stop at 255");
+    if (entry.command > 0xFFFF) fail(where, "commands stop at 65535");
+    for (std::size_t i = 3; i < t.size(); ++i) {
+      if (t[i].text == "alt") entry.flags |= kAlt;
+      else if (t[i].text == "control") entry.flags |= kControl;
+      else if (t[i].text == "shift") entry.flags |= kShift;
+      else fail(where, "unknown key option \"" + t[i].text + "\"");
+    }
+    accelerators_.push_back(entry);
+  }
+
   fs::path base_;
   std::uint32_t language_ = 0x0409;
   Block block_ = Block::none;
@@ -552,6 +596,8 @@ class Compiler {
   Id menu_name_;
   MenuNode menu_root_;
   std::vector<MenuNode*> menu_path_;
+  Id accelerators_name_;
+  std::vector<Accelerator> accelerators_;
   std::uint32_t dialog_items_ = 0;
 };
 
