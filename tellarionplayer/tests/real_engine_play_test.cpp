@@ -33,65 +33,21 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
-// A picture item of a generated show: a flat 640x480 colour, shown for a duration, with a
-// sound file of the show's folder or none.
-struct FlatPicture {
-  std::uint32_t rgb;
-  double duration;
-  const char* sound;
-};
+using test::FlatPicture;
 
 class RealEnginePlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"sox", "convert", "env"})
-      if (!norv::test::have_tool(tool)) GTEST_SKIP() << tool << " is missing";
-    // The player keeps its log in its program folder: this test runs its own copy.
     folder_ = norv::test::fresh_dir("real-engine-play");
-    fs::copy_file(norv::test::bin_dir() / "TellarionPlayer", folder_ / "TellarionPlayer");
-    ASSERT_TRUE(test::InstallPlayServers(folder_));
+    ASSERT_TRUE(test::InstallPlayer(folder_));
     frames_ = folder_ / "frames";
     sound_ = folder_ / "sound.wav";
-    // The engine analyses the display the first time it starts, presenting frames of its own,
-    // and keeps the result; a first short play leaves the checked plays with the show's frames.
-    const fs::path prime = WriteFlatShow(folder_ / "Prime", {{0x000000, 0.1, nullptr}}, nullptr);
-    ASSERT_EQ(Play(prime, prime.parent_path(), false), 0) << Log();
   }
 
-  // Writes a show of flat pictures over an optional looping show sound; returns its path.
-  fs::path WriteFlatShow(const fs::path& folder, const std::vector<FlatPicture>& pictures, const char* show_sound) {
-    fs::create_directories(folder / "Pics");
-    std::string text = "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\n";
-    if (show_sound) text += std::string("SoundFilename=") + show_sound + "\n";
-    text += "Type=1\n";
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-      const std::string name = "p" + std::to_string(i) + ".bmp";
-      char colour[16], duration[32];
-      std::snprintf(colour, sizeof colour, "xc:#%06x", pictures[i].rgb);
-      std::snprintf(duration, sizeof duration, "%f", pictures[i].duration);
-      EXPECT_EQ(norv::test::run_tool({"convert", "-size", "640x480", colour, "BMP3:" + (folder / "Pics" / name).string()}), 0);
-      text += "\n[Object " + std::to_string(i) + "]\nDuration=" + duration + "\nFilename=Pics\\" + name + "\n";
-      if (pictures[i].sound) text += std::string("SoundFilename=") + pictures[i].sound + "\n";
-      text += "Type=2\n";
-    }
-    const fs::path show = folder / "show.tlv";
-    std::ofstream(show) << text;
-    return show;
-  }
-
-  // Plays a show headless from the working folder `start_folder`, capturing frames and sound
-  // when asked; returns the exit status.
-  int Play(const fs::path& show, const fs::path& start_folder, bool capture = true) {
-    std::vector<std::string> command{"env", "-C", start_folder.string(), "NORV_DISPLAY=headless", "NORV_CLOCK=virtual"};
-    if (capture) {
-      command.push_back("NORV_CAPTURE=" + frames_.string());
-      command.push_back("NORV_AUDIO=file:" + sound_.string());
-    } else {
-      command.push_back("NORV_AUDIO=null");
-    }
-    command.push_back((folder_ / "TellarionPlayer").string());
-    command.push_back(show.string());
-    return norv::test::run_tool(command);
+  // Plays a show from the working folder `start_folder`, capturing every frame and the sound.
+  int Play(const fs::path& show, const fs::path& start_folder) {
+    return test::PlayHeadless(folder_, show, start_folder,
+                              {"NORV_CAPTURE=" + frames_.string(), "NORV_AUDIO=file:" + sound_.string()});
   }
   std::string Log() const { return ReadText(folder_ / "TellarionLog.txt"); }
 
@@ -111,7 +67,7 @@ TEST_F(RealEnginePlayTest, AThreePictureShowPlaysItsPicturesAndSoundsAtTheirTime
                                   "synth", "1", "sine", "1000", "vol", "0.8"}),
             0);
   const std::vector<FlatPicture> items{{0xc03020, 1.0, nullptr}, {0x20a040, 2.0, "tone.wav"}, {0x2040c0, 1.0, "tone.wav"}};
-  const fs::path show = WriteFlatShow(show_folder, items, "hum.wav");
+  const fs::path show = test::WriteFlatShow(show_folder, items, "hum.wav");
 
   ASSERT_EQ(Play(show, show_folder), 0) << Log();
   EXPECT_NE(Log().find("TellarionPlayer: played " + show.string() + " (3 items), result 00000000"), std::string::npos)

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -184,21 +185,74 @@ class RecordedSound {
   std::vector<float> samples_;
 };
 
-// Puts the engine and the picture library of this build's program folder beside a program in
-// `folder` and registers them in the test's own registry (NORV_ROOT), as the installer and the
-// demo command do. The engine keeps its saved display analysis and its logs beside itself, so
-// each test gets its own.
-inline ::testing::AssertionResult InstallPlayServers(const fs::path& folder) {
+// A picture item of a generated show: a flat 640x480 colour, shown for a duration, with a
+// sound file of the show's folder or none.
+struct FlatPicture {
+  std::uint32_t rgb;
+  double duration;
+  const char* sound;
+};
+
+// Writes a show of flat pictures (made by ImageMagick) over an optional looping show sound into
+// `folder`; returns its path.
+inline fs::path WriteFlatShow(const fs::path& folder, const std::vector<FlatPicture>& pictures,
+                              const char* show_sound) {
+  fs::create_directories(folder / "Pics");
+  std::string text = "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\n";
+  if (show_sound) text += std::string("SoundFilename=") + show_sound + "\n";
+  text += "Type=1\n";
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const std::string name = "p" + std::to_string(i) + ".bmp";
+    char colour[16], duration[32];
+    std::snprintf(colour, sizeof colour, "xc:#%06x", pictures[i].rgb);
+    std::snprintf(duration, sizeof duration, "%f", pictures[i].duration);
+    EXPECT_EQ(norv::test::run_tool({"convert", "-size", "640x480", colour, "BMP3:" + (folder / "Pics" / name).string()}),
+              0);
+    text += "\n[Object " + std::to_string(i) + "]\nDuration=" + duration + "\nFilename=Pics\\" + name + "\n";
+    if (pictures[i].sound) text += std::string("SoundFilename=") + pictures[i].sound + "\n";
+    text += "Type=2\n";
+  }
+  const fs::path show = folder / "show.tlv";
+  std::ofstream(show) << text;
+  return show;
+}
+
+// Runs the player of `program_folder` on a show, headless on the virtual clock, with the working
+// folder `start_folder` and further settings ("NORV_CAPTURE=...", ...); returns its exit status.
+inline int PlayHeadless(const fs::path& program_folder, const fs::path& show, const fs::path& start_folder,
+                        const std::vector<std::string>& settings) {
+  std::vector<std::string> command{"env", "-C", start_folder.string(), "NORV_DISPLAY=headless", "NORV_CLOCK=virtual"};
+  command.insert(command.end(), settings.begin(), settings.end());
+  command.push_back((program_folder / "TellarionPlayer").string());
+  command.push_back(show.string());
+  return norv::test::run_tool(command);
+}
+
+// Sets up `folder` as a player's program folder: a copy of the player (it keeps its log and
+// settings beside itself), and the engine and picture library of this build registered in the
+// test's own registry (NORV_ROOT) as the installer and the demo command do. The engine keeps
+// its display analysis beside itself too; it analyses the display the first time it starts,
+// presenting frames and switching modes of its own, so a first short play here leaves the
+// plays that follow with the show's own frames and modes.
+inline ::testing::AssertionResult InstallPlayer(const fs::path& folder) {
+  for (const char* tool : {"sox", "convert", "env"})
+    if (!norv::test::have_tool(tool)) return ::testing::AssertionFailure() << tool << " is missing";
+  std::error_code error;
+  fs::copy_file(norv::test::bin_dir() / "TellarionPlayer", folder / "TellarionPlayer",
+                fs::copy_options::overwrite_existing, error);
+  if (error) return ::testing::AssertionFailure() << "cannot copy the player: " << error.message();
   for (const char* server : {"vireo.so", "pixvert2.so", "zxr_mmx.so"}) {
     const fs::path built = norv::test::bin_dir() / server;
     if (!fs::exists(built)) return ::testing::AssertionFailure() << built << " was not built";
-    std::error_code error;
     fs::copy_file(built, folder / server, fs::copy_options::overwrite_existing, error);
     if (error) return ::testing::AssertionFailure() << "cannot copy " << built << ": " << error.message();
     const int status =
         norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s", (folder / server).string()});
     if (status != 0) return ::testing::AssertionFailure() << "regsvr32 " << server << " exited with " << status;
   }
+  const fs::path prime = WriteFlatShow(folder / "Prime", {{0x000000, 0.1, nullptr}}, nullptr);
+  const int status = PlayHeadless(folder, prime, prime.parent_path(), {"NORV_AUDIO=null"});
+  if (status != 0) return ::testing::AssertionFailure() << "the first play ended with " << status;
   return ::testing::AssertionSuccess();
 }
 
