@@ -151,24 +151,25 @@ class RecordedSound {
     return std::sqrt(sum / double(to - from));
   }
 
-  // Where the show's own sound begins. Before it the engine, while it starts, runs its sound
-  // output once to see that it works: a short stretch of sound that ends in silence. Silent
-  // stretches are not recorded, so the show's first sound is the first sound that follows
-  // `gap` seconds of silence after that check. Empty when there is none.
-  std::optional<double> ShowSoundStart(double gap = 0.25) const {
+  // Where the show's own sound begins: the first stretch of sound that goes on for `span`
+  // seconds without `gap` seconds of silence. Before it the engine, while it starts, may run its
+  // sound output once to see that it works: a short sound that ends in silence. Silent stretches
+  // are not recorded while nothing plays, but the show's looping sound keeps the recording going.
+  // Empty when there is none.
+  std::optional<double> ShowSoundStart(double span = 2.0, double gap = 0.25) const {
     constexpr double kStep = 0.01;
     constexpr double kSilent = 1e-4;
-    bool heard_check = false;
-    double silent_since = 0;
+    std::optional<double> onset;
+    double silent_for = 0;
     for (double at = 0; at + kStep <= seconds(); at += kStep) {
-      const bool silent = Rms(at, kStep) < kSilent;
-      if (silent) continue;
-      if (!heard_check) {
-        heard_check = true;
-      } else if (at - silent_since >= gap) {
-        return at;
+      if (Rms(at, kStep) < kSilent) {
+        silent_for += kStep;
+        if (silent_for >= gap) onset.reset();
+        continue;
       }
-      silent_since = at + kStep;
+      silent_for = 0;
+      if (!onset) onset = at;
+      if (at + kStep - *onset >= span) return onset;
     }
     return std::nullopt;
   }
