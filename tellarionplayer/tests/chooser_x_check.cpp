@@ -1,9 +1,10 @@
 // The player in chooser mode on the SDL2 display of a real X server (under Xvfb), used as a
 // person uses it: the chooser opens in the Shows folder of the recorded content folder, the
-// show's name is typed with xdotool and Enter presses Play, the show plays full screen with the
-// real engine in the high colour chosen in the chooser, and screenshots taken with ImageMagick's
-// import show the show's last picture when it comes and half-way through its time; when the
-// show has ended the chooser comes back, Escape cancels it and the program ends.
+// show's name is typed with xdotool, "What's this?" from a right click opens a control's help,
+// high colour is chosen and Enter presses Play. The show plays full screen with the real
+// engine, and screenshots taken with ImageMagick's import show the show's last picture when it
+// comes and half-way through its time; when the show has ended the chooser comes back, Escape
+// cancels it and the program ends.
 // Arguments: a work folder and the folder of the built programs (TellarionPlayer, vireo.so).
 #include <signal.h>
 #include <spawn.h>
@@ -35,11 +36,11 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kChooserTitle = "Choose Tellarion Show file";
 constexpr const char* kWarningTitle = "Tellarion Warning";
 constexpr double kItemSeconds = 5.0;
-// The high-colour choice in the chooser's window: the standard controls and the template laid
+// The high-colour choice and the repeat box in the chooser's window: the standard controls and the template laid
 // out in dialog units of the layer's pinned dialog font.
 constexpr struct {
   int x, y;
-} kHighColourAt{371, 284};
+} kHighColourAt{371, 284}, kRepeatAt{110, 272};
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "chooser_x_check: %s\n", message.c_str());
@@ -210,6 +211,11 @@ int check(const fs::path& folder, const fs::path& bin, pid_t* player_pid) {
       << "\r\n[Object 0]\r\nDuration=5.000000\r\nDurationEnable=true\r\nFilename=Pics\\first.jpg\r\nType=2\r\n"
       << "\r\n[Object 1]\r\nDuration=5.000000\r\nDurationEnable=true\r\nFilename=Pics\\second.jpg\r\nType=2\r\n";
   if (!record_content_folder(content)) return fail("cannot record the content folder");
+  // The help file beside the program folder; what the player starts is recorded, not run.
+  fs::create_directories(folder / "Help");
+  std::ofstream(folder / "Help" / "TellarionPlayer.hlp") << "help";
+  const fs::path starts = folder / "starts.txt";
+  setenv("NORV_PROCESS_LOG", starts.c_str(), 1);
 
   *player_pid = start_player(program / "TellarionPlayer", content);
   if (*player_pid < 0) return fail("cannot start the player");
@@ -218,6 +224,19 @@ int check(const fs::path& folder, const fs::path& bin, pid_t* player_pid) {
   if (chooser.empty()) return fail("the chooser did not open");
   // The default extension completes the typed name.
   if (!press(chooser, {"type", "--delay", "40", "x-check"})) return fail("xdotool could not type into the chooser");
+  // A right click on the repeat box offers "What's this?", which opens the box's help.
+  if (!norv::run_program({"xdotool", "mousemove", "--window", chooser, std::to_string(kRepeatAt.x),
+                          std::to_string(kRepeatAt.y), "click", "3"}))
+    return fail("xdotool could not right-click the repeat box");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  if (!norv::run_program({"xdotool", "mousemove_relative", "--", "30", "10", "click", "1"}))
+    return fail("xdotool could not choose \"What's this?\"");
+  for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
+    if (read_text(starts).find("TellarionPlayer.hlp\t8\t98311") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  if (read_text(starts).find("TellarionPlayer.hlp\t8\t98311") == std::string::npos)
+    return fail("\"What's this?\" did not open the repeat box's help; started: " + read_text(starts));
   // High colour, where the template puts its choice; the warnings it may bring are accepted.
   if (!norv::run_program({"xdotool", "mousemove", "--window", chooser, std::to_string(kHighColourAt.x),
                           std::to_string(kHighColourAt.y), "click", "1"}))
