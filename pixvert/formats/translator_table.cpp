@@ -9,6 +9,7 @@
 #include "pixvert/formats/softimage/softimage_format.h"
 #include "pixvert/formats/wpg/wpg_format.h"
 #include "pixvert/formats/png/png_format.h"
+#include "pixvert/formats/psd/psd_format.h"
 #include "pixvert/formats/sgi/sgi_format.h"
 #include "pixvert/formats/sunras/sunras_format.h"
 #include "pixvert/formats/targa/targa_format.h"
@@ -30,6 +31,7 @@ std::span<const TranslatorRow> translator_table() {
       pictor_translator_row(),
       softimage_translator_row(),
       wpg_translator_row(),
+      psd_translator_row(),
   };
   return rows;
 }

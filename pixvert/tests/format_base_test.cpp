@@ -82,7 +82,7 @@ TEST_F(FormatBaseTest, FreshObjectDefaults) {
   EXPECT_STREQ(text, "ALP");
   EXPECT_EQ(format_->GetLayerProperty(0, 0, 0, nullptr), E_INVALIDARG);
   EXPECT_EQ(format_->GetLayerProperty(0, 0, 0, &value), E_NOTIMPL);
-  EXPECT_EQ(format_->SetLayerProperty(0, 0, 0), E_INVALIDARG);
+  EXPECT_EQ(format_->SetLayerProperty(0, 0, nullptr), E_INVALIDARG);
   EXPECT_EQ(format_->BeginLayerSave4("x.alp", 0, 0), E_NOTIMPL);
   EXPECT_EQ(format_->CreateOptionList(nullptr), E_INVALIDARG);
   IPixvertOptionList* list = nullptr;

@@ -52,6 +52,7 @@ constexpr Expectations kExpectations[] = {
     {"Pictor", E_ABORT, false, 3},  // 6-bit palette entries
     {"SoftImage", E_ABORT, false},
     {"WPG", E_ABORT, false},
+    {"PSD", E_ABORT, false},
 };
 
 constexpr double kLossyMean = 6.0;

@@ -53,6 +53,7 @@ bool have_tool(const std::string& name) {
   static constexpr std::pair<const char*, const char*> kPackages[] = {
       {"cjpeg", "libjpeg-turbo-progs"}, {"convert", "imagemagick"},  {"djpeg", "libjpeg-turbo-progs"},
       {"ffmpeg", "ffmpeg"},             {"gsf", "libgsf-bin"},        {"nm", "binutils"},
+      {"gimp-console", "gimp"},
       {"pdftoppm", "poppler-utils"},    {"pngcheck", "pngcheck"},     {"ppmtobmp", "netpbm"},
       {"sox", "sox"},                   {"tiffcp", "libtiff-tools"},  {"tiffinfo", "libtiff-tools"},
       {"vips", "libvips-tools"},

@@ -65,8 +65,8 @@ class FormatBase : public ComUtilsObject, public IPixvertFormat {
                        DWORD* pixelFormat) override;
   HRESULT LoadLayer(const char* name, LONG layer, DWORD pixelFormat, IPixvertImage** image,
                     IFotrixProgress* progress) override;
-  HRESULT GetLayerProperty(LONG a, LONG b, LONG c, LONG* value) override;
-  HRESULT SetLayerProperty(LONG a, LONG b, LONG value) override;
+  HRESULT GetLayerProperty(LONG property, LONG length, LONG reserved, void* buffer) override;
+  HRESULT SetLayerProperty(LONG property, LONG reserved, const void* buffer) override;
   HRESULT HasLayers() override;
   HRESULT BeginLayerSave(const char* name, LONG a, LONG b) override;
   HRESULT SaveLayer(IPixvertImage* image, LONG a) override;

@@ -24,12 +24,12 @@ HRESULT FormatBase::LoadLayer(const char* name, LONG layer, DWORD pixelFormat,
   return loaded->QueryInterface(IID_IPixvertImage, reinterpret_cast<void**>(image));
 }
 
-HRESULT FormatBase::GetLayerProperty(LONG, LONG, LONG, LONG* value) {
-  return value == nullptr ? E_INVALIDARG : E_NOTIMPL;
+HRESULT FormatBase::GetLayerProperty(LONG, LONG, LONG, void* buffer) {
+  return buffer == nullptr ? E_INVALIDARG : E_NOTIMPL;
 }
 
-HRESULT FormatBase::SetLayerProperty(LONG, LONG, LONG value) {
-  return value == 0 ? E_INVALIDARG : E_NOTIMPL;
+HRESULT FormatBase::SetLayerProperty(LONG, LONG, const void* buffer) {
+  return buffer == nullptr ? E_INVALIDARG : E_NOTIMPL;
 }
 
 HRESULT FormatBase::HasLayers() { return S_FALSE; }

@@ -39,8 +39,9 @@ struct IPixvertFormat : IUnknown {
                                DWORD* pixelFormat) = 0;
   virtual HRESULT LoadLayer(const char* name, LONG layer, DWORD pixelFormat,
                             IPixvertImage** image, IFotrixProgress* progress) = 0;
-  virtual HRESULT GetLayerProperty(LONG a, LONG b, LONG c, LONG* value) = 0;
-  virtual HRESULT SetLayerProperty(LONG a, LONG b, LONG value) = 0;
+  // (property, length of the buffer, unused, buffer) and (property, unused, buffer).
+  virtual HRESULT GetLayerProperty(LONG property, LONG length, LONG reserved, void* buffer) = 0;
+  virtual HRESULT SetLayerProperty(LONG property, LONG reserved, const void* buffer) = 0;
   virtual HRESULT HasLayers() = 0;
   virtual HRESULT BeginLayerSave(const char* name, LONG a, LONG b) = 0;
   virtual HRESULT SaveLayer(IPixvertImage* image, LONG a) = 0;
