@@ -3,6 +3,7 @@
 // with its merged picture. Every file is built in memory and put in place in one go, so that a
 // failed or stopped save leaves the old file as it was.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -176,11 +177,18 @@ HRESULT PhotoshopFormat::SaveLayer4(IPixvertImage2* image, LONG) {
     return hr;
   }
   const PsdSource layerSource = source_of(*bitmap);
+  const std::int64_t bottom = current_.top + static_cast<std::int64_t>(layerSource.pixels.height);
+  const std::int64_t right = current_.left + static_cast<std::int64_t>(layerSource.pixels.width);
+  if (bottom > INT32_MAX || right > INT32_MAX) {
+    drop_layered_save();
+    return refuse(E_INVALIDARG, saveName_, "a layer placed at %d, %d runs past the largest position", current_.left,
+                  current_.top);
+  }
   PsdLayerRecord record;
   record.top = current_.top;
   record.left = current_.left;
-  record.bottom = static_cast<std::int32_t>(current_.top + static_cast<std::int64_t>(layerSource.pixels.height));
-  record.right = static_cast<std::int32_t>(current_.left + static_cast<std::int64_t>(layerSource.pixels.width));
+  record.bottom = static_cast<std::int32_t>(bottom);
+  record.right = static_cast<std::int32_t>(right);
   record.blendKey = current_.blendKey;
   record.opacity = current_.opacity;
   record.name = current_.name;
