@@ -82,6 +82,25 @@ HRESULT TranslatorBase::hand_out_loaded(ComPtr<IPixvertImage>& picture, LONG fil
   return S_OK;
 }
 
+HRESULT TranslatorBase::set_compression_choice(LONG choice) {
+  const BYTE edit = editFlag_;
+  editFlag_ = 0;
+  const HRESULT hr = SetCompressionValue(static_cast<WORD>(choice));
+  editFlag_ = edit;
+  return hr;
+}
+
+HRESULT TranslatorBase::get_compression_choice(LONG* choice) {
+  if (choice == nullptr) return E_INVALIDARG;
+  const BYTE edit = editFlag_;
+  editFlag_ = 0;
+  WORD value = 0;
+  GetCompressionValue(&value);
+  editFlag_ = edit;
+  *choice = value;
+  return S_OK;
+}
+
 LONG TranslatorBase::option_choice_count() {
   ComPtr<IPixvertOptionList> list;
   if (FAILED(GetOptionList(list.put())) || !list) return 0;

@@ -64,6 +64,10 @@ class TranslatorBase : public FormatBase, public IPixvertFormatInfo {
   // Hands a loaded picture to the caller, marked with this translator as its source and with
   // the size of the file it came from.
   HRESULT hand_out_loaded(ComPtr<IPixvertImage>& picture, LONG fileSize, IPixvertImage** out);
+  // SetCompression and GetCompression of translators with compression choices: through the
+  // capability table's compression value, with the edit flag cleared for the call.
+  HRESULT set_compression_choice(LONG choice);
+  HRESULT get_compression_choice(LONG* choice);
   // The number of entries of the translator's option list; 0 when it cannot be built.
   LONG option_choice_count();
 

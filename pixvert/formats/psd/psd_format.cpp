@@ -123,23 +123,10 @@ HRESULT PhotoshopFormat::CreateOptionList(IUnknown** list) { return make_option_
 
 HRESULT PhotoshopFormat::SetCompression(LONG choice) {
   if (choice < 0 || choice > 0xFFFF) return S_FALSE;
-  const BYTE edit = editFlag_;
-  editFlag_ = 0;
-  const HRESULT hr = SetCompressionValue(static_cast<WORD>(choice));
-  editFlag_ = edit;
-  return hr;
+  return set_compression_choice(choice);
 }
 
-HRESULT PhotoshopFormat::GetCompression(LONG* choice) {
-  if (choice == nullptr) return E_INVALIDARG;
-  const BYTE edit = editFlag_;
-  editFlag_ = 0;
-  WORD value = 0;
-  GetCompressionValue(&value);
-  editFlag_ = edit;
-  *choice = value;
-  return S_OK;
-}
+HRESULT PhotoshopFormat::GetCompression(LONG* choice) { return get_compression_choice(choice); }
 
 // ---- IPixvertFormatInfo ----
 

@@ -93,24 +93,9 @@ HRESULT TiffFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* p
   return S_OK;
 }
 
-HRESULT TiffFormat::SetCompression(LONG choice) {
-  const BYTE edit = editFlag_;
-  editFlag_ = 0;
-  const HRESULT hr = SetCompressionValue(static_cast<WORD>(choice));
-  editFlag_ = edit;
-  return hr;
-}
+HRESULT TiffFormat::SetCompression(LONG choice) { return set_compression_choice(choice); }
 
-HRESULT TiffFormat::GetCompression(LONG* choice) {
-  if (choice == nullptr) return E_INVALIDARG;
-  const BYTE edit = editFlag_;
-  editFlag_ = 0;
-  WORD value = 0;
-  GetCompressionValue(&value);
-  editFlag_ = edit;
-  *choice = value;
-  return S_OK;
-}
+HRESULT TiffFormat::GetCompression(LONG* choice) { return get_compression_choice(choice); }
 
 HRESULT TiffFormat::CreateOptionList(IUnknown** list) { return make_option_list(kChoices, list); }
 
