@@ -6,6 +6,7 @@
 #include "pixvert/formats/jpeg/jpeg_format.h"
 #include "pixvert/formats/pcx/pcx_format.h"
 #include "pixvert/formats/pictor/pictor_format.h"
+#include "pixvert/formats/eim/eim_format.h"
 #include "pixvert/formats/softimage/softimage_format.h"
 #include "pixvert/formats/wpg/wpg_format.h"
 #include "pixvert/formats/png/png_format.h"
@@ -29,6 +30,7 @@ std::span<const TranslatorRow> translator_table() {
       targa_translator_row(),
       iff_translator_row(),
       pictor_translator_row(),
+      electric_image_translator_row(),
       softimage_translator_row(),
       wpg_translator_row(),
       psd_translator_row(),
