@@ -82,10 +82,13 @@ HRESULT create_manager(IPixvertManager4** manager) {
   if (library == nullptr) return hr;
   auto entry = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(library, "DllRegisterServer"));
   const HRESULT registered = entry != nullptr ? entry() : E_FAIL;
+  // The library stays loaded until the manager holds it, so that it is not unloaded and loaded
+  // again (with its thread-local storage) between the two steps.
+  hr = FAILED(registered) ? registered
+                          : CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertManager4,
+                                             reinterpret_cast<void**>(manager));
   FreeLibrary(library);
-  if (FAILED(registered)) return registered;
-  return CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertManager4,
-                          reinterpret_cast<void**>(manager));
+  return hr;
 }
 
 std::string upper_extension(const std::string& path) {
