@@ -1,6 +1,7 @@
 // The effect driver from outside: pictures packed at each depth, single frames of the engine
 // tests' effects painted where those tests expect them, plays and steps that end on picture B,
-// every effect of the library, and every refused input answered with its code.
+// every effect of the library, and every refused input (the engine tests' hostile effects and
+// containers among them) answered with its code.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "driver_run.h"
 #include "norv/test_support.h"
 #include "support/effect_cases.h"
+#include "support/rjv_cases.h"
 #include "vireo/vireo_codes.h"
 
 namespace {
@@ -224,6 +226,16 @@ TEST_F(FxplayTest, RefusedInputsExitWithTheirCodeAndWriteNothing) {
     const std::string name = "hostile" + std::to_string(cases.size()) + ".nfx";
     Save(folder_ / name, hostile.make().bytes);
     cases.push_back({hostile.what, render(At(name), "0", "16", At("red.png")), VIREO_E_FILE_FORMAT});
+  }
+  // The engine tests' hostile containers as effect containers: a container the reader refuses
+  // cannot be opened; one it reads holds no effect in its effect stream.
+  for (const vireo::test::HostileContainer& hostile : vireo::test::HostileContainers()) {
+    vireo::test::RjvImage image = vireo::test::RjvWriter::Write(vireo::test::SampleTree(), nullptr);
+    hostile.damage(image);
+    const std::string name = "hostile" + std::to_string(cases.size()) + ".rjv";
+    Save(folder_ / name, image.bytes);
+    const bool opens = hostile.open >= 0 && hostile.stream >= 0;
+    cases.push_back({hostile.what, {"info", At(name)}, opens ? VIREO_E_FILE_FORMAT : VIREO_E_FILE_OPEN});
   }
   for (const Case& c : cases) {
     const DriverRun run = Fxplay(c.args);
