@@ -281,7 +281,7 @@ TEST(ProgramEngineHostTest, TheAnalysisReachesTheShowAndItsPlayModeWarnings) {
     int ranking;
     int bits;
     std::uint32_t flags;
-  } expected[] = {{0, 8, 0x0}, {2, 16, 0x7}, {1, 16, 0x3}};
+  } expected[] = {{0, 8, 0x0}, {2, 15, 0x7}, {1, 16, 0x3}};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(show.GetModeSummary(i).ranking, expected[i].ranking);

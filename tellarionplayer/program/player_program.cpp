@@ -110,13 +110,7 @@ void TellarionPlayerProgram::PlaceWindow(bool topmost, bool full_screen) {
 bool TellarionPlayerProgram::ChooseShows(ShowPathList* list, int* selected_count) {
   PlaceWindow(false, false);
   show()->SetLastResult(0);
-  // The chooser offers the depths the engine graded: it starts before the first choice. Without
-  // an engine nothing can play, and the program ends as on Cancel.
-  if (!playback_->StartEngine()) {
-    AppendLogLine("TellarionPlayer: the engine could not be started; no show can be chosen");
-    FlushQueuedReports(true);
-    return false;
-  }
+  // The chooser offers the depths the engine graded when the program started.
   playback_->UpdateDepthSummary();
   keep_on_top_ = false;
   const bool chosen = RunShowChooser(*this, list, selected_count);
@@ -161,11 +155,6 @@ int TellarionPlayerProgram::PlayPreparedShow() {
   PlaceWindow(true, true);
   const std::string items = std::to_string(show()->GetObjectCount());
   AppendLogLine("TellarionPlayer: read " + walk_.show_path + " (" + items + " items)");
-  if (!playback_->StartEngine()) {
-    AppendLogLine("TellarionPlayer: the engine could not be started; " + walk_.show_path + " was not played");
-    FlushQueuedReports(true);
-    return 1;
-  }
   if (!PlayShowFrom(0, 0)) {
     AppendLogLine("TellarionPlayer: " + walk_.show_path + " could not be played");
     FlushQueuedReports(true);
@@ -229,13 +218,18 @@ bool TellarionPlayerProgram::IsInPlayMode() { return show()->IsInPlayMode(); }
 void TellarionPlayerProgram::StopPlayMode() { show()->SetShowState(tellarion::kShowStateStopPlayMode); }
 void TellarionPlayerProgram::EndShowThread() { show()->SetShowState(tellarion::kShowStateExit); }
 
+// The engine starts before any show is read: container shows are read through it, and the
+// chooser offers the depths its analysis graded.
 bool TellarionPlayerProgram::StartEngine() {
   if (playback_ == nullptr) {
     playback_ = std::make_unique<tellarion::ShowPlayback>(this, show());
     controls_ = std::make_unique<PlaybackControls>(playback_.get(), show());
     BindPlayerShowControls(controls_.get());
   }
-  return true;
+  playback_->UpdateDepthSummary();
+  if (playback_->StartEngine()) return true;
+  AppendLogLine("TellarionPlayer: the engine could not be started; no show can be played");
+  return false;
 }
 
 bool TellarionPlayerProgram::Run() {
@@ -250,6 +244,7 @@ bool TellarionPlayerProgram::Run() {
   if (!StartEngine()) {
     PlaceWindow(false, false);
     FlushQueuedReports(true);
+    exit_code_ = 1;  // nothing could play: a caller must not take the run for a success
     return false;
   }
   show()->SetShowState(tellarion::kShowStateIdle);

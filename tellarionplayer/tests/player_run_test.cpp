@@ -1,6 +1,7 @@
 // The player program run as a person runs it, headless: a show named on the command line is
-// read and walked once (without an engine in the folder it cannot play, and the program ends with 1); a show that does not exist gets its message
-// (answered headless by its button) and no play.
+// read and walked once; a show that does not exist gets its message (answered headless by its
+// button) and no play; without an engine in the folder nothing is read and the program ends
+// with 1.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,6 +24,10 @@ class PlayerRunTest : public ::testing::Test {
     player_ = folder_ / "TellarionPlayer";
     fs::copy_file(norv::test::bin_dir() / "TellarionPlayer", player_);
   }
+  // A stand-in engine that records its commands, loaded by file name from the program folder.
+  void InstallEngine() {
+    fs::copy_file(norv::test::bin_dir().parent_path() / "tests" / "recording_vireo.so", folder_ / "vireo.so");
+  }
   std::string Log() const {
     std::ifstream in(folder_ / "TellarionLog.txt");
     std::stringstream text;
@@ -37,6 +42,7 @@ class PlayerRunTest : public ::testing::Test {
 };
 
 TEST_F(PlayerRunTest, ACommandLineShowIsReadAndTheProgramEnds) {
+  InstallEngine();
   std::string show = "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\nType=1\n";
   for (int i = 0; i < 3; ++i) {
     const std::string name = "p" + std::to_string(i) + ".bmp";
@@ -45,15 +51,23 @@ TEST_F(PlayerRunTest, ACommandLineShowIsReadAndTheProgramEnds) {
   }
   const fs::path show_path = folder_ / "Show Folder" / "three.tlv";
   Write(show_path, show);
-  // The path has a blank: the whole tail is one path, as the arguments come joined. This folder
-  // has no engine: the show is read but cannot play, and the program says so.
-  EXPECT_EQ(norv::test::run_tool({player_.string(), (folder_ / "Show").string(), "Folder/three.tlv"}), 1);
+  // The path has a blank: the whole tail is one path, as the arguments come joined.
+  EXPECT_EQ(norv::test::run_tool({player_.string(), (folder_ / "Show").string(), "Folder/three.tlv"}), 0);
   EXPECT_NE(Log().find("read " + show_path.string() + " (3 items)"), std::string::npos) << Log();
-  EXPECT_NE(Log().find("the engine could not be started"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("result 00000000"), std::string::npos) << Log();
 }
 
 TEST_F(PlayerRunTest, AMissingShowGetsItsMessageAndNothingPlays) {
+  InstallEngine();
   EXPECT_EQ(norv::test::run_tool({player_.string(), (folder_ / "gone.tlv").string()}), 0);
+  EXPECT_EQ(Log().find("read "), std::string::npos) << Log();
+}
+
+TEST_F(PlayerRunTest, WithoutAnEngineNothingIsReadAndTheProgramEndsWithOne) {
+  const fs::path show_path = folder_ / "one.tlv";
+  Write(show_path, "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\nType=1\n");
+  EXPECT_EQ(norv::test::run_tool({player_.string(), show_path.string()}), 1);
+  EXPECT_NE(Log().find("the engine could not be started"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("read "), std::string::npos) << Log();
 }
 

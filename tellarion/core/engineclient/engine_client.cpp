@@ -198,11 +198,12 @@ bool EngineClient::EngineStopPlayMode() {
   return true;
 }
 
-void EngineClient::PublishModeResults() {
-  int in_use = -1;
+int EngineClient::mode_index_in_use() const {
   for (std::size_t i = 0; i < kDepths.size(); ++i)
-    if (in_play_mode_ && kDepths[i] == play_depth_) in_use = int(i);
-  host_->ModeResultsRead(mode_results_, in_use);
+    if (in_play_mode_ && kDepths[i] == play_depth_) return int(i);
+  return -1;
 }
+
+void EngineClient::PublishModeResults() { host_->ModeResultsRead(mode_results_, mode_index_in_use()); }
 
 }  // namespace tellarion

@@ -76,6 +76,9 @@ class EngineClient {
   int play_depth() const { return play_depth_; }
   bool mutex_held() const { return start_lock_.owned(); }
   const vireo::ModeResult& mode_result(int index) const { return mode_results_[std::size_t(index)]; }
+  const std::array<vireo::ModeResult, 3>& mode_results() const { return mode_results_; }
+  // The index of the depth play mode runs at; -1 outside play mode.
+  int mode_index_in_use() const;
 
   void set_use_engine(bool on) { use_engine_ = on; }
   void set_start_pending(bool on) { start_pending_ = on; }

@@ -35,12 +35,11 @@ int ProgramEngineHost::ShowWarningDialog(const char* dialog) {
   return static_cast<int>(tellarion::ShowWarningDialog(*program_, number));
 }
 
-// The show keeps the part of each record that its reports and depth tables read.
-ModeSummary SummaryOf(const vireo::ModeResult& result, bool in_use) {
+ModeSummary SummarizeMode(const vireo::ModeResult& result, int depth, bool in_use) {
   ModeSummary summary;
   summary.failure_flags = result.failures;
   summary.flags = result.flags;
-  summary.bits_per_pixel = result.modeBits;
+  summary.bits_per_pixel = result.depth != 0 ? result.depth : depth;
   summary.refresh_rate = result.measuredRefresh;
   summary.refresh_type = int(result.refreshRating);
   summary.ranking = int(result.rank);
@@ -48,10 +47,14 @@ ModeSummary SummaryOf(const vireo::ModeResult& result, bool in_use) {
   return summary;
 }
 
-void ProgramEngineHost::ModeResultsRead(const std::array<vireo::ModeResult, 3>& results, int index_in_use) {
-  TellarionShow* show = program_->show();
+void PublishModeSummaries(TellarionShow* show, const std::array<vireo::ModeResult, 3>& results, int index_in_use) {
   if (show == nullptr) return;
-  for (std::size_t i = 0; i < results.size(); ++i) show->SetModeSummary(int(i), SummaryOf(results[i], int(i) == index_in_use));
+  for (std::size_t i = 0; i < results.size(); ++i)
+    show->SetModeSummary(int(i), SummarizeMode(results[i], EngineClient::kDepths[i], int(i) == index_in_use));
+}
+
+void ProgramEngineHost::ModeResultsRead(const std::array<vireo::ModeResult, 3>& results, int index_in_use) {
+  PublishModeSummaries(program_->show(), results, index_in_use);
 }
 
 void ProgramEngineHost::HideFullScreenWindow() {

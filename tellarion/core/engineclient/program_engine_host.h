@@ -4,8 +4,16 @@
 
 #include "engineclient/engine_client.h"
 #include "tellarion/program_base.h"
+#include "tellarion/show_engine.h"
 
 namespace tellarion {
+
+class TellarionShow;
+
+// The part of the engine's record of one depth that the show's reports and depth tables read.
+ModeSummary SummarizeMode(const vireo::ModeResult& result, int depth, bool in_use);
+// The three records into the show, the one at `index_in_use` (-1: none) marked in use.
+void PublishModeSummaries(TellarionShow* show, const std::array<vireo::ModeResult, 3>& results, int index_in_use);
 
 class ProgramEngineHost final : public EngineClientHost {
  public:

@@ -93,18 +93,7 @@ void ShowPlayback::SetDepthChoice(int mode) {
 
 void ShowPlayback::UpdateDepthSummary() {
   if (show_ == nullptr || !parts_->started) return;
-  for (int mode = 0; mode < 3; ++mode) {
-    const vireo::ModeResult& result = parts_->client.mode_result(mode);
-    ModeSummary summary;
-    summary.failure_flags = result.failures;
-    summary.flags = result.flags;
-    summary.bits_per_pixel = result.depth != 0 ? result.depth : EngineClient::kDepths[std::size_t(mode)];
-    summary.refresh_rate = result.measuredRefresh;
-    summary.refresh_type = int(result.refreshRating);
-    summary.ranking = int(result.rank);
-    summary.in_use = parts_->client.in_play_mode() && parts_->client.play_depth() == summary.bits_per_pixel;
-    show_->SetModeSummary(mode, summary);
-  }
+  PublishModeSummaries(show_, parts_->client.mode_results(), parts_->client.mode_index_in_use());
 }
 
 HRESULT ShowPlayback::last_result() const {
