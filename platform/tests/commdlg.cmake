@@ -1,2 +1,27 @@
 # The child template of the hooked file dialog tests.
 norv_add_resources(platform_user_file_dialog_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/user/file_dialogs.rc)
+
+# The hooked, templated open dialog on a real X server (Xvfb): its screenshot compared with the
+# headless picture, and a file chosen by clicks in the list with xdotool.
+add_executable(file_dialog_x_check ${CMAKE_CURRENT_SOURCE_DIR}/file_dialog_x_check.cpp)
+set_target_properties(file_dialog_x_check PROPERTIES NORV_TEST_DRIVER ON)
+target_link_libraries(file_dialog_x_check PRIVATE platform norv_test_tools)
+norv_add_resources(file_dialog_x_check ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/user/file_dialogs.rc)
+norv_find_test_program(NORV_XVFB_RUN xvfb-run xvfb)
+norv_find_test_program(NORV_IMPORT import imagemagick)
+norv_find_test_program(NORV_XDOTOOL xdotool xdotool)
+if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
+  add_test(NAME FileDialogX.HeadlessPictureOfTheDialog
+           COMMAND $<TARGET_FILE:file_dialog_x_check> ${CMAKE_BINARY_DIR}/file_dialog_x_check/headless)
+  set_tests_properties(FileDialogX.HeadlessPictureOfTheDialog PROPERTIES
+    TIMEOUT 60 FIXTURES_SETUP FileDialogHeadlessPicture
+    ENVIRONMENT "NORV_DISPLAY=headless;NORV_ROOT=${CMAKE_BINARY_DIR}/file_dialog_x_check/headless/root;NORV_AUDIO=null")
+  add_test(NAME FileDialogX.TemplateShownAndFileChosenByClicks
+           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
+                   $<TARGET_FILE:file_dialog_x_check> ${CMAKE_BINARY_DIR}/file_dialog_x_check
+                   ${CMAKE_BINARY_DIR}/file_dialog_x_check/headless/headless.png)
+  set_tests_properties(FileDialogX.TemplateShownAndFileChosenByClicks PROPERTIES
+    TIMEOUT 120 FIXTURES_REQUIRED FileDialogHeadlessPicture
+    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
+    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/file_dialog_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+endif()
