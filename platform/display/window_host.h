@@ -44,6 +44,17 @@ POINT cursor_position();
 // there accepts files.
 bool deliver_dropped_files(HWND hint, POINT screen, const std::vector<std::string>& host_paths);
 
+// A drag from another program across the desktop's windows, for the drop targets registered on
+// them (RegisterDragDrop). Each position moves the drag (the first enters); the files become
+// known at the drop. A drop without positions before it (a desktop that reports only the drop)
+// enters and drops at the drop point. The targets are called on the calling thread once it
+// next looks at its queue, never from inside the display's event loop. desktop_drag_drop
+// returns false when no drop target lies under `screen` (the files then go to
+// deliver_dropped_files).
+void desktop_drag_position(POINT screen);
+void desktop_drag_leave();
+bool desktop_drag_drop(POINT screen, const std::vector<std::string>& host_paths);
+
 // A top-level window as the display shows it.
 struct TopLevelView {
   RECT rect{};                              // screen coordinates

@@ -24,6 +24,10 @@ std::map<HWND, IDropTarget*>& targets() {
 class FileData final : public IDataObject {
  public:
   explicit FileData(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+  void set_paths(std::vector<std::string> paths) {
+    std::lock_guard guard(paths_lock_);
+    paths_ = std::move(paths);
+  }
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (ppv == nullptr) return E_POINTER;
     if (riid != IID_IUnknown && riid != IID_IDataObject) {
@@ -44,7 +48,10 @@ class FileData final : public IDataObject {
     if (medium == nullptr) return E_INVALIDARG;
     if (HRESULT hr = QueryGetData(format); hr != S_OK) return hr;
     std::string names;
-    for (const auto& path : paths_) names += path + '\0';
+    {
+      std::lock_guard guard(paths_lock_);
+      for (const auto& path : paths_) names += path + '\0';
+    }
     names += '\0';
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size());
     if (block == nullptr) return E_OUTOFMEMORY;
@@ -81,6 +88,7 @@ class FileData final : public IDataObject {
  private:
   ~FileData() = default;
   std::atomic<ULONG> references_{1};
+  std::mutex paths_lock_;
   std::vector<std::string> paths_;
 };
 
@@ -102,6 +110,13 @@ IDataObject* make_file_data(const std::vector<std::string>& windows_paths) {
   for (const auto& path : windows_paths)
     if (path.empty() || path.size() >= MAX_PATH) return nullptr;
   return new FileData(windows_paths);
+}
+
+bool set_file_data_paths(IDataObject* data, const std::vector<std::string>& windows_paths) {
+  for (const auto& path : windows_paths)
+    if (path.empty() || path.size() >= MAX_PATH) return false;
+  static_cast<FileData*>(data)->set_paths(windows_paths);
+  return true;
 }
 
 }  // namespace norv::platform::ole

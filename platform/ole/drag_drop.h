@@ -17,4 +17,8 @@ IDropTarget* target_at(POINT screen, HWND* window);
 // MAX_PATH characters or longer.
 IDataObject* make_file_data(const std::vector<std::string>& windows_paths);
 
+// Names the files of a data object made by make_file_data: a drag from the desktop learns them
+// only at the drop. False (nothing changed) for a path make_file_data would refuse.
+bool set_file_data_paths(IDataObject* data, const std::vector<std::string>& windows_paths);
+
 }  // namespace norv::platform::ole

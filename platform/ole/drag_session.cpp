@@ -3,9 +3,11 @@
 #include <mutex>
 
 #include "display/display.h"
+#include "display/window_host.h"
 #include "kernel/files/path_map.h"
 #include "norv/desktop_test.h"
 #include "ole/drag_drop.h"
+#include "user/message_queue.h"
 
 namespace norv::platform::ole {
 namespace {
@@ -39,6 +41,7 @@ class Drag {
     if (FAILED(target_->DragEnter(data_, key_state, POINTL{screen.x, screen.y}, &effect))) effect = DROPEFFECT_NONE;
     return effect & allowed_;
   }
+  IDataObject* data() const { return data_; }
   DWORD drop(POINT screen, DWORD key_state) {
     move(screen, key_state);
     if (target_ == nullptr) return DROPEFFECT_NONE;
@@ -74,17 +77,80 @@ std::unique_ptr<Drag>& outside() {
   return drag;
 }
 
+std::vector<std::string> windows_names(const std::vector<std::string>& host_paths) {
+  std::vector<std::string> names;
+  for (const auto& path : host_paths) names.push_back(norv::platform::to_windows_path(path));
+  return names;
+}
+
+// The desktop's drag goes to the targets when the thread next looks at its queue: a target may
+// pump messages, which must not happen inside the display's event loop.
+void later(std::function<void()> work) {
+  norv::platform::user::post_task(*norv::platform::user::current_queue(), std::move(work));
+}
+
 }  // namespace
 }  // namespace norv::platform::ole
+
+namespace norv::platform::user {
+
+using norv::platform::ole::Drag;
+
+void desktop_drag_position(POINT screen) {
+  ole::later([screen] {
+    std::lock_guard guard(ole::outside_lock());
+    auto& drag = ole::outside();
+    if (!drag) {
+      IDataObject* data = ole::make_file_data({});
+      drag = std::make_unique<Drag>(data, ole::kAnyEffect);
+      data->Release();
+    }
+    drag->move(screen, MK_LBUTTON);
+  });
+}
+
+void desktop_drag_leave() {
+  ole::later([] {
+    std::lock_guard guard(ole::outside_lock());
+    ole::outside().reset();
+  });
+}
+
+bool desktop_drag_drop(POINT screen, const std::vector<std::string>& host_paths) {
+  HWND window = nullptr;
+  IDropTarget* under = host_paths.empty() ? nullptr : ole::target_at(screen, &window);
+  if (under == nullptr) {
+    desktop_drag_leave();
+    return false;
+  }
+  under->Release();
+  ole::later([screen, names = ole::windows_names(host_paths)] {
+    std::lock_guard guard(ole::outside_lock());
+    auto& drag = ole::outside();
+    if (drag && !ole::set_file_data_paths(drag->data(), names)) {
+      drag.reset();
+      return;
+    }
+    if (!drag) {
+      IDataObject* data = ole::make_file_data(names);
+      if (data == nullptr) return;
+      drag = std::make_unique<Drag>(data, ole::kAnyEffect);
+      data->Release();
+    }
+    drag->drop(screen, 0);
+    drag.reset();
+  });
+  return true;
+}
+
+}  // namespace norv::platform::user
 
 namespace norv::desktop {
 
 using norv::platform::ole::Drag;
 
 DWORD drag_enter(int x, int y, const std::vector<std::string>& host_paths, DWORD key_state) {
-  std::vector<std::string> names;
-  for (const auto& path : host_paths) names.push_back(norv::platform::to_windows_path(path));
-  IDataObject* data = norv::platform::ole::make_file_data(names);
+  IDataObject* data = norv::platform::ole::make_file_data(norv::platform::ole::windows_names(host_paths));
   if (data == nullptr) return DROPEFFECT_NONE;
   auto drag = std::make_unique<Drag>(data, norv::platform::ole::kAnyEffect);
   data->Release();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "display/window_host.h"
 #include "kernel/files/path_map.h"
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
@@ -153,6 +154,61 @@ TEST_F(DragDrop, FilesFromOutsideMoveFromTargetToTarget) {
   calls().clear();
   EXPECT_EQ(drag_enter(20, 20, {"/" + std::string(300, 'x')}), DROPEFFECT_NONE);
   EXPECT_TRUE(calls().empty());
+  EXPECT_EQ(copy_.references(), 1u);
+  EXPECT_EQ(move_.references(), 1u);
+}
+
+// A drag from another program on the desktop: positions as the display reports them, the files
+// named only at the drop; the targets are called once the thread looks at its queue.
+TEST_F(DragDrop, DesktopDragsReachTheTargetsUnderTheirPositions) {
+  auto dir = norv::test::fresh_dir("desktop-drag");
+  const std::vector<std::string> files = {(dir / "a.shw").string()};
+  const std::vector<std::string> names = {norv::platform::to_windows_path(files[0])};
+  struct Step {
+    enum { position, leave, drop } kind;
+    LONG x, y;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    bool dropped;  // what the last drop step answers
+    std::vector<Call> expected;
+  };
+  const Case cases[] = {
+      {"positions, then the drop with the files",
+       {{Step::position, 20, 20}, {Step::position, 210, 10}, {Step::position, 230, 30}, {Step::drop, 230, 30}},
+       true,
+       {{"left", "enter", 20, 20, MK_LBUTTON, {}},
+        {"left", "leave", 0, 0, 0, {}},
+        {"right", "enter", 210, 10, MK_LBUTTON, {}},
+        {"right", "over", 230, 30, MK_LBUTTON, {}},
+        {"right", "over", 230, 30, 0, {}},
+        {"right", "drop", 230, 30, 0, names}}},
+      {"a drop reported without positions enters and drops there",
+       {{Step::drop, 50, 50}},
+       true,
+       {{"left", "enter", 50, 50, 0, names}, {"left", "drop", 50, 50, 0, names}}},
+      {"the drag leaves", {{Step::position, 20, 20}, {Step::leave, 0, 0}}, false,
+       {{"left", "enter", 20, 20, MK_LBUTTON, {}}, {"left", "leave", 0, 0, 0, {}}}},
+      {"a drop where no target is goes elsewhere",
+       {{Step::position, 20, 20}, {Step::drop, 150, 50}},
+       false,
+       {{"left", "enter", 20, 20, MK_LBUTTON, {}}, {"left", "leave", 0, 0, 0, {}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls().clear();
+    bool dropped = false;
+    for (const Step& step : c.steps) {
+      if (step.kind == Step::position) norv::platform::user::desktop_drag_position(POINT{step.x, step.y});
+      if (step.kind == Step::leave) norv::platform::user::desktop_drag_leave();
+      if (step.kind == Step::drop) dropped = norv::platform::user::desktop_drag_drop(POINT{step.x, step.y}, files);
+    }
+    EXPECT_TRUE(calls().empty()) << "a target was called before the thread looked at its queue";
+    norv::desktop::run_until_idle();
+    EXPECT_EQ(dropped, c.dropped);
+    EXPECT_EQ(calls(), c.expected);
+  }
   EXPECT_EQ(copy_.references(), 1u);
   EXPECT_EQ(move_.references(), 1u);
 }

@@ -41,3 +41,23 @@ norv_add_resources(platform_user_cursor_test ${CMAKE_CURRENT_SOURCE_DIR}/fixture
                    ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/kernel/pointer.cur)
 norv_add_resources(platform_user_menu_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/user/menus.rc)
 target_link_libraries(platform_user_menu_test PRIVATE norv_test_internals)
+
+# Files dragged from another X program (a small XDND source made for the test) onto a window with
+# an OLE drop target on the SDL2 display.
+add_executable(xdnd_source ${CMAKE_CURRENT_SOURCE_DIR}/xdnd_source.cpp)
+set_target_properties(xdnd_source PROPERTIES NORV_TEST_DRIVER ON)
+pkg_check_modules(NORV_TEST_X11 REQUIRED IMPORTED_TARGET x11)
+target_link_libraries(xdnd_source PRIVATE PkgConfig::NORV_TEST_X11)
+add_executable(xdnd_x_check ${CMAKE_CURRENT_SOURCE_DIR}/xdnd_x_check.cpp)
+set_target_properties(xdnd_x_check PROPERTIES NORV_TEST_DRIVER ON)
+target_link_libraries(xdnd_x_check PRIVATE platform norv_test_tools)
+add_dependencies(xdnd_x_check xdnd_source)
+if(NORV_TESTS AND NORV_XVFB_RUN)
+  add_test(NAME XdndX.DragFromAnotherProgramReachesTheDropTarget
+           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
+                   $<TARGET_FILE:xdnd_x_check> $<TARGET_FILE:xdnd_source> ${CMAKE_BINARY_DIR}/xdnd_x_check)
+  set_tests_properties(XdndX.DragFromAnotherProgramReachesTheDropTarget PROPERTIES
+    TIMEOUT 120
+    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
+    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/xdnd_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+endif()

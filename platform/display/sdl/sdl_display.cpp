@@ -15,6 +15,7 @@
 
 #include "display/display.h"
 #include "display/sdl/sdl_keys.h"
+#include "display/sdl/sdl_xdnd.h"
 #include "display/window_host.h"
 
 namespace norv::platform::display {
@@ -22,6 +23,9 @@ namespace norv::platform::display {
 // The window system's side of the display interface.
 using user::cursor_position;
 using user::deliver_dropped_files;
+using user::desktop_drag_drop;
+using user::desktop_drag_leave;
+using user::desktop_drag_position;
 using user::MouseButton;
 using user::on_display_thread;
 using user::present_window_pixels;
@@ -476,10 +480,22 @@ class SdlDisplay final : public Display {
             SDL_free(e.drop.file);
           }
           break;
+        case SDL_SYSWMEVENT:
+          if (auto step = e.syswm.msg ? read_xdnd_step(*e.syswm.msg) : std::nullopt) {
+            if (step->kind == XdndStep::Kind::position) {
+              drag_at_ = step->screen;
+              desktop_drag_position(step->screen);
+            } else {
+              drag_at_.reset();
+              desktop_drag_leave();
+            }
+          }
+          break;
         case SDL_DROPCOMPLETE: {
-          HWND target = hwnd_of(e.drop.windowID);
-          POINT at = cursor_position();
-          deliver_dropped_files(target, at, dropped_);
+          // During a drag the source holds the pointer: the drop lies where the drag last was.
+          POINT at = drag_at_.value_or(cursor_position());
+          drag_at_.reset();
+          if (!desktop_drag_drop(at, dropped_)) deliver_dropped_files(hwnd_of(e.drop.windowID), at, dropped_);
           dropped_.clear();
           break;
         }
@@ -510,6 +526,7 @@ class SdlDisplay final : public Display {
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
   SDL_Cursor* own_cursor_ = nullptr;
   std::vector<std::string> dropped_;
+  std::optional<POINT> drag_at_;  // the last position of a drag from another program
   std::shared_ptr<const desktop::Image> full_screen_frame_;  // guarded by mutex_
   bool full_screen_pending_ = false;
   SDL_Window* full_window_ = nullptr;  // display thread only
@@ -530,6 +547,7 @@ std::unique_ptr<Display> create_sdl_display() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_DisplayMode mode{};
   SIZE desktop{1024, 768};
   if (SDL_GetDesktopDisplayMode(0, &mode) == 0) desktop = SIZE{mode.w, mode.h};

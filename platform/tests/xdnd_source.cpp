@@ -1,0 +1,188 @@
+// A small drag source for the X checks: drags files over the X screen with the XDND protocol as
+// a file manager would, moving the pointer through the given points, and drops at the last one.
+// usage: xdnd_source X,Y [X,Y ...] -- FILE [FILE ...]
+// Ends 0 when the target has finished the drop, 1 when it never answered, 2 on bad arguments.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <sys/select.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Atoms {
+  Atom aware, enter, position, status, drop, finished, leave, selection, copy, uri_list;
+  explicit Atoms(Display* d)
+      : aware(XInternAtom(d, "XdndAware", False)),
+        enter(XInternAtom(d, "XdndEnter", False)),
+        position(XInternAtom(d, "XdndPosition", False)),
+        status(XInternAtom(d, "XdndStatus", False)),
+        drop(XInternAtom(d, "XdndDrop", False)),
+        finished(XInternAtom(d, "XdndFinished", False)),
+        leave(XInternAtom(d, "XdndLeave", False)),
+        selection(XInternAtom(d, "XdndSelection", False)),
+        copy(XInternAtom(d, "XdndActionCopy", False)),
+        uri_list(XInternAtom(d, "text/uri-list", False)) {}
+};
+
+// A file name as a file URI: every byte outside the unreserved set is percent-encoded.
+std::string file_uri(const std::string& path) {
+  std::string uri = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+      uri.push_back(char(c));
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    }
+  }
+  return uri;
+}
+
+bool xdnd_aware(Display* d, const Atoms& atoms, Window w) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool aware = XGetWindowProperty(d, w, atoms.aware, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
+                                  &data) == Success &&
+               type != None && count > 0;
+  if (data) XFree(data);
+  return aware;
+}
+
+// The XDND-aware window under a root point (the window itself or one of its ancestors), or None.
+Window target_at(Display* d, const Atoms& atoms, int x, int y) {
+  Window root = DefaultRootWindow(d), from = root, child = None;
+  int cx = x, cy = y;
+  Window found = None;
+  while (XTranslateCoordinates(d, root, from, x, y, &cx, &cy, &child) && child != None) {
+    if (xdnd_aware(d, atoms, child)) found = child;
+    from = child;
+  }
+  return found;
+}
+
+void send(Display* d, Window to, Atom type, long l0, long l1, long l2, long l3, long l4) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.display = d;
+  e.xclient.window = to;
+  e.xclient.message_type = type;
+  e.xclient.format = 32;
+  long values[5] = {l0, l1, l2, l3, l4};
+  for (int i = 0; i < 5; ++i) e.xclient.data.l[i] = values[i];
+  XSendEvent(d, to, False, NoEventMask, &e);
+  XFlush(d);
+}
+
+// Handles events until `done` says so or `seconds` pass; answers requests for the file list.
+template <typename Done>
+bool wait_for(Display* d, const Atoms& atoms, const std::string& uri_list, double seconds, Done done) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == SelectionRequest && e.xselectionrequest.selection == atoms.selection) {
+        const XSelectionRequestEvent& request = e.xselectionrequest;
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.display = d;
+        reply.xselection.requestor = request.requestor;
+        reply.xselection.selection = request.selection;
+        reply.xselection.target = request.target;
+        reply.xselection.time = request.time;
+        reply.xselection.property = None;
+        if (request.target == atoms.uri_list && request.property != None) {
+          XChangeProperty(d, request.requestor, request.property, atoms.uri_list, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(uri_list.data()), int(uri_list.size()));
+          reply.xselection.property = request.property;
+        }
+        XSendEvent(d, request.requestor, False, NoEventMask, &reply);
+        XFlush(d);
+      } else if (e.type == ClientMessage && done(e.xclient)) {
+        return true;
+      }
+    }
+    int fd = ConnectionNumber(d);
+    fd_set read;
+    FD_ZERO(&read);
+    FD_SET(fd, &read);
+    timeval tick{0, 20000};
+    select(fd + 1, &read, nullptr, nullptr, &tick);
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::pair<int, int>> points;
+  std::vector<std::string> files;
+  bool in_files = false;
+  for (int i = 1; i < argc; ++i) {
+    int x = 0, y = 0;
+    if (std::strcmp(argv[i], "--") == 0) {
+      in_files = true;
+    } else if (in_files) {
+      files.emplace_back(argv[i]);
+    } else if (std::sscanf(argv[i], "%d,%d", &x, &y) == 2) {
+      points.emplace_back(x, y);
+    } else {
+      return 2;
+    }
+  }
+  if (points.empty() || files.empty()) {
+    std::fprintf(stderr, "usage: xdnd_source X,Y [X,Y ...] -- FILE [FILE ...]\n");
+    return 2;
+  }
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    std::fprintf(stderr, "xdnd_source: no X display\n");
+    return 1;
+  }
+  Atoms atoms(d);
+  Window root = DefaultRootWindow(d);
+  Window source = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(d, atoms.selection, source, CurrentTime);
+  std::string uri_list;
+  for (const std::string& file : files) uri_list += file_uri(file) + "\r\n";
+
+  Window target = None;
+  for (auto [x, y] : points) {
+    XWarpPointer(d, None, root, 0, 0, 0, 0, x, y);
+    Window under = target_at(d, atoms, x, y);
+    if (under != target && target != None) send(d, target, atoms.leave, long(source), 0, 0, 0, 0);
+    if (under != target && under != None)
+      send(d, under, atoms.enter, long(source), 5L << 24, long(atoms.uri_list), 0, 0);
+    target = under;
+    if (target == None) continue;
+    send(d, target, atoms.position, long(source), 0, (long(x) << 16) | long(y), CurrentTime, long(atoms.copy));
+    Window answered_for = target;
+    if (!wait_for(d, atoms, uri_list, 5, [&](const XClientMessageEvent& m) {
+          return m.message_type == atoms.status && Window(m.data.l[0]) == answered_for;
+        })) {
+      std::fprintf(stderr, "xdnd_source: no status for the position (%d,%d)\n", x, y);
+      return 1;
+    }
+  }
+  if (target == None) {
+    std::fprintf(stderr, "xdnd_source: no drop target at the last point\n");
+    return 1;
+  }
+  send(d, target, atoms.drop, long(source), 0, CurrentTime, 0, 0);
+  bool finished = wait_for(d, atoms, uri_list, 10, [&](const XClientMessageEvent& m) {
+    return m.message_type == atoms.finished;
+  });
+  if (!finished) std::fprintf(stderr, "xdnd_source: the target never finished the drop\n");
+  XDestroyWindow(d, source);
+  XCloseDisplay(d);
+  return finished ? 0 : 1;
+}

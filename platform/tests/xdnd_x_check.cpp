@@ -1,0 +1,138 @@
+// Files dragged from another X program (a small XDND source, under Xvfb) onto a window with a
+// drop target on the SDL2 display: the target gets DragEnter where the drag comes in, DragOver
+// at the points the drag moves through, and Drop at the last one with the dragged files.
+// Arguments: the drag source program and a folder for the dragged files.
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "norv/run_program.h"
+#include "norv/screen_check.h"
+#include "win/gdi.h"
+#include "win/memory.h"
+#include "win/ole.h"
+#include "win/shellapi.h"
+#include "win/user.h"
+
+namespace {
+
+struct Call {
+  std::string kind;
+  LONG x = 0, y = 0;
+  std::vector<std::string> files;
+};
+
+std::vector<std::string> files_of(IDataObject* data) {
+  FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  std::vector<std::string> files;
+  if (data->GetData(&format, &medium) != S_OK) return files;
+  auto drop = static_cast<HDROP>(medium.hGlobal);
+  for (UINT i = 0, count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0); i < count; ++i) {
+    char name[MAX_PATH];
+    DragQueryFileA(drop, i, name, MAX_PATH);
+    files.emplace_back(name);
+  }
+  ReleaseStgMedium(&medium);
+  return files;
+}
+
+class Target final : public IDropTarget {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid != IID_IUnknown && riid != IID_IDropTarget) return E_NOINTERFACE;
+    *ppv = this;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }  // lives in main
+  HRESULT DragEnter(IDataObject*, DWORD, POINTL p, DWORD* effect) override {
+    calls.push_back({"enter", p.x, p.y, {}});
+    *effect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT DragOver(DWORD, POINTL p, DWORD* effect) override {
+    calls.push_back({"over", p.x, p.y, {}});
+    *effect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT DragLeave() override {
+    calls.push_back({"leave", 0, 0, {}});
+    return S_OK;
+  }
+  HRESULT Drop(IDataObject* data, DWORD, POINTL p, DWORD* effect) override {
+    calls.push_back({"drop", p.x, p.y, files_of(data)});
+    *effect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+  std::vector<Call> calls;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: xdnd_x_check SOURCE_PROGRAM FOLDER\n");
+    return 2;
+  }
+  std::filesystem::path folder = argv[2];
+  std::filesystem::create_directories(folder);
+  const std::vector<std::filesystem::path> files = {folder / "first picture.bmp", folder / "second.png"};
+  for (const auto& file : files) std::ofstream(file) << "x";
+
+  OleInitialize(nullptr);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "DropHere";
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, "DropHere", "", WS_POPUP, 100, 100, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  ShowWindow(window, SW_SHOW);
+  Target target;
+  if (RegisterDragDrop(window, &target) != S_OK) {
+    std::fprintf(stderr, "xdnd_x_check: RegisterDragDrop failed\n");
+    return 1;
+  }
+  norv::screen_check::pump_messages_for(500);
+
+  // The drag comes in from the left, crosses the window and is dropped inside it.
+  const std::vector<POINT> path = {{20, 150}, {150, 150}, {200, 180}, {250, 210}, {300, 240}};
+  std::vector<std::string> args = {argv[1]};
+  for (POINT p : path) args.push_back(std::to_string(p.x) + "," + std::to_string(p.y));
+  args.push_back("--");
+  for (const auto& file : files) args.push_back(file.string());
+  std::atomic<bool> done{false}, dragged{false};
+  std::thread source([&] {
+    dragged = norv::run_program(args);
+    done = true;
+  });
+  while (!done) norv::screen_check::pump_messages_for(50);
+  source.join();
+  norv::screen_check::pump_messages_for(300);
+  RevokeDragDrop(window);
+
+  bool ok = dragged.load();
+  if (!ok) std::fprintf(stderr, "xdnd_x_check: the drag source failed\n");
+  // A drop may be preceded by one more DragOver at the drop point; that is the same point again.
+  std::vector<Call> calls;
+  for (const Call& c : target.calls)
+    if (calls.empty() || c.kind != "over" || calls.back().kind != "over" || calls.back().x != c.x || calls.back().y != c.y)
+      calls.push_back(c);
+  for (const Call& c : calls) std::fprintf(stderr, "  %s (%ld,%ld) %zu files\n", c.kind.c_str(), long(c.x), long(c.y), c.files.size());
+  // Enter at the first point inside the window, over at every later one, the drop at the last.
+  const std::vector<std::pair<std::string, POINT>> expected = {
+      {"enter", {150, 150}}, {"over", {200, 180}}, {"over", {250, 210}}, {"over", {300, 240}}, {"drop", {300, 240}}};
+  bool order = calls.size() == expected.size();
+  for (std::size_t i = 0; order && i < calls.size(); ++i)
+    order = calls[i].kind == expected[i].first && calls[i].x == expected[i].second.x && calls[i].y == expected[i].second.y;
+  if (!order) std::fprintf(stderr, "xdnd_x_check: the target's calls are not enter, over at each point, drop\n");
+  bool named = !calls.empty() && calls.back().files.size() == 2 && calls.back().files[0].ends_with("first picture.bmp") &&
+               calls.back().files[1].ends_with("second.png");
+  if (!named) std::fprintf(stderr, "xdnd_x_check: the drop did not carry the dragged files\n");
+  return ok && order && named ? 0 : 1;
+}
