@@ -15,3 +15,8 @@ norv_add_resources(kernel_test_resources ${KERNEL_FIXTURES}/library.rc)
 add_dependencies(platform_resource_test kernel_test_resources)
 add_dependencies(platform_process_test kernel_test_child)
 add_dependencies(platform_shell_test kernel_test_child)
+
+# The message table FormatMessageA reads from the program.
+norv_add_resources(platform_message_table_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/kernel/messages.rc
+                   ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/kernel/messages.bin)
+target_link_libraries(platform_message_table_test PRIVATE norv_test_internals)

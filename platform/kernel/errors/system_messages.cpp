@@ -1,13 +1,21 @@
 // FormatMessageA over the system's texts of the Win32 error codes that the suite's programs
-// report. The texts are the system's own wording.
+// report (the system's own wording) and over the message tables of modules.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+
+#include "kernel/errors/message_table.h"
 
 #include "win/errors.h"
 #include "win/kernel.h"
 #include "win/memory.h"
 #include "win/message.h"
+#include "win/module.h"
+#include "win/resource.h"
 
 namespace {
 
@@ -46,36 +54,111 @@ constexpr SystemText kTexts[] = {
     {259, "No more data is available."},
 };
 
+// The text of `message_id` in the module's message table (the process's program when null).
+std::optional<std::string> module_text(LPCVOID source, DWORD message_id, DWORD* error) {
+  auto module = static_cast<HMODULE>(const_cast<void*>(source));
+  if (module == nullptr) module = GetModuleHandleA(nullptr);
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(norv::platform::kMessageTableType));
+  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  if (bytes == nullptr) {
+    *error = ERROR_RESOURCE_TYPE_NOT_FOUND;
+    return std::nullopt;
+  }
+  auto text = norv::platform::find_message_text(
+      std::span(static_cast<const std::uint8_t*>(bytes), SizeofResource(module, found)), message_id);
+  if (!text) *error = kMessageNotFound;
+  return text;
+}
+
+std::optional<std::string> system_text(DWORD message_id) {
+  for (const SystemText& entry : kTexts)
+    if (entry.code == message_id) return std::string(entry.text) + "\r\n";
+  return std::nullopt;
+}
+
+// The text with its escapes and inserts replaced: %n a line break, %0 the end without one, %%
+// and the like the character itself, %1..%99 the strings of an argument array (the only
+// argument form served). False when an insert has no argument to take.
+bool expand_inserts(std::string_view text, const DWORD_PTR* arguments, std::string* out) {
+  out->clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%' || i + 1 == text.size()) {
+      out->push_back(text[i]);
+      continue;
+    }
+    char next = text[++i];
+    if (next == '0') return true;
+    if (next == 'n') {
+      *out += "\r\n";
+    } else if (next == 'r') {
+      out->push_back('\r');
+    } else if (next == 't') {
+      out->push_back('\t');
+    } else if (next == 'b') {
+      out->push_back(' ');
+    } else if (next >= '1' && next <= '9') {
+      std::size_t number = std::size_t(next - '0');
+      if (i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') number = number * 10 + std::size_t(text[++i] - '0');
+      // Only the string form: "!s!" after the number, or nothing.
+      if (text.substr(i + 1).starts_with("!s!")) {
+        i += 3;
+      } else if (i + 1 < text.size() && text[i + 1] == '!') {
+        return false;
+      }
+      const char* argument = arguments ? reinterpret_cast<const char*>(arguments[number - 1]) : nullptr;
+      if (argument == nullptr) return false;
+      *out += argument;
+    } else {
+      out->push_back(next);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-DWORD FormatMessageA(DWORD flags, LPCVOID /*source*/, DWORD message_id, DWORD /*language_id*/, LPSTR buffer,
-                     DWORD size, void* /*arguments*/) {
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD message_id, DWORD /*language_id*/, LPSTR buffer,
+                     DWORD size, void* arguments) {
   const bool allocate = (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) != 0;
-  if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || buffer == nullptr) {
+  if ((flags & (FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_FROM_HMODULE)) == 0 || buffer == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  for (const SystemText& entry : kTexts) {
-    if (entry.code != message_id) continue;
-    const std::size_t length = entry.text.size() + 2;
-    // With FORMAT_MESSAGE_ALLOCATE_BUFFER, `buffer` receives a LocalAlloc block of at least
-    // `size` characters that the caller frees with LocalFree.
-    char* target = buffer;
-    if (allocate) {
-      target = static_cast<char*>(LocalAlloc(LMEM_FIXED, std::max<std::size_t>(length + 1, size)));
-      if (target == nullptr) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
-      }
-    } else if (length + 1 > size) {
-      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  DWORD error = kMessageNotFound;
+  std::optional<std::string> found;
+  if (flags & FORMAT_MESSAGE_FROM_HMODULE) found = module_text(source, message_id, &error);
+  if (!found && (flags & FORMAT_MESSAGE_FROM_SYSTEM)) {
+    found = system_text(message_id);
+    error = kMessageNotFound;
+  }
+  if (!found) {
+    SetLastError(error);
+    return 0;
+  }
+  std::string text = *found;
+  if (!(flags & FORMAT_MESSAGE_IGNORE_INSERTS)) {
+    const auto* argument_array = (flags & FORMAT_MESSAGE_ARGUMENT_ARRAY) ? static_cast<const DWORD_PTR*>(arguments) : nullptr;
+    if (!expand_inserts(*found, argument_array, &text)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
-    std::memcpy(target, entry.text.data(), entry.text.size());
-    std::memcpy(target + entry.text.size(), "\r\n", 3);
-    if (allocate) *reinterpret_cast<char**>(buffer) = target;
-    return static_cast<DWORD>(length);
   }
-  SetLastError(kMessageNotFound);
-  return 0;
+  const std::size_t length = text.size();
+  // With FORMAT_MESSAGE_ALLOCATE_BUFFER, `buffer` receives a LocalAlloc block of at least
+  // `size` characters that the caller frees with LocalFree.
+  char* target = buffer;
+  if (allocate) {
+    target = static_cast<char*>(LocalAlloc(LMEM_FIXED, std::max<std::size_t>(length + 1, size)));
+    if (target == nullptr) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return 0;
+    }
+  } else if (length + 1 > size) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(target, text.c_str(), length + 1);
+  if (allocate) *reinterpret_cast<char**>(buffer) = target;
+  return static_cast<DWORD>(length);
 }

@@ -2,6 +2,7 @@
 
 #include "audio/wav_reader.h"
 #include "ddraw/frame_convert.h"
+#include "kernel/errors/message_table.h"
 #include "kernel/resources/resource_bundle.h"
 #include "shell/link_format.h"
 #include "user/menu/menu_template.h"
@@ -30,6 +31,10 @@ void convert_frame_to_xrgb(const std::uint8_t* pixels, std::size_t pitch, std::u
 }
 
 bool read_shell_link(std::span<const std::uint8_t> bytes) { return platform::parse_shell_link(bytes).has_value(); }
+
+std::optional<std::string> read_message_text(std::span<const std::uint8_t> table, DWORD message_id) {
+  return platform::find_message_text(table, message_id);
+}
 
 bool read_menu_template(std::span<const std::uint8_t> bytes) {
   HMENU menu = platform::user::menus::menu_from_template(bytes);

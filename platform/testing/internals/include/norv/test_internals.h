@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "win/mmsystem.h"
 
@@ -34,6 +35,9 @@ void convert_frame_to_xrgb(const std::uint8_t* pixels, std::size_t pitch, std::u
 
 // The shell-link reader: false when the bytes are refused.
 bool read_shell_link(std::span<const std::uint8_t> bytes);
+
+// The message-table reader: the text of `message_id`, or nullopt.
+std::optional<std::string> read_message_text(std::span<const std::uint8_t> table, DWORD message_id);
 
 // The menu template reader: false when the bytes make no menu (the menu made is destroyed).
 bool read_menu_template(std::span<const std::uint8_t> bytes);
