@@ -44,7 +44,8 @@ class PictureReductionTest : public testing::Test {
     auto entry = reinterpret_cast<RegisterServer>(GetProcAddress(library, "DllRegisterServer"));
     ASSERT_NE(entry, nullptr);
     ASSERT_EQ(entry(), S_OK);
-    FreeLibrary(library);
+    // The library stays loaded: it is created next, and a library unloaded and loaded again within
+    // one process leaves its thread-local storage behind for the leak checker.
     ASSERT_EQ(CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertManager,
                                reinterpret_cast<void**>(&manager_)),
               S_OK);

@@ -21,7 +21,8 @@ inline void RegisterPictureLibrary() {
   using RegisterServer = HRESULT (*)();
   if (auto entry = reinterpret_cast<RegisterServer>(GetProcAddress(library, "DllRegisterServer")); entry != nullptr)
     entry();
-  FreeLibrary(library);
+  // The library stays loaded: the tool creates its objects next, and a library unloaded and
+  // loaded again within one process leaves its thread-local storage behind for the leak checker.
 }
 
 }  // namespace toolkit

@@ -56,9 +56,11 @@ HRESULT create(const CLSID& clsid, const IID& iid, const char* library_name, voi
   if (library == nullptr) return hr;
   auto entry = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(library, "DllRegisterServer"));
   const HRESULT registered = entry != nullptr ? entry() : E_FAIL;
+  // The library stays loaded until the object holds it, so that it is not unloaded and loaded
+  // again (with its thread-local storage) between the two steps.
+  hr = FAILED(registered) ? registered : CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object);
   FreeLibrary(library);
-  if (FAILED(registered)) return registered;
-  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object);
+  return hr;
 }
 
 bool parse_side(const char* text, LONG* side) {

@@ -16,7 +16,8 @@ inline void RegisterPictureLibrary() {
   auto entry = reinterpret_cast<RegisterServer>(GetProcAddress(library, "DllRegisterServer"));
   ASSERT_NE(entry, nullptr);
   ASSERT_EQ(entry(), S_OK);
-  FreeLibrary(library);
+  // The library stays loaded: the engine creates it next, and a library unloaded and loaded again
+  // within one process leaves its thread-local storage behind for the leak checker.
 }
 
 }  // namespace vireo::test
