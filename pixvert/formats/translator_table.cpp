@@ -9,6 +9,7 @@
 #include "pixvert/formats/eim/eim_format.h"
 #include "pixvert/formats/softimage/softimage_format.h"
 #include "pixvert/formats/wpg/wpg_format.h"
+#include "pixvert/formats/pict/pict_format.h"
 #include "pixvert/formats/png/png_format.h"
 #include "pixvert/formats/psd/psd_format.h"
 #include "pixvert/formats/sgi/sgi_format.h"
@@ -34,6 +35,7 @@ std::span<const TranslatorRow> translator_table() {
       softimage_translator_row(),
       wpg_translator_row(),
       psd_translator_row(),
+      pict_translator_row(),
   };
   return rows;
 }

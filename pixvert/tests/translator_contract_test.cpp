@@ -55,6 +55,7 @@ constexpr Expectations kExpectations[] = {
     {"SoftImage", E_ABORT, false},
     {"WPG", E_ABORT, false},
     {"PSD", E_ABORT, false},
+    {"PCT", E_FAIL, false},  // a stopped save fails like any other
 };
 
 constexpr double kLossyMean = 6.0;
