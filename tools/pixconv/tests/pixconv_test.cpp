@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +20,11 @@ namespace t = pixvert::test;
 class PixconvTest : public testing::Test {
  protected:
   void SetUp() override {
+    // The sanitizer runtime mistakes some dynamic thread-local blocks for an old C library's
+    // layout, at addresses that vary from run to run, and its leak check then crashes at exit.
+    // The pixconv runs keep their leak check without following dynamic thread-local storage.
+    if (const char* options = std::getenv("ASAN_OPTIONS"); options == nullptr || !std::strstr(options, "intercept_tls_get_addr"))
+      setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":intercept_tls_get_addr=0").c_str(), 1);
     for (const char* tool : {"cjpeg", "djpeg"})
       if (!norv::test::have_tool(tool)) GTEST_SKIP() << tool << " is needed";
     folder_ = norv::test::fresh_dir("pixconv").string();
@@ -99,15 +106,33 @@ TEST_F(PixconvTest, JpegAndPngBothWays) {
   EXPECT_TRUE(t::rasters_match(t::pattern_raster(20, 10, 4), *copy));
 }
 
-// Every pair of the four main formats, both ways: a small picture made by outside tools in
-// each format, converted by pixconv into each format and decoded by outside tools again. The
-// lossless formats must hold exactly the pixels the input decodes to; a JPEG output must decode
-// as cjpeg's file of those pixels at the same quality does.
+// Every pair of the four main formats and the older raster formats, both ways: a small
+// picture made by outside tools in each format, converted by pixconv into each format and
+// decoded by outside tools again. The lossless formats must hold exactly the pixels the input
+// decodes to; a JPEG output must decode as cjpeg's file of those pixels at the same quality does.
 struct FormatFixture {
   const char* extension;
   bool lossy;
+  // How an outside tool writes the format from "input.ppm" (the file name last, or standard
+  // output when `toStdout`), and how one decodes it to PPM on standard output (ImageMagick
+  // when empty).
+  std::vector<std::string> make;
+  bool toStdout;
+  std::vector<std::string> decoder;
 };
-constexpr FormatFixture kFormats[] = {{"jpg", true}, {"png", false}, {"bmp", false}, {"tif", false}};
+const FormatFixture kFormats[] = {
+    {"jpg", true, {}, false, {}},
+    // Plain 40-byte-header BMP and uncompressed TIFF: the forms every reader takes.
+    {"png", false, {"convert", "@input.ppm", "PNG24:@"}, false, {}},
+    {"bmp", false, {"convert", "@input.ppm", "BMP3:@"}, false, {}},
+    {"tif", false, {"convert", "@input.ppm", "-compress", "None", "TIFF:@"}, false, {}},
+    {"pcx", false, {"ppmtopcx", "-24bit", "@input.ppm"}, true, {"pcxtoppm"}},
+    {"ras", false, {"pnmtorast", "-rle", "@input.ppm"}, true, {"rasttopnm"}},
+    {"sgi", false, {"pnmtosgi", "-rle", "@input.ppm"}, true, {"sgitopnm"}},
+    {"tga", false, {"pamtotga", "-rgb", "@input.ppm"}, true, {"tgatoppm"}},
+    {"iff", false, {"ppmtoilbm", "-24force", "-compress", "@input.ppm"}, true, {"ilbmtoppm"}},
+    {"pct", false, {"convert", "@input.ppm", "PICT:@"}, false, {}},
+};
 void PrintTo(const FormatFixture& format, std::ostream* out) { *out << format.extension; }
 
 class PixconvPairsTest : public PixconvTest, public testing::WithParamInterface<FormatFixture> {
@@ -117,7 +142,8 @@ class PixconvPairsTest : public PixconvTest, public testing::WithParamInterface<
   void SetUp() override {
     PixconvTest::SetUp();
     if (IsSkipped()) return;
-    if (!norv::test::have_tool("convert")) GTEST_SKIP() << "ImageMagick is needed";
+    for (const char* tool : {"convert", "ppmtopcx", "pnmtorast", "pnmtosgi", "pamtotga", "ppmtoilbm"})
+      if (!norv::test::have_tool(tool)) GTEST_SKIP() << tool << " (ImageMagick, netpbm) is needed";
   }
 
   // The input file in `format`, and the pixels that outside tools decode from it.
@@ -130,17 +156,25 @@ class PixconvPairsTest : public PixconvTest, public testing::WithParamInterface<
     }
     *pixels = t::pattern_raster(kWidth, kHeight, 3);
     t::write_netpbm(path("input.ppm"), *pixels);
-    // Plain 40-byte-header BMP and uncompressed TIFF: the forms every reader takes.
-    const std::string target = std::string(format.extension) == "bmp"   ? "BMP3:" + file
-                               : std::string(format.extension) == "tif" ? "TIFF:" + file
-                                                                         : "PNG24:" + file;
-    EXPECT_EQ(norv::test::run_tool({"convert", path("input.ppm"), "-compress", "None", target}), 0);
+    std::vector<std::string> argv;
+    for (const std::string& a : format.make)
+      argv.push_back(a == "@input.ppm" ? path("input.ppm") : a.ends_with(":@") ? a.substr(0, a.size() - 1) + file : a);
+    std::string output;
+    EXPECT_EQ(norv::test::run_tool(argv, format.toStdout ? &output : nullptr), 0) << argv[0];
+    if (format.toStdout) t::write_bytes(file, output);
     return file;
   }
 
   // What a decoder outside the library reads from `file`.
-  std::optional<t::Raster> decode(const std::string& file, bool lossy) {
-    if (lossy) return djpeg(file);
+  std::optional<t::Raster> decode(const std::string& file, const FormatFixture& format) {
+    if (format.lossy) return djpeg(file);
+    if (!format.decoder.empty()) {
+      std::string ppm;
+      if (norv::test::run_tool({format.decoder[0], file}, &ppm) != 0) return std::nullopt;
+      t::write_bytes(file + ".pnm", ppm);
+      if (norv::test::run_tool({"convert", file + ".pnm", "-depth", "8", "PPM:" + file + ".ppm"}) != 0) return std::nullopt;
+      return t::read_netpbm(file + ".ppm");
+    }
     if (norv::test::run_tool({"convert", file, "-depth", "8", "PPM:" + file + ".ppm"}) != 0) return std::nullopt;
     return t::read_netpbm(file + ".ppm");
   }
@@ -163,13 +197,13 @@ TEST_P(PixconvPairsTest, ConvertsIntoEachFormat) {
     std::vector<std::string> arguments{input, output};
     if (to.lossy) arguments.push_back("quality=90");
     ASSERT_EQ(pixconv(arguments), 0);
-    const std::optional<t::Raster> decoded = decode(output, to.lossy);
+    const std::optional<t::Raster> decoded = decode(output, to);
     ASSERT_TRUE(decoded.has_value());
     EXPECT_TRUE(t::rasters_match(to.lossy ? *expectedJpeg : pixels, *decoded));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FourFormats, PixconvPairsTest, testing::ValuesIn(kFormats),
+INSTANTIATE_TEST_SUITE_P(AllFormats, PixconvPairsTest, testing::ValuesIn(kFormats),
                          [](const testing::TestParamInfo<FormatFixture>& param) {
                            return std::string("From") + param.param.extension;
                          });
