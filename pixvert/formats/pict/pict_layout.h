@@ -70,7 +70,8 @@ struct PictPixMap {
 
   bool is_pixmap() const { return (rowBytes & kPictIsPixMap) != 0; }
   std::size_t row_bytes() const { return rowBytes & kPictRowBytesMask; }
-  int depth() const { return componentCount * componentSize; }
+  // Bits a pixel carries; 0 for counts and sizes no pixel map has.
+  int depth() const { return componentCount <= 4 && componentSize <= 32 ? componentCount * componentSize : 0; }
 };
 
 // Reads the record from its row-bytes field on (the base address only when `withBase`).

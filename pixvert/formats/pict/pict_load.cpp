@@ -12,6 +12,12 @@
 #include "pixvert/formats/pict/pict_format.h"
 
 namespace pixvert {
+namespace {
+
+// Two code bytes stand for at most 128 bytes of a row.
+constexpr std::uint64_t kBestPackBitsRatio = 64;
+
+}  // namespace
 
 HRESULT PictFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2** result,
                              IFotrixProgress* progress, BITMAPINFOHEADER* targetInfo, void* targetBits,
@@ -30,6 +36,9 @@ HRESULT PictFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2
   if (produced == 0) return E_UNEXPECTED;
   const LONG width = frame.width(), rows = frame.height();
   if (!picture_size_acceptable(name, width, rows, produced)) return E_FAIL;
+  // A few hundred bytes of file do not make a picture of hundreds of megabytes.
+  const std::uint64_t pictureBytes = std::uint64_t{GetImageBytesForFormat(produced, width)} * static_cast<std::uint64_t>(rows);
+  if (!declared_size_plausible(name, pictureBytes, file.size(), kBestPackBitsRatio)) return E_FAIL;
 
   ProgressInfo record{0, rows, 1, pixelFormat == produced ? 1 : 2};
   if (progress != nullptr) progress->SetProgressState(record.passCount);
@@ -45,6 +54,7 @@ HRESULT PictFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2
   canvas.bits = static_cast<BYTE*>(bitmap->bits);
   canvas.pitch = GetImageBytesForFormat(produced, width);
   canvas.palette = reinterpret_cast<RGBQUAD*>(bitmap->header + 1);
+  canvas.paletteEntries = (GetInfoSizeForBitmap(produced) - sizeof(BITMAPINFOHEADER)) / sizeof(RGBQUAD);
   canvas.frame = frame;
   canvas.depth = depth;
   // Parts of the frame that no band covers stay black, also in a caller's buffer.

@@ -120,8 +120,8 @@ bool Walker::colour_table(bool keep) {
   const std::optional<std::span<const std::uint8_t>> table = cursor_.take(std::uint64_t{entries} * 8);
   if (!table) return false;
   if (keep) {
-    std::fill_n(canvas_->palette, 256, RGBQUAD{255, 255, 255, 255});
-    for (std::size_t k = 0; k < std::min<std::size_t>(entries, 256); ++k) {
+    std::fill_n(canvas_->palette, canvas_->paletteEntries, RGBQUAD{255, 255, 255, 255});
+    for (std::size_t k = 0; k < std::min(entries, canvas_->paletteEntries); ++k) {
       const std::uint8_t* e = table->data() + 8 * k;  // value, red, green, blue; high bytes taken
       canvas_->palette[k] = RGBQUAD{e[6], e[4], e[2], 255};
     }

@@ -14,12 +14,13 @@
 namespace pixvert {
 
 // Where a read walk draws: the picture's rows (the bottom row first, `pitch` apart), its
-// palette of 256 entries, its frame and depth, and a hook after each row that answers false to
+// palette, its frame and depth, and a hook after each row that answers false to
 // stop.
 struct PictCanvas {
   BYTE* bits = nullptr;
   std::size_t pitch = 0;
   RGBQUAD* palette = nullptr;
+  std::size_t paletteEntries = 0;  // as many as the picture's format holds
   PictRect frame;
   int depth = 0;
   std::function<bool()> rowDone;

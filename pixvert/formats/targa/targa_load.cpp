@@ -173,8 +173,9 @@ HRESULT TargaFormat::load(const char* name, const TargaHeader& header, DWORD pix
       return refuse(E_FAIL, name, "the Targa file is cut short");
   }
   const std::array<RGBQUAD, 256> palette = file_palette(header, map);
-  if (produced == PF_PAL8 || produced == PF_PAL4)
-    std::copy(palette.begin(), palette.end(), reinterpret_cast<RGBQUAD*>(bitmap->header + 1));
+  // As many entries as the picture's format holds: 16 for the 4-bit palette.
+  const std::size_t entries = (GetInfoSizeForBitmap(produced) - sizeof(BITMAPINFOHEADER)) / sizeof(RGBQUAD);
+  std::copy_n(palette.begin(), std::min(entries, palette.size()), reinterpret_cast<RGBQUAD*>(bitmap->header + 1));
 
   const std::size_t pitch = GetImageBytesForFormat(produced, static_cast<LONG>(width));
   auto* bits = static_cast<BYTE*>(bitmap->bits);
