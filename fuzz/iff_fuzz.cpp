@@ -1,30 +1,11 @@
-// The interleaved-bitmap translator over arbitrary bytes: probe, file information and loads as palette, 24-bit and
-// 32-bit pictures, all through a memory stream.
+// The interleaved-bitmap translator over arbitrary bytes: probe, file information, loads in the file's own
+// format and in 24-bit, and a save of what loaded, all through memory streams.
 #include <cstddef>
 #include <cstdint>
 
-#include "pixvert/core/image/pix_image.h"
-#include "pixvert/core/streams/memory_stream.h"
 #include "pixvert/formats/iff/iff_format.h"
 #include "translator_round_trip.h"
 
-using pixvert::ComPtr;
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  auto stream = fuzz::make<IPixvertMemoryStream>(pixvert::MemoryStream::CreateObject, IID_IPixvertMemoryStream);
-  auto format = fuzz::make<IPixvertFormat4>(pixvert::IffFormat::CreateObject, IID_IPixvertFormat4);
-  if (!stream || !format) return 0;
-  stream->SetBuffer(const_cast<std::uint8_t*>(data), static_cast<DWORD>(size), static_cast<DWORD>(size));
-  format->SetStream(stream.get());
-  const char* name = "fuzz.iff";
-  format->Open(name);
-  BITMAPINFOHEADER header{};
-  DWORD pixelFormat = 0;
-  format->GetInfo(name, &header, &pixelFormat);
-  for (DWORD requested : {pixvert::PF_PAL8, pixvert::PF_RGB24, pixvert::PF_RGBA32}) {
-    ComPtr<IPixvertImage2> image;
-    format->Load4(name, requested, image.put(), nullptr);
-  }
-  return 0;
+  return fuzz::translator_round_trip(data, size, pixvert::IffFormat::CreateObject, "iff");
 }

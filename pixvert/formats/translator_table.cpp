@@ -2,20 +2,20 @@
 // Each translator lives in formats/<format>/ and adds one line here.
 #include "pixvert/core/format_base/translator_table.h"
 #include "pixvert/formats/bmp/bmp_format.h"
+#include "pixvert/formats/eim/eim_format.h"
 #include "pixvert/formats/iff/iff_format.h"
 #include "pixvert/formats/jpeg/jpeg_format.h"
 #include "pixvert/formats/pcx/pcx_format.h"
-#include "pixvert/formats/pictor/pictor_format.h"
-#include "pixvert/formats/eim/eim_format.h"
-#include "pixvert/formats/softimage/softimage_format.h"
-#include "pixvert/formats/wpg/wpg_format.h"
 #include "pixvert/formats/pict/pict_format.h"
+#include "pixvert/formats/pictor/pictor_format.h"
 #include "pixvert/formats/png/png_format.h"
 #include "pixvert/formats/psd/psd_format.h"
 #include "pixvert/formats/sgi/sgi_format.h"
+#include "pixvert/formats/softimage/softimage_format.h"
 #include "pixvert/formats/sunras/sunras_format.h"
 #include "pixvert/formats/targa/targa_format.h"
 #include "pixvert/formats/tiff/tiff_format.h"
+#include "pixvert/formats/wpg/wpg_format.h"
 
 namespace pixvert {
 

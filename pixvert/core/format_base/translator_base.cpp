@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "pixvert/core/format_base/translator_checks.h"
 #include "pixvert/core/streams/stream_closer.h"
 
 
@@ -71,6 +73,25 @@ bool TranslatorBase::read_file_head(const char* name, std::span<std::uint8_t> he
   StreamCloser closer{stream_};
   DWORD count = static_cast<DWORD>(head.size());
   return SUCCEEDED(stream_->Read(head.data(), &count)) && count == head.size();
+}
+
+HRESULT TranslatorBase::read_whole_file(const char* name, std::vector<std::uint8_t>& file) {
+  if (stream_ == nullptr) return E_FAIL;
+  if (FAILED(stream_->Open(name, kAccessRead)) || stream_->IsClosed() != S_OK) return E_FAIL;
+  StreamCloser closer{stream_};
+  LONG size = 0;
+  if (FAILED(stream_->GetSize(&size)) || size < 0) return E_FAIL;
+  if (static_cast<std::uint64_t>(size) > kLargestPictureBytes)
+    return refuse(E_FAIL, name, "the file of %ld bytes is too large to read", static_cast<long>(size));
+  try {
+    file.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  ExactReader reader(stream_);
+  if (FAILED(stream_->Seek(0, kSeekFromStart)) || FAILED(reader.read(file.data(), static_cast<DWORD>(file.size()))))
+    return E_FAIL;
+  return S_OK;
 }
 
 HRESULT TranslatorBase::hand_out_loaded(ComPtr<IPixvertImage>& picture, LONG fileSize, IPixvertImage** out) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "pixvert/core/com_support.h"
 #include "pixvert/core/format_base/format_base.h"
@@ -61,6 +62,9 @@ class TranslatorBase : public FormatBase, public IPixvertFormatInfo {
   // Reads the first head.size() bytes of a file through the translator's stream and closes it
   // again; false when the file cannot be opened or is shorter. Probes decide from these alone.
   bool read_file_head(const char* name, std::span<std::uint8_t> head);
+  // Reads a whole file through the translator's stream into `file` and closes it again; E_FAIL
+  // when it cannot be read or is larger than any picture (the refusal logged), E_OUTOFMEMORY.
+  HRESULT read_whole_file(const char* name, std::vector<std::uint8_t>& file);
   // Hands a loaded picture to the caller, marked with this translator as its source and with
   // the size of the file it came from.
   HRESULT hand_out_loaded(ComPtr<IPixvertImage>& picture, LONG fileSize, IPixvertImage** out);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "pixvert/core/format_base/translator_checks.h"
-#include "pixvert/core/streams/stream_closer.h"
 
 namespace pixvert {
 namespace {
@@ -55,26 +54,6 @@ HRESULT IffFormat::Open(const char* name) {
   return probe(fileName_) ? S_OK : S_FALSE;
 }
 
-HRESULT IffFormat::read_whole(const char* name, std::vector<std::uint8_t>& file) {
-  StreamCloser closer{stream_};
-  const HRESULT opened = stream_->Open(name, kAccessRead);
-  if (FAILED(opened)) return E_FAIL;
-  if (stream_->IsClosed() != S_OK) return E_FAIL;
-  LONG size = 0;
-  if (FAILED(stream_->GetSize(&size)) || size < static_cast<LONG>(kIffFormHeadSize)) return E_FAIL;
-  if (static_cast<std::uint64_t>(size) > kLargestPictureBytes)
-    return refuse(E_FAIL, name, "the file of %ld bytes is too large to read", static_cast<long>(size));
-  try {
-    file.resize(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  ExactReader reader(stream_);
-  if (FAILED(stream_->Seek(0, kSeekFromStart)) || FAILED(reader.read(file.data(), static_cast<DWORD>(file.size()))))
-    return E_FAIL;
-  return S_OK;
-}
-
 HRESULT IffFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) {
   if (header != nullptr) *header = BITMAPINFOHEADER{};
   if (pixelFormat != nullptr) *pixelFormat = 0;
@@ -82,7 +61,7 @@ HRESULT IffFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pi
   if (stream_ == nullptr) return E_UNEXPECTED;
   if (!probe(fileName_)) return E_FAIL;
   std::vector<std::uint8_t> file;
-  if (FAILED(read_whole(fileName_, file))) return E_FAIL;
+  if (read_whole_file(fileName_, file) != S_OK || file.size() < kIffFormHeadSize) return E_FAIL;
   IffChunkWalker walker(file);
   std::optional<IffBitmapHeader> found;
   while (const std::optional<IffChunk> chunk = walker.next()) {

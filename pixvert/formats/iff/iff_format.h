@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "pixvert/core/format_base/translator_base.h"
 #include "pixvert/core/format_base/translator_table.h"
@@ -42,8 +41,6 @@ class IffFormat final : public TranslatorBase {
 
  private:
   bool probe(const char* name);
-  // The whole file through the stream; E_FAIL when it cannot be read or is too large.
-  HRESULT read_whole(const char* name, std::vector<std::uint8_t>& file);
   HRESULT save(IPixvertImage2* image, IFotrixProgress* progress);
 
   IffBitmapHeader header_{};

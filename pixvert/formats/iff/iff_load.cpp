@@ -66,8 +66,9 @@ HRESULT IffFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2*
   if (!probe(name)) return refuse(E_FAIL, name, "not an interleaved bitmap");
   ProgressScope scope(progress);
   std::vector<std::uint8_t> file;
-  HRESULT hr = read_whole(name, file);
+  HRESULT hr = read_whole_file(name, file);
   if (FAILED(hr)) return hr;
+  if (file.size() < kIffFormHeadSize) return E_FAIL;
 
   std::optional<IffBitmapHeader> header;
   std::span<const std::uint8_t> map, body;

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "pixvert/core/format_base/translator_checks.h"
-#include "pixvert/core/streams/stream_closer.h"
 
 namespace pixvert {
 namespace {
@@ -72,22 +71,7 @@ HRESULT PictFormat::scan(const char* name, std::vector<std::uint8_t>& file, Pict
   if (!head) return refuse(E_FAIL, name, "not a version-2 picture file");
   frame = *head;
   if (frame.width() <= 0 || frame.height() <= 0) return refuse(E_FAIL, name, "the picture frame is empty");
-  {
-    StreamCloser closer{stream_};
-    if (FAILED(stream_->Open(name, kAccessRead)) || stream_->IsClosed() != S_OK) return E_FAIL;
-    LONG size = 0;
-    if (FAILED(stream_->GetSize(&size)) || size < static_cast<LONG>(kPictHeadSize)) return E_FAIL;
-    if (static_cast<std::uint64_t>(size) > kLargestPictureBytes)
-      return refuse(E_FAIL, name, "the file of %ld bytes is too large to read", static_cast<long>(size));
-    try {
-      file.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
-    ExactReader reader(stream_);
-    if (FAILED(stream_->Seek(0, kSeekFromStart)) || FAILED(reader.read(file.data(), static_cast<DWORD>(file.size()))))
-      return E_FAIL;
-  }
+  if (read_whole_file(name, file) != S_OK || file.size() < kPictHeadSize) return E_FAIL;
   const HRESULT hr = pict_scan(file, kPictHeadSize, frame, found);
   if (hr == S_OK) return S_OK;
   if (hr == E_NOTIMPL) return refuse(E_FAIL, name, "the picture holds movie data");
