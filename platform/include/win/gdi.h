@@ -417,3 +417,4 @@ UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY* out);
 #include "win/gdi_print.h"
 #include "win/gdi_window.h"
 #include "win/gdi_text.h"
+#include "win/gdi_metafile.h"
