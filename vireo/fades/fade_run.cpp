@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "base/diagnostics.h"
@@ -13,7 +12,9 @@
 #include "fades/fade_context.h"
 #include "fades/fade_kernel.h"
 #include "fades/fades.h"
+#include "win/thread.h"
 #include "win/timing.h"
+#include "win/wait.h"
 
 namespace vireo {
 namespace {
@@ -117,37 +118,58 @@ struct FadeTablesResult {
   std::vector<std::uint16_t> scrambled;
 };
 
-void FadeLutsThread(const FadeBoxInfo& box, std::uint32_t colour, const std::atomic<std::uint32_t>* abortFlag,
-                    FadeTablesResult& out, std::atomic<bool>& ok, std::atomic<bool>& busy) {
+// What the table-building thread is given and where it leaves its results.
+struct FadeLutsJob {
+  const FadeBoxInfo* box = nullptr;
+  std::uint32_t colour = 0;
+  const std::atomic<std::uint32_t>* abortFlag = nullptr;
+  FadeTablesResult* out = nullptr;
+  std::atomic<bool> ok{true};
+  std::atomic<bool> busy{true};
+};
+
+unsigned FadeLutsThread(void* parameter) {
+  FadeLutsJob& job = *static_cast<FadeLutsJob*>(parameter);
+  const FadeBoxInfo& box = *job.box;
+  FadeTablesResult& out = *job.out;
   out.xy = GetRandomXYLut(box.width, box.height, box.depth);
   out.passes = GetRandomPassesLut(box.width, kFadePixelsPerPass);
-  if (!out.xy || !out.passes) ok = false;
-  if (ok && box.first) {
-    out.fade = GetFadeLut(box.depth, colour);
+  if (!out.xy || !out.passes) job.ok = false;
+  if (job.ok && box.first) {
+    out.fade = GetFadeLut(box.depth, job.colour);
     if (box.depth == 8) ConversionLut();
-    if (!out.fade || !CreateScrambledSrcData(box, *out.xy, *out.passes, out.scrambled, abortFlag)) ok = false;
+    if (!out.fade || !CreateScrambledSrcData(box, *out.xy, *out.passes, out.scrambled, job.abortFlag)) job.ok = false;
   }
-  busy = false;
+  job.busy = false;
+  return 0;
 }
 
 // Builds the tables on their own thread while this one keeps to the field rhythm. True when
-// they are ready or when the fade was aborted meanwhile.
+// they are ready or when the fade was aborted meanwhile. The builder is one of the layer's
+// threads, so that the clock counts it as running: on the virtual clock time then stands still
+// while it works, and the set-up takes the same time on every run.
 bool BuildFadeLuts(const FadeBoxInfo& box, std::uint32_t colour, FadeTablesResult& out) {
-  std::atomic<bool> ok{true}, busy{true};
-  const FadeContext& context = GetFadeContext();
-  std::thread builder;
-  try {
-    builder = std::thread(FadeLutsThread, std::cref(box), colour, context.abortFlag, std::ref(out), std::ref(ok),
-                          std::ref(busy));
-  } catch (const std::system_error&) {
+  FadeLutsJob job;
+  job.box = &box;
+  job.colour = colour;
+  job.abortFlag = GetFadeContext().abortFlag;
+  job.out = &out;
+  const auto builder = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, FadeLutsThread, &job, 0, nullptr));
+  if (!builder) {
     Trace("beginthread FadeLutsThread failed\n");
     return false;
   }
-  while (busy && !FadeAborted()) FadeStepWait();
-  // An abort stops the builder at its next check; nothing it made outlives the join.
-  while (busy) Sleep(100);
-  builder.join();
-  return FadeAborted() || ok;
+  // At least one wait, whether or not the builder beat this thread to its first look, so that
+  // the set-up does not depend on which thread ran first.
+  while (!FadeAborted()) {
+    FadeStepWait();
+    if (!job.busy) break;
+  }
+  // An abort stops the builder at its next check; nothing it made outlives the wait.
+  while (job.busy) Sleep(100);
+  WaitForSingleObject(builder, INFINITE);
+  CloseHandle(builder);
+  return FadeAborted() || job.ok;
 }
 
 int RunFade(FadeSurfaces surfaces, std::uint32_t colour, bool fromColour, RECT box, std::uint32_t alphaLevels,

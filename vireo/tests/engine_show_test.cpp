@@ -23,6 +23,7 @@
 #include "support/picture_library.h"
 #include "vireo/vireo_codes.h"
 #include "win/file.h"
+#include "win/timing.h"
 
 namespace vireo {
 namespace {
@@ -147,7 +148,11 @@ TEST(EngineShowTest, AShowPlaysToTheCapturedScreenAndTheSoundFile) {
     ASSERT_EQ(engine->cmdEffectsCutToGraphic(first), S_OK);
     ASSERT_EQ(engine->cmdAudioPlayOverlay(tone.c_str(), 1.0, 0.5, 0.0), S_OK);
     ASSERT_EQ(engine->cmdEffectsPlay(effect, second, 1), S_OK);
+    // A fade's set-up takes about a field on the virtual clock; the pauses keep the steps apart
+    // in the captured frames.
+    Sleep(100);
     ASSERT_EQ(engine->cmdEffectsCrossFade(first, 0.3), S_OK);
+    Sleep(100);
     ASSERT_EQ(engine->cmdEffectsFadeToColor(0, 200, 0, 0.3), S_OK);
     const HRESULT waited = engine->cmdTimerWait(3.0);
     EXPECT_TRUE(waited == S_OK || waited == VIREO_W_WAIT_TIME_PASSED) << std::hex << waited;

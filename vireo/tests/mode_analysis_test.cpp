@@ -116,24 +116,6 @@ TEST_F(ModeAnalysisTest, OldDirectDrawWithoutHardwareBlitsIsRefusedAtVersionOne)
   EXPECT_EQ(FailureSummary(records), "Error: No display modes were analyzed!\n");
 }
 
-// The fade set-up time includes building tables on a real thread, so it alone may differ.
-std::string WithoutSetupTimes(const std::string& report) {
-  std::string kept;
-  std::size_t start = 0;
-  while (start < report.size()) {
-    std::size_t end = report.find('\n', start);
-    end = end == std::string::npos ? report.size() : end + 1;
-    const std::string line = report.substr(start, end - start);
-    if (line.find("_Setup_Duration_") == std::string::npos) kept += line;
-    start = end;
-  }
-  return kept;
-}
-
-void ClearSetupTimes(ModeRecords& records) {
-  for (ModeResult& record : records) record.crossFadeSetup = record.colorFadeSetup = 0;
-}
-
 TEST_F(ModeAnalysisTest, FullAnalysisIsQuickAndRepeatable) {
   const std::vector<EnumeratedMode> profile{{8, 60}, {8, 75}, {16, 0}, {16, 60}, {16, 85}};
   const auto start = std::chrono::steady_clock::now();
@@ -144,10 +126,11 @@ TEST_F(ModeAnalysisTest, FullAnalysisIsQuickAndRepeatable) {
   // A guard that the analysis waits on the virtual clock and never for real fields (five modes
   // measured in real time take far longer), not a measurement: a busy machine may be slow.
   EXPECT_LT(std::chrono::duration<double>(elapsed).count(), 10.0);
-  EXPECT_EQ(WithoutSetupTimes(first), WithoutSetupTimes(second));
+  EXPECT_EQ(first, second);
+  // Building a fade's tables stands the virtual clock still: the set-up is one 3 ms sleep and
+  // the wait for the next field, however long the build takes in real time.
+  EXPECT_NE(first.find("Cross_Fade_Setup_Duration_16 = 0.017001 sec"), std::string::npos);
   EXPECT_NE(first.find("MODE_RESULT = OK       ;640x480x16 @ 60=60.000Hz"), std::string::npos);
-  ClearSetupTimes(a);
-  ClearSetupTimes(b);
   EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
   EXPECT_TRUE(IsPresent(a[0]));
   EXPECT_TRUE(IsPresent(a[2]));
