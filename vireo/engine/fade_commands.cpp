@@ -50,7 +50,9 @@ HRESULT RunColourFade(VireoState& state, IDirectDrawSurface* picture, std::uint3
   const FadeFXInfo info = Estimate(state, duration, false);
   int done;
   if (state.currentMode->depth == 8) done = FullScreen256ColorFade(picture, colour, fromColour, info.alphaLevels);
-  else done = ColorFade(picture, colour, fromColour, kScreen, kOrigin, info.alphaLevels, info.cpuPercent, nullptr);
+  else
+    done = ColorFade(picture, colour, fromColour, kScreen, kOrigin, info.alphaLevels, info.cpuPercent, nullptr,
+                     info.requestedDuration);
   return done ? S_OK : VIREO_E_FADE_FAILED;
 }
 
@@ -78,7 +80,7 @@ HRESULT CrossFade(int gfxIDsrcB, double duration) {
   if (FAILED(copy.result())) return Report(copy.result(), kModule, __LINE__);
   const FadeFXInfo info = Estimate(*state, duration, true);
   const int done = vireo::CrossFade(copy.get(), state->graphics[std::size_t(index)], kScreen, kOrigin, kOrigin,
-                                    info.alphaLevels, info.cpuPercent, nullptr);
+                                    info.alphaLevels, info.cpuPercent, nullptr, info.requestedDuration);
   return Report(done ? S_OK : VIREO_E_FADE_FAILED, kModule, __LINE__);
 }
 

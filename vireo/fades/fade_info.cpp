@@ -48,6 +48,9 @@ FadeFXInfo ComputeFadeFXinfo(double duration, bool crossFade, const ModeResult& 
     info.cpuPercent = std::clamp<std::uint32_t>(std::isfinite(percent) ? Truncated(percent) : 100, 1, 100);
     info.estimatedDuration = work * (1 + 100 * k / (0.75 * info.cpuPercent));
   }
+  // The levels are spread over the requested time when the machine could go faster (the fewest
+  // levels and the smallest share of a field still leave time over).
+  info.estimatedDuration = std::max(info.estimatedDuration, duration);
   info.setupDuration = setup;
   return info;
 }

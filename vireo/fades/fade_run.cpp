@@ -172,8 +172,23 @@ bool BuildFadeLuts(const FadeBoxInfo& box, std::uint32_t colour, FadeTablesResul
   return FadeAborted() || job.ok;
 }
 
+// A requested fade time beyond this is taken as this (a day), so that the schedule stays in range.
+constexpr double kLongestPacedFade = 86'400;
+
+// Waits until the cycle counter reaches `due`, in short sleeps on the layer's clock so that an
+// abort still ends the fade within a field. False when the time had already come.
+bool WaitUntilCounter(std::uint64_t due, double ticksPerSecond) {
+  bool waited = false;
+  for (std::uint64_t now = ReadCycleCounter(); now < due && !FadeAborted(); now = ReadCycleCounter()) {
+    const double milliseconds = std::ceil(double(due - now) * 1000 / ticksPerSecond);
+    Sleep(DWORD(std::clamp(milliseconds, 1.0, 15.0)));
+    waited = true;
+  }
+  return waited;
+}
+
 int RunFade(FadeSurfaces surfaces, std::uint32_t colour, bool fromColour, RECT box, std::uint32_t alphaLevels,
-            std::uint32_t cpuPercent, FadeStats* stats) {
+            std::uint32_t cpuPercent, FadeStats* stats, double seconds) {
   const FadeContext& context = GetFadeContext();
   FadeStatsBegin(stats, alphaLevels);
   FadeBoxInfo info;
@@ -202,7 +217,16 @@ int RunFade(FadeSurfaces surfaces, std::uint32_t colour, bool fromColour, RECT b
       cpuPercent == 0 ? 0 : std::uint64_t(double(cpuPercent) * std::floor(context.ticksPerField) * 0.0075);
   FadeStatsSetupDone();
   const int n = tables.passes->passes;
+  // Level i starts (i - 1) / (N - 1) of the way through the requested time.
+  const std::uint64_t levelsStart = ReadCycleCounter();
+  const bool paced = std::isfinite(seconds) && seconds > 0 && alphaLevels > 1 && context.ticksPerSecond > 0;
+  const double ticksBetweenLevels =
+      paced ? std::min(seconds, kLongestPacedFade) * context.ticksPerSecond / double(alphaLevels - 1) : 0;
   for (std::uint32_t i = 1; i <= alphaLevels && !FadeAborted(); ++i) {
+    // A wait for the level's time was the rest the slice needed: the next slice starts whole.
+    if (ticksBetweenLevels > 0 && i > 1 &&
+        WaitUntilCounter(levelsStart + std::uint64_t(ticksBetweenLevels * double(i - 1)), context.ticksPerSecond))
+      block.deadline = ReadCycleCounter() + block.cycleBudget;
     block.level = FadeLevel(i, alphaLevels, fromColour);
     block.tables = TablesForLevel(*tables.fade, block.level);
     FadeRandom();
@@ -231,7 +255,7 @@ int FadeLevel(std::uint32_t step, std::uint32_t steps, bool fromColour) {
 }
 
 int ColorFade(IDirectDrawSurface* source, std::uint32_t colour, bool fromColour, RECT box, POINT destination,
-              std::uint32_t alphaLevels, std::uint32_t cpuPercent, FadeStats* stats) {
+              std::uint32_t alphaLevels, std::uint32_t cpuPercent, FadeStats* stats, double seconds) {
   const int depth = GetFadeContext().depth;
   if (depth != 8 && depth != 15 && depth != 16) {
     Trace("Unsupported depth for Color Fade=%d\n", depth);
@@ -240,11 +264,11 @@ int ColorFade(IDirectDrawSurface* source, std::uint32_t colour, bool fromColour,
   FadeSurfaces surfaces;
   surfaces.first = source;
   surfaces.screenAt = destination;
-  return RunFade(surfaces, colour, fromColour, box, alphaLevels, cpuPercent, stats);
+  return RunFade(surfaces, colour, fromColour, box, alphaLevels, cpuPercent, stats, seconds);
 }
 
 int CrossFade(IDirectDrawSurface* first, IDirectDrawSurface* second, RECT box, POINT firstPoint, POINT destination,
-              std::uint32_t alphaLevels, std::uint32_t cpuPercent, FadeStats* stats) {
+              std::uint32_t alphaLevels, std::uint32_t cpuPercent, FadeStats* stats, double seconds) {
   const int depth = GetFadeContext().depth;
   if (depth != 8 && depth != 15 && depth != 16) {
     Trace("Unsupported depth for Cross Fade=%d\n", depth);
@@ -261,7 +285,7 @@ int CrossFade(IDirectDrawSurface* first, IDirectDrawSurface* second, RECT box, P
   surfaces.screenAt = destination;
   // A cross-fade goes from the first picture to the second: the picture weight of the tables is
   // the first picture's, so the level runs as a fade towards the "colour" (the second picture).
-  return RunFade(surfaces, 0, false, box, alphaLevels, cpuPercent, stats);
+  return RunFade(surfaces, 0, false, box, alphaLevels, cpuPercent, stats, seconds);
 }
 
 }  // namespace vireo

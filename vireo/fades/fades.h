@@ -12,11 +12,13 @@ namespace vireo {
 inline constexpr int kFadePixelsPerPass = 32;
 
 // 1 on success or when aborted, 0 on failure. The box is in the (second) picture; `destination`
-// is where it lands on the screen.
+// is where it lands on the screen. With `seconds` above 0 the levels are spread evenly over that
+// time after the set-up (the first at once, the last at its end), so that a machine faster than
+// the estimate planned for does not end the fade early; 0 runs them as fast as the slices allow.
 int ColorFade(IDirectDrawSurface* source, std::uint32_t colour, bool fromColour, RECT box, POINT destination,
-              std::uint32_t alphaLevels, std::uint32_t cpuPercent, FadeStats* stats);
+              std::uint32_t alphaLevels, std::uint32_t cpuPercent, FadeStats* stats, double seconds = 0);
 int CrossFade(IDirectDrawSurface* first, IDirectDrawSurface* second, RECT box, POINT firstPoint, POINT destination,
-              std::uint32_t alphaLevels, std::uint32_t cpuPercent, FadeStats* stats);
+              std::uint32_t alphaLevels, std::uint32_t cpuPercent, FadeStats* stats, double seconds = 0);
 
 // 8-bit play: the palette moves towards (or from) the colour in `steps` steps.
 int FullScreen256ColorFade(IDirectDrawSurface* picture, std::uint32_t colour, bool fromColour, std::uint32_t steps);

@@ -342,6 +342,15 @@ TEST(FadeInfoTest, EveryBranchOfTheEstimate) {
     EXPECT_NEAR(info.setupDuration, c.setup, 1e-12);
     EXPECT_EQ(info.requestedDuration, c.duration);
   }
+  // A machine that writes a level in well under a field: the fewest levels at the smallest share
+  // would take 0.48 s, and the fade is spread over the 1.25 s asked for instead.
+  mode.depth = 16;
+  mode.flags = 0xC0;
+  mode.crossFadeAlpha = 0.000603, mode.crossFadeSleep = 0.003001;
+  const FadeFXInfo fast = ComputeFadeFXinfo(1.25, true, mode, false);
+  EXPECT_EQ(fast.alphaLevels, 32u);
+  EXPECT_EQ(fast.cpuPercent, 1u);
+  EXPECT_EQ(fast.estimatedDuration, 1.25);
   // Costs never measured (zeros) or broken give sane numbers, not NaN casts.
   mode.flags = 0xC0;
   mode.crossFadeAlpha = 0;
