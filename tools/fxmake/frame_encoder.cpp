@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace fxmake {
@@ -138,11 +140,11 @@ EffectSpec EncodeEffect(const Description& d, EncodeStats* stats) {
     vireo::fx::FrameSpec frame;
     if (!blits.entries.empty()) {
       blits.hardwareCount = std::uint32_t(blits.entries.size());
-      frame.records.push_back(std::move(blits));
+      frame.records.emplace_back(std::in_place_type<vireo::fx::BlitListSpec>, std::move(blits));
       if (stats) ++stats->blitFrames;
     }
     if (!spans.empty()) {
-      frame.records.push_back(std::move(spans));
+      frame.records.emplace_back(std::in_place_type<std::vector<vireo::fx::SpanJobSpec>>, std::move(spans));
       if (stats) ++stats->spanFrames;
     }
     spec.frames.push_back(std::move(frame));
