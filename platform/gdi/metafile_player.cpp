@@ -57,8 +57,9 @@ enum Function : std::uint16_t {
   kStretchDib = 0x0F43,
   // Records that create an object the player does not make: they still take a table slot so
   // that later indices keep their meaning.
-  kCreatePalette = 0x00F7,
   kDibCreatePatternBrush = 0x0142,
+  kSetDibToDev = 0x0D33,
+  kCreatePalette = 0x00F7,
   kCreatePatternBrush = 0x01F9,
   kCreateRegion = 0x06FF,
 };
@@ -74,6 +75,10 @@ struct StoredDib {
   std::vector<std::uint32_t> info;  // BITMAPINFOHEADER and colour table
   std::vector<std::uint8_t> bits;
   const BITMAPINFO* header() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
+  int rows() const {
+    LONG h = header()->bmiHeader.biHeight;
+    return static_cast<int>(h < 0 ? -h : h);
+  }
 };
 
 std::optional<StoredDib> read_dib(std::span<const std::uint8_t> data) {
@@ -147,6 +152,8 @@ class Player {
   HGDIOBJ create_pen(const Record& r);
   HGDIOBJ create_brush(const Record& r);
   HGDIOBJ create_font(const Record& r);
+  HGDIOBJ create_dib_brush(const Record& r);
+  void dib_to_device(const Record& r);
   std::vector<POINT> read_points(const Record& r, std::size_t first, std::size_t count) {
     std::vector<POINT> pts(count);
     for (std::size_t k = 0; k < count; ++k) pts[k] = {r.i16(first + 2 * k), r.i16(first + 2 * k + 1)};
@@ -388,6 +395,38 @@ void Player::stretch_dib(const Record& r, std::size_t dib_word, bool has_usage) 
                 DIB_RGB_COLORS, rop);
 }
 
+HGDIOBJ Player::create_dib_brush(const Record& r) {
+  // Style 3 carries an old device-dependent bitmap, which the player does not read.
+  if (r.u16(0) == BS_PATTERN || r.u16(1) != DIB_RGB_COLORS) {
+    log_skipped(r.function(), "pattern kind");
+    return nullptr;
+  }
+  auto dib = read_dib(r.bytes_from(2));
+  if (!dib) {
+    log_skipped(r.function(), "bad bitmap");
+    return nullptr;
+  }
+  void* bits = nullptr;
+  HBITMAP pattern = CreateDIBSection(nullptr, dib->header(), DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!pattern || !bits) return nullptr;
+  std::memcpy(bits, dib->bits.data(), dib->bits.size());
+  HBRUSH brush = CreatePatternBrush(pattern);  // the brush keeps its own copy
+  DeleteObject(pattern);
+  return brush;
+}
+
+void Player::dib_to_device(const Record& r) {
+  if (!need(r, 9)) return;
+  if (r.u16(0) != DIB_RGB_COLORS) return log_skipped(r.function(), "palette colours");
+  auto dib = read_dib(r.bytes_from(9));
+  if (!dib) return log_skipped(r.function(), "bad bitmap");
+  // The scan range may not reach past the rows the record holds.
+  UINT start = r.u16(2);
+  UINT scans = std::min<UINT>(r.u16(1), static_cast<UINT>(dib->rows()));
+  SetDIBitsToDevice(dc_, r.i16(8), r.i16(7), r.u16(6), r.u16(5), r.i16(4), r.i16(3), start, scans,
+                    dib->bits.data(), dib->header(), DIB_RGB_COLORS);
+}
+
 void Player::record(const Record& r) {
   switch (r.function()) {
     case kSaveDc:
@@ -403,8 +442,9 @@ void Player::record(const Record& r) {
       return store(r, need(r, 4) ? create_brush(r) : nullptr);
     case kCreateFontIndirect:
       return store(r, need(r, 9) ? create_font(r) : nullptr);
-    case kCreatePalette:
     case kDibCreatePatternBrush:
+      return store(r, need(r, 2) ? create_dib_brush(r) : nullptr);
+    case kCreatePalette:
     case kCreatePatternBrush:
     case kCreateRegion:
       log_skipped(r.function(), "object kind not drawn");
@@ -419,6 +459,7 @@ void Player::record(const Record& r) {
     case kExtTextOut: return ext_text_out(r);
     case kDibStretchBlt: return stretch_dib(r, 10, false);
     case kStretchDib: return stretch_dib(r, 11, true);
+    case kSetDibToDev: return dib_to_device(r);
     default: break;
   }
   // The other records have a fixed size: as many parameter words as the function's high byte.

@@ -37,6 +37,11 @@ class Writer {
     return raw(0x02FC, {0, static_cast<int>(c & 0xFFFF), static_cast<int>(c >> 16), 0});
   }
   Writer& select(int index) { return record(0x012D, {index}); }
+  // A record that creates an object, so that later slots are counted.
+  Writer& create(std::uint16_t function, const std::vector<int>& words) {
+    ++objects_;
+    return raw(function, words);
+  }
   Writer& no_pen() { return select_stock_null_pen(); }
   Writer& rect(int l, int t, int r, int b) { return record(0x041B, {b, r, t, l}); }
 
@@ -191,6 +196,22 @@ const std::vector<DrawCase>& draw_cases() {
          w.raw(0x0F43, words);
        },
        {{1, 1, px(kBlue)}, {6, 1, kWhite}, {1, 6, px(kRed)}, {6, 6, px(kGreen)}, {9, 9, kWhite}}},
+      {"bitmap copied to the device",
+       [](Writer& w) {
+         std::vector<int> words = {DIB_RGB_COLORS, 2, 0, 0, 0, 2, 2, 3, 3};
+         auto dib = two_by_two_dib_words();
+         words.insert(words.end(), dib.begin(), dib.end());
+         w.raw(0x0D33, words);
+       },
+       {{3, 3, px(kBlue)}, {4, 3, kWhite}, {3, 4, px(kRed)}, {4, 4, px(kGreen)}, {5, 5, kWhite}}},
+      {"bitmap pattern brush tiles from the origin",
+       [](Writer& w) {
+         std::vector<int> words = {5 /* DIB pattern */, DIB_RGB_COLORS};
+         auto dib = two_by_two_dib_words();
+         words.insert(words.end(), dib.begin(), dib.end());
+         w.create(0x0142, words).select(0).no_pen().rect(0, 0, 9, 9);
+       },
+       {{0, 0, px(kBlue)}, {1, 0, kWhite}, {0, 1, px(kRed)}, {3, 3, px(kGreen)}, {6, 4, px(kBlue)}}},
   };
   return cases;
 }
