@@ -3,6 +3,7 @@
 #include "pixvert/core/format_base/translator_table.h"
 #include "pixvert/formats/bmp/bmp_format.h"
 #include "pixvert/formats/eim/eim_format.h"
+#include "pixvert/formats/framestore/framestore_format.h"
 #include "pixvert/formats/iff/iff_format.h"
 #include "pixvert/formats/jpeg/jpeg_format.h"
 #include "pixvert/formats/pcx/pcx_format.h"
@@ -36,6 +37,7 @@ std::span<const TranslatorRow> translator_table() {
       wpg_translator_row(),
       psd_translator_row(),
       pict_translator_row(),
+      frame_store_translator_row(),
   };
   return rows;
 }

@@ -39,6 +39,8 @@ struct Expectations {
   bool lossy;           // saves at full colour come back within kLossyMean, not exactly
   int paletteLoss = 0;  // per sample, where a format keeps palette entries in fewer than 8 bits
   HRESULT probeRefusal = S_FALSE;  // the probe's answer for another format's file
+  // The one picture size a format of fixed frames saves (0: any size); its pictures take it.
+  int frameWidth = 0, frameHeight = 0;
 };
 constexpr Expectations kExpectations[] = {
     {"BMP", E_ABORT, false},
@@ -56,6 +58,7 @@ constexpr Expectations kExpectations[] = {
     {"WPG", E_ABORT, false},
     {"PSD", E_ABORT, false},
     {"PCT", E_FAIL, false},  // a stopped save fails like any other
+    {"MFS", E_ABORT, true, 0, S_FALSE, 720, 486},  // 4:2:2 video frames of one size
 };
 
 constexpr double kLossyMean = 6.0;
@@ -74,6 +77,16 @@ const Expectations* expectations_for(const TranslatorRow& row) {
   for (const Expectations& e : kExpectations)
     if (std::string(e.name) == row.name) return &e;
   return nullptr;
+}
+
+// The size of the contract's pictures for a translator: `width` x `height`, or its frame size.
+struct PictureSize {
+  int width, height;
+};
+PictureSize picture_size(const TranslatorRow& row, int width, int height) {
+  const Expectations* e = expectations_for(row);
+  if (e == nullptr || e->frameWidth == 0) return {width, height};
+  return {e->frameWidth, e->frameHeight};
 }
 
 // The first extension of the row's "Ext" text, lower case.
@@ -158,9 +171,10 @@ class TranslatorContract : public testing::TestWithParam<TranslatorRow> {
 };
 
 TEST_P(TranslatorContract, ProbeTakesItsOwnFilesAndRefusesTheOthers) {
-  ComPtr<IPixvertImage2> picture = pattern_picture(24, 16);
   for (const TranslatorRow& other : translator_table()) {
     SCOPED_TRACE(other.name);
+    const PictureSize frame = picture_size(other, 24, 16);
+    ComPtr<IPixvertImage2> picture = pattern_picture(frame.width, frame.height);
     ComPtr<IPixvertFormat4> writer;
     ASSERT_EQ(CoCreateInstance(other.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertFormat4, writer.put_void()),
               S_OK);
@@ -178,7 +192,8 @@ TEST_P(TranslatorContract, SavesAtEveryOfferedDepthLoadBack) {
   LONG mask = 0;
   ASSERT_EQ(info->GetDepthMask(&mask), S_OK);
   ASSERT_NE(mask, 0);
-  constexpr int kW = 33, kH = 20;
+  const PictureSize frame = picture_size(GetParam(), 33, 20);
+  const int kW = frame.width, kH = frame.height;
   // Lossy formats get smooth gradients, which they keep close; the others the pure colours,
   // which every depth they offer keeps (but two colours) within the depth's rule.
   ComPtr<IPixvertImage2> picture = expected_->lossy ? gradient_picture(kW, kH) : pure_colour_picture(kW, kH);
@@ -213,7 +228,8 @@ TEST_P(TranslatorContract, SavesAtEveryOfferedDepthLoadBack) {
 // beyond what it has (the sanitizers watch).
 TEST_P(TranslatorContract, CutFilesFailCleanly) {
   const std::string whole = path("whole");
-  ASSERT_EQ(translator()->Save4(whole.c_str(), pattern_picture(40, 30).get(), 0), S_OK);
+  const PictureSize frame = picture_size(GetParam(), 40, 30);
+  ASSERT_EQ(translator()->Save4(whole.c_str(), pattern_picture(frame.width, frame.height).get(), 0), S_OK);
   const std::string bytes = t::read_bytes(whole);
   for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{8}, std::size_t{30}, bytes.size() / 3,
                            bytes.size() / 2, bytes.size() - 1}) {
@@ -231,14 +247,15 @@ TEST_P(TranslatorContract, CutFilesFailCleanly) {
     }
     const std::optional<t::Raster> loaded = t::raster_of(image.get());
     ASSERT_TRUE(loaded.has_value());
-    EXPECT_EQ(loaded->width, 40);
-    EXPECT_EQ(loaded->height, 30);
+    EXPECT_EQ(loaded->width, frame.width);
+    EXPECT_EQ(loaded->height, frame.height);
   }
 }
 
 TEST_P(TranslatorContract, ManyThreadsLoadTheSamePixelsAsOne) {
   const std::string file = path("shared");
-  ASSERT_EQ(translator()->Save4(file.c_str(), pattern_picture(90, 70).get(), 0), S_OK);
+  const PictureSize frame = picture_size(GetParam(), 90, 70);
+  ASSERT_EQ(translator()->Save4(file.c_str(), pattern_picture(frame.width, frame.height).get(), 0), S_OK);
   ComPtr<IPixvertImage2> alone;
   ASSERT_EQ(translator()->Load4(file.c_str(), PF_RGB24, alone.put(), nullptr), S_OK);
   SNorvBitMap* bitmap = nullptr;
@@ -252,8 +269,9 @@ TEST_P(TranslatorContract, ManyThreadsLoadTheSamePixelsAsOne) {
 // buffer) answers 0x80080011 with the size needed; a buffer of that size receives the picture.
 TEST_P(TranslatorContract, LoadSizeQuery) {
   const std::string file = path("query");
-  ASSERT_EQ(translator()->Save4(file.c_str(), pattern_picture(21, 9).get(), 0), S_OK);
-  const DWORD needed = GetBitsSizeForFormat(PF_RGB24, 21, 9);
+  const PictureSize frame = picture_size(GetParam(), 21, 9);
+  ASSERT_EQ(translator()->Save4(file.c_str(), pattern_picture(frame.width, frame.height).get(), 0), S_OK);
+  const DWORD needed = GetBitsSizeForFormat(PF_RGB24, frame.width, frame.height);
   std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER)), bits(needed);
   for (bool withBuffer : {false, true}) {
     for (DWORD given : {DWORD{0}, needed - 1}) {
@@ -282,7 +300,8 @@ TEST_P(TranslatorContract, StoppedSaveLeavesTheOldFileAsItWas) {
   const std::string file = path("kept");
   const std::string old = "the file a stopped save must not replace";
   t::write_file(folder_, std::filesystem::path(file).filename(), old);
-  ComPtr<IPixvertImage2> picture = pattern_picture(40, 30);
+  const PictureSize frame = picture_size(GetParam(), 40, 30);
+  ComPtr<IPixvertImage2> picture = pattern_picture(frame.width, frame.height);
   t::StoppingProgress stop(1, S_FALSE);
   EXPECT_EQ(translator()->Save4(file.c_str(), picture.get(), stop.as_argument()), expected_->stoppedSave);
   EXPECT_GE(stop.updates, 1);
@@ -294,7 +313,8 @@ TEST_P(TranslatorContract, StoppedSaveLeavesTheOldFileAsItWas) {
 TEST_P(TranslatorContract, CompletedSaveWithASinkReplacesTheFile) {
   const std::string file = path("replaced");
   t::write_file(folder_, std::filesystem::path(file).filename(), "old");
-  ComPtr<IPixvertImage2> picture = pattern_picture(40, 30);
+  const PictureSize frame = picture_size(GetParam(), 40, 30);
+  ComPtr<IPixvertImage2> picture = pattern_picture(frame.width, frame.height);
   t::StoppingProgress watch(1 << 30);
   ASSERT_EQ(translator()->Save4(file.c_str(), picture.get(), watch.as_argument()), S_OK);
   EXPECT_GE(watch.updates, 1);
@@ -303,8 +323,8 @@ TEST_P(TranslatorContract, CompletedSaveWithASinkReplacesTheFile) {
   ASSERT_EQ(translator()->Load4(file.c_str(), PF_RGB24, loaded.put(), nullptr), S_OK);
   const std::optional<t::Raster> back = t::raster_of(loaded.get());
   ASSERT_TRUE(back.has_value());
-  EXPECT_EQ(back->width, 40);
-  EXPECT_EQ(back->height, 30);
+  EXPECT_EQ(back->width, frame.width);
+  EXPECT_EQ(back->height, frame.height);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTranslator, TranslatorContract, testing::ValuesIn(translator_table().begin(),
