@@ -134,6 +134,13 @@ std::vector<int> two_by_two_dib_words() {
   return words;
 }
 
+// Record parameters followed by the 2x2 DIB.
+std::vector<int> with_dib(std::vector<int> words) {
+  auto dib = two_by_two_dib_words();
+  words.insert(words.end(), dib.begin(), dib.end());
+  return words;
+}
+
 const std::vector<DrawCase>& draw_cases() {
   static const std::vector<DrawCase> cases = {
       {"rectangle with pen and brush", [](Writer& w) { w.brush(kRed).select(0).rect(2, 2, 10, 8); },
@@ -189,27 +196,14 @@ const std::vector<DrawCase>& draw_cases() {
        {{3, 3, px(kBlue)}, {8, 8, kWhite}, {1, 8, kBlack}}},
       {"pixel", [](Writer& w) { w.raw(0x041F, {0x00FF, 0, 5, 6}); }, {{6, 5, px(kRed)}, {5, 5, kWhite}}},
       {"stretched bitmap",
-       [](Writer& w) {
-         std::vector<int> words = {0x0020, 0x00CC, DIB_RGB_COLORS, 2, 2, 0, 0, 8, 8, 0, 0};
-         auto dib = two_by_two_dib_words();
-         words.insert(words.end(), dib.begin(), dib.end());
-         w.raw(0x0F43, words);
-       },
+       [](Writer& w) { w.raw(0x0F43, with_dib({0x0020, 0x00CC, DIB_RGB_COLORS, 2, 2, 0, 0, 8, 8, 0, 0})); },
        {{1, 1, px(kBlue)}, {6, 1, kWhite}, {1, 6, px(kRed)}, {6, 6, px(kGreen)}, {9, 9, kWhite}}},
       {"bitmap copied to the device",
-       [](Writer& w) {
-         std::vector<int> words = {DIB_RGB_COLORS, 2, 0, 0, 0, 2, 2, 3, 3};
-         auto dib = two_by_two_dib_words();
-         words.insert(words.end(), dib.begin(), dib.end());
-         w.raw(0x0D33, words);
-       },
+       [](Writer& w) { w.raw(0x0D33, with_dib({DIB_RGB_COLORS, 2, 0, 0, 0, 2, 2, 3, 3})); },
        {{3, 3, px(kBlue)}, {4, 3, kWhite}, {3, 4, px(kRed)}, {4, 4, px(kGreen)}, {5, 5, kWhite}}},
       {"bitmap pattern brush tiles from the origin",
        [](Writer& w) {
-         std::vector<int> words = {5 /* DIB pattern */, DIB_RGB_COLORS};
-         auto dib = two_by_two_dib_words();
-         words.insert(words.end(), dib.begin(), dib.end());
-         w.create(0x0142, words).select(0).no_pen().rect(0, 0, 9, 9);
+         w.create(0x0142, with_dib({5 /* DIB pattern */, DIB_RGB_COLORS})).select(0).no_pen().rect(0, 0, 9, 9);
        },
        {{0, 0, px(kBlue)}, {1, 0, kWhite}, {0, 1, px(kRed)}, {3, 3, px(kGreen)}, {6, 4, px(kBlue)}}},
   };
