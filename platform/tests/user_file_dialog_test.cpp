@@ -2,7 +2,9 @@
 // caller's buffer and Cancel.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,15 +27,19 @@ void make_file(const char* name) {
 class FileDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    CreateDirectoryA("C:\\fdlg", nullptr);
-    CreateDirectoryA("C:\\fdlg\\Sub", nullptr);
-    for (const char* name : {"C:\\fdlg\\Alpha.txt", "C:\\fdlg\\beta.TXT", "C:\\fdlg\\notes.doc", "C:\\fdlg\\Sub\\inner.txt"})
+    // Each test process has a drive of its own: the tests of this file run side by side, and a
+    // shared folder would let one test's files stand open in another's set-up.
+    drive_ = norv::test::fresh_dir("file-dialog-drive");
+    setenv("NORV_DRIVE_F", drive_.c_str(), 1);
+    CreateDirectoryA("F:\\fdlg", nullptr);
+    CreateDirectoryA("F:\\fdlg\\Sub", nullptr);
+    for (const char* name : {"F:\\fdlg\\Alpha.txt", "F:\\fdlg\\beta.TXT", "F:\\fdlg\\notes.doc", "F:\\fdlg\\Sub\\inner.txt"})
       make_file(name);
     // A shortcut to one of them.
     norv::platform::ShellLinkFields link;
-    link.local_path = "C:\\fdlg\\notes.doc";
+    link.local_path = "F:\\fdlg\\notes.doc";
     const std::vector<std::uint8_t> bytes = norv::platform::write_shell_link(link);
-    HANDLE h = CreateFileA("C:\\fdlg\\to notes.lnk", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+    HANDLE h = CreateFileA("F:\\fdlg\\to notes.lnk", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
     DWORD written = 0;
     WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
@@ -44,12 +50,13 @@ class FileDialog : public ::testing::Test {
     ofn_.nFilterIndex = 1;
     ofn_.lpstrFile = file_;
     ofn_.nMaxFile = sizeof file_;
-    ofn_.lpstrInitialDir = "C:\\fdlg";
+    ofn_.lpstrInitialDir = "F:\\fdlg";
     ofn_.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR;
   }
   void TearDown() override {
     norv::desktop::set_modal_dialog_hook({});
     norv::desktop::set_message_box_answer({});
+    unsetenv("NORV_DRIVE_F");
   }
 
   // Types `name` and presses `button` when the dialog is up; message boxes answer `box_answer`.
@@ -63,6 +70,7 @@ class FileDialog : public ::testing::Test {
     });
   }
 
+  std::filesystem::path drive_;
   char file_[256];
   OPENFILENAMEA ofn_{};
   std::vector<std::string> boxes_;
@@ -84,28 +92,28 @@ struct FlagCase {
 TEST_F(FileDialog, FlagsDecideWhatIsAcceptedAndHowItIsReturned) {
   using namespace std::string_literals;
   const FlagCase cases[] = {
-      {"existing file, any case", OFN_FILEMUSTEXIST, false, "ALPHA.txt", nullptr, 1, IDOK, true, "C:\\fdlg\\ALPHA.txt\0"s, 0},
+      {"existing file, any case", OFN_FILEMUSTEXIST, false, "ALPHA.txt", nullptr, 1, IDOK, true, "F:\\fdlg\\ALPHA.txt\0"s, 0},
       {"missing file must exist", OFN_FILEMUSTEXIST, false, "gone.txt", nullptr, 1, IDOK, false, "", 1},
-      {"missing file may be new", 0, false, "gone.txt", nullptr, 1, IDOK, true, "C:\\fdlg\\gone.txt\0"s, 0},
+      {"missing file may be new", 0, false, "gone.txt", nullptr, 1, IDOK, true, "F:\\fdlg\\gone.txt\0"s, 0},
       {"missing folder must exist", OFN_PATHMUSTEXIST, false, "nowhere\\a.txt", nullptr, 1, IDOK, false, "", 1},
       {"overwrite declined", OFN_OVERWRITEPROMPT, true, "notes.doc", nullptr, 2, IDNO, false, "", 1},
-      {"overwrite accepted", OFN_OVERWRITEPROMPT, true, "notes.doc", nullptr, 2, IDYES, true, "C:\\fdlg\\notes.doc\0"s, 1},
-      {"overwrite without asking", 0, true, "notes.doc", nullptr, 2, IDOK, true, "C:\\fdlg\\notes.doc\0"s, 0},
-      {"extension of the filter", 0, true, "report", "doc", 1, IDOK, true, "C:\\fdlg\\report.txt\0"s, 0},
-      {"default extension", 0, true, "report", "doc", 2, IDOK, true, "C:\\fdlg\\report.doc\0"s, 0},
-      {"typed extension kept", 0, true, "report.bin", "doc", 1, IDOK, true, "C:\\fdlg\\report.bin\0"s, 0},
+      {"overwrite accepted", OFN_OVERWRITEPROMPT, true, "notes.doc", nullptr, 2, IDYES, true, "F:\\fdlg\\notes.doc\0"s, 1},
+      {"overwrite without asking", 0, true, "notes.doc", nullptr, 2, IDOK, true, "F:\\fdlg\\notes.doc\0"s, 0},
+      {"extension of the filter", 0, true, "report", "doc", 1, IDOK, true, "F:\\fdlg\\report.txt\0"s, 0},
+      {"default extension", 0, true, "report", "doc", 2, IDOK, true, "F:\\fdlg\\report.doc\0"s, 0},
+      {"typed extension kept", 0, true, "report.bin", "doc", 1, IDOK, true, "F:\\fdlg\\report.bin\0"s, 0},
       {"name in a sub-folder", OFN_FILEMUSTEXIST, false, "sub\\INNER.txt", nullptr, 1, IDOK, true,
-       "C:\\fdlg\\sub\\INNER.txt\0"s, 0},
+       "F:\\fdlg\\sub\\INNER.txt\0"s, 0},
       {"several names", OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, false, "\"alpha.txt\" \"notes.doc\"", nullptr, 2,
-       IDOK, true, "C:\\fdlg\0alpha.txt\0notes.doc\0\0"s, 0},
+       IDOK, true, "F:\\fdlg\0alpha.txt\0notes.doc\0\0"s, 0},
       {"one of several missing", OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, false, "\"alpha.txt\" \"gone.doc\"",
        nullptr, 2, IDOK, false, "", 1},
       {"a shortcut stands for its target", OFN_FILEMUSTEXIST, false, "to notes.lnk", nullptr, 2, IDOK, true,
-       "C:\\fdlg\\notes.doc\0"s, 0},
+       "F:\\fdlg\\notes.doc\0"s, 0},
       {"a shortcut as it is", OFN_FILEMUSTEXIST | OFN_NODEREFERENCELINKS, false, "to notes.lnk", nullptr, 2, IDOK, true,
-       "C:\\fdlg\\to notes.lnk\0"s, 0},
+       "F:\\fdlg\\to notes.lnk\0"s, 0},
       {"one name with multiple selection", OFN_ALLOWMULTISELECT, false, "\"alpha.txt\"", nullptr, 1, IDOK, true,
-       "C:\\fdlg\\alpha.txt\0"s, 0},
+       "F:\\fdlg\\alpha.txt\0"s, 0},
   };
   for (const FlagCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,7 +160,7 @@ TEST_F(FileDialog, ReadOnlyBoxAndFileTitle) {
   ASSERT_TRUE(GetOpenFileNameA(&ofn_));
   EXPECT_TRUE(ofn_.Flags & OFN_READONLY);
   EXPECT_STREQ(title, "beta.tx");  // cut to the caller's size, still ended
-  EXPECT_STREQ(file_, "C:\\fdlg\\beta.txt");
+  EXPECT_STREQ(file_, "F:\\fdlg\\beta.txt");
 
   ofn_.Flags |= OFN_HIDEREADONLY;
   norv::desktop::set_modal_dialog_hook([](HWND dialog) {
@@ -236,7 +244,7 @@ TEST_F(FileDialog, HookSeesNotificationsInOrderAndTemplateSitsBelow) {
     EXPECT_EQ(list_items(dialog), (std::vector<std::string>{"[..]", "[Sub]", "Alpha.txt", "beta.TXT"}));
     char folder[MAX_PATH] = {};
     SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
-    EXPECT_STREQ(folder, "C:\\fdlg");
+    EXPECT_STREQ(folder, "F:\\fdlg");
     // A click on a file, a change of type, then OK (turned down once, then the default button).
     SendDlgItemMessageA(dialog, lst1, LB_SETCURSEL, 2, 0);
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(lst1, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dialog, lst1)));
@@ -256,8 +264,8 @@ TEST_F(FileDialog, HookSeesNotificationsInOrderAndTemplateSitsBelow) {
   EXPECT_EQ(log.notes, (std::vector<UINT>{CDN_INITDONE, CDN_FOLDERCHANGE, CDN_SELCHANGE, CDN_TYPECHANGE, CDN_FILEOK,
                                           CDN_FILEOK}));
   for (HWND sender : log.note_senders) EXPECT_NE(sender, nullptr);
-  EXPECT_EQ(log.file_at_ok, "C:\\fdlg\\Alpha.txt");
-  EXPECT_STREQ(file_, "C:\\fdlg\\Alpha.txt");
+  EXPECT_EQ(log.file_at_ok, "F:\\fdlg\\Alpha.txt");
+  EXPECT_STREQ(file_, "F:\\fdlg\\Alpha.txt");
   EXPECT_EQ(ofn_.nFilterIndex, 2u);
 }
 
@@ -272,7 +280,7 @@ TEST_F(FileDialog, NameLongerThanTheBufferReportsTheSizeNeeded) {
   EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
   WORD needed = 0;
   std::memcpy(&needed, small, sizeof needed);
-  EXPECT_EQ(needed, std::strlen("C:\\fdlg\\alpha.txt") + 1);
+  EXPECT_EQ(needed, std::strlen("F:\\fdlg\\alpha.txt") + 1);
   for (std::size_t i = 10; i < sizeof small; ++i) EXPECT_EQ(small[i], 'x') << i;
 
   // Several names count the whole block.
@@ -284,7 +292,7 @@ TEST_F(FileDialog, NameLongerThanTheBufferReportsTheSizeNeeded) {
   EXPECT_FALSE(GetOpenFileNameA(&ofn_));
   EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
   std::memcpy(&needed, small, sizeof needed);
-  EXPECT_EQ(needed, std::strlen("C:\\fdlg") + 1 + 10 + 9 + 1);
+  EXPECT_EQ(needed, std::strlen("F:\\fdlg") + 1 + 10 + 9 + 1);
   for (std::size_t i = 20; i < sizeof small; ++i) EXPECT_EQ(small[i], 'x') << i;
 }
 
