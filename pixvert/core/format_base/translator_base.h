@@ -4,8 +4,11 @@
 // choices) stay the translator's own.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "pixvert/core/com_support.h"
@@ -62,6 +65,26 @@ class TranslatorBase : public FormatBase, public IPixvertFormatInfo {
   // Reads the first head.size() bytes of a file through the translator's stream and closes it
   // again; false when the file cannot be opened or is shorter. Probes decide from these alone.
   bool read_file_head(const char* name, std::span<std::uint8_t> head);
+  // The probe of a format whose files begin with a fixed head of N bytes: the head read, decoded
+  // and checked; nothing for a shorter file or one of another format.
+  template <std::size_t N, class Decode, class Recognised>
+  auto probe_fixed_head(const char* name, Decode decode, Recognised recognised)
+      -> std::optional<decltype(decode(std::declval<std::span<const std::uint8_t, N>>()))> {
+    std::array<std::uint8_t, N> bytes{};
+    if (!read_file_head(name, bytes)) return std::nullopt;
+    auto header = decode(std::span<const std::uint8_t, N>(bytes));
+    if (!recognised(header)) return std::nullopt;
+    return header;
+  }
+  // Open of such a format: S_OK when `probe` finds the named file's header, which is kept.
+  template <class Header, class Probe>
+  HRESULT open_and_keep_header(const char* name, Header& kept, Probe probe) {
+    if (!keep_name(fileName_, name)) return E_INVALIDARG;
+    const auto header = probe(fileName_);
+    if (!header) return S_FALSE;
+    kept = *header;
+    return S_OK;
+  }
   // Reads a whole file through the translator's stream into `file` and closes it again; E_FAIL
   // when it cannot be read or is larger than any picture (the refusal logged), E_OUTOFMEMORY.
   HRESULT read_whole_file(const char* name, std::vector<std::uint8_t>& file);

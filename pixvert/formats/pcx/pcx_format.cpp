@@ -50,19 +50,11 @@ ComUtilsObject* PcxFormat::CreateObject(IUnknown* outer, HRESULT* result) {
 }
 
 std::optional<PcxHeader> PcxFormat::probe(const char* name) {
-  std::array<std::uint8_t, kPcxHeaderSize> bytes{};
-  if (!read_file_head(name, bytes)) return std::nullopt;
-  const PcxHeader header = pcx_header_from_bytes(bytes);
-  if (!pcx_header_recognised(header)) return std::nullopt;
-  return header;
+  return probe_fixed_head<kPcxHeaderSize>(name, pcx_header_from_bytes, pcx_header_recognised);
 }
 
 HRESULT PcxFormat::Open(const char* name) {
-  if (!keep_name(fileName_, name)) return E_INVALIDARG;
-  const std::optional<PcxHeader> header = probe(fileName_);
-  if (!header) return S_FALSE;
-  header_ = *header;
-  return S_OK;
+  return open_and_keep_header(name, header_, [this](const char* file) { return probe(file); });
 }
 
 HRESULT PcxFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) {

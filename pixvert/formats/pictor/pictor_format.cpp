@@ -58,19 +58,11 @@ ComUtilsObject* PictorFormat::CreateObject(IUnknown* outer, HRESULT* result) {
 }
 
 std::optional<PictorHeader> PictorFormat::probe(const char* name) {
-  std::array<std::uint8_t, kPictorHeaderSize> bytes{};
-  if (!read_file_head(name, bytes)) return std::nullopt;
-  const PictorHeader header = pictor_header_from_bytes(bytes);
-  if (!pictor_header_recognised(header)) return std::nullopt;
-  return header;
+  return probe_fixed_head<kPictorHeaderSize>(name, pictor_header_from_bytes, pictor_header_recognised);
 }
 
 HRESULT PictorFormat::Open(const char* name) {
-  if (!keep_name(fileName_, name)) return E_INVALIDARG;
-  const std::optional<PictorHeader> header = probe(fileName_);
-  if (!header) return S_FALSE;
-  header_ = *header;
-  return S_OK;
+  return open_and_keep_header(name, header_, [this](const char* file) { return probe(file); });
 }
 
 HRESULT PictorFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) {

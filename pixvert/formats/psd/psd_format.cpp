@@ -55,11 +55,7 @@ ComUtilsObject* PhotoshopFormat::CreateObject(IUnknown* outer, HRESULT* result) 
 }
 
 std::optional<PsdHeader> PhotoshopFormat::probe(const char* name) {
-  std::array<std::uint8_t, kPsdHeaderSize> bytes{};
-  if (!read_file_head(name, bytes)) return std::nullopt;
-  const PsdHeader header = psd_header_from_bytes(bytes);
-  if (!psd_header_recognised(header)) return std::nullopt;
-  return header;
+  return probe_fixed_head<kPsdHeaderSize>(name, psd_header_from_bytes, psd_header_recognised);
 }
 
 HRESULT PhotoshopFormat::Open(const char* name) {

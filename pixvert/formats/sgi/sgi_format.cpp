@@ -53,19 +53,11 @@ ComUtilsObject* SgiFormat::CreateObject(IUnknown* outer, HRESULT* result) {
 }
 
 std::optional<SgiHeader> SgiFormat::probe(const char* name) {
-  std::array<std::uint8_t, kSgiHeaderSize> bytes{};
-  if (!read_file_head(name, bytes)) return std::nullopt;
-  const SgiHeader header = sgi_header_from_bytes(bytes);
-  if (!sgi_header_recognised(header)) return std::nullopt;
-  return header;
+  return probe_fixed_head<kSgiHeaderSize>(name, sgi_header_from_bytes, sgi_header_recognised);
 }
 
 HRESULT SgiFormat::Open(const char* name) {
-  if (!keep_name(fileName_, name)) return E_INVALIDARG;
-  const std::optional<SgiHeader> header = probe(fileName_);
-  if (!header) return S_FALSE;
-  header_ = *header;
-  return S_OK;
+  return open_and_keep_header(name, header_, [this](const char* file) { return probe(file); });
 }
 
 HRESULT SgiFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) {

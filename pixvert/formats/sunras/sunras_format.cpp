@@ -55,19 +55,11 @@ ComUtilsObject* SunRasterFormat::CreateObject(IUnknown* outer, HRESULT* result) 
 }
 
 std::optional<SunRasterHeader> SunRasterFormat::probe(const char* name) {
-  std::array<std::uint8_t, kSunRasterHeaderSize> bytes{};
-  if (!read_file_head(name, bytes)) return std::nullopt;
-  const SunRasterHeader header = sun_header_from_bytes(bytes);
-  if (!sun_header_recognised(header)) return std::nullopt;
-  return header;
+  return probe_fixed_head<kSunRasterHeaderSize>(name, sun_header_from_bytes, sun_header_recognised);
 }
 
 HRESULT SunRasterFormat::Open(const char* name) {
-  if (!keep_name(fileName_, name)) return E_INVALIDARG;
-  const std::optional<SunRasterHeader> header = probe(fileName_);
-  if (!header) return S_FALSE;
-  header_ = *header;
-  return S_OK;
+  return open_and_keep_header(name, header_, [this](const char* file) { return probe(file); });
 }
 
 HRESULT SunRasterFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) {

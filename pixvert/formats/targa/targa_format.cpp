@@ -54,19 +54,11 @@ ComUtilsObject* TargaFormat::CreateObject(IUnknown* outer, HRESULT* result) {
 }
 
 std::optional<TargaHeader> TargaFormat::probe(const char* name) {
-  std::array<std::uint8_t, kTargaHeaderSize> bytes{};
-  if (!read_file_head(name, bytes)) return std::nullopt;
-  const TargaHeader header = targa_header_from_bytes(bytes);
-  if (!targa_header_recognised(header)) return std::nullopt;
-  return header;
+  return probe_fixed_head<kTargaHeaderSize>(name, targa_header_from_bytes, targa_header_recognised);
 }
 
 HRESULT TargaFormat::Open(const char* name) {
-  if (!keep_name(fileName_, name)) return E_INVALIDARG;
-  const std::optional<TargaHeader> header = probe(fileName_);
-  if (!header) return S_FALSE;
-  header_ = *header;
-  return S_OK;
+  return open_and_keep_header(name, header_, [this](const char* file) { return probe(file); });
 }
 
 HRESULT TargaFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) {
