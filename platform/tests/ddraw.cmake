@@ -8,6 +8,8 @@ if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_IMPORT)
            COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
                    $<TARGET_FILE:ddraw_sdl_check> ${CMAKE_BINARY_DIR}/ddraw_sdl_check)
   set_tests_properties(DirectDrawSdl.FullScreenShowsThePatternAndLeaves PROPERTIES
+    # X servers that xvfb-run -a starts side by side can take the same display number.
+    RESOURCE_LOCK xvfb
     TIMEOUT 120
     # X and SDL keep their connection to the end of the process; that is not a leak of ours.
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/ddraw_sdl_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")

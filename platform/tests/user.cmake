@@ -19,6 +19,8 @@ if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
                    $<TARGET_FILE:user_sdl_check> ${CMAKE_BINARY_DIR}/user_sdl_check
                    ${CMAKE_BINARY_DIR}/user_sdl_check/headless/headless.png)
   set_tests_properties(UserSdl.ScreenshotMatchesTheLayersDesktop PROPERTIES
+    # X servers that xvfb-run -a starts side by side can take the same display number.
+    RESOURCE_LOCK xvfb
     TIMEOUT 120 FIXTURES_REQUIRED UserSdlHeadlessPicture
     # X and SDL keep their connection to the end of the process; that is not a leak of ours.
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/user_sdl_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
@@ -29,6 +31,8 @@ if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
                    $<TARGET_FILE:user_sdl_check> ${CMAKE_BINARY_DIR}/user_sdl_check/rectangular
                    ${CMAKE_BINARY_DIR}/user_sdl_check/headless/headless.png rectangular)
   set_tests_properties(UserSdl.WithoutShapeExtensionWindowsStayRectangular PROPERTIES
+    # X servers that xvfb-run -a starts side by side can take the same display number.
+    RESOURCE_LOCK xvfb
     TIMEOUT 120 FIXTURES_REQUIRED UserSdlHeadlessPicture
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/user_sdl_check/rectangular/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
 endif()
@@ -57,6 +61,8 @@ if(NORV_TESTS AND NORV_XVFB_RUN)
            COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
                    $<TARGET_FILE:xdnd_x_check> $<TARGET_FILE:xdnd_source> ${CMAKE_BINARY_DIR}/xdnd_x_check)
   set_tests_properties(XdndX.DragFromAnotherProgramReachesTheDropTarget PROPERTIES
+    # X servers that xvfb-run -a starts side by side can take the same display number.
+    RESOURCE_LOCK xvfb
     TIMEOUT 120
     # X and SDL keep their connection to the end of the process; that is not a leak of ours.
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/xdnd_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
