@@ -1,6 +1,7 @@
 #include "storage/compound_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 namespace norv::platform::storage {
@@ -24,7 +25,7 @@ struct PlannedEntry {
 // Buffers the file's bytes and hands them to the lock bytes in large pieces.
 class SequentialOut {
  public:
-  explicit SequentialOut(ILockBytes* out) : out_(out) { buffer_.reserve(kChunk); }
+  SequentialOut(ILockBytes* out, std::uint64_t start) : out_(out), offset_(start) { buffer_.reserve(kChunk); }
 
   HRESULT put(std::span<const std::uint8_t> bytes) {
     // Large pieces (stream contents) go straight to the file instead of through the buffer.
@@ -86,17 +87,21 @@ class SequentialOut {
     return S_OK;
   }
   ILockBytes* out_;
-  std::uint64_t offset_ = 0;
+  std::uint64_t offset_;
   std::vector<std::uint8_t> buffer_;
 };
 
 class Writer {
  public:
-  Writer(const CompoundImage* image, ILockBytes* out) : image_(image), out_(out) {}
+  Writer(PendingImage& image, const StreamReader& read)
+      : image_(image),
+        read_(read),
+        out_(image.bytes().get(), (std::uint64_t(image.sector_count()) + 1) * kSectorSize) {}
 
   HRESULT write(const Node& root) {
     plan_directory(root);
-    HRESULT hr = plan_sectors();
+    HRESULT hr = image_.trim();
+    if (SUCCEEDED(hr)) hr = plan_sectors();
     if (SUCCEEDED(hr)) hr = write_header();
     if (SUCCEEDED(hr)) hr = write_streams(big_streams_, kSectorSize);
     if (SUCCEEDED(hr)) hr = write_streams(mini_streams_, cfb::kMiniSectorSize);
@@ -166,13 +171,18 @@ class Writer {
   }
 
   HRESULT plan_sectors() {
-    std::uint32_t next_sector = 0;
+    std::uint32_t next_sector = image_.sector_count();
     std::uint32_t next_mini = 0;
     for (PlannedEntry& planned : entries_) {
       if (planned.node->is_storage || planned.node->size == 0) continue;
       // A version 3 file keeps 32-bit sizes (a version 4 file read here may hold more).
       if (planned.node->size > 0xFFFFFFFFu) return STG_E_DOCFILETOOLARGE;
-      if (planned.node->size >= cfb::kMiniStreamCutoff) {
+      const bool large = planned.node->size >= cfb::kMiniStreamCutoff;
+      if (large && planned.node->where == Node::Where::kPending) {
+        if (planned.node->pending.size() < sectors_for(planned.node->size, kSectorSize)) return STG_E_UNKNOWN;
+        planned.entry.start_sector = planned.node->pending.front();
+        pending_streams_.push_back(&planned);
+      } else if (large) {
         planned.entry.start_sector = next_sector;
         next_sector += sectors_for(planned.node->size, kSectorSize);
         big_streams_.push_back(&planned);
@@ -222,7 +232,9 @@ class Writer {
   HRESULT write_header() {
     std::array<std::uint8_t, cfb::kHeaderSize> raw;
     cfb::encode_header(header_, raw);
-    return out_.put(raw);
+    ULONG done = 0;
+    HRESULT hr = image_.bytes()->WriteAt(ULARGE_INTEGER{.QuadPart = 0}, raw.data(), raw.size(), &done);
+    return SUCCEEDED(hr) && done != raw.size() ? STG_E_WRITEFAULT : hr;
   }
 
   // Each stream's bytes, padded to whole units.
@@ -230,16 +242,15 @@ class Writer {
     std::vector<std::uint8_t> chunk;
     for (const PlannedEntry* planned : streams) {
       const Node& node = *planned->node;
-      if (!node.in_image) {
+      if (node.where == Node::Where::kMemory) {
         HRESULT hr = out_.put(std::span(node.bytes.data(), static_cast<std::size_t>(node.size)));
         if (FAILED(hr)) return hr;
       } else {
-        if (image_ == nullptr) return STG_E_UNKNOWN;
         chunk.resize(std::min<std::uint64_t>(node.size, 1 << 20));
         for (std::uint64_t at = 0; at < node.size;) {
           std::size_t done = 0;
           std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), node.size - at));
-          HRESULT hr = image_->read(node.extent, node.size, at, std::span(chunk.data(), want), &done);
+          HRESULT hr = read_(node, at, std::span(chunk.data(), want), &done);
           if (SUCCEEDED(hr) && done != want) hr = STG_E_READFAULT;
           if (SUCCEEDED(hr)) hr = out_.put(std::span(chunk.data(), done));
           if (FAILED(hr)) return hr;
@@ -271,15 +282,6 @@ class Writer {
     return S_OK;
   }
 
-  // The chains of `streams`, each over the consecutive units plan_sectors gave it.
-  HRESULT write_chains(const std::vector<PlannedEntry*>& streams, std::uint32_t unit) {
-    for (const PlannedEntry* planned : streams) {
-      HRESULT hr = write_run(planned->entry.start_sector, sectors_for(planned->node->size, unit));
-      if (FAILED(hr)) return hr;
-    }
-    return S_OK;
-  }
-
   HRESULT fill_to_sector(std::uint32_t value) {
     while (out_.written() % kSectorSize != 0) {
       HRESULT hr = out_.put32(value);
@@ -290,19 +292,46 @@ class Writer {
 
   HRESULT write_mini_fat() {
     if (mini_fat_sectors_ == 0) return S_OK;
-    HRESULT hr = write_chains(mini_streams_, cfb::kMiniSectorSize);
-    return SUCCEEDED(hr) ? fill_to_sector(cfb::kFreeSector) : hr;
+    for (const PlannedEntry* planned : mini_streams_) {
+      HRESULT hr = write_run(planned->entry.start_sector, sectors_for(planned->node->size, cfb::kMiniSectorSize));
+      if (FAILED(hr)) return hr;
+    }
+    return fill_to_sector(cfb::kFreeSector);
   }
 
+  // The FAT is built whole: the chains of streams written since the last save may wander, and
+  // sectors they gave up have to be marked free.
   HRESULT write_fat() {
-    HRESULT hr = write_chains(big_streams_, kSectorSize);
+    std::vector<std::uint32_t> fat;
+    try {
+      fat.assign(std::size_t(header_.fat_sectors) * kIdsPerSector, cfb::kFreeSector);
+    } catch (const std::bad_alloc&) {
+      return STG_E_INSUFFICIENTMEMORY;
+    }
+    auto run = [&fat](std::uint32_t first, std::uint32_t count) {
+      for (std::uint32_t i = 0; i < count; ++i) fat[first + i] = i + 1 < count ? first + i + 1 : cfb::kEndOfChain;
+    };
+    for (const PlannedEntry* planned : pending_streams_) {
+      const std::vector<std::uint32_t>& chain = planned->node->pending;
+      const std::uint32_t count = sectors_for(planned->node->size, kSectorSize);
+      for (std::uint32_t i = 0; i < count; ++i) fat[chain[i]] = i + 1 < count ? chain[i + 1] : cfb::kEndOfChain;
+    }
+    for (const PlannedEntry* planned : big_streams_)
+      run(planned->entry.start_sector, sectors_for(planned->node->size, kSectorSize));
     const cfb::DirEntry& root = entries_[0].entry;
-    if (SUCCEEDED(hr) && root.size) hr = write_run(root.start_sector, sectors_for(root.size, kSectorSize));
-    if (SUCCEEDED(hr)) hr = write_run(header_.first_directory_sector, directory_sectors_);
-    if (SUCCEEDED(hr) && mini_fat_sectors_) hr = write_run(header_.first_mini_fat_sector, mini_fat_sectors_);
-    for (std::uint32_t i = 0; SUCCEEDED(hr) && i < header_.fat_sectors; ++i) hr = out_.put32(cfb::kFatSector);
-    for (std::uint32_t i = 0; SUCCEEDED(hr) && i < header_.difat_sectors; ++i) hr = out_.put32(cfb::kDifatSector);
-    return SUCCEEDED(hr) ? fill_to_sector(cfb::kFreeSector) : hr;
+    if (root.size) run(root.start_sector, sectors_for(root.size, kSectorSize));
+    run(header_.first_directory_sector, directory_sectors_);
+    if (mini_fat_sectors_) run(header_.first_mini_fat_sector, mini_fat_sectors_);
+    for (std::uint32_t i = 0; i < header_.fat_sectors; ++i) fat[data_sectors_ + i] = cfb::kFatSector;
+    for (std::uint32_t i = 0; i < header_.difat_sectors; ++i) fat[data_sectors_ + header_.fat_sectors + i] = cfb::kDifatSector;
+
+    std::array<std::uint8_t, kSectorSize> raw{};
+    for (std::size_t at = 0; at < fat.size(); at += kIdsPerSector) {
+      for (std::uint32_t i = 0; i < kIdsPerSector; ++i) cfb::store32(raw.data() + 4 * i, fat[at + i]);
+      HRESULT hr = out_.put(raw);
+      if (FAILED(hr)) return hr;
+    }
+    return S_OK;
   }
 
   HRESULT write_difat() {
@@ -319,10 +348,12 @@ class Writer {
     return S_OK;
   }
 
-  const CompoundImage* image_;
+  PendingImage& image_;
+  const StreamReader& read_;
   SequentialOut out_;
   cfb::Header header_;
   std::vector<PlannedEntry> entries_;
+  std::vector<PlannedEntry*> pending_streams_;  // already in the image's sectors
   std::vector<PlannedEntry*> big_streams_;
   std::vector<PlannedEntry*> mini_streams_;
   std::uint32_t mini_sectors_ = 0;
@@ -333,8 +364,8 @@ class Writer {
 
 }  // namespace
 
-HRESULT write_compound_file(const Node& root, const CompoundImage* image, ILockBytes* out) {
-  Writer writer(image, out);
+HRESULT write_compound_file(const Node& root, PendingImage& image, const StreamReader& read) {
+  Writer writer(image, read);
   return writer.write(root);
 }
 

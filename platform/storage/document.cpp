@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <random>
 
 #include "storage/compound_writer.h"
 #include "storage/share_locks.h"
@@ -20,6 +18,10 @@ namespace {
 bool wants_write(DWORD mode) { return (mode & 3) != STGM_READ; }
 bool transacted(DWORD mode) { return (mode & STGM_TRANSACTED) != 0; }
 
+// Streams from this size up are kept in the sectors of the next image rather than in memory;
+// below it they end up in the mini stream anyway.
+constexpr std::uint64_t kSpillSize = cfb::kMiniStreamCutoff;
+
 // The file a path names, following symbolic links, so a save replaces the file and not the link.
 std::filesystem::path resolve(const std::filesystem::path& path) {
   std::error_code error;
@@ -28,21 +30,6 @@ std::filesystem::path resolve(const std::filesystem::path& path) {
     if (!error) return target;
   }
   return path;
-}
-
-// Opens a new file beside `path` that nobody else can have chosen.
-int open_temporary(const std::filesystem::path& path, std::filesystem::path* temp) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device entropy;
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    std::string name = "." + path.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                       std::to_string(counter++) + "-" + std::to_string(entropy() % 100000) + ".tmp";
-    *temp = path.parent_path() / name;
-    int fd = ::open(temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
 }
 
 std::uint64_t to_filetime(const struct timespec& t) {
@@ -120,7 +107,7 @@ HRESULT Document::load_tree() {
       node->created = entry.created;
       node->modified = entry.modified;
       node->size = entry.size;
-      node->in_image = !node->is_storage;
+      node->where = node->is_storage ? Node::Where::kMemory : Node::Where::kImage;
       node->extent = entry.extent;
       if (i > 0) {
         Node* parent = nodes[entry.parent].get();
@@ -137,27 +124,66 @@ HRESULT Document::load_tree() {
   return S_OK;
 }
 
+HRESULT Document::pending_image() {
+  if (pending_) return S_OK;
+  struct stat info {};
+  mode_t permissions = ::fstat(file_->fd(), &info) == 0 ? info.st_mode & 07777 : 0666;
+  return PendingImage::create_beside(path_, mode_, permissions, &pending_);
+}
+
 HRESULT Document::materialise(Node& stream) {
-  if (!stream.in_image) return S_OK;
+  if (stream.where != Node::Where::kImage) return S_OK;
+  std::vector<std::uint8_t> bytes;
   try {
-    stream.bytes.resize(static_cast<std::size_t>(stream.size));
+    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(stream.size, 1 << 20)));
   } catch (const std::bad_alloc&) {
     return STG_E_INSUFFICIENTMEMORY;
   }
-  std::size_t done = 0;
-  HRESULT hr = image_->read(stream.extent, stream.size, 0, stream.bytes, &done);
-  if (FAILED(hr)) {
-    std::vector<std::uint8_t>().swap(stream.bytes);
-    return hr;
+  if (stream.size < kSpillSize) {
+    std::size_t done = 0;
+    HRESULT hr = image_->read(stream.extent, stream.size, 0, bytes, &done);
+    if (FAILED(hr)) return hr;
+    stream.bytes = std::move(bytes);
+  } else {
+    HRESULT hr = pending_image();
+    std::vector<std::uint32_t> chain;
+    if (SUCCEEDED(hr)) hr = pending_->grow(chain, stream.size);
+    for (std::uint64_t at = 0; SUCCEEDED(hr) && at < stream.size;) {
+      std::size_t done = 0;
+      auto want = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), stream.size - at));
+      hr = image_->read(stream.extent, stream.size, at, std::span(bytes.data(), want), &done);
+      if (SUCCEEDED(hr) && done != want) hr = STG_E_READFAULT;
+      if (SUCCEEDED(hr)) hr = pending_->write(chain, at, std::span(bytes.data(), want));
+      at += want;
+    }
+    if (FAILED(hr)) return hr;
+    stream.pending = std::move(chain);
   }
-  stream.in_image = false;
+  stream.where = stream.size < kSpillSize ? Node::Where::kMemory : Node::Where::kPending;
   stream.extent = Extent{};
+  return S_OK;
+}
+
+HRESULT Document::spill(Node& stream) {
+  if (stream.where != Node::Where::kMemory) return S_OK;
+  HRESULT hr = pending_image();
+  std::vector<std::uint32_t> chain;
+  if (SUCCEEDED(hr)) hr = pending_->grow(chain, stream.size);
+  if (SUCCEEDED(hr)) hr = pending_->write(chain, 0, std::span(stream.bytes.data(), static_cast<std::size_t>(stream.size)));
+  if (FAILED(hr)) return hr;
+  stream.pending = std::move(chain);
+  std::vector<std::uint8_t>().swap(stream.bytes);
+  stream.where = Node::Where::kPending;
   return S_OK;
 }
 
 HRESULT Document::read(const Node& stream, std::uint64_t offset, std::span<std::uint8_t> out, std::size_t* done) {
   *done = 0;
-  if (stream.in_image) return image_->read(stream.extent, stream.size, offset, out, done);
+  switch (stream.where) {
+    case Node::Where::kImage: return image_->read(stream.extent, stream.size, offset, out, done);
+    case Node::Where::kPending: return pending_->read(stream.pending, stream.size, offset, out, done);
+    case Node::Where::kMemory: break;
+  }
   if (offset >= stream.size) return S_OK;
   *done = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), stream.size - offset));
   std::memcpy(out.data(), stream.bytes.data() + offset, *done);
@@ -168,7 +194,20 @@ HRESULT Document::write(Node& stream, std::uint64_t offset, std::span<const std:
   if (in.empty()) return S_OK;
   if (offset > kMaxStreamSize || in.size() > kMaxStreamSize - offset) return STG_E_MEDIUMFULL;
   HRESULT hr = materialise(stream);
+  const std::uint64_t end = offset + in.size();
+  if (SUCCEEDED(hr) && end >= kSpillSize) hr = spill(stream);
   if (FAILED(hr)) return hr;
+  dirty_ = true;
+  if (stream.where == Node::Where::kPending) {
+    // A gap in front of the new bytes reads as zeros, also where the stream was cut short before.
+    const std::uint64_t held = std::uint64_t(stream.pending.size()) * PendingImage::kSectorSize;
+    if (offset > stream.size) hr = pending_->zero(stream.pending, stream.size, std::min(offset, held));
+    if (SUCCEEDED(hr)) hr = pending_->grow(stream.pending, end);
+    if (SUCCEEDED(hr)) hr = pending_->write(stream.pending, offset, in);
+    if (FAILED(hr)) return hr;
+    stream.size = std::max(stream.size, end);
+    return S_OK;
+  }
   // Bytes past the end are appended rather than zeroed first and then overwritten.
   std::size_t overlap = offset < stream.size ? static_cast<std::size_t>(std::min<std::uint64_t>(in.size(), stream.size - offset)) : 0;
   if (overlap > 0) std::memcpy(stream.bytes.data() + offset, in.data(), overlap);
@@ -181,7 +220,6 @@ HRESULT Document::write(Node& stream, std::uint64_t offset, std::span<const std:
     }
     stream.size = stream.bytes.size();
   }
-  dirty_ = true;
   return S_OK;
 }
 
@@ -189,14 +227,27 @@ HRESULT Document::set_size(Node& stream, std::uint64_t size) {
   if (size > kMaxStreamSize) return STG_E_MEDIUMFULL;
   if (size == stream.size) return S_OK;
   HRESULT hr = materialise(stream);
+  if (SUCCEEDED(hr) && size >= kSpillSize) hr = spill(stream);
   if (FAILED(hr)) return hr;
+  dirty_ = true;
+  if (stream.where == Node::Where::kPending) {
+    const std::uint64_t held = std::uint64_t(stream.pending.size()) * PendingImage::kSectorSize;
+    if (size > stream.size) {
+      hr = pending_->zero(stream.pending, stream.size, std::min(size, held));
+      if (SUCCEEDED(hr)) hr = pending_->grow(stream.pending, size);
+      if (FAILED(hr)) return hr;
+    } else {
+      stream.pending.resize(static_cast<std::size_t>((size + PendingImage::kSectorSize - 1) / PendingImage::kSectorSize));
+    }
+    stream.size = size;
+    return S_OK;
+  }
   try {
     stream.bytes.resize(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
     return STG_E_INSUFFICIENTMEMORY;
   }
   stream.size = size;
-  dirty_ = true;
   return S_OK;
 }
 
@@ -218,6 +269,7 @@ HRESULT Document::revert() {
     root_ = previous;
     return hr;
   }
+  pending_.reset();
   // Objects opened before the revert keep their nodes alive but see them as gone.
   std::vector<Node*> pending{previous.get()};
   while (!pending.empty()) {
@@ -239,26 +291,24 @@ void Document::file_times(FILETIME* mtime, FILETIME* atime) const {
 }
 
 HRESULT Document::save() {
-  std::filesystem::path temp;
-  int fd = open_temporary(path_, &temp);
-  if (fd < 0) return hresult_from_errno(errno, STG_E_ACCESSDENIED);
-  ComRef<FileLockBytes> next = FileLockBytes::adopt_fd(fd);
-  struct stat info {};
-  if (::fstat(file_->fd(), &info) == 0) ::fchmod(fd, info.st_mode & 07777);
-
-  HRESULT hr = lock_for_sharing(fd, mode_);
-  if (SUCCEEDED(hr)) hr = write_compound_file(*root_, image_.get(), next.get());
-  if (SUCCEEDED(hr)) hr = next->Flush();
-  if (SUCCEEDED(hr) && ::rename(temp.c_str(), path_.c_str()) != 0) hr = hresult_from_errno(errno, STG_E_WRITEFAULT);
+  HRESULT hr = pending_image();
+  if (FAILED(hr)) return hr;
+  auto read_stream = [this](const Node& stream, std::uint64_t offset, std::span<std::uint8_t> out, std::size_t* done) {
+    return read(stream, offset, out, done);
+  };
+  hr = write_compound_file(*root_, *pending_, read_stream);
+  if (SUCCEEDED(hr)) hr = pending_->replace(path_);
   if (FAILED(hr)) {
-    ::unlink(temp.c_str());
+    // The streams written so far stay in the next image for another try.
+    pending_->trim();
     return hr;
   }
   // The new file is in place; from now on it is the one we hold (and lock).
-  file_ = next;
+  file_ = pending_->bytes();
+  pending_.reset();
   dirty_ = false;
   std::unique_ptr<CompoundImage> image;
-  hr = CompoundImage::open(ComRef<ILockBytes>::share(next.get()), &image);
+  hr = CompoundImage::open(ComRef<ILockBytes>::share(file_.get()), &image);
   if (SUCCEEDED(hr)) hr = rebind(*image);
   if (FAILED(hr)) return hr;
   image_ = std::move(image);
@@ -280,9 +330,10 @@ HRESULT Document::rebind(CompoundImage& image) {
   for (std::size_t i = 1; i < entries.size(); ++i) {
     Node& node = *nodes[i];
     if (node.is_storage) continue;
-    node.in_image = true;
+    node.where = Node::Where::kImage;
     node.extent = entries[i].extent;
     std::vector<std::uint8_t>().swap(node.bytes);
+    std::vector<std::uint32_t>().swap(node.pending);
   }
   return S_OK;
 }

@@ -3,7 +3,8 @@
 //
 // Saving rewrites the whole file: a complete new image goes to a temporary file beside it,
 // which then replaces the old one by rename, so a failure part-way leaves the previous file as
-// it was. In direct mode that happens on the root's Commit and when the last element of the
+// it was. Large streams are written into that new image as they change (pending_image.h), so a
+// save mostly adds the tables. In direct mode that happens on the root's Commit and when the last element of the
 // file goes away; in transacted mode only on Commit, and Revert goes back to the last image.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "storage/file_lock_bytes.h"
+#include "storage/pending_image.h"
 #include "storage/storage_node.h"
 
 namespace norv::platform::storage {
@@ -54,7 +56,11 @@ class Document {
  private:
   Document(std::filesystem::path path, std::u16string display_name, DWORD mode);
   HRESULT load_tree();
+  // Moves a stream's bytes out of the image the file was read from, so they can change.
   HRESULT materialise(Node& stream);
+  // Moves a stream's bytes from memory into the next image.
+  HRESULT spill(Node& stream);
+  HRESULT pending_image();
   HRESULT save();
   HRESULT rebind(CompoundImage& image);
 
@@ -64,6 +70,7 @@ class Document {
   DWORD mode_;
   ComRef<FileLockBytes> file_;
   std::unique_ptr<CompoundImage> image_;
+  std::unique_ptr<PendingImage> pending_;
   std::shared_ptr<Node> root_;
   bool dirty_ = false;
   std::uint64_t generation_ = 0;

@@ -1,5 +1,6 @@
 // The open compound file's tree in memory. A stream's bytes stay in the file (its extent in the
-// last written image) until it is first changed; from then on the node holds them.
+// last written image) until it is first changed. From then on a small stream's bytes are held
+// in the node, and a large one's go to the sectors of the next image (see pending_image.h).
 #pragma once
 
 #include <cstdint>
@@ -22,10 +23,12 @@ struct Node {
   std::uint64_t modified = 0;  // FILETIME ticks, storages only
 
   // Streams: the size, and where the bytes are.
+  enum class Where { kMemory, kImage, kPending };
   std::uint64_t size = 0;
-  bool in_image = false;  // bytes are `extent` of the document's image
-  Extent extent;
-  std::vector<std::uint8_t> bytes;  // bytes when not in the image
+  Where where = Where::kMemory;
+  Extent extent;                       // kImage: in the image the file was read from
+  std::vector<std::uint8_t> bytes;     // kMemory
+  std::vector<std::uint32_t> pending;  // kPending: sectors of the next image
 
   // Storages: the elements, in directory order.
   std::map<std::u16string, std::shared_ptr<Node>, NameOrder> children;

@@ -104,6 +104,34 @@ TEST(CompoundFileInterop, OlefileReadsOurFiles) {
   EXPECT_EQ(olefile_dump(file), dump(expected));
 }
 
+// Streams that grew side by side while the file was open have chains that wander through the
+// file, and sectors given up by a cut stream are free: olefile follows them all the same.
+TEST(CompoundFileInterop, OlefileReadsStreamsThatGrewSideBySide) {
+  if (!have_olefile()) GTEST_SKIP() << "python3-olefile is not installed";
+  TestFile file = test_file("interleaved.cfb");
+  std::vector<Element> expected{storage(""), stream("a", {}), stream("b", {}), stream("cut", pattern(30000, 9))};
+  {
+    ComRef<IStorage> root;
+    ASSERT_EQ(create_file(file, &root), S_OK);
+    ComRef<IStream> a, b, cut;
+    constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+    ASSERT_EQ(root->CreateStream(u"a", kCreate, 0, 0, a.put()), S_OK);
+    ASSERT_EQ(root->CreateStream(u"b", kCreate, 0, 0, b.put()), S_OK);
+    ASSERT_EQ(root->CreateStream(u"cut", kCreate, 0, 0, cut.put()), S_OK);
+    ASSERT_EQ(cut->Write(expected[3].bytes.data(), 30000, nullptr), S_OK);
+    for (std::uint32_t i = 0; i < 40; ++i) {
+      std::vector<std::uint8_t> piece = pattern(700 + i * 37, i);
+      IStream* target = i % 2 ? b.get() : a.get();
+      ASSERT_EQ(target->Write(piece.data(), static_cast<ULONG>(piece.size()), nullptr), S_OK);
+      Element& model = expected[i % 2 ? 2 : 1];
+      model.bytes.insert(model.bytes.end(), piece.begin(), piece.end());
+    }
+    ASSERT_EQ(cut->SetSize(ULARGE_INTEGER{.QuadPart = 6000}), S_OK);
+    expected[3].bytes.resize(6000);
+  }
+  EXPECT_EQ(olefile_dump(file), dump(expected));
+}
+
 TEST(CompoundFileInterop, GsfListsAndReadsOurFiles) {
   if (!norv::test::have_tool("gsf")) GTEST_SKIP() << "gsf is not installed";
   TestFile file = write_sample();

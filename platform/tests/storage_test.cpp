@@ -642,10 +642,12 @@ TEST(CompoundFile, FailedSaveLeavesThePreviousFileReadable) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     ASSERT_EQ(root->Revert(), S_OK);  // direct mode: nothing to drop; the release saves
     EXPECT_EQ(file_bytes(file.path), before);
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(file.path.parent_path())) files += entry.is_regular_file();
-    EXPECT_EQ(files, 1);
   }
+  // The stream written before the failure is kept for the next save, and once that has
+  // happened no working file is left beside the compound file.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(file.path.parent_path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1);
   ComRef<IStorage> root;
   ASSERT_EQ(open_file(file, &root), S_OK);
   std::vector<std::uint8_t> bytes;
