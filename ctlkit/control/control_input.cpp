@@ -1,0 +1,130 @@
+// Mouse input of a control: the host's events, clicks passed through to the window below when the
+// host leaves them, the hover highlight with its timer, the shape test, and the state bits.
+#include "ctlkit/control_base.h"
+#include "win/gdi.h"
+#include "win/user.h"
+#include "win/user_constants.h"
+
+namespace ctlkit {
+
+void SplitPointParam(POINT* out, LPARAM lparam) {
+  out->x = static_cast<std::int16_t>(lparam & 0xFFFF);
+  out->y = static_cast<std::int16_t>((lparam >> 16) & 0xFFFF);
+}
+
+void NorvControl::SetControlCursor() {
+  HCURSOR cursor = cursors_ != nullptr ? cursors_->GetCursor(0) : nullptr;
+  SetCursor(cursor != nullptr ? cursor : LoadCursorA(nullptr, IDC_ARROW));
+}
+
+LRESULT NorvControl::ClickThrough(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  POINT screen;
+  SplitPointParam(&screen, lparam);
+  ClientToScreen(hwnd, &screen);
+  for (HWND below = GetWindow(hwnd, GW_HWNDNEXT); below != nullptr; below = GetWindow(below, GW_HWNDNEXT)) {
+    if (!IsWindowEnabled(below) || !IsWindowVisible(below)) continue;
+    RECT r;
+    GetWindowRect(below, &r);
+    if (!PtInRect(&r, screen)) continue;
+    POINT client = screen;
+    ScreenToClient(below, &client);
+    return SendMessageA(below, message, wparam, MAKELPARAM(client.x, client.y));
+  }
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+LRESULT NorvControl::OnLButtonDown(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (notify_ != nullptr && SUCCEEDED(notify_->OnPress(static_cast<INorvControl*>(this)))) return 0;
+  return ClickThrough(hwnd, message, wparam, lparam);
+}
+
+LRESULT NorvControl::OnLButtonUp(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (notify_ != nullptr && SUCCEEDED(notify_->OnRelease(static_cast<INorvControl*>(this)))) return 0;
+  return ClickThrough(hwnd, message, wparam, lparam);
+}
+
+LRESULT NorvControl::OnRButtonDown(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (notify_ != nullptr && SUCCEEDED(notify_->OnRightPress(static_cast<INorvControl*>(this)))) return 0;
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+LRESULT NorvControl::OnRButtonUp(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (notify_ != nullptr && SUCCEEDED(notify_->OnRightClick(static_cast<INorvControl*>(this)))) return 0;
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+LRESULT NorvControl::OnMouseMove(HWND hwnd, UINT, WPARAM wparam, LPARAM lparam) {
+  const long period = ExcitementPeriod();
+  if (HitTest(POINT{}) && period >= 1 && !(state_ & kStateExcited)) {
+    INorvPanel* focus_panel = nullptr;
+    if (panel_ != nullptr &&
+        SUCCEEDED(panel_->QueryInterface(IID_INorvPanel2, reinterpret_cast<void**>(&focus_panel))) && focus_panel) {
+      focus_panel->SetFocusControl(static_cast<INorvControl*>(this));
+      focus_panel->Release();
+    }
+    state_ |= kStateExcited;
+    SetTimer(hwnd, kExcitementTimer, UINT(period), nullptr);
+    Invalidate(nullptr, FALSE);
+  }
+  if (notify_ != nullptr && SUCCEEDED(notify_->OnHover(static_cast<INorvControl*>(this), wparam, lparam))) return 0;
+  if (!(state_ & kStateDimmed)) SetControlCursor();
+  return 0;
+}
+
+void NorvControl::OnExcitementTick() {
+  HWND hwnd = window();
+  if (!(state_ & kStateExcited) || hwnd == nullptr) return;
+  if (HitTest(POINT{})) return;
+  KillTimer(hwnd, kExcitementTimer);
+  SetState(0, kStateExcited);
+  Invalidate(nullptr, FALSE);
+}
+
+BOOL NorvControl::HitTest(POINT) {
+  HWND hwnd = window();
+  if (hwnd == nullptr) return FALSE;
+  POINT cursor;
+  GetCursorPos(&cursor);
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  cursor.x -= r.left;
+  cursor.y -= r.top;
+  if (HRGN shape = CreateRectRgn(0, 0, 0, 0)) {
+    const int kind = GetWindowRgn(hwnd, shape);
+    if (kind == SIMPLEREGION || kind == COMPLEXREGION) {
+      const BOOL inside = PtInRegion(shape, cursor.x, cursor.y);
+      DeleteObject(shape);
+      return inside;
+    }
+    DeleteObject(shape);
+  }
+  const RECT local{0, 0, r.right - r.left, r.bottom - r.top};
+  return PtInRect(&local, cursor);
+}
+
+HRESULT NorvControl::SetState(DWORD bits, DWORD mask) {
+  const DWORD m = mask & kStateSettable;
+  if (m == 0) return E_NOTIMPL;
+  const DWORD old = state_;
+  DWORD now = (old & ~m) | (bits & m);
+  const DWORD changed = old ^ now;
+  state_ = now;
+  HWND hwnd = window();
+  if (changed & kStateExcited) {
+    if (now & kStateExcited) {
+      const long period = ExcitementPeriod();
+      if (hwnd != nullptr && period > 0) {
+        SetTimer(hwnd, kExcitementTimer, UINT(period), nullptr);
+      } else {
+        state_ &= ~kStateExcited;
+      }
+    } else if (hwnd != nullptr) {
+      KillTimer(hwnd, kExcitementTimer);
+    }
+  }
+  if ((m & kStateHidden) && hwnd != nullptr) ShowWindowAsync(hwnd, (bits & kStateHidden) ? SW_HIDE : SW_SHOW);
+  if (changed & kStateRepaints) Invalidate(nullptr, FALSE);
+  return S_OK;
+}
+
+}  // namespace ctlkit

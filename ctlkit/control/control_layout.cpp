@@ -1,0 +1,139 @@
+// Layout of a control: the size of its content (named picture, the picture it was given, or its
+// text), where the content sits in the face by the alignment flags, and the window's size.
+#include <algorithm>
+#include <cstdlib>
+
+#include "ctlkit/control_base.h"
+#include "pixvert/ids.h"
+
+namespace ctlkit {
+
+namespace {
+
+constexpr std::int32_t kContentPictureKind = 2;
+constexpr std::int32_t kAlignLeftOfPicture = 0x1;
+constexpr std::int32_t kAlignRight = 0x2;
+constexpr std::int32_t kAlignAbove = 0x10;
+constexpr std::int32_t kAlignBelow = 0x40;
+constexpr std::int32_t kAlignBeside = 0x70;
+
+// Control types whose content always sits beside the picture.
+bool LaysOutBeside(long type) {
+  switch (type) {
+    case 3: case 4: case 5: case 6: case 7: case 10: case 11: case 12: return true;
+    default: return false;
+  }
+}
+
+bool PictureSize(IUnknown* object, SIZE* out) {
+  IPixvertImage* image = nullptr;
+  if (object == nullptr || FAILED(object->QueryInterface(IID_IPixvertImage, reinterpret_cast<void**>(&image))))
+    return false;
+  SNorvBitMap* map = nullptr;
+  const bool ok = SUCCEEDED(image->GetSNorvBitMap(&map)) && map != nullptr && map->header != nullptr;
+  if (ok) *out = SIZE{map->header->biWidth, std::abs(map->header->biHeight)};
+  image->Release();
+  return ok;
+}
+
+}  // namespace
+
+bool NorvControl::FetchContentSize() {
+  IPixvertImage* picture = nullptr;
+  INorvBitmap* bitmap = nullptr;
+  if (SUCCEEDED(pictures_.Fetch(kContentPictureKind, panel_, &picture, &bitmap)) && (picture || bitmap)) {
+    long width = 0, height = 0;
+    DWORD format = 0;
+    if (bitmap != nullptr && SUCCEEDED(bitmap->GetInfo(&width, &height, &format)))
+      content_size_ = SIZE{LONG(width), LONG(height)};
+    else if (picture != nullptr)
+      PictureSize(picture, &content_size_);
+    if (picture != nullptr) picture->Release();
+    if (bitmap != nullptr) bitmap->Release();
+    return true;
+  }
+  if (base_pictures_ != nullptr) return PictureSize(base_pictures_[0], &content_size_);
+  if (look_.text[0] != '\0' && text_renderer_ != nullptr) {
+    SIZE text{};
+    if (SUCCEEDED(text_renderer_->GetSize(&text))) content_size_ = text;
+    return true;
+  }
+  return false;
+}
+
+void NorvControl::PlaceContent() {
+  const std::int32_t f = look_.content_flags;
+  const SIZE area = minimum_size_;
+  POINT p1{0, 0}, p2{0, 0};
+  if (look_.text[0] == '\0' && base_pictures_ == nullptr && !pictures_.HasKind(kContentPictureKind)) {
+    content_size_ = SIZE{0, 0};
+    area_offset_ = p1;
+    content_offset_ = p2;
+    return;
+  }
+  const SIZE content = content_size_;
+  auto plain_x = [&]() -> LONG {
+    if (f & kAlignRight) return area.cx - content.cx;
+    return f == 0 ? (area.cx - content.cx) / 2 : 0;
+  };
+  if (!((f & kAlignBeside) != 0 || LaysOutBeside(type_))) {
+    p2.x = plain_x();
+    p2.y = (area.cy - content.cy) / 2;
+  } else {
+    // Horizontally.
+    if ((f & kAlignBeside) == 0) {
+      p2.x = plain_x();
+    } else if (f & kAlignLeftOfPicture) {
+      p1.x += content.cx;
+      p2.x = 0;
+    } else {
+      p2.x = (f & kAlignRight) ? area.cx : (area.cx - content.cx) / 2;
+    }
+    if (p2.x < 0) {
+      p1.x -= p2.x;
+      p2.x = 0;
+    }
+    // Vertically.
+    if (f & kAlignAbove) {
+      p1.y += content.cy;
+      p2.y = 0;
+    } else if ((f & kAlignBeside) != 0 && !(f & kAlignBelow)) {
+      p2.y = (area.cy - content.cy) / 2;
+      if (p2.y < 0) {
+        p1.y -= p2.y;
+        p2.y = 0;
+      }
+    } else {
+      p2.y = area.cy;
+    }
+  }
+  area_offset_ = p1;
+  content_offset_ = p2;
+}
+
+long NorvControl::RecalcLayout() {
+  FetchContentSize();
+  SIZE minimum = minimum_size_;
+  if (SUCCEEDED(GetMinimumSize(&minimum))) minimum_size_ = minimum;
+  PlaceContent();
+  SIZE preferred = size_;
+  if (SUCCEEDED(GetPreferredSize(&preferred)) && (preferred.cx != size_.cx || preferred.cy != size_.cy)) {
+    ResizeWindow(&preferred);
+    return 0;
+  }
+  return 1;
+}
+
+HRESULT NorvControl::ContentMinimumSize(SIZE* out) {
+  if (out == nullptr) return E_FAIL;
+  if (type_ != 5 && (look_.content_flags & kAlignBeside) != 0) {
+    *out = SIZE{0, 0};
+  } else {
+    *out = SIZE{content_size_.cx + 2 * look_.border_x, content_size_.cy + 2 * look_.border_y};
+  }
+  out->cx = std::max<LONG>(out->cx, look_.handle_width);
+  out->cy = std::max<LONG>(out->cy, look_.handle_height);
+  return S_OK;
+}
+
+}  // namespace ctlkit

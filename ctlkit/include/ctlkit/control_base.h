@@ -1,0 +1,207 @@
+// NorvControl: the base of every control. It owns the control's child window and turns its
+// messages into the control's own operations and the host's events, keeps the look settings,
+// text, named pictures, state bits and window shape, and composes the control's face over
+// whatever lies behind its (transparent) window. Control classes supply the face (Render), the
+// preferred size and the window's creation.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ctlkit/control.h"
+#include "ctlkit/control_look_stand_in.h"
+#include "ctlkit/look_config.h"
+#include "ctlkit/picture_list.h"
+#include "ctlkit/text_renderer.h"
+#include "foundation/comutils.h"
+#include "foundation/dib.h"
+#include "pixvert/image.h"
+
+namespace ctlkit {
+
+// Registers and unregisters the window class every control's window has (the control classes'
+// start-up and shut-down do this).
+BOOL RegisterControlWindowClass(HINSTANCE instance);
+void UnregisterControlWindowClass(HINSTANCE instance);
+LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// How long DestroyWindow waits, at most, for another thread to close a control's window.
+inline constexpr DWORD kCrossThreadDestroyTimeout = 2000;
+
+// Blends a 32-bit picture with alpha (blue, green, red, alpha; rows bottom-up) into a 24-bit
+// target at (x, y) with a global alpha 0..255. 4: the picture is not 32-bit with alpha; 5: the
+// target is not 24-bit; 0 otherwise.
+long DrawPictureState(const SNorvBitMap* picture, Dib* target, long x, long y, long alpha);
+// The mouse position of a message, each half sign-extended.
+void SplitPointParam(POINT* out, LPARAM lparam);
+
+class NorvControl : public ComUtilsObject,
+                    public INorvControl,
+                    public INorvControlPictures,
+                    public IDropTarget {
+ public:
+  NorvControl(IUnknown* outer, HRESULT* hr);
+  ~NorvControl() override;
+
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override;
+  void DebugDescribe(ComUtilsOutputFunction output) override;
+  COMUTILS_FORWARD_IUNKNOWN
+
+  // ---- Operations the control classes supply or refine --------------------------------------
+  virtual HRESULT Render(Dib* target, const RECT* area, const POINT* offset) = 0;
+  virtual LRESULT OnPaint(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  virtual LRESULT OnLButtonDown(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  // The control classes' own dropped-file handling; the library never calls it.
+  virtual LRESULT OnDropFiles(HDROP drop, LPARAM reserved);
+  virtual LRESULT OnTimer(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  virtual LRESULT OnLButtonUp(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  virtual LRESULT OnMouseMove(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  virtual LRESULT OnRButtonDown(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  virtual LRESULT OnRButtonUp(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  virtual LRESULT OnDefault(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  virtual LRESULT OnSetFocus(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  virtual LRESULT OnKillFocus(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  virtual LRESULT OnChar(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  virtual LRESULT OnKeyDown(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  virtual LRESULT OnKeyUp(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  virtual LRESULT OnCaptureChanged(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  // 0 when the window was resized (and laid out again through the resize), 1 when the size held.
+  virtual long RecalcLayout();
+  virtual HRESULT GetPreferredSize(SIZE* out) = 0;
+  virtual HRESULT ResizeWindow(const SIZE* size);
+  // Whether the mouse cursor is over the control's shape; the point is not used.
+  virtual BOOL HitTest(POINT point);
+  virtual HRESULT GetMinimumSize(SIZE* out);
+  virtual HRESULT OnLinkedChange(NorvLinkRecord* record, long cookie) = 0;
+
+  // ---- INorvControl ---------------------------------------------------------------------------
+  HRESULT SetLink(INorvControl* other, long cookie) override;
+  HRESULT SetAttribute(long id, LONG_PTR value) override;
+  HRESULT GetAttribute(long id, void* out) override;
+  HRESULT Save(IStorage* storage) override;
+  HRESULT Load(IStorage* storage) override;
+  HRESULT SetRedraw(BOOL on) override;
+  HRESULT GetSize(long kind, SIZE* out) override;
+  HRESULT SetSize(long kind, const SIZE* size) override;
+  HRESULT GetPosition(POINT* out) override;
+  HRESULT SetPosition(const POINT* position) override;
+  HRESULT GetRect(RECT* out) override;
+  HRESULT SetNotify(IUnknown* sink) override;
+  DWORD GetState() override { return state_; }
+  HRESULT SetState(DWORD bits, DWORD mask) override;
+  long GetInt() override { return 0; }
+  HRESULT SetInt(long) override { return E_NOTIMPL; }
+  HRESULT GetDouble(double*) override { return E_NOTIMPL; }
+  HRESULT SetDouble(double) override { return E_NOTIMPL; }
+  HRESULT GetText(char*, long) override { return E_NOTIMPL; }
+  HRESULT SetText(const char*) override { return E_NOTIMPL; }
+  long GetType() override { return type_; }
+  HRESULT Invalidate(const RECT* area, BOOL update_now) override;
+  HRESULT DestroyWindow() override;
+  HRESULT SetPictures(DWORD flags, long count, IUnknown** pictures) override;
+  HRESULT Paint(BITMAPINFO* info, void* bits, const RECT* area, const POINT* offset) override;
+
+  // ---- INorvControlPictures -------------------------------------------------------------------
+  HRESULT ReloadPictures(long kind, const char* name) override;
+
+  // ---- IDropTarget ----------------------------------------------------------------------------
+  HRESULT DragEnter(IDataObject* data, DWORD key_state, POINTL point, DWORD* effect) override;
+  HRESULT DragOver(DWORD key_state, POINTL point, DWORD* effect) override;
+  HRESULT DragLeave() override;
+  HRESULT Drop(IDataObject* data, DWORD key_state, POINTL point, DWORD* effect) override;
+
+  // ---- For the control classes and the attribute table ----------------------------------------
+  // Tells the linked control about a change; `chain` is the record this control received, or
+  // null for a change of its own.
+  void NotifyLinked(NorvLinkRecord* chain);
+  void ApplyWindowRegion();
+  // E_POINTER for a missing array or entry, E_INVALIDARG for pictures of no size, of another
+  // format than 32-bit with alpha or code 1, or of sizes that differ from the first.
+  static HRESULT CheckPictures(long count, IUnknown** pictures);
+  HRESULT ContentMinimumSize(SIZE* out);
+
+  HWND window() const { return hwnd_.load(); }
+  LookBlock& look() { return look_; }
+  const LookBlock& look() const { return look_; }
+  INorvTextRenderer* text_renderer() const { return text_renderer_; }
+  PictureList& pictures() { return pictures_; }
+  INorvPanel* panel() const { return panel_; }
+  void set_panel(INorvPanel* panel) { panel_ = panel; }
+  INorvNotify* notify() const { return notify_; }
+  // The window shape as a copy of the caller's block (null: none); applied when there is a window.
+  void set_region_data(const RGNDATA* data);
+  const RGNDATA* region_data() const { return reinterpret_cast<const RGNDATA*>(region_data_.data()); }
+  bool has_region_data() const { return !region_data_.empty(); }
+
+  // Plain values the control keeps for its class and its host.
+  long class_value = 0;       // for the control classes
+  long command_id = -1;
+  long control_id = 0;
+  BOOL class_flag = TRUE;     // for the control classes
+  BOOL refuse_drops = FALSE;
+  BOOL register_drop_target = TRUE;
+  BOOL parent_paints = FALSE;
+  BOOL keep_text_on_load = FALSE;
+
+  SIZE content_size() const { return content_size_; }
+  POINT area_offset() const { return area_offset_; }
+  POINT content_offset() const { return content_offset_; }
+  SIZE size() const { return size_; }
+
+ protected:
+  // For the control classes' CreateWindow: the window, with one reference for it.
+  HWND CreateControlWindow(HWND parent, long x, long y, DWORD style);
+  void set_type(long type) { type_ = type; }
+
+  IUnknown** base_pictures_ = nullptr;
+  SIZE minimum_size_{10, 10};
+  // The state bits; the control classes own 0x1, 0x2 and 0x4 and set them here directly.
+  DWORD state_ = 0;
+
+ private:
+  friend LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
+  LRESULT Dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  void OnDestroyMessage();
+  LRESULT PassToParent(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT ClickThrough(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  void OnExcitementTick();
+  void SetControlCursor();
+  bool FetchContentSize();
+  void PlaceContent();
+  void PaintInPanel(HWND hwnd, const RECT& update);
+  void PaintOverBackground(HWND hwnd, const RECT& update);
+  bool BackgroundStillValid(HWND hwnd, const RECT& update) const;
+  void CaptureBackground(HWND hwnd, const RECT& update);
+  void AddPending(const RECT& area);
+  HRESULT DropPictureFile(INorvPictureFile* file, IDataObject* data, DWORD* effect);
+
+  LookBlock look_;
+  std::vector<std::uint8_t> region_data_;
+  PictureList pictures_;
+  std::atomic<HWND> hwnd_{nullptr};
+  BOOL redraw_ = TRUE;
+  long type_ = 0;
+  HRGN pending_ = nullptr;
+  SIZE size_{10, 10};
+  POINT area_offset_{0, 0};
+  POINT content_offset_{0, 0};
+  INorvControl* linked_ = nullptr;
+  long link_cookie_ = 0;
+  INorvNotify* notify_ = nullptr;
+  SIZE content_size_{0, 0};
+  INorvPanel* panel_ = nullptr;
+  std::unique_ptr<Dib> background_;
+  BOOL background_valid_ = FALSE;
+  BOOL painting_ = FALSE;
+  // Set while an invalidation updates the panel's window at once.
+  BOOL updating_parent_ = FALSE;
+  INorvTextRenderer* text_renderer_ = nullptr;
+  // Set while the destructor destroys the window, so WM_DESTROY keeps the window's reference.
+  std::atomic<bool> destroying_{false};
+  INorvRenderEngine* render_engine_ = nullptr;
+  INorvCursors* cursors_ = nullptr;
+};
+
+}  // namespace ctlkit

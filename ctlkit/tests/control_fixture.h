@@ -1,0 +1,127 @@
+// What the control tests drive: a small control class over the control base (its face is a
+// translucent disc whose colour follows the state bits), a host sink that records its events, a
+// backdrop window that paints a gradient, and a fake panel that composes the same gradient with
+// its child controls.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ctlkit/control_base.h"
+#include "foundation/dib.h"
+#include "norv/desktop_test.h"
+#include "win/user.h"
+
+namespace control_test {
+
+// The backdrop's colour at a point of its client area.
+COLORREF BackdropColour(int x, int y);
+// Fills `target` with the backdrop of the area whose top-left corner is (x, y).
+void PaintBackdrop(Dib& target, int x, int y);
+
+// A control class for the tests: a disc of 32-bit pixels with alpha blended over what lies
+// behind, blue normally, yellow while excited, red while pressed.
+class TestControl final : public ctlkit::NorvControl {
+ public:
+  static TestControl* Make();  // one reference for the caller
+  HRESULT CreateWindow(HWND parent, long x, long y) override;
+  HRESULT Render(Dib* target, const RECT* area, const POINT* offset) override;
+  HRESULT GetPreferredSize(SIZE* out) override;
+  HRESULT OnLinkedChange(NorvLinkRecord* record, long cookie) override;
+  LRESULT OnKeyUp(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
+  LRESULT OnChar(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
+
+  void set_keyboard_active(bool on) { state_ = on ? (state_ | ctlkit::kStateKeyboard) : (state_ & ~ctlkit::kStateKeyboard); }
+  void Change() { NotifyLinked(nullptr); }
+
+  SIZE preferred{40, 30};
+  std::vector<long> linked_cookies;
+  std::vector<UINT> own_keys;
+  int renders = 0;
+
+ private:
+  TestControl();
+};
+
+// The host's event sink: records every event; each answer can be set.
+class RecordingSink final : public INorvNotify {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** ppv) override;
+  ULONG AddRef() override { return ++references; }
+  ULONG Release() override { return --references; }
+  HRESULT Reserved3() override { return E_NOTIMPL; }
+  HRESULT Reserved4() override { return E_NOTIMPL; }
+  HRESULT Reserved5() override { return E_NOTIMPL; }
+  HRESULT OnRelease(INorvControl*) override { return Note("release"); }
+  HRESULT OnPress(INorvControl*) override { return Note("press"); }
+  HRESULT OnRightClick(INorvControl*) override { return Note("right-click"); }
+  HRESULT OnRightPress(INorvControl*) override { return Note("right-press"); }
+  HRESULT OnHover(INorvControl*, WPARAM, LPARAM point) override;
+  HRESULT OnDropFiles(INorvControl* control, HDROP drop, IDataObject* data) override;
+
+  HRESULT answer = S_OK;
+  HRESULT drop_answer = S_OK;
+  std::vector<std::string> events;
+  std::vector<std::string> dropped;
+  bool dropped_with_data = false;
+  ULONG references = 0;
+
+ private:
+  HRESULT Note(const char* event) {
+    events.emplace_back(event);
+    return answer;
+  }
+};
+
+// A top-level window painting the backdrop; it records the keys, characters and dropped files
+// its controls pass up, and the clicks that reach it.
+struct Backdrop {
+  Backdrop(int x, int y, int width, int height);
+  ~Backdrop();
+  HWND hwnd = nullptr;
+};
+struct BackdropLog {
+  std::vector<UINT> messages;
+  std::vector<POINT> clicks;
+};
+BackdropLog& backdrop_log();
+
+// A panel over a backdrop window: composes the backdrop and its controls into one picture.
+class FakePanel final : public INorvPanel {
+ public:
+  FakePanel(int x, int y, int width, int height);
+  ~FakePanel();
+  HRESULT QueryInterface(REFIID iid, void** ppv) override;
+  ULONG AddRef() override { return ++references; }
+  ULONG Release() override { return --references; }
+  HRESULT AddControl(INorvControl* control) override;
+  HRESULT Reserved4() override { return E_NOTIMPL; }
+  HRESULT Reserved5() override { return E_NOTIMPL; }
+  HRESULT Reserved6() override { return E_NOTIMPL; }
+  HRESULT Reserved7() override { return E_NOTIMPL; }
+  HRESULT Reserved8() override { return E_NOTIMPL; }
+  HRESULT Reserved9() override { return E_NOTIMPL; }
+  HRESULT Paint(BITMAPINFO* info, void* bits, const RECT* area, const POINT* offset) override;
+  HRESULT Reserved11() override { return E_NOTIMPL; }
+  HRESULT GetStringTable(INorvStringTable** out) override;
+  HRESULT Reserved13() override { return E_NOTIMPL; }
+  HRESULT SetFocusControl(INorvControl* control) override;
+
+  HWND hwnd() const { return window_.hwnd; }
+  std::vector<INorvControl*> focus_calls;
+  ULONG references = 0;
+
+ private:
+  Backdrop window_;
+  std::vector<ctlkit::NorvControl*> children_;
+  INorvControl* focus_ = nullptr;
+};
+
+// A window's pixels in a rectangle of its top-level window's client area.
+norv::desktop::Image Crop(const norv::desktop::Image& image, const RECT& area);
+// The control's on-screen pixels (its window rectangle within its top-level window).
+norv::desktop::Image PictureOf(HWND control);
+
+}  // namespace control_test
