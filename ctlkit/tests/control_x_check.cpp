@@ -1,0 +1,126 @@
+// A control on the SDL2 display under Xvfb, clicked with xdotool: the click reaches the host,
+// which selects the control, and the X screen then shows the same pixels as the same script
+// played on the headless desktop (whose picture the first run saves).
+// Arguments: the output folder, then the headless picture for the X run. With
+// NORV_DISPLAY=headless the program only saves its picture.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "control_fixture.h"
+#include "norv/desktop_test.h"
+#include "norv/screen_check.h"
+
+namespace {
+
+using control_test::Backdrop;
+using control_test::TestControl;
+using norv::run_program;
+using norv::screen_check::pump_messages_for;
+
+constexpr int kBackdropX = 60, kBackdropY = 80, kBackdropWidth = 160, kBackdropHeight = 120;
+constexpr int kControlX = 40, kControlY = 30;
+
+// Selects the control it belongs to when the control is pressed.
+class SelectingSink final : public INorvNotify {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** ppv) override {
+    if (iid != IID_IUnknown && iid != IID_INorvNotify) {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    *ppv = this;
+    return S_OK;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT Reserved3() override { return E_NOTIMPL; }
+  HRESULT Reserved4() override { return E_NOTIMPL; }
+  HRESULT Reserved5() override { return E_NOTIMPL; }
+  HRESULT OnRelease(INorvControl*) override { return S_OK; }
+  HRESULT OnPress(INorvControl* control) override {
+    ++presses;
+    return control->SetState(ctlkit::kStateSelected, ctlkit::kStateSelected);
+  }
+  HRESULT OnRightClick(INorvControl*) override { return E_FAIL; }
+  HRESULT OnRightPress(INorvControl*) override { return E_FAIL; }
+  HRESULT OnHover(INorvControl*, WPARAM, LPARAM) override { return E_FAIL; }
+  HRESULT OnDropFiles(INorvControl*, HDROP, IDataObject*) override { return E_FAIL; }
+  int presses = 0;
+};
+
+long Compare(const norv::desktop::Image& real, const norv::desktop::Image& headless) {
+  long differing = 0;
+  for (int y = kBackdropY; y < kBackdropY + kBackdropHeight; ++y)
+    for (int x = kBackdropX; x < kBackdropX + kBackdropWidth; ++x) {
+      if (x >= real.width || y >= real.height || x >= headless.width || y >= headless.height) return -1;
+      if (real.at(x, y) == headless.at(x, y)) continue;
+      if (differing++ == 0)
+        std::fprintf(stderr, "first difference at (%d,%d): screen %06X, headless %06X\n", x, y, real.at(x, y),
+                     headless.at(x, y));
+    }
+  return differing;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path();
+  std::filesystem::create_directories(folder);
+  const char* backend = std::getenv("NORV_DISPLAY");
+  const bool headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
+
+  Backdrop backdrop(kBackdropX, kBackdropY, kBackdropWidth, kBackdropHeight);
+  SelectingSink sink;
+  TestControl* control = TestControl::Make();
+  auto finish = [&](int status) {
+    control->SetNotify(nullptr);
+    control->DestroyWindow();
+    control->Release();
+    return status;
+  };
+  control->SetNotify(&sink);
+  control->CreateWindow(backdrop.hwnd, kControlX, kControlY);
+  pump_messages_for(300);
+
+  // Click the control's centre, then rest the pointer off it until the hover highlight is over:
+  // what stays is the selection the host made.
+  const int x = kBackdropX + kControlX + 20, y = kBackdropY + kControlY + 15;
+  if (headless) {
+    norv::desktop::click(x, y);
+    pump_messages_for(100);
+    norv::desktop::mouse_move(5, 5);
+  } else if (!run_program({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}) ||
+             (pump_messages_for(300), !run_program({"xdotool", "mousemove", "5", "5"}))) {
+    std::fprintf(stderr, "xdotool failed\n");
+    return finish(1);
+  }
+  pump_messages_for(500);
+  if (sink.presses != 1 || !(control->GetState() & ctlkit::kStateSelected) ||
+      (control->GetState() & ctlkit::kStateExcited)) {
+    std::fprintf(stderr, "after the click: %d presses, state 0x%X\n", sink.presses, unsigned(control->GetState()));
+    return finish(1);
+  }
+  if (headless) return finish(norv::desktop::save_png(norv::desktop::capture_desktop(), folder / "headless.png") ? 0 : 1);
+
+  norv::desktop::Image expected;
+  if (argc < 3 || !norv::desktop::load_png(argv[2], &expected)) {
+    std::fprintf(stderr, "cannot read the headless picture\n");
+    return finish(1);
+  }
+  long differing = -1;
+  for (int attempt = 0; attempt < 10 && differing != 0; ++attempt) {
+    pump_messages_for(300);
+    const auto shot = folder / "screen.png";
+    norv::desktop::Image real;
+    if (!norv::screen_check::screenshot(shot) || !norv::desktop::load_png(shot, &real)) {
+      std::fprintf(stderr, "no screenshot\n");
+      return finish(1);
+    }
+    differing = Compare(real, expected);
+  }
+  std::fprintf(stderr, "%ld differing pixels\n", differing);
+  return finish(differing == 0 ? 0 : 1);
+}
