@@ -11,11 +11,6 @@ namespace ctlkit {
 namespace {
 
 constexpr std::int32_t kContentPictureKind = 2;
-constexpr std::int32_t kAlignLeftOfPicture = 0x1;
-constexpr std::int32_t kAlignRight = 0x2;
-constexpr std::int32_t kAlignAbove = 0x10;
-constexpr std::int32_t kAlignBelow = 0x40;
-constexpr std::int32_t kAlignBeside = 0x70;
 
 // Control types whose content always sits beside the picture.
 bool LaysOutBeside(long type) {
@@ -62,7 +57,7 @@ bool NorvControl::FetchContentSize() {
 }
 
 void NorvControl::PlaceContent() {
-  const std::int32_t f = look_.content_flags;
+  const std::int32_t f = look_.content_alignment;
   const SIZE area = minimum_size_;
   POINT p1{0, 0}, p2{0, 0};
   if (look_.text[0] == '\0' && base_pictures_ == nullptr && !pictures_.HasKind(kContentPictureKind)) {
@@ -73,31 +68,31 @@ void NorvControl::PlaceContent() {
   }
   const SIZE content = content_size_;
   auto plain_x = [&]() -> LONG {
-    if (f & kAlignRight) return area.cx - content.cx;
+    if (f & kLayoutRightAligned) return area.cx - content.cx;
     return f == 0 ? (area.cx - content.cx) / 2 : 0;
   };
-  if (!((f & kAlignBeside) != 0 || LaysOutBeside(type_))) {
+  if (!((f & kLayoutBeside) != 0 || LaysOutBeside(type_))) {
     p2.x = plain_x();
     p2.y = (area.cy - content.cy) / 2;
   } else {
     // Horizontally.
-    if ((f & kAlignBeside) == 0) {
+    if ((f & kLayoutBeside) == 0) {
       p2.x = plain_x();
-    } else if (f & kAlignLeftOfPicture) {
+    } else if (f & kLayoutContentLeft) {
       p1.x += content.cx;
       p2.x = 0;
     } else {
-      p2.x = (f & kAlignRight) ? area.cx : (area.cx - content.cx) / 2;
+      p2.x = (f & kLayoutRightAligned) ? area.cx : (area.cx - content.cx) / 2;
     }
     if (p2.x < 0) {
       p1.x -= p2.x;
       p2.x = 0;
     }
     // Vertically.
-    if (f & kAlignAbove) {
+    if (f & kLayoutContentAbove) {
       p1.y += content.cy;
       p2.y = 0;
-    } else if ((f & kAlignBeside) != 0 && !(f & kAlignBelow)) {
+    } else if ((f & kLayoutBeside) != 0 && !(f & kLayoutContentBelow)) {
       p2.y = (area.cy - content.cy) / 2;
       if (p2.y < 0) {
         p1.y -= p2.y;
@@ -126,7 +121,7 @@ long NorvControl::RecalcLayout() {
 
 HRESULT NorvControl::ContentMinimumSize(SIZE* out) {
   if (out == nullptr) return E_FAIL;
-  if (type_ != 5 && (look_.content_flags & kAlignBeside) != 0) {
+  if (type_ != 5 && (look_.content_alignment & kLayoutBeside) != 0) {
     *out = SIZE{0, 0};
   } else {
     *out = SIZE{content_size_.cx + 2 * look_.border_x, content_size_.cy + 2 * look_.border_y};

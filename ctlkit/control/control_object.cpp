@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "control/window_ops.h"
 #include "ctlkit/control_base.h"
 #include "pixvert/ids.h"
 #include "win/user.h"
@@ -111,28 +112,15 @@ HRESULT NorvControl::GetMinimumSize(SIZE* out) {
 HRESULT NorvControl::GetPosition(POINT* out) {
   HWND hwnd = window();
   if (hwnd == nullptr || out == nullptr) return E_FAIL;
-  RECT r;
-  GetWindowRect(hwnd, &r);
-  MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
-  *out = POINT{r.left, r.top};
+  *out = PositionInParent(hwnd);
   return S_OK;
 }
 
 HRESULT NorvControl::SetPosition(const POINT* position) {
   HWND hwnd = window();
   if (hwnd == nullptr || position == nullptr) return E_FAIL;
-  HWND parent = GetParent(hwnd);
-  RECT old_rect;
-  GetWindowRect(hwnd, &old_rect);
-  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&old_rect), 2);
-  if (old_rect.left == position->x && old_rect.top == position->y) return S_OK;
-  background_valid_ = FALSE;
-  SetWindowPos(hwnd, nullptr, position->x, position->y, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
-  RECT new_rect = old_rect;
-  OffsetRect(&new_rect, position->x - old_rect.left, position->y - old_rect.top);
-  InvalidateRect(parent, &old_rect, FALSE);
-  InvalidateRect(parent, &new_rect, FALSE);
+  // The copy of what lies behind is of the old place.
+  if (MoveInParent(hwnd, *position)) background_valid_ = FALSE;
   return S_OK;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "control/window_ops.h"
 #include "ctlkit/control_base.h"
 #include "win/gdi.h"
 #include "win/user.h"
@@ -33,52 +34,15 @@ RECT ClientRectOf(HWND hwnd) {
 
 }  // namespace
 
-void NorvControl::AddPending(const RECT& area) {
-  HRGN piece = CreateRectRgnIndirect(&area);
-  if (piece == nullptr) return;
-  if (pending_ == nullptr) {
-    pending_ = piece;
-    return;
-  }
-  CombineRgn(pending_, pending_, piece, RGN_OR);
-  DeleteObject(piece);
-}
-
 HRESULT NorvControl::SetRedraw(BOOL on) {
   if ((on != FALSE) == (redraw_ != FALSE)) return S_OK;
   redraw_ = on;
-  if (on && pending_ != nullptr) {
-    RECT box{};
-    GetRgnBox(pending_, &box);
-    DeleteObject(pending_);
-    pending_ = nullptr;
-    Invalidate(&box, TRUE);
-  }
+  if (on) FlushPending(pending_, [this](const RECT& box) { Invalidate(&box, TRUE); });
   return S_OK;
 }
 
 HRESULT NorvControl::Invalidate(const RECT* area, BOOL update_now) {
-  HWND hwnd = window();
-  if (hwnd == nullptr) return E_FAIL;
-  const RECT whole = ClientRectOf(hwnd);
-  if (!redraw_) {
-    AddPending(area != nullptr ? *area : whole);
-    return S_OK;
-  }
-  if (panel_ != nullptr) {
-    HWND parent = GetParent(hwnd);
-    const RECT in_parent = ToParent(hwnd, area != nullptr ? *area : whole);
-    InvalidateRect(parent, &in_parent, FALSE);
-    if (update_now && !updating_parent_) {
-      updating_parent_ = TRUE;
-      UpdateWindow(parent);
-      updating_parent_ = FALSE;
-    }
-    return S_OK;
-  }
-  InvalidateRect(hwnd, area, FALSE);
-  if (update_now) UpdateWindow(hwnd);
-  return S_OK;
+  return InvalidateControl(window(), area, update_now, redraw_, pending_, panel_ != nullptr, updating_parent_);
 }
 
 LRESULT NorvControl::OnPaint(HWND hwnd, UINT, WPARAM, LPARAM) {
@@ -189,7 +153,7 @@ void NorvControl::PaintOverBackground(HWND hwnd, const RECT& update) {
     EndPaint(hwnd, &ps);
     return;
   }
-  if (!redraw_) AddPending(update);
+  if (!redraw_) AddToRegion(pending_, update);
   ValidateRect(hwnd, nullptr);
 }
 

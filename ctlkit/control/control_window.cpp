@@ -1,14 +1,12 @@
 // The control's window: its class, the window procedure that finds the control and dispatches
 // each message to the control's handlers, the window's reference on the control, and ending the
 // window from any thread.
+#include "control/window_ops.h"
 #include "ctlkit/control_base.h"
 #include "foundation/library_palette.h"
-#include "win/errors.h"
-#include "win/timing.h"
 #include "win/thread.h"
 #include "win/user.h"
 #include "win/user_constants.h"
-#include "win/user_send.h"
 
 namespace ctlkit {
 
@@ -160,23 +158,9 @@ HWND NorvControl::CreateControlWindow(HWND parent, long x, long y, DWORD style) 
 HRESULT NorvControl::DestroyWindow() {
   HWND hwnd = window();
   if (hwnd == nullptr) return S_OK;
-  if (GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId()) {
-    SetState(0, kStateExcited);
-    ::DestroyWindow(hwnd);
-    return S_OK;
-  }
-  // Another thread owns the window: it closes the window itself. Neither the send nor the wait
-  // for the window to go may hang when that thread no longer reads its messages.
-  DWORD_PTR answer = 0;
-  const DWORD start = GetTickCount();
-  if (!SendMessageTimeoutA(hwnd, WM_CLOSE, 0, 0, SMTO_NORMAL, kCrossThreadDestroyTimeout, &answer))
-    return IsWindow(hwnd) ? HRESULT_FROM_WIN32(ERROR_TIMEOUT) : S_OK;
-  if (answer != 0) return S_OK;
-  while (hwnd_.load() == hwnd && IsWindow(hwnd)) {
-    if (GetTickCount() - start >= kCrossThreadDestroyTimeout) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
-    Sleep(10);
-  }
-  return S_OK;
+  // On another thread, WM_DESTROY clears the excited bit on the window's own thread.
+  if (GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId()) SetState(0, kStateExcited);
+  return EndWindow(hwnd, [this, hwnd] { return hwnd_.load() != hwnd; });
 }
 
 // ---- Default handlers ---------------------------------------------------------------------------

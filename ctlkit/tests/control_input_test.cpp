@@ -135,14 +135,15 @@ TEST(ControlInput, HoverExcitesUntilTheCursorLeavesAndThePanelKeepsOneFocusContr
   EXPECT_FALSE(second->GetState() & ctlkit::kStateExcited);
 
   // With the period at 0 the highlight is off.
-  const long period = ctlkit::ExcitementPeriod();
-  ctlkit::SetExcitementPeriod(0);
+  LookConfig no_highlight;
+  ASSERT_EQ(no_highlight.Parse("control.excitement.timeout=0\n"), S_OK);
+  ctlkit::ReadLookDefaults(&no_highlight);
   desktop::mouse_move(kCentreX, kCentreY);
   desktop::run_until_idle();
   EXPECT_FALSE(first->GetState() & ctlkit::kStateExcited);
   EXPECT_EQ(first->SetState(ctlkit::kStateExcited, ctlkit::kStateExcited), S_OK);
   EXPECT_FALSE(first->GetState() & ctlkit::kStateExcited);
-  ctlkit::SetExcitementPeriod(period);
+  ctlkit::ReadLookDefaults(nullptr);
 
   for (auto* c : {first.get(), second.get()}) {
     c->SetNotify(nullptr);

@@ -42,6 +42,9 @@ inline constexpr DWORD kStateSettable = 0x3E8;
 // A change of these repaints a control.
 inline constexpr DWORD kStateRepaints = 0x2A8;
 
+// How long ending a control's window from another thread waits, at most, for that thread.
+inline constexpr DWORD kCrossThreadDestroyTimeout = 2000;
+
 // The timer that ends the hover highlight once the cursor has left.
 inline constexpr UINT_PTR kExcitementTimer = 48813;
 

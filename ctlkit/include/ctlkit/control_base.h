@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ctlkit/control.h"
-#include "ctlkit/control_look_stand_in.h"
+#include "ctlkit/look_block.h"
 #include "ctlkit/look_config.h"
 #include "ctlkit/picture_list.h"
 #include "ctlkit/text_renderer.h"
@@ -26,9 +26,6 @@ namespace ctlkit {
 BOOL RegisterControlWindowClass(HINSTANCE instance);
 void UnregisterControlWindowClass(HINSTANCE instance);
 LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-
-// How long DestroyWindow waits, at most, for another thread to close a control's window.
-inline constexpr DWORD kCrossThreadDestroyTimeout = 2000;
 
 // Blends a 32-bit picture with alpha (blue, green, red, alpha; rows bottom-up) into a 24-bit
 // target at (x, y) with a global alpha 0..255. 4: the picture is not 32-bit with alpha; 5: the
@@ -174,7 +171,6 @@ class NorvControl : public ComUtilsObject,
   void PaintOverBackground(HWND hwnd, const RECT& update);
   bool BackgroundStillValid(HWND hwnd, const RECT& update) const;
   void CaptureBackground(HWND hwnd, const RECT& update);
-  void AddPending(const RECT& area);
   HRESULT DropPictureFile(INorvPictureFile* file, IDataObject* data, DWORD* effect);
 
   LookBlock look_;
