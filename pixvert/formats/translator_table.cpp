@@ -11,6 +11,7 @@
 #include "pixvert/formats/pictor/pictor_format.h"
 #include "pixvert/formats/png/png_format.h"
 #include "pixvert/formats/psd/psd_format.h"
+#include "pixvert/formats/quicktime/quicktime_format.h"
 #include "pixvert/formats/sgi/sgi_format.h"
 #include "pixvert/formats/softimage/softimage_format.h"
 #include "pixvert/formats/sunras/sunras_format.h"
@@ -38,6 +39,7 @@ std::span<const TranslatorRow> translator_table() {
       psd_translator_row(),
       pict_translator_row(),
       frame_store_translator_row(),
+      quicktime_translator_row(),
   };
   return rows;
 }

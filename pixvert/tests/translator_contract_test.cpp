@@ -41,6 +41,7 @@ struct Expectations {
   HRESULT probeRefusal = S_FALSE;  // the probe's answer for another format's file
   // The one picture size a format of fixed frames saves (0: any size); its pictures take it.
   int frameWidth = 0, frameHeight = 0;
+  bool saveTakesSink = true;  // false where a save reports no progress and cannot be stopped
 };
 constexpr Expectations kExpectations[] = {
     {"BMP", E_ABORT, false},
@@ -59,6 +60,8 @@ constexpr Expectations kExpectations[] = {
     {"PSD", E_ABORT, false},
     {"PCT", E_FAIL, false},  // a stopped save fails like any other
     {"MFS", E_ABORT, true, 0, S_FALSE, 720, 486},  // 4:2:2 video frames of one size
+    // Movies of frames saved one by one, written when the translator goes; its probe fails.
+    {"MOV", S_OK, true, 0, E_FAIL, 0, 0, false},
 };
 
 constexpr double kLossyMean = 6.0;
@@ -297,6 +300,7 @@ TEST_P(TranslatorContract, LoadSizeQuery) {
 }
 
 TEST_P(TranslatorContract, StoppedSaveLeavesTheOldFileAsItWas) {
+  if (!expected_->saveTakesSink) GTEST_SKIP() << GetParam().name << " saves take no progress sink";
   const std::string file = path("kept");
   const std::string old = "the file a stopped save must not replace";
   t::write_file(folder_, std::filesystem::path(file).filename(), old);
@@ -317,7 +321,7 @@ TEST_P(TranslatorContract, CompletedSaveWithASinkReplacesTheFile) {
   ComPtr<IPixvertImage2> picture = pattern_picture(frame.width, frame.height);
   t::StoppingProgress watch(1 << 30);
   ASSERT_EQ(translator()->Save4(file.c_str(), picture.get(), watch.as_argument()), S_OK);
-  EXPECT_GE(watch.updates, 1);
+  if (expected_->saveTakesSink) EXPECT_GE(watch.updates, 1);
   EXPECT_EQ(files_in(folder_), std::vector<std::string>{std::filesystem::path(file).filename()});
   ComPtr<IPixvertImage2> loaded;
   ASSERT_EQ(translator()->Load4(file.c_str(), PF_RGB24, loaded.put(), nullptr), S_OK);

@@ -105,6 +105,16 @@ struct IPixvertFormatInfo : IUnknown {
 };
 using IPixvertFormatInfo2 = IPixvertFormatInfo;
 
+// Whole-movie operations of the multi-frame translators: copies, recompressions (with an
+// optional sound track) into a new movie.
+struct IPixvertMovie : IUnknown {
+  virtual HRESULT Reserved3() = 0;
+  virtual HRESULT CopyMovie(const char* destination, const char* source) = 0;
+  virtual HRESULT WriteMovie(const char* destination, const char* source, IFotrixProgress* progress) = 0;
+  virtual HRESULT WriteMovieEx(const char* destination, const char* source, const char* sound,
+                               IFotrixProgress* progress) = 0;
+};
+
 // Named compression choices of a translator.
 inline constexpr int kOptionNameSize = 16;
 inline constexpr int kOptionDescriptionSize = 128;

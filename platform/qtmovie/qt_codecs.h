@@ -1,0 +1,18 @@
+// The codecs behind the installed-codec list, for the writer.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace norv::qt {
+
+// The movie container the writer produces.
+const AVOutputFormat* movie_container();
+// The encoder listed under a four-character code; null when none is installed.
+const AVCodec* encoder_for_type(std::uint32_t type);
+
+}  // namespace norv::qt
