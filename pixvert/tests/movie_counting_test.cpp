@@ -89,9 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
                   file.resize(file.size() - 4);
                   return file;
                 }(), 2, 15},
-        GifCase{"GlobalTableLongerThanFile", Bytes(gif_header("89a", true, 7).begin(), gif_header("89a", true, 7).begin() + 40), 0, 15},
+        GifCase{"GlobalTableLongerThanFile", [] {
+                  Bytes file = gif_header("89a", true, 7);
+                  file.resize(40);
+                  return file;
+                }(), 0, 15},
         GifCase{"SubBlockPastTheEnd", cat({gif_header("89a", false), image(), Bytes{0x21, 0xFE, 200, 1, 2}}), 1, 15}),
-    [](const testing::TestParamInfo<GifCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<GifCase>& row) { return std::string(row.param.name); });
 
 // ---- atoms ----
 
@@ -152,6 +156,6 @@ INSTANTIATE_TEST_SUITE_P(
                    return file;
                  }(), 0},
         AtomCase{"EmptyFile", Bytes{}, 0}),
-    [](const testing::TestParamInfo<AtomCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<AtomCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

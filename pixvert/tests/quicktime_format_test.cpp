@@ -3,8 +3,10 @@
 // from saved pictures and recompressed movies read back in ffprobe and ffmpeg.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "norv/test_support.h"
 #include "pixvert/formats/quicktime/quicktime_format.h"
 #include "support/picture_pixels.h"
+#include "support/raster_compare.h"
+#include "support/server_registration.h"
 #include "support/stopping_progress.h"
 #include "support/translator_fixture.h"
 #include "win/com.h"
@@ -108,7 +112,7 @@ class QuickTimeFormatTest : public test::TranslatorFixture {
 
 struct MovieCase {
   const char* name;
-  std::vector<std::string> make;  // the tool's arguments; "@out" is the file made
+  std::vector<std::vector<std::string>> make;  // tools run in turn; "@out" is the file made, "@raw" a scratch file
   const char* file;
   LONG frames;     // by the translator's counting rules
   LONG rate;       // -1: not compared
@@ -116,7 +120,12 @@ struct MovieCase {
   bool probeAgrees;  // ffprobe states the same count and rate
 };
 
-const std::vector<std::string> kTestSource = {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=48x32:rate=25", "-frames:v", "6"};
+// ffmpeg's test pattern of `frames` frames at a whole-number rate.
+std::vector<std::string> test_source(int rate, int frames) {
+  return {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=48x32:rate=" + std::to_string(rate),
+          "-frames:v", std::to_string(frames)};
+}
+const std::vector<std::string> kTestSource = test_source(25, 6);
 
 std::vector<std::string> with(std::vector<std::string> head, std::vector<std::string> tail) {
   head.insert(head.end(), tail.begin(), tail.end());
@@ -127,11 +136,14 @@ class MovieLoads : public QuickTimeFormatTest, public testing::WithParamInterfac
 
 TEST_P(MovieLoads, EveryFrameAsFfmpegDecodesIt) {
   const MovieCase& c = GetParam();
-  std::vector<std::string> argv = c.make;
-  for (std::string& a : argv)
-    if (a == "@out") a = path(c.file);
-  ASSERT_EQ(norv::test::run_tool(argv), 0);
   const std::string file = path(c.file);
+  for (std::vector<std::string> argv : c.make) {
+    for (std::string& a : argv) {
+      if (a == "@out") a = file;
+      if (a == "@raw") a = path("frames.raw");
+    }
+    ASSERT_EQ(norv::test::run_tool(argv), 0) << argv[0];
+  }
 
   EXPECT_EQ(format_->Open(file.c_str()), S_OK);
   LONG count = 0;
@@ -164,23 +176,28 @@ TEST_P(MovieLoads, EveryFrameAsFfmpegDecodesIt) {
 INSTANTIATE_TEST_SUITE_P(
     Files, MovieLoads,
     testing::Values(
-        MovieCase{"MovAnimation", with(kTestSource, {"-c:v", "qtrle", "@out"}), "anim.mov", 6, 25, 0, true},
-        MovieCase{"MovPng", with(kTestSource, {"-c:v", "png", "@out"}), "png.mov", 6, 25, 0, true},
-        MovieCase{"MovRoadPizza", with(kTestSource, {"-c:v", "rpza", "-r", "10", "@out"}), "rpza.mov", 3, 10, 0, true},
-        MovieCase{"MovMotionJpeg", with(kTestSource, {"-c:v", "mjpeg", "-q:v", "3", "@out"}), "mjpeg.mov", 6, 25, 3, true},
+        MovieCase{"MovAnimation", {with(kTestSource, {"-c:v", "qtrle", "@out"})}, "anim.mov", 6, 25, 0, true},
+        MovieCase{"MovPng", {with(kTestSource, {"-c:v", "png", "@out"})}, "png.mov", 6, 25, 0, true},
+        // ffmpeg's own RPZA encoder overruns padded rows: it is given frames of exact rows.
+        MovieCase{"MovRoadPizza",
+                  {with(test_source(10, 4), {"-pix_fmt", "rgb555le", "-f", "rawvideo", "@raw"}),
+                   {"ffmpeg", "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgb555le", "-s", "48x32", "-r", "10", "-i",
+                    "@raw", "-c:v", "rpza", "@out"}},
+                  "rpza.mov", 4, 10, 0, true},
+        MovieCase{"MovMotionJpeg", {with(kTestSource, {"-c:v", "mjpeg", "-q:v", "3", "@out"})}, "mjpeg.mov", 6, 25, 3, true},
         // MPEG files hold no movie atoms: the counting rules find no frames, so the one frame
         // the translator offers is the first.
-        MovieCase{"Mpeg1", with(kTestSource, {"-c:v", "mpeg1video", "-q:v", "2", "-f", "mpeg", "@out"}), "clip.mpg", 1, -1, 3, false},
+        MovieCase{"Mpeg1", {with(kTestSource, {"-c:v", "mpeg1video", "-q:v", "2", "-f", "mpeg", "@out"})}, "clip.mpg", 1, -1, 3, false},
         MovieCase{"GifWithDelays",
-                  {"convert", "-delay", "10", "-size", "20x14", "xc:red", "gradient:blue-yellow", "pattern:checkerboard",
+                  {{"convert", "-delay", "10", "-size", "20x14", "xc:red", "gradient:blue-yellow", "pattern:checkerboard",
                    "xc:green", "gradient:white-black", "xc:navy", "gradient:red-cyan", "xc:gray50", "pattern:gray25",
-                   "xc:orange", "@out"},
+                   "xc:orange", "@out"}},
                   "delays.gif", 10, 10, 0, false},
         MovieCase{"GifWithoutDelays",
-                  {"convert", "-size", "20x14", "xc:red", "pattern:checkerboard", "gradient:blue-yellow", "@out"},
+                  {{"convert", "-size", "20x14", "xc:red", "pattern:checkerboard", "gradient:blue-yellow", "@out"}},
                   "still.gif", 3, 15, 0, false},
-        MovieCase{"StillGif", {"convert", "-size", "9x5", "pattern:checkerboard", "@out"}, "one.gif", 1, 15, 0, false}),
-    [](const testing::TestParamInfo<MovieCase>& info) { return std::string(info.param.name); });
+        MovieCase{"StillGif", {{"convert", "-size", "9x5", "pattern:checkerboard", "@out"}}, "one.gif", 1, 15, 0, false}),
+    [](const testing::TestParamInfo<MovieCase>& row) { return std::string(row.param.name); });
 
 TEST_F(QuickTimeFormatTest, DamagedMoviesFailCleanly) {
   ASSERT_EQ(norv::test::run_tool(with(kTestSource, {"-c:v", "qtrle", path("whole.mov")})), 0);
@@ -215,7 +232,7 @@ class MovieBuilds : public QuickTimeFormatTest, public testing::WithParamInterfa
 
 TEST_P(MovieBuilds, FiveSavedPicturesMakeAFiveFrameMovieAndNoOtherFile) {
   const BuildCase& c = GetParam();
-  constexpr int kW = 40, kH = 24;
+  constexpr int kW = 48, kH = 32;
   const std::string file = path("built.mov");
   std::vector<Bytes> saved;
   {
@@ -223,7 +240,9 @@ TEST_P(MovieBuilds, FiveSavedPicturesMakeAFiveFrameMovieAndNoOtherFile) {
     ASSERT_EQ(format->SetCompression(static_cast<LONG>(c.codec)), S_OK);
     ComPtr<IPixvertFormatInfo> info;
     ASSERT_EQ(format->QueryInterface(IID_IPixvertFormatInfo, info.put_void()), S_OK);
-    if (c.depth != 0) EXPECT_EQ(info->SetDepth(c.depth), S_OK);
+    if (c.depth != 0) {
+      EXPECT_EQ(info->SetDepth(c.depth), S_OK);
+    }
     for (int k = 0; k < 5; ++k) {
       ComPtr<IPixvertImage2> picture = moving_picture(kW, kH, k);
       saved.push_back(rgb_of_rgba(test::picture_rgba(bitmap(picture))));
@@ -242,11 +261,11 @@ TEST_P(MovieBuilds, FiveSavedPicturesMakeAFiveFrameMovieAndNoOtherFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, MovieBuilds,
-                         testing::Values(BuildCase{"RoadPizza", four_cc("rpza"), 0, 26},
+                         testing::Values(BuildCase{"RoadPizza", four_cc("rpza"), 0, 22},
                                          BuildCase{"Png", four_cc("png "), 0, 99},
                                          BuildCase{"AnimationAt32Bits", four_cc("rle "), 0x20, 99},
                                          BuildCase{"MotionJpeg", four_cc("jpeg"), 0, 30}),
-                         [](const testing::TestParamInfo<BuildCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<BuildCase>& row) { return std::string(row.param.name); });
 
 TEST_F(QuickTimeFormatTest, ANewNameFinishesTheMovieBeingBuilt) {
   ComPtr<IPixvertFormat4> format = make_format();

@@ -178,11 +178,14 @@ TEST_P(TranslatorContract, ProbeTakesItsOwnFilesAndRefusesTheOthers) {
     SCOPED_TRACE(other.name);
     const PictureSize frame = picture_size(other, 24, 16);
     ComPtr<IPixvertImage2> picture = pattern_picture(frame.width, frame.height);
-    ComPtr<IPixvertFormat4> writer;
-    ASSERT_EQ(CoCreateInstance(other.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertFormat4, writer.put_void()),
-              S_OK);
     const std::string file = folder_ + "/probe." + extension_of(other);
-    ASSERT_EQ(writer->Save4(file.c_str(), picture.get(), 0), S_OK);
+    {
+      // A translator may complete its file when it goes (a movie built frame by frame).
+      ComPtr<IPixvertFormat4> writer;
+      ASSERT_EQ(CoCreateInstance(other.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertFormat4, writer.put_void()),
+                S_OK);
+      ASSERT_EQ(writer->Save4(file.c_str(), picture.get(), 0), S_OK);
+    }
     EXPECT_EQ(translator()->Open(file.c_str()), other.clsid == GetParam().clsid ? S_OK : expected_->probeRefusal);
   }
   t::write_file(folder_, "words.txt", "plain words, not a picture");
@@ -205,12 +208,14 @@ TEST_P(TranslatorContract, SavesAtEveryOfferedDepthLoadBack) {
   for (const DepthRule& rule : kDepthRules) {
     if ((mask & rule.flag) == 0) continue;
     SCOPED_TRACE(testing::Message() << "depth flag 0x" << std::hex << rule.flag);
-    ComPtr<IPixvertFormat4> format = translator();
-    ComPtr<IPixvertFormatInfo> depth;
-    ASSERT_EQ(format->QueryInterface(IID_IPixvertFormatInfo, depth.put_void()), S_OK);
-    EXPECT_TRUE(SUCCEEDED(depth->SetDepth(rule.flag)));
     const std::string file = path("depth");
-    ASSERT_EQ(format->Save4(file.c_str(), picture.get(), 0), S_OK);
+    {
+      ComPtr<IPixvertFormat4> format = translator();
+      ComPtr<IPixvertFormatInfo> depth;
+      ASSERT_EQ(format->QueryInterface(IID_IPixvertFormatInfo, depth.put_void()), S_OK);
+      EXPECT_TRUE(SUCCEEDED(depth->SetDepth(rule.flag)));
+      ASSERT_EQ(format->Save4(file.c_str(), picture.get(), 0), S_OK);
+    }
     ComPtr<IPixvertImage2> loaded;
     ASSERT_EQ(translator()->Load4(file.c_str(), PF_RGB24, loaded.put(), nullptr), S_OK);
     const std::optional<t::Raster> back = t::raster_of(loaded.get());
@@ -321,7 +326,9 @@ TEST_P(TranslatorContract, CompletedSaveWithASinkReplacesTheFile) {
   ComPtr<IPixvertImage2> picture = pattern_picture(frame.width, frame.height);
   t::StoppingProgress watch(1 << 30);
   ASSERT_EQ(translator()->Save4(file.c_str(), picture.get(), watch.as_argument()), S_OK);
-  if (expected_->saveTakesSink) EXPECT_GE(watch.updates, 1);
+  if (expected_->saveTakesSink) {
+    EXPECT_GE(watch.updates, 1);
+  }
   EXPECT_EQ(files_in(folder_), std::vector<std::string>{std::filesystem::path(file).filename()});
   ComPtr<IPixvertImage2> loaded;
   ASSERT_EQ(translator()->Load4(file.c_str(), PF_RGB24, loaded.put(), nullptr), S_OK);

@@ -92,7 +92,9 @@ class FfmpegMovieWriter final : public MovieWriter {
     frame_->format = coded;
     frame_->width = width;
     frame_->height = height;
-    if (av_frame_get_buffer(frame_, 0) < 0) return false;
+    // Rows exactly as long as the picture's: FFmpeg 5's RPZA encoder keeps the previous frame as
+    // pitch x height bytes in a buffer of width x height pixels, so padded rows overrun it.
+    if (av_frame_get_buffer(frame_, 1) < 0) return false;
     converter_ = sws_getContext(width, height, source, width, height, coded, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
                                 nullptr, nullptr, nullptr);
     if (converter_ == nullptr) return false;
