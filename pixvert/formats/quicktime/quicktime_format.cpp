@@ -2,7 +2,7 @@
 // and the capability table.
 #include "pixvert/formats/quicktime/quicktime_format.h"
 
-#include <atomic>
+#include <mutex>
 #include <new>
 
 namespace pixvert {
@@ -28,10 +28,12 @@ constexpr TranslatorTraits kQuickTimeTraits{
     kQuickTimeQualityMax};
 
 // Shared by every translator object of the process: made ready by the first that needs the
-// toolbox, given up when the last one that listed its codecs goes.
-std::atomic<int> gInstances{0};
-std::atomic<bool> gTried{false};
-std::atomic<bool> gAvailable{false};
+// toolbox, given up when the last one that listed its codecs goes. Locked, so that a thread
+// never sees the toolbox tried but its answer not yet known.
+std::mutex gToolboxLock;
+int gInstances = 0;
+bool gTried = false;
+bool gAvailable = false;
 
 }  // namespace
 
@@ -41,6 +43,7 @@ TranslatorRow quicktime_translator_row() {
 
 QuickTimeFormat::QuickTimeFormat(IUnknown* outer, HRESULT* result) : TranslatorBase(outer, result, kQuickTimeTraits) {
   defaultExtension_ = "MOV";
+  const std::lock_guard<std::mutex> lock(gToolboxLock);
   ++gInstances;
 }
 
@@ -49,6 +52,7 @@ QuickTimeFormat::~QuickTimeFormat() {
     finish_building();
     close_movie();
   }
+  const std::lock_guard<std::mutex> lock(gToolboxLock);
   if (--gInstances == 0 && codecs_ != nullptr) {
     gTried = false;
     gAvailable = false;
@@ -66,7 +70,11 @@ HRESULT QuickTimeFormat::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
 
 bool QuickTimeFormat::toolbox_available() {
   triedToolbox_ = true;
-  if (!gTried.exchange(true)) gAvailable = norv::qt::movie_toolbox_ready();
+  const std::lock_guard<std::mutex> lock(gToolboxLock);
+  if (!gTried) {
+    gTried = true;
+    gAvailable = norv::qt::movie_toolbox_ready();
+  }
   return gAvailable;
 }
 
