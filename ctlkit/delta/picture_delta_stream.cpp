@@ -50,16 +50,16 @@ HRESULT PictureDelta::Load(IStream* stream) {
   if (stream == nullptr) return E_INVALIDARG;
   runs_.clear();
   std::array<BYTE, 4> word{};
-  HRESULT hr = ReadExact(stream, word.data(), 4);
-  if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
+  HRESULT hr = ReadAll(stream, word.data(), 4);
+  if (FAILED(hr)) return hr;
   const std::uint32_t total = FromLittleEndian32(word.data());
   if (total > kMaxDeltaBlock || total < kFixedPart) return E_FAIL;
   std::vector<BYTE> block;
   std::vector<Run> runs;
   try {
     block.resize(total);
-    hr = ReadExact(stream, block.data(), total);
-    if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
+    hr = ReadAll(stream, block.data(), total);
+    if (FAILED(hr)) return hr;
 
     const std::uint64_t count = WordAt(block, 0);
     const std::uint64_t lengths_at = kFixedPart, offsets_at = lengths_at + 4 * count, data_at = offsets_at + 4 * count;

@@ -20,11 +20,6 @@ struct StreamHeader {
 };
 static_assert(sizeof(StreamHeader) == 16);
 
-// S_OK when all `size` bytes came; a short read is a damaged stream.
-HRESULT ReadAll(IStream* stream, BYTE* buffer, ULONG size) {
-  const HRESULT hr = ReadExact(stream, buffer, size);
-  return hr == S_FALSE ? E_FAIL : hr;
-}
 
 }  // namespace
 

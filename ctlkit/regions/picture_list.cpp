@@ -35,11 +35,6 @@ class Store {
   HRESULT result_ = E_INVALIDARG;
 };
 
-// S_OK when all `size` bytes came; a short read is a damaged stream.
-HRESULT ReadAll(IStream* stream, void* buffer, ULONG size) {
-  const HRESULT hr = ReadExact(stream, buffer, size);
-  return hr == S_FALSE ? E_FAIL : hr;
-}
 
 HRESULT ReadWord(IStream* stream, std::uint32_t* value) {
   std::array<BYTE, 4> bytes{};

@@ -26,11 +26,6 @@ HRGN MakeRegion(const XFORM* transform, const RegionData& data) {
   return s_region_maker.load()(transform, DWORD(block.size()), reinterpret_cast<const RGNDATA*>(block.data()));
 }
 
-// S_OK when all `size` bytes came; a short read is a damaged stream.
-HRESULT ReadAll(IStream* stream, void* buffer, ULONG size) {
-  const HRESULT hr = ReadExact(stream, buffer, size);
-  return hr == S_FALSE ? E_FAIL : hr;
-}
 
 HRESULT WriteWord(IStream* stream, std::uint32_t value) {
   const auto bytes = LittleEndian32(value);

@@ -17,6 +17,12 @@ inline HRESULT ReadExact(IStream* stream, void* buffer, ULONG size) {
   return read == size ? S_OK : S_FALSE;
 }
 
+// S_OK when all `size` bytes came; a short read is a damaged stream.
+inline HRESULT ReadAll(IStream* stream, void* buffer, ULONG size) {
+  const HRESULT hr = ReadExact(stream, buffer, size);
+  return hr == S_FALSE ? E_FAIL : hr;
+}
+
 // S_OK when all `size` bytes went; a short write is a full medium.
 inline HRESULT WriteExact(IStream* stream, const void* buffer, ULONG size) {
   ULONG written = 0;
