@@ -6,6 +6,7 @@
 
 #include "ctlkit/bitmap.h"
 #include "pictures/rle_codecs.h"
+#include "memory_stream.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ struct Bitmap {
   ~Bitmap() { object->NonDelegatingRelease(); }
   ctlkit::NorvBitmap* object;
 };
-
-IStream* MemoryStream() {
-  IStream* stream = nullptr;
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) std::abort();
-  return stream;
-}
 
 void Blit(ctlkit::NorvBitmap* bitmap, long width, long height, long offset) {
   std::vector<BYTE> bits(ctlkit::Stride24(width) * std::size_t(height < 0 ? -height : height));
@@ -38,17 +33,14 @@ void Blit(ctlkit::NorvBitmap* bitmap, long width, long height, long offset) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  IStream* input = MemoryStream();
-  ULONG written = 0;
-  input->Write(data, ULONG(size), &written);
-  input->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+  IStream* input = norv::fuzz::InputStream(data, size);
   Bitmap bitmap;
   const HRESULT loaded = bitmap.object->Load(input);
   input->Release();
   long width = 0, height = 0;
   if (loaded != S_OK || bitmap.object->GetInfo(&width, &height, nullptr) != S_OK) return 0;
 
-  IStream* saved = MemoryStream();
+  IStream* saved = norv::fuzz::MemoryStream();
   if (bitmap.object->Save(saved, TRUE) != S_OK) std::abort();
   saved->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
   Bitmap again;

@@ -6,14 +6,9 @@
 
 #include "ctlkit/picture_delta.h"
 #include "win/com.h"
+#include "memory_stream.h"
 
 namespace {
-
-IStream* MemoryStream() {
-  IStream* stream = nullptr;
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) std::abort();
-  return stream;
-}
 
 void ApplyTo(const ctlkit::PictureDelta& delta, LONG width, LONG height) {
   const std::size_t rows = std::size_t(height < 0 ? -height : height);
@@ -31,17 +26,14 @@ void ApplyTo(const ctlkit::PictureDelta& delta, LONG width, LONG height) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  IStream* input = MemoryStream();
-  ULONG written = 0;
-  input->Write(data, ULONG(size), &written);
-  input->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+  IStream* input = norv::fuzz::InputStream(data, size);
   ctlkit::PictureDelta delta;
   const HRESULT loaded = delta.Load(input);
   input->Release();
   if (loaded != S_OK) return 0;
 
   if (!delta.runs().empty()) {
-    IStream* saved = MemoryStream();
+    IStream* saved = norv::fuzz::MemoryStream();
     if (delta.Save(saved) != S_OK) std::abort();
     saved->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
     ctlkit::PictureDelta again;

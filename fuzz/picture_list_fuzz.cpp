@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ctlkit/picture_list.h"
+#include "memory_stream.h"
 
 namespace {
 
@@ -31,25 +32,16 @@ class CountingStore final : public INorvPanelSite {
   std::map<std::string, long> uses;
 };
 
-IStream* MemoryStream() {
-  IStream* stream = nullptr;
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) std::abort();
-  return stream;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  IStream* input = MemoryStream();
-  ULONG written = 0;
-  input->Write(data, ULONG(size), &written);
-  input->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+  IStream* input = norv::fuzz::InputStream(data, size);
   CountingStore store;
   ctlkit::PictureList list;
   list.Load(input, &store);
   input->Release();
 
-  IStream* saved = MemoryStream();
+  IStream* saved = norv::fuzz::MemoryStream();
   const HRESULT hr = list.Save(saved);
   ctlkit::PictureList again;
   if (hr == S_OK) {

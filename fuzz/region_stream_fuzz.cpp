@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ctlkit/region.h"
+#include "memory_stream.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ struct Region {
   ~Region() { object->NonDelegatingRelease(); }
   ctlkit::NorvRegion* object;
 };
-
-IStream* MemoryStream() {
-  IStream* stream = nullptr;
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) std::abort();
-  return stream;
-}
 
 HRGN RefuseMany(const XFORM* transform, DWORD size, const RGNDATA* data) {
   return data->rdh.nCount > 2 ? nullptr : ExtCreateRegion(transform, size, data);
@@ -42,16 +37,13 @@ void MakeRegions(ctlkit::NorvRegion* region) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  IStream* input = MemoryStream();
-  ULONG written = 0;
-  input->Write(data, ULONG(size), &written);
-  input->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+  IStream* input = norv::fuzz::InputStream(data, size);
   Region region;
   const HRESULT loaded = region.object->Load(input);
   input->Release();
   if (loaded != S_OK) return 0;
 
-  IStream* saved = MemoryStream();
+  IStream* saved = norv::fuzz::MemoryStream();
   if (region.object->Save(saved, TRUE) != S_OK) std::abort();
   saved->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
   Region again;

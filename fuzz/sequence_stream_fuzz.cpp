@@ -6,28 +6,16 @@
 
 #include "ctlkit/picture_sequence.h"
 #include "win/com.h"
-
-namespace {
-
-IStream* MemoryStream() {
-  IStream* stream = nullptr;
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) std::abort();
-  return stream;
-}
-
-}  // namespace
+#include "memory_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  IStream* input = MemoryStream();
-  ULONG written = 0;
-  input->Write(data, ULONG(size), &written);
-  input->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+  IStream* input = norv::fuzz::InputStream(data, size);
   HRESULT hr = E_FAIL;
   const ctlkit::PictureSequence sequence(input, &hr);
   input->Release();
   if (FAILED(hr) || sequence.count() == 0) return 0;
 
-  IStream* saved = MemoryStream();
+  IStream* saved = norv::fuzz::MemoryStream();
   if (sequence.Save(saved) != S_OK) return 0;  // a name the scrambler would cut is not saved
   saved->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
   const ctlkit::PictureSequence again(saved, &hr);

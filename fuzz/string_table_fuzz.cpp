@@ -5,6 +5,7 @@
 
 #include "ctlkit/string_table.h"
 #include "win/storage.h"
+#include "memory_stream.h"
 
 namespace {
 
@@ -18,24 +19,15 @@ struct Table {
   ctlkit::NorvStringTable* object;
 };
 
-IStream* MemoryStream() {
-  IStream* stream = nullptr;
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) std::abort();
-  return stream;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  IStream* input = MemoryStream();
-  ULONG written = 0;
-  input->Write(data, ULONG(size), &written);
-  input->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+  IStream* input = norv::fuzz::InputStream(data, size);
   Table table;
   table.object->Load(input);
   input->Release();
 
-  IStream* saved = MemoryStream();
+  IStream* saved = norv::fuzz::MemoryStream();
   if (table.object->Save(saved) != S_OK) std::abort();
   saved->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
   Table again;

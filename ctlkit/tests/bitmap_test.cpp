@@ -7,6 +7,7 @@
 
 #include "ctlkit/bitmap.h"
 #include "norv/test_support.h"
+#include "picture_library.h"
 #include "pictures/rle_codecs.h"
 #include "win/com.h"
 #include "win/module.h"
@@ -21,13 +22,7 @@ class BitmapTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    const std::string path = (norv::test::bin_dir() / "pixvert2.so").string();
-    HMODULE module = LoadLibraryA(path.c_str());
-    ASSERT_NE(module, nullptr);
-    auto register_server = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(module, "DllRegisterServer"));
-    ASSERT_NE(register_server, nullptr);
-    ASSERT_EQ(register_server(), S_OK);
-    FreeLibrary(module);
+    ASSERT_NO_FATAL_FAILURE(ctlkit::test::RegisterPictureLibrary());
     HRESULT hr = S_OK;
     bitmap = static_cast<NorvBitmap*>(NorvBitmap::CreateObject(nullptr, &hr));
     bitmap->NonDelegatingAddRef();

@@ -10,6 +10,7 @@
 #include "ctlkit/picture_delta.h"
 #include "memory_streams.h"
 #include "norv/test_support.h"
+#include "picture_library.h"
 #include "streams/stream_io.h"
 #include "win/com.h"
 #include "win/module.h"
@@ -31,13 +32,7 @@ class PictureDeltaTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    const std::string path = (norv::test::bin_dir() / "pixvert2.so").string();
-    HMODULE module = LoadLibraryA(path.c_str());
-    ASSERT_NE(module, nullptr);
-    auto register_server = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(module, "DllRegisterServer"));
-    ASSERT_NE(register_server, nullptr);
-    ASSERT_EQ(register_server(), S_OK);
-    FreeLibrary(module);
+    ASSERT_NO_FATAL_FAILURE(ctlkit::test::RegisterPictureLibrary());
   }
   void TearDown() override {
     for (IPixvertImage* picture : pictures_) picture->Release();

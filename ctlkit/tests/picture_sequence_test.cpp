@@ -12,6 +12,7 @@
 #include "foundation/dib.h"
 #include "memory_streams.h"
 #include "norv/test_support.h"
+#include "picture_library.h"
 #include "streams/stream_io.h"
 #include "win/com.h"
 #include "win/module.h"
@@ -32,13 +33,7 @@ class PictureSequenceTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    const std::string path = (norv::test::bin_dir() / "pixvert2.so").string();
-    HMODULE module = LoadLibraryA(path.c_str());
-    ASSERT_NE(module, nullptr);
-    auto register_server = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(module, "DllRegisterServer"));
-    ASSERT_NE(register_server, nullptr);
-    ASSERT_EQ(register_server(), S_OK);
-    FreeLibrary(module);
+    ASSERT_NO_FATAL_FAILURE(ctlkit::test::RegisterPictureLibrary());
     root_ = norv::test::fresh_dir("sequences");
   }
   void TearDown() override { CoUninitialize(); }
