@@ -50,8 +50,9 @@ bool deliver_dropped_files(HWND hint, POINT screen, const std::vector<std::strin
 // enters and drops at the drop point. The targets are called on the calling thread once it
 // next looks at its queue, never from inside the display's event loop. desktop_drag_drop
 // returns false when no drop target lies under `screen` (the files then go to
-// deliver_dropped_files).
-void desktop_drag_position(POINT screen);
+// deliver_dropped_files). `answered`, when given, hears the effect the target under a position
+// answered (DROPEFFECT_NONE where there is none), on the same thread.
+void desktop_drag_position(POINT screen, std::function<void(DWORD effect)> answered = {});
 void desktop_drag_leave();
 bool desktop_drag_drop(POINT screen, const std::vector<std::string>& host_paths);
 

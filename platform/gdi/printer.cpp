@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/common_dialog_error.h"
 #include "gdi/dc.h"
+#include "gdi/printer_dc.h"
 #include "kernel/files/path_map.h"
 #include "norv/settings.h"
 
@@ -188,12 +188,12 @@ std::shared_ptr<PrinterDc> printer_get(HDC dc) { return object_get<PrinterDc>(dc
 
 }  // namespace
 
-HDC make_printer_dc(const std::string& setting) {
-  if (setting.rfind("pdf:", 0) == 0 && setting.size() > 4) {
-    return dc_insert(std::make_shared<PrinterDc>(setting.substr(4), std::nullopt));
+HDC make_printer_dc(const std::string& choice) {
+  if (choice.rfind("pdf:", 0) == 0 && choice.size() > 4) {
+    return dc_insert(std::make_shared<PrinterDc>(choice.substr(4), std::nullopt));
   }
-  if (setting == "lp" || setting.rfind("lp:", 0) == 0) {
-    std::string queue = setting.size() > 3 ? setting.substr(3) : std::string();
+  if (choice == "lp" || choice.rfind("lp:", 0) == 0) {
+    std::string queue = choice.size() > 3 ? choice.substr(3) : std::string();
     auto spool = (settings::root() / "spool").string();
     std::filesystem::create_directories(spool);
     auto file = spool + "/job-" + std::to_string(::getpid()) + "-" + std::to_string(g_next_job.load()) + ".pdf";
@@ -205,26 +205,6 @@ HDC make_printer_dc(const std::string& setting) {
 }  // namespace norv::gdi
 
 using namespace norv::gdi;
-
-BOOL PrintDlgA(LPPRINTDLGA dialog) {
-  norv::platform::set_common_dialog_error(0);
-  if (!dialog) return FALSE;
-  // The choice comes from the setting; with nothing chosen the dialog answers Cancel.
-  std::string choice = norv::settings::get("PRINTER");
-  if (choice.empty() || choice == "cancel") return FALSE;
-  HDC dc = make_printer_dc(choice);
-  if (!dc) {
-    norv::platform::set_common_dialog_error(0x1005);  // PDERR_NODEFAULTPRN: the setting names no printer we can use
-    return FALSE;
-  }
-  if (dialog->Flags & (PD_RETURNDC | PD_RETURNIC)) {
-    dialog->hDC = dc;
-  } else {
-    DeleteDC(dc);
-  }
-  dialog->nCopies = 1;
-  return TRUE;
-}
 
 int StartDocA(HDC dc, const DOCINFOA* info) {
   auto p = printer_get(dc);

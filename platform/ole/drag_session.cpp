@@ -96,16 +96,20 @@ namespace norv::platform::user {
 
 using norv::platform::ole::Drag;
 
-void desktop_drag_position(POINT screen) {
-  ole::later([screen] {
-    std::lock_guard guard(ole::outside_lock());
-    auto& drag = ole::outside();
-    if (!drag) {
-      IDataObject* data = ole::make_file_data({});
-      drag = std::make_unique<Drag>(data, ole::kAnyEffect);
-      data->Release();
+void desktop_drag_position(POINT screen, std::function<void(DWORD effect)> answered) {
+  ole::later([screen, answered = std::move(answered)] {
+    DWORD effect = DROPEFFECT_NONE;
+    {
+      std::lock_guard guard(ole::outside_lock());
+      auto& drag = ole::outside();
+      if (!drag) {
+        IDataObject* data = ole::make_file_data({});
+        drag = std::make_unique<Drag>(data, ole::kAnyEffect);
+        data->Release();
+      }
+      effect = drag->move(screen, MK_LBUTTON);
     }
-    drag->move(screen, MK_LBUTTON);
+    if (answered) answered(effect);
   });
 }
 

@@ -20,14 +20,12 @@ HDC print_dialog_dc() {
 }
 
 TEST(GdiPrint, DialogAnswersFromTheSetting) {
-  unsetenv("NORV_PRINTER");
-  EXPECT_EQ(print_dialog_dc(), nullptr);
   setenv("NORV_PRINTER", "cancel", 1);
   EXPECT_EQ(print_dialog_dc(), nullptr);
   EXPECT_EQ(CommDlgExtendedError(), 0u);
   setenv("NORV_PRINTER", "bogus", 1);
   EXPECT_EQ(print_dialog_dc(), nullptr);
-  EXPECT_NE(CommDlgExtendedError(), 0u);
+  EXPECT_EQ(CommDlgExtendedError(), PDERR_PRINTERNOTFOUND);
   auto pdf = norv::test::root() / "dialog.pdf";
   setenv("NORV_PRINTER", ("pdf:" + pdf.string()).c_str(), 1);
   HDC dc = print_dialog_dc();

@@ -1,7 +1,11 @@
 // A small drag source for the X checks: drags files over the X screen with the XDND protocol as
-// a file manager would, moving the pointer through the given points, and drops at the last one.
-// usage: xdnd_source X,Y [X,Y ...] -- FILE [FILE ...]
-// Ends 0 when the target has finished the drop, 1 when it never answered, 2 on bad arguments.
+// a file manager would, moving the pointer through the given points, and drops at the last one
+// when the target there takes it (else leaves it, as a refused drag ends).
+// usage: xdnd_source [--answers=FILE] X,Y [X,Y ...] -- FILE [FILE ...]
+// With --answers, FILE gets a line "X,Y ACCEPT ACTION" for each point over a target: the last
+// status the target sent for it (a target may answer more than once; the last answer holds).
+// Ends 0 when the target has finished the drop or the refused drag was left, 1 when it never
+// answered, 2 on bad arguments.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <sys/select.h>
@@ -126,10 +130,13 @@ bool wait_for(Display* d, const Atoms& atoms, const std::string& uri_list, doubl
 int main(int argc, char** argv) {
   std::vector<std::pair<int, int>> points;
   std::vector<std::string> files;
+  std::string answers_file;
   bool in_files = false;
   for (int i = 1; i < argc; ++i) {
     int x = 0, y = 0;
-    if (std::strcmp(argv[i], "--") == 0) {
+    if (!in_files && std::strncmp(argv[i], "--answers=", 10) == 0) {
+      answers_file = argv[i] + 10;
+    } else if (std::strcmp(argv[i], "--") == 0) {
       in_files = true;
     } else if (in_files) {
       files.emplace_back(argv[i]);
@@ -156,6 +163,9 @@ int main(int argc, char** argv) {
   for (const std::string& file : files) uri_list += file_uri(file) + "\r\n";
 
   Window target = None;
+  bool accepted = false;
+  Atom action = None;
+  std::string answers;
   for (auto [x, y] : points) {
     XWarpPointer(d, None, root, 0, 0, 0, 0, x, y);
     Window under = target_at(d, atoms, x, y);
@@ -166,16 +176,41 @@ int main(int argc, char** argv) {
     if (target == None) continue;
     send(d, target, atoms.position, long(source), 0, (long(x) << 16) | long(y), CurrentTime, long(atoms.copy));
     Window answered_for = target;
-    if (!wait_for(d, atoms, uri_list, 5, [&](const XClientMessageEvent& m) {
-          return m.message_type == atoms.status && Window(m.data.l[0]) == answered_for;
-        })) {
+    auto is_status = [&](const XClientMessageEvent& m) {
+      if (m.message_type != atoms.status || Window(m.data.l[0]) != answered_for) return false;
+      accepted = (m.data.l[1] & 1) != 0;
+      action = Atom(m.data.l[4]);
+      return true;
+    };
+    if (!wait_for(d, atoms, uri_list, 5, is_status)) {
       std::fprintf(stderr, "xdnd_source: no status for the position (%d,%d)\n", x, y);
       return 1;
+    }
+    // Later answers for the same position replace the first.
+    wait_for(d, atoms, uri_list, 0.4, [&](const XClientMessageEvent& m) {
+      is_status(m);
+      return false;
+    });
+    char* action_name = action != None ? XGetAtomName(d, action) : nullptr;
+    answers += std::to_string(x) + "," + std::to_string(y) + " " + (accepted ? "1 " : "0 ") +
+               (action_name ? action_name : "None") + "\n";
+    if (action_name) XFree(action_name);
+  }
+  if (!answers_file.empty()) {
+    if (FILE* out = std::fopen(answers_file.c_str(), "w")) {
+      std::fputs(answers.c_str(), out);
+      std::fclose(out);
     }
   }
   if (target == None) {
     std::fprintf(stderr, "xdnd_source: no drop target at the last point\n");
     return 1;
+  }
+  if (!accepted) {
+    send(d, target, atoms.leave, long(source), 0, 0, 0, 0);
+    XDestroyWindow(d, source);
+    XCloseDisplay(d);
+    return 0;
   }
   send(d, target, atoms.drop, long(source), 0, CurrentTime, 0, 0);
   bool finished = wait_for(d, atoms, uri_list, 10, [&](const XClientMessageEvent& m) {

@@ -1,11 +1,14 @@
 // Files dragged from another X program (a small XDND source, under Xvfb) onto a window with a
 // drop target on the SDL2 display: the target gets DragEnter where the drag comes in, DragOver
-// at the points the drag moves through, and Drop at the last one with the dragged files.
+// at the points the drag moves through, and Drop at the last one with the dragged files; the
+// source hears at each point what the target answered there (a refusal near the window's left
+// edge, a copy elsewhere).
 // Arguments: the drag source program and a folder for the dragged files.
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,14 +54,18 @@ class Target final : public IDropTarget {
   }
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }  // lives in main
+  // Nothing is taken in the strip along the window's left edge.
+  static DWORD answer(POINTL p, DWORD allowed) { return p.x < kRefusedUpTo ? DROPEFFECT_NONE : allowed & DROPEFFECT_COPY; }
+  static constexpr LONG kRefusedUpTo = 180;
+
   HRESULT DragEnter(IDataObject*, DWORD, POINTL p, DWORD* effect) override {
     calls.push_back({"enter", p.x, p.y, {}});
-    *effect &= DROPEFFECT_COPY;
+    *effect = answer(p, *effect);
     return S_OK;
   }
   HRESULT DragOver(DWORD, POINTL p, DWORD* effect) override {
     calls.push_back({"over", p.x, p.y, {}});
-    *effect &= DROPEFFECT_COPY;
+    *effect = answer(p, *effect);
     return S_OK;
   }
   HRESULT DragLeave() override {
@@ -102,7 +109,9 @@ int main(int argc, char** argv) {
 
   // The drag comes in from the left, crosses the window and is dropped inside it.
   const std::vector<POINT> path = {{20, 150}, {150, 150}, {200, 180}, {250, 210}, {300, 240}};
-  std::vector<std::string> args = {argv[1]};
+  const std::filesystem::path answers_file = folder / "answers.txt";
+  std::filesystem::remove(answers_file);
+  std::vector<std::string> args = {argv[1], "--answers=" + answers_file.string()};
   for (POINT p : path) args.push_back(std::to_string(p.x) + "," + std::to_string(p.y));
   args.push_back("--");
   for (const auto& file : files) args.push_back(file.string());
@@ -134,5 +143,12 @@ int main(int argc, char** argv) {
   bool named = !calls.empty() && calls.back().files.size() == 2 && calls.back().files[0].ends_with("first picture.bmp") &&
                calls.back().files[1].ends_with("second.png");
   if (!named) std::fprintf(stderr, "xdnd_x_check: the drop did not carry the dragged files\n");
-  return ok && order && named ? 0 : 1;
+  // The source's last word from the target at each point inside the window.
+  std::ifstream answers_in(answers_file);
+  std::string answers((std::istreambuf_iterator<char>(answers_in)), std::istreambuf_iterator<char>());
+  const std::string expected_answers =
+      "150,150 0 None\n200,180 1 XdndActionCopy\n250,210 1 XdndActionCopy\n300,240 1 XdndActionCopy\n";
+  bool answered = answers == expected_answers;
+  if (!answered) std::fprintf(stderr, "xdnd_x_check: the source heard\n%sinstead of\n%s", answers.c_str(), expected_answers.c_str());
+  return ok && order && named && answered ? 0 : 1;
 }

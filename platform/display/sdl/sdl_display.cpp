@@ -484,7 +484,10 @@ class SdlDisplay final : public Display {
           if (auto step = e.syswm.msg ? read_xdnd_step(*e.syswm.msg) : std::nullopt) {
             if (step->kind == XdndStep::Kind::position) {
               drag_at_ = step->screen;
-              desktop_drag_position(step->screen);
+              // The answer comes later, from the queue; by then the display may have gone.
+              desktop_drag_position(step->screen, [step = *step, alive = std::weak_ptr<int>(alive_)](DWORD effect) {
+                if (alive.lock()) answer_xdnd_position(step, effect);
+              });
             } else {
               drag_at_.reset();
               desktop_drag_leave();
@@ -527,6 +530,7 @@ class SdlDisplay final : public Display {
   SDL_Cursor* own_cursor_ = nullptr;
   std::vector<std::string> dropped_;
   std::optional<POINT> drag_at_;  // the last position of a drag from another program
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // gone with the display
   std::shared_ptr<const desktop::Image> full_screen_frame_;  // guarded by mutex_
   bool full_screen_pending_ = false;
   SDL_Window* full_window_ = nullptr;  // display thread only

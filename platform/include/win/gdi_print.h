@@ -57,9 +57,21 @@ inline constexpr DWORD PD_HIDEPRINTTOFILE = 0x00100000;
 inline constexpr int SP_ERROR = -1;
 inline constexpr int SP_APPABORT = -2;
 
-// Shows the print dialog. Which printer it offers comes from the NORV_PRINTER setting:
-// "pdf:PATH" writes the document to PATH, "lp" or "lp:QUEUE" hands the PDF to the CUPS `lp`
-// command; "cancel" (and, without a display to ask on, an unset setting) answers Cancel.
+inline constexpr DWORD PDERR_NODEFAULTPRN = 0x1008;
+inline constexpr DWORD PDERR_CREATEICFAILURE = 0x100A;
+inline constexpr DWORD PDERR_PRINTERNOTFOUND = 0x100B;
+
+// The print dialog's controls.
+inline constexpr int cmb4 = 0x0473;  // printer
+inline constexpr int edt3 = 0x0482;  // copies
+inline constexpr int stc5 = 0x0444;  // "Printer:"
+inline constexpr int stc6 = 0x0445;  // "Copies:"
+
+// Chooses a printer. The NORV_PRINTER setting answers without asking: "pdf:PATH" writes the
+// document to PATH, "lp" or "lp:QUEUE" hands the PDF to the CUPS `lp` command, "cancel"
+// answers Cancel. Unset, the dialog asks: a PDF file (its name typed in edt1) or one of the
+// CUPS queues (cmb4), and the number of copies (edt3). PD_RETURNDEFAULT answers without a
+// dialog with the setting's printer or else CUPS' default queue.
 BOOL PrintDlgA(LPPRINTDLGA dialog);
 DWORD CommDlgExtendedError();
 

@@ -10,6 +10,7 @@
 #include "norv/desktop_test.h"
 #include "shell/link_format.h"
 #include "user/commdlg/file_names.h"
+#include "user/commdlg/standard_items.h"
 #include "user/controls/controls.h"
 #include "user/dialog/dialog.h"
 #include "user/dialog/dialog_modal.h"
@@ -64,16 +65,6 @@ std::string item_text(HWND dialog, int id) {
   GetDlgItemTextA(dialog, id, text.data(), int(text.size()));
   text.resize(std::strlen(text.c_str()));
   return text;
-}
-
-DialogItemTemplate item(const char* class_name, int id, const char* text, DWORD style, RECT units) {
-  DialogItemTemplate i;
-  i.class_name = class_name;
-  i.id = WORD(id);
-  i.text = text;
-  i.style = WS_CHILD | WS_VISIBLE | style;
-  i.units = units;
-  return i;
 }
 
 DialogTemplate standard_template(const OPENFILENAMEA& ofn, bool save) {

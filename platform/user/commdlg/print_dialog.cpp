@@ -1,0 +1,191 @@
+// PrintDlgA: the printer comes from the setting when there is one, else from a dialog of the
+// layer's own controls offering a PDF file and the CUPS queues.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/common_dialog_error.h"
+#include "display/display.h"
+#include "gdi/printer_dc.h"
+#include "kernel/files/path_map.h"
+#include "norv/settings.h"
+#include "user/commdlg/standard_items.h"
+#include "user/controls/controls.h"
+#include "user/dialog/dialog_modal.h"
+#include "win/commdlg.h"
+#include "win/gdi_print.h"
+
+namespace norv::platform::user::commdlg {
+
+namespace {
+
+constexpr int kMaxCopies = 9999;
+
+struct PrintDialog {
+  PRINTDLGA* pd = nullptr;
+  std::vector<std::string> queues;  // after "PDF file" in the printer list
+  HDC dc = nullptr;
+};
+
+DialogTemplate print_template(const PRINTDLGA& pd) {
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT | DS_3DLOOK;
+  t.title = (pd.Flags & PD_PRINTSETUP) ? "Print Setup" : "Print";
+  t.has_font = true;
+  t.points = 8;
+  t.face = "MS Sans Serif";
+  t.items = {
+      item(kStaticClass, stc5, "&Printer:", SS_LEFT, {6, 8, 56, 16}),
+      item(kComboBoxClass, cmb4, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, {58, 6, 214, 96}),
+      item(kStaticClass, stc3, "File &name:", SS_LEFT, {6, 26, 56, 34}),
+      item(kEditClass, edt1, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, {58, 24, 214, 36}),
+      item(kStaticClass, stc6, "&Copies:", SS_LEFT, {6, 44, 56, 52}),
+      item(kEditClass, edt3, "1", ES_NUMBER | WS_BORDER | WS_TABSTOP | WS_GROUP, {58, 42, 98, 54}),
+      item(kButtonClass, IDOK, (pd.Flags & PD_PRINTSETUP) ? "OK" : "Print", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
+           {104, 64, 156, 78}),
+      item(kButtonClass, IDCANCEL, "Cancel", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, {162, 64, 214, 78}),
+  };
+  t.units = RECT{0, 0, 220, 84};
+  return t;
+}
+
+std::string item_text(HWND dialog, int id) {
+  char text[MAX_PATH + 1] = {};
+  GetDlgItemTextA(dialog, id, text, int(sizeof text));
+  return text;
+}
+
+// The PDF entry is first in the list; its file name box is of use only while it is chosen.
+void printer_changed(HWND dialog) {
+  bool pdf = SendDlgItemMessageA(dialog, cmb4, CB_GETCURSEL, 0, 0) == 0;
+  EnableWindow(GetDlgItem(dialog, edt1), pdf);
+  EnableWindow(GetDlgItem(dialog, stc3), pdf);
+}
+
+// The printer as chosen in the dialog, or empty with the user told what is missing.
+std::string chosen_printer(HWND dialog, const PrintDialog& d) {
+  auto index = SendDlgItemMessageA(dialog, cmb4, CB_GETCURSEL, 0, 0);
+  if (index > 0 && std::size_t(index) <= d.queues.size()) return "lp:" + d.queues[std::size_t(index) - 1];
+  std::string name = item_text(dialog, edt1);
+  if (name.empty()) {
+    MessageBoxA(dialog, "Type the name of the PDF file to print to.", "Print", MB_OK | MB_ICONEXCLAMATION);
+    return {};
+  }
+  DWORD error = 0;
+  auto host = to_host_path(name, &error);
+  if (!host) {
+    MessageBoxA(dialog, ("\"" + name + "\" is not a file name that can be written.").c_str(), "Print",
+                MB_OK | MB_ICONEXCLAMATION);
+    return {};
+  }
+  return "pdf:" + host->string();
+}
+
+bool finish(HWND dialog, PrintDialog& d) {
+  std::string text = item_text(dialog, edt3);
+  char* end = nullptr;
+  unsigned long copies = std::strtoul(text.c_str(), &end, 10);
+  if (text.empty() || *end != 0 || copies < 1 || copies > kMaxCopies) {
+    MessageBoxA(dialog, "The number of copies must be between 1 and 9999.", "Print", MB_OK | MB_ICONEXCLAMATION);
+    SetFocus(GetDlgItem(dialog, edt3));
+    return false;
+  }
+  std::string printer = chosen_printer(dialog, d);
+  if (printer.empty()) return false;
+  d.dc = norv::gdi::make_printer_dc(printer);
+  if (!d.dc) {
+    MessageBoxA(dialog, "The printer cannot be used.", "Print", MB_OK | MB_ICONSTOP);
+    return false;
+  }
+  d.pd->nCopies = WORD(copies);
+  return true;
+}
+
+INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* d = reinterpret_cast<PrintDialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  switch (message) {
+    case WM_INITDIALOG: {
+      d = reinterpret_cast<PrintDialog*>(lparam);
+      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
+      HWND printers = GetDlgItem(dialog, cmb4);
+      SendMessageA(printers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("PDF file"));
+      for (const std::string& queue : d->queues) SendMessageA(printers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(queue.c_str()));
+      // Where someone can see the dialog, CUPS' default queue comes first; with nobody to see
+      // it, nothing is sent to a real printer unless it is chosen.
+      bool someone_looks = std::string(display::current().name()) != "headless";
+      SendMessageA(printers, CB_SETCURSEL, someone_looks && !d->queues.empty() ? 1 : 0, 0);
+      SetDlgItemTextA(dialog, edt3, std::to_string(d->pd->nCopies ? d->pd->nCopies : 1).c_str());
+      printer_changed(dialog);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wparam)) {
+        case cmb4:
+          if (HIWORD(wparam) == CBN_SELCHANGE) printer_changed(dialog);
+          return TRUE;
+        case IDOK:
+          if (finish(dialog, *d)) EndDialog(dialog, IDOK);
+          return TRUE;
+        case IDCANCEL:
+          EndDialog(dialog, IDCANCEL);
+          return TRUE;
+        default:
+          return FALSE;
+      }
+    default:
+      return FALSE;
+  }
+}
+
+// Hands the chosen printer's DC to the caller as the flags ask, or lets it go.
+BOOL deliver(PRINTDLGA* pd, HDC dc) {
+  if (pd->Flags & (PD_RETURNDC | PD_RETURNIC)) {
+    pd->hDC = dc;
+  } else {
+    DeleteDC(dc);
+  }
+  if (pd->nCopies == 0) pd->nCopies = 1;
+  return TRUE;
+}
+
+BOOL answer_from_setting(PRINTDLGA* pd, const std::string& choice) {
+  if (choice == "cancel") return FALSE;
+  HDC dc = norv::gdi::make_printer_dc(choice);
+  if (!dc) {
+    set_common_dialog_error(PDERR_PRINTERNOTFOUND);
+    return FALSE;
+  }
+  pd->nCopies = 1;
+  return deliver(pd, dc);
+}
+
+}  // namespace
+
+BOOL run_print_dialog(PRINTDLGA* pd) {
+  set_common_dialog_error(0);
+  if (!pd) return FALSE;
+  std::string choice = norv::settings::get("PRINTER");
+  if (!choice.empty()) return answer_from_setting(pd, choice);
+  if (pd->Flags & PD_RETURNDEFAULT) {
+    std::vector<std::string> queues = norv::gdi::printer_queues();
+    if (queues.empty()) {
+      set_common_dialog_error(PDERR_NODEFAULTPRN);
+      return FALSE;
+    }
+    return answer_from_setting(pd, "lp:" + queues.front());
+  }
+  PrintDialog d;
+  d.pd = pd;
+  d.queues = norv::gdi::printer_queues();
+  INT_PTR result = run_modal_template(nullptr, print_template(*pd), pd->hwndOwner, dialog_proc, reinterpret_cast<LPARAM>(&d));
+  if (result == -1) {
+    set_common_dialog_error(CDERR_DIALOGFAILURE);
+    return FALSE;
+  }
+  if (result != IDOK || !d.dc) return FALSE;
+  return deliver(pd, d.dc);
+}
+
+}  // namespace norv::platform::user::commdlg
+
+BOOL PrintDlgA(LPPRINTDLGA dialog) { return norv::platform::user::commdlg::run_print_dialog(dialog); }
