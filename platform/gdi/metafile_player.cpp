@@ -1,14 +1,11 @@
 #include "gdi/metafile_player.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <numbers>
 #include <string>
 #include <vector>
 
-#include "win/debug.h"
+#include "gdi/metafile_common.h"
 #include "win/gdi.h"
 
 namespace gdi::metafile {
@@ -64,69 +61,11 @@ enum Function : std::uint16_t {
   kCreateRegion = 0x06FF,
 };
 
-void log_skipped(std::uint16_t function, const char* why) {
-  char line[96];
-  std::snprintf(line, sizeof line, "metafile: record 0x%04X skipped (%s)\n", function, why);
-  OutputDebugStringA(line);
-}
-
-// A DIB stored in a record, copied into aligned memory for the blit calls.
-struct StoredDib {
-  std::vector<std::uint32_t> info;  // BITMAPINFOHEADER and colour table
-  std::vector<std::uint8_t> bits;
-  const BITMAPINFO* header() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
-  int rows() const {
-    LONG h = header()->bmiHeader.biHeight;
-    return static_cast<int>(h < 0 ? -h : h);
-  }
-};
-
-std::optional<StoredDib> read_dib(std::span<const std::uint8_t> data) {
-  if (data.size() < sizeof(BITMAPINFOHEADER)) return std::nullopt;
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, data.data(), sizeof h);
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > data.size() || h.biPlanes != 1) return std::nullopt;
-  if (h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > 65535 || h.biHeight < -65535 || h.biHeight > 65535)
-    return std::nullopt;
-  const int bits = h.biBitCount;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return std::nullopt;
-  std::size_t masks = 0;
-  if (h.biCompression == BI_BITFIELDS) {
-    if (bits != 16 && bits != 32) return std::nullopt;
-    masks = h.biSize == sizeof(BITMAPINFOHEADER) ? 3 : 0;
-  } else if (h.biCompression != BI_RGB) {
-    return std::nullopt;
-  }
-  std::size_t colours = bits <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << bits)) : h.biClrUsed;
-  if (bits <= 8 && colours > (1u << bits)) return std::nullopt;
-  if (colours > 256) return std::nullopt;
-  std::size_t table = h.biSize + (masks + colours) * 4;
-  std::size_t stride = ((static_cast<std::size_t>(h.biWidth) * bits + 31) / 32) * 4;
-  std::size_t rows = static_cast<std::size_t>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
-  if (table > data.size() || stride * rows > data.size() - table) return std::nullopt;
-  StoredDib dib;
-  // Room for a full header even when the stored one is the short form.
-  dib.info.assign((std::max<std::size_t>(table, sizeof(BITMAPINFOHEADER) + 256 * 4) + 3) / 4, 0);
-  std::memcpy(dib.info.data(), data.data(), table);
-  dib.bits.assign(data.begin() + static_cast<std::ptrdiff_t>(table),
-                  data.begin() + static_cast<std::ptrdiff_t>(table + stride * rows));
-  return dib;
-}
-
-// Takes the table slot of an object the player does not make; selecting it does nothing.
-HGDIOBJ const kPlaceholder = reinterpret_cast<HGDIOBJ>(std::uintptr_t{1});
-
-// Each saved state is a copy of the DC's; a file that only saves would otherwise grow memory
-// with every record.
-constexpr int kMaxSaves = 256;
+void log_skipped(std::uint16_t function, const char* why) { gdi::metafile::log_skipped("metafile", function, why); }
 
 class Player {
  public:
-  Player(HDC dc, std::uint16_t object_count) : dc_(dc), objects_(object_count, nullptr) {}
-  ~Player() {
-    for (HGDIOBJ object : objects_)
-      if (object && object != kPlaceholder) DeleteObject(object);
-  }
+  Player(HDC dc, std::uint16_t object_count) : dc_(dc), objects_(object_count), saves_(dc) {}
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
@@ -145,7 +84,6 @@ class Player {
   void polygon(const Record& r, bool closed);
   void poly_polygon(const Record& r);
   void curve(const Record& r);
-  void round_rect(const Record& r);
   void text_out(const Record& r);
   void ext_text_out(const Record& r);
   void stretch_dib(const Record& r, std::size_t dib_word, bool has_usage);
@@ -159,47 +97,26 @@ class Player {
     for (std::size_t k = 0; k < count; ++k) pts[k] = {r.i16(first + 2 * k), r.i16(first + 2 * k + 1)};
     return pts;
   }
-  // Points along the ellipse in the box from the angle of (x1, y1) counterclockwise to the
-  // angle of (x2, y2), as seen on screen (y grows downwards).
-  std::vector<POINT> arc_points(RECT box, POINT from, POINT to) const;
 
   HDC dc_;
-  std::vector<HGDIOBJ> objects_;
-  int saves_ = 0;  // SaveDC calls of the records that are still open
+  ObjectTable objects_;
+  SavedStates saves_;
 };
 
 void Player::store(const Record& r, HGDIOBJ object) {
-  auto slot = std::find(objects_.begin(), objects_.end(), nullptr);
-  if (slot == objects_.end()) {
-    log_skipped(r.function(), "object table full");
-    if (object) DeleteObject(object);
-    return;
-  }
-  // A placeholder keeps the slot taken when the object itself is not made.
-  *slot = object ? object : kPlaceholder;
+  if (!objects_.add(object)) log_skipped(r.function(), "object table full");
 }
 
 void Player::select(const Record& r) {
-  std::size_t index = r.u16(0);
-  if (index >= objects_.size() || !objects_[index]) return log_skipped(r.function(), "no such object");
-  if (objects_[index] == kPlaceholder) return;
-  SelectObject(dc_, objects_[index]);
+  if (!objects_.select(dc_, r.u16(0))) log_skipped(r.function(), "no such object");
 }
 
 void Player::remove(const Record& r) {
-  std::size_t index = r.u16(0);
-  if (index >= objects_.size() || !objects_[index]) return log_skipped(r.function(), "no such object");
-  // Selected objects stay alive in the DC until they are replaced.
-  if (objects_[index] != kPlaceholder) DeleteObject(objects_[index]);
-  objects_[index] = nullptr;
+  if (!objects_.remove(r.u16(0))) log_skipped(r.function(), "no such object");
 }
 
 void Player::restore(const Record& r) {
-  int level = r.i16(0);
-  int back = level < 0 ? -level : saves_ - level + 1;
-  // Only the records' own saves may be restored, never the state the caller had.
-  if (back < 1 || back > saves_) return log_skipped(r.function(), "no such saved state");
-  if (RestoreDC(dc_, -back)) saves_ -= back;
+  if (!saves_.restore(r.i16(0))) log_skipped(r.function(), "no such saved state");
 }
 
 HGDIOBJ Player::create_pen(const Record& r) {
@@ -252,95 +169,23 @@ void Player::poly_polygon(const Record& r) {
   for (std::size_t k = 0; k < polys; ++k) total += r.u16(1 + k);
   if (!need(r, 1 + polys + 2 * total)) return;
   auto pts = read_points(r, 1 + polys, total);
-  // One fill: the polygons joined into a single outline that returns to its start after each
-  // one, so the joining edges cancel and holes stay holes; then each outline is drawn alone.
-  std::vector<POINT> joined;
+  std::vector<Figure> figures(polys);
   std::size_t at = 0;
   for (std::size_t k = 0; k < polys; ++k) {
     std::size_t n = r.u16(1 + k);
-    if (n == 0) continue;
-    joined.insert(joined.end(), pts.begin() + static_cast<std::ptrdiff_t>(at),
-                  pts.begin() + static_cast<std::ptrdiff_t>(at + n));
-    joined.push_back(pts[at]);
-    if (!joined.empty() && k + 1 < polys) joined.push_back(joined.front());
+    figures[k].points.assign(pts.begin() + static_cast<std::ptrdiff_t>(at),
+                             pts.begin() + static_cast<std::ptrdiff_t>(at + n));
     at += n;
   }
-  if (joined.empty()) return;
-  HGDIOBJ pen = SelectObject(dc_, GetStockObject(NULL_PEN));
-  Polygon(dc_, joined.data(), static_cast<int>(joined.size()));
-  SelectObject(dc_, pen);
-  at = 0;
-  for (std::size_t k = 0; k < polys; ++k) {
-    std::size_t n = r.u16(1 + k);
-    if (n == 0) continue;
-    std::vector<POINT> outline(pts.begin() + static_cast<std::ptrdiff_t>(at),
-                               pts.begin() + static_cast<std::ptrdiff_t>(at + n));
-    outline.push_back(outline.front());
-    Polyline(dc_, outline.data(), static_cast<int>(outline.size()));
-    at += n;
-  }
-}
-
-std::vector<POINT> Player::arc_points(RECT box, POINT from, POINT to) const {
-  double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
-  double rx = std::abs(box.right - box.left) / 2.0, ry = std::abs(box.bottom - box.top) / 2.0;
-  // Angles measured with y pointing up, so that increasing angle runs counterclockwise on screen.
-  double a0 = std::atan2(cy - from.y, from.x - cx), a1 = std::atan2(cy - to.y, to.x - cx);
-  double sweep = a1 - a0;
-  while (sweep <= 0) sweep += 2 * std::numbers::pi;
-  POINT corners[2] = {{box.left, box.top}, {box.right, box.bottom}};
-  LPtoDP(dc_, corners, 2);
-  double device = std::abs(corners[1].x - corners[0].x) + std::abs(corners[1].y - corners[0].y);
-  int steps = std::clamp(static_cast<int>(device * sweep / 4), 8, 2048);
-  std::vector<POINT> pts;
-  for (int k = 0; k <= steps; ++k) {
-    double a = a0 + sweep * k / steps;
-    pts.push_back({static_cast<LONG>(std::lround(cx + rx * std::cos(a))),
-                   static_cast<LONG>(std::lround(cy - ry * std::sin(a)))});
-  }
-  return pts;
+  draw_figures(dc_, figures, true, true);
 }
 
 void Player::curve(const Record& r) {
   if (!need(r, 8)) return;
   POINT to{r.i16(1), r.i16(0)}, from{r.i16(3), r.i16(2)};
   RECT box{r.i16(7), r.i16(6), r.i16(5) - 1, r.i16(4) - 1};
-  auto pts = arc_points(box, from, to);
-  if (r.function() == kArc) {
-    Polyline(dc_, pts.data(), static_cast<int>(pts.size()));
-    return;
-  }
-  if (r.function() == kPie) pts.push_back({(box.left + box.right) / 2, (box.top + box.bottom) / 2});
-  Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
-}
-
-void Player::round_rect(const Record& r) {
-  if (!need(r, 6)) return;
-  int h = std::abs(r.i16(0)), w = std::abs(r.i16(1));
-  RECT box{r.i16(5), r.i16(4), r.i16(3), r.i16(2)};
-  if (box.left > box.right) std::swap(box.left, box.right);
-  if (box.top > box.bottom) std::swap(box.top, box.bottom);
-  // Like rectangles, the shape keeps inside the box's right and bottom edges.
-  box.right -= 1;
-  box.bottom -= 1;
-  w = std::min<int>(w, box.right - box.left);
-  h = std::min<int>(h, box.bottom - box.top);
-  if (w < 2 || h < 2) {
-    Rectangle(dc_, box.left, box.top, box.right + 1, box.bottom + 1);
-    return;
-  }
-  // The four corner quarters of a w x h ellipse, counterclockwise from the top right.
-  std::vector<POINT> pts;
-  auto corner = [&](int l, int t, int from_x, int from_y, int to_x, int to_y) {
-    auto q = arc_points({l, t, l + w, t + h}, {from_x, from_y}, {to_x, to_y});
-    pts.insert(pts.end(), q.begin(), q.end());
-  };
-  int mx = w / 2, my = h / 2;
-  corner(box.right - w, box.top, box.right, box.top + my, box.right - mx, box.top);
-  corner(box.left, box.top, box.left + mx, box.top, box.left, box.top + my);
-  corner(box.left, box.bottom - h, box.left, box.bottom - my, box.left + mx, box.bottom);
-  corner(box.right - w, box.bottom - h, box.right - mx, box.bottom, box.right, box.bottom - my);
-  Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
+  Curve kind = r.function() == kArc ? Curve::arc : r.function() == kPie ? Curve::pie : Curve::chord;
+  draw_curve(dc_, kind, box, from, to);
 }
 
 void Player::text_out(const Record& r) {
@@ -389,7 +234,7 @@ void Player::stretch_dib(const Record& r, std::size_t dib_word, bool has_usage) 
     PatBlt(dc_, r.i16(10), r.i16(9), r.i16(8), r.i16(7), rop);
     return;
   }
-  auto dib = read_dib(r.bytes_from(dib_word));
+  auto dib = read_packed_dib(r.bytes_from(dib_word));
   if (!dib) return log_skipped(r.function(), "bad bitmap");
   StretchDIBits(dc_, dst_x, dst_y, dst_w, dst_h, src_x, src_y, src_w, src_h, dib->bits.data(), dib->header(),
                 DIB_RGB_COLORS, rop);
@@ -401,7 +246,7 @@ HGDIOBJ Player::create_dib_brush(const Record& r) {
     log_skipped(r.function(), "pattern kind");
     return nullptr;
   }
-  auto dib = read_dib(r.bytes_from(2));
+  auto dib = read_packed_dib(r.bytes_from(2));
   if (!dib) {
     log_skipped(r.function(), "bad bitmap");
     return nullptr;
@@ -418,7 +263,7 @@ HGDIOBJ Player::create_dib_brush(const Record& r) {
 void Player::dib_to_device(const Record& r) {
   if (!need(r, 9)) return;
   if (r.u16(0) != DIB_RGB_COLORS) return log_skipped(r.function(), "palette colours");
-  auto dib = read_dib(r.bytes_from(9));
+  auto dib = read_packed_dib(r.bytes_from(9));
   if (!dib) return log_skipped(r.function(), "bad bitmap");
   // The scan range may not reach past the rows the record holds.
   UINT start = r.u16(2);
@@ -430,8 +275,7 @@ void Player::dib_to_device(const Record& r) {
 void Player::record(const Record& r) {
   switch (r.function()) {
     case kSaveDc:
-      if (saves_ >= kMaxSaves) return log_skipped(r.function(), "too many saved states");
-      if (SaveDC(dc_)) ++saves_;
+      if (!saves_.save()) log_skipped(r.function(), "too many saved states");
       return;
     case kRestoreDc: return restore(r);
     case kSelectObject: return select(r);
@@ -486,7 +330,8 @@ void Player::record(const Record& r) {
     case kEllipse: Ellipse(dc_, r.i16(3), r.i16(2), r.i16(1), r.i16(0)); return;
     case kRectangle: Rectangle(dc_, r.i16(3), r.i16(2), r.i16(1), r.i16(0)); return;
     case kSetPixel: SetPixel(dc_, r.i16(3), r.i16(2), r.u32(0) & 0x00FFFFFF); return;
-    case kRoundRect: return round_rect(r);
+    case kRoundRect:
+      return draw_round_rect(dc_, {r.i16(5), r.i16(4), r.i16(3), r.i16(2)}, r.i16(1), r.i16(0));
     case kArc:
     case kPie:
     case kChord: return curve(r);
