@@ -1,31 +1,21 @@
 // Metafile handles: each owns a checked copy of the metafile's bytes.
 #include <cstring>
-#include <map>
-#include <memory>
-#include <mutex>
 
-#include "gdi/metafile_format.h"
+#include "gdi/metafile_handles.h"
 #include "gdi/metafile_player.h"
 #include "win/errors.h"
-#include "win/file.h"
-#include "win/kernel.h"
 #include "win/gdi.h"
 
-namespace {
+namespace gdi::metafile {
 
-// Larger files are refused rather than read whole into memory.
-constexpr DWORD kMaxMetafileBytes = 256u << 20;
-
-struct Registry {
-  std::mutex lock;
-  std::uintptr_t next = 0x4D460000;
-  std::map<HMETAFILE, std::shared_ptr<const gdi::metafile::Loaded>> metafiles;
-};
-
-Registry& registry() {
-  static Registry instance;
+Handles<HMETAFILE, Loaded>& handles() {
+  static Handles<HMETAFILE, Loaded> instance(0x4D460000);
   return instance;
 }
+
+}  // namespace gdi::metafile
+
+namespace {
 
 HMETAFILE add(std::span<const std::uint8_t> bytes) {
   auto loaded = gdi::metafile::load(bytes);
@@ -33,45 +23,14 @@ HMETAFILE add(std::span<const std::uint8_t> bytes) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
-  auto& r = registry();
-  std::lock_guard guard(r.lock);
-  r.next += 4;
-  auto handle = reinterpret_cast<HMETAFILE>(r.next);
-  r.metafiles[handle] = std::make_shared<const gdi::metafile::Loaded>(std::move(*loaded));
-  return handle;
-}
-
-std::shared_ptr<const gdi::metafile::Loaded> find(HMETAFILE handle) {
-  auto& r = registry();
-  std::lock_guard guard(r.lock);
-  auto it = r.metafiles.find(handle);
-  return it == r.metafiles.end() ? nullptr : it->second;
+  return gdi::metafile::handles().add(std::move(*loaded));
 }
 
 }  // namespace
 
 HMETAFILE GetMetaFileA(LPCSTR file_name) {
-  if (!file_name) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  HANDLE file = CreateFileA(file_name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
-  DWORD high = 0;
-  DWORD size = GetFileSize(file, &high);
-  if (size == INVALID_FILE_SIZE || high != 0 || size > kMaxMetafileBytes) {
-    CloseHandle(file);
-    SetLastError(ERROR_INVALID_DATA);
-    return nullptr;
-  }
-  std::vector<std::uint8_t> bytes(size);
-  DWORD read = 0;
-  BOOL ok = size == 0 || ReadFile(file, bytes.data(), size, &read, nullptr);
-  CloseHandle(file);
-  if (!ok) return nullptr;
-  bytes.resize(read);
-  return add(bytes);
+  auto bytes = gdi::metafile::read_file(file_name);
+  return bytes ? add(*bytes) : nullptr;
 }
 
 HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* data) {
@@ -83,7 +42,7 @@ HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* data) {
 }
 
 UINT GetMetaFileBitsEx(HMETAFILE metafile, UINT size, LPVOID out) {
-  auto loaded = find(metafile);
+  auto loaded = gdi::metafile::handles().find(metafile);
   if (!loaded) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
@@ -95,7 +54,7 @@ UINT GetMetaFileBitsEx(HMETAFILE metafile, UINT size, LPVOID out) {
 }
 
 BOOL PlayMetaFile(HDC dc, HMETAFILE metafile) {
-  auto loaded = find(metafile);
+  auto loaded = gdi::metafile::handles().find(metafile);
   if (!loaded) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -104,9 +63,7 @@ BOOL PlayMetaFile(HDC dc, HMETAFILE metafile) {
 }
 
 BOOL DeleteMetaFile(HMETAFILE metafile) {
-  auto& r = registry();
-  std::lock_guard guard(r.lock);
-  if (r.metafiles.erase(metafile) == 0) {
+  if (!gdi::metafile::handles().remove(metafile)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

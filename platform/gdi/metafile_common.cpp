@@ -7,6 +7,9 @@
 #include <numbers>
 
 #include "win/debug.h"
+#include "win/errors.h"
+#include "win/file.h"
+#include "win/kernel.h"
 
 namespace gdi::metafile {
 namespace {
@@ -16,13 +19,40 @@ HGDIOBJ const kPlaceholder = reinterpret_cast<HGDIOBJ>(std::uintptr_t{1});
 
 }  // namespace
 
+std::optional<std::vector<std::uint8_t>> read_file(LPCSTR file_name) {
+  // Larger files are refused rather than read whole into memory.
+  constexpr DWORD kMaxMetafileBytes = 256u << 20;
+  if (!file_name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  HANDLE file = CreateFileA(file_name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  DWORD high = 0;
+  DWORD size = GetFileSize(file, &high);
+  if (size == INVALID_FILE_SIZE || high != 0 || size > kMaxMetafileBytes) {
+    CloseHandle(file);
+    SetLastError(ERROR_INVALID_DATA);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes(size);
+  DWORD read = 0;
+  BOOL ok = size == 0 || ReadFile(file, bytes.data(), size, &read, nullptr);
+  CloseHandle(file);
+  if (!ok) return std::nullopt;
+  bytes.resize(read);
+  return bytes;
+}
+
 void log_skipped(const char* kind, std::uint32_t function, const char* why) {
   char line[112];
   std::snprintf(line, sizeof line, "%s: record 0x%04X skipped (%s)\n", kind, static_cast<unsigned>(function), why);
   OutputDebugStringA(line);
 }
 
-std::optional<StoredDib> read_dib(std::span<const std::uint8_t> header, std::span<const std::uint8_t> pixels) {
+std::optional<StoredDib> read_dib(std::span<const std::uint8_t> header, std::span<const std::uint8_t> pixels,
+                                  std::size_t rows_held) {
   if (header.size() < sizeof(BITMAPINFOHEADER)) return std::nullopt;
   BITMAPINFOHEADER h;
   std::memcpy(&h, header.data(), sizeof h);
@@ -43,7 +73,7 @@ std::optional<StoredDib> read_dib(std::span<const std::uint8_t> header, std::spa
   if (colours > 256) return std::nullopt;
   std::size_t table = h.biSize + (masks + colours) * 4;
   std::size_t stride = ((static_cast<std::size_t>(h.biWidth) * bits + 31) / 32) * 4;
-  std::size_t rows = static_cast<std::size_t>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
+  std::size_t rows = std::min(rows_held, static_cast<std::size_t>(h.biHeight < 0 ? -h.biHeight : h.biHeight));
   // Writers often leave the colours a 24-bit picture never uses out of the header's count.
   if (table > header.size()) return std::nullopt;
   if (stride * rows > pixels.size()) return std::nullopt;

@@ -6,12 +6,47 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
 #include "win/gdi.h"
 
 namespace gdi::metafile {
+
+// The whole of a file that is to be read as a metafile; nothing (and the last error) when it
+// cannot be read or is too big to be one.
+std::optional<std::vector<std::uint8_t>> read_file(LPCSTR file_name);
+
+// Handles of loaded metafiles, each owning its checked bytes.
+template <class Handle, class Loaded>
+class Handles {
+ public:
+  explicit Handles(std::uintptr_t first) : next_(first) {}
+  Handle add(Loaded loaded) {
+    std::lock_guard guard(lock_);
+    next_ += 4;
+    auto handle = reinterpret_cast<Handle>(next_);
+    items_[handle] = std::make_shared<const Loaded>(std::move(loaded));
+    return handle;
+  }
+  std::shared_ptr<const Loaded> find(Handle handle) {
+    std::lock_guard guard(lock_);
+    auto it = items_.find(handle);
+    return it == items_.end() ? nullptr : it->second;
+  }
+  bool remove(Handle handle) {
+    std::lock_guard guard(lock_);
+    return items_.erase(handle) != 0;
+  }
+
+ private:
+  std::mutex lock_;
+  std::uintptr_t next_;
+  std::map<Handle, std::shared_ptr<const Loaded>> items_;
+};
 
 // Logs a record that is not drawn; `kind` names the metafile kind.
 void log_skipped(const char* kind, std::uint32_t function, const char* why);
@@ -28,8 +63,10 @@ struct StoredDib {
 };
 
 // Checks the header against the bytes given: the colour table must lie within `header` and
-// every row within `bits`. Only uncompressed DIBs of 1-32 bits are read.
-std::optional<StoredDib> read_dib(std::span<const std::uint8_t> header, std::span<const std::uint8_t> bits);
+// every row within `bits`. Only uncompressed DIBs of 1-32 bits are read. `rows_held` is how
+// many rows `bits` holds when that is fewer than the header's height.
+std::optional<StoredDib> read_dib(std::span<const std::uint8_t> header, std::span<const std::uint8_t> bits,
+                                  std::size_t rows_held = SIZE_MAX);
 // The same with the pixels following the header and colour table.
 std::optional<StoredDib> read_packed_dib(std::span<const std::uint8_t> data);
 
