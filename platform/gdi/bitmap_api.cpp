@@ -3,6 +3,7 @@
 
 #include "gdi/blit.h"
 #include "gdi/dib_info.h"
+#include "gdi/metafile_recorder.h"
 #include "gdi/screen.h"
 
 using namespace norv::gdi;
@@ -321,6 +322,14 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int src_x
                       UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
   auto ctx = dc_get(dc);
   if (!ctx || !bits) return 0;
+  if (auto* sink = ctx->recording()) {
+    // Only the lines that are drawn are stored.
+    auto dib = MetafileSink::copy_dib(info, usage, bits, lines);
+    if (!dib || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return 0;
+    SIZE size{static_cast<LONG>(width), static_cast<LONG>(height)};
+    if (!sink->dib_to_device(*ctx, {x, y}, size, {src_x, src_y}, start, lines, *dib)) return 0;
+    return static_cast<int>(lines);
+  }
   auto layout = read_dib_info(info, usage, ctx.get());
   if (!layout) return 0;
   if (width > static_cast<DWORD>(kMaxSide) || height > static_cast<DWORD>(kMaxSide)) return 0;
@@ -337,6 +346,12 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int src_x, int sr
                   int src_height, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   auto ctx = dc_get(dc);
   if (!ctx) return 0;
+  if (auto* sink = ctx->recording()) {
+    auto dib = MetafileSink::copy_dib(info, usage, bits);
+    if (!dib || !sink->stretch_dib(*ctx, {x, y, width, height}, {src_x, src_y, src_width, src_height}, *dib, rop))
+      return 0;
+    return src_height < 0 ? -src_height : src_height;
+  }
   auto layout = read_dib_info(info, usage, ctx.get());
   if (!layout || (!bits && rop_uses_source(rop))) return 0;
   BlitSource source = dib_source(*layout, bits, 0, static_cast<UINT>(layout->height));

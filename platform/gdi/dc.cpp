@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gdi/font.h"
+#include "gdi/metafile_recorder.h"
 #include "gdi/screen.h"
 
 namespace norv::gdi {
@@ -206,14 +207,17 @@ double units_per_inch(int mode) {
 int SetMapMode(HDC dc, int mode) {
   auto ctx = dc_get(dc);
   if (!ctx || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
+  if (auto* sink = ctx->recording(); sink && !sink->set_map_mode(mode)) return 0;
   DcState& st = ctx->state;
   int old = st.map_mode;
   st.map_mode = mode;
   if (mode == MM_TEXT) {
     st.window_ext = SIZE{1, 1};
     st.viewport_ext = SIZE{1, 1};
-  } else if (mode != MM_ANISOTROPIC || old == MM_TEXT) {
-    // Fixed modes (and the scalable ones on first use) start from the device's metric scale.
+  } else if (mode != MM_ANISOTROPIC) {
+    // Fixed modes and the isotropic one start from the device's metric scale; the anisotropic
+    // mode keeps the extents it finds, so that a window set alone maps one to one until a
+    // viewport is set.
     int dpi_x = ctx->device_caps(LOGPIXELSX), dpi_y = ctx->device_caps(LOGPIXELSY);
     double upi = mode == MM_ISOTROPIC || mode == MM_ANISOTROPIC ? 254.0 : units_per_inch(mode);
     st.window_ext = SIZE{static_cast<LONG>(std::lround(upi * 100)), static_cast<LONG>(std::lround(upi * 100))};
@@ -240,10 +244,19 @@ BOOL with_dc(HDC dc, T* old, F&& f) {
   return f(ctx->state, old) ? TRUE : FALSE;
 }
 
+// A recording DC records the call (whatever its own mapping mode) before taking it.
+template <class T, class F>
+BOOL with_recorded_dc(HDC dc, T* old, bool (MetafileSink::*record)(int, int), int x, int y, F&& f) {
+  auto ctx = dc_get(dc);
+  if (!ctx) return FALSE;
+  if (auto* sink = ctx->recording(); sink && !(sink->*record)(x, y)) return FALSE;
+  return f(ctx->state, old) ? TRUE : FALSE;
+}
+
 }  // namespace
 
 BOOL SetViewportExtEx(HDC dc, int x, int y, LPSIZE old) {
-  return with_dc(dc, old, [&](DcState& st, LPSIZE o) {
+  return with_recorded_dc(dc, old, &MetafileSink::set_viewport_ext, x, y, [&](DcState& st, LPSIZE o) {
     if (o) *o = st.viewport_ext;
     if (!scalable(st)) return true;  // ignored outside the scalable modes
     if (x == 0 || y == 0) return false;
@@ -254,7 +267,7 @@ BOOL SetViewportExtEx(HDC dc, int x, int y, LPSIZE old) {
 }
 
 BOOL SetWindowExtEx(HDC dc, int x, int y, LPSIZE old) {
-  return with_dc(dc, old, [&](DcState& st, LPSIZE o) {
+  return with_recorded_dc(dc, old, &MetafileSink::set_window_ext, x, y, [&](DcState& st, LPSIZE o) {
     if (o) *o = st.window_ext;
     if (!scalable(st)) return true;
     if (x == 0 || y == 0) return false;
@@ -265,7 +278,7 @@ BOOL SetWindowExtEx(HDC dc, int x, int y, LPSIZE old) {
 }
 
 BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT old) {
-  return with_dc(dc, old, [&](DcState& st, LPPOINT o) {
+  return with_recorded_dc(dc, old, &MetafileSink::set_viewport_org, x, y, [&](DcState& st, LPPOINT o) {
     if (o) *o = st.viewport_org;
     st.viewport_org = POINT{x, y};
     return true;
@@ -273,7 +286,7 @@ BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT old) {
 }
 
 BOOL SetWindowOrgEx(HDC dc, int x, int y, LPPOINT old) {
-  return with_dc(dc, old, [&](DcState& st, LPPOINT o) {
+  return with_recorded_dc(dc, old, &MetafileSink::set_window_org, x, y, [&](DcState& st, LPPOINT o) {
     if (o) *o = st.window_org;
     st.window_org = POINT{x, y};
     return true;

@@ -12,6 +12,7 @@
 namespace norv::gdi {
 
 class Font;
+class MetafileSink;
 
 enum class Device { display, printer };
 
@@ -61,6 +62,8 @@ class DeviceContext : public GdiObject {
   virtual int device_caps(int index) const;
   // Pixel format of bitmaps compatible with this DC.
   virtual PixelFormat compatible_format() const;
+  // Where the calls a metafile records go, for a DC that records one.
+  virtual MetafileSink* recording() { return nullptr; }
 
   Device device() const { return device_; }
   bool is_memory() const { return memory_; }

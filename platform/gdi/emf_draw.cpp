@@ -361,23 +361,28 @@ void Player::stretch_dibits(const Record& r) {
 void Player::dibits_to_device(const Record& r) {
   if (!need(r, 76)) return;
   if (r.u32(64) != DIB_RGB_COLORS) return skip(r, "palette colours");
-  int x = r.i32(24), y = r.i32(28), src_x = r.i32(32), src_y = r.i32(36);
-  int width = r.i32(40), height = r.i32(44);
-  std::uint32_t start = r.u32(68), scans = r.u32(72);
-  auto header = r.slice(r.u32(48), r.u32(52));
+  const long long x = r.i32(24), y = r.i32(28), src_x = r.i32(32), src_y = r.i32(36);
+  const long long width = r.i32(40), height = r.i32(44);
+  const long long start = r.u32(68), scans = r.u32(72);
   // The record holds only the scan lines it draws; the header still gives the whole height.
-  auto dib = metafile::read_dib(header, r.slice(r.u32(56), r.u32(60)), scans);
+  auto dib = metafile::read_dib(r.slice(r.u32(48), r.u32(52)), r.slice(r.u32(56), r.u32(60)),
+                                static_cast<std::size_t>(scans));
   if (!dib || width < 0 || height < 0) return skip(r, "bad bitmap");
-  POINT a = map_.device(x, y), b = map_.device(static_cast<double>(x) + width, static_cast<double>(y) + height);
-  if (b.x - a.x == width && b.y - a.y == height) {
-    SetDIBitsToDevice(dc_, a.x, a.y, static_cast<DWORD>(width), static_cast<DWORD>(height), src_x, src_y, start,
-                      scans, dib->bits.data(), dib->header(), DIB_RGB_COLORS);
-    return;
-  }
-  // Scaled, the rows can only be stretched when the record holds all of them.
-  if (start != 0 || static_cast<int>(scans) != dib->rows()) return skip(r, "scaled band of scan lines");
-  StretchDIBits(dc_, a.x, a.y, b.x - a.x, b.y - a.y, src_x, src_y, width, height, dib->bits.data(), dib->header(),
-                DIB_RGB_COLORS, SRCCOPY);
+  const bool top_down = dib->header()->bmiHeader.biHeight < 0;
+  if (top_down && (start != 0 || scans < dib->rows())) return skip(r, "band of a top-down bitmap");
+  // Rows counted from the picture's bottom: those the source rectangle takes and the band holds.
+  long long low = std::max(start, src_y), high = std::min(start + std::min<long long>(scans, dib->rows()), src_y + height);
+  if (high <= low) return;
+  // Drawn as the band alone, its rows placed where they fall in the whole picture, so that the
+  // records' transform scales it like everything else.
+  long long band_rows = std::min<long long>(scans, dib->rows());
+  if (!top_down) dib->header()->bmiHeader.biHeight = static_cast<LONG>(band_rows);
+  double top = static_cast<double>(y + src_y + height - high);
+  POINT a = map_.device(static_cast<double>(x), top);
+  POINT b = map_.device(static_cast<double>(x + width), top + static_cast<double>(high - low));
+  int band_y = static_cast<int>(low - start);
+  StretchDIBits(dc_, a.x, a.y, b.x - a.x, b.y - a.y, static_cast<int>(src_x), band_y, static_cast<int>(width),
+                static_cast<int>(high - low), dib->bits.data(), dib->header(), DIB_RGB_COLORS, SRCCOPY);
 }
 
 void Player::blit(const Record& r, bool stretch) {

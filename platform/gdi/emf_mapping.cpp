@@ -49,14 +49,13 @@ Mapping::Mapping(double pixels_per_mm_x, double pixels_per_mm_y, const Affine& f
 
 void Mapping::set_map_mode(int mode) {
   if (mode < MM_TEXT || mode > MM_ANISOTROPIC) return;
-  int old = state.map_mode;
   state.map_mode = mode;
   if (mode == MM_TEXT) {
     state.window_ext = {1, 1};
     state.viewport_ext = {1, 1};
-  } else if (mode != MM_ANISOTROPIC || old == MM_TEXT) {
-    // Fixed modes (and the scalable ones on first use) start from the reference device's scale,
-    // y growing upwards.
+  } else if (mode != MM_ANISOTROPIC) {
+    // Fixed modes and the isotropic one start from the reference device's scale, y growing
+    // upwards; the anisotropic mode keeps the extents it finds.
     double upmm = mode == MM_ISOTROPIC || mode == MM_ANISOTROPIC ? 10.0 : units_per_mm(mode);
     state.window_ext = {to_long(upmm * 1000), to_long(upmm * 1000)};
     state.viewport_ext = {to_long(ppmm_x_ * 1000), -to_long(ppmm_y_ * 1000)};

@@ -84,7 +84,7 @@ std::optional<StoredDib> read_dib(std::span<const std::uint8_t> header, std::spa
   return dib;
 }
 
-std::optional<StoredDib> read_packed_dib(std::span<const std::uint8_t> data) {
+std::optional<StoredDib> read_packed_dib(std::span<const std::uint8_t> data, std::size_t rows_held) {
   // The pixels start where the header and colour table end; read_dib checks that they fit.
   if (data.size() < sizeof(BITMAPINFOHEADER)) return std::nullopt;
   BITMAPINFOHEADER h;
@@ -95,7 +95,7 @@ std::optional<StoredDib> read_packed_dib(std::span<const std::uint8_t> data) {
   if (colours > 256 || h.biSize > data.size()) return std::nullopt;
   std::size_t table = h.biSize + (masks + colours) * 4;
   if (table > data.size()) return std::nullopt;
-  return read_dib(data.first(table), data.subspan(table));
+  return read_dib(data.first(table), data.subspan(table), rows_held);
 }
 
 ObjectTable::~ObjectTable() {

@@ -56,6 +56,7 @@ struct StoredDib {
   std::vector<std::uint32_t> info;  // BITMAPINFOHEADER and colour table, with room for 256 colours
   std::vector<std::uint8_t> bits;
   const BITMAPINFO* header() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
+  BITMAPINFO* header() { return reinterpret_cast<BITMAPINFO*>(info.data()); }
   int rows() const {
     LONG h = header()->bmiHeader.biHeight;
     return static_cast<int>(h < 0 ? -h : h);
@@ -68,7 +69,7 @@ struct StoredDib {
 std::optional<StoredDib> read_dib(std::span<const std::uint8_t> header, std::span<const std::uint8_t> bits,
                                   std::size_t rows_held = SIZE_MAX);
 // The same with the pixels following the header and colour table.
-std::optional<StoredDib> read_packed_dib(std::span<const std::uint8_t> data);
+std::optional<StoredDib> read_packed_dib(std::span<const std::uint8_t> data, std::size_t rows_held = SIZE_MAX);
 
 // The objects the records create, by slot. Deleting the table deletes them; a DC that still
 // holds one keeps it alive, so the caller restores its DC state first.

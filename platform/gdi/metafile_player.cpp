@@ -263,11 +263,11 @@ HGDIOBJ Player::create_dib_brush(const Record& r) {
 void Player::dib_to_device(const Record& r) {
   if (!need(r, 9)) return;
   if (r.u16(0) != DIB_RGB_COLORS) return log_skipped(r.function(), "palette colours");
-  auto dib = read_packed_dib(r.bytes_from(9));
-  if (!dib) return log_skipped(r.function(), "bad bitmap");
-  // The scan range may not reach past the rows the record holds.
+  // The record holds only the scan lines it draws; the header still gives the whole height.
   UINT start = r.u16(2);
-  UINT scans = std::min<UINT>(r.u16(1), static_cast<UINT>(dib->rows()));
+  UINT scans = r.u16(1);
+  auto dib = read_packed_dib(r.bytes_from(9), scans);
+  if (!dib) return log_skipped(r.function(), "bad bitmap");
   SetDIBitsToDevice(dc_, r.i16(8), r.i16(7), r.u16(6), r.u16(5), r.i16(4), r.i16(3), start, scans,
                     dib->bits.data(), dib->header(), DIB_RGB_COLORS);
 }

@@ -9,6 +9,10 @@
 NORV_DECLARE_HANDLE(HMETAFILE);
 NORV_DECLARE_HANDLE(HENHMETAFILE);
 
+// GetObjectType answers for recording DCs.
+inline constexpr UINT OBJ_METADC = 4;
+inline constexpr UINT OBJ_ENHMETADC = 12;
+
 // Key of the placeable header that some programs put in front of a metafile.
 inline constexpr DWORD PLACEABLE_METAFILE_KEY = 0x9AC6CDD7;
 

@@ -1,0 +1,106 @@
+#include "gdi/metafile_recorder.h"
+
+#include <cstring>
+
+#include "win/file.h"
+#include "win/kernel.h"
+
+namespace norv::gdi {
+namespace {
+
+// Bigger bitmaps are refused rather than copied into a record.
+constexpr std::uint64_t kMaxDibBytes = 256u << 20;
+
+bool write_whole(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  ok = CloseHandle(file) && ok;
+  return ok && written == bytes.size();
+}
+
+}  // namespace
+
+std::optional<MetafileSink::Dib> MetafileSink::copy_dib(const BITMAPINFO* info, UINT usage, const void* bits,
+                                                        long long lines) {
+  if (!info || !bits || usage != DIB_RGB_COLORS) return std::nullopt;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 4096 || h.biPlanes != 1) return std::nullopt;
+  if (h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > 65535 || h.biHeight < -65535 || h.biHeight > 65535)
+    return std::nullopt;
+  const int depth = h.biBitCount;
+  if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return std::nullopt;
+  std::size_t masks = 0;
+  if (h.biCompression == BI_BITFIELDS) {
+    if (depth != 16 && depth != 32) return std::nullopt;
+    masks = h.biSize == sizeof(BITMAPINFOHEADER) ? 3 : 0;
+  } else if (h.biCompression != BI_RGB) {
+    return std::nullopt;
+  }
+  std::size_t colours = depth <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << depth)) : h.biClrUsed;
+  if (colours > 256 || (depth <= 8 && colours > (1u << depth))) return std::nullopt;
+  std::uint64_t stride = (static_cast<std::uint64_t>(h.biWidth) * depth + 31) / 32 * 4;
+  std::uint64_t height = static_cast<std::uint64_t>(h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight);
+  std::uint64_t rows = lines < 0 ? height : std::min<std::uint64_t>(static_cast<std::uint64_t>(lines), height);
+  if (stride * rows > kMaxDibBytes) return std::nullopt;
+  Dib dib;
+  std::size_t table = h.biSize + (masks + colours) * 4;
+  const auto* header = reinterpret_cast<const std::uint8_t*>(info);
+  dib.header.assign(header, header + table);
+  // The stored size of the image is that of the rows that follow it.
+  auto size_image = static_cast<DWORD>(stride * rows);
+  if (h.biCompression == BI_RGB) std::memcpy(dib.header.data() + offsetof(BITMAPINFOHEADER, biSizeImage), &size_image, 4);
+  const auto* rows_at = static_cast<const std::uint8_t*>(bits);
+  dib.bits.assign(rows_at, rows_at + stride * rows);
+  return dib;
+}
+
+RecordingDc::RecordingDc(std::unique_ptr<MetafileSink> sink, DWORD type, std::string target, std::string temporary)
+    : DeviceContext(Device::display, false),
+      sink_(std::move(sink)),
+      type_(type),
+      target_(std::move(target)),
+      temporary_(std::move(temporary)) {}
+
+RecordingDc::~RecordingDc() {
+  // A recording deleted without being closed leaves no file behind.
+  if (!temporary_.empty()) DeleteFileA(temporary_.c_str());
+}
+
+std::optional<std::vector<std::uint8_t>> RecordingDc::close() {
+  auto bytes = sink_->finish();
+  if (!bytes || target_.empty()) return bytes;
+  if (!write_whole(temporary_, *bytes) ||
+      !MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return std::nullopt;
+  }
+  temporary_.clear();
+  return bytes;
+}
+
+HDC make_recording_dc(std::unique_ptr<MetafileSink> sink, DWORD type, LPCSTR file_name) {
+  std::string target = file_name ? file_name : "", temporary;
+  if (!target.empty()) {
+    auto slash = target.find_last_of("\\/");
+    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    char name[MAX_PATH];
+    if (GetTempFileNameA(folder.c_str(), "mf", 0, name) == 0) return nullptr;
+    temporary = name;
+  }
+  auto dc = std::make_shared<RecordingDc>(std::move(sink), type, std::move(target), std::move(temporary));
+  return dc_insert(std::move(dc));
+}
+
+std::optional<std::vector<std::uint8_t>> close_recording_dc(HDC dc, DWORD type) {
+  auto recorder = std::dynamic_pointer_cast<RecordingDc>(dc_get(dc));
+  if (!recorder || recorder->object_type() != type) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return std::nullopt;
+  }
+  auto bytes = recorder->close();
+  DeleteDC(dc);
+  return bytes;
+}
+
+}  // namespace norv::gdi
