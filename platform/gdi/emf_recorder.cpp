@@ -40,13 +40,30 @@ class EmfSink final : public MetafileSink {
                   &dib, 10);
   }
 
+  // Stored as a stretch of the rows drawn onto the same number of device pixels: the same
+  // picture, in the bitmap record that every reader of the format knows.
   bool dib_to_device(const DeviceContext& dc, POINT dst, SIZE size, POINT src, UINT start, UINT lines,
                      const Dib& dib) override {
-    RECT bounds = add_bounds(dc, {dst.x, dst.y, size.cx, size.cy});
-    return record(emf::kSetDiBitsToDevice,
-                  {bounds.left, bounds.top, bounds.right, bounds.bottom, dst.x, dst.y, src.x, src.y, size.cx, size.cy,
-                   0, 0, 0, 0, static_cast<LONG>(DIB_RGB_COLORS), static_cast<LONG>(start), static_cast<LONG>(lines)},
-                  &dib, 10);
+    LONG height;
+    std::memcpy(&height, dib.header.data() + offsetof(BITMAPINFOHEADER, biHeight), sizeof height);
+    long long rows = std::min<long long>(lines, height < 0 ? -static_cast<long long>(height) : height);
+    if (height < 0 && (start != 0 || rows < -static_cast<long long>(height))) return false;  // bands run bottom-up
+    // Rows counted from the picture's bottom: those the source rectangle takes and the band holds.
+    long long low = std::max<long long>(start, src.y);
+    long long high = std::min<long long>(static_cast<long long>(start) + rows, static_cast<long long>(src.y) + size.cy);
+    if (high <= low) return true;  // nothing of the band is drawn
+    Dib band = dib;
+    if (height > 0) {
+      auto band_height = static_cast<LONG>(rows);
+      std::memcpy(band.header.data() + offsetof(BITMAPINFOHEADER, biHeight), &band_height, sizeof band_height);
+    }
+    // The destination in device pixels, back in logical units for the record.
+    POINT top_left = dc.to_device({dst.x, static_cast<LONG>(dst.y + src.y + size.cy - high)});
+    POINT corner = dc.to_logical({top_left.x + size.cx, static_cast<LONG>(top_left.y + (high - low))});
+    POINT origin = dc.to_logical(top_left);
+    RECT target{origin.x, origin.y, corner.x - origin.x, corner.y - origin.y};
+    return stretch_dib(dc, target, {src.x, static_cast<LONG>(low - start), size.cx, static_cast<LONG>(high - low)},
+                       band, SRCCOPY);
   }
 
   std::optional<std::vector<std::uint8_t>> finish() override {

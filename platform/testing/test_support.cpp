@@ -53,7 +53,7 @@ bool have_tool(const std::string& name) {
   static constexpr std::pair<const char*, const char*> kPackages[] = {
       {"cjpeg", "libjpeg-turbo-progs"}, {"convert", "imagemagick"},  {"djpeg", "libjpeg-turbo-progs"},
       {"ffmpeg", "ffmpeg"},             {"gsf", "libgsf-bin"},        {"nm", "binutils"},
-      {"gimp-console", "gimp"},
+      {"gimp-console", "gimp"},         {"inkscape", "inkscape"},     {"wmf2gd", "libwmf-bin"},
       {"pdftoppm", "poppler-utils"},    {"pngcheck", "pngcheck"},     {"ppmtobmp", "netpbm"},
       {"sox", "sox"},                   {"tiffcp", "libtiff-tools"},  {"tiffinfo", "libtiff-tools"},
       {"vips", "libvips-tools"},
