@@ -146,32 +146,44 @@ bool have_tools() {
   return inkscape && libwmf;
 }
 
-// Test drawings: filled and outlined shapes, curves, a shape with a hole, thick lines.
-const char* const kDrawings[][2] = {
+// The share of pixels allowed to differ, and by how much a channel may, between our playback
+// and an independent renderer of the same file. Glyph edges differ more than shapes' do: each
+// renderer rasterises and hints text its own way.
+constexpr double kShapesShare = 0.03;
+constexpr double kTextShare = 0.06;
+constexpr int kChannelTolerance = 64;
+
+struct Drawing {
+  const char* name;
+  const char* svg;
+  double allowed_share;
+};
+
+// Test drawings: filled and outlined shapes, curves, a shape with a hole, thick lines, text.
+const Drawing kDrawings[] = {
     {"shapes", R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="48" viewBox="0 0 64 48">
   <rect x="0" y="0" width="64" height="48" fill="#ffffff"/>
   <rect x="4" y="4" width="24" height="16" fill="#ff0000" stroke="#000000" stroke-width="2"/>
   <circle cx="44" cy="14" r="10" fill="#0000ff"/>
   <path d="M 4 44 C 14 24, 30 24, 40 44 Z" fill="#00c000" stroke="#000080" stroke-width="1"/>
   <polyline points="44,30 60,30 52,44" fill="none" stroke="#804000" stroke-width="3"/>
-</svg>)"},
+</svg>)", kShapesShare},
     {"holes", R"(<svg xmlns="http://www.w3.org/2000/svg" width="80" height="40" viewBox="0 0 80 40">
   <rect x="0" y="0" width="80" height="40" fill="#ffffff"/>
   <path d="M 2 2 H 38 V 38 H 2 Z M 12 12 V 28 H 28 V 12 Z" fill="#008080" fill-rule="evenodd"/>
   <ellipse cx="60" cy="20" rx="16" ry="10" fill="#ffff00" stroke="#ff00ff" stroke-width="2"/>
   <line x1="42" y1="38" x2="78" y2="34" stroke="#000000" stroke-width="2"/>
-</svg>)"},
+</svg>)", kShapesShare},
+    {"text", R"(<svg xmlns="http://www.w3.org/2000/svg" width="80" height="32" viewBox="0 0 80 32">
+  <rect x="0" y="0" width="80" height="32" fill="#ffffff"/>
+  <text x="4" y="22" font-family="Liberation Sans" font-size="18" fill="#c00000">Metafile</text>
+</svg>)", kTextShare},
 };
-
-// The share of pixels allowed to differ, and by how much a channel may, between our playback
-// and an independent renderer of the same file.
-constexpr double kAllowedShare = 0.03;
-constexpr int kChannelTolerance = 64;
 
 TEST(GdiMetafileInterop, DrawingsConvertedByInkscapePlayLikeTheIndependentRenderers) {
   if (!have_tools()) return;
   auto folder = norv::test::fresh_dir("interop");
-  for (const auto& [name, svg] : kDrawings) {
+  for (const auto& [name, svg, allowed] : kDrawings) {
     SCOPED_TRACE(name);
     auto source = folder / (std::string(name) + ".svg");
     std::ofstream(source) << svg;
@@ -189,11 +201,11 @@ TEST(GdiMetafileInterop, DrawingsConvertedByInkscapePlayLikeTheIndependentRender
       ASSERT_EQ(ours.width, width) << "the file Inkscape wrote did not load";
       Image theirs = inkscape_png(converted, width, height);
       ASSERT_EQ(theirs.width, width) << "Inkscape rendered nothing";
-      EXPECT_LT(mismatch_both(ours, theirs, kChannelTolerance), kAllowedShare) << "compared with Inkscape";
+      EXPECT_LT(mismatch_both(ours, theirs, kChannelTolerance), allowed) << "compared with Inkscape";
       if (std::string(type) == "wmf") {
         Image libwmf = libwmf_png(converted, width, height);
         ASSERT_EQ(libwmf.width, width) << "libwmf rendered nothing";
-        EXPECT_LT(mismatch_both(ours, libwmf, kChannelTolerance), kAllowedShare) << "compared with libwmf";
+        EXPECT_LT(mismatch_both(ours, libwmf, kChannelTolerance), allowed) << "compared with libwmf";
       }
     }
   }
