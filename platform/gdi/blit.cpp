@@ -202,7 +202,11 @@ bool blit(DeviceContext& dst, int x, int y, int width, int height, const BlitSou
                         source->pixels.format->bits_per_pixel == 24 && dst_format.bits_per_pixel == 32 &&
                         dst_format.red_mask == 0xFF0000 && dst_format.green_mask == 0xFF00 &&
                         dst_format.blue_mask == 0xFF && !dst_format.simulated;
-  for (int j = 0; j < height; ++j) {
+  // Only the rows the clip reaches are walked.
+  const RECT reach = painter.reach();
+  const int first_row = static_cast<int>(std::clamp<long long>(static_cast<long long>(reach.top) - y, 0, height));
+  const int end_row = static_cast<int>(std::clamp<long long>(static_cast<long long>(reach.bottom) - y, 0, height));
+  for (int j = first_row; j < end_row; ++j) {
     const int dy = y + j;
     painter.clipped(dy, x, x + width, [&](int by, int a, int b) {
       BYTE* row = out.row(by);

@@ -266,8 +266,10 @@ HGDIOBJ Player::create_font(const Record& r) {
   // LOGFONTW: five 32-bit values, eight flag bytes, then 32 UTF-16 units of face name.
   const Affine& t = map_.to_device();
   LOGFONTA font{};
-  font.lfHeight = clamp_long(std::round(r.i32(12) * t.y_scale()));
-  font.lfWidth = clamp_long(std::round(std::abs(r.i32(16) * t.x_scale())));
+  // Glyphs bigger than any device are not rendered at their size.
+  constexpr double kMaxGlyph = 4096;
+  font.lfHeight = clamp_long(std::clamp(std::round(r.i32(12) * t.y_scale()), -kMaxGlyph, kMaxGlyph));
+  font.lfWidth = clamp_long(std::min(std::round(std::abs(r.i32(16) * t.x_scale())), kMaxGlyph));
   font.lfEscapement = r.i32(20);
   font.lfOrientation = r.i32(24);
   font.lfWeight = std::clamp(r.i32(28), 0, 1000);

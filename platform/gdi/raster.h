@@ -61,6 +61,8 @@ class Painter {
   const PixelBuffer& pixels() const { return surface_.pixels; }
   const PixelFormat& format() const { return *surface_.pixels.format; }
   const Region& clip() const { return clip_; }
+  // Device rows and columns that drawing can reach at all: shapes loop over no more than these.
+  RECT reach() const { return clip_.bounds(); }
   POINT origin() const { return surface_.origin; }
   DeviceContext& dc() { return dc_; }
 

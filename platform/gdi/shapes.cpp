@@ -1,6 +1,9 @@
 // Lines, rectangles, ellipses, polygons and single pixels with the DC's pen and brush.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "gdi/raster.h"
@@ -39,6 +42,17 @@ class PenStroke {
   // Bresenham from a to b, the end point excluded (as LineTo draws).
   void line(POINT a, POINT b) {
     if (null_) return;
+    if (!within_reach(a) || !within_reach(b)) {
+      // Only the part that can reach the clip is walked; the dash pattern keeps its phase.
+      auto part = clip_to_reach(a, b);
+      if (!part) {
+        step_ += static_cast<int>(std::min<long long>(steps(a, b), 1 << 30));
+        return;
+      }
+      step_ += static_cast<int>(std::min<long long>(steps(a, part->first), 1 << 30));
+      a = part->first;
+      b = part->second;
+    }
     int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
     int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
     int err = dx + dy;
@@ -49,6 +63,45 @@ class PenStroke {
       if (e2 >= dy) { err += dy; x += sx; }
       if (e2 <= dx) { err += dx; y += sy; }
     }
+  }
+
+  // The clip's bounds widened by the nib, where a point of the path can still draw.
+  RECT reach() const {
+    RECT r = painter_.reach();
+    return {r.left - width_ - 1, r.top - width_ - 1, r.right + width_ + 1, r.bottom + width_ + 1};
+  }
+  bool within_reach(POINT p) const {
+    RECT r = reach();
+    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+  }
+  static long long steps(POINT a, POINT b) {
+    return std::max(std::llabs(static_cast<long long>(b.x) - a.x), std::llabs(static_cast<long long>(b.y) - a.y));
+  }
+  // The segment cut to the reach (Liang-Barsky); none when it misses it. A cut end lies
+  // outside the clip, so its exact pixel does not show.
+  std::optional<std::pair<POINT, POINT>> clip_to_reach(POINT a, POINT b) const {
+    RECT r = reach();
+    double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    double t0 = 0, t1 = 1;
+    auto edge = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      double t = q / p;
+      if (p < 0) {
+        if (t > t1) return false;
+        t0 = std::max(t0, t);
+      } else {
+        if (t < t0) return false;
+        t1 = std::min(t1, t);
+      }
+      return true;
+    };
+    if (!edge(-dx, a.x - static_cast<double>(r.left)) || !edge(dx, static_cast<double>(r.right) - a.x) ||
+        !edge(-dy, a.y - static_cast<double>(r.top)) || !edge(dy, static_cast<double>(r.bottom) - a.y))
+      return std::nullopt;
+    auto at = [&](double t) {
+      return POINT{static_cast<LONG>(std::lround(a.x + t * dx)), static_cast<LONG>(std::lround(a.y + t * dy))};
+    };
+    return std::pair{at(t0), t1 < 1 ? at(t1) : b};
   }
 
   void plot(int x, int y) {
@@ -187,7 +240,8 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
   if (!brush.is_null()) {
     int top = pts[0].y, bottom = pts[0].y;
     for (const POINT& p : pts) { top = std::min<int>(top, p.y); bottom = std::max<int>(bottom, p.y); }
-    for (int y = top; y < bottom; ++y) {
+    RECT reach = painter.reach();
+    for (int y = std::max<int>(top, reach.top); y < std::min<int>(bottom, reach.bottom); ++y) {
       for (auto [x0, x1] : polygon_spans(pts, y, ctx->state.poly_fill_mode))
         painter.brush_span(y, x0, x1, brush, ctx->state.rop2);
     }
@@ -205,13 +259,17 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   RECT r = ctx->rect_to_device(RECT{left, top, right, bottom});
   PenStroke pen(painter, *ctx);
   BrushPaint brush(*ctx, ctx->state.brush.get(), painter.format());
+  const RECT reach = painter.reach();
+  const int first_row = std::max<int>(r.top, reach.top), end_row = std::min<int>(r.bottom, reach.bottom);
   if (pen.is_null()) {
     // Without a pen the filled area loses its right column and bottom row.
-    for (int y = r.top; y < r.bottom - 1; ++y) painter.brush_span(y, r.left, r.right - 1, brush, ctx->state.rop2);
+    for (int y = first_row; y < std::min<int>(end_row, r.bottom - 1); ++y)
+      painter.brush_span(y, r.left, r.right - 1, brush, ctx->state.rop2);
     return TRUE;
   }
   int w = pen.width();
-  for (int y = r.top + w; y < r.bottom - w; ++y) painter.brush_span(y, r.left + w, r.right - w, brush, ctx->state.rop2);
+  for (int y = std::max<int>(first_row, r.top + w); y < std::min<int>(end_row, r.bottom - w); ++y)
+    painter.brush_span(y, r.left + w, r.right - w, brush, ctx->state.rop2);
   if (w == 1) {
     pen.line(POINT{r.left, r.top}, POINT{r.right - 1, r.top});
     pen.line(POINT{r.right - 1, r.top}, POINT{r.right - 1, r.bottom - 1});
@@ -221,7 +279,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   }
   // A wide frame lies inside the rectangle.
   std::uint32_t v = painter.pixel_of(ctx->state.pen->colour);
-  for (int y = r.top; y < r.bottom; ++y) {
+  for (int y = first_row; y < end_row; ++y) {
     if (y < r.top + w || y >= r.bottom - w) {
       painter.solid_span(y, r.left, r.right, v, ctx->state.rop2);
     } else {
@@ -244,7 +302,8 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
   std::uint32_t v = pen.is_null() ? 0 : painter.pixel_of(ctx->state.pen->colour);
   double l = r.left, t = r.top, rr = r.right, b = r.bottom;
   if (pen.is_null()) { rr -= 1; b -= 1; }
-  for (int y = r.top; y < r.bottom; ++y) {
+  const RECT reach = painter.reach();
+  for (int y = std::max<int>(r.top, reach.top); y < std::min<int>(r.bottom, reach.bottom); ++y) {
     auto outer = ellipse_span(l, t, rr, b, y);
     if (!outer) continue;
     auto inner = w ? ellipse_span(l + w, t + w, rr - w, b - w, y) : outer;
@@ -270,7 +329,8 @@ int fill_with(HDC dc, const RECT* rect, HBRUSH handle, bool frame) {
   if (!painter.ready()) return 1;
   RECT r = ctx->rect_to_device(*rect);
   BrushPaint brush(*ctx, brush_object.get(), painter.format());
-  for (int y = r.top; y < r.bottom; ++y) {
+  const RECT reach = painter.reach();
+  for (int y = std::max<int>(r.top, reach.top); y < std::min<int>(r.bottom, reach.bottom); ++y) {
     if (!frame || y == r.top || y == r.bottom - 1) {
       painter.brush_span(y, r.left, r.right, brush, R2_COPYPEN);
     } else {
