@@ -249,13 +249,13 @@ void Player::box_shape(const Record& r) {
       Ellipse(dc_, d.left, d.top, d.right, d.bottom);
     } else {
       const Affine& t = map_.to_device();
-      metafile::draw_round_rect(dc_, d, static_cast<int>(std::lround(std::min(r.i32(24) * t.x_scale(), 1e8))),
-                                static_cast<int>(std::lround(std::min(r.i32(28) * t.y_scale(), 1e8))));
+      auto corner = [](double v) { return static_cast<int>(std::lround(std::clamp(v, -1e8, 1e8))); };
+      metafile::draw_round_rect(dc_, d, corner(r.i32(24) * t.x_scale()), corner(r.i32(28) * t.y_scale()));
     }
     return;
   }
   if (r.type() == kEllipse) {
-    POINT right{box.right, (box.top + box.bottom) / 2};
+    POINT right{box.right, static_cast<LONG>((static_cast<long long>(box.top) + box.bottom) / 2)};
     return draw_or_add(ellipse_outline(box, right, right, true), true, true);
   }
   if (r.type() == kRoundRect) skip(r, "rotated round corners drawn square");
