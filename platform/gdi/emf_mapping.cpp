@@ -65,18 +65,14 @@ void Mapping::set_map_mode(int mode) {
   update();
 }
 
-void Mapping::set_window_ext(int x, int y) {
-  bool scalable = state.map_mode == MM_ISOTROPIC || state.map_mode == MM_ANISOTROPIC;
-  if (!scalable || x == 0 || y == 0) return;
-  state.window_ext = {x, y};
-  fix_isotropic();
-  update();
-}
+void Mapping::set_window_ext(int x, int y) { set_extent(state.window_ext, x, y); }
+void Mapping::set_viewport_ext(int x, int y) { set_extent(state.viewport_ext, x, y); }
 
-void Mapping::set_viewport_ext(int x, int y) {
+void Mapping::set_extent(SIZE& extent, int x, int y) {
+  // Extents only count in the scalable modes, and never as zero.
   bool scalable = state.map_mode == MM_ISOTROPIC || state.map_mode == MM_ANISOTROPIC;
   if (!scalable || x == 0 || y == 0) return;
-  state.viewport_ext = {x, y};
+  extent = {x, y};
   fix_isotropic();
   update();
 }

@@ -58,6 +58,7 @@ class Mapping {
   void update();
 
  private:
+  void set_extent(SIZE& extent, int x, int y);
   void fix_isotropic();
   double ppmm_x_, ppmm_y_;
   Affine frame_;

@@ -51,12 +51,8 @@ void log_skipped(const char* kind, std::uint32_t function, const char* why) {
   OutputDebugStringA(line);
 }
 
-std::optional<StoredDib> read_dib(std::span<const std::uint8_t> header, std::span<const std::uint8_t> pixels,
-                                  std::size_t rows_held) {
-  if (header.size() < sizeof(BITMAPINFOHEADER)) return std::nullopt;
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, header.data(), sizeof h);
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > header.size() || h.biPlanes != 1) return std::nullopt;
+std::optional<DibShape> dib_shape(const BITMAPINFOHEADER& h) {
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 4096 || h.biPlanes != 1) return std::nullopt;
   if (h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > 65535 || h.biHeight < -65535 || h.biHeight > 65535)
     return std::nullopt;
   const int bits = h.biBitCount;
@@ -69,33 +65,36 @@ std::optional<StoredDib> read_dib(std::span<const std::uint8_t> header, std::spa
     return std::nullopt;
   }
   std::size_t colours = bits <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << bits)) : h.biClrUsed;
-  if (bits <= 8 && colours > (1u << bits)) return std::nullopt;
-  if (colours > 256) return std::nullopt;
-  std::size_t table = h.biSize + (masks + colours) * 4;
-  std::size_t stride = ((static_cast<std::size_t>(h.biWidth) * bits + 31) / 32) * 4;
-  std::size_t rows = std::min(rows_held, static_cast<std::size_t>(h.biHeight < 0 ? -h.biHeight : h.biHeight));
+  if (colours > 256 || (bits <= 8 && colours > (1u << bits))) return std::nullopt;
+  return DibShape{h.biSize + (masks + colours) * 4, (static_cast<std::size_t>(h.biWidth) * bits + 31) / 32 * 4,
+                  static_cast<std::size_t>(h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight)};
+}
+
+std::optional<StoredDib> read_dib(std::span<const std::uint8_t> header, std::span<const std::uint8_t> pixels,
+                                  std::size_t rows_held) {
+  if (header.size() < sizeof(BITMAPINFOHEADER)) return std::nullopt;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, header.data(), sizeof h);
+  auto shape = dib_shape(h);
   // Writers often leave the colours a 24-bit picture never uses out of the header's count.
-  if (table > header.size()) return std::nullopt;
-  if (stride * rows > pixels.size()) return std::nullopt;
+  if (!shape || shape->table > header.size()) return std::nullopt;
+  std::size_t rows = std::min(rows_held, shape->rows);
+  if (shape->stride * rows > pixels.size()) return std::nullopt;
   StoredDib dib;
-  dib.info.assign((std::max<std::size_t>(table, sizeof(BITMAPINFOHEADER) + 256 * 4) + 3) / 4, 0);
-  std::memcpy(dib.info.data(), header.data(), table);
-  dib.bits.assign(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(stride * rows));
+  dib.info.assign((std::max<std::size_t>(shape->table, sizeof(BITMAPINFOHEADER) + 256 * 4) + 3) / 4, 0);
+  std::memcpy(dib.info.data(), header.data(), shape->table);
+  dib.bits.assign(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(shape->stride * rows));
   return dib;
 }
 
 std::optional<StoredDib> read_packed_dib(std::span<const std::uint8_t> data, std::size_t rows_held) {
-  // The pixels start where the header and colour table end; read_dib checks that they fit.
+  // The pixels start where the header and colour table end.
   if (data.size() < sizeof(BITMAPINFOHEADER)) return std::nullopt;
   BITMAPINFOHEADER h;
   std::memcpy(&h, data.data(), sizeof h);
-  const int bits = h.biBitCount;
-  std::size_t masks = h.biCompression == BI_BITFIELDS && h.biSize == sizeof(BITMAPINFOHEADER) ? 3 : 0;
-  std::size_t colours = bits <= 8 && bits > 0 ? (h.biClrUsed ? h.biClrUsed : (1u << bits)) : h.biClrUsed;
-  if (colours > 256 || h.biSize > data.size()) return std::nullopt;
-  std::size_t table = h.biSize + (masks + colours) * 4;
-  if (table > data.size()) return std::nullopt;
-  return read_dib(data.first(table), data.subspan(table), rows_held);
+  auto shape = dib_shape(h);
+  if (!shape || shape->table > data.size()) return std::nullopt;
+  return read_dib(data.first(shape->table), data.subspan(shape->table), rows_held);
 }
 
 ObjectTable::~ObjectTable() {

@@ -63,6 +63,15 @@ struct StoredDib {
   }
 };
 
+// Where the parts of an uncompressed DIB of 1-32 bits lie: bytes of header and colour table
+// (with any bit-field masks), bytes per row, rows. Nothing for a header metafiles do not store.
+struct DibShape {
+  std::size_t table;
+  std::size_t stride;
+  std::size_t rows;
+};
+std::optional<DibShape> dib_shape(const BITMAPINFOHEADER& header);
+
 // Checks the header against the bytes given: the colour table must lie within `header` and
 // every row within `bits`. Only uncompressed DIBs of 1-32 bits are read. `rows_held` is how
 // many rows `bits` holds when that is fewer than the header's height.

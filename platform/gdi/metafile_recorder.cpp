@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gdi/metafile_common.h"
 #include "win/file.h"
 #include "win/kernel.h"
 
@@ -25,34 +26,19 @@ bool write_whole(const std::string& name, const std::vector<std::uint8_t>& bytes
 std::optional<MetafileSink::Dib> MetafileSink::copy_dib(const BITMAPINFO* info, UINT usage, const void* bits,
                                                         long long lines) {
   if (!info || !bits || usage != DIB_RGB_COLORS) return std::nullopt;
-  const BITMAPINFOHEADER& h = info->bmiHeader;
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 4096 || h.biPlanes != 1) return std::nullopt;
-  if (h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > 65535 || h.biHeight < -65535 || h.biHeight > 65535)
-    return std::nullopt;
-  const int depth = h.biBitCount;
-  if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return std::nullopt;
-  std::size_t masks = 0;
-  if (h.biCompression == BI_BITFIELDS) {
-    if (depth != 16 && depth != 32) return std::nullopt;
-    masks = h.biSize == sizeof(BITMAPINFOHEADER) ? 3 : 0;
-  } else if (h.biCompression != BI_RGB) {
-    return std::nullopt;
-  }
-  std::size_t colours = depth <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << depth)) : h.biClrUsed;
-  if (colours > 256 || (depth <= 8 && colours > (1u << depth))) return std::nullopt;
-  std::uint64_t stride = (static_cast<std::uint64_t>(h.biWidth) * depth + 31) / 32 * 4;
-  std::uint64_t height = static_cast<std::uint64_t>(h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight);
-  std::uint64_t rows = lines < 0 ? height : std::min<std::uint64_t>(static_cast<std::uint64_t>(lines), height);
-  if (stride * rows > kMaxDibBytes) return std::nullopt;
+  auto shape = gdi::metafile::dib_shape(info->bmiHeader);
+  if (!shape) return std::nullopt;
+  std::uint64_t rows = lines < 0 ? shape->rows : std::min<std::uint64_t>(static_cast<std::uint64_t>(lines), shape->rows);
+  if (shape->stride * rows > kMaxDibBytes) return std::nullopt;
   Dib dib;
-  std::size_t table = h.biSize + (masks + colours) * 4;
   const auto* header = reinterpret_cast<const std::uint8_t*>(info);
-  dib.header.assign(header, header + table);
+  dib.header.assign(header, header + shape->table);
   // The stored size of the image is that of the rows that follow it.
-  auto size_image = static_cast<DWORD>(stride * rows);
-  if (h.biCompression == BI_RGB) std::memcpy(dib.header.data() + offsetof(BITMAPINFOHEADER, biSizeImage), &size_image, 4);
+  auto size_image = static_cast<DWORD>(shape->stride * rows);
+  if (info->bmiHeader.biCompression == BI_RGB)
+    std::memcpy(dib.header.data() + offsetof(BITMAPINFOHEADER, biSizeImage), &size_image, 4);
   const auto* rows_at = static_cast<const std::uint8_t*>(bits);
-  dib.bits.assign(rows_at, rows_at + stride * rows);
+  dib.bits.assign(rows_at, rows_at + shape->stride * rows);
   return dib;
 }
 

@@ -303,19 +303,7 @@ TEST(GdiEnhMetafile, WideTextIsDrawnInTheTextColourNearItsPosition) {
   Canvas canvas(48, 48);
   RECT target{0, 0, 48, 48};
   ASSERT_TRUE(PlayEnhMetaFile(canvas.dc, mf, &target));
-  int inside = 0, outside = 0;
-  for (int y = 0; y < 48; ++y) {
-    for (int x = 0; x < 48; ++x) {
-      if (canvas.at(x, y) == kWhite) continue;
-      bool near = x >= 20 && x < 44 && y >= 0 && y < 22;
-      (near ? inside : outside) += 1;
-      if (near) {
-        EXPECT_EQ(canvas.at(x, y) & 0x00FFFF, 0u) << "only red ink at " << x << "," << y;
-      }
-    }
-  }
-  EXPECT_GT(inside, 10);
-  EXPECT_EQ(outside, 0);
+  gdi_test::expect_ink_only_inside(canvas, {20, 0, 44, 22}, 0x00FFFF, 10);
   DeleteEnhMetaFile(mf);
 }
 

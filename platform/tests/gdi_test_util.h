@@ -64,4 +64,22 @@ struct Canvas {
   }
 };
 
+// Checks that a canvas shows ink (anything but white) only inside `box`, all of one colour
+// channel (`others_mask` of each inked pixel is zero), and more than `at_least` pixels of it.
+inline void expect_ink_only_inside(const Canvas& canvas, RECT box, std::uint32_t others_mask, int at_least) {
+  int inside = 0, outside = 0;
+  for (int y = 0; y < canvas.height; ++y) {
+    for (int x = 0; x < canvas.width; ++x) {
+      if (canvas.at(x, y) == 0xFFFFFF) continue;
+      bool near = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+      (near ? inside : outside) += 1;
+      if (near) {
+        EXPECT_EQ(canvas.at(x, y) & others_mask, 0u) << "ink of one colour at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(inside, at_least);
+  EXPECT_EQ(outside, 0);
+}
+
 }  // namespace gdi_test
