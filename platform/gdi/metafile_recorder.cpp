@@ -26,7 +26,7 @@ bool write_whole(const std::string& name, const std::vector<std::uint8_t>& bytes
 std::optional<MetafileSink::Dib> MetafileSink::copy_dib(const BITMAPINFO* info, UINT usage, const void* bits,
                                                         long long lines) {
   if (!info || !bits || usage != DIB_RGB_COLORS) return std::nullopt;
-  auto shape = gdi::metafile::dib_shape(info->bmiHeader);
+  auto shape = ::gdi::metafile::dib_shape(info->bmiHeader);
   if (!shape) return std::nullopt;
   std::uint64_t rows = lines < 0 ? shape->rows : std::min<std::uint64_t>(static_cast<std::uint64_t>(lines), shape->rows);
   if (shape->stride * rows > kMaxDibBytes) return std::nullopt;
