@@ -13,6 +13,11 @@ namespace {
 constexpr UINT kGlyphIndex = 0x0010;  // the text holds glyph numbers, not characters
 constexpr UINT kPairedAdvances = 0x2000;  // the advances come as (x, y) pairs
 
+// Source rectangles of stored bitmaps (at most 65535 pixels a side) lie within this.
+bool plausible_source(std::initializer_list<long long> values) {
+  return std::all_of(values.begin(), values.end(), [](long long v) { return v >= -(1 << 20) && v <= (1 << 20); });
+}
+
 POINT round_point(DevicePoint p) {
   return {static_cast<LONG>(std::lround(std::clamp(p.x, -1e8, 1e8))),
           static_cast<LONG>(std::lround(std::clamp(p.y, -1e8, 1e8)))};
@@ -353,6 +358,7 @@ void Player::stretch_dibits(const Record& r) {
   if (r.u32(64) != DIB_RGB_COLORS) return skip(r, "palette colours");
   auto dib = metafile::read_dib(r.slice(r.u32(48), r.u32(52)), r.slice(r.u32(56), r.u32(60)));
   if (!dib) return skip(r, "bad bitmap");
+  if (!plausible_source({r.i32(32), r.i32(36), r.i32(40), r.i32(44)})) return skip(r, "source outside the bitmap");
   if (!map_.to_device().axis_aligned()) skip(r, "rotated bitmap drawn in its bounding box");
   StretchDIBits(dc_, a.x, a.y, b.x - a.x, b.y - a.y, r.i32(32), r.i32(36), r.i32(40), r.i32(44), dib->bits.data(),
                 dib->header(), DIB_RGB_COLORS, rop);
@@ -368,6 +374,7 @@ void Player::dibits_to_device(const Record& r) {
   auto dib = metafile::read_dib(r.slice(r.u32(48), r.u32(52)), r.slice(r.u32(56), r.u32(60)),
                                 static_cast<std::size_t>(scans));
   if (!dib || width < 0 || height < 0) return skip(r, "bad bitmap");
+  if (!plausible_source({src_x, src_y, width, height})) return skip(r, "source outside the bitmap");
   const bool top_down = dib->header()->bmiHeader.biHeight < 0;
   if (top_down && (start != 0 || scans < dib->rows())) return skip(r, "band of a top-down bitmap");
   // Rows counted from the picture's bottom: those the source rectangle takes and the band holds.
@@ -401,7 +408,7 @@ void Player::blit(const Record& r, bool stretch) {
   // The source position is from the bitmap's top; the DIB calls measure from its bottom.
   int src_x = r.i32(44);
   long long src_bottom = static_cast<long long>(dib->rows()) - r.i32(48) - src_h;
-  if (src_bottom < INT32_MIN || src_bottom > INT32_MAX) return skip(r, "source outside the bitmap");
+  if (!plausible_source({src_x, src_bottom, src_w, src_h})) return skip(r, "source outside the bitmap");
   StretchDIBits(dc_, a.x, a.y, b.x - a.x, b.y - a.y, src_x, static_cast<int>(src_bottom), src_w, src_h,
                 dib->bits.data(), dib->header(), DIB_RGB_COLORS, rop);
 }
