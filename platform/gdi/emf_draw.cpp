@@ -196,9 +196,7 @@ void Player::poly_poly(const Record& r, bool small) {
     at += n;
   }
   if (in_path_) {
-    for (auto& f : figures) {
-      path_.push_back(std::move(f));
-    }
+    for (auto& f : figures) add_figure(std::move(f));
     return;
   }
   metafile::draw_figures(dc_, figures, closed, true);
@@ -231,7 +229,7 @@ std::vector<POINT> Player::ellipse_outline(RECT box, POINT from, POINT to, bool 
 
 void Player::draw_or_add(std::vector<POINT> points, bool closed, bool fill) {
   if (in_path_) {
-    path_.push_back({std::move(points), closed});
+    add_figure({std::move(points), closed});
     return;
   }
   if (fill) {
@@ -293,7 +291,7 @@ void Player::move_to(const Record& r) {
   if (!need(r, 16)) return;
   POINT p = map_.device(r.i32(8), r.i32(12));
   MoveToEx(dc_, p.x, p.y, nullptr);
-  if (in_path_) path_.push_back({{p}, false});
+  if (in_path_) add_figure({{p}, false});
 }
 
 void Player::line_to(const Record& r) {
@@ -308,8 +306,27 @@ void Player::line_to(const Record& r) {
   LineTo(dc_, p.x, p.y);
 }
 
+void Player::add_figure(metafile::Figure figure) {
+  if (!path_room(figure.points.size())) return;
+  path_.push_back(std::move(figure));
+}
+
+bool Player::path_room(std::size_t points) {
+  // Every point of a path is kept until the path is drawn; a path that would hold more than
+  // any picture needs is cut short.
+  constexpr std::size_t kMaxPathPoints = 1 << 20;
+  if (path_points_ + points > kMaxPathPoints) return false;
+  path_points_ += points;
+  return true;
+}
+
+void Player::clear_path() {
+  path_.clear();
+  path_points_ = 0;
+}
+
 void Player::add_to_path(std::span<const POINT> points, bool starts_figure) {
-  if (points.empty()) return;
+  if (points.empty() || !path_room(points.size())) return;
   // Lines continue the open figure from the current position; a new start begins another.
   if (starts_figure || path_.empty() || path_.back().closed) {
     path_.push_back({{points.begin(), points.end()}, false});
@@ -323,12 +340,12 @@ void Player::path_record(const Record& r) {
   switch (r.type()) {
     case kBeginPath:
       in_path_ = true;
-      path_.clear();
+      clear_path();
       return;
     case kEndPath: in_path_ = false; return;
     case kAbortPath:
       in_path_ = false;
-      path_.clear();
+      clear_path();
       return;
     case kCloseFigure:
       if (in_path_ && !path_.empty()) path_.back().closed = true;
@@ -343,7 +360,7 @@ void Player::path_record(const Record& r) {
     for (auto& f : path_) f.closed = true;
   }
   metafile::draw_figures(dc_, path_, fill, outline);
-  path_.clear();
+  clear_path();
 }
 
 void Player::stretch_dibits(const Record& r) {

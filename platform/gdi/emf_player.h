@@ -75,6 +75,9 @@ class Player {
   std::vector<POINT> ellipse_outline(RECT box, POINT from, POINT to, bool full) const;
   void draw_or_add(std::vector<POINT> points, bool closed, bool fill);
   void add_to_path(std::span<const POINT> points, bool starts_figure);
+  void add_figure(metafile::Figure figure);
+  bool path_room(std::size_t points);
+  void clear_path();
   DevicePoint position() const;
 
   HDC dc_;
@@ -90,6 +93,7 @@ class Player {
   HRGN caller_clip_ = nullptr;  // the target's own clip region, which the records may only narrow
   bool in_path_ = false;
   std::vector<metafile::Figure> path_;
+  std::size_t path_points_ = 0;
   std::set<std::pair<std::uint32_t, const char*>> logged_;
 };
 
