@@ -46,10 +46,10 @@ class PenStroke {
       // Only the part that can reach the clip is walked; the dash pattern keeps its phase.
       auto part = clip_to_reach(a, b);
       if (!part) {
-        step_ += static_cast<int>(std::min<long long>(steps(a, b), 1 << 30));
+        step_ += steps(a, b);
         return;
       }
-      step_ += static_cast<int>(std::min<long long>(steps(a, part->first), 1 << 30));
+      step_ += steps(a, part->first);
       a = part->first;
       b = part->second;
     }
@@ -109,7 +109,7 @@ class PenStroke {
     if (!pattern_.empty()) {
       int period = 0;
       for (int run : pattern_) period += run;
-      int pos = step_++ % period;
+      int pos = static_cast<int>(step_++ % period);
       for (std::size_t i = 0; i < pattern_.size(); ++i) {
         if (pos < pattern_[i]) { on = i % 2 == 0; break; }
         pos -= pattern_[i];
@@ -139,7 +139,7 @@ class PenStroke {
   int width_ = 1;
   int rop2_ = R2_COPYPEN;
   std::vector<int> pattern_;
-  int step_ = 0;
+  long long step_ = 0;
 };
 
 using Span = std::pair<int, int>;
