@@ -42,8 +42,10 @@ class PenStroke {
   // Bresenham from a to b, the end point excluded (as LineTo draws).
   void line(POINT a, POINT b) {
     if (null_) return;
-    if (!within_reach(a) || !within_reach(b)) {
-      // Only the part that can reach the clip is walked; the dash pattern keeps its phase.
+    // Lines longer than any surface: only the part that can reach the clip is walked, and the
+    // dash pattern keeps its phase. Shorter ones keep their exact pixels.
+    constexpr long long kLongLine = 1 << 15;
+    if (steps(a, b) > kLongLine && (!within_reach(a) || !within_reach(b))) {
       auto part = clip_to_reach(a, b);
       if (!part) {
         step_ += steps(a, b);
