@@ -179,4 +179,24 @@ TEST(GdiDraw, DeviceCapsOfTheDefaultScreen) {
   DeleteDC(dc);
 }
 
+// Coordinates far beyond the surface (as scaled pictures produce) draw the part that shows,
+// without walking the rows and pixels that do not.
+TEST(GdiDraw, ShapesReachingFarOffDrawTheirVisiblePart) {
+  constexpr int kFar = 100'000'000;
+  Canvas canvas(8, 8);
+  SelectObject(canvas.dc, GetStockObject(BLACK_BRUSH));
+  const POINT diamond[] = {{4, -kFar}, {kFar, 4}, {4, kFar}, {-kFar, 4}};
+  EXPECT_TRUE(Polygon(canvas.dc, diamond, 4));
+  for (int y = 0; y < 8; ++y) EXPECT_EQ(canvas.row(y, 0), "########");
+  Canvas lines(8, 8);
+  MoveToEx(lines.dc, -kFar, 2, nullptr);
+  EXPECT_TRUE(LineTo(lines.dc, kFar, 2));
+  EXPECT_TRUE(Ellipse(lines.dc, -kFar, -kFar, kFar, 5));
+  EXPECT_TRUE(Rectangle(lines.dc, -kFar, 6, kFar, kFar));
+  EXPECT_EQ(lines.row(2, 0), "########");
+  EXPECT_EQ(lines.row(3, 0), "........");
+  EXPECT_EQ(lines.row(4, 0), "########") << "the ellipse's bottom edge";
+  EXPECT_EQ(lines.row(6, 0), "########") << "the rectangle's top edge";
+}
+
 }  // namespace
