@@ -189,10 +189,10 @@ TEST(GdiDraw, ShapesReachingFarOffDrawTheirVisiblePart) {
   EXPECT_TRUE(Polygon(canvas.dc, diamond, 4));
   for (int y = 0; y < 8; ++y) EXPECT_EQ(canvas.row(y, 0), "########");
   Canvas lines(8, 8);
-  MoveToEx(lines.dc, -kFar, 2, nullptr);
-  EXPECT_TRUE(LineTo(lines.dc, kFar, 2));
   EXPECT_TRUE(Ellipse(lines.dc, -kFar, -kFar, kFar, 5));
   EXPECT_TRUE(Rectangle(lines.dc, -kFar, 6, kFar, kFar));
+  MoveToEx(lines.dc, -kFar, 2, nullptr);
+  EXPECT_TRUE(LineTo(lines.dc, kFar, 2));
   EXPECT_EQ(lines.row(2, 0), "########");
   EXPECT_EQ(lines.row(3, 0), "........");
   EXPECT_EQ(lines.row(4, 0), "########") << "the ellipse's bottom edge";
