@@ -14,6 +14,11 @@ std::shared_ptr<FontInstance> dc_font(const DeviceContext& dc) {
   LONG device_h = h == 0 ? 0 : (h < 0 ? -dc.height_to_device(-h) : dc.height_to_device(h));
   if (h != 0 && device_h == 0) device_h = h < 0 ? -1 : 1;
   LONG device_w = lf.lfWidth > 0 ? std::max(1, dc.width_to_device(lf.lfWidth)) : 0;
+  // Glyphs taller than any screen are drawn at this size: each one's bitmap is kept while
+  // the font is in use.
+  constexpr LONG kMaxPixels = 2048;
+  device_h = std::clamp(device_h, -kMaxPixels, kMaxPixels);
+  device_w = std::min(device_w, kMaxPixels);
   return FontInstance::realise(lf, device_h, device_w);
 }
 
@@ -222,7 +227,8 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   if (painter.ready()) {
     std::uint32_t back = painter.pixel_of(st.bk_colour);
     if ((options & ETO_OPAQUE) && device_rect) {
-      for (int row = device_rect->top; row < device_rect->bottom; ++row)
+      const RECT reach = painter.reach();
+      for (int row = std::max(device_rect->top, reach.top); row < std::min(device_rect->bottom, reach.bottom); ++row)
         painter.solid_span(row, device_rect->left, device_rect->right, back, R2_COPYPEN);
     } else if (st.bk_mode == OPAQUE) {
       RECT cell{left, baseline - tm.tmAscent, left + run.width, baseline + tm.tmDescent};
