@@ -1,6 +1,8 @@
 // Text output and measuring: TextOutA, ExtTextOutA, extents, metrics and glyph outlines.
 #include "gdi/text.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "gdi/raster.h"
