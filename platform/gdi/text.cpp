@@ -2,7 +2,6 @@
 #include "gdi/text.h"
 
 #include <algorithm>
-
 #include <cstring>
 
 #include "gdi/raster.h"
