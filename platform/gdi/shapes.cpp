@@ -42,9 +42,15 @@ class PenStroke {
   // Bresenham from a to b, the end point excluded (as LineTo draws).
   void line(POINT a, POINT b) {
     if (null_) return;
-    // Lines longer than any surface: only the part that can reach the clip is walked, and the
-    // dash pattern keeps its phase. Shorter ones keep their exact pixels.
-    constexpr long long kLongLine = 1 << 15;
+    const RECT r = reach();
+    if (std::max(a.x, b.x) < r.left || std::min(a.x, b.x) > r.right || std::max(a.y, b.y) < r.top ||
+        std::min(a.y, b.y) > r.bottom) {
+      step_ += steps(a, b);  // nothing of it shows; the dash pattern keeps its phase
+      return;
+    }
+    // Lines longer than any surface: only the part that can reach the clip is walked. Shorter
+    // ones keep their exact pixels.
+    constexpr long long kLongLine = 1 << 12;
     if (steps(a, b) > kLongLine && (!within_reach(a) || !within_reach(b))) {
       auto part = clip_to_reach(a, b);
       if (!part) {
@@ -60,7 +66,11 @@ class PenStroke {
     int err = dx + dy;
     int x = a.x, y = a.y;
     while (x != b.x || y != b.y) {
-      plot(x, y);
+      if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) {
+        plot(x, y);
+      } else {
+        ++step_;
+      }
       int e2 = 2 * err;
       if (e2 >= dy) { err += dy; x += sx; }
       if (e2 <= dx) { err += dx; y += sy; }
