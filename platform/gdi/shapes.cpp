@@ -135,7 +135,9 @@ class PenStroke {
     }
     // Wide pens: a round nib centred on the path.
     double r = width_ / 2.0;
-    for (int j = 0; j < width_; ++j) {
+    const RECT rows = painter_.reach();
+    const int top = y - width_ / 2;
+    for (int j = std::max(0, static_cast<int>(rows.top) - top); j < std::min(width_, static_cast<int>(rows.bottom) - top); ++j) {
       double yc = j + 0.5 - r;
       double half = std::sqrt(std::max(0.0, r * r - yc * yc));
       int x0 = static_cast<int>(std::lround(x + 0.5 - half)), x1 = static_cast<int>(std::lround(x + 0.5 + half));
