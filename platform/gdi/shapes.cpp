@@ -25,7 +25,7 @@ std::vector<int> dash_pattern(UINT style) {
 
 class PenStroke {
  public:
-  PenStroke(Painter& painter, DeviceContext& dc) : painter_(painter) {
+  PenStroke(Painter& painter, DeviceContext& dc) : painter_(painter), clip_bounds_(painter.reach()) {
     const Pen* pen = dc.state.pen.get();
     null_ = !pen || pen->kind() == PS_NULL;
     if (null_) return;
@@ -79,7 +79,7 @@ class PenStroke {
 
   // The clip's bounds widened by the nib, where a point of the path can still draw.
   RECT reach() const {
-    RECT r = painter_.reach();
+    RECT r = clip_bounds_;
     return {r.left - width_ - 1, r.top - width_ - 1, r.right + width_ + 1, r.bottom + width_ + 1};
   }
   bool within_reach(POINT p) const {
@@ -135,7 +135,7 @@ class PenStroke {
     }
     // Wide pens: a round nib centred on the path.
     double r = width_ / 2.0;
-    const RECT rows = painter_.reach();
+    const RECT rows = clip_bounds_;
     const int top = y - width_ / 2;
     for (int j = std::max(0, static_cast<int>(rows.top) - top); j < std::min(width_, static_cast<int>(rows.bottom) - top); ++j) {
       double yc = j + 0.5 - r;
@@ -147,6 +147,7 @@ class PenStroke {
 
  private:
   Painter& painter_;
+  RECT clip_bounds_;
   bool null_ = true;
   std::uint32_t value_ = 0, background_ = 0;
   bool opaque_gaps_ = false;
