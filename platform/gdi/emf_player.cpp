@@ -13,6 +13,8 @@ constexpr int kMaxStockObject = DEFAULT_GUI_FONT;
 constexpr UINT kPenTypeMask = 0x000F0000;  // cosmetic (0) or geometric
 constexpr UINT kUserStyle = 7;
 constexpr int kClockwise = 2;
+// Pens wider than any surface draw as this.
+constexpr double kMaxPenWidth = 4096;
 
 LONG clamp_long(double v) { return static_cast<LONG>(std::clamp(v, -1e8, 1e8)); }
 
@@ -207,9 +209,10 @@ HGDIOBJ Player::create_pen(const Record& r) {
   UINT style = r.u32(12) & PS_STYLE_MASK;
   double width = r.i32(16);
   const Affine& t = map_.to_device();
-  int device_width = width <= 0 ? 1 : static_cast<int>(std::max(1.0, std::round(width * (t.x_scale() + t.y_scale()) / 2)));
+  double scaled = width * (t.x_scale() + t.y_scale()) / 2;
+  int device_width = width <= 0 || !(scaled >= 1) ? 1 : static_cast<int>(std::min(std::round(scaled), kMaxPenWidth));
   if (style > PS_INSIDEFRAME) style = PS_SOLID;
-  return CreatePen(static_cast<int>(style), std::min(device_width, 4096), r.u32(24) & 0x00FFFFFF);
+  return CreatePen(static_cast<int>(style), device_width, r.u32(24) & 0x00FFFFFF);
 }
 
 HGDIOBJ Player::create_ext_pen(const Record& r) {
@@ -222,7 +225,7 @@ HGDIOBJ Player::create_ext_pen(const Record& r) {
   if ((pen_style & kPenTypeMask) != 0) {  // geometric: the width is in logical units
     const Affine& t = map_.to_device();
     double w = static_cast<double>(r.u32(32)) * (t.x_scale() + t.y_scale()) / 2;
-    device_width = static_cast<int>(std::clamp(std::round(w), 1.0, 4096.0));
+    device_width = w >= 1 ? static_cast<int>(std::min(std::round(w), kMaxPenWidth)) : 1;
   }
   if (brush_style != BS_SOLID && brush_style != BS_NULL && brush_style != BS_HATCHED)
     skip(r, "pen brush drawn solid");
