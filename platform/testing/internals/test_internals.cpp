@@ -4,6 +4,7 @@
 #include "ddraw/frame_convert.h"
 #include "kernel/errors/message_table.h"
 #include "kernel/resources/resource_bundle.h"
+#include "movie/avi_container.h"
 #include "shell/link_format.h"
 #include "user/menu/menu_template.h"
 #include "win/user.h"
@@ -41,6 +42,13 @@ bool read_menu_template(std::span<const std::uint8_t> bytes) {
   if (menu == nullptr) return false;
   DestroyMenu(menu);
   return true;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> read_avi_container(std::span<const std::uint8_t> bytes) {
+  const platform::movie::MemorySource source(bytes);
+  const auto container = platform::movie::read_avi(source);
+  if (!container) return std::nullopt;
+  return std::make_pair(container->streams.size(), container->chunks.size());
 }
 
 }  // namespace norv::test_internals
