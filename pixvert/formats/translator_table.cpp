@@ -1,6 +1,7 @@
 // The translators of the library, one row each (name, class id, registration row, creator).
 // Each translator lives in formats/<format>/ and adds one line here.
 #include "pixvert/core/format_base/translator_table.h"
+#include "pixvert/formats/avi/avi_format.h"
 #include "pixvert/formats/bmp/bmp_format.h"
 #include "pixvert/formats/eim/eim_format.h"
 #include "pixvert/formats/framestore/framestore_format.h"
@@ -40,6 +41,7 @@ std::span<const TranslatorRow> translator_table() {
       pict_translator_row(),
       frame_store_translator_row(),
       quicktime_translator_row(),
+      avi_translator_row(),
   };
   return rows;
 }

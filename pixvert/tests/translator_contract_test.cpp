@@ -42,6 +42,9 @@ struct Expectations {
   // The one picture size a format of fixed frames saves (0: any size); its pictures take it.
   int frameWidth = 0, frameHeight = 0;
   bool saveTakesSink = true;  // false where a save reports no progress and cannot be stopped
+  // A save writes a frame into the movie already there (appended or in place) instead of
+  // replacing the file, and reports no progress.
+  bool framesIntoMovie = false;
 };
 constexpr Expectations kExpectations[] = {
     {"BMP", E_ABORT, false},
@@ -62,6 +65,7 @@ constexpr Expectations kExpectations[] = {
     {"MFS", E_ABORT, true, 0, S_FALSE, 720, 486},  // 4:2:2 video frames of one size
     // Movies of frames saved one by one, written when the translator goes; its probe fails.
     {"MOV", S_OK, true, 0, E_FAIL, 0, 0, false},
+    {"AVI", E_INVALIDARG, false, 0, S_FALSE, 0, 0, false, true},
 };
 
 constexpr double kLossyMean = 6.0;
@@ -320,6 +324,7 @@ TEST_P(TranslatorContract, StoppedSaveLeavesTheOldFileAsItWas) {
 }
 
 TEST_P(TranslatorContract, CompletedSaveWithASinkReplacesTheFile) {
+  if (expected_->framesIntoMovie) GTEST_SKIP() << "saves write frames into movies";
   const std::string file = path("replaced");
   t::write_file(folder_, std::filesystem::path(file).filename(), "old");
   const PictureSize frame = picture_size(GetParam(), 40, 30);

@@ -1,0 +1,123 @@
+// The open movie and the load of its current frame. The movie stays open between loads, so that
+// the frames of one movie are read one after another without opening it again.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <cstring>
+
+#include "pixvert/core/format_base/load_picture.h"
+#include "pixvert/core/format_base/translator_checks.h"
+#include "pixvert/core/image/pix_image.h"
+#include "pixvert/formats/avi/avi_format.h"
+
+namespace pixvert {
+namespace {
+
+struct FrameShape {
+  DWORD pixelFormat;
+  DWORD bytesPerPixel;
+  DWORD colourTableSize;
+};
+
+std::optional<FrameShape> shape_of(WORD bitCount) {
+  switch (bitCount) {
+    case 8: return FrameShape{PF_PAL8, 1, 1024};
+    case 16: return FrameShape{PF_RGB555, 2, 0};
+    case 24: return FrameShape{PF_RGB24, 3, 0};
+    case 32: return FrameShape{PF_RGBA32, 4, 0};
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void AviFormat::close_movie() {
+  if (frames_ != nullptr) AVIStreamGetFrameClose(frames_);
+  if (video_ != nullptr) AVIStreamRelease(video_);
+  if (file_ != nullptr) AVIFileRelease(file_);
+  frames_ = nullptr;
+  video_ = nullptr;
+  file_ = nullptr;
+  frame_ = nullptr;
+  movieOpen_ = false;
+}
+
+HRESULT AviFormat::fetch_current_frame() {
+  const auto index = static_cast<LONG>(std::floor(currentFrame_));
+  frame_ = static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(frames_, index));
+  if (frame_ == nullptr) return E_FAIL;
+  const std::optional<FrameShape> shape = shape_of(frame_->biBitCount);
+  if (!shape) return E_FAIL;
+  producedFormat_ = shape->pixelFormat;
+  bytesPerPixel_ = shape->bytesPerPixel;
+  colourTableSize_ = shape->colourTableSize;
+  frameSize_ = frame_->biSizeImage;
+  if (frameSize_ == 0) {
+    const std::uint64_t stride = (std::uint64_t{static_cast<DWORD>(frame_->biWidth)} * bytesPerPixel_ + 3) / 4 * 4;
+    frameSize_ = static_cast<DWORD>(stride * static_cast<DWORD>(frame_->biHeight));
+  }
+  return S_OK;
+}
+
+HRESULT AviFormat::open_movie(const char* name) {
+  close_movie();
+  if (AVIFileOpenA(&file_, name, OF_READ, nullptr) != AVIERR_OK) {
+    file_ = nullptr;
+    return E_INVALIDARG;
+  }
+  HRESULT result = E_FAIL;
+  if (AVIFileGetStream(file_, &video_, streamtypeVIDEO, 0) == AVIERR_OK) {
+    frames_ = AVIStreamGetFrameOpen(video_, nullptr);
+    if (frames_ != nullptr) result = fetch_current_frame();
+  }
+  if (FAILED(result)) {
+    close_movie();
+    return result;
+  }
+  movieName_ = name;
+  movieOpen_ = true;
+  return S_OK;
+}
+
+HRESULT AviFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2** image, IFotrixProgress* progress,
+                            BITMAPINFOHEADER* targetInfo, void* targetBits, DWORD* targetSize, BOOL sizeGiven) {
+  if (name == nullptr || image == nullptr) return E_INVALIDARG;
+  if (sizeGiven && (targetSize == nullptr || targetInfo == nullptr)) return E_INVALIDARG;
+  *image = nullptr;
+  if (is_open_as(name)) {
+    if (FAILED(fetch_current_frame())) return E_FAIL;
+  } else if (FAILED(open_movie(name))) {
+    return E_FAIL;
+  }
+  const LONG width = frame_->biWidth;
+  const LONG height = frame_->biHeight;
+  if (!picture_size_acceptable(name, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                               producedFormat_)) {
+    return E_FAIL;
+  }
+  const LoadRequest request{pixelFormat, targetInfo, targetBits, targetSize, sizeGiven};
+  ComPtr<IPixvertImage> picture;
+  HRESULT hr = make_load_picture(request, producedFormat_, width, height, &picture);
+  if (hr == PIXVERT_E_BUFFER_TOO_SMALL || hr == E_INVALIDARG) return hr;
+  if (FAILED(hr)) return E_FAIL;
+  SNorvBitMap* bitmap = nullptr;
+  picture->GetSNorvBitMap(&bitmap);
+  if (bitmap == nullptr || bitmap->header == nullptr || bitmap->bits == nullptr) return E_FAIL;
+  // The frame's header and colour table, then its pixels, as far as the picture holds them.
+  const auto* packed = reinterpret_cast<const std::uint8_t*>(frame_);
+  std::memcpy(bitmap->header, packed, sizeof(BITMAPINFOHEADER));
+  bitmap->header->biHeight = height;
+  if (colourTableSize_ != 0) std::memcpy(bitmap->header + 1, packed + sizeof(BITMAPINFOHEADER), colourTableSize_);
+  const std::size_t pictureBytes = GetBitsSizeForFormat(producedFormat_, width, height);
+  std::memcpy(bitmap->bits, packed + sizeof(BITMAPINFOHEADER) + colourTableSize_,
+              std::min<std::size_t>(pictureBytes, frameSize_));
+  ComPtr<IPixvertImage> loaded;
+  hr = convert_loaded_picture(request, producedFormat_, picture.get(), progress, &loaded);
+  if (FAILED(hr)) return E_FAIL;
+  // A frame of a movie carries no file size.
+  loaded->SetSource(static_cast<IPixvertFormat*>(this));
+  *image = loaded.detach();
+  return S_OK;
+}
+
+}  // namespace pixvert

@@ -1,0 +1,283 @@
+// Whole movies: copied frame by frame, recompressed with the options the user chooses, and
+// given a sound track from a WAVE file.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "pixvert/formats/avi/avi_format.h"
+#include "win/file.h"
+#include "win/kernel.h"
+#include "win/user.h"
+
+namespace pixvert {
+namespace {
+
+bool names_usable(const char* destination, const char* source) {
+  if (destination == nullptr || source == nullptr || *destination == '\0' || *source == '\0') return false;
+  // Windows names: the same file whatever the letters' case.
+  const std::string_view a(destination);
+  const std::string_view b(source);
+  return !std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return (x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x) == (y >= 'A' && y <= 'Z' ? y - 'A' + 'a' : y);
+  });
+}
+
+// The save's progress callback reaches the sink through these; one recompression at a time.
+std::mutex g_recompressing;
+IFotrixProgress* g_progressSink = nullptr;
+ProgressInfo g_progressRecord{};
+
+BOOL report_progress(int percent) {
+  if (g_progressSink != nullptr) {
+    g_progressRecord.rowsDone = percent;
+    g_progressSink->UpdateProgress(&g_progressRecord);
+  }
+  return FALSE;  // the save always goes on
+}
+
+struct WaveSound {
+  WAVEFORMATEX format{};
+  std::vector<std::uint8_t> data;
+};
+
+std::uint32_t load32(const std::uint8_t* at) {
+  std::uint32_t value = 0;
+  std::memcpy(&value, at, 4);
+  return value;
+}
+
+// A WAVE file: its format chunk (at most the 18 bytes of the wave format) and its data. Chunks
+// between the two are stepped over inside the file's bounds.
+HRESULT read_wave(const char* name, WaveSound& sound) {
+  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return E_INVALIDARG;
+  LARGE_INTEGER size{};
+  std::vector<std::uint8_t> bytes;
+  bool read = GetFileSizeEx(file, &size) != 0 && size.QuadPart >= 0 && size.QuadPart < 0x7FFFFFFF;
+  if (read) {
+    try {
+      bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    } catch (const std::bad_alloc&) {
+      read = false;
+    }
+  }
+  DWORD got = 0;
+  read = read && ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) != 0 && got == bytes.size();
+  CloseHandle(file);
+  if (!read) return E_INVALIDARG;
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+    return E_FAIL;
+  }
+  std::size_t at = 12;
+  if (bytes.size() < at + 8 || std::memcmp(bytes.data() + at, "fmt ", 4) != 0) return E_FAIL;
+  const std::uint32_t formatSize = load32(bytes.data() + at + 4);
+  if (formatSize < 16 || formatSize > sizeof(WAVEFORMATEX) || bytes.size() - at - 8 < formatSize) return E_FAIL;
+  std::memcpy(&sound.format, bytes.data() + at + 8, formatSize);
+  sound.format.cbSize = 0;
+  at += 8 + formatSize + (formatSize & 1U);
+  while (at + 8 <= bytes.size()) {
+    const std::uint32_t chunkSize = load32(bytes.data() + at + 4);
+    if (bytes.size() - at - 8 < chunkSize) return E_FAIL;
+    if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
+      sound.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(at + 8 + chunkSize));
+      return sound.format.nBlockAlign != 0 ? S_OK : E_FAIL;
+    }
+    at += 8 + chunkSize + (chunkSize & 1U);
+  }
+  return E_FAIL;
+}
+
+std::size_t dib_stride(LONG width, WORD bitCount) { return ((static_cast<std::size_t>(width) * bitCount + 31) / 32) * 4; }
+
+}  // namespace
+
+HRESULT AviFormat::add_sound_track(const char* movie, const char* soundName) {
+  WaveSound sound;
+  const HRESULT readResult = read_wave(soundName, sound);
+  if (FAILED(readResult)) return readResult;
+  PAVIFILE file = nullptr;
+  if (AVIFileOpenA(&file, movie, OF_WRITE, nullptr) != AVIERR_OK) return E_INVALIDARG;
+  AVISTREAMINFOA info{};
+  info.fccType = streamtypeAUDIO;
+  info.dwSampleSize = sound.format.nBlockAlign;
+  info.dwRate = sound.format.nAvgBytesPerSec;
+  info.dwScale = sound.format.nBlockAlign;
+  info.dwLength = static_cast<DWORD>(sound.data.size() / sound.format.nBlockAlign);
+  PAVISTREAM stream = nullptr;
+  HRESULT result = AVIFileCreateStreamA(file, &stream, &info);
+  if (result == AVIERR_OK) result = AVIStreamSetFormat(stream, 0, &sound.format, sizeof sound.format);
+  if (result == AVIERR_OK) {
+    result = AVIStreamWrite(stream, 0, static_cast<LONG>(info.dwLength), sound.data.data(),
+                            static_cast<LONG>(sound.data.size()), AVIIF_KEYFRAME, nullptr, nullptr);
+  }
+  AVIStreamRelease(stream);
+  AVIFileRelease(file);
+  return result;
+}
+
+HRESULT AviFormat::CopyMovie(const char* destination, const char* source) {
+  if (!names_usable(destination, source)) return E_INVALIDARG;
+  for (const char* name : {destination, source}) {
+    if (is_open_as(name)) close_movie();
+  }
+  PAVIFILE input = nullptr;
+  if (AVIFileOpenA(&input, source, OF_READ, nullptr) != AVIERR_OK) return E_INVALIDARG;
+  PAVISTREAM video = nullptr;
+  PAVISTREAM audio = nullptr;
+  PGETFRAME reader = nullptr;
+  PAVIFILE output = nullptr;
+  PAVISTREAM videoOut = nullptr;
+  PAVISTREAM audioOut = nullptr;
+  AVISTREAMINFOA videoInfo{};
+  AVISTREAMINFOA audioInfo{};
+  std::vector<std::uint8_t> audioFormat;
+  HRESULT result = S_OK;
+  const BITMAPINFOHEADER* first = nullptr;
+  if (AVIFileGetStream(input, &video, streamtypeVIDEO, 0) != AVIERR_OK ||
+      AVIStreamInfoA(video, &videoInfo, sizeof videoInfo) != AVIERR_OK) {
+    result = E_FAIL;
+  } else if (AVIFileGetStream(input, &audio, streamtypeAUDIO, 0) == AVIERR_OK &&
+             AVIStreamInfoA(audio, &audioInfo, sizeof audioInfo) != AVIERR_OK) {
+    result = E_FAIL;
+  } else if ((reader = AVIStreamGetFrameOpen(video, nullptr)) == nullptr ||
+             (first = static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(reader, AVIStreamStart(video)))) ==
+                 nullptr) {
+    result = E_FAIL;
+  } else if (first->biBitCount != 8 && first->biBitCount != 24 && first->biBitCount != 32) {
+    result = E_FAIL;
+  }
+  if (SUCCEEDED(result) && audio != nullptr) {
+    LONG size = 0;
+    AVIStreamReadFormat(audio, 0, nullptr, &size);
+    audioFormat.resize(static_cast<std::size_t>(std::max<LONG>(size, 0)));
+    if (audioFormat.empty() || AVIStreamReadFormat(audio, 0, audioFormat.data(), &size) != AVIERR_OK) result = E_FAIL;
+  }
+  // The frames are copied uncompressed, with the colour table of 8-bit frames.
+  const std::size_t tableSize = first != nullptr && first->biBitCount == 8 ? 1024 : 0;
+  const WORD bitCount = first != nullptr ? first->biBitCount : 0;
+  if (SUCCEEDED(result)) {
+    if (AVIFileOpenA(&output, destination, OF_CREATE | OF_WRITE, nullptr) != AVIERR_OK) {
+      output = nullptr;
+      result = E_INVALIDARG;
+    }
+  }
+  if (SUCCEEDED(result)) {
+    AVISTREAMINFOA created = videoInfo;
+    created.fccHandler = 0;
+    created.dwLength = 0;
+    std::vector<std::uint8_t> format(reinterpret_cast<const std::uint8_t*>(first),
+                                     reinterpret_cast<const std::uint8_t*>(first) + sizeof(BITMAPINFOHEADER) + tableSize);
+    reinterpret_cast<BITMAPINFOHEADER*>(format.data())->biCompression = BI_RGB;
+    if (AVIFileCreateStreamA(output, &videoOut, &created) != AVIERR_OK ||
+        AVIStreamSetFormat(videoOut, 0, format.data(), static_cast<LONG>(format.size())) != AVIERR_OK) {
+      result = E_FAIL;
+    }
+    if (SUCCEEDED(result) && audio != nullptr &&
+        (AVIFileCreateStreamA(output, &audioOut, &audioInfo) != AVIERR_OK ||
+         AVIStreamSetFormat(audioOut, 0, audioFormat.data(), static_cast<LONG>(audioFormat.size())) != AVIERR_OK)) {
+      result = E_FAIL;
+    }
+  }
+  if (SUCCEEDED(result)) {
+    const LONG start = AVIStreamStart(video);
+    const LONG end = start + AVIStreamLength(video);
+    for (LONG i = start; i < end && SUCCEEDED(result); ++i) {
+      const auto* frame = static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(reader, i));
+      // Every frame must be of the first one's size and depth.
+      if (frame == nullptr || frame->biWidth != first->biWidth || frame->biHeight != first->biHeight ||
+          frame->biBitCount != bitCount) {
+        result = E_FAIL;
+        break;
+      }
+      const std::size_t bytes = static_cast<std::size_t>(frame->biHeight) * dib_stride(frame->biWidth, bitCount);
+      const auto* bits = reinterpret_cast<const std::uint8_t*>(frame) + sizeof(BITMAPINFOHEADER) + tableSize;
+      result = AVIStreamWrite(videoOut, i - start, 1, const_cast<std::uint8_t*>(bits), static_cast<LONG>(bytes),
+                              AVIIF_KEYFRAME, nullptr, nullptr);
+    }
+  }
+  if (reader != nullptr) AVIStreamGetFrameClose(reader);
+  if (SUCCEEDED(result) && audio != nullptr) {
+    LONG bytes = 0;
+    LONG samples = 0;
+    const LONG length = AVIStreamLength(audio);
+    result = AVIStreamRead(audio, AVIStreamStart(audio), length, nullptr, 0, &bytes, &samples);
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(std::max<LONG>(bytes, 0)));
+    if (SUCCEEDED(result) && !data.empty()) {
+      result = AVIStreamRead(audio, AVIStreamStart(audio), length, data.data(), bytes, &bytes, &samples);
+      if (SUCCEEDED(result)) {
+        result = AVIStreamWrite(audioOut, 0, samples, data.data(), bytes, AVIIF_KEYFRAME, nullptr, nullptr);
+      }
+    }
+  }
+  AVIStreamRelease(audioOut);
+  AVIStreamRelease(videoOut);
+  AVIFileRelease(output);
+  AVIStreamRelease(audio);
+  AVIStreamRelease(video);
+  AVIFileRelease(input);
+  return result;
+}
+
+HRESULT AviFormat::WriteMovie(const char* destination, const char* source, IFotrixProgress* progress) {
+  return WriteMovieEx(destination, source, nullptr, progress);
+}
+
+HRESULT AviFormat::WriteMovieEx(const char* destination, const char* source, const char* sound,
+                                IFotrixProgress* progress) {
+  if (destination == nullptr || source == nullptr || !names_usable(destination, source)) return E_INVALIDARG;
+  for (const char* name : {destination, source}) {
+    if (is_open_as(name)) close_movie();
+  }
+  // Movies slower than a frame a second are recompressed at one, and get their rate back after.
+  LONG scale = 0;
+  LONG rate = 0;
+  GetFrameRate(source, &scale, &rate);
+  const bool slow = scale != 0 && rate < scale;
+  if (slow) SetFileFrameRate(source, 1, 1);
+
+  std::lock_guard guard(g_recompressing);
+  PAVIFILE file = nullptr;
+  HRESULT result = S_OK;
+  bool accepted = false;
+  if (AVIFileOpenA(&file, source, OF_READWRITE, nullptr) != AVIERR_OK) {
+    file = nullptr;
+    result = E_INVALIDARG;
+  }
+  PAVISTREAM video = nullptr;
+  if (SUCCEEDED(result)) result = AVIFileGetStream(file, &video, streamtypeVIDEO, 0);
+  if (SUCCEEDED(result)) {
+    AVICOMPRESSOPTIONS options{};
+    LPAVICOMPRESSOPTIONS chosen[1] = {&options};
+    accepted = AVISaveOptions(GetDesktopWindow(), 0, 1, &video, chosen) != 0;
+    if (accepted) {
+      if (progress != nullptr) {
+        progress->SetProgressState(1);
+        progress->BeginProgress();
+      }
+      g_progressSink = progress;
+      g_progressRecord = ProgressInfo{0, 100, 1, 1};
+      result = AVISaveA(destination, nullptr, progress != nullptr ? report_progress : nullptr, 1, video, chosen[0]);
+      g_progressSink = nullptr;
+    } else {
+      // The user chose not to write the movie: nothing is written and nothing failed.
+      result = S_FALSE;
+    }
+  }
+  AVIStreamRelease(video);
+  AVIFileRelease(file);
+  if (accepted && SUCCEEDED(result) && sound != nullptr) result = add_sound_track(destination, sound);
+  if (accepted && progress != nullptr) progress->EndProgress();
+  frameCount_ = std::max<LONG>(frameCount_, static_cast<LONG>(std::floor(currentFrame_)) + 1);
+  if (slow) {
+    SetFileFrameRate(source, scale, rate);
+    if (accepted && SUCCEEDED(result)) SetFileFrameRate(destination, scale, rate);
+  }
+  return result;
+}
+
+}  // namespace pixvert
