@@ -199,6 +199,7 @@ void assign_samples(AviContainer& container) {
 
 bool MemorySource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
   if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
+  if (out.empty()) return true;
   std::memcpy(out.data(), bytes_.data() + offset, out.size());
   return true;
 }

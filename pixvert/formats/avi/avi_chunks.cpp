@@ -155,12 +155,14 @@ bool AviFileBytes::write(std::uint64_t offset, std::span<const std::uint8_t> dat
 
 bool AviMemoryBytes::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
   if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
+  if (out.empty()) return true;
   std::memcpy(out.data(), bytes_.data() + offset, out.size());
   return true;
 }
 
 bool AviMemoryBytes::write(std::uint64_t offset, std::span<const std::uint8_t> data) {
   if (offset > bytes_.size() || data.size() > bytes_.size() - offset) return false;
+  if (data.empty()) return true;
   std::memcpy(bytes_.data() + offset, data.data(), data.size());
   return true;
 }
