@@ -124,40 +124,41 @@ HRESULT AviFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pi
 
 HRESULT AviFormat::GetFrameCount(const char* name, LONG* count) {
   if (name == nullptr || count == nullptr) return E_INVALIDARG;
-  if (!is_open_as(name)) close_movie();
-  PAVIFILE file = nullptr;
-  if (AVIFileOpenA(&file, name, OF_READ, nullptr) != AVIERR_OK) return E_INVALIDARG;
-  PAVISTREAM video = nullptr;
   AVISTREAMINFOA info{};
-  if (AVIFileGetStream(file, &video, streamtypeVIDEO, 0) == AVIERR_OK &&
-      AVIStreamInfoA(video, &info, sizeof info) == AVIERR_OK) {
+  const HRESULT read = video_information(name, info);
+  if (FAILED(read)) return read;
+  // A movie without a readable video stream leaves the count as it was.
+  if (read == S_OK) {
     *count = static_cast<LONG>(info.dwLength);
     frameCount_ = std::max<LONG>(*count, 1);
   }
-  AVIStreamRelease(video);
-  AVIFileRelease(file);
   return S_OK;
 }
 
 HRESULT AviFormat::GetFrameRate(const char* name, LONG* scale, LONG* rate) {
   if (name == nullptr || scale == nullptr || rate == nullptr) return E_INVALIDARG;
+  AVISTREAMINFOA info{};
+  const HRESULT read = video_information(name, info);
+  if (FAILED(read)) return read;
+  *scale = static_cast<LONG>(info.dwScale);
+  *rate = static_cast<LONG>(info.dwRate);
+  frameScale_ = *scale;
+  frameRate_ = *rate;
+  return S_OK;
+}
+
+HRESULT AviFormat::video_information(const char* name, AVISTREAMINFOA& info) {
   if (!is_open_as(name)) close_movie();
-  *scale = 0;
-  *rate = 0;
+  info = AVISTREAMINFOA{};
   PAVIFILE file = nullptr;
   if (AVIFileOpenA(&file, name, OF_READ, nullptr) != AVIERR_OK) return E_INVALIDARG;
   PAVISTREAM video = nullptr;
-  AVISTREAMINFOA info{};
-  if (AVIFileGetStream(file, &video, streamtypeVIDEO, 0) == AVIERR_OK &&
-      AVIStreamInfoA(video, &info, sizeof info) == AVIERR_OK) {
-    *scale = static_cast<LONG>(info.dwScale);
-    *rate = static_cast<LONG>(info.dwRate);
-  }
-  frameScale_ = *scale;
-  frameRate_ = *rate;
+  const bool found = AVIFileGetStream(file, &video, streamtypeVIDEO, 0) == AVIERR_OK &&
+                     AVIStreamInfoA(video, &info, sizeof info) == AVIERR_OK;
+  if (!found) info = AVISTREAMINFOA{};
   AVIStreamRelease(video);
   AVIFileRelease(file);
-  return S_OK;
+  return found ? S_OK : S_FALSE;
 }
 
 HRESULT AviFormat::SetFileFrameRate(const char* name, LONG scale, LONG rate) {

@@ -67,6 +67,9 @@ class AviFormat final : public TranslatorBase, public IPixvertMovie {
   HRESULT fetch_current_frame();
   void close_movie();
   bool is_open_as(const char* name) const { return movieOpen_ && movieName_ == name; }
+  // The first video stream's information: E_INVALIDARG when the file cannot be opened, S_FALSE
+  // (and an empty record) when it holds no readable video stream.
+  HRESULT video_information(const char* name, AVISTREAMINFOA& info);
 
   // Saving one frame (avi_frame_save.cpp).
   HRESULT save_uncompressed(const char* name, IPixvertImage2* image);
