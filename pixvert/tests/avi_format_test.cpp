@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "pixvert/movie.h"
 #include "pixvert/pixel_format.h"
 #include "support/picture_pixels.h"
+#include "support/raster_compare.h"
 #include "support/translator_fixture.h"
 #include "win/com.h"
 
@@ -31,8 +31,8 @@ constexpr int kHeight = 30;
 constexpr std::size_t kPicture = std::size_t{kWidth} * kHeight * 3;
 
 std::vector<std::uint8_t> read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = t::read_bytes(path);
+  return {bytes.begin(), bytes.end()};
 }
 
 std::string run(const std::vector<std::string>& argv) {
