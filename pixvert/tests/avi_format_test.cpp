@@ -14,7 +14,6 @@
 
 #include "norv/test_support.h"
 #include "pixvert/formats/avi/avi_format.h"
-#include "pixvert/movie.h"
 #include "pixvert/pixel_format.h"
 #include "support/picture_pixels.h"
 #include "support/raster_compare.h"

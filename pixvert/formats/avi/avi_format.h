@@ -10,7 +10,6 @@
 
 #include "pixvert/core/format_base/translator_base.h"
 #include "pixvert/core/format_base/translator_table.h"
-#include "pixvert/movie.h"
 #include "win/vfw.h"
 
 namespace pixvert {
