@@ -117,7 +117,7 @@ struct MovieCase {
   LONG frames;     // by the translator's counting rules
   LONG rate;       // -1: not compared
   int tolerance;   // per sample, against ffmpeg's decode
-  bool probeAgrees;  // ffprobe states the same count and rate
+  int probeAgrees;  // ffprobe states the same: 0 nothing compared, 1 the count, 2 count and rate
 };
 
 // ffmpeg's test pattern of `frames` frames at a whole-number rate.
@@ -155,8 +155,10 @@ TEST_P(MovieLoads, EveryFrameAsFfmpegDecodesIt) {
     EXPECT_EQ(rate, c.rate);
     EXPECT_EQ(scale, 1);
   }
-  if (c.probeAgrees) {
+  if (c.probeAgrees >= 1) {
     EXPECT_EQ(ffprobe(file, "nb_read_frames"), std::to_string(count));
+  }
+  if (c.probeAgrees >= 2) {
     EXPECT_EQ(ffprobe(file, "r_frame_rate"), std::to_string(rate) + "/1");
   }
   BITMAPINFOHEADER header{};
@@ -176,27 +178,27 @@ TEST_P(MovieLoads, EveryFrameAsFfmpegDecodesIt) {
 INSTANTIATE_TEST_SUITE_P(
     Files, MovieLoads,
     testing::Values(
-        MovieCase{"MovAnimation", {with(kTestSource, {"-c:v", "qtrle", "@out"})}, "anim.mov", 6, 25, 0, true},
-        MovieCase{"MovPng", {with(kTestSource, {"-c:v", "png", "@out"})}, "png.mov", 6, 25, 0, true},
+        MovieCase{"MovAnimation", {with(kTestSource, {"-c:v", "qtrle", "@out"})}, "anim.mov", 6, 25, 0, 2},
+        MovieCase{"MovPng", {with(kTestSource, {"-c:v", "png", "@out"})}, "png.mov", 6, 25, 0, 2},
         // ffmpeg's own RPZA encoder overruns padded rows: it is given frames of exact rows.
         MovieCase{"MovRoadPizza",
                   {with(test_source(10, 4), {"-pix_fmt", "rgb555le", "-f", "rawvideo", "@raw"}),
                    {"ffmpeg", "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgb555le", "-s", "48x32", "-r", "10", "-i",
                     "@raw", "-c:v", "rpza", "@out"}},
-                  "rpza.mov", 4, 10, 0, true},
-        MovieCase{"MovMotionJpeg", {with(kTestSource, {"-c:v", "mjpeg", "-q:v", "3", "@out"})}, "mjpeg.mov", 6, 25, 3, true},
+                  "rpza.mov", 4, 10, 0, 2},
+        MovieCase{"MovMotionJpeg", {with(kTestSource, {"-c:v", "mjpeg", "-q:v", "3", "@out"})}, "mjpeg.mov", 6, 25, 3, 2},
         // MPEG files hold no movie atoms: the counting rules find no frames, so the one frame
         // the translator offers is the first.
-        MovieCase{"Mpeg1", {with(kTestSource, {"-c:v", "mpeg1video", "-q:v", "2", "-f", "mpeg", "@out"})}, "clip.mpg", 1, -1, 3, false},
+        MovieCase{"Mpeg1", {with(kTestSource, {"-c:v", "mpeg1video", "-q:v", "2", "-f", "mpeg", "@out"})}, "clip.mpg", 1, -1, 3, 0},
         MovieCase{"GifWithDelays",
                   {{"convert", "-delay", "10", "-size", "20x14", "xc:red", "gradient:blue-yellow", "pattern:checkerboard",
                    "xc:green", "gradient:white-black", "xc:navy", "gradient:red-cyan", "xc:gray50", "pattern:gray25",
                    "xc:orange", "@out"}},
-                  "delays.gif", 10, 10, 0, false},
+                  "delays.gif", 10, 10, 0, 1},
         MovieCase{"GifWithoutDelays",
                   {{"convert", "-size", "20x14", "xc:red", "pattern:checkerboard", "gradient:blue-yellow", "@out"}},
-                  "still.gif", 3, 15, 0, false},
-        MovieCase{"StillGif", {{"convert", "-size", "9x5", "pattern:checkerboard", "@out"}}, "one.gif", 1, 15, 0, false}),
+                  "still.gif", 3, 15, 0, 1},
+        MovieCase{"StillGif", {{"convert", "-size", "9x5", "pattern:checkerboard", "@out"}}, "one.gif", 1, 15, 0, 1}),
     [](const testing::TestParamInfo<MovieCase>& row) { return std::string(row.param.name); });
 
 TEST_F(QuickTimeFormatTest, DamagedMoviesFailCleanly) {

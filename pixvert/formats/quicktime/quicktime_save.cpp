@@ -124,17 +124,24 @@ HRESULT QuickTimeFormat::WriteMovie(const char* destination, const char* source,
   ProgressScope scope(progress);
   ProgressInfo record{0, 100, 1, 1};
 
+  // Frame `index` of the source as 24-bit rows, top row first.
+  const auto load_frame = [&](LONG index, FrameRows& frame) {
+    currentFrame_ = index;
+    ComPtr<IPixvertImage> picture;
+    const HRESULT loaded = Load4(source, PF_RGB24, picture.put(), nullptr);
+    if (FAILED(loaded)) return loaded;
+    SNorvBitMap* bitmap = nullptr;
+    picture->GetSNorvBitMap(&bitmap);
+    if (bitmap == nullptr || bitmap->header == nullptr || bitmap->bits == nullptr) return E_FAIL;
+    frame = frame_rows(*bitmap, PF_RGB24);
+    return S_OK;
+  };
   LONG count = 0;
   HRESULT hr = GetFrameCount(source, &count);
   if (FAILED(hr)) return hr;
-  currentFrame_ = 0;
-  ComPtr<IPixvertImage> first;
-  hr = Load4(source, PF_RGB24, first.put(), nullptr);
+  FrameRows firstFrame;
+  hr = load_frame(0, firstFrame);
   if (FAILED(hr)) return hr;
-  SNorvBitMap* bitmap = nullptr;
-  first->GetSNorvBitMap(&bitmap);
-  if (bitmap == nullptr || bitmap->header == nullptr || bitmap->bits == nullptr) return E_FAIL;
-  const FrameRows firstFrame = frame_rows(*bitmap, PF_RGB24);
 
   // The dialog's test picture: 24-bit rows without padding, the bottom row first.
   const std::size_t rowBytes = static_cast<std::size_t>(firstFrame.width) * 3;
@@ -151,14 +158,9 @@ HRESULT QuickTimeFormat::WriteMovie(const char* destination, const char* source,
   if (writer == nullptr) return E_FAIL;
 
   for (LONG i = 0; i < count; ++i) {
-    currentFrame_ = i;
-    ComPtr<IPixvertImage> picture;
-    hr = Load4(source, PF_RGB24, picture.put(), nullptr);
+    FrameRows frame;
+    hr = load_frame(i, frame);
     if (FAILED(hr)) return hr;
-    SNorvBitMap* frameBitmap = nullptr;
-    picture->GetSNorvBitMap(&frameBitmap);
-    if (frameBitmap == nullptr || frameBitmap->header == nullptr || frameBitmap->bits == nullptr) return E_FAIL;
-    const FrameRows frame = frame_rows(*frameBitmap, PF_RGB24);
     if (frame.width != firstFrame.width || frame.height != firstFrame.height) return E_FAIL;
     if (!writer->add_frame(frame.rows, frame.pitch, kFrameDuration)) return E_FAIL;
     record.rowsDone = static_cast<std::int32_t>(static_cast<std::int64_t>(i) * 100 / count);
