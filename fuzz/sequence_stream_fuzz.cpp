@@ -16,7 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (FAILED(hr) || sequence.count() == 0) return 0;
 
   IStream* saved = norv::fuzz::MemoryStream();
-  if (sequence.Save(saved) != S_OK) return 0;  // a name the scrambler would cut is not saved
+  // A name the scrambler would cut, or an empty frame, is not saved.
+  if (sequence.Save(saved) != S_OK) {
+    saved->Release();
+    return 0;
+  }
   saved->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
   const ctlkit::PictureSequence again(saved, &hr);
   saved->Release();
