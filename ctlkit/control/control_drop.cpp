@@ -18,9 +18,9 @@ static_assert(kDropBlockSize == 281);
 
 }  // namespace
 
-HRESULT NorvControl::DragEnter(IDataObject*, DWORD, POINTL, DWORD*) { return refuse_drops ? E_NOTIMPL : S_OK; }
-HRESULT NorvControl::DragOver(DWORD, POINTL, DWORD*) { return refuse_drops ? E_NOTIMPL : S_OK; }
-HRESULT NorvControl::DragLeave() { return refuse_drops ? E_NOTIMPL : S_OK; }
+HRESULT NorvControl::DragEnter(IDataObject*, DWORD, POINTL, DWORD*) { return attributes_.refuse_drops ? E_NOTIMPL : S_OK; }
+HRESULT NorvControl::DragOver(DWORD, POINTL, DWORD*) { return attributes_.refuse_drops ? E_NOTIMPL : S_OK; }
+HRESULT NorvControl::DragLeave() { return attributes_.refuse_drops ? E_NOTIMPL : S_OK; }
 
 HRESULT NorvControl::DropPictureFile(INorvPictureFile* file, IDataObject* data, DWORD* effect) {
   char path[kPathRoom + 1] = {};
@@ -42,7 +42,7 @@ HRESULT NorvControl::DropPictureFile(INorvPictureFile* file, IDataObject* data, 
 }
 
 HRESULT NorvControl::Drop(IDataObject* data, DWORD key_state, POINTL point, DWORD* effect) {
-  if (refuse_drops || notify_ == nullptr) return E_NOTIMPL;
+  if (attributes_.refuse_drops || notify_ == nullptr) return E_NOTIMPL;
   INorvPictureFile* file = nullptr;
   if (data != nullptr && SUCCEEDED(data->QueryInterface(IID_INorvPictureFile, reinterpret_cast<void**>(&file))) &&
       file != nullptr) {

@@ -33,23 +33,34 @@ LRESULT NorvControl::ClickThrough(HWND hwnd, UINT message, WPARAM wparam, LPARAM
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
+namespace {
+
+using MouseEvent = HRESULT (INorvNotify::*)(INorvControl*);
+
+// Whether the host took the event (a result that is not a failure).
+bool HostTakes(INorvNotify* sink, MouseEvent event, INorvControl* control) {
+  return sink != nullptr && SUCCEEDED((sink->*event)(control));
+}
+
+}  // namespace
+
 LRESULT NorvControl::OnLButtonDown(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (notify_ != nullptr && SUCCEEDED(notify_->OnPress(static_cast<INorvControl*>(this)))) return 0;
+  if (HostTakes(notify_, &INorvNotify::OnPress, this)) return 0;
   return ClickThrough(hwnd, message, wparam, lparam);
 }
 
 LRESULT NorvControl::OnLButtonUp(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (notify_ != nullptr && SUCCEEDED(notify_->OnRelease(static_cast<INorvControl*>(this)))) return 0;
+  if (HostTakes(notify_, &INorvNotify::OnRelease, this)) return 0;
   return ClickThrough(hwnd, message, wparam, lparam);
 }
 
 LRESULT NorvControl::OnRButtonDown(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (notify_ != nullptr && SUCCEEDED(notify_->OnRightPress(static_cast<INorvControl*>(this)))) return 0;
+  if (HostTakes(notify_, &INorvNotify::OnRightPress, this)) return 0;
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
 LRESULT NorvControl::OnRButtonUp(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (notify_ != nullptr && SUCCEEDED(notify_->OnRightClick(static_cast<INorvControl*>(this)))) return 0;
+  if (HostTakes(notify_, &INorvNotify::OnRightClick, this)) return 0;
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
@@ -57,8 +68,8 @@ LRESULT NorvControl::OnMouseMove(HWND hwnd, UINT, WPARAM wparam, LPARAM lparam) 
   const long period = ExcitementPeriod();
   if (HitTest(POINT{}) && period >= 1 && !(state_ & kStateExcited)) {
     INorvPanel* focus_panel = nullptr;
-    if (panel_ != nullptr &&
-        SUCCEEDED(panel_->QueryInterface(IID_INorvPanel2, reinterpret_cast<void**>(&focus_panel))) && focus_panel) {
+    if (attributes_.panel != nullptr &&
+        SUCCEEDED(attributes_.panel->QueryInterface(IID_INorvPanel2, reinterpret_cast<void**>(&focus_panel))) && focus_panel) {
       focus_panel->SetFocusControl(static_cast<INorvControl*>(this));
       focus_panel->Release();
     }

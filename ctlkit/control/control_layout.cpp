@@ -36,7 +36,7 @@ bool PictureSize(IUnknown* object, SIZE* out) {
 bool NorvControl::FetchContentSize() {
   IPixvertImage* picture = nullptr;
   INorvBitmap* bitmap = nullptr;
-  if (SUCCEEDED(pictures_.Fetch(kContentPictureKind, panel_, &picture, &bitmap)) && (picture || bitmap)) {
+  if (SUCCEEDED(pictures_.Fetch(kContentPictureKind, attributes_.panel, &picture, &bitmap)) && (picture || bitmap)) {
     long width = 0, height = 0;
     DWORD format = 0;
     if (bitmap != nullptr && SUCCEEDED(bitmap->GetInfo(&width, &height, &format)))

@@ -31,7 +31,7 @@ NorvControl::NorvControl(IUnknown* outer, HRESULT* hr) : ComUtilsObject(outer, h
 }
 
 NorvControl::~NorvControl() {
-  region_data_.clear();
+  attributes_.region_data.clear();
   if (render_engine_ != nullptr) ReleaseRenderEngine();
   if (cursors_ != nullptr) ReleaseCursorProvider();
   if (notify_ != nullptr) notify_->Release();
@@ -196,15 +196,16 @@ HRESULT NorvControl::SetPictures(DWORD flags, long count, IUnknown** pictures) {
 HRESULT NorvControl::Paint(BITMAPINFO* info, void* bits, const RECT* area, const POINT* offset) {
   Dib target(info, bits);
   Render(&target, area, offset);
-  if (!parent_paints && window() != nullptr) ValidateRect(window(), area);
+  if (!attributes_.parent_paints && window() != nullptr) ValidateRect(window(), area);
   return S_OK;
 }
 
 HRESULT NorvControl::ReloadPictures(long kind, const char* name) {
-  if (panel_ == nullptr) return E_FAIL;
-  pictures_.Attach(kind, name, panel_);
+  IUnknown* panel = attributes_.panel;
+  if (panel == nullptr) return E_FAIL;
+  pictures_.Attach(kind, name, panel);
   INorvPanelSite* site = nullptr;
-  if (SUCCEEDED(panel_->QueryInterface(IID_INorvPanelSite, reinterpret_cast<void**>(&site))) && site != nullptr) {
+  if (SUCCEEDED(panel->QueryInterface(IID_INorvPanelSite, reinterpret_cast<void**>(&site))) && site != nullptr) {
     site->LoadPicture(name);
     IPixvertImage* picture = nullptr;
     INorvBitmap* bitmap = nullptr;
@@ -217,15 +218,6 @@ HRESULT NorvControl::ReloadPictures(long kind, const char* name) {
   }
   Invalidate(nullptr, FALSE);
   return S_OK;
-}
-
-void NorvControl::set_region_data(const RGNDATA* data) {
-  region_data_.clear();
-  if (data != nullptr) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-    region_data_.assign(bytes, bytes + data->rdh.dwSize + std::size_t(data->rdh.nCount) * sizeof(RECT));
-  }
-  ApplyWindowRegion();
 }
 
 }  // namespace ctlkit

@@ -42,7 +42,7 @@ HRESULT NorvControl::SetRedraw(BOOL on) {
 }
 
 HRESULT NorvControl::Invalidate(const RECT* area, BOOL update_now) {
-  return InvalidateControl(window(), area, update_now, redraw_, pending_, panel_ != nullptr, updating_parent_);
+  return InvalidateControl(window(), area, update_now, redraw_, pending_, attributes_.panel != nullptr, updating_parent_);
 }
 
 LRESULT NorvControl::OnPaint(HWND hwnd, UINT, WPARAM, LPARAM) {
@@ -54,9 +54,9 @@ LRESULT NorvControl::OnPaint(HWND hwnd, UINT, WPARAM, LPARAM) {
     EndPaint(hwnd, &ps);
     return 0;
   }
-  if (panel_ != nullptr) {
+  if (attributes_.panel != nullptr) {
     PaintInPanel(hwnd, update);
-  } else if (parent_paints) {
+  } else if (attributes_.parent_paints) {
     painting_ = TRUE;
     const RECT in_parent = ToParent(hwnd, update);
     InvalidateRect(GetParent(hwnd), &in_parent, FALSE);
@@ -76,7 +76,7 @@ void NorvControl::PaintInPanel(HWND hwnd, const RECT& update) {
   Dib composed(width, height);
   if (!composed.IsEmpty()) {
     const POINT offset{-in_parent.left, -in_parent.top};
-    panel_->Paint(composed.GetInfo(), composed.GetBits(), &in_parent, &offset);
+    panel()->Paint(composed.GetInfo(), composed.GetBits(), &in_parent, &offset);
   }
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
@@ -172,9 +172,9 @@ HRESULT NorvControl::ResizeWindow(const SIZE* size) {
 void NorvControl::ApplyWindowRegion() {
   HWND hwnd = window();
   if (hwnd == nullptr) return;
-  if (has_region_data()) {
+  if (const RGNDATA* data = attributes_.region()) {
     const XFORM move{1.0f, 0.0f, 0.0f, 1.0f, float(look_.region_offset_x), float(look_.region_offset_y)};
-    if (HRGN shape = ExtCreateRegion(&move, DWORD(region_data_.size()), region_data()))
+    if (HRGN shape = ExtCreateRegion(&move, DWORD(attributes_.region_data.size()), data))
       SetWindowRgn(hwnd, shape, TRUE);
     return;
   }

@@ -58,7 +58,7 @@ LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARA
       control->hwnd_ = hwnd;
       control->state_ &= ~kStateTracking;
       DragAcceptFiles(hwnd, TRUE);
-      if (control->register_drop_target) RegisterDragDrop(hwnd, static_cast<IDropTarget*>(control));
+      if (control->attributes_.register_drop_target) RegisterDragDrop(hwnd, static_cast<IDropTarget*>(control));
     }
     RealizeLibraryPalette(hwnd);
     return 0;

@@ -77,6 +77,12 @@ HRESULT TestControl::GetPreferredSize(SIZE* out) {
   return S_OK;
 }
 
+HRESULT TestControl::GetMinimumSize(SIZE* out) {
+  if (minimum.cx < 0) return NorvControl::GetMinimumSize(out);
+  *out = minimum;
+  return S_OK;
+}
+
 HRESULT TestControl::OnLinkedChange(NorvLinkRecord* record, long cookie) {
   linked_cookies.push_back(cookie);
   NotifyLinked(record);
@@ -204,7 +210,7 @@ HRESULT FakePanel::QueryInterface(REFIID iid, void** ppv) {
 HRESULT FakePanel::AddControl(INorvControl* control) {
   auto* base = static_cast<ctlkit::NorvControl*>(control);
   if (base->panel() != nullptr) return 1;
-  base->set_panel(this);
+  base->SetAttribute(23, reinterpret_cast<LONG_PTR>(static_cast<INorvPanel*>(this)));
   children_.push_back(base);
   return S_OK;
 }

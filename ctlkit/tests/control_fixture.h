@@ -29,14 +29,18 @@ class TestControl final : public ctlkit::NorvControl {
   HRESULT CreateWindow(HWND parent, long x, long y) override;
   HRESULT Render(Dib* target, const RECT* area, const POINT* offset) override;
   HRESULT GetPreferredSize(SIZE* out) override;
+  // The face size the layout places the content in: `minimum` when set, else the content's.
+  HRESULT GetMinimumSize(SIZE* out) override;
   HRESULT OnLinkedChange(NorvLinkRecord* record, long cookie) override;
   LRESULT OnKeyUp(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
   LRESULT OnChar(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
 
   void set_keyboard_active(bool on) { state_ = on ? (state_ | ctlkit::kStateKeyboard) : (state_ & ~ctlkit::kStateKeyboard); }
   void Change() { NotifyLinked(nullptr); }
+  void set_class_type(long type) { set_type(type); }
 
   SIZE preferred{40, 30};
+  SIZE minimum{-1, -1};
   std::vector<long> linked_cookies;
   std::vector<UINT> own_keys;
   int renders = 0;

@@ -273,7 +273,7 @@ TEST(ControlInput, OleDropsReachTheHostAsDroppedFiles) {
   EXPECT_EQ(scene.sink.dropped[0].size(), 259u);
 
   // Refusing drops answers not implemented without looking at the data or the host.
-  scene.control->refuse_drops = TRUE;
+  scene.control->SetAttribute(82, TRUE);
   effect = DROPEFFECT_MOVE;
   const std::size_t events = scene.sink.events.size();
   EXPECT_EQ(scene.control->DragEnter(&picture, 0, POINTL{0, 0}, &effect), E_NOTIMPL);
@@ -281,7 +281,7 @@ TEST(ControlInput, OleDropsReachTheHostAsDroppedFiles) {
   EXPECT_EQ(effect, DROPEFFECT_MOVE);
   EXPECT_EQ(scene.sink.events.size(), events);
   // So does a control without a host.
-  scene.control->refuse_drops = FALSE;
+  scene.control->SetAttribute(82, FALSE);
   scene.control->SetNotify(nullptr);
   EXPECT_EQ(scene.control->Drop(&picture, 0, POINTL{0, 0}, &effect), E_NOTIMPL);
 }

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "control_fixture.h"
+#include "norv/test_support.h"
+#include "win/storage.h"
 
 namespace {
 
@@ -151,6 +153,31 @@ TEST(ControlObject, ChangesTravelAlongLinksOnceAndNotBack) {
   a->SetLink(nullptr, 5);
   a->Change();
   EXPECT_EQ(b->linked_cookies.size(), 2u);
+}
+
+TEST(ControlObject, AttributesAndStreamsWorkOnTheControl) {
+  auto control = MakeControl();
+  std::int32_t command = 0;  // attributes are written as 32 bits
+  EXPECT_EQ(control->GetAttribute(56, &command), S_OK);
+  EXPECT_EQ(command, -1);
+  EXPECT_EQ(control->SetAttribute(21, reinterpret_cast<LONG_PTR>("Play")), S_OK);
+  EXPECT_STREQ(control->look().text, "Play");
+  EXPECT_EQ(control->SetAttribute(82, TRUE), S_OK);
+  DWORD effect = DROPEFFECT_MOVE;
+  EXPECT_EQ(control->DragEnter(nullptr, 0, POINTL{0, 0}, &effect), E_NOTIMPL);
+
+  const std::u16string file = (norv::test::fresh_dir("control_streams") / "control.stg").u16string();
+  IStorage* storage = nullptr;
+  ASSERT_EQ(StgCreateDocfile(file.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &storage), S_OK);
+  EXPECT_EQ(control->Save(storage), S_OK);
+  auto loaded = MakeControl();
+  EXPECT_EQ(loaded->Load(storage), S_OK);
+  storage->Release();
+  EXPECT_STREQ(loaded->look().text, "Play");
+  char text[80] = {};
+  EXPECT_EQ(loaded->GetAttribute(21, text), S_OK);
+  EXPECT_STREQ(text, "Play");
+  EXPECT_EQ(loaded->Save(nullptr), E_INVALIDARG);
 }
 
 std::string g_described;

@@ -107,7 +107,7 @@ TEST(ControlPaint, ShapedControlShowsTheBackdropOutsideItsShapeAndIsHitOnlyInsid
     RGNDATAHEADER header;
     RECT rect;
   } shape{{sizeof(RGNDATAHEADER), RDH_RECTANGLES, 1, sizeof(RECT), {0, 0, 20, 30}}, {0, 0, 20, 30}};
-  control->set_region_data(reinterpret_cast<const RGNDATA*>(&shape));
+  EXPECT_EQ(control->SetAttribute(73, reinterpret_cast<LONG_PTR>(&shape)), S_OK);
   desktop::run_until_idle();
 
   const desktop::Image shown = PictureOf(control->window());

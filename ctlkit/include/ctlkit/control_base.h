@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ctlkit/control.h"
+#include "ctlkit/control_attributes.h"
 #include "ctlkit/look_block.h"
 #include "ctlkit/look_config.h"
 #include "ctlkit/picture_list.h"
@@ -124,23 +125,11 @@ class NorvControl : public ComUtilsObject,
   const LookBlock& look() const { return look_; }
   INorvTextRenderer* text_renderer() const { return text_renderer_; }
   PictureList& pictures() { return pictures_; }
-  INorvPanel* panel() const { return panel_; }
-  void set_panel(INorvPanel* panel) { panel_ = panel; }
-  INorvNotify* notify() const { return notify_; }
-  // The window shape as a copy of the caller's block (null: none); applied when there is a window.
-  void set_region_data(const RGNDATA* data);
-  const RGNDATA* region_data() const { return reinterpret_cast<const RGNDATA*>(region_data_.data()); }
-  bool has_region_data() const { return !region_data_.empty(); }
-
-  // Plain values the control keeps for its class and its host.
-  long class_value = 0;       // for the control classes
-  long command_id = -1;
-  long control_id = 0;
-  BOOL class_flag = TRUE;     // for the control classes
-  BOOL refuse_drops = FALSE;
-  BOOL register_drop_target = TRUE;
-  BOOL parent_paints = FALSE;
-  BOOL keep_text_on_load = FALSE;
+  // The owning panel (attribute 23), or null.
+  INorvPanel* panel() const { return static_cast<INorvPanel*>(attributes_.panel); }
+  // The values the attributes keep besides the look block: panel, ids, flags, window shape.
+  ControlAttributeState& attribute_state() { return attributes_; }
+  const ControlAttributeState& attribute_state() const { return attributes_; }
 
   SIZE content_size() const { return content_size_; }
   POINT area_offset() const { return area_offset_; }
@@ -174,7 +163,7 @@ class NorvControl : public ComUtilsObject,
   HRESULT DropPictureFile(INorvPictureFile* file, IDataObject* data, DWORD* effect);
 
   LookBlock look_;
-  std::vector<std::uint8_t> region_data_;
+  ControlAttributeState attributes_;
   PictureList pictures_;
   std::atomic<HWND> hwnd_{nullptr};
   BOOL redraw_ = TRUE;
@@ -187,7 +176,6 @@ class NorvControl : public ComUtilsObject,
   long link_cookie_ = 0;
   INorvNotify* notify_ = nullptr;
   SIZE content_size_{0, 0};
-  INorvPanel* panel_ = nullptr;
   std::unique_ptr<Dib> background_;
   BOOL background_valid_ = FALSE;
   BOOL painting_ = FALSE;
@@ -196,6 +184,26 @@ class NorvControl : public ComUtilsObject,
   INorvTextRenderer* text_renderer_ = nullptr;
   // Set while the destructor destroys the window, so WM_DESTROY keeps the window's reference.
   std::atomic<bool> destroying_{false};
+
+  // The control as the attribute table and the streams reach it.
+  class AttributeLink final : public ControlAttributeHost {
+   public:
+    explicit AttributeLink(NorvControl& control) : control_(control) {}
+    LookBlock& look() override { return control_.look_; }
+    ControlAttributeState& attribute_state() override { return control_.attributes_; }
+    PictureList& named_pictures() override { return control_.pictures_; }
+    bool HasWindow() override { return control_.window() != nullptr; }
+    void Repaint() override { control_.Invalidate(nullptr, FALSE); }
+    void RecalcLayout() override { control_.RecalcLayout(); }
+    void ApplyWindowShape() override { control_.ApplyWindowRegion(); }
+    void ReapplyHandleSize(SIZE size) override { control_.SetSize(kSizeHandle, &size); }
+    INorvTextRenderer* text_renderer() override { return control_.text_renderer_; }
+    INorvStringTable* panel_strings() override;
+
+   private:
+    NorvControl& control_;
+  };
+  AttributeLink attribute_link_{*this};
   INorvRenderEngine* render_engine_ = nullptr;
   INorvCursors* cursors_ = nullptr;
 };
