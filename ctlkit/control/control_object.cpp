@@ -203,6 +203,7 @@ HRESULT NorvControl::Paint(BITMAPINFO* info, void* bits, const RECT* area, const
 HRESULT NorvControl::ReloadPictures(long kind, const char* name) {
   IUnknown* panel = attributes_.panel;
   if (panel == nullptr) return E_FAIL;
+  if (name == nullptr) return E_INVALIDARG;
   pictures_.Attach(kind, name, panel);
   INorvPanelSite* site = nullptr;
   if (SUCCEEDED(panel->QueryInterface(IID_INorvPanelSite, reinterpret_cast<void**>(&site))) && site != nullptr) {

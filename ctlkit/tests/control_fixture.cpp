@@ -197,7 +197,19 @@ FakePanel::FakePanel(int x, int y, int width, int height) : window_(x, y, width,
 
 FakePanel::~FakePanel() { SetWindowLongPtrA(window_.hwnd, GWL_USERDATA, 0); }
 
+HRESULT FakePictureSite::GetPicture(const char* name, IPixvertImage** picture, INorvBitmap** bitmap) {
+  calls.push_back(std::string("get:") + name);
+  *picture = nullptr;
+  *bitmap = nullptr;
+  return std::find(known.begin(), known.end(), name) != known.end() ? S_OK : E_FAIL;
+}
+
 HRESULT FakePanel::QueryInterface(REFIID iid, void** ppv) {
+  if (iid == IID_INorvPanelSite) {
+    *ppv = static_cast<INorvPanelSite*>(&site);
+    AddRef();
+    return S_OK;
+  }
   if (iid != IID_IUnknown && iid != IID_INorvPanel && iid != IID_INorvPanel2) {
     *ppv = nullptr;
     return E_NOINTERFACE;

@@ -92,6 +92,30 @@ struct BackdropLog {
 };
 BackdropLog& backdrop_log();
 
+// The panel's picture store: logs each call ("load:NAME", "get:NAME", "addref:NAME",
+// "release:NAME"); knows the names in `known` and hands out no objects for them.
+class FakePictureSite final : public INorvPanelSite {
+ public:
+  explicit FakePictureSite(INorvPanel* panel) : panel_(panel) {}
+  HRESULT QueryInterface(REFIID iid, void** ppv) override { return panel_->QueryInterface(iid, ppv); }
+  ULONG AddRef() override { return panel_->AddRef(); }
+  ULONG Release() override { return panel_->Release(); }
+  HRESULT GetPicture(const char* name, IPixvertImage** picture, INorvBitmap** bitmap) override;
+  HRESULT AddRefPicture(const char* name) override { return Note("addref:", name); }
+  HRESULT ReleasePicture(const char* name) override { return Note("release:", name); }
+  HRESULT LoadPicture(const char* name) override { return Note("load:", name); }
+
+  std::vector<std::string> known;
+  std::vector<std::string> calls;
+
+ private:
+  HRESULT Note(const char* what, const char* name) {
+    calls.push_back(std::string(what) + name);
+    return S_OK;
+  }
+  INorvPanel* panel_;
+};
+
 // A panel over a backdrop window: composes the backdrop and its controls into one picture.
 class FakePanel final : public INorvPanel {
  public:
@@ -114,6 +138,7 @@ class FakePanel final : public INorvPanel {
   HRESULT SetFocusControl(INorvControl* control) override;
 
   HWND hwnd() const { return window_.hwnd; }
+  FakePictureSite site{this};
   std::vector<INorvControl*> focus_calls;
   ULONG references = 0;
 

@@ -181,6 +181,22 @@ TEST(ControlInput, KeyUpAndCharactersGoToTheParentUntilTheControlIsKeyboardActiv
   EXPECT_FALSE(scene.control->GetState() & ctlkit::kStateKeyboard);
 }
 
+TEST(ControlInput, WindowProcedureLeavesErasingAndItsOwnPaletteChangesAlone) {
+  Scene scene;
+  HWND hwnd = scene.control->window();
+  const int renders = scene.control->renders;
+  EXPECT_EQ(SendMessageA(hwnd, WM_ERASEBKGND, 0, 0), -1);
+  EXPECT_EQ(SendMessageA(hwnd, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(hwnd), 0), 0);
+  EXPECT_EQ(SendMessageA(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), 0), 1);
+  desktop::run_until_idle();
+  EXPECT_EQ(scene.control->renders, renders);
+  // Another window's palette change realises the library palette again; the control stays whole.
+  SendMessageA(hwnd, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(scene.backdrop.hwnd), 0);
+  SendMessageA(hwnd, WM_QUERYNEWPALETTE, 0, 0);
+  desktop::run_until_idle();
+  EXPECT_EQ(scene.control->window(), hwnd);
+}
+
 // A dragged object that stands for one picture file.
 class PictureFileData final : public IDataObject, public INorvPictureFile {
  public:

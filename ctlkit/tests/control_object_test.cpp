@@ -180,6 +180,33 @@ TEST(ControlObject, AttributesAndStreamsWorkOnTheControl) {
   EXPECT_EQ(loaded->Save(nullptr), E_INVALIDARG);
 }
 
+TEST(ControlObject, ReloadingAPictureBindsItsKindAndHasThePanelLoadItAfresh) {
+  control_test::FakePanel panel(0, 0, 60, 40);
+  panel.site.known = {"face", "back"};
+  auto control = MakeControl();
+  EXPECT_EQ(control->ReloadPictures(2, "face"), E_FAIL);  // not in a panel yet
+  panel.AddControl(control.get());
+  struct Case {
+    const char* name;
+    const char* picture;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"first binding", "face", {"addref:face", "load:face", "get:face", "addref:face"}},
+      {"the kind bound anew", "back", {"release:face", "addref:back", "load:back", "get:back", "addref:back"}},
+      {"a name the store does not know", "none", {"release:back", "addref:none", "load:none", "get:none"}},
+  };
+  for (const Case& c : cases) {
+    panel.site.calls.clear();
+    EXPECT_EQ(control->ReloadPictures(2, c.picture), S_OK) << c.name;
+    EXPECT_EQ(panel.site.calls, c.calls) << c.name;
+    ASSERT_EQ(control->pictures().entries().size(), 1u) << c.name;
+    EXPECT_EQ(control->pictures().entries()[0].name, c.picture) << c.name;
+  }
+  EXPECT_EQ(control->ReloadPictures(2, nullptr), E_INVALIDARG);
+  EXPECT_EQ(panel.references, 0u);
+}
+
 std::string g_described;
 
 TEST(ControlObject, DescribesItselfByTextAndType) {
