@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -12,6 +13,7 @@
 #include "norv/test_support.h"
 #include "pixvert/formats/metafile/metafile_format.h"
 #include "support/memory_source.h"
+#include "support/picture_pixels.h"
 #include "support/raster_compare.h"
 #include "support/server_registration.h"
 #include "support/stopping_progress.h"
@@ -44,15 +46,21 @@ class WmfBuilder {
     record(0x020B, {static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(x)});
     return record(0x020C, {static_cast<std::uint16_t>(height), static_cast<std::uint16_t>(width)});
   }
-  // A solid brush of `rgb` (0x00BBGGRR), no outline, and a rectangle filled with it.
+  // A solid brush of `rgb` (0x00BBGGRR), no outline unless asked for, and a rectangle filled with it.
   WmfBuilder& filled_rectangle(std::uint32_t rgb, std::int16_t left, std::int16_t top, std::int16_t right,
-                               std::int16_t bottom) {
-    record(0x02FC, {0, static_cast<std::uint16_t>(rgb), static_cast<std::uint16_t>(rgb >> 16), 0});
-    record(0x012D, {static_cast<std::uint16_t>(objects_++)});
-    record(0x02FA, {5, 0, 0, 0, 0});  // the null pen
-    record(0x012D, {static_cast<std::uint16_t>(objects_++)});
+                               std::int16_t bottom, bool outline = false) {
+    select_fill(rgb, outline);
     return record(0x041B, {static_cast<std::uint16_t>(bottom), static_cast<std::uint16_t>(right),
                            static_cast<std::uint16_t>(top), static_cast<std::uint16_t>(left)});
+  }
+  // The same fill for a polygon.
+  WmfBuilder& filled_triangle(std::uint32_t rgb, std::array<std::int16_t, 6> points) {
+    select_fill(rgb);
+    put32(records_, 4 + 6);
+    put16(records_, 0x0324);
+    put16(records_, 3);
+    for (std::int16_t v : points) put16(records_, static_cast<std::uint16_t>(v));
+    return *this;
   }
   std::string plain() const {
     std::string body = records_;
@@ -85,6 +93,19 @@ class WmfBuilder {
   }
 
  private:
+  // Objects are not deleted, so each takes the next slot of the object table.
+  void select_fill(std::uint32_t rgb, bool outline = false) {
+    const auto low = static_cast<std::uint16_t>(rgb), high = static_cast<std::uint16_t>(rgb >> 16);
+    record(0x02FC, {0, low, high, 0});
+    record(0x012D, {static_cast<std::uint16_t>(objects_++)});
+    // An outline of the fill's colour, or the null pen.
+    if (outline)
+      record(0x02FA, {0, 1, 0, low, high});
+    else
+      record(0x02FA, {5, 0, 0, 0, 0});
+    record(0x012D, {static_cast<std::uint16_t>(objects_++)});
+  }
+
   std::string records_;
   int objects_ = 0;
 };
@@ -242,6 +263,82 @@ TEST_F(MetafileFormatTest, LoadDrawsTheBoxOfThePlaceableHeader) {
     ASSERT_TRUE(loaded.has_value());
     EXPECT_TRUE(t::rasters_match(red_square_on_white(), *loaded));
   }
+}
+
+// The share of the pixels of `a` whose colour no pixel of `b` at most one pixel away matches
+// within `threshold` in every channel (renderers place shape edges a pixel apart); 1 when the
+// sizes differ.
+double share_unmatched(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
+                       int threshold) {
+  if (a.size() != b.size() || a.empty() || width <= 0) return 1;
+  const int height = static_cast<int>(a.size() / 4) / width;
+  const auto close = [&](std::size_t i, std::size_t j) {
+    for (std::size_t c = 0; c < 3; ++c)
+      if (std::abs(a[i + c] - b[j + c]) > threshold) return false;
+    return true;
+  };
+  std::size_t unmatched = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      bool matched = false;
+      for (int dy = -1; dy <= 1 && !matched; ++dy)
+        for (int dx = -1; dx <= 1 && !matched; ++dx) {
+          const int u = x + dx, v = y + dy;
+          if (u < 0 || v < 0 || u >= width || v >= height) continue;
+          matched = close((static_cast<std::size_t>(y) * width + x) * 4, (static_cast<std::size_t>(v) * width + u) * 4);
+        }
+      if (!matched) ++unmatched;
+    }
+  return static_cast<double>(unmatched) / (static_cast<double>(width) * height);
+}
+
+// The tolerance against an outside renderer: colours within 8 in every channel, edges a pixel
+// apart, and at most 0.5 % of the pixels beyond that.
+constexpr int kColourThreshold = 8;
+constexpr double kUnmatchedShare = 0.005;
+
+bool have_wmf2gd() {
+  if (norv::test::have_tool("wmf2gd")) return true;
+  ADD_FAILURE() << "wmf2gd is not on PATH: install the Debian package libwmf-bin";
+  return false;
+}
+
+// What libwmf draws of a placeable metafile at `width` x `height`, as RGBA from the top.
+std::vector<std::uint8_t> libwmf_rgba(const std::string& file, int width, int height) {
+  const std::string png = file + ".png";
+  std::string progressText;
+  if (norv::test::run_tool({"wmf2gd", "-t", "png", "--maxsize", "--maxwidth=" + std::to_string(width),
+                            "--maxheight=" + std::to_string(height), "-o", png, file},
+                           &progressText) != 0)
+    return {};
+  return t::magick_rgba(png, {"-background", "white", "-alpha", "remove", "-alpha", "on"});
+}
+
+std::vector<std::uint8_t> rgba_of(const t::Raster& r) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i < r.samples.size(); i += 3) out.insert(out.end(), {r.samples[i], r.samples[i + 1], r.samples[i + 2], 255});
+  return out;
+}
+
+// libwmf fits the picture to what the records draw rather than to the placeable box, so the
+// scene covers the whole box with its background.
+TEST_F(MetafileFormatTest, LoadDrawsAsLibwmfDoes) {
+  if (!have_wmf2gd()) return;
+  const std::string drawing = WmfBuilder()
+                                  .window(0, 0, 2880, 1440)
+                                  .filled_rectangle(0x80FFFF, 0, 0, 2880, 1440, true)
+                                  .filled_rectangle(0x0000FF, 100, 100, 1300, 1300)
+                                  .filled_rectangle(0xFF0000, 1500, 200, 2700, 1000)
+                                  .filled_triangle(0x00A000, {200, 1400, 2600, 1400, 1400, 700})
+                                  .placeable(0, 0, 2880, 1440, 1440);
+  const std::string path = file("shapes.wmf", drawing);
+  const std::optional<t::Raster> ours = load(path);
+  ASSERT_TRUE(ours.has_value());
+  ASSERT_EQ(ours->width, 192);
+  ASSERT_EQ(ours->height, 96);
+  const std::vector<std::uint8_t> theirs = libwmf_rgba(path, 192, 96);
+  ASSERT_EQ(theirs.size(), 192u * 96u * 4u);
+  EXPECT_LE(share_unmatched(rgba_of(*ours), theirs, 192, kColourThreshold), kUnmatchedShare);
 }
 
 TEST_F(MetafileFormatTest, LoadsFromMemoryAsFromAFile) {
