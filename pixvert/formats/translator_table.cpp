@@ -7,6 +7,7 @@
 #include "pixvert/formats/framestore/framestore_format.h"
 #include "pixvert/formats/iff/iff_format.h"
 #include "pixvert/formats/jpeg/jpeg_format.h"
+#include "pixvert/formats/metafile/metafile_format.h"
 #include "pixvert/formats/pcx/pcx_format.h"
 #include "pixvert/formats/pict/pict_format.h"
 #include "pixvert/formats/pictor/pictor_format.h"
@@ -40,6 +41,7 @@ std::span<const TranslatorRow> translator_table() {
       psd_translator_row(),
       pict_translator_row(),
       frame_store_translator_row(),
+      metafile_translator_row(),
       quicktime_translator_row(),
       avi_translator_row(),
   };

@@ -63,6 +63,7 @@ constexpr Expectations kExpectations[] = {
     {"PSD", E_ABORT, false},
     {"PCT", E_FAIL, false},  // a stopped save fails like any other
     {"MFS", E_ABORT, true, 0, S_FALSE, 720, 486},  // 4:2:2 video frames of one size
+    {"WMF", E_FAIL, false},  // a stop while the metafile is being made fails the save
     // Movies of frames saved one by one, written when the translator goes; its probe fails.
     {"MOV", S_OK, true, 0, E_FAIL, 0, 0, false},
     {"AVI", E_INVALIDARG, false, 0, S_FALSE, 0, 0, false, true},

@@ -63,7 +63,20 @@ bool play_placeable(HDC dc, std::span<const std::uint8_t> file, const PlaceableH
   return PlayMetaFile(dc, metafile.handle) != FALSE;
 }
 
-bool play_enhanced(HDC, std::span<const std::uint8_t>, const PictureSize&) { return false; }
+struct EnhancedMetafile {
+  HENHMETAFILE handle = nullptr;
+  ~EnhancedMetafile() {
+    if (handle != nullptr) DeleteEnhMetaFile(handle);
+  }
+};
+
+// The frame of an enhanced metafile fills the picture.
+bool play_enhanced(HDC dc, std::span<const std::uint8_t> file, const PictureSize& size) {
+  EnhancedMetafile metafile{SetEnhMetaFileBits(static_cast<UINT>(file.size()), file.data())};
+  if (metafile.handle == nullptr) return false;
+  const RECT picture{0, 0, static_cast<LONG>(size.width), static_cast<LONG>(size.height)};
+  return PlayEnhMetaFile(dc, metafile.handle, &picture) != FALSE;
+}
 
 }  // namespace
 
