@@ -11,29 +11,12 @@
 #include <vector>
 
 #include "tests/attribute_control.h"
+#include "tests/memory_streams.h"
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
-IStream* MemoryStream(const Bytes& bytes) {
-  IStream* stream = nullptr;
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) std::abort();
-  ULONG written = 0;
-  if (!bytes.empty()) stream->Write(bytes.data(), ULONG(bytes.size()), &written);
-  stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
-  return stream;
-}
-
-Bytes Contents(IStream* stream) {
-  STATSTG stat{};
-  stream->Stat(&stat, STATFLAG_NONAME);
-  Bytes bytes(std::size_t(stat.cbSize.QuadPart));
-  stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
-  ULONG read = 0;
-  if (!bytes.empty()) stream->Read(bytes.data(), ULONG(bytes.size()), &read);
-  return bytes;
-}
+using ctlkit::test::Bytes;
+using ctlkit::test::MemoryStream;
 
 // A storage of named memory streams; a created stream is kept when it is released.
 class MemoryStorage final : public IStorage {
@@ -49,7 +32,7 @@ class MemoryStorage final : public IStorage {
   ULONG Release() override { return 1; }
   HRESULT CreateStream(const OLECHAR* name, DWORD, DWORD, DWORD, IStream** out) override {
     DestroyElement(name);
-    IStream* stream = MemoryStream({});
+    IStream* stream = MemoryStream();
     stream->AddRef();
     created_[name] = stream;
     *out = stream;
@@ -57,7 +40,7 @@ class MemoryStorage final : public IStorage {
   }
   HRESULT OpenStream(const OLECHAR* name, void*, DWORD, DWORD, IStream** out) override {
     *out = nullptr;
-    if (const auto made = created_.find(name); made != created_.end()) streams_[name] = Contents(made->second);
+    if (const auto made = created_.find(name); made != created_.end()) streams_[name] = ctlkit::test::StreamBytes(made->second);
     const auto found = streams_.find(name);
     if (found == streams_.end()) return STG_E_FILENOTFOUND;
     *out = MemoryStream(found->second);
