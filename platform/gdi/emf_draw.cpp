@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gdi/emf_player.h"
+#include "gdi/raster.h"
 
 namespace gdi::emf {
 namespace {
@@ -110,6 +111,7 @@ bool Player::draw_record(const Record& r) {
     case kStrokeAndFillPath:
     case kFlattenPath:
     case kAbortPath: path_record(r); return true;
+    case kSelectClipPath: clip_path(r); return true;
     case kStretchDiBits: stretch_dibits(r); return true;
     case kSetDiBitsToDevice: dibits_to_device(r); return true;
     case kBitBlt: blit(r, false); return true;
@@ -360,6 +362,27 @@ void Player::path_record(const Record& r) {
     for (auto& f : path_) f.closed = true;
   }
   metafile::draw_figures(dc_, path_, fill, outline);
+  clear_path();
+}
+
+void Player::clip_path(const Record& r) {
+  if (in_path_ || !need(r, 12)) return skip(r, "no closed path");
+  int mode = r.i32(8);
+  if (mode < RGN_AND || mode > RGN_COPY) return skip(r, "clip mode");
+  auto dc = norv::gdi::dc_get(dc_);
+  if (!dc) return;
+  // The region is made only where the surface has pixels.
+  RECT surface = dc->surface().visible.bounds();
+  auto region = std::make_shared<norv::gdi::RegionObject>();
+  region->region = norv::gdi::polygon_region(metafile::joined_outline(path_), GetPolyFillMode(dc_), surface);
+  auto handle = norv::gdi::make_handle<HRGN>(region);
+  if (mode == RGN_COPY) {
+    if (caller_clip_) CombineRgn(handle, handle, caller_clip_, RGN_AND);
+    SelectClipRgn(dc_, handle);
+  } else {
+    ExtSelectClipRgn(dc_, handle, mode);
+  }
+  DeleteObject(handle);
   clear_path();
 }
 

@@ -65,6 +65,7 @@ class Player {
   void move_to(const Record& r);
   void line_to(const Record& r);
   void path_record(const Record& r);
+  void clip_path(const Record& r);
   void stretch_dibits(const Record& r);
   void dibits_to_device(const Record& r);
   void blit(const Record& r, bool stretch);

@@ -208,17 +208,20 @@ void draw_round_rect(HDC dc, RECT box, int corner_width, int corner_height) {
   Polygon(dc, pts.data(), static_cast<int>(pts.size()));
 }
 
+std::vector<POINT> joined_outline(std::span<const Figure> figures) {
+  std::vector<POINT> joined;
+  for (const Figure& f : figures) {
+    if (f.points.empty()) continue;
+    if (!joined.empty()) joined.push_back(joined.front());
+    joined.insert(joined.end(), f.points.begin(), f.points.end());
+    joined.push_back(f.points.front());
+  }
+  return joined;
+}
+
 void draw_figures(HDC dc, std::span<const Figure> figures, bool fill, bool outline) {
   if (fill) {
-    // One outline that returns to the first point after each figure, so the joining edges
-    // cancel out under either fill mode.
-    std::vector<POINT> joined;
-    for (const Figure& f : figures) {
-      if (f.points.empty()) continue;
-      if (!joined.empty()) joined.push_back(joined.front());
-      joined.insert(joined.end(), f.points.begin(), f.points.end());
-      joined.push_back(f.points.front());
-    }
+    std::vector<POINT> joined = joined_outline(figures);
     if (joined.size() >= 3) {
       HGDIOBJ pen = SelectObject(dc, GetStockObject(NULL_PEN));
       Polygon(dc, joined.data(), static_cast<int>(joined.size()));

@@ -134,6 +134,9 @@ struct Figure {
   std::vector<POINT> points;
   bool closed = true;
 };
+// The figures as one outline that returns to the first point after each figure, so that the
+// joining edges cancel out under either fill mode.
+std::vector<POINT> joined_outline(std::span<const Figure> figures);
 // Fills the figures as one shape (so that holes stay holes) with the DC's brush and fill mode,
 // then outlines each with the DC's pen.
 void draw_figures(HDC dc, std::span<const Figure> figures, bool fill, bool outline);

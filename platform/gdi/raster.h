@@ -54,6 +54,9 @@ class BrushPaint {
   std::vector<std::uint8_t> opaque_;
 };
 
+// The pixels a polygon fills (pixel centres, ALTERNATE or WINDING), within `bounds`.
+Region polygon_region(const std::vector<POINT>& points, int mode, const RECT& bounds);
+
 class Painter {
  public:
   explicit Painter(DeviceContext& dc);

@@ -221,6 +221,12 @@ const std::vector<DrawCase>& draw_cases() {
          e.stock(BLACK_BRUSH).rect(0, 0, 16, 16);
        },
        {{4, 4, kWhite}, {12, 12, kBlack}}},
+      {"clip path",
+       [](Emf& e) {
+         e.rec(59, {}).rec(27, {4, 4}).rec(54, {12, 4}).rec(54, {12, 12}).rec(54, {4, 12}).rec(61, {}).rec(60, {});
+         e.rec(67, {RGN_COPY}).stock(BLACK_BRUSH).rect(0, 0, 16, 16);
+       },
+       {{2, 2, kWhite}, {5, 5, kBlack}, {10, 10, kBlack}, {13, 13, kWhite}}},
       {"deleted slot can be filled again",
        [](Emf& e) { e.brush(1, kRed).rec(40, {1}).brush(1, kGreen).select(1).rect(0, 0, 8, 8); },
        {{4, 4, px(kGreen)}}},
