@@ -207,6 +207,27 @@ std::vector<POINT> to_device(const DeviceContext& dc, const POINT* pts, int coun
 
 }  // namespace
 
+namespace norv::gdi {
+
+Region polygon_region(const std::vector<POINT>& points, int mode, const RECT& bounds) {
+  if (points.size() < 3) return {};
+  LONG top = points[0].y, bottom = points[0].y;
+  for (const POINT& p : points) {
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+  }
+  std::vector<RECT> rects;
+  for (LONG y = std::max(top, bounds.top); y < std::min(bottom, bounds.bottom); ++y) {
+    for (auto [x0, x1] : polygon_spans(points, y, mode)) {
+      LONG l = std::max<LONG>(x0, bounds.left), r = std::min<LONG>(x1, bounds.right);
+      if (l < r) rects.push_back({l, y, r, y + 1});
+    }
+  }
+  return Region::from_rects(rects);
+}
+
+}  // namespace norv::gdi
+
 BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old) {
   auto ctx = dc_get(dc);
   if (!ctx) return FALSE;
