@@ -375,14 +375,7 @@ void Player::clip_path(const Record& r) {
   RECT surface = dc->surface().visible.bounds();
   auto region = std::make_shared<norv::gdi::RegionObject>();
   region->region = norv::gdi::polygon_region(metafile::joined_outline(path_), GetPolyFillMode(dc_), surface);
-  auto handle = norv::gdi::make_handle<HRGN>(region);
-  if (mode == RGN_COPY) {
-    if (caller_clip_) CombineRgn(handle, handle, caller_clip_, RGN_AND);
-    SelectClipRgn(dc_, handle);
-  } else {
-    ExtSelectClipRgn(dc_, handle, mode);
-  }
-  DeleteObject(handle);
+  combine_clip(norv::gdi::make_handle<HRGN>(region), mode);
   clear_path();
 }
 

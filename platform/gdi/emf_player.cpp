@@ -339,6 +339,11 @@ void Player::select_clip_region(const Record& r) {
     CombineRgn(region, region, part, RGN_OR);
     DeleteObject(part);
   }
+  combine_clip(region, mode);
+}
+
+void Player::combine_clip(HRGN region, int mode) {
+  // A copied region still stays within the caller's own clip.
   if (mode == RGN_COPY) {
     if (caller_clip_) CombineRgn(region, region, caller_clip_, RGN_AND);
     SelectClipRgn(dc_, region);

@@ -54,6 +54,8 @@ class Player {
   HGDIOBJ create_font(const Record& r);
   void clip_rect(const Record& r, bool exclude);
   void select_clip_region(const Record& r);
+  // Combines a region (which it deletes) with the clip as a clip record's mode says.
+  void combine_clip(HRGN region, int mode);
 
   // Drawing records (emf_draw.cpp).
   bool draw_record(const Record& r);
