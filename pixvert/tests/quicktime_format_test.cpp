@@ -13,6 +13,7 @@
 
 #include "norv/qt_movie.h"
 #include "norv/test_support.h"
+#include "pixvert/manager.h"
 #include "pixvert/formats/quicktime/quicktime_format.h"
 #include "support/picture_pixels.h"
 #include "support/raster_compare.h"
@@ -349,11 +350,22 @@ TEST_F(QuickTimeFormatTest, CapabilityTableAndCodecChoices) {
     EXPECT_NE(std::find(types.begin(), types.end(), wanted), types.end()) << std::hex << wanted;
 }
 
-// Without a movie toolbox the translator offers nothing. The toolbox is made ready once per
-// process and given up when the last translator that listed the codecs goes.
+// Without a movie toolbox the translator offers nothing, and the format manager finds no
+// translator for a movie. The toolbox is made ready once per process and given up when the last
+// translator that listed the codecs goes.
 TEST(QuickTimeToolbox, AbsentToolboxRefusesEverything) {
   ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
   ASSERT_EQ(test::register_library("pixvert2.so"), S_OK);
+  const std::string movie = (norv::test::fresh_dir("toolbox") / "clip.mov").string();
+  ASSERT_EQ(norv::test::run_tool(with(test_source(5, 2), {"-c:v", "qtrle", movie})), 0);
+  ComPtr<IPixvertManager4> manager;
+  ASSERT_EQ(CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertManager4, manager.put_void()),
+            S_OK);
+  const auto found = [&] {
+    ComPtr<IPixvertFormat4> format;
+    const HRESULT hr = manager->FindFormatForFile(movie.c_str(), 0, nullptr, format.put(), 1);
+    return hr == S_OK && *format->GetClassId() == CLSID_QuickTimeFormat;
+  };
   const auto lister = [] {
     ComPtr<IPixvertFormat4> format;
     EXPECT_EQ(CoCreateInstance(CLSID_QuickTimeFormat, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertFormat4, format.put_void()), S_OK);
@@ -370,13 +382,16 @@ TEST(QuickTimeToolbox, AbsentToolboxRefusesEverything) {
     LONG count = 0;
     EXPECT_EQ(format->GetFrameCount("any.mov", &count), E_FAIL);
     ComPtr<IPixvertImage> image;
-    EXPECT_EQ(format->Load4("any.mov", PF_RGB24, image.put(), nullptr), E_FAIL);
+    EXPECT_EQ(format->Load4(movie.c_str(), PF_RGB24, image.put(), nullptr), E_FAIL);
+    EXPECT_FALSE(found());
   }
   unsetenv("NORV_MOVIE_TOOLBOX");
   {
     ComPtr<IPixvertFormat4> format = lister();
     EXPECT_EQ(format->CanLoad(), S_OK);
+    EXPECT_TRUE(found());
   }
+  manager.reset();
   CoUninitialize();
 }
 
