@@ -50,7 +50,7 @@ class TestControl final : public ctlkit::NorvControl {
 };
 
 // The host's event sink: records every event; each answer can be set.
-class RecordingSink final : public INorvNotify {
+class RecordingSink : public INorvNotify {
  public:
   HRESULT QueryInterface(REFIID iid, void** ppv) override;
   ULONG AddRef() override { return ++references; }

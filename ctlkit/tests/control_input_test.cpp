@@ -201,7 +201,7 @@ TEST(ControlInput, WindowProcedureLeavesErasingAndItsOwnPaletteChangesAlone) {
 class PictureFileData final : public IDataObject, public INorvPictureFile {
  public:
   HRESULT QueryInterface(REFIID iid, void** ppv) override {
-    if (iid == IID_INorvPictureFile) {
+    if (iid == IID_INorvPictureFile && offers_picture) {
       *ppv = static_cast<INorvPictureFile*>(this);
     } else if (iid == IID_IUnknown || iid == IID_IDataObject) {
       *ppv = static_cast<IDataObject*>(this);
@@ -235,6 +235,7 @@ class PictureFileData final : public IDataObject, public INorvPictureFile {
     return S_OK;
   }
   std::string name;
+  bool offers_picture = true;
   ULONG references = 0;
 };
 
@@ -287,6 +288,40 @@ TEST(ControlInput, OleDropsReachTheHostAsDroppedFiles) {
   scene.control->Drop(&picture, 0, POINTL{0, 0}, &effect);
   ASSERT_EQ(scene.sink.dropped.size(), 1u);
   EXPECT_EQ(scene.sink.dropped[0].size(), 259u);
+
+  // A host that is a drop target itself takes the drop as it comes.
+  struct TargetSink final : public RecordingSink, public IDropTarget {
+    HRESULT QueryInterface(REFIID iid, void** ppv) override {
+      if (iid != IID_IDropTarget) return RecordingSink::QueryInterface(iid, ppv);
+      *ppv = static_cast<IDropTarget*>(this);
+      RecordingSink::AddRef();
+      return S_OK;
+    }
+    ULONG AddRef() override { return RecordingSink::AddRef(); }
+    ULONG Release() override { return RecordingSink::Release(); }
+    HRESULT DragEnter(IDataObject*, DWORD, POINTL, DWORD*) override { return S_OK; }
+    HRESULT DragOver(DWORD, POINTL, DWORD*) override { return S_OK; }
+    HRESULT DragLeave() override { return S_OK; }
+    HRESULT Drop(IDataObject* data, DWORD, POINTL point, DWORD* drop_effect) override {
+      dropped_with_data = data != nullptr;
+      dropped_at = point;
+      *drop_effect = DROPEFFECT_LINK;
+      return S_FALSE;
+    }
+    POINTL dropped_at{};
+  } host;
+  PictureFileData data;
+  data.offers_picture = false;
+  scene.control->SetNotify(static_cast<RecordingSink*>(&host));
+  effect = DROPEFFECT_COPY;
+  EXPECT_EQ(scene.control->Drop(&data, 0, POINTL{7, 9}, &effect), S_FALSE);
+  EXPECT_EQ(effect, DROPEFFECT_LINK);
+  EXPECT_EQ(host.dropped_at.x, 7);
+  EXPECT_EQ(host.dropped_at.y, 9);
+  EXPECT_TRUE(host.dropped_with_data);
+  EXPECT_TRUE(host.events.empty());  // not as dropped files
+  scene.control->SetNotify(&scene.sink);
+  EXPECT_EQ(host.references, 0u);
 
   // Refusing drops answers not implemented without looking at the data or the host.
   scene.control->SetAttribute(82, TRUE);
