@@ -29,7 +29,7 @@ enum Type : std::uint32_t {
   kArc = 45, kChord = 46, kPie = 47, kSelectPalette = 48, kCreatePalette = 49,
   kRealizePalette = 52, kLineTo = 54, kArcTo = 55, kSetArcDirection = 57, kSetMiterLimit = 58,
   kBeginPath = 59, kEndPath = 60, kCloseFigure = 61, kFillPath = 62, kStrokeAndFillPath = 63,
-  kStrokePath = 64, kFlattenPath = 65, kSelectClipPath = 67, kAbortPath = 68, kComment = 70,
+  kStrokePath = 64, kFlattenPath = 65, kSelectClipPath = 67, kAbortPath = 68, kComment = 70, kFillRgn = 71, kInvertRgn = 73, kPaintRgn = 74,
   kExtSelectClipRgn = 75, kBitBlt = 76, kStretchBlt = 77, kSetDiBitsToDevice = 80,
   kStretchDiBits = 81, kCreateFont = 82, kExtTextOutA = 83, kExtTextOutW = 84,
   kPolyBezier16 = 85, kPolygon16 = 86, kPolyline16 = 87, kPolyBezierTo16 = 88,

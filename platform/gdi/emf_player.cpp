@@ -134,6 +134,9 @@ bool Player::state_record(const Record& r) {
         OffsetClipRgn(dc_, p.x - o.x, p.y - o.y);
       }
       break;
+    case kFillRgn:
+    case kPaintRgn:
+    case kInvertRgn: region_record(r); break;
     case kSelectPalette:
     case kRealizePalette:
     case kSetMiterLimit:
@@ -324,22 +327,57 @@ void Player::select_clip_region(const Record& r) {
     SelectClipRgn(dc_, caller_clip_);
     return;
   }
-  if (data.size() < sizeof(RGNDATAHEADER)) return skip(r, "region too short");
+  // Clip regions are in the reference device's pixels.
+  HRGN region = region_of(r, data, false);
+  if (region) combine_clip(region, mode);
+}
+
+HRGN Player::region_of(const Record& r, std::span<const std::uint8_t> data, bool logical) {
+  if (data.size() < sizeof(RGNDATAHEADER)) {
+    skip(r, "region too short");
+    return nullptr;
+  }
   RGNDATAHEADER h;
   std::memcpy(&h, data.data(), sizeof h);
-  if (h.dwSize < sizeof h || h.dwSize > data.size() || h.nCount > (data.size() - h.dwSize) / sizeof(RECT))
-    return skip(r, "region counts past the record");
-  // Region rectangles are in the reference device's pixels.
+  if (h.dwSize < sizeof h || h.dwSize > data.size() || h.nCount > (data.size() - h.dwSize) / sizeof(RECT)) {
+    skip(r, "region counts past the record");
+    return nullptr;
+  }
   HRGN region = CreateRectRgn(0, 0, 0, 0);
   for (std::uint32_t k = 0; k < h.nCount; ++k) {
     RECT rect;
     std::memcpy(&rect, data.data() + h.dwSize + k * sizeof(RECT), sizeof rect);
-    POINT a = map_.from_reference(rect.left, rect.top), b = map_.from_reference(rect.right, rect.bottom);
+    POINT a = logical ? map_.device(rect.left, rect.top) : map_.from_reference(rect.left, rect.top);
+    POINT b = logical ? map_.device(rect.right, rect.bottom) : map_.from_reference(rect.right, rect.bottom);
     HRGN part = CreateRectRgn(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
     CombineRgn(region, region, part, RGN_OR);
     DeleteObject(part);
   }
-  combine_clip(region, mode);
+  return region;
+}
+
+void Player::region_record(const Record& r) {
+  // Filling names its brush; painting and inverting use the DC's. Their rectangles are in
+  // logical units.
+  const bool fill = r.type() == kFillRgn;
+  if (!need(r, fill ? 32 : 28)) return;
+  HRGN region = region_of(r, r.slice(fill ? 32 : 28, r.u32(24)), true);
+  if (!region) return;
+  if (fill) {
+    DWORD index = r.u32(28);
+    HGDIOBJ brush = index & kStockFlag ? GetStockObject(static_cast<int>(std::min<DWORD>(index & ~kStockFlag, 0xFFFF)))
+                                       : objects_.get(index);
+    if (brush && GetObjectType(brush) == OBJ_BRUSH) {
+      FillRgn(dc_, region, static_cast<HBRUSH>(brush));
+    } else {
+      skip(r, "no such brush");
+    }
+  } else if (r.type() == kPaintRgn) {
+    PaintRgn(dc_, region);
+  } else {
+    InvertRgn(dc_, region);
+  }
+  DeleteObject(region);
 }
 
 void Player::combine_clip(HRGN region, int mode) {

@@ -54,6 +54,10 @@ class Player {
   HGDIOBJ create_font(const Record& r);
   void clip_rect(const Record& r, bool exclude);
   void select_clip_region(const Record& r);
+  // A region stored in a record, in logical units or the reference device's pixels; null
+  // (and the record skipped) when its counts do not fit.
+  HRGN region_of(const Record& r, std::span<const std::uint8_t> data, bool logical);
+  void region_record(const Record& r);
   // Combines a region (which it deletes) with the clip as a clip record's mode says.
   void combine_clip(HRGN region, int mode);
 

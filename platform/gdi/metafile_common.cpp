@@ -128,6 +128,11 @@ bool ObjectTable::select(HDC dc, std::size_t index) const {
   return true;
 }
 
+HGDIOBJ ObjectTable::get(std::size_t index) const {
+  if (index >= slots_.size() || slots_[index] == kPlaceholder) return nullptr;
+  return slots_[index];
+}
+
 bool ObjectTable::remove(std::size_t index) {
   if (index >= slots_.size() || !slots_[index]) return false;
   // Selected objects stay alive in the DC until they are replaced.

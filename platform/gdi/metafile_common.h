@@ -99,6 +99,8 @@ class ObjectTable {
   // not made selects nothing and answers true.
   bool select(HDC dc, std::size_t index) const;
   bool remove(std::size_t index);
+  // The object of a slot; null for an empty slot or one whose object was not made.
+  HGDIOBJ get(std::size_t index) const;
 
  private:
   std::vector<HGDIOBJ> slots_;

@@ -227,6 +227,19 @@ const std::vector<DrawCase>& draw_cases() {
          e.rec(67, {RGN_COPY}).stock(BLACK_BRUSH).rect(0, 0, 16, 16);
        },
        {{2, 2, kWhite}, {5, 5, kBlack}, {10, 10, kBlack}, {13, 13, kWhite}}},
+      {"region filled with a brush of the table, then painted with the DC's",
+       [](Emf& e) {
+         auto region = [](RECT r) {
+           RGNDATAHEADER h{sizeof(RGNDATAHEADER), RDH_RECTANGLES, 1, 16, r};
+           std::string data(reinterpret_cast<const char*>(&h), sizeof h);
+           data.append(reinterpret_cast<const char*>(&r), sizeof r);
+           return data;
+         };
+         std::string left = region({0, 0, 8, 16}), right = region({8, 0, 16, 8});
+         e.brush(1, kGreen).rec(71, {0, 0, 0, 0, static_cast<std::uint32_t>(left.size()), 1}, left);
+         e.stock(BLACK_BRUSH).rec(74, {0, 0, 0, 0, static_cast<std::uint32_t>(right.size())}, right);
+       },
+       {{3, 12, px(kGreen)}, {12, 3, kBlack}, {12, 12, kWhite}}},
       {"deleted slot can be filled again",
        [](Emf& e) { e.brush(1, kRed).rec(40, {1}).brush(1, kGreen).select(1).rect(0, 0, 8, 8); },
        {{4, 4, px(kGreen)}}},
