@@ -22,8 +22,9 @@ namespace {
 struct BuiltinTable {
   std::mutex lock;
   std::vector<std::pair<CLSID, std::string>> classes;
-  std::array<BuiltinModule, 11> modules{{{"DDRAW"}, {"DSOUND"}, {"DINPUT"}, {"MAPI32"}, {"TAPI32"}, {"VERSION"},
-                                         {"MSVCRT"}, {"KERNEL32"}, {"USER32"}, {"GDI32"}, {"SHELL32"}}};
+  std::array<BuiltinModule, 12> modules{{{"DDRAW"}, {"DSOUND"}, {"DINPUT"}, {"MAPI32"}, {"TAPI32"}, {"VERSION"},
+                                         {"MSVCRT"}, {"KERNEL32"}, {"USER32"}, {"GDI32"}, {"SHELL32"},
+                                         {"VIDEOSYS"}}};
 };
 
 BuiltinTable& table() {

@@ -1,5 +1,5 @@
 // The built-in system modules: DDRAW, DSOUND, DINPUT, MAPI32, TAPI32, VERSION, MSVCRT, KERNEL32,
-// USER32, GDI32 and SHELL32 are not files but tables of exports inside the layer. LoadLibraryA("ddraw.dll") (any case, with
+// USER32, GDI32, SHELL32 and VIDEOSYS (the video product's device services) are not files but tables of exports inside the layer. LoadLibraryA("ddraw.dll") (any case, with
 // or without a folder) gives the module, GetProcAddress looks in its table.
 //
 // Each area adds its exports from a static initialiser:
@@ -23,7 +23,7 @@ struct Export {
   FARPROC proc;
 };
 
-// Adds exports to a built-in module (the module must be one of the eleven).
+// Adds exports to a built-in module (the module must be one of the twelve).
 void add_exports(std::string_view module, std::initializer_list<Export> exports);
 
 // A static registrar: adds the exports when constructed.
