@@ -3,6 +3,7 @@
 #include "pixvert/core/format_base/translator_table.h"
 #include "pixvert/formats/avi/avi_format.h"
 #include "pixvert/formats/bmp/bmp_format.h"
+#include "pixvert/formats/clip/clip_format.h"
 #include "pixvert/formats/eim/eim_format.h"
 #include "pixvert/formats/framestore/framestore_format.h"
 #include "pixvert/formats/iff/iff_format.h"
@@ -44,6 +45,7 @@ std::span<const TranslatorRow> translator_table() {
       metafile_translator_row(),
       quicktime_translator_row(),
       avi_translator_row(),
+      clip_translator_row(),
   };
   return rows;
 }

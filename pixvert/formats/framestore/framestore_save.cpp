@@ -14,17 +14,10 @@
 #include "pixvert/pixel_format.h"
 #include "win/com.h"
 #include "win/file.h"
+#include "win/video_system.h"
 
 namespace pixvert {
 namespace {
-
-// The video product's picture-icon maker, which lives outside this library. A save offers it
-// the picture; when it is not installed the save goes on without it.
-struct IPiconMaker : IUnknown {
-  virtual HRESULT MakePicon(const char* name, IPixvertImage* image, LONG flags) = 0;
-};
-constexpr CLSID CLSID_PiconMaker = later_class_id(0x2A);
-constexpr IID IID_IPiconMaker = interface_id(0xC7);
 
 constexpr DWORD kCreateMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
@@ -118,6 +111,7 @@ HRESULT FrameStoreFormat::save(IPixvertImage2* image, IFotrixProgress* progress)
   };
 
   {
+    // The video product's picture-icon maker is offered the picture; without it the save goes on.
     ComPtr<IPiconMaker> picon;
     if (SUCCEEDED(CoCreateInstance(CLSID_PiconMaker, nullptr, CLSCTX_INPROC_SERVER, IID_IPiconMaker,
                                    picon.put_void())) &&
