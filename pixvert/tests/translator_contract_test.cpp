@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pixvert/core/format_base/translator_table.h"
+#include "norv/settings.h"
 #include "norv/test_support.h"
 #include "pixvert/format.h"
 #include "support/picture_pixels.h"
@@ -45,6 +46,8 @@ struct Expectations {
   // A save writes a frame into the movie already there (appended or in place) instead of
   // replacing the file, and reports no progress.
   bool framesIntoMovie = false;
+  // The probe answers the failure of the call that found the file not to be its own.
+  bool probeRefusesWithAFailure = false;
 };
 constexpr Expectations kExpectations[] = {
     {"BMP", E_ABORT, false},
@@ -67,6 +70,7 @@ constexpr Expectations kExpectations[] = {
     // Movies of frames saved one by one, written when the translator goes; its probe fails.
     {"MOV", S_OK, true, 0, E_FAIL, 0, 0, false},
     {"AVI", E_INVALIDARG, false, 0, S_FALSE, 0, 0, false, true},
+    {"LCP", E_ABORT, true, 0, S_FALSE, 720, 486, true, false, true},  // frames of clips on the simulated video device
 };
 
 constexpr double kLossyMean = 6.0;
@@ -162,6 +166,8 @@ class TranslatorContract : public testing::TestWithParam<TranslatorRow> {
     expected_ = expectations_for(GetParam());
     ASSERT_NE(expected_, nullptr) << GetParam().name << " has no row in the contract's expectations";
     folder_ = norv::test::fresh_dir(std::string("contract_") + GetParam().name).string();
+    // The clip translator's files name clips on a video device: the layer's simulated one.
+    std::filesystem::create_directories(norv::settings::root() / "VideoDevices" / "Deck");
   }
   void TearDown() override { CoUninitialize(); }
 
@@ -173,6 +179,12 @@ class TranslatorContract : public testing::TestWithParam<TranslatorRow> {
     return format;
   }
   std::string path(const std::string& stem) const { return folder_ + "/" + stem + "." + extension_of(GetParam()); }
+  void expect_probe(const std::string& file, bool own) const {
+    const HRESULT hr = translator()->Open(file.c_str());
+    if (own) EXPECT_EQ(hr, S_OK);
+    else if (expected_->probeRefusesWithAFailure) EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+    else EXPECT_EQ(hr, expected_->probeRefusal);
+  }
 
   const Expectations* expected_ = nullptr;
   std::string folder_;
@@ -191,10 +203,10 @@ TEST_P(TranslatorContract, ProbeTakesItsOwnFilesAndRefusesTheOthers) {
                 S_OK);
       ASSERT_EQ(writer->Save4(file.c_str(), picture.get(), 0), S_OK);
     }
-    EXPECT_EQ(translator()->Open(file.c_str()), other.clsid == GetParam().clsid ? S_OK : expected_->probeRefusal);
+    expect_probe(file, other.clsid == GetParam().clsid);
   }
   t::write_file(folder_, "words.txt", "plain words, not a picture");
-  EXPECT_EQ(translator()->Open((folder_ + "/words.txt").c_str()), expected_->probeRefusal);
+  expect_probe(folder_ + "/words.txt", false);
 }
 
 TEST_P(TranslatorContract, SavesAtEveryOfferedDepthLoadBack) {

@@ -12,6 +12,9 @@
 namespace pixvert {
 namespace {
 
+// Readers share a clip file with each other (several loads of one clip at once) but not with a
+// writer; the elements inside are each opened once per opening of the file.
+constexpr DWORD kFileReadMode = STGM_READ | STGM_SHARE_DENY_WRITE;
 constexpr DWORD kReadMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kCreateMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr const char16_t* kUiStorage = u"NorvUI";
@@ -22,7 +25,7 @@ constexpr std::size_t kDisplayNameSize = 260;
 HRESULT open_for_reading(const char* file, ComPtr<IStorage>* root, ComPtr<IStorage>* ui) {
   const std::optional<std::u16string> wide = to_wide(file);
   if (!wide) return STG_E_INVALIDNAME;
-  HRESULT hr = StgOpenStorage(wide->c_str(), nullptr, kReadMode, nullptr, 0, root->put());
+  HRESULT hr = StgOpenStorage(wide->c_str(), nullptr, kFileReadMode, nullptr, 0, root->put());
   if (FAILED(hr)) return hr;
   if (!*root) return E_FAIL;
   hr = (*root)->OpenStorage(kUiStorage, nullptr, kReadMode, nullptr, 0, ui->put());
@@ -160,7 +163,7 @@ HRESULT ClipStorage::WriteProperties(const char* file, const char* displayName) 
     if (FAILED(hr)) return hr;
     if (!root) return E_FAIL;
     ComPtr<IStorage> old;
-    if (SUCCEEDED(StgOpenStorage(wideTarget->c_str(), nullptr, kReadMode, nullptr, 0, old.put())) && old) {
+    if (SUCCEEDED(StgOpenStorage(wideTarget->c_str(), nullptr, kFileReadMode, nullptr, 0, old.put())) && old) {
       hr = copy_elements(old.get(), root.get(), false);
       if (FAILED(hr)) return hr;
     }

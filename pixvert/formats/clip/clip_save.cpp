@@ -85,7 +85,7 @@ HRESULT ClipFormat::save(const char* name, IPixvertImage2* image, IFotrixProgres
   }
   ComPtr<IPixvertImage> converted;
   SNorvBitMap* bitmap = nullptr;
-  hr = picture_in_format(picture, layout, progress, &converted, &bitmap);
+  hr = picture_in_format(picture, layout, nullptr, &converted, &bitmap);
   if (FAILED(hr)) return hr;
   if (converted.get() != picture && FAILED(hr = step())) return hr;
 
@@ -98,7 +98,9 @@ HRESULT ClipFormat::save(const char* name, IPixvertImage2* image, IFotrixProgres
 
   if (currentFrame_ + 1 > frameCount_) frameCount_ = static_cast<LONG>(currentFrame_) + 1;
   if (frameCount_ < 1) frameCount_ = 1;
-  return step();
+  // The frame and the file are written: a sink that asks to stop now stops nothing.
+  step();
+  return S_OK;
 }
 
 }  // namespace pixvert
