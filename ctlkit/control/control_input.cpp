@@ -66,7 +66,10 @@ LRESULT NorvControl::OnRButtonUp(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
 
 LRESULT NorvControl::OnMouseMove(HWND hwnd, UINT, WPARAM wparam, LPARAM lparam) {
   const long period = ExcitementPeriod();
-  if (HitTest(POINT{}) && period >= 1 && !(state_ & kStateExcited)) {
+  // Control classes test their own parts of the face against the message's point.
+  POINT point;
+  SplitPointParam(&point, lparam);
+  if (HitTest(point) && period >= 1 && !(state_ & kStateExcited)) {
     INorvPanel* focus_panel = nullptr;
     if (attributes_.panel != nullptr &&
         SUCCEEDED(attributes_.panel->QueryInterface(IID_INorvPanel2, reinterpret_cast<void**>(&focus_panel))) && focus_panel) {
@@ -85,7 +88,10 @@ LRESULT NorvControl::OnMouseMove(HWND hwnd, UINT, WPARAM wparam, LPARAM lparam) 
 void NorvControl::OnExcitementTick() {
   HWND hwnd = window();
   if (!(state_ & kStateExcited) || hwnd == nullptr) return;
-  if (HitTest(POINT{})) return;
+  POINT cursor;
+  GetCursorPos(&cursor);
+  ScreenToClient(hwnd, &cursor);
+  if (HitTest(cursor)) return;
   KillTimer(hwnd, kExcitementTimer);
   SetState(0, kStateExcited);
   Invalidate(nullptr, FALSE);

@@ -89,6 +89,11 @@ HRESULT TestControl::OnLinkedChange(NorvLinkRecord* record, long cookie) {
   return S_OK;
 }
 
+BOOL TestControl::HitTest(POINT point) {
+  if (IsRectEmpty(&hit_area)) return NorvControl::HitTest(point);
+  return PtInRect(&hit_area, point);
+}
+
 LRESULT TestControl::OnKeyUp(HWND, UINT message, WPARAM, LPARAM) {
   own_keys.push_back(message);
   return 0;

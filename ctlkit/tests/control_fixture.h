@@ -32,6 +32,8 @@ class TestControl final : public ctlkit::NorvControl {
   // The face size the layout places the content in: `minimum` when set, else the content's.
   HRESULT GetMinimumSize(SIZE* out) override;
   HRESULT OnLinkedChange(NorvLinkRecord* record, long cookie) override;
+  // Like a class with a part of its own (a slider's knob): only `hit_area`, when set, counts.
+  BOOL HitTest(POINT point) override;
   LRESULT OnKeyUp(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
   LRESULT OnChar(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
 
@@ -41,6 +43,7 @@ class TestControl final : public ctlkit::NorvControl {
 
   SIZE preferred{40, 30};
   SIZE minimum{-1, -1};
+  RECT hit_area{};
   std::vector<long> linked_cookies;
   std::vector<UINT> own_keys;
   int renders = 0;

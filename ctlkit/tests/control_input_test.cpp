@@ -151,6 +151,32 @@ TEST(ControlInput, HoverExcitesUntilTheCursorLeavesAndThePanelKeepsOneFocusContr
   }
 }
 
+TEST(ControlInput, HoverAsksTheClassHitTestAtTheMouseAndCursorPoints) {
+  Scene scene;
+  // Only the left half of the face (client x 0..19, screen x 120..139) is the class's part.
+  scene.control->hit_area = RECT{0, 0, 20, 30};
+  struct Step {
+    const char* name;
+    int x, y;
+    bool wait_a_tick;
+    bool excited;
+  };
+  const Step steps[] = {
+      {"over the window, off the part", kCentreX + 10, kCentreY, false, false},
+      {"over the part", kCentreX - 10, kCentreY, false, true},
+      {"off the part again: the tick ends it", kCentreX + 10, kCentreY, true, false},
+  };
+  for (const Step& s : steps) {
+    desktop::mouse_move(s.x, s.y);
+    desktop::run_until_idle();
+    if (s.wait_a_tick) {
+      Sleep(2 * ctlkit::ExcitementPeriod());
+      desktop::run_until_idle();
+    }
+    EXPECT_EQ((scene.control->GetState() & ctlkit::kStateExcited) != 0, s.excited) << s.name;
+  }
+}
+
 TEST(ControlInput, KeyUpAndCharactersGoToTheParentUntilTheControlIsKeyboardActive) {
   Scene scene;
   HWND hwnd = scene.control->window();

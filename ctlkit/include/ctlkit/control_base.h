@@ -69,7 +69,9 @@ class NorvControl : public ComUtilsObject,
   virtual long RecalcLayout();
   virtual HRESULT GetPreferredSize(SIZE* out) = 0;
   virtual HRESULT ResizeWindow(const SIZE* size);
-  // Whether the mouse cursor is over the control's shape; the point is not used.
+  // Whether the mouse cursor is over the control: `point` is the mouse position in client
+  // coordinates, for control classes that test parts of their face; the base tests the cursor
+  // against the window's shape and does not use it.
   virtual BOOL HitTest(POINT point);
   virtual HRESULT GetMinimumSize(SIZE* out);
   virtual HRESULT OnLinkedChange(NorvLinkRecord* record, long cookie) = 0;
