@@ -3,16 +3,14 @@
 // and the pictures a control accepts; and the blending of pictures with alpha into a face.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "control_fixture.h"
-#include "norv/test_support.h"
+#include "picture_library.h"
 #include "pixvert/ids.h"
 #include "pixvert/image.h"
 #include "pixvert/pixel_format.h"
 #include "win/com.h"
-#include "win/module.h"
 
 namespace {
 
@@ -30,21 +28,12 @@ class ControlLayout : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    const std::string path = (norv::test::bin_dir() / "pixvert2.so").string();
-    HMODULE module = LoadLibraryA(path.c_str());
-    ASSERT_NE(module, nullptr);
-    using Register = HRESULT (*)();
-    auto register_server = reinterpret_cast<Register>(GetProcAddress(module, "DllRegisterServer"));
-    ASSERT_NE(register_server, nullptr);
-    ASSERT_EQ(register_server(), S_OK);
-    // Kept loaded until the pictures are gone.
-    module_ = module;
+    ASSERT_NO_FATAL_FAILURE(ctlkit::test::RegisterPictureLibrary());
   }
   void TearDown() override {
     for (IUnknown* p : pictures_) p->Release();
     pictures_.clear();
     CoUninitialize();
-    FreeLibrary(module_);
   }
   IUnknown* Picture(long width, long height, DWORD format) {
     IPixvertImage* picture = nullptr;
@@ -56,7 +45,6 @@ class ControlLayout : public testing::Test {
     pictures_.push_back(picture);
     return picture;
   }
-  HMODULE module_ = nullptr;
   std::vector<IUnknown*> pictures_;
 };
 
