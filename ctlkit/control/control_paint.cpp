@@ -114,10 +114,11 @@ void NorvControl::CaptureBackground(HWND hwnd, const RECT& update) {
     ReleaseDC(hwnd, dc);
   }
 
-  // The copy can be kept only while nothing but controls may change what it shows.
+  // The copy can be kept only while nothing but controls may change what it shows, and only
+  // when the parent repainted all of it: outside a part's update the screen still showed the face.
   RECT mine;
   GetWindowRect(hwnd, &mine);
-  bool valid = parent != nullptr && IsWindowVisible(parent);
+  bool valid = EqualRect(&update, &whole) && parent != nullptr && IsWindowVisible(parent);
   RECT parent_client = ClientRectOf(parent);
   MapWindowPoints(parent, nullptr, reinterpret_cast<POINT*>(&parent_client), 2);
   RECT inside;

@@ -160,6 +160,27 @@ TEST(ControlPaint, RedrawOffCollectsInvalidationsAndTurningItOnPaintsOnce) {
   control->DestroyWindow();
 }
 
+TEST(ControlPaint, RepaintsOfPartsAndOfTheWholeShowTheFaceOnce) {
+  Backdrop alone(0, 0, 120, 90);
+  ControlPtr control(TestControl::Make());
+  control->CreateWindow(alone.hwnd, 20, 20);
+  desktop::run_until_idle();
+  // A part's repaint reads the screen while the rest of the window still shows the face; the
+  // whole repaints after it must not lay the face over that face again.
+  const RECT part{0, 0, 20, 15};
+  struct Step {
+    const char* name;
+    const RECT* area;
+  };
+  const Step steps[] = {{"whole", nullptr}, {"a part", &part}, {"whole after a part", nullptr}, {"whole again", nullptr}};
+  for (const Step& s : steps) {
+    control->Invalidate(s.area, TRUE);
+    desktop::run_until_idle();
+    EXPECT_EQ(Differences(PictureOf(control->window()), Expected(*control, 20, 20)), 0) << s.name;
+  }
+  control->DestroyWindow();
+}
+
 TEST(ControlPaint, MovingInvalidatesBothPlacesAndStayingPutNothing) {
   Backdrop alone(0, 0, 160, 90);
   ControlPtr control(TestControl::Make());
