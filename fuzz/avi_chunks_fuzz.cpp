@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> frame(64, 0xA5);
   for (std::uint32_t n = 0; n < 4; ++n) {
     if (const auto at = pixvert::indexed_frame(file, *places, video, n, static_cast<std::uint32_t>(frame.size()))) {
+      // A frame is only ever written inside the frame list.
+      if (*at < *places->moviId + 12 || *at + frame.size() > places->moviEnd) __builtin_trap();
       file.write(*at, frame);
     }
   }

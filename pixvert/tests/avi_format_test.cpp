@@ -162,6 +162,10 @@ TEST_P(AviLoadTest, FramesLoadAsFfmpegDecodesThem) {
   }
   format_->SetFrame(5);
   load(file, produced, E_FAIL);
+  // The frame that is not there is not described either; the movie answers again for frame 0.
+  EXPECT_EQ(format_->GetInfo(file.c_str(), &header, &produced), E_FAIL);
+  format_->SetFrame(0);
+  EXPECT_EQ(format_->GetInfo(file.c_str(), &header, &produced), S_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,6 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AviFormatTest, ThreeFramesSavedThenOneOverwrittenAndOneBeyondTheEndRefused) {
   const std::string file = path("saved.avi");
+  // A new movie starts at frame 0; the refused save leaves no file in the way of the next one.
+  EXPECT_EQ(save_frame(format_.get(), file, 1, 0), E_INVALIDARG);
+  EXPECT_FALSE(std::filesystem::exists(file));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(save_frame(format_.get(), file, i, i), S_OK) << i;
   EXPECT_EQ(probe(file, "v:0", "codec_name,r_frame_rate,nb_frames"), "rawvideo,30/1,3");
   auto frames = ffmpeg_frames(file);
@@ -181,7 +188,15 @@ TEST_F(AviFormatTest, ThreeFramesSavedThenOneOverwrittenAndOneBeyondTheEndRefuse
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(t::rgba_agree(frames[i], rgba(picture(i)), kWidth, 0)) << i;
 
   const auto size = std::filesystem::file_size(file);
-  EXPECT_EQ(save_frame(format_.get(), file, 1, 7), S_OK);
+  {
+    // A translator that knows nothing of the movie yet: the frame it overwrites counts.
+    ComPtr<IPixvertFormat4> fresh = make_format();
+    EXPECT_EQ(save_frame(fresh.get(), file, 1, 7), S_OK);
+    fresh->SetFrame(2);
+    LONG current = 0;
+    EXPECT_EQ(fresh->GetFrame(&current), S_OK);
+    EXPECT_EQ(current, 2);
+  }
   EXPECT_EQ(std::filesystem::file_size(file), size);  // in place
   // Frame 5 can be chosen once a longer movie's count is known.
   LONG count = 0;
@@ -293,6 +308,35 @@ TEST_F(AviFormatTest, CopiedMovieHoldsTheSameFramesAndSound) {
     EXPECT_EQ(movie_interface()->CopyMovie(to.c_str(), from.c_str()), E_INVALIDARG);
   }
   EXPECT_EQ(movie_interface()->CopyMovie(target.c_str(), path("missing.avi").c_str()), E_INVALIDARG);
+
+  // A compressed movie whose second frame is larger than its first is not copied.
+  const std::string mixed = path("mixed.avi");
+  {
+    PAVIFILE file = nullptr;
+    ASSERT_EQ(AVIFileOpenA(&file, mixed.c_str(), OF_CREATE | OF_WRITE, nullptr), AVIERR_OK);
+    AVISTREAMINFOA info{};
+    info.fccType = streamtypeVIDEO;
+    info.fccHandler = mmioFOURCC('M', 'J', 'P', 'G');
+    info.dwScale = 1;
+    info.dwRate = 25;
+    PAVISTREAM stream = nullptr;
+    ASSERT_EQ(AVIFileCreateStreamA(file, &stream, &info), AVIERR_OK);
+    BITMAPINFOHEADER format{sizeof format, kWidth, kHeight, 1, 24, info.fccHandler, 0, 0, 0, 0, 0};
+    EXPECT_EQ(AVIStreamSetFormat(stream, 0, &format, sizeof format), AVIERR_OK);
+    for (const int scale : {1, 2}) {
+      const std::string still = path("still" + std::to_string(scale) + ".jpg");
+      run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+           "testsrc2=size=" + std::to_string(kWidth * scale) + "x" + std::to_string(kHeight * scale), "-frames:v", "1",
+           still});
+      std::vector<std::uint8_t> jpeg = read_all(still);
+      EXPECT_EQ(AVIStreamWrite(stream, scale - 1, 1, jpeg.data(), static_cast<LONG>(jpeg.size()), AVIIF_KEYFRAME,
+                               nullptr, nullptr),
+                AVIERR_OK);
+    }
+    AVIStreamRelease(stream);
+    AVIFileRelease(file);
+  }
+  EXPECT_EQ(movie_interface()->CopyMovie(path("mixed-copy.avi").c_str(), mixed.c_str()), E_FAIL);
 }
 
 TEST_F(AviFormatTest, CapabilitiesAndCompressorList) {

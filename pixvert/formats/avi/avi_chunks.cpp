@@ -54,6 +54,13 @@ std::optional<Chunk> chunk_at(const AviBytes& bytes, std::uint64_t at, std::uint
   return chunk;
 }
 
+// A data chunk that the index names, when it lies wholly inside the "movi" list: an index that
+// points elsewhere (into the headers, say) never leads to an edit there.
+std::optional<Chunk> movi_chunk_at(const AviBytes& bytes, const AviPlaces& places, std::uint64_t at) {
+  if (!places.moviId || at < *places.moviId + 4) return std::nullopt;
+  return chunk_at(bytes, at, places.moviEnd);
+}
+
 std::uint64_t after(std::uint64_t at, const Chunk& chunk) { return at + 8 + chunk.size + (chunk.size & 1U); }
 
 void walk_stream_list(const AviBytes& bytes, std::uint64_t at, std::uint64_t end, AviPlaces& places) {
@@ -222,7 +229,7 @@ std::optional<std::uint64_t> indexed_frame(const AviBytes& bytes, const AviPlace
   const bool read = for_each_entry(bytes, places, stream, [&](std::uint64_t, std::uint64_t chunkAt, std::uint32_t id,
                                                                std::uint32_t entrySize) {
     if (seen++ != frame) return true;
-    const auto chunk = chunk_at(bytes, chunkAt, places.moviEnd);
+    const auto chunk = movi_chunk_at(bytes, places, chunkAt);
     if (chunk && chunk->id == id && chunk->size == size && entrySize == size) found = chunkAt + 8;
     return false;
   });
@@ -236,7 +243,7 @@ std::optional<std::uint32_t> name_frames_uncompressed(AviBytes& bytes, const Avi
   const bool read = for_each_entry(bytes, places, stream, [&](std::uint64_t entryAt, std::uint64_t chunkAt,
                                                                std::uint32_t id, std::uint32_t) {
     if (id == uncompressed) return true;
-    const auto chunk = chunk_at(bytes, chunkAt, places.moviEnd);
+    const auto chunk = movi_chunk_at(bytes, places, chunkAt);
     written = written && write32(bytes, entryAt, uncompressed);
     if (chunk && chunk->id == id) written = written && write32(bytes, chunkAt, uncompressed);
     ++renamed;

@@ -69,6 +69,23 @@ bool file_existed(const char* name, bool& writable) {
   return existed;
 }
 
+// A file that a save made and that holds no movie when the save fails is removed again, so
+// that a later save into that name starts a new movie instead of refusing an empty file.
+class MadeFile {
+ public:
+  MadeFile(const char* name, bool made) : name_(name), made_(made) {}
+  ~MadeFile() {
+    if (made_) DeleteFileA(name_);
+  }
+  MadeFile(const MadeFile&) = delete;
+  MadeFile& operator=(const MadeFile&) = delete;
+  void keep() { made_ = false; }
+
+ private:
+  const char* name_;
+  bool made_;
+};
+
 struct OpenVideo {
   PAVIFILE file = nullptr;
   PAVISTREAM stream = nullptr;
@@ -153,6 +170,7 @@ HRESULT AviFormat::save_uncompressed(const char* name, IPixvertImage2* image) {
   bool writable = false;
   const bool existed = file_existed(name, writable);
   if (!writable) return E_INVALIDARG;
+  MadeFile made(name, !existed);
   OpenVideo video;
   std::vector<std::uint8_t> rows;
   if (existed) {
@@ -170,6 +188,7 @@ HRESULT AviFormat::save_uncompressed(const char* name, IPixvertImage2* image) {
       if (SUCCEEDED(hr)) {
         framesWritten_ = true;
         lastWritten_ = name;
+        frameCount_ = std::max<LONG>(frameCount_, index + 1);
       }
       return hr;
     }
@@ -185,6 +204,7 @@ HRESULT AviFormat::save_uncompressed(const char* name, IPixvertImage2* image) {
   const HRESULT written = AVIStreamWrite(video.stream, index, 1, rows.data(), static_cast<LONG>(frame.size),
                                          AVIIF_KEYFRAME, nullptr, nullptr);
   if (written != AVIERR_OK) return written;
+  made.keep();
   framesWritten_ = true;
   lastWritten_ = name;
   frameCount_ = std::max<LONG>(frameCount_, index + 1);
@@ -253,6 +273,7 @@ HRESULT AviFormat::save_compressed(const char* name, IPixvertImage2* image) {
   bool writable = false;
   const bool existed = file_existed(name, writable);
   if (!writable) return E_INVALIDARG;
+  MadeFile made(name, !existed);
   OpenVideo video;
   if (existed) {
     hr = open_existing(name, video);
@@ -274,6 +295,7 @@ HRESULT AviFormat::save_compressed(const char* name, IPixvertImage2* image) {
   const HRESULT written = AVIStreamWrite(video.stream, index, 1, compressed.data(), static_cast<LONG>(compressedSize),
                                          chunkFlags, nullptr, nullptr);
   if (written != AVIERR_OK) return written;
+  made.keep();
   frameCount_ = std::max<LONG>(frameCount_, index + 1);
   return S_OK;
 }

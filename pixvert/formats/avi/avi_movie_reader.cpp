@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <cstring>
+#include <exception>
 
 #include "pixvert/core/format_base/load_picture.h"
 #include "pixvert/core/format_base/translator_checks.h"
@@ -84,9 +85,16 @@ HRESULT AviFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2*
   if (name == nullptr || image == nullptr) return E_INVALIDARG;
   if (sizeGiven && (targetSize == nullptr || targetInfo == nullptr)) return E_INVALIDARG;
   *image = nullptr;
-  if (is_open_as(name)) {
-    if (FAILED(fetch_current_frame())) return E_FAIL;
-  } else if (FAILED(open_movie(name))) {
+  try {
+    // A movie whose frame cannot be fetched is closed, so that nothing answers from a frame
+    // that is not there.
+    if (is_open_as(name) && FAILED(fetch_current_frame())) {
+      close_movie();
+      return E_FAIL;
+    }
+    if (!is_open_as(name) && FAILED(open_movie(name))) return E_FAIL;
+  } catch (const std::exception&) {
+    close_movie();
     return E_FAIL;
   }
   const LONG width = frame_->biWidth;

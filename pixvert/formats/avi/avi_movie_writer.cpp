@@ -157,9 +157,18 @@ HRESULT AviFormat::CopyMovie(const char* destination, const char* source) {
     audioFormat.resize(static_cast<std::size_t>(std::max<LONG>(size, 0)));
     if (audioFormat.empty() || AVIStreamReadFormat(audio, 0, audioFormat.data(), &size) != AVIERR_OK) result = E_FAIL;
   }
-  // The frames are copied uncompressed, with the colour table of 8-bit frames.
+  // The frames are copied uncompressed, with the colour table of 8-bit frames. The first frame
+  // lives in the reader's buffer, which the next fetch may move: its format is kept here.
   const std::size_t tableSize = first != nullptr && first->biBitCount == 8 ? 1024 : 0;
-  const WORD bitCount = first != nullptr ? first->biBitCount : 0;
+  std::vector<std::uint8_t> format;
+  BITMAPINFOHEADER firstHeader{};
+  if (first != nullptr) {
+    const auto* packed = reinterpret_cast<const std::uint8_t*>(first);
+    format.assign(packed, packed + sizeof(BITMAPINFOHEADER) + tableSize);
+    firstHeader = *first;
+    first = nullptr;
+  }
+  const WORD bitCount = firstHeader.biBitCount;
   if (SUCCEEDED(result)) {
     if (AVIFileOpenA(&output, destination, OF_CREATE | OF_WRITE, nullptr) != AVIERR_OK) {
       output = nullptr;
@@ -170,8 +179,6 @@ HRESULT AviFormat::CopyMovie(const char* destination, const char* source) {
     AVISTREAMINFOA created = videoInfo;
     created.fccHandler = 0;
     created.dwLength = 0;
-    std::vector<std::uint8_t> format(reinterpret_cast<const std::uint8_t*>(first),
-                                     reinterpret_cast<const std::uint8_t*>(first) + sizeof(BITMAPINFOHEADER) + tableSize);
     reinterpret_cast<BITMAPINFOHEADER*>(format.data())->biCompression = BI_RGB;
     if (AVIFileCreateStreamA(output, &videoOut, &created) != AVIERR_OK ||
         AVIStreamSetFormat(videoOut, 0, format.data(), static_cast<LONG>(format.size())) != AVIERR_OK) {
@@ -189,7 +196,7 @@ HRESULT AviFormat::CopyMovie(const char* destination, const char* source) {
     for (LONG i = start; i < end && SUCCEEDED(result); ++i) {
       const auto* frame = static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(reader, i));
       // Every frame must be of the first one's size and depth.
-      if (frame == nullptr || frame->biWidth != first->biWidth || frame->biHeight != first->biHeight ||
+      if (frame == nullptr || frame->biWidth != firstHeader.biWidth || frame->biHeight != firstHeader.biHeight ||
           frame->biBitCount != bitCount) {
         result = E_FAIL;
         break;
