@@ -180,6 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, MovieLoads,
     testing::Values(
         MovieCase{"MovAnimation", {with(kTestSource, {"-c:v", "qtrle", "@out"})}, "anim.mov", 6, 25, 0, 2},
+        // Frame 15 of 22 starts at a time a share of the duration taken first falls short of.
+        MovieCase{"MovTwentyTwoFrames", {with(test_source(25, 22), {"-c:v", "qtrle", "@out"})}, "long.mov", 22, 25, 0, 2},
         MovieCase{"MovPng", {with(kTestSource, {"-c:v", "png", "@out"})}, "png.mov", 6, 25, 0, 2},
         // ffmpeg's own RPZA encoder overruns padded rows: it is given frames of exact rows.
         MovieCase{"MovRoadPizza",
@@ -220,6 +222,18 @@ TEST_F(QuickTimeFormatTest, DamagedMoviesFailCleanly) {
   LONG count = 0;
   EXPECT_EQ(format_->GetFrameCount(path("words.mov").c_str(), &count), S_OK);
   EXPECT_EQ(count, 1);
+}
+
+TEST_F(QuickTimeFormatTest, NamesTooLongForTheNameFieldsAreRefused) {
+  const std::string name = path(std::string(300, 'm') + ".mov");
+  BITMAPINFOHEADER header{};
+  DWORD pixelFormat = 0;
+  LONG count = 0, rate = 0, scale = 0;
+  EXPECT_EQ(format_->Open(name.c_str()), E_INVALIDARG);
+  EXPECT_EQ(format_->GetInfo(name.c_str(), &header, &pixelFormat), E_INVALIDARG);
+  EXPECT_EQ(format_->GetFrameCount(name.c_str(), &count), E_INVALIDARG);
+  EXPECT_EQ(format_->GetFrameRate(name.c_str(), &rate, &scale), E_INVALIDARG);
+  EXPECT_EQ(format_->Save4(name.c_str(), moving_picture(8, 8, 0).get(), 0), E_INVALIDARG);
 }
 
 // ---- building movies ----

@@ -160,7 +160,9 @@ GifCount count_gif_frames(CountingSource& file) {
   count.frames = static_cast<std::int32_t>(std::min<std::int64_t>(frames, std::numeric_limits<std::int32_t>::max()));
   count.totalDelay = static_cast<std::uint32_t>(std::min<std::uint64_t>(totalDelay, std::numeric_limits<std::uint32_t>::max()));
   if (totalDelay != 0)
-    count.rate = static_cast<std::int32_t>((static_cast<std::uint64_t>(count.frames) * 100 + totalDelay / 2) / totalDelay);
+    count.rate = static_cast<std::int32_t>(
+        std::min<std::uint64_t>((static_cast<std::uint64_t>(count.frames) * 100 + totalDelay / 2) / totalDelay,
+                                std::numeric_limits<std::int32_t>::max()));
   return count;
 }
 

@@ -2,6 +2,7 @@
 // current frame, which takes the picture the movie shows at that frame's time.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <strings.h>
 
 #include "pixvert/core/format_base/load_picture.h"
@@ -75,9 +76,11 @@ void QuickTimeFormat::close_movie() { open_ = OpenMovie{}; }
 
 HRESULT QuickTimeFormat::current_picture(std::vector<std::uint8_t>& packed, HRESULT noPicture) {
   // A count of 0 (a file whose frames the counting rules do not find) still shows its start.
-  const double frames = std::max<LONG>(open_.frameCount, 1);
-  const double share = std::clamp(currentFrame_ / frames, 0.0, 1.0);
-  const auto time = static_cast<std::int64_t>(share * static_cast<double>(open_.duration));
+  // The index times the duration first: a share of the duration taken first can fall just
+  // short of a frame's start and show the frame before it.
+  const long double frames = std::max<LONG>(open_.frameCount, 1);
+  const long double index = std::clamp<long double>(currentFrame_, 0, frames);
+  const auto time = static_cast<std::int64_t>(index * static_cast<long double>(open_.duration) / frames);
   auto picture = open_.movie->picture_at(time);
   if (!picture) return noPicture;
   packed = std::move(*picture);
@@ -96,7 +99,8 @@ HRESULT QuickTimeFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWO
   if (!toolbox_available()) return E_FAIL;
   if (header != nullptr) *header = BITMAPINFOHEADER{};
   if (pixelFormat != nullptr) *pixelFormat = 0;
-  if (!keep_name(fileName_, name) || !open_movie(fileName_)) return E_FAIL;
+  if (!keep_name(fileName_, name)) return E_INVALIDARG;
+  if (!open_movie(fileName_)) return E_FAIL;
   std::vector<std::uint8_t> packed;
   const HRESULT hr = current_picture(packed, kInfoNoPicture);
   if (FAILED(hr)) return hr;
@@ -115,7 +119,7 @@ HRESULT QuickTimeFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWO
 }
 
 HRESULT QuickTimeFormat::GetFrameCount(const char* name, LONG* count) {
-  if (name == nullptr || count == nullptr) return E_INVALIDARG;
+  if (name == nullptr || count == nullptr || std::strlen(name) >= kNameSize) return E_INVALIDARG;
   if (!toolbox_available()) return E_FAIL;
   frameCount_ = std::max<LONG>(count_frames(name), 1);
   *count = frameCount_;
@@ -123,8 +127,8 @@ HRESULT QuickTimeFormat::GetFrameCount(const char* name, LONG* count) {
 }
 
 HRESULT QuickTimeFormat::GetFrameRate(const char* name, LONG* rate, LONG* scale) {
-  if (name == nullptr || rate == nullptr || scale == nullptr) return E_INVALIDARG;
-  if (!keep_name(fileName_, name) || !open_movie(fileName_)) return E_FAIL;
+  if (name == nullptr || rate == nullptr || scale == nullptr || !keep_name(fileName_, name)) return E_INVALIDARG;
+  if (!open_movie(fileName_)) return E_FAIL;
   LONG frames = 0;
   if (has_gif_extension(fileName_)) {
     // A GIF's rate is the one its delays give; one without delays has no duration to divide by.
@@ -133,9 +137,10 @@ HRESULT QuickTimeFormat::GetFrameRate(const char* name, LONG* rate, LONG* scale)
     // Whole frames a second over the movie's duration; without a usable time scale or duration
     // the movie counts as one second long.
     const std::int64_t count = open_.frameCount;
-    frames = open_.timeScale > 0 && open_.duration > 0
-                 ? static_cast<LONG>(count * open_.timeScale / open_.duration)
-                 : static_cast<LONG>(count);
+    const std::int64_t whole = open_.timeScale > 0 && open_.duration > 0
+                                   ? count * open_.timeScale / open_.duration
+                                   : count;
+    frames = static_cast<LONG>(std::min<std::int64_t>(whole, std::numeric_limits<LONG>::max()));
   }
   frameScale_ = 1;
   frameRate_ = frames;
