@@ -242,8 +242,9 @@ inline std::vector<std::uint8_t> rgba_of(const Raster& r) {
 }
 
 
-// A 24-bit picture of blocks of eight pure colours, 4 x 4 pixels each.
-inline ComPtr<IPixvertImage2> blocks_picture(int width, int height) {
+// A 24-bit picture whose pixel at (x, y), counted from the top, is colour(x, y) as 0xRRGGBB.
+template <typename Colour>
+ComPtr<IPixvertImage2> picture_of(int width, int height, Colour colour) {
   ComPtr<IPixvertImage2> image;
   EXPECT_EQ(CoCreateInstance(CLSID_PixImage, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertImage2, image.put_void()),
             S_OK);
@@ -253,13 +254,21 @@ inline ComPtr<IPixvertImage2> blocks_picture(int width, int height) {
   const std::size_t pitch = GetImageBytesForFormat(PF_RGB24, width);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const int colour = (x / 4 + y / 4) % 8;
+      const std::uint32_t rgb = colour(x, y);
       BYTE* pixel = static_cast<BYTE*>(bitmap->bits) + pitch * static_cast<std::size_t>(height - 1 - y) + x * 3;
-      pixel[0] = colour & 4 ? 255 : 0;
-      pixel[1] = colour & 2 ? 255 : 0;
-      pixel[2] = colour & 1 ? 255 : 0;
+      pixel[0] = static_cast<BYTE>(rgb);
+      pixel[1] = static_cast<BYTE>(rgb >> 8);
+      pixel[2] = static_cast<BYTE>(rgb >> 16);
     }
   return image;
+}
+
+// A 24-bit picture of blocks of eight pure colours, 4 x 4 pixels each.
+inline ComPtr<IPixvertImage2> blocks_picture(int width, int height) {
+  return picture_of(width, height, [](int x, int y) {
+    const int colour = (x / 4 + y / 4) % 8;
+    return (colour & 1 ? 0xFF0000u : 0) | (colour & 2 ? 0x00FF00u : 0) | (colour & 4 ? 0x0000FFu : 0);
+  });
 }
 
 inline std::uint16_t word_at(const std::string& bytes, std::size_t at) {
