@@ -21,16 +21,19 @@ std::optional<NumberPattern> NumberPattern::Parse(std::string_view text) {
     while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
     if (at == text.size()) return std::nullopt;
     conversion = text[at];
-    if (conversion != 'd' && conversion != 'i' && conversion != 'u') return std::nullopt;
+    if (std::string_view("diuxX").find(conversion) == std::string_view::npos) return std::nullopt;
     ++fields;
     i = at;
   }
-  if (fields != 1) return std::nullopt;
+  if (fields > 1) return std::nullopt;
   return NumberPattern(text, conversion);
 }
 
+bool NumberPattern::Unsigned() const { return conversion_ == 'u' || conversion_ == 'x' || conversion_ == 'X'; }
+
 std::optional<long long> NumberPattern::Match(const char* name) const {
-  if (conversion_ == 'u') {
+  if (conversion_ == 0) return std::nullopt;
+  if (Unsigned()) {
     unsigned value = 0;
     if (std::sscanf(name, text_.c_str(), &value) != 1) return std::nullopt;
     return value;
@@ -43,7 +46,7 @@ std::optional<long long> NumberPattern::Match(const char* name) const {
 std::string NumberPattern::Format(long long number) const {
   // The formatter writes at most 1024 characters and their terminator.
   char buffer[1025];
-  if (conversion_ == 'u') {
+  if (Unsigned()) {
     wsprintfA(buffer, text_.c_str(), unsigned(number));
   } else {
     wsprintfA(buffer, text_.c_str(), int(number));

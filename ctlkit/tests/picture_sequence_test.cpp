@@ -26,6 +26,9 @@ namespace {
 
 constexpr const char* kPython = "/usr/bin/python3";
 
+// Stands for whatever failure the picture library gives for a file that is no picture.
+constexpr HRESULT kSomeFailure = E_ABORT;
+
 // The colour of the picture numbered n (a COLORREF, red in the low byte).
 COLORREF ColourOf(int n) { return RGB(10 * n, 200 - n, 7 + n); }
 
@@ -87,19 +90,21 @@ TEST_F(PictureSequenceTest, FromFolders) {
   const Case cases[] = {
       {"an unbroken run from 3", "run%d.bmp", {{"run5.bmp", 5}, {"run3.bmp", 3}, {"run4.bmp", 4}}, {}, S_OK, {3, 4, 5}},
       {"a width in the pattern", "w%03d.bmp", {{"w009.bmp", 9}, {"w010.bmp", 10}}, {{"notes.txt", "x"}}, S_OK, {9, 10}},
+      {"hexadecimal numbers", "hex%02x.bmp", {{"hex0f.bmp", 15}, {"hex10.bmp", 16}}, {}, S_OK, {15, 16}},
       {"a broken run", "gap%d.bmp", {{"gap1.bmp", 1}, {"gap2.bmp", 2}, {"gap4.bmp", 4}}, {}, E_FAIL, {}},
       {"one number twice", "twice%d", {{"twice1.bmp", 1}, {"twice2.bmp", 2}}, {{"twice2.txt", "x"}}, E_FAIL, {}},
       {"an empty folder", "empty%d", {}, {}, E_FAIL, {}},
       {"no percent sign", "plain", {{"plain1.bmp", 1}}, {}, E_INVALIDARG, {}},
+      {"a percent sign only in a parent folder", "p%d/frames", {{"frames1", 1}}, {}, E_FAIL, {}},
       {"a pattern with a text field", "text%s%d", {{"textA1", 1}}, {}, E_INVALIDARG, {}},
       {"a pattern with two numbers", "two%d_%d", {{"two1_1", 1}}, {}, E_INVALIDARG, {}},
-      {"a file that is no picture", "bad%d.bmp", {{"bad1.bmp", 1}}, {{"bad2.bmp", "not a picture"}}, E_FAIL, {}},
+      {"a file that is no picture", "bad%d.bmp", {{"bad1.bmp", 1}}, {{"bad2.bmp", "not a picture"}}, kSomeFailure, {}},
   };
   for (const Case& c : cases) {
     const std::string folder = Folder(c.folder, c.pictures, c.others);
     HRESULT hr = S_OK;
     const PictureSequence sequence(folder.c_str(), &hr);
-    if (c.result == E_FAIL) {
+    if (c.result == kSomeFailure) {
       EXPECT_TRUE(FAILED(hr)) << c.what;
     } else {
       EXPECT_EQ(hr, c.result) << c.what;
