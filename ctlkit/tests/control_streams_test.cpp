@@ -197,6 +197,14 @@ TEST(ControlStreams, SavingWithoutShapeOrPicturesRemovesTheirOldStreams) {
   EXPECT_FALSE(file.Has(ctlkit::kWindowShapeStream));
   EXPECT_FALSE(file.Has(ctlkit::kNamedPicturesStream));
   EXPECT_EQ(ctlkit::SaveControl(nullptr, 5, plain.look_, plain.state_, plain.pictures_), E_INVALIDARG);
+
+  // Pictures that cannot be stored fail the save, so the panel is not taken for saved; the
+  // other streams are written all the same.
+  ASSERT_EQ(plain.pictures_.Attach(3, "cut\x80" "off", &panel), S_OK);
+  plain.state_.region_data = ShapeBlock();
+  EXPECT_EQ(ctlkit::SaveControl(file.control.get(), 5, plain.look_, plain.state_, plain.pictures_), E_INVALIDARG);
+  EXPECT_TRUE(file.Has(ctlkit::kAttributesStream));
+  EXPECT_TRUE(file.Has(ctlkit::kWindowShapeStream));
   EXPECT_EQ(ctlkit::LoadControl(nullptr, plain), E_INVALIDARG);
 }
 

@@ -95,7 +95,8 @@ inline constexpr ULONG kAttributesStreamSize = 4 + sizeof(LookBlock);
 
 // Save: the attribute stream always; the window shape and the named pictures when there are
 // any, else their old streams are removed. Answers E_INVALIDARG for a null storage, else the
-// attribute stream's creation or writing result; the other two streams never change it.
+// attribute stream's creation or writing result, or, when that succeeded, the first failure of
+// the other two streams (every stream is still attempted).
 HRESULT SaveControl(IStorage* storage, std::int32_t control_type, const LookBlock& look,
                     const ControlAttributeState& state, const PictureList& pictures);
 // Load: what the streams hold replaces the control's look, shape and named pictures (missing
