@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pixvert/core/format_base/temporary_file.h"
 #include "pixvert/formats/clip/clip_names.h"
 #include "pixvert/formats/clip/clip_storage.h"
 #include "win/file.h"
@@ -60,31 +61,6 @@ HRESULT copy_elements(IStorage* from, IStorage* to, bool inUi) {
   return S_OK;
 }
 
-// A temporary file beside the target, removed unless it took the target's place.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& target) {
-    const std::size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-    std::vector<char> buffer(folder.size() + 64);
-    if (GetTempFileNameA(folder.c_str(), "lcp", 0, buffer.data()) != 0) name_ = buffer.data();
-  }
-  ~TemporaryFile() {
-    if (!name_.empty() && !kept_) DeleteFileA(name_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  const std::string& name() const { return name_; }
-  HRESULT replace(const std::string& target) {
-    if (!MoveFileExA(name_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return STG_E_WRITEFAULT;
-    kept_ = true;
-    return S_OK;
-  }
-
- private:
-  std::string name_;
-  bool kept_ = false;
-};
 
 }  // namespace
 
@@ -152,7 +128,7 @@ HRESULT ClipStorage::WriteProperties(const char* file, const char* displayName) 
   ComPtr<IPersistStream> persist;
   if (FAILED(properties->QueryInterface(IID_IPersistStream, persist.put_void())) || !persist) return E_NOINTERFACE;
 
-  TemporaryFile temporary(file);
+  TemporaryFile temporary(file, "lcp");
   if (temporary.name().empty()) return STG_E_CANTSAVE;
   const std::optional<std::u16string> wideTemporary = to_wide(temporary.name());
   if (!wideTemporary) return STG_E_INVALIDNAME;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pixvert/core/format_base/save_picture.h"
+#include "pixvert/core/format_base/temporary_file.h"
 #include "pixvert/core/image/pix_image.h"
 #include "pixvert/core/progress_scope.h"
 #include "pixvert/formats/framestore/framestore_format.h"
@@ -53,33 +54,6 @@ HRESULT keep_other_streams(const std::u16string& name, IStorage* target) {
   return S_OK;
 }
 
-// A temporary file beside the target, removed unless kept.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& target) {
-    const std::size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-    std::vector<char> buffer(folder.size() + 64);
-    if (GetTempFileNameA(folder.c_str(), "mfs", 0, buffer.data()) != 0) name_ = buffer.data();
-  }
-  ~TemporaryFile() {
-    if (!name_.empty() && !kept_) DeleteFileA(name_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  const std::string& name() const { return name_; }
-  // Puts the file in the target's place.
-  HRESULT replace(const std::string& target) {
-    if (!MoveFileExA(name_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return STG_E_WRITEFAULT;
-    kept_ = true;
-    return S_OK;
-  }
-
- private:
-  std::string name_;
-  bool kept_ = false;
-};
 
 }  // namespace
 
@@ -132,7 +106,7 @@ HRESULT FrameStoreFormat::save(IPixvertImage2* image, IFotrixProgress* progress)
 
   const std::optional<std::u16string> wideTarget = wide_file_name(saveName_);
   if (!wideTarget) return STG_E_INVALIDNAME;
-  TemporaryFile temporary(saveName_);
+  TemporaryFile temporary(saveName_, "mfs");
   if (temporary.name().empty()) return STG_E_CANTSAVE;
   const std::optional<std::u16string> wideTemporary = wide_file_name(temporary.name().c_str());
   if (!wideTemporary) return STG_E_INVALIDNAME;
