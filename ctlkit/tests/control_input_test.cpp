@@ -349,6 +349,16 @@ TEST(ControlInput, OleDropsReachTheHostAsDroppedFiles) {
   scene.control->SetNotify(&scene.sink);
   EXPECT_EQ(host.references, 0u);
 
+  // Data that offers no files: the host hears of the drop with no handle; the effect is the caller's.
+  scene.sink.events.clear();
+  scene.sink.dropped.clear();
+  effect = DROPEFFECT_MOVE;
+  EXPECT_EQ(scene.control->Drop(&data, 0, POINTL{0, 0}, &effect), S_OK);
+  EXPECT_EQ(effect, DROPEFFECT_MOVE);
+  EXPECT_EQ(scene.sink.events, std::vector<std::string>{"drop"});
+  EXPECT_TRUE(scene.sink.dropped.empty());
+  EXPECT_TRUE(scene.sink.dropped_with_data);
+
   // Refusing drops answers not implemented without looking at the data or the host.
   scene.control->SetAttribute(82, TRUE);
   effect = DROPEFFECT_MOVE;
