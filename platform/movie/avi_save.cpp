@@ -1,15 +1,27 @@
-// Saving streams into a new AVI file, video compressed as chosen, with the choice made from
-// settings instead of a dialog.
+// Saving streams into a new AVI file, video compressed as chosen; the choice comes from settings
+// when they are given, else from the compression-options dialog.
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "movie/avi_objects.h"
+#include "movie/video_compressors.h"
 #include "norv/settings.h"
+#include "user/commdlg/compression_dialog.h"
 #include "win/file.h"
 
 namespace {
+
+namespace commdlg = norv::platform::user::commdlg;
+
+// The video choice of a compression-options call.
+struct VideoChoice {
+  DWORD handler = 0;
+  DWORD quality = static_cast<DWORD>(-1);  // 0..10000, -1 = the compressor's own
+};
 
 DWORD handler_from_setting(const std::string& text) {
   if (text.empty() || text == "none" || text.size() > 4) return 0;
@@ -152,23 +164,104 @@ HRESULT save_video(PAVIFILE destination, PAVISTREAM source, const AVICOMPRESSOPT
   return result;
 }
 
+// The settings' answer, starting from what the caller passed; nothing when it is a cancel.
+std::optional<VideoChoice> choice_from_settings(VideoChoice chosen) {
+  if (norv::settings::get("AVI_SAVE_OPTIONS") == "cancel") return std::nullopt;
+  const std::string compressor = norv::settings::get("AVI_COMPRESSOR");
+  const std::string quality = norv::settings::get("AVI_QUALITY");
+  if (!compressor.empty()) chosen.handler = handler_from_setting(compressor);
+  if (!quality.empty()) chosen.quality = quality_from_setting(quality);
+  return chosen;
+}
+
+// Compressors that take the stream's pictures, after the always-present "Uncompressed".
+std::vector<commdlg::CodecChoice> compressor_choices(PAVISTREAM stream) {
+  BITMAPINFOHEADER input{};
+  LONG size = 0;
+  AVIStreamReadFormat(stream, AVIStreamStart(stream), nullptr, &size);
+  std::vector<std::uint8_t> format(static_cast<std::size_t>(std::max<LONG>(size, 0)));
+  if (size >= static_cast<LONG>(sizeof input) &&
+      AVIStreamReadFormat(stream, AVIStreamStart(stream), format.data(), &size) == AVIERR_OK) {
+    std::memcpy(&input, format.data(), sizeof input);
+  }
+  // Compressed pictures reach the compressor decoded to 24 bits.
+  if (input.biCompression != BI_RGB || input.biBitCount < 8) {
+    input.biCompression = BI_RGB;
+    input.biBitCount = 24;
+  }
+  input.biSize = sizeof input;
+  input.biPlanes = 1;
+  std::vector<commdlg::CodecChoice> choices{{"Uncompressed", 0, false}};
+  for (const norv::platform::movie::CompressorEntry& entry : norv::platform::movie::compressors()) {
+    if (!norv::platform::movie::compressor_accepts(entry, input)) continue;
+    std::string label;
+    for (char16_t letter : entry.description) label.push_back(letter < 0x80 ? static_cast<char>(letter) : '?');
+    label += " (";
+    for (int i = 0; i < 4; ++i) label.push_back(static_cast<char>(entry.handler >> (8 * i)));
+    while (label.back() == ' ') label.pop_back();
+    label += ")";
+    choices.push_back({label, entry.handler, (entry.flags & VIDCF_QUALITY) != 0});
+  }
+  return choices;
+}
+
+std::optional<VideoChoice> choice_from_dialog(HWND owner, PAVISTREAM stream, const VideoChoice& initial) {
+  commdlg::CompressionRequest request;
+  request.title = "Video Compression";
+  request.choices = compressor_choices(stream);
+  request.initialCode = initial.handler;
+  request.initialQuality = initial.quality <= 10000 ? static_cast<int>(initial.quality / 100) : -1;
+  request.owner = owner;
+  const auto answer = commdlg::ask_compression(request);
+  if (!answer) return std::nullopt;
+  VideoChoice chosen{answer->code, static_cast<DWORD>(-1)};
+  // A quality left as it was shown keeps the caller's exact value.
+  if (answer->quality == request.initialQuality) {
+    chosen.quality = initial.quality;
+  } else if (answer->quality >= 0) {
+    chosen.quality = static_cast<DWORD>(answer->quality) * 100;
+  }
+  return chosen;
+}
+
+bool settings_answer() {
+  for (const char* name : {"AVI_SAVE_OPTIONS", "AVI_COMPRESSOR", "AVI_QUALITY"}) {
+    if (!norv::settings::get(name).empty()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-BOOL AVISaveOptions(HWND, UINT, int streams, PAVISTREAM* stream, LPAVICOMPRESSOPTIONS* options) {
+BOOL AVISaveOptions(HWND owner, UINT, int streams, PAVISTREAM* stream, LPAVICOMPRESSOPTIONS* options) {
   if (streams <= 0 || stream == nullptr || options == nullptr) return FALSE;
-  if (norv::settings::get("AVI_SAVE_OPTIONS") == "cancel") return FALSE;
-  const DWORD handler = handler_from_setting(norv::settings::get("AVI_COMPRESSOR"));
-  const DWORD quality = quality_from_setting(norv::settings::get("AVI_QUALITY"));
   for (int i = 0; i < streams; ++i) {
     if (options[i] == nullptr) return FALSE;
+  }
+  // One choice for every video stream, starting from the first one's options.
+  std::optional<VideoChoice> video;
+  for (int i = 0; i < streams && !video; ++i) {
+    AVISTREAMINFOA info{};
+    AVIStreamInfoA(stream[i], &info, sizeof info);
+    if (info.fccType != streamtypeVIDEO) continue;
+    VideoChoice initial;
+    if ((options[i]->dwFlags & AVICOMPRESSF_VALID) != 0) {
+      initial.handler = options[i]->fccHandler;
+      if (options[i]->dwQuality <= 10000) initial.quality = options[i]->dwQuality;
+    }
+    video = settings_answer() ? choice_from_settings(initial) : choice_from_dialog(owner, stream[i], initial);
+    if (!video) return FALSE;
+  }
+  if (!video && norv::settings::get("AVI_SAVE_OPTIONS") == "cancel") return FALSE;
+  for (int i = 0; i < streams; ++i) {
     AVISTREAMINFOA info{};
     AVIStreamInfoA(stream[i], &info, sizeof info);
     AVICOMPRESSOPTIONS chosen{};
     chosen.fccType = info.fccType;
     chosen.dwFlags = AVICOMPRESSF_VALID;
-    if (info.fccType == streamtypeVIDEO) {
-      chosen.fccHandler = handler;
-      chosen.dwQuality = quality;
+    if (info.fccType == streamtypeVIDEO && video) {
+      chosen.fccHandler = video->handler;
+      chosen.dwQuality = video->quality;
     }
     *options[i] = chosen;
   }

@@ -73,6 +73,12 @@ const AVCodec* encoder_for_type(std::uint32_t type) {
   return nullptr;
 }
 
+bool codec_takes_quality(const AVCodec* codec) {
+  const AVCodecID id = codec != nullptr ? codec->id : AV_CODEC_ID_NONE;
+  return id == AV_CODEC_ID_MJPEG || id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO ||
+         id == AV_CODEC_ID_MPEG4 || id == AV_CODEC_ID_H263 || id == AV_CODEC_ID_SVQ1;
+}
+
 const std::vector<CodecInfo>& installed_codecs() {
   static const std::vector<CodecInfo> list = [] {
     std::vector<CodecInfo> infos;

@@ -45,12 +45,6 @@ AVPixelFormat coded_format(const AVCodec* codec, AVPixelFormat source) {
   return avcodec_find_best_pix_fmt_of_list(usable.data(), source, 0, nullptr);
 }
 
-// Codecs whose quantiser follows the toolbox's quality: 0 the coarsest, 1023 the finest.
-bool quality_steers_quantiser(AVCodecID id) {
-  return id == AV_CODEC_ID_MJPEG || id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO ||
-         id == AV_CODEC_ID_MPEG4 || id == AV_CODEC_ID_H263 || id == AV_CODEC_ID_SVQ1;
-}
-
 class FfmpegMovieWriter final : public MovieWriter {
  public:
   ~FfmpegMovieWriter() override { release(); }
@@ -78,7 +72,7 @@ class FfmpegMovieWriter final : public MovieWriter {
     encoder_->time_base = AVRational{1, timeScale};
     encoder_->gop_size = 12;
     if ((muxer_->oformat->flags & AVFMT_GLOBALHEADER) != 0) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (quality_steers_quantiser(codec->id)) {
+    if (codec_takes_quality(codec)) {
       const int quality = std::clamp(settings.quality, 0, kQualityMax);
       const int quantiser = 31 - quality * 29 / kQualityMax;  // 31 .. 2
       encoder_->flags |= AV_CODEC_FLAG_QSCALE;

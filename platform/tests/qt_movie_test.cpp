@@ -114,9 +114,10 @@ TEST_P(QtCompressionDialog, AnswersFromSettings) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, QtCompressionDialog,
-    testing::Values(DialogCase{"Unset", nullptr, nullptr, four_cc("rpza"), 100},
-                    DialogCase{"CodecAndQuality", "jpeg", "50", four_cc("jpeg"), 511},
+    testing::Values(DialogCase{"CodecAndQuality", "jpeg", "50", four_cc("jpeg"), 511},
                     DialogCase{"ShortCodePadded", "png", nullptr, four_cc("png "), 100},
+                    DialogCase{"QualityOnlyKeepsTheCodec", nullptr, "100", four_cc("rpza"), 1023},
+                    DialogCase{"QualityWithTrailingText", nullptr, "50%", std::nullopt, 0},
                     DialogCase{"Cancelled", "cancel", nullptr, std::nullopt, 0},
                     DialogCase{"UnknownCodec", "zzzz", nullptr, std::nullopt, 0},
                     DialogCase{"QualityOutOfRange", nullptr, "101", std::nullopt, 0},

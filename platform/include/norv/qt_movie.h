@@ -84,10 +84,13 @@ struct CodecInfo {
 const std::vector<CodecInfo>& installed_codecs();
 
 // The standard image compression dialog, asked for sequence settings with `testPicture` (24-bit
-// rows of `width` x 3 bytes, bottom first) as its preview. It answers from the settings
-// NORV_QT_CODEC (a four-character code, shorter ones padded with spaces; "cancel" cancels;
-// unset keeps the `initial` codec) and NORV_QT_QUALITY (0 to 100; unset keeps the `initial`
-// quality). Nothing when cancelled, or when the setting names no installed codec.
+// rows of `width` x 3 bytes, bottom first) as its preview. When either setting is set it
+// answers from them without asking: NORV_QT_CODEC (a four-character code, shorter ones padded
+// with spaces; "cancel" cancels; unset keeps the `initial` codec) and NORV_QT_QUALITY (0 to 100;
+// unset keeps the `initial` quality). With neither set, a dialog offers the installed codecs
+// and a quality of 0 to 100 for those that have one, starting from `initial` (an emptied
+// quality is normal quality). Nothing when cancelled, or when the answer names no installed
+// codec.
 std::optional<CodecSettings> standard_compression_dialog(const CodecSettings& initial, int width,
                                                          int height,
                                                          std::span<const std::uint8_t> testPicture);

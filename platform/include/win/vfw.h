@@ -5,10 +5,13 @@
 // AVIFileOpenA opens RIFF AVI files. A file opened for writing keeps what is appended in memory
 // and writes the whole movie (headers, frames, index) when the file is released, through a
 // temporary file that then replaces the old one; the chunks of every stream, and their index
-// entries, survive such a rewrite. AVISaveOptions answers without a dialog, from settings:
-//   NORV_AVI_COMPRESSOR   the compressor's four-character code; empty or "none" = uncompressed
-//   NORV_AVI_QUALITY      0..10000 (default: the compressor's own)
+// entries, survive such a rewrite. AVISaveOptions answers without its dialog when one of these
+// settings is set (the unset ones keep what the caller passed):
+//   NORV_AVI_COMPRESSOR   the compressor's four-character code; "none" = uncompressed
+//   NORV_AVI_QUALITY      0..10000 (out of range: the compressor's own)
 //   NORV_AVI_SAVE_OPTIONS "cancel" answers as a user who cancels the dialog
+// With none set, the dialog asks for the compressor (those taking the stream's pictures, after
+// "Uncompressed") and, where it has one, the quality; the caller's options are shown first.
 #pragma once
 
 #include "win/bitmap.h"
@@ -161,7 +164,8 @@ inline constexpr UINT ICMF_CHOOSE_DATARATE = 0x2;
 // Percent done; a non-zero answer stops the save (AVIERR_USERABORT).
 using AVISAVECALLBACK = BOOL (*)(int percent);
 
-// Fills the options of each stream from settings (see above); TRUE when accepted.
+// Fills the options of each stream from settings or the dialog (see above), one video choice
+// for all video streams; TRUE when accepted.
 BOOL AVISaveOptions(HWND owner, UINT flags, int streams, PAVISTREAM* stream, LPAVICOMPRESSOPTIONS* options);
 HRESULT AVISaveOptionsFree(int streams, LPAVICOMPRESSOPTIONS* options);
 // Writes a new AVI file from streams, each video stream compressed as its options say; audio
