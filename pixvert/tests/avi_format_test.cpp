@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "pixvert/formats/avi/avi_format.h"
 #include "pixvert/pixel_format.h"
@@ -19,6 +20,8 @@
 #include "support/raster_compare.h"
 #include "support/translator_fixture.h"
 #include "win/com.h"
+#include "win/commdlg.h"
+#include "win/user.h"
 
 namespace {
 
@@ -292,6 +295,32 @@ TEST_F(AviFormatTest, SlowMovieRecompressedWithSoundKeepsItsRate) {
   EXPECT_EQ(movie_interface()->WriteMovieEx(path("none.avi").c_str(), source.c_str(), nullptr, nullptr), S_FALSE);
   unsetenv("NORV_AVI_SAVE_OPTIONS");
   EXPECT_FALSE(std::filesystem::exists(path("none.avi")));
+}
+
+// Recompressed with the compressor a user chose in the compression-options dialog.
+TEST_F(AviFormatTest, RecompressedWithTheCompressorChosenInTheDialog) {
+  const std::string source = movie("to-choose.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24", "-an"}, 3);
+  std::string title;
+  norv::desktop::set_modal_dialog_hook([&](HWND dialog) {
+    char text[64] = {};
+    GetWindowTextA(dialog, text, sizeof text);
+    title = text;
+    HWND list = GetDlgItem(dialog, cmb1);
+    const auto count = SendMessageA(list, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      char label[256] = {};
+      SendMessageA(list, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(label));
+      if (std::string(label).ends_with("(MJPG)")) SendMessageA(list, CB_SETCURSEL, WPARAM(i), 0);
+    }
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    SetDlgItemTextA(dialog, edt1, "80");
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  });
+  const std::string target = path("chosen.avi");
+  EXPECT_EQ(movie_interface()->WriteMovieEx(target.c_str(), source.c_str(), nullptr, nullptr), S_OK);
+  norv::desktop::set_modal_dialog_hook({});
+  EXPECT_EQ(title, "Video Compression");
+  EXPECT_EQ(probe(target, "v:0", "codec_name,nb_frames"), "mjpeg,3");
 }
 
 TEST_F(AviFormatTest, CopiedMovieHoldsTheSameFramesAndSound) {

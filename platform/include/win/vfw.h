@@ -12,6 +12,7 @@
 //   NORV_AVI_SAVE_OPTIONS "cancel" answers as a user who cancels the dialog
 // With none set, the dialog asks for the compressor (those taking the stream's pictures, after
 // "Uncompressed") and, where it has one, the quality; the caller's options are shown first.
+// Its controls: the compressor list cmb1 and the quality box edt1 (win/commdlg.h).
 #pragma once
 
 #include "win/bitmap.h"

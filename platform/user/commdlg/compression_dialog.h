@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "win/commdlg.h"
 #include "win/types.h"
 
 namespace norv::platform::user::commdlg {
 
-// The dialog's controls.
-inline constexpr int kCodecList = 0x0470;     // combo box of codecs
-inline constexpr int kQualityBox = 0x0480;    // quality, 0 to 100
+// The dialog's controls, on the common dialogs' usual ids.
+inline constexpr int kCodecList = cmb1;       // combo box of codecs
+inline constexpr int kQualityBox = edt1;      // quality, 0 to 100
 inline constexpr int kQualityLabel = 0x0440;  // "Quality (0-100):"
 
 struct CodecChoice {
