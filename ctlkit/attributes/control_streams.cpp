@@ -47,15 +47,17 @@ std::vector<BYTE> ReadWindowShape(IStream* stream) {
   ULARGE_INTEGER end{};
   if (FAILED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_END, &end))) return {};
   if (FAILED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr))) return {};
-  // The header says how large the block is; a stream of another size is damaged, and its
-  // rectangles would be read past the copy.
   constexpr std::uint64_t kLargest = sizeof(RGNDATAHEADER) + std::uint64_t(kMaxRegionRectangles) * sizeof(RECT);
   if (end.QuadPart < sizeof(RGNDATAHEADER) || end.QuadPart > kLargest) return {};
   std::vector<BYTE> block(std::size_t(end.QuadPart));
   if (ReadUpTo(stream, block.data(), ULONG(block.size())) != block.size()) return {};
+  // The header says how large the block is; a stream shorter than that is damaged, and its
+  // rectangles would be read past the copy. Bytes after the block are not part of the shape.
   RGNDATAHEADER header;
   std::memcpy(&header, block.data(), sizeof header);
-  if (RegionDataSize(header) != block.size()) return {};
+  const std::size_t size = RegionDataSize(header);
+  if (size == 0 || size > block.size()) return {};
+  block.resize(size);
   return block;
 }
 

@@ -268,6 +268,12 @@ TEST(ControlStreams, DamagedWindowShapesLeaveARectangle) {
   };
   const std::vector<Case> cases = {
       {"whole", good, true},
+      {"bytes after the block", [&] {
+         std::vector<BYTE> bytes = good;
+         bytes.insert(bytes.end(), 8, 0xEE);
+         return bytes;
+       }(),
+       true},
       {"empty", {}, false},
       {"header only", std::vector<BYTE>(good.begin(), good.begin() + 32), false},
       {"one rectangle short", std::vector<BYTE>(good.begin(), good.end() - 16), false},
