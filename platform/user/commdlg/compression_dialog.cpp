@@ -2,7 +2,8 @@
 // dialogs. The callers decide whether it is asked at all (their settings answer without it).
 #include "user/commdlg/compression_dialog.h"
 
-#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "user/commdlg/standard_items.h"
 #include "user/controls/controls.h"
@@ -61,18 +62,16 @@ bool finish(HWND dialog, CompressionDialog& d) {
   int quality = d.request->initialQuality;
   if (choice->hasQuality) {
     quality = -1;
-    char text[32] = {};
-    GetDlgItemTextA(dialog, kQualityBox, text, int(sizeof text));
-    if (text[0] != 0) {
-      char* end = nullptr;
-      long value = std::strtol(text, &end, 10);
-      if (*end != 0 || value < 0 || value > 100) {
+    std::string text = item_text(dialog, kQualityBox);
+    if (!text.empty()) {
+      std::optional<long> value = whole_number(text, 0, 100);
+      if (!value) {
         MessageBoxA(dialog, "The quality must be a whole number from 0 to 100.", d.request->title.c_str(),
                     MB_OK | MB_ICONEXCLAMATION);
         SetFocus(GetDlgItem(dialog, kQualityBox));
         return false;
       }
-      quality = int(value);
+      quality = int(*value);
     }
   }
   d.answer = CompressionAnswer{choice->code, quality};

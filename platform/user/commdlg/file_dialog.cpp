@@ -59,14 +59,6 @@ bool is_file(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string item_text(HWND dialog, int id) {
-  int length = GetWindowTextLengthA(GetDlgItem(dialog, id));
-  std::string text(std::size_t(std::max(length, 0)) + 1, '\0');
-  GetDlgItemTextA(dialog, id, text.data(), int(text.size()));
-  text.resize(std::strlen(text.c_str()));
-  return text;
-}
-
 DialogTemplate standard_template(const OPENFILENAMEA& ofn, bool save) {
   DialogTemplate t;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT | DS_3DLOOK;

@@ -1,6 +1,6 @@
 // PrintDlgA: the printer comes from the setting when there is one, else from a dialog of the
 // layer's own controls offering a PDF file and the CUPS queues.
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,12 +49,6 @@ DialogTemplate print_template(const PRINTDLGA& pd) {
   return t;
 }
 
-std::string item_text(HWND dialog, int id) {
-  char text[MAX_PATH + 1] = {};
-  GetDlgItemTextA(dialog, id, text, int(sizeof text));
-  return text;
-}
-
 // The PDF entry is first in the list; its file name box is of use only while it is chosen.
 void printer_changed(HWND dialog) {
   bool pdf = SendDlgItemMessageA(dialog, cmb4, CB_GETCURSEL, 0, 0) == 0;
@@ -82,10 +76,8 @@ std::string chosen_printer(HWND dialog, const PrintDialog& d) {
 }
 
 bool finish(HWND dialog, PrintDialog& d) {
-  std::string text = item_text(dialog, edt3);
-  char* end = nullptr;
-  unsigned long copies = std::strtoul(text.c_str(), &end, 10);
-  if (text.empty() || *end != 0 || copies < 1 || copies > kMaxCopies) {
+  std::optional<long> copies = whole_number(item_text(dialog, edt3), 1, kMaxCopies);
+  if (!copies) {
     MessageBoxA(dialog, "The number of copies must be between 1 and 9999.", "Print", MB_OK | MB_ICONEXCLAMATION);
     SetFocus(GetDlgItem(dialog, edt3));
     return false;
@@ -97,7 +89,7 @@ bool finish(HWND dialog, PrintDialog& d) {
     MessageBoxA(dialog, "The printer cannot be used.", "Print", MB_OK | MB_ICONSTOP);
     return false;
   }
-  d.pd->nCopies = WORD(copies);
+  d.pd->nCopies = WORD(*copies);
   return true;
 }
 
