@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "core/utf16.h"
 #include "gdi/emf_player.h"
 #include "gdi/raster.h"
 
@@ -47,25 +48,9 @@ std::string utf8_of(std::span<const std::uint16_t> units, std::vector<std::size_
     } else if (code >= 0xD800 && code < 0xE000) {
       code = 0xFFFD;
     }
-    auto put = [&](unsigned v) {
-      out.push_back(static_cast<char>(v));
-      unit_of_byte.push_back(first);
-    };
-    if (code < 0x80) {
-      put(code);
-    } else if (code < 0x800) {
-      put(0xC0 | (code >> 6));
-      put(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      put(0xE0 | (code >> 12));
-      put(0x80 | ((code >> 6) & 0x3F));
-      put(0x80 | (code & 0x3F));
-    } else {
-      put(0xF0 | (code >> 18));
-      put(0x80 | ((code >> 12) & 0x3F));
-      put(0x80 | ((code >> 6) & 0x3F));
-      put(0x80 | (code & 0x3F));
-    }
+    const std::size_t before = out.size();
+    norv::platform::append_utf8(out, code);
+    unit_of_byte.insert(unit_of_byte.end(), out.size() - before, first);
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "core/utf16.h"
 #include "norv/settings.h"
 #include "win/profile.h"
 
@@ -53,45 +54,13 @@ std::optional<std::string> clip_folder_name(const char16_t* name) {
       ++p;
       ++units;
     }
-    if (code < 0x80) {
-      utf8.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-      utf8.push_back(static_cast<char>(0xC0 | (code >> 6)));
-      utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-      utf8.push_back(static_cast<char>(0xE0 | (code >> 12)));
-      utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-      utf8.push_back(static_cast<char>(0xF0 | (code >> 18)));
-      utf8.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-      utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
+    norv::platform::append_utf8(utf8, code);
   }
   if (units > kClipNameMax || utf8.empty() || utf8 == "." || utf8 == "..") return std::nullopt;
   return utf8;
 }
 
-std::u16string wide_name(const std::string& utf8) {
-  std::u16string wide;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int follow = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    std::uint32_t code = follow == 0 ? lead : lead & (0x3F >> follow);
-    for (int k = 1; k <= follow && i + static_cast<std::size_t>(k) < utf8.size(); ++k)
-      code = (code << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
-    i += static_cast<std::size_t>(follow) + 1;
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      wide.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-      wide.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-    } else {
-      wide.push_back(static_cast<char16_t>(code));
-    }
-  }
-  return wide;
-}
+std::u16string wide_name(const std::string& utf8) { return norv::platform::utf16_from_utf8(utf8); }
 
 std::optional<FrameLayout> frame_layout(std::uint32_t pixelFormat) {
   switch (pixelFormat) {
