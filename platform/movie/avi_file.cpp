@@ -260,7 +260,9 @@ HRESULT AVIStreamRead(PAVISTREAM stream, LONG start, LONG samples, LPVOID buffer
   if (stream == nullptr || start < 0 || bufferSize < 0) return AVIERR_BADPARAM;
   std::lock_guard guard(stream->file->lock);
   AviStream& model = stream->model();
-  const std::uint64_t position = static_cast<std::uint64_t>(start);
+  // Positions count from the stream's start, as frame positions do.
+  if (static_cast<std::uint64_t>(start) < model.info.dwStart) return AVIERR_NODATA;
+  const std::uint64_t position = static_cast<std::uint64_t>(start) - model.info.dwStart;
   if (position >= model.info.dwLength) return AVIERR_NODATA;
   // The chunk holding the first sample wanted.
   const auto after = std::upper_bound(model.firstSample.begin(), model.firstSample.end(), position);

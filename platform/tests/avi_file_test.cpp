@@ -154,7 +154,7 @@ std::vector<std::uint8_t> top_down(const std::vector<std::uint8_t>& bits) {
 }
 
 // Writes `frames` frames (and, with sound, a second of 8-bit sound) into a new movie.
-void write_movie(const std::filesystem::path& movie, int frames, bool sound) {
+void write_movie(const std::filesystem::path& movie, int frames, bool sound, DWORD sound_start = 0) {
   PAVIFILE file = nullptr;
   ASSERT_EQ(AVIFileOpenA(&file, movie.string().c_str(), OF_CREATE | OF_WRITE, nullptr), AVIERR_OK);
   AVISTREAMINFOA info{};
@@ -180,6 +180,7 @@ void write_movie(const std::filesystem::path& movie, int frames, bool sound) {
     audio.dwScale = 1;
     audio.dwRate = 8000;
     audio.dwSampleSize = 1;
+    audio.dwStart = sound_start;
     PAVISTREAM stream = nullptr;
     ASSERT_EQ(AVIFileCreateStreamA(file, &stream, &audio), AVIERR_OK);
     WAVEFORMATEX wave{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
@@ -239,6 +240,51 @@ TEST(AviFile, WrittenMoviesReadInFfmpegAndSurviveAnAppend) {
   EXPECT_EQ(samples[0], static_cast<std::uint8_t>(128 + 100 * std::sin(7950 * 0.3)));
   AVIStreamRelease(audio);
   AVIFileRelease(file);
+}
+
+// A sound stream that starts late is read by the same positions its start and length give,
+// and a whole-file save keeps every sample of it.
+TEST(AviFile, SoundThatStartsLateReadsFromItsStart) {
+  const std::filesystem::path folder = norv::test::fresh_dir("late-sound");
+  const std::filesystem::path movie = folder / "late.avi";
+  static constexpr LONG kStart = 500;
+  write_movie(movie, 2, true, kStart);
+  auto expect_sound = [](const std::filesystem::path& path) {
+    PAVIFILE file = nullptr;
+    ASSERT_EQ(AVIFileOpenA(&file, path.string().c_str(), OF_READ, nullptr), AVIERR_OK);
+    PAVISTREAM audio = nullptr;
+    ASSERT_EQ(AVIFileGetStream(file, &audio, streamtypeAUDIO, 0), AVIERR_OK);
+    EXPECT_EQ(AVIStreamStart(audio), kStart);
+    EXPECT_EQ(AVIStreamLength(audio), 8000);
+    std::vector<std::uint8_t> samples(100);
+    LONG bytes = 0;
+    LONG read = 0;
+    EXPECT_EQ(AVIStreamRead(audio, kStart - 1, 10, samples.data(), 100, &bytes, &read), AVIERR_NODATA);
+    ASSERT_EQ(AVIStreamRead(audio, kStart, 10, samples.data(), 100, &bytes, &read), AVIERR_OK);
+    EXPECT_EQ(read, 10);
+    EXPECT_EQ(samples[1], static_cast<std::uint8_t>(128 + 100 * std::sin(1 * 0.3)));
+    ASSERT_EQ(AVIStreamRead(audio, kStart + 7990, 100, samples.data(), 100, &bytes, &read), AVIERR_OK);
+    EXPECT_EQ(read, 10);
+    EXPECT_EQ(samples[9], static_cast<std::uint8_t>(128 + 100 * std::sin(7999 * 0.3)));
+    EXPECT_EQ(AVIStreamRead(audio, kStart + 8000, 1, samples.data(), 100, &bytes, &read), AVIERR_NODATA);
+    AVIStreamRelease(audio);
+    AVIFileRelease(file);
+  };
+  expect_sound(movie);
+
+  PAVIFILE file = nullptr;
+  ASSERT_EQ(AVIFileOpenA(&file, movie.string().c_str(), OF_READ, nullptr), AVIERR_OK);
+  PAVISTREAM streams[2] = {};
+  ASSERT_EQ(AVIFileGetStream(file, &streams[0], streamtypeVIDEO, 0), AVIERR_OK);
+  ASSERT_EQ(AVIFileGetStream(file, &streams[1], streamtypeAUDIO, 0), AVIERR_OK);
+  AVICOMPRESSOPTIONS options[2] = {};
+  LPAVICOMPRESSOPTIONS chosen[2] = {&options[0], &options[1]};
+  const std::filesystem::path copy = folder / "copy.avi";
+  EXPECT_EQ(AVISaveVA(copy.string().c_str(), nullptr, nullptr, 2, streams, chosen), AVIERR_OK);
+  AVIStreamRelease(streams[0]);
+  AVIStreamRelease(streams[1]);
+  AVIFileRelease(file);
+  expect_sound(copy);
 }
 
 TEST(AviFile, SavedThroughACompressorDecodesCloseToTheSource) {
