@@ -1,2 +1,2 @@
-norv_add_fuzz(metafile SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/metafile_fuzz.cpp LIBS pixvert_formats foundation_comutils)
+norv_add_fuzz(metafile SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/metafile_fuzz.cpp LIBS pixvert_formats pixvert_core foundation_comutils)
 target_link_libraries(fuzz_metafile PRIVATE norv_test_pixvert_internals)
