@@ -294,6 +294,16 @@ TEST_F(SgiFormatTest, ChoicesAndInfo) {
   EXPECT_EQ(info->GetCompressionValue(&compression), S_OK);
   EXPECT_EQ(compression, 1);
   EXPECT_EQ(info->SetCompressionValue(2), S_FALSE);
+  // The compression choice is the compression value: 0 verbatim, 1 run-length encoded.
+  LONG choice = -1;
+  EXPECT_EQ(format_->GetCompression(&choice), S_OK);
+  EXPECT_EQ(choice, 1);
+  EXPECT_EQ(format_->SetCompression(0), S_OK);
+  EXPECT_EQ(format_->SetCompression(-1), S_FALSE);
+  EXPECT_EQ(format_->SetCompression(2), S_FALSE);
+  EXPECT_EQ(format_->GetCompression(&choice), S_OK);
+  EXPECT_EQ(choice, 0);
+  EXPECT_EQ(format_->GetCompression(nullptr), E_INVALIDARG);
   const std::string file = t::write_file(folder_, "info.sgi", sgi_file(header_of(0, 1, 2, 5, 3, 1), std::vector<std::uint8_t>(15)));
   BITMAPINFOHEADER header{};
   DWORD format = 0;

@@ -274,6 +274,16 @@ TEST_F(SunRasterFormatTest, ChoicesAndInfo) {
   WORD compression = 0;
   EXPECT_EQ(info->GetCompressionValue(&compression), S_OK);
   EXPECT_EQ(compression, 1);
+  // The compression choice is the compression value: 0 uncompressed, 1 run-length encoded.
+  LONG choice = -1;
+  EXPECT_EQ(format_->GetCompression(&choice), S_OK);
+  EXPECT_EQ(choice, 1);
+  EXPECT_EQ(format_->SetCompression(0), S_OK);
+  EXPECT_EQ(format_->SetCompression(0x10000), S_FALSE);
+  EXPECT_EQ(format_->SetCompression(2), S_FALSE);
+  EXPECT_EQ(format_->GetCompression(&choice), S_OK);
+  EXPECT_EQ(choice, 0);
+  EXPECT_EQ(format_->GetCompression(nullptr), E_INVALIDARG);
   const std::string file = t::write_file(folder_, "info.ras", sun_file(5, 3, 1, 1, 0, std::vector<std::uint8_t>(6)));
   BITMAPINFOHEADER header{};
   DWORD format = 0;

@@ -356,6 +356,38 @@ TEST_P(TranslatorContract, CompletedSaveWithASinkReplacesTheFile) {
   EXPECT_EQ(back->height, frame.height);
 }
 
+// SetInfoValue6 of the capability table takes one value; for any other a translator answers an
+// error or only declines, each as its format has it.
+TEST(TranslatorCapabilities, SetInfoValue6TakesItsValueAndRefusesOthersInItsOwnWay) {
+  struct Answer {
+    const char* name;
+    LONG taken;
+    HRESULT refused;
+  };
+  constexpr Answer kAnswers[] = {
+      {"BMP", 1, E_FAIL},      {"JPEG", 1, E_FAIL},    {"PNG", 1, E_FAIL},      {"TIFF", 1, E_FAIL},
+      {"PCX", 1, E_FAIL},      {"RAS", 1, S_FALSE},    {"SGI", 1, S_FALSE},     {"TGA", 1, E_FAIL},
+      {"IFF", 1, E_FAIL},      {"Pictor", 1, S_FALSE}, {"EIM", 2, E_FAIL},      {"SoftImage", 1, S_FALSE},
+      {"WPG", 1, S_FALSE},     {"PSD", 1, S_FALSE},    {"PCT", 1, S_FALSE},     {"MFS", 2, E_FAIL},
+      {"WMF", 1, S_FALSE},     {"MOV", 1, S_FALSE},    {"AVI", 1, S_FALSE},     {"LCP", 2, E_FAIL},
+  };
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  ASSERT_EQ(t::register_library("pixvert2.so"), S_OK);
+  for (const TranslatorRow& row : translator_table()) {
+    SCOPED_TRACE(row.name);
+    const Answer* answer = nullptr;
+    for (const Answer& a : kAnswers)
+      if (std::string(a.name) == row.name) answer = &a;
+    ASSERT_NE(answer, nullptr) << "no expected answer";
+    ComPtr<IPixvertFormatInfo> info;
+    ASSERT_EQ(CoCreateInstance(row.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertFormatInfo, info.put_void()),
+              S_OK);
+    EXPECT_EQ(info->SetInfoValue6(answer->taken), S_OK);
+    for (LONG other : {LONG{0}, answer->taken + 1, LONG{-1}}) EXPECT_EQ(info->SetInfoValue6(other), answer->refused);
+  }
+  CoUninitialize();
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryTranslator, TranslatorContract, testing::ValuesIn(translator_table().begin(),
                                                                                 translator_table().end()),
                          [](const testing::TestParamInfo<TranslatorRow>& row) { return std::string(row.param.name); });

@@ -108,7 +108,11 @@ bool apply_save_settings(const Settings& settings, IPixvertFormat* format, std::
   }
   if (settings.compression) {
     const HRESULT hr = format->SetCompression(*settings.compression);
-    if (FAILED(hr)) {
+    // Some translators answer S_FALSE for every choice they take, others for one they decline;
+    // the choice read back tells which.
+    LONG taken = *settings.compression;
+    if (hr == S_FALSE && FAILED(format->GetCompression(&taken))) taken = *settings.compression;
+    if (FAILED(hr) || taken != *settings.compression) {
       *error = "the output format has no compression choice " + std::to_string(*settings.compression) +
                " (" + hex(hr) + ")";
       return false;

@@ -43,7 +43,7 @@ HRESULT TranslatorBase::GetInfoValue5(LONG* value) {
   return S_OK;
 }
 
-HRESULT TranslatorBase::SetInfoValue6(LONG value) { return value == 1 ? S_OK : E_FAIL; }
+HRESULT TranslatorBase::SetInfoValue6(LONG value) { return value == 1 ? S_OK : traits_.infoValue6Refused; }
 HRESULT TranslatorBase::GetInfoValue7() { return traits_.infoValue7; }
 
 HRESULT TranslatorBase::GetPaletteDepthMask(LONG* mask) {
@@ -109,6 +109,11 @@ HRESULT TranslatorBase::set_compression_choice(LONG choice) {
   const HRESULT hr = SetCompressionValue(static_cast<WORD>(choice));
   editFlag_ = edit;
   return hr;
+}
+
+HRESULT TranslatorBase::set_16bit_compression_choice(LONG choice) {
+  if (choice < 0 || choice > 0xFFFF) return S_FALSE;
+  return set_compression_choice(choice);
 }
 
 HRESULT TranslatorBase::get_compression_choice(LONG* choice) {

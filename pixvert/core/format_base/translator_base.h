@@ -29,6 +29,9 @@ struct TranslatorTraits {
   HRESULT infoValue9;
   HRESULT infoValue10;
   WORD compressionMax;
+  // What SetInfoValue6 answers for a value other than 1: some translators refuse it as an
+  // error, others only decline it.
+  HRESULT infoValue6Refused = E_FAIL;
 };
 
 class TranslatorBase : public FormatBase, public IPixvertFormatInfo {
@@ -51,7 +54,7 @@ class TranslatorBase : public FormatBase, public IPixvertFormatInfo {
   // ---- IPixvertFormatInfo: the fixed answers ----
   HRESULT GetDepthMask(LONG* mask) override;
   HRESULT GetInfoValue5(LONG* value) override;  // 1
-  HRESULT SetInfoValue6(LONG value) override;   // 0 for 1, else E_FAIL
+  HRESULT SetInfoValue6(LONG value) override;   // 0 for 1, else the traits' refusal
   HRESULT GetInfoValue7() override;
   HRESULT GetPaletteDepthMask(LONG* mask) override;
   HRESULT GetInfoValue9() override;
@@ -94,6 +97,8 @@ class TranslatorBase : public FormatBase, public IPixvertFormatInfo {
   // SetCompression and GetCompression of translators with compression choices: through the
   // capability table's compression value, with the edit flag cleared for the call.
   HRESULT set_compression_choice(LONG choice);
+  // The same for translators whose compression values are 16-bit: larger choices are declined.
+  HRESULT set_16bit_compression_choice(LONG choice);
   HRESULT get_compression_choice(LONG* choice);
   // The number of entries of the translator's option list; 0 when it cannot be built.
   LONG option_choice_count();

@@ -25,7 +25,8 @@ FormatRegistration pict_registration() {
 
 constexpr TranslatorTraits kPictTraits{
     &CLSID_PictFormat, kPictFormatKey, /*category*/ 0, /*stringId*/ 27, kPictDepthMask, kPictPaletteDepthMask,
-    /*infoValue7*/ S_OK, /*infoValue9*/ S_FALSE, /*infoValue10*/ S_FALSE, /*compressionMax*/ 0};
+    /*infoValue7*/ S_OK, /*infoValue9*/ S_FALSE, /*infoValue10*/ S_FALSE, /*compressionMax*/ 0,
+    /*infoValue6Refused*/ S_FALSE};
 
 // Bytes of one picture row in memory before padding, by depth.
 std::uint64_t memory_row_size(std::uint64_t width, int depth) {

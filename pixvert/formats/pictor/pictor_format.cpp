@@ -27,7 +27,7 @@ FormatRegistration pictor_registration() {
 constexpr TranslatorTraits kPictorTraits{
     &CLSID_PictorFormat, kPictorFormatKey, /*category*/ 2, /*stringId*/ 23, kPictorDepthMask,
     kPictorPaletteDepthMask, /*infoValue7*/ S_OK, /*infoValue9*/ S_OK, /*infoValue10*/ S_FALSE,
-    /*compressionMax*/ 1};
+    /*compressionMax*/ 1, /*infoValue6Refused*/ S_FALSE};
 
 constexpr OptionChoice kChoices[] = {{"None", "Uncompressed", 0, kPictorDepthMask, 0},
                                      {"RLE", "Run Length Encoded", 1, kPictorDepthMask, 0}};

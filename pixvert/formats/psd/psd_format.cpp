@@ -29,7 +29,8 @@ FormatRegistration psd_registration() {
 
 constexpr TranslatorTraits kPsdTraits{
     &CLSID_PhotoshopFormat, kPhotoshopFormatKey, /*category*/ 2, /*stringId*/ 37, kPsdDepthMask, /*paletteDepthMask*/ 8,
-    /*infoValue7*/ S_OK, /*infoValue9*/ S_OK, /*infoValue10*/ S_FALSE, /*compressionMax*/ 1};
+    /*infoValue7*/ S_OK, /*infoValue9*/ S_OK, /*infoValue10*/ S_FALSE, /*compressionMax*/ 1,
+    /*infoValue6Refused*/ S_FALSE};
 
 constexpr OptionChoice kChoices[] = {{"None", "Uncompressed", 0, kPsdDepthMask, 0},
                                      {"RLE", "Run Length Encoded", 1, kPsdDepthMask, 0}};
@@ -117,10 +118,7 @@ HRESULT PhotoshopFormat::read_document(const char* name, PsdDocument& document) 
 
 HRESULT PhotoshopFormat::CreateOptionList(IUnknown** list) { return make_option_list(kChoices, list); }
 
-HRESULT PhotoshopFormat::SetCompression(LONG choice) {
-  if (choice < 0 || choice > 0xFFFF) return S_FALSE;
-  return set_compression_choice(choice);
-}
+HRESULT PhotoshopFormat::SetCompression(LONG choice) { return set_16bit_compression_choice(choice); }
 
 HRESULT PhotoshopFormat::GetCompression(LONG* choice) { return get_compression_choice(choice); }
 

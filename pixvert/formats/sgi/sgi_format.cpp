@@ -26,7 +26,8 @@ FormatRegistration sgi_registration() {
 
 constexpr TranslatorTraits kSgiTraits{
     &CLSID_SgiFormat, kSgiFormatKey, /*category*/ 2, /*stringId*/ 35, kSgiDepthMask, /*paletteDepthMask*/ 0,
-    /*infoValue7*/ S_FALSE, /*infoValue9*/ S_OK, /*infoValue10*/ S_FALSE, /*compressionMax*/ 1};
+    /*infoValue7*/ S_FALSE, /*infoValue9*/ S_OK, /*infoValue10*/ S_FALSE, /*compressionMax*/ 1,
+    /*infoValue6Refused*/ S_FALSE};
 
 constexpr OptionChoice kChoices[] = {{"None", "Uncompressed", 0, kSgiDepthMask, 0},
                                      {"RLE", "Run Length Encoded", 1, kSgiDepthMask, 0}};
@@ -82,6 +83,10 @@ HRESULT SgiFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pi
 }
 
 HRESULT SgiFormat::CreateOptionList(IUnknown** list) { return make_option_list(kChoices, list); }
+
+HRESULT SgiFormat::SetCompression(LONG choice) { return set_16bit_compression_choice(choice); }
+
+HRESULT SgiFormat::GetCompression(LONG* choice) { return get_compression_choice(choice); }
 
 // ---- IPixvertFormatInfo ----
 

@@ -27,6 +27,9 @@ class SgiFormat final : public TranslatorBase {
   HRESULT GetInfo(const char* name, BITMAPINFOHEADER* header, DWORD* pixelFormat) override;
   HRESULT Save4(const char* name, IPixvertImage2* image, DWORD_PTR progress) override;
   HRESULT CreateOptionList(IUnknown** list) override;
+  // Through the compression value: 0 uncompressed, 1 run-length encoded.
+  HRESULT SetCompression(LONG choice) override;
+  HRESULT GetCompression(LONG* choice) override;
 
   // ---- hooks ----
   HRESULT ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2** image,

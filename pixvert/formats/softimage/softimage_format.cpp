@@ -28,7 +28,7 @@ FormatRegistration softimage_registration() {
 constexpr TranslatorTraits kSoftImageTraits{
     &CLSID_SoftImageFormat, kSoftImageFormatKey, /*category*/ 2, /*stringId*/ 25, kSoftImageDepthMask,
     /*paletteDepthMask*/ 0, /*infoValue7*/ S_FALSE, /*infoValue9*/ S_OK, /*infoValue10*/ S_FALSE,
-    /*compressionMax*/ 1};
+    /*compressionMax*/ 1, /*infoValue6Refused*/ S_FALSE};
 
 constexpr OptionChoice kChoices[] = {{"None", "Uncompressed", 0, kSoftImageDepthMask, 0},
                                      {"RLE", "Run Length Encoded", 1, kSoftImageDepthMask, 0}};

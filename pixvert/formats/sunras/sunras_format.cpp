@@ -27,7 +27,7 @@ FormatRegistration sun_registration() {
 constexpr TranslatorTraits kSunTraits{
     &CLSID_SunRasterFormat, kSunRasterFormatKey, /*category*/ 2, /*stringId*/ 39, kSunRasterDepthMask,
     kSunRasterPaletteDepthMask, /*infoValue7*/ S_OK, /*infoValue9*/ S_OK, /*infoValue10*/ S_FALSE,
-    /*compressionMax*/ 1};
+    /*compressionMax*/ 1, /*infoValue6Refused*/ S_FALSE};
 
 constexpr OptionChoice kChoices[] = {{"None", "Uncompressed", 0, kSunRasterDepthMask, 0},
                                      {"RLE", "Run Length Encoded", 1, kSunRasterDepthMask, 0}};
@@ -82,6 +82,10 @@ HRESULT SunRasterFormat::GetInfo(const char* name, BITMAPINFOHEADER* header, DWO
 }
 
 HRESULT SunRasterFormat::CreateOptionList(IUnknown** list) { return make_option_list(kChoices, list); }
+
+HRESULT SunRasterFormat::SetCompression(LONG choice) { return set_16bit_compression_choice(choice); }
+
+HRESULT SunRasterFormat::GetCompression(LONG* choice) { return get_compression_choice(choice); }
 
 // ---- IPixvertFormatInfo ----
 

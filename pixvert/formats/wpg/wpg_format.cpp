@@ -28,7 +28,7 @@ FormatRegistration wpg_registration() {
 constexpr TranslatorTraits kWpgTraits{
     &CLSID_WpgFormat, kWpgFormatKey, /*category*/ 0, /*stringId*/ 31, kWpgDepthMask,
     /*paletteDepthMask*/ 0x0C, /*infoValue7*/ S_OK, /*infoValue9*/ S_FALSE, /*infoValue10*/ S_FALSE,
-    /*compressionMax*/ 0};
+    /*compressionMax*/ 0, /*infoValue6Refused*/ S_FALSE};
 
 // A record's length: one byte, or 0xFF and 16 bits, whose bit 15 calls for 16 more.
 HRESULT read_length(ExactReader& reader, std::uint32_t* length) {

@@ -204,7 +204,7 @@ bool PackageShowPackager::BuildArchive(const std::string& target_path) {
     return false;
   }
   packed_bytes_ += stub_length;
-  ReportProgress(file_count_ + player_files, packed_bytes_ + player_bytes, 1.0);
+  ReportProgressDone();
   return true;
 }
 

@@ -72,6 +72,18 @@ void PackageShowPackager::ReportProgress(std::uint32_t files, std::uint64_t byte
   if (progress_ != nullptr) progress_(files, bytes, fraction);
 }
 
+void PackageShowPackager::ReportCounts(double fraction) const {
+  std::uint32_t files = file_count_;
+  std::uint64_t bytes = packed_bytes_;
+  if (include_player_) {
+    files += player_file_count_;
+    bytes += PlayerArchiveBytes();
+  }
+  ReportProgress(files, bytes, fraction);
+}
+
+void PackageShowPackager::ReportProgressDone() const { ReportCounts(1.0); }
+
 bool PackageShowPackager::SetPictureQuality(int quality) {
   if (g_picture_quality.exchange(quality) != quality) package_current_ = false;
   return true;
@@ -136,13 +148,7 @@ bool PackageShowPackager::CollectFiles() {
     total_source_bytes_ = file_table_->total_source_bytes();
     packed_bytes_ = file_table_->total_estimated_bytes() + 100000;
   }
-  std::uint32_t files = file_count_;
-  std::uint64_t bytes = packed_bytes_;
-  if (include_player_) {
-    files += player_file_count_;
-    bytes += PlayerArchiveBytes();
-  }
-  ReportProgress(files, bytes, 0.0);
+  ReportCounts(0.0);
   return true;
 }
 

@@ -73,6 +73,9 @@ class PackageShowPackager {
   bool BuildPlayer();
   bool IsPlayerUpdateNeeded();
   bool SetPictureQuality(int quality);
+  // Reports the last counts again with the fraction 1.0: after a build, the package's files and
+  // bytes (the player's included when it travels).
+  void ReportProgressDone() const;
 
   // Asks a running packaging to stop; the target is left as it was.
   void RequestCancel() { cancel_.store(true); }
@@ -105,6 +108,8 @@ class PackageShowPackager {
   friend class PackageArchiveWriter;
   bool Report(HRESULT result, const char* function, const std::string& detail, bool ask = false) const;
   void ReportProgress(std::uint32_t files, std::uint64_t bytes, double fraction) const;
+  // The file and byte counts, the player's added when it travels.
+  void ReportCounts(double fraction) const;
   void ResetTable(std::unique_ptr<TellarionShow>& show);
   std::unique_ptr<TellarionShow> ReadShow() const;
   std::uint64_t PlayerArchiveBytes() const;

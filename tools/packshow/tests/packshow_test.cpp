@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include "norv/test_support.h"
 #include "pixvert/ids.h"
@@ -315,6 +317,38 @@ TEST_F(PackagerTest, FailedPackLeavesTheFolderAsItWas) {
   EXPECT_EQ(reported, std::vector<std::uint32_t>{tellarion::kPackageStubCopyFailed});
   EXPECT_EQ(listing(folder_), before);
   EXPECT_EQ(tellarion::test::ReadBytes(package), "an earlier package");
+}
+
+using Progress = std::tuple<std::uint32_t, std::uint64_t, double>;
+std::vector<Progress> g_progress;
+
+void record_progress(std::uint32_t files, std::uint64_t bytes, double fraction) {
+  g_progress.emplace_back(files, bytes, fraction);
+}
+
+// The packaging panel asks a packager whose package is built for the actual counts again: the
+// last report of the packaging, with the player's files and bytes, at fraction 1.0.
+TEST_F(PackagerTest, ProgressDoneRepeatsTheCountsOfTheBuiltPackage) {
+  make("wipe.rjv", std::string(5000, 'e'));
+  const fs::path show_path = show({"wipe.rjv"});
+  player_archive();
+  tellarion::PackageShowPackager packager(WinPath(program_) + "\\");
+  packager.set_include_player(true);
+  packager.set_progress_callback(&record_progress);
+  packager.set_target_path(WinPath(folder_ / "done.exe"));
+  packager.PreparePackage(WinPath(show_path));
+  g_progress.clear();
+  ASSERT_TRUE(packager.PackageShow());
+  ASSERT_FALSE(g_progress.empty());
+  const Progress last = g_progress.back();
+  const std::uint64_t player_bytes = fs::file_size(program_ / "Player.dat");
+  EXPECT_EQ(last, Progress(packager.file_count() + packager.player_file_count(),
+                           packager.packed_bytes() + player_bytes, 1.0));
+  EXPECT_EQ(packager.file_count(), 2u);
+  EXPECT_LE(std::get<1>(last), fs::file_size(folder_ / "done.exe"));
+  g_progress.clear();
+  packager.ReportProgressDone();
+  EXPECT_EQ(g_progress, std::vector<Progress>{last});
 }
 
 std::atomic<tellarion::PackageShowPackager*> g_cancelled{nullptr};

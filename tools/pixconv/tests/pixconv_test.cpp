@@ -234,6 +234,63 @@ TEST_F(PixconvTest, FailuresExitWithTheirStatus) {
   EXPECT_FALSE(std::filesystem::exists(path("out.png")));
 }
 
+// Sun raster and SGI pictures saved uncompressed and run-length encoded: the header names the
+// compression, the packed file is the smaller one, and ImageMagick reads the pixels back whole.
+// A choice the format lacks is refused.
+TEST_F(PixconvTest, SunRasterAndSgiSaveWithAndWithoutTheirCompression) {
+  if (!norv::test::have_tool("convert")) GTEST_SKIP() << "ImageMagick is needed";
+  // The upper half of each picture is one flat colour of 0x80 bytes (runs, and Sun raster's
+  // escape byte); the lower half changes from pixel to pixel, in colour or in grey. Rows of an
+  // even width need no padding, which ImageMagick leaves out of byte-encoded Sun rasters.
+  auto make = [&](const std::string& name, bool grey) {
+    t::Raster pixels = t::pattern_raster(40, 12, 3);
+    std::fill(pixels.samples.begin(), pixels.samples.begin() + pixels.samples.size() / 2, std::uint8_t{0x80});
+    for (std::size_t i = 0; grey && i < pixels.samples.size(); i += 3)
+      pixels.samples[i + 1] = pixels.samples[i + 2] = pixels.samples[i];
+    t::write_netpbm(path(name + ".ppm"), pixels);
+    EXPECT_EQ(norv::test::run_tool({"convert", path(name + ".ppm"), "PNG24:" + path(name + ".png")}), 0);
+    return pixels;
+  };
+  const t::Raster colour = make("colour", false), grey = make("grey", true);
+  struct Case {
+    const char* extension;
+    int compression;
+    std::size_t marker_offset;  // the header byte that names the compression, and its value
+    char marker;
+    // ImageMagick reads byte-encoded full-colour Sun rasters red first, not blue first as they
+    // are written (netpbm and the translator's own tests read the colours of such files).
+    bool colour_read_back;
+  } cases[] = {
+      {"ras", 0, 23, 1, true},   // the low byte of the big-endian type: 1 standard
+      {"ras", 1, 23, 2, false},  // 2 byte-encoded
+      {"sgi", 0, 2, 0, true},    // the storage byte: 0 verbatim
+      {"sgi", 1, 2, 1, true},    // 1 run-length encoded
+  };
+  std::size_t uncompressed_size = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.extension) + " compression " + std::to_string(c.compression));
+    for (const auto& [name, pixels] : {std::pair{"grey", &grey}, std::pair{"colour", &colour}}) {
+      if (pixels == &colour && !c.colour_read_back) continue;
+      const std::string output = path(std::string(name) + std::to_string(c.compression) + "." + c.extension);
+      ASSERT_EQ(pixconv({path(std::string(name) + ".png"), output, "compression=" + std::to_string(c.compression)}), 0);
+      const std::string bytes = t::read_bytes(output);
+      ASSERT_GT(bytes.size(), c.marker_offset);
+      EXPECT_EQ(bytes[c.marker_offset], c.marker);
+      if (pixels == &grey && c.compression == 0) uncompressed_size = bytes.size();
+      if (pixels == &grey && c.compression == 1) {
+        EXPECT_LT(bytes.size(), uncompressed_size);
+      }
+      ASSERT_EQ(norv::test::run_tool({"convert", output, "-depth", "8", "PPM:" + output + ".ppm"}), 0);
+      const std::optional<t::Raster> decoded = t::read_netpbm(output + ".ppm");
+      ASSERT_TRUE(decoded.has_value());
+      EXPECT_TRUE(t::rasters_match(*pixels, *decoded)) << name;
+    }
+    const std::string refused = path(std::string("refused.") + c.extension);
+    EXPECT_EQ(pixconv({path("grey.png"), refused, "compression=2"}), 1);
+    EXPECT_FALSE(std::filesystem::exists(refused));
+  }
+}
+
 // What pixconv writes on standard error (standard output thrown away) and its exit status.
 std::pair<int, std::string> pixconv_errors(const std::vector<std::string>& arguments) {
   std::string command = "'" + (norv::test::bin_dir() / "pixconv").string() + "'";
