@@ -1,2 +1,2 @@
-norv_add_fuzz(bitmap_stream SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bitmap_stream_fuzz.cpp LIBS ctlkit_core)
+norv_add_fuzz(bitmap_stream SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bitmap_stream_fuzz.cpp LIBS ctlkit_core foundation_comutils)
 target_link_libraries(fuzz_bitmap_stream PRIVATE norv_test_ctlkit_internals)

@@ -28,7 +28,12 @@ class CountingStore final : public INorvPanelSite {
     if (--uses[name] < 0) std::abort();
     return S_OK;
   }
-  HRESULT LoadPicture(const char*) override { return S_OK; }
+  HRESULT ReloadPicture(const char*) override { return S_OK; }
+  HRESULT GetSequence(const char*, long, INorvBitmap**) override { return E_FAIL; }
+  HRESULT GetSequenceLength(const char*, long*) override { return E_FAIL; }
+  HRESULT AddRefSequence(const char*) override { return E_FAIL; }
+  HRESULT ReleaseSequence(const char*) override { return E_FAIL; }
+  HRESULT ReloadSequence(const char*) override { return E_FAIL; }
   std::map<std::string, long> uses;
 };
 

@@ -1,2 +1,2 @@
-norv_add_fuzz(rle_codecs SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/rle_codecs_fuzz.cpp LIBS ctlkit_core)
+norv_add_fuzz(rle_codecs SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/rle_codecs_fuzz.cpp LIBS ctlkit_core foundation_comutils)
 target_link_libraries(fuzz_rle_codecs PRIVATE norv_test_ctlkit_internals)

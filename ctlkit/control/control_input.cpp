@@ -81,7 +81,7 @@ LRESULT NorvControl::OnMouseMove(HWND hwnd, UINT, WPARAM wparam, LPARAM lparam) 
     Invalidate(nullptr, FALSE);
   }
   if (notify_ != nullptr && SUCCEEDED(notify_->OnHover(static_cast<INorvControl*>(this), wparam, lparam))) return 0;
-  if (!(state_ & kStateDimmed)) SetControlCursor();
+  if (!(state_ & kStateGhosted)) SetControlCursor();
   return 0;
 }
 

@@ -207,7 +207,7 @@ HRESULT NorvControl::ReloadPictures(long kind, const char* name) {
   pictures_.Attach(kind, name, panel);
   INorvPanelSite* site = nullptr;
   if (SUCCEEDED(panel->QueryInterface(IID_INorvPanelSite, reinterpret_cast<void**>(&site))) && site != nullptr) {
-    site->LoadPicture(name);
+    site->ReloadPicture(name);
     IPixvertImage* picture = nullptr;
     INorvBitmap* bitmap = nullptr;
     if (site->GetPicture(name, &picture, &bitmap) == S_OK) {

@@ -56,7 +56,7 @@ LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARA
     SetWindowLongPtrA(hwnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     if (control != nullptr) {
       control->hwnd_ = hwnd;
-      control->state_ &= ~kStateTracking;
+      control->state_ &= ~kStatePressed;
       DragAcceptFiles(hwnd, TRUE);
       if (control->attributes_.register_drop_target) RegisterDragDrop(hwnd, static_cast<IDropTarget*>(control));
     }
@@ -75,7 +75,7 @@ LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARA
 }
 
 LRESULT NorvControl::Dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  const bool inactive = (state_ & kStateInactive) != 0;
+  const bool inactive = (state_ & kStateDisabled) != 0;
   switch (message) {
     case WM_DESTROY:
       OnDestroyMessage();
@@ -88,10 +88,10 @@ LRESULT NorvControl::Dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     case WM_SETCURSOR: return 1;
     case WM_KEYDOWN: return OnKeyDown(hwnd, message, wparam, lparam);
     case WM_KEYUP:
-      if (inactive || !(state_ & kStateKeyboard)) return PassToParent(hwnd, message, wparam, lparam);
+      if (inactive || !(state_ & kStateFocused)) return PassToParent(hwnd, message, wparam, lparam);
       return OnKeyUp(hwnd, message, wparam, lparam);
     case WM_CHAR:
-      if (inactive || !(state_ & kStateKeyboard)) return PassToParent(hwnd, message, wparam, lparam);
+      if (inactive || !(state_ & kStateFocused)) return PassToParent(hwnd, message, wparam, lparam);
       return OnChar(hwnd, message, wparam, lparam);
     case WM_TIMER:
       if (wparam == kExcitementTimer) {
@@ -100,7 +100,7 @@ LRESULT NorvControl::Dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
       }
       return OnTimer(hwnd, message, wparam, lparam);
     case WM_MOUSEMOVE:
-      if (inactive && !(state_ & kStateDimmed)) {
+      if (inactive && !(state_ & kStateGhosted)) {
         SetControlCursor();
         return 0;
       }
@@ -177,7 +177,7 @@ LRESULT NorvControl::OnSetFocus(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
 }
 
 LRESULT NorvControl::OnKillFocus(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  state_ &= ~kStateKeyboard;
+  state_ &= ~kStateFocused;
   while (ShowCursor(TRUE) < 0) {
   }
   return DefWindowProcA(hwnd, message, wparam, lparam);
@@ -196,7 +196,7 @@ LRESULT NorvControl::OnKeyUp(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 }
 
 LRESULT NorvControl::OnCaptureChanged(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (reinterpret_cast<HWND>(lparam) != hwnd) state_ &= ~kStateTracking;
+  if (reinterpret_cast<HWND>(lparam) != hwnd) state_ &= ~kStatePressed;
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 

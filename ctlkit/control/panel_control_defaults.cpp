@@ -111,7 +111,7 @@ HRESULT NorvControlImpl::SetState(DWORD bits, DWORD mask) {
     }
   }
   if ((m & kStateHidden) && hwnd != nullptr) ShowWindow(hwnd, (bits & kStateHidden) ? SW_HIDE : SW_SHOW);
-  constexpr DWORD kPanelRepaints = kStateExcited | kStateDimmed | kStateLook | kStateHidden;
+  constexpr DWORD kPanelRepaints = kStateExcited | kStateGhosted | kStateSelected | kStateHidden;
   if ((m & kStateHidden) || (changed & kPanelRepaints)) Invalidate(nullptr, FALSE);
   return S_OK;
 }

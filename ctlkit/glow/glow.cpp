@@ -9,8 +9,6 @@
 namespace ctlkit {
 namespace {
 
-ComUtilsClassEntry s_glow_entry(&CLSID_NorvGlow, NorvGlow::CreateObject, nullptr, nullptr);
-
 // How fast the halo fades from its inner edge (255) to its outer edge (about 1).
 constexpr double kFade = 5.5;
 

@@ -1,4 +1,4 @@
-// The library's process-wide look state: its look classes, the loaded look configuration and
+// The library's process-wide look state: the loaded look configuration and
 // light position, and the one render engine and cursor provider that every control shares,
 // created and released under the library lock.
 #include <array>
@@ -6,18 +6,12 @@
 #include <memory>
 #include <mutex>
 
+#include "ctlkit/classes.h"
 #include "ctlkit/look_config.h"
 #include "ctlkit/xeng.h"
-#include "win/com.h"
 
 namespace ctlkit {
 namespace {
-
-// The look classes of the library, each created by class identifier.
-ComUtilsClassEntry g_height_map_class(&CLSID_NorvHeightMap, NorvHeightMap::CreateObject, nullptr, nullptr);
-ComUtilsClassEntry g_render_engine_class(&CLSID_NorvRenderEngine, NorvRenderEngine::CreateObject,
-                                         NorvRenderEngine::ClassInit, nullptr);
-ComUtilsClassEntry g_xeng_class(&CLSID_NorvXEng, NorvXEng::CreateObject, NorvXEng::ClassInit, nullptr);
 
 // Serialises the shared objects' creation and release, and the configuration's loading.
 std::recursive_mutex& LibraryLock() {
@@ -38,20 +32,6 @@ SharedLook& Shared() {
   return shared;
 }
 
-// An object of one of this library's classes, else of a registered in-process server.
-HRESULT CreateByClass(REFCLSID clsid, REFIID iid, void** out) {
-  *out = nullptr;
-  if (ComUtilsClassEntry* entry = ComUtilsFindClass(clsid)) {
-    HRESULT hr = S_OK;
-    ComUtilsObject* object = entry->CreateObject(nullptr, &hr);
-    if (object == nullptr) return E_OUTOFMEMORY;
-    hr = object->NonDelegatingQueryInterface(iid, out);
-    if (FAILED(hr)) delete object;
-    return hr;
-  }
-  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, out);
-}
-
 // The kept object with one more reference, or a new one made by class (prepared by `ready`)
 // and kept; null when it cannot be made.
 template <class Interface, class Ready>
@@ -62,7 +42,7 @@ Interface* TakeShared(Interface*& kept, REFCLSID clsid, REFIID iid, Ready&& read
     return kept;
   }
   Interface* made = nullptr;
-  if (FAILED(CreateByClass(clsid, iid, reinterpret_cast<void**>(&made)))) return nullptr;
+  if (FAILED(CreateObjectByClass(clsid, iid, reinterpret_cast<void**>(&made)))) return nullptr;
   ready(made);
   kept = made;
   return made;

@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <new>
 
+#include "ctlkit/classes.h"
 #include "pictures/rle_codecs.h"
-#include "win/com.h"
 
 namespace ctlkit {
 namespace {
-
-ComUtilsClassEntry s_bitmap_entry(&CLSID_NorvBitmap, NorvBitmap::CreateObject, nullptr, nullptr);
 
 bool PictureSizeOk(std::int64_t width, std::int64_t height) {
   return width >= 1 && height >= 1 && width <= kMaxRlePictureSide && height <= kMaxRlePictureSide;
@@ -20,16 +18,7 @@ bool PictureSizeOk(std::int64_t width, std::int64_t height) {
 // A picture object of the picture library: one of this module's classes when linked in, else
 // the registered server.
 HRESULT CreatePicture(IPixvertImage** out) {
-  if (ComUtilsClassEntry* entry = ComUtilsFindClass(CLSID_PixImage)) {
-    HRESULT hr = S_OK;
-    ComUtilsObject* object = entry->CreateObject(nullptr, &hr);
-    if (object == nullptr) return E_OUTOFMEMORY;
-    hr = object->NonDelegatingQueryInterface(IID_IPixvertImage, reinterpret_cast<void**>(out));
-    if (FAILED(hr)) delete object;
-    return hr;
-  }
-  return CoCreateInstance(CLSID_PixImage, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertImage,
-                          reinterpret_cast<void**>(out));
+  return CreateObjectByClass(CLSID_PixImage, IID_IPixvertImage, reinterpret_cast<void**>(out));
 }
 
 }  // namespace

@@ -17,8 +17,6 @@ namespace {
 // Headers and rectangles go to and from streams as they lie in memory.
 static_assert(std::endian::native == std::endian::little);
 
-ComUtilsClassEntry s_region_entry(&CLSID_NorvRegion, NorvRegion::CreateObject, nullptr, nullptr);
-
 std::atomic<NorvRegion::RegionMaker> s_region_maker{&ExtCreateRegion};
 
 HRGN MakeRegion(const XFORM* transform, const RegionData& data) {

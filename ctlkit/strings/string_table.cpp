@@ -10,11 +10,6 @@
 #include "streams/stream_io.h"
 
 namespace ctlkit {
-namespace {
-
-ComUtilsClassEntry s_string_table_entry(&CLSID_NorvStringTable, NorvStringTable::CreateObject, nullptr, nullptr);
-
-}  // namespace
 
 NorvStringTable::NorvStringTable(IUnknown* outer, HRESULT* hr) : ComUtilsObject(outer, hr) {}
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ctlkit/control_attributes.h"
+#include "site_without_sequences.h"
 
 namespace ctlkit::test {
 
@@ -52,7 +53,7 @@ class RecordingRenderer final : public INorvTextRenderer {
 };
 
 // A panel's picture store that counts uses per name; it lives on the test's stack.
-class CountingPanel final : public INorvPanelSite {
+class CountingPanel final : public ctlkit::test::SiteWithoutSequences {
  public:
   HRESULT QueryInterface(REFIID iid, void** ppv) override {
     if (iid == IID_INorvPanelSite || iid == IID_IUnknown) {
@@ -74,7 +75,7 @@ class CountingPanel final : public INorvPanelSite {
     --uses[name];
     return S_OK;
   }
-  HRESULT LoadPicture(const char*) override { return S_OK; }
+  HRESULT ReloadPicture(const char*) override { return S_OK; }
 
   std::map<std::string, int> uses;
 };

@@ -47,8 +47,8 @@ HRESULT TestControl::Render(Dib* target, const RECT*, const POINT* offset) {
   const int height = size().cy;
   const DWORD state = GetState();
   std::uint8_t b = 0xE0, g = 0x60, r = 0x20;  // blue
-  if (state & (ctlkit::kStateExcited | ctlkit::kStateSelected)) b = 0x10, g = 0xE0, r = 0xF0;  // yellow
-  if (state & ctlkit::kStatePressed) b = 0x20, g = 0x20, r = 0xE0;                               // red
+  if (state & (ctlkit::kStateExcited | ctlkit::kStateHighlighted)) b = 0x10, g = 0xE0, r = 0xF0;  // yellow
+  if (state & ctlkit::kStateOn) b = 0x20, g = 0x20, r = 0xE0;                               // red
   std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
   const int radius2 = std::min(width, height) * std::min(width, height) / 4;
   for (int y = 0; y < height; ++y)
@@ -224,7 +224,7 @@ HRESULT FakePanel::QueryInterface(REFIID iid, void** ppv) {
   return S_OK;
 }
 
-HRESULT FakePanel::AddControl(INorvControl* control) {
+HRESULT FakePanel::AddControl(INorvControl* control, long) {
   auto* base = static_cast<ctlkit::NorvControl*>(control);
   if (base->panel() != nullptr) return 1;
   base->SetAttribute(23, reinterpret_cast<LONG_PTR>(static_cast<INorvPanel*>(this)));

@@ -12,6 +12,7 @@
 #include "ctlkit/control_base.h"
 #include "foundation/dib.h"
 #include "norv/desktop_test.h"
+#include "site_without_sequences.h"
 #include "win/user.h"
 
 namespace control_test {
@@ -37,7 +38,7 @@ class TestControl final : public ctlkit::NorvControl {
   LRESULT OnKeyUp(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
   LRESULT OnChar(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
 
-  void set_keyboard_active(bool on) { state_ = on ? (state_ | ctlkit::kStateKeyboard) : (state_ & ~ctlkit::kStateKeyboard); }
+  void set_keyboard_active(bool on) { state_ = on ? (state_ | ctlkit::kStateFocused) : (state_ & ~ctlkit::kStateFocused); }
   void Change() { NotifyLinked(nullptr); }
   void set_class_type(long type) { set_type(type); }
 
@@ -58,9 +59,9 @@ class RecordingSink : public INorvNotify {
   HRESULT QueryInterface(REFIID iid, void** ppv) override;
   ULONG AddRef() override { return ++references; }
   ULONG Release() override { return --references; }
-  HRESULT Reserved3() override { return E_NOTIMPL; }
-  HRESULT Reserved4() override { return E_NOTIMPL; }
-  HRESULT Reserved5() override { return E_NOTIMPL; }
+  HRESULT OnDown(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnTrack(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnClick(INorvControl*) override { return E_NOTIMPL; }
   HRESULT OnRelease(INorvControl*) override { return Note("release"); }
   HRESULT OnPress(INorvControl*) override { return Note("press"); }
   HRESULT OnRightClick(INorvControl*) override { return Note("right-click"); }
@@ -95,9 +96,9 @@ struct BackdropLog {
 };
 BackdropLog& backdrop_log();
 
-// The panel's picture store: logs each call ("load:NAME", "get:NAME", "addref:NAME",
+// The panel's picture store: logs each call ("reload:NAME", "get:NAME", "addref:NAME",
 // "release:NAME"); knows the names in `known` and hands out no objects for them.
-class FakePictureSite final : public INorvPanelSite {
+class FakePictureSite final : public ctlkit::test::SiteWithoutSequences {
  public:
   explicit FakePictureSite(INorvPanel* panel) : panel_(panel) {}
   HRESULT QueryInterface(REFIID iid, void** ppv) override { return panel_->QueryInterface(iid, ppv); }
@@ -106,7 +107,7 @@ class FakePictureSite final : public INorvPanelSite {
   HRESULT GetPicture(const char* name, IPixvertImage** picture, INorvBitmap** bitmap) override;
   HRESULT AddRefPicture(const char* name) override { return Note("addref:", name); }
   HRESULT ReleasePicture(const char* name) override { return Note("release:", name); }
-  HRESULT LoadPicture(const char* name) override { return Note("load:", name); }
+  HRESULT ReloadPicture(const char* name) override { return Note("reload:", name); }
 
   std::vector<std::string> known;
   std::vector<std::string> calls;
@@ -127,18 +128,21 @@ class FakePanel final : public INorvPanel {
   HRESULT QueryInterface(REFIID iid, void** ppv) override;
   ULONG AddRef() override { return ++references; }
   ULONG Release() override { return --references; }
-  HRESULT AddControl(INorvControl* control) override;
-  HRESULT Reserved4() override { return E_NOTIMPL; }
-  HRESULT Reserved5() override { return E_NOTIMPL; }
-  HRESULT Reserved6() override { return E_NOTIMPL; }
-  HRESULT Reserved7() override { return E_NOTIMPL; }
-  HRESULT Reserved8() override { return E_NOTIMPL; }
-  HRESULT Reserved9() override { return E_NOTIMPL; }
+  HRESULT AddControl(INorvControl* control, long layout_flags) override;
+  HRESULT PutInWindow(HWND, const char*) override { return E_NOTIMPL; }
+  HRESULT ResetControls() override { return E_NOTIMPL; }
+  HRESULT SetPanelValue(long, long, void*) override { return E_NOTIMPL; }
+  HRESULT GetPanelValue(long, long, void*) override { return E_NOTIMPL; }
+  HRESULT Reserved8(long, long, long) override { return E_NOTIMPL; }
+  HRESULT RemoveFromWindow() override { return E_NOTIMPL; }
   HRESULT Paint(BITMAPINFO* info, void* bits, const RECT* area, const POINT* offset) override;
-  HRESULT Reserved11() override { return E_NOTIMPL; }
+  HRESULT SetControlsHidden(INorvControl**, long, INorvControl**, long) override { return E_NOTIMPL; }
   HRESULT GetStringTable(INorvStringTable** out) override;
-  HRESULT Reserved13() override { return E_NOTIMPL; }
+  HRESULT SetPanelPath(const char*) override { return E_NOTIMPL; }
   HRESULT SetFocusControl(INorvControl* control) override;
+  INorvControl* FindControlByCommand(long) override { return nullptr; }
+  INorvControl* FindControlById(long) override { return nullptr; }
+  HRESULT SetBackground(IPixvertImage*) override { return E_NOTIMPL; }
 
   HWND hwnd() const { return window_.hwnd; }
   FakePictureSite site{this};

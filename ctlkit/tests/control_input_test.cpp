@@ -86,7 +86,7 @@ TEST(ControlInput, ClicksGoToTheHostOrThroughToTheWindowBelow) {
 
 TEST(ControlInput, InactiveControlsTakeNoButtonsAndHoverOnlyWhenDimmed) {
   Scene scene;
-  scene.control->SetState(ctlkit::kStateInactive, ctlkit::kStateInactive);
+  scene.control->SetState(ctlkit::kStateDisabled, ctlkit::kStateDisabled);
   desktop::click(kCentreX, kCentreY);
   desktop::mouse_move(kCentreX + 1, kCentreY);
   desktop::run_until_idle();
@@ -94,7 +94,7 @@ TEST(ControlInput, InactiveControlsTakeNoButtonsAndHoverOnlyWhenDimmed) {
   EXPECT_TRUE(backdrop_log().messages.empty());  // no click-through either
   EXPECT_FALSE(scene.control->GetState() & ctlkit::kStateExcited);
 
-  scene.control->SetState(ctlkit::kStateDimmed, ctlkit::kStateDimmed);
+  scene.control->SetState(ctlkit::kStateGhosted, ctlkit::kStateGhosted);
   desktop::mouse_move(kCentreX + 2, kCentreY);
   desktop::run_until_idle();
   EXPECT_EQ(scene.sink.events, std::vector<std::string>{"hover"});
@@ -105,10 +105,10 @@ TEST(ControlInput, HoverExcitesUntilTheCursorLeavesAndThePanelKeepsOneFocusContr
   RecordingSink sink;
   ControlPtr first(TestControl::Make()), second(TestControl::Make());
   for (auto* c : {first.get(), second.get()}) {
-    panel.AddControl(c);
+    panel.AddControl(c, 0);
     c->SetNotify(&sink);
   }
-  EXPECT_EQ(panel.AddControl(first.get()), 1);  // already in a panel
+  EXPECT_EQ(panel.AddControl(first.get(), 0), 1);  // already in a panel
   first->CreateWindow(panel.hwnd(), 20, 20);
   second->CreateWindow(panel.hwnd(), 100, 20);
   desktop::run_until_idle();
@@ -195,16 +195,16 @@ TEST(ControlInput, KeyUpAndCharactersGoToTheParentUntilTheControlIsKeyboardActiv
 
   // Inactive controls pass them on whatever the keyboard bit says.
   backdrop_log() = {};
-  scene.control->SetState(ctlkit::kStateInactive, ctlkit::kStateInactive);
+  scene.control->SetState(ctlkit::kStateDisabled, ctlkit::kStateDisabled);
   desktop::key_press('C');
   desktop::run_until_idle();
   EXPECT_EQ(backdrop_log().messages, (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
 
   // Losing the focus ends the keyboard state.
-  scene.control->SetState(0, ctlkit::kStateInactive);
+  scene.control->SetState(0, ctlkit::kStateDisabled);
   SetFocus(scene.backdrop.hwnd);
   desktop::run_until_idle();
-  EXPECT_FALSE(scene.control->GetState() & ctlkit::kStateKeyboard);
+  EXPECT_FALSE(scene.control->GetState() & ctlkit::kStateFocused);
 }
 
 TEST(ControlInput, WindowProcedureLeavesErasingAndItsOwnPaletteChangesAlone) {

@@ -185,16 +185,16 @@ TEST(ControlObject, ReloadingAPictureBindsItsKindAndHasThePanelLoadItAfresh) {
   panel.site.known = {"face", "back"};
   auto control = MakeControl();
   EXPECT_EQ(control->ReloadPictures(2, "face"), E_FAIL);  // not in a panel yet
-  panel.AddControl(control.get());
+  panel.AddControl(control.get(), 0);
   struct Case {
     const char* name;
     const char* picture;
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"first binding", "face", {"addref:face", "load:face", "get:face", "addref:face"}},
-      {"the kind bound anew", "back", {"release:face", "addref:back", "load:back", "get:back", "addref:back"}},
-      {"a name the store does not know", "none", {"release:back", "addref:none", "load:none", "get:none"}},
+      {"first binding", "face", {"addref:face", "reload:face", "get:face", "addref:face"}},
+      {"the kind bound anew", "back", {"release:face", "addref:back", "reload:back", "get:back", "addref:back"}},
+      {"a name the store does not know", "none", {"release:back", "addref:none", "reload:none", "get:none"}},
   };
   for (const Case& c : cases) {
     panel.site.calls.clear();

@@ -58,7 +58,7 @@ TEST(ControlPaint, FaceIsComposedOverTheBackdropAloneAndInAPanel) {
   Backdrop alone(0, 0, 120, 90);
   FakePanel panel(200, 0, 120, 90);
   ControlPtr standalone(TestControl::Make()), paneled(TestControl::Make());
-  panel.AddControl(paneled.get());
+  panel.AddControl(paneled.get(), 0);
   standalone->CreateWindow(alone.hwnd, 20, 20);
   paneled->CreateWindow(panel.hwnd(), 20, 20);
   desktop::run_until_idle();

@@ -36,13 +36,13 @@ class SelectingSink final : public INorvNotify {
   }
   ULONG AddRef() override { return 1; }
   ULONG Release() override { return 1; }
-  HRESULT Reserved3() override { return E_NOTIMPL; }
-  HRESULT Reserved4() override { return E_NOTIMPL; }
-  HRESULT Reserved5() override { return E_NOTIMPL; }
+  HRESULT OnDown(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnTrack(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnClick(INorvControl*) override { return E_NOTIMPL; }
   HRESULT OnRelease(INorvControl*) override { return S_OK; }
   HRESULT OnPress(INorvControl* control) override {
     ++presses;
-    return control->SetState(ctlkit::kStateSelected, ctlkit::kStateSelected);
+    return control->SetState(ctlkit::kStateHighlighted, ctlkit::kStateHighlighted);
   }
   HRESULT OnRightClick(INorvControl*) override { return E_FAIL; }
   HRESULT OnRightPress(INorvControl*) override { return E_FAIL; }
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     return finish(1);
   }
   pump_messages_for(500);
-  if (sink.presses != 1 || !(control->GetState() & ctlkit::kStateSelected) ||
+  if (sink.presses != 1 || !(control->GetState() & ctlkit::kStateHighlighted) ||
       (control->GetState() & ctlkit::kStateExcited)) {
     std::fprintf(stderr, "after the click: %d presses, state 0x%X\n", sink.presses, unsigned(control->GetState()));
     return finish(1);

@@ -6,21 +6,18 @@
 #include <cstring>
 #include <vector>
 
+#include "ctlkit/classes.h"
 #include "ctlkit/glow.h"
 
 using ctlkit::NorvGlow;
 
 namespace {
 
-// A glow object with one reference, made through the library's class list.
+// A glow object with one reference, made through the library's class table.
 class Glow {
  public:
   Glow() {
-    ComUtilsClassEntry* entry = ComUtilsFindClass(CLSID_NorvGlow);
-    EXPECT_NE(entry, nullptr);
-    HRESULT hr = S_OK;
-    ComUtilsObject* object = entry->CreateObject(nullptr, &hr);
-    EXPECT_EQ(object->NonDelegatingQueryInterface(IID_INorvGlow, reinterpret_cast<void**>(&glow_)), S_OK);
+    EXPECT_EQ(ctlkit::CreateObjectByClass(CLSID_NorvGlow, IID_INorvGlow, reinterpret_cast<void**>(&glow_)), S_OK);
   }
   ~Glow() { glow_->Release(); }
   Glow(const Glow&) = delete;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ctlkit/picture_list.h"
+#include "site_without_sequences.h"
 #include "memory_streams.h"
 
 using ctlkit::PictureList;
@@ -18,7 +19,7 @@ using ctlkit::test::MemoryStream;
 using ctlkit::test::StreamBytes;
 
 // A panel whose picture store counts uses per name; it lives on the test's stack.
-class FakePanel final : public INorvPanelSite {
+class FakePanel final : public ctlkit::test::SiteWithoutSequences {
  public:
   HRESULT QueryInterface(REFIID iid, void** ppv) override {
     if (iid == IID_INorvPanelSite && has_store) {
@@ -46,7 +47,7 @@ class FakePanel final : public INorvPanelSite {
     --uses[name];
     return S_OK;
   }
-  HRESULT LoadPicture(const char*) override { return S_OK; }
+  HRESULT ReloadPicture(const char*) override { return S_OK; }
 
   std::map<std::string, int> uses;
   std::vector<std::string> fetched;

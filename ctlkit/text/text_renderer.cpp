@@ -12,9 +12,6 @@
 namespace ctlkit {
 namespace {
 
-ComUtilsClassEntry s_text_renderer_entry(&CLSID_NorvTextRenderer, NorvTextRenderer::CreateObject,
-                                         NorvTextRenderer::ClassInit, nullptr);
-
 // The colour and opacity as the bitmap library paints them: transparency in the top byte.
 COLORREF PaintColour(COLORREF colour, unsigned alpha) { return (colour & 0xFFFFFF) | COLORREF(255 - alpha) << 24; }
 

@@ -55,6 +55,12 @@ class NorvControlImpl : public INorvControl {
 
   HWND window() const { return hwnd_.load(); }
   void set_window(HWND hwnd) { hwnd_ = hwnd; }
+  // The size kept for GetSize and SetSize while there is no window.
+  SIZE stored_size() const { return SIZE{width_, height_}; }
+  void set_stored_size(SIZE size) {
+    width_ = size.cx;
+    height_ = size.cy;
+  }
   INorvPanel* parent_panel() const { return parent_panel_; }
   // Kept for the panel; these defaults do not use them.
   long panel_values[2] = {0, 0};

@@ -8,23 +8,11 @@
 #include <vector>
 
 #include "ctlkit/bitmap.h"
+#include "ctlkit/control.h"
 #include "ctlkit/ids.h"
 #include "pixvert/image.h"
 #include "win/storage.h"
 #include "win/unknown.h"
-
-// The panel's shared picture store.
-inline constexpr IID IID_INorvPanelSite = ctlkit::interface_id(0x434);
-
-struct INorvPanelSite : IUnknown {
-  // 0 when the name is known; loads the picture on first use and adds a reference to each
-  // object handed out (a picture kept only as a compact picture gives no picture object).
-  virtual HRESULT GetPicture(const char* name, IPixvertImage** picture, INorvBitmap** bitmap) = 0;
-  virtual HRESULT AddRefPicture(const char* name) = 0;
-  // E_FAIL when the name is unknown or nobody uses it.
-  virtual HRESULT ReleasePicture(const char* name) = 0;
-  virtual HRESULT LoadPicture(const char* name) = 0;
-};
 
 namespace ctlkit {
 

@@ -1,0 +1,79 @@
+// The class table and the module's class entries made from it.
+#include "ctlkit/classes.h"
+
+#include <deque>
+
+#include "ctlkit/bitmap.h"
+#include "ctlkit/control.h"
+#include "ctlkit/glow.h"
+#include "ctlkit/height_map.h"
+#include "ctlkit/region.h"
+#include "ctlkit/render_engine.h"
+#include "ctlkit/string_table.h"
+#include "ctlkit/text_renderer.h"
+#include "ctlkit/xeng.h"
+#include "panel/norv_panel.h"
+#include "win/com.h"
+
+namespace ctlkit {
+namespace {
+
+// Start-up runs in this order: the look classes before the classes that draw with them.
+constexpr LibraryClass kClasses[] = {
+    {"NorvRenderEngine", &CLSID_NorvRenderEngine, nullptr, NorvRenderEngine::CreateObject, NorvRenderEngine::ClassInit},
+    {"NorvXEng", &CLSID_NorvXEng, nullptr, NorvXEng::CreateObject, NorvXEng::ClassInit},
+    {"NorvHeightMap", &CLSID_NorvHeightMap, nullptr, NorvHeightMap::CreateObject, nullptr},
+    {"NorvTextRenderer", &CLSID_NorvTextRenderer, nullptr, NorvTextRenderer::CreateObject, NorvTextRenderer::ClassInit},
+    {"NorvGlow", &CLSID_NorvGlow, nullptr, NorvGlow::CreateObject, nullptr},
+    {"NorvBitmap", &CLSID_NorvBitmap, nullptr, NorvBitmap::CreateObject, nullptr},
+    {"NorvRegion", &CLSID_NorvRegion, nullptr, NorvRegion::CreateObject, nullptr},
+    {"NorvStringTable", &CLSID_NorvStringTable, nullptr, NorvStringTable::CreateObject, nullptr},
+    {"NorvPanel", &CLSID_NorvPanel, &CLSID_OlderNorvPanel, NorvPanel::CreateObject, NorvPanel::ClassInit},
+};
+
+// Built while the module loads. Each entry goes to the head of the module's class list, so they
+// are made last row first and the list walks in table order.
+struct ClassEntries {
+  std::deque<ComUtilsClassEntry> entries;
+  ClassEntries() {
+    for (auto row = std::rbegin(kClasses); row != std::rend(kClasses); ++row)
+      entries.emplace_back(row->clsid, row->create, row->class_init, nullptr);
+  }
+};
+ClassEntries g_entries;
+
+}  // namespace
+
+std::span<const LibraryClass> LibraryClasses() { return kClasses; }
+
+const LibraryClass* FindLibraryClass(std::string_view name) {
+  for (const LibraryClass& row : kClasses)
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+const LibraryClass* FindLibraryClass(REFCLSID clsid) {
+  for (const LibraryClass& row : kClasses)
+    if (*row.clsid == clsid || (row.older_clsid != nullptr && *row.older_clsid == clsid)) return &row;
+  return nullptr;
+}
+
+HRESULT CreateObjectByClass(REFCLSID clsid, REFIID iid, void** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  if (ComUtilsClassEntry* entry = ComUtilsFindClass(clsid)) {
+    HRESULT hr = S_OK;
+    ComUtilsObject* object = entry->CreateObject(nullptr, &hr);
+    if (object == nullptr) return FAILED(hr) ? hr : E_OUTOFMEMORY;
+    if (FAILED(hr)) {
+      delete object;
+      return hr;
+    }
+    hr = object->NonDelegatingQueryInterface(iid, out);
+    if (FAILED(hr)) delete object;
+    return hr;
+  }
+  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, out);
+}
+
+}  // namespace ctlkit

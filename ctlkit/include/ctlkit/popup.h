@@ -1,0 +1,38 @@
+// The popup menu's interface, which panels show on a right click and hosts fill with items.
+// Slots in table order; the popup list box answers the first five.
+#pragma once
+
+#include "ctlkit/ids.h"
+#include "win/unknown.h"
+
+inline constexpr CLSID CLSID_NorvPopupMenu = ctlkit::look_class_id(0xAE);
+// One table answers both identifiers.
+inline constexpr IID IID_INorvPopup = ctlkit::interface_id(0x609);
+inline constexpr IID IID_INorvPopupMenu = ctlkit::interface_id(0x424);
+
+namespace ctlkit {
+
+// GetAttribute ids of a popup.
+inline constexpr long kPopupAttrNextMenu = 35;
+inline constexpr long kPopupAttrSink = 36;  // the sink given to SetNotify, no reference
+
+}  // namespace ctlkit
+
+struct INorvPopup : IUnknown {
+  virtual HRESULT AddItem(const char* text, long position) = 0;
+  virtual HRESULT GetItemText(long index, char* buffer, long size) = 0;
+  virtual HRESULT RemoveItem(long index) = 0;
+  // Runs the menu at a screen point; S_OK with the chosen item's index.
+  virtual HRESULT Track(long x, long y, long* result) = 0;
+  virtual HRESULT SetAttribute(long id, LONG_PTR value) = 0;
+  virtual HRESULT GetAttribute(long id, void* out) = 0;
+  virtual HRESULT SetNotify(IUnknown* sink) = 0;
+  virtual HRESULT SetNextMenu(INorvPopup* menu) = 0;
+  virtual HRESULT SelectOnly(long index) = 0;
+  virtual HRESULT ToggleCheck(long index) = 0;
+  virtual HRESULT SetCheck(long index, long state) = 0;
+  virtual HRESULT GetCheck(long index, long* state) = 0;
+  virtual HRESULT SetFlags(long allowed) = 0;
+  virtual HRESULT SetItemDisabled(long index, long disabled) = 0;
+  virtual HRESULT SetItemFlags(long index, long checkable) = 0;
+};

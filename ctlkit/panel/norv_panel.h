@@ -1,0 +1,185 @@
+// NorvPanel: the container every program shows its controls in. It keeps the children in the
+// order they were added (also their paint order), its property block, its background with up to
+// 32 looks (a window region and a cut-out list each), its string table and popup; it takes over
+// a host window, places the children in it and composes its face under them. As a control
+// itself it can sit in another panel.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ctlkit/control.h"
+#include "ctlkit/look_config.h"
+#include "ctlkit/panel_control_defaults.h"
+#include "ctlkit/panel_records.h"
+#include "ctlkit/popup.h"
+#include "ctlkit/rect_list.h"
+#include "ctlkit/region.h"
+#include "foundation/comutils.h"
+#include "foundation/dib.h"
+#include "win/user.h"
+
+namespace ctlkit {
+
+// The window class of a panel's own window (a panel inside another panel).
+inline constexpr char kPanelWindowClass[] = "NorvPanelWndClass";
+// The host window's property that holds its panel, with one reference.
+inline constexpr char kPanelProperty[] = "INorvPanel*";
+
+// Panel values (SetPanelValue / GetPanelValue).
+inline constexpr long kPanelValuePopup = 35;
+inline constexpr long kPanelValuePaintSuspension = 40;
+inline constexpr long kPanelValueCloseRect = 4096;
+inline constexpr long kPanelValueCaptionRect = 4097;
+inline constexpr long kPanelValueMinimizeRect = 4098;
+inline constexpr long kPanelValueMaximizeRect = 4099;
+inline constexpr long kPanelValueLookCount = 4100;
+inline constexpr long kPanelValueLook = 4101;
+inline constexpr long kPanelValueStretchX = 4102;
+inline constexpr long kPanelValueStretchY = 4103;
+inline constexpr long kPanelValueChildAt = 4104;
+inline constexpr long kPanelValueChildCount = 4105;
+inline constexpr long kPanelValueChildById = 4106;
+
+// One child: its place and its control (one reference).
+struct PanelEntry {
+  PanelPositionInfo position{};
+  INorvControl* control = nullptr;
+
+  bool hidden() const { return (position.entryFlags & kEntryHidden) != 0; }
+  bool fixed() const { return (position.entryFlags & kEntryFixed) != 0; }
+};
+
+class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlImpl, public INorvPanelSite {
+ public:
+  NorvPanel(IUnknown* outer, HRESULT* hr);
+  ~NorvPanel() override;
+  static ComUtilsObject* CreateObject(IUnknown* outer, HRESULT* hr);
+  // Registers (TRUE) and unregisters (FALSE) the window class of panels' own windows.
+  static void ClassInit(BOOL init, const CLSID* clsid);
+
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override;
+  void DebugDescribe(ComUtilsOutputFunction output) override;
+  COMUTILS_FORWARD_IUNKNOWN
+
+  // Flows the children into rows in the host window's client area; 1 when it placed them, 0
+  // without children or host, or when a child keeps a stored position.
+  virtual long Arrange();
+
+  // ---- INorvPanel -----------------------------------------------------------------------------
+  HRESULT AddControl(INorvControl* control, long layout_flags) override;
+  HRESULT PutInWindow(HWND host, const char* panel_file) override;
+  HRESULT ResetControls() override;
+  HRESULT SetPanelValue(long id, long index, void* value) override;
+  HRESULT GetPanelValue(long id, long index, void* out) override;
+  HRESULT Reserved8(long, long, long) override { return E_NOTIMPL; }
+  HRESULT RemoveFromWindow() override;
+  // Also the panel's INorvControl Paint.
+  HRESULT Paint(BITMAPINFO* info, void* bits, const RECT* area, const POINT* offset) override;
+  HRESULT SetControlsHidden(INorvControl** show, long show_count, INorvControl** hide, long hide_count) override;
+  HRESULT GetStringTable(INorvStringTable** out) override;
+  HRESULT SetPanelPath(const char* path) override;
+  HRESULT SetFocusControl(INorvControl* control) override;
+  INorvControl* FindControlByCommand(long command) override;
+  INorvControl* FindControlById(long id) override;
+  HRESULT SetBackground(IPixvertImage* picture) override;
+
+  // ---- INorvControl, where the panel differs from the base implementation -----------------------
+  HRESULT Save(IStorage* storage) override;
+  HRESULT Load(IStorage* storage) override;
+  HRESULT CreateWindow(HWND parent, long x, long y) override;
+
+  // ---- INorvPanelSite -------------------------------------------------------------------------
+  HRESULT GetPicture(const char* name, IPixvertImage** picture, INorvBitmap** bitmap) override;
+  HRESULT AddRefPicture(const char* name) override;
+  HRESULT ReleasePicture(const char* name) override;
+  HRESULT ReloadPicture(const char* name) override;
+  HRESULT GetSequence(const char* name, long index, INorvBitmap** picture) override;
+  HRESULT GetSequenceLength(const char* name, long* count) override;
+  HRESULT AddRefSequence(const char* name) override;
+  HRESULT ReleaseSequence(const char* name) override;
+  HRESULT ReloadSequence(const char* name) override;
+
+  // ---- Composition and shape ------------------------------------------------------------------
+  // Composes the background (stretched picture, a look's cut-outs, or the rendered face) at the
+  // host's client size; nothing changes when the client size cannot be read.
+  void Layout();
+  // Gives the host window the current look's shape.
+  void ApplyPanelRegion();
+
+  // ---- For the panel file, the window procedure and tests ------------------------------------
+  PanelProperties& properties() { return properties_; }
+  const std::vector<std::unique_ptr<PanelEntry>>& children() const { return children_; }
+  HWND host() const { return window(); }
+  const Dib* composite() const { return composite_.get(); }
+  long look_index() const { return look_index_; }
+  // Look k's window shape (one reference taken) and cut-out list; null removes them.
+  void SetLookRegion(long look, INorvRegion* region);
+  void SetLookCutouts(long look, std::unique_ptr<RectList> cutouts);
+  RectList* look_cutouts(long look) const;
+  void SetColourSource(std::unique_ptr<Dib> source);
+  IPixvertImage* background_picture() const { return background_picture_; }
+  INorvBitmap* background_bitmap() const { return background_bitmap_; }
+  INorvPopup* popup() const { return popup_; }
+  const std::optional<std::string>& panel_file() const { return panel_file_; }
+
+  // How child entries are made: `new (std::nothrow)` unless a test stands in one that fails.
+  using EntryAllocator = PanelEntry* (*)();
+  static EntryAllocator SetEntryAllocator(EntryAllocator allocator);
+
+ private:
+  friend LRESULT CALLBACK PanelWindowProc(HWND, UINT, WPARAM, LPARAM);
+
+  INorvPanel* as_panel() { return static_cast<INorvPanel*>(this); }
+  PanelEntry* FindEntry(const INorvControl* control) const;
+  INorvControl* FindChildByAttribute(long attribute, long value);
+  void PlaceChildrenFirst();
+  void InvalidateHost(const RECT* area);
+  void InvalidateChildArea(INorvControl* child);
+  LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT DefaultPath(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  void PaintHost(HWND hwnd);
+  // The background in picture form, with a reference (from the compact picture when that is the
+  // only form), or null.
+  IPixvertImage* BackgroundPicture() const;
+  bool ComposeStretched(const SNorvBitMap& background, LONG client_width, LONG client_height);
+  bool ComposeLook(const SNorvBitMap& background);
+  void RenderFace(LONG client_width, LONG client_height);
+  void KeepBackgroundCompact();
+  void RebuildLooksAgainst(IPixvertImage* old_background, IPixvertImage* new_background);
+
+  PanelProperties properties_ = DefaultPanelProperties();
+  std::vector<std::unique_ptr<PanelEntry>> children_;
+  BOOL arranging_ = FALSE;
+  bool destroying_ = false;
+  std::optional<std::string> panel_file_;
+  INorvPopup* popup_ = nullptr;
+  long paint_suspension_ = 0;
+  INorvControl* excited_ = nullptr;
+  INorvStringTable* strings_ = nullptr;
+  INorvRenderEngine* render_engine_ = nullptr;
+  INorvCursors* cursors_ = nullptr;
+  IPixvertImage* background_picture_ = nullptr;
+  INorvBitmap* background_bitmap_ = nullptr;
+  std::unique_ptr<Dib> composite_;
+  SIZE composed_for_{-1, -1};
+  std::unique_ptr<Dib> colour_source_;
+  std::array<INorvRegion*, kMaxLooks> regions_{};
+  std::array<std::unique_ptr<RectList>, kMaxLooks> cutouts_{};
+  long look_index_ = 0;
+  WNDPROC previous_procedure_ = nullptr;
+  // Set while a panel inside another panel has its owner paint it, so that painting never nests.
+  bool painting_through_owner_ = false;
+};
+
+LRESULT CALLBACK PanelWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Off for good once a panel went into a window on a display of fewer than 8 bits per pixel:
+// panels then paint with render style 0.
+bool PanelColourDepthFlag();
+
+}  // namespace ctlkit
