@@ -51,12 +51,12 @@ bool have_tool(const std::string& name) {
   // The tools the tests compare with, and the Debian package (in tools/packages.txt) of each.
   // One of these missing is a fault of the machine, not a reason to pass quietly.
   static constexpr std::pair<const char*, const char*> kPackages[] = {
-      {"cjpeg", "libjpeg-turbo-progs"}, {"convert", "imagemagick"},  {"djpeg", "libjpeg-turbo-progs"},
-      {"ffmpeg", "ffmpeg"},             {"gsf", "libgsf-bin"},        {"nm", "binutils"},
-      {"gimp-console", "gimp"},         {"inkscape", "inkscape"},     {"wmf2gd", "libwmf-bin"},
-      {"pdftoppm", "poppler-utils"},    {"pngcheck", "pngcheck"},     {"ppmtobmp", "netpbm"},
-      {"sox", "sox"},                   {"tiffcp", "libtiff-tools"},  {"tiffinfo", "libtiff-tools"},
-      {"vips", "libvips-tools"},
+      {"cjpeg", "libjpeg-turbo-progs"}, {"compare", "imagemagick"},  {"convert", "imagemagick"},
+      {"djpeg", "libjpeg-turbo-progs"}, {"ffmpeg", "ffmpeg"},        {"gsf", "libgsf-bin"},
+      {"nm", "binutils"},               {"gimp-console", "gimp"},    {"inkscape", "inkscape"},
+      {"wmf2gd", "libwmf-bin"},         {"pdftoppm", "poppler-utils"}, {"pngcheck", "pngcheck"},
+      {"ppmtobmp", "netpbm"},           {"sox", "sox"},              {"tiffcp", "libtiff-tools"},
+      {"tiffinfo", "libtiff-tools"},    {"vips", "libvips-tools"},
   };
   if (on_path(name)) return true;
   for (const auto& [tool, package] : kPackages)

@@ -1,0 +1,131 @@
+// Panels, children, host windows, the popup stand-in and pictures for the panel tests.
+#include "panel_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "ctlkit/classes.h"
+#include "norv/desktop_test.h"
+#include "norv/test_support.h"
+#include "picture_library.h"
+#include "win/com.h"
+#include "win/user_constants.h"
+
+namespace panel_test {
+namespace {
+
+std::vector<UINT>& HostLog() {
+  static std::vector<UINT> log;
+  return log;
+}
+
+LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  HostLog().push_back(message);
+  if (message == WM_ERASEBKGND) return 1;
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+}  // namespace
+
+PanelPtr MakePanel() {
+  INorvPanel* panel = nullptr;
+  EXPECT_EQ(ctlkit::CreateObjectByClass(CLSID_NorvPanel, IID_INorvPanel, reinterpret_cast<void**>(&panel)), S_OK);
+  return PanelPtr(static_cast<NorvPanel*>(panel));
+}
+
+ControlPtr MakeChild(LONG width, LONG height) {
+  ControlPtr child(TestControl::Make());
+  child->preferred = SIZE{width, height};
+  return child;
+}
+
+std::string DebugOutput() {
+  std::ifstream in(norv::test::root() / "debug.log");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Settle() { norv::desktop::run_until_idle(); }
+
+Host::Host(int width, int height, int x, int y) {
+  static const bool registered = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = HostProc;
+    wc.lpszClassName = "CtlPanelHost";
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    return RegisterClassA(&wc) != 0 && ctlkit::RegisterControlWindowClass(nullptr);
+  }();
+  EXPECT_TRUE(registered);
+  HostLog().clear();
+  hwnd_ = CreateWindowExA(0, "CtlPanelHost", "", WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr, nullptr, nullptr,
+                          nullptr);
+  EXPECT_NE(hwnd_, nullptr);
+}
+
+Host::~Host() {
+  if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
+}
+
+const std::vector<UINT>& Host::messages() const { return HostLog(); }
+
+void Host::Resize(int width, int height) {
+  SetWindowPos(hwnd_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HRESULT FakePopup::QueryInterface(REFIID iid, void** ppv) {
+  if (iid != IID_IUnknown && iid != IID_INorvPopup) {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  *ppv = static_cast<INorvPopup*>(this);
+  AddRef();
+  return S_OK;
+}
+
+HRESULT FakePopup::GetAttribute(long id, void* out) {
+  if (out == nullptr) return E_INVALIDARG;
+  if (id != ctlkit::kPopupAttrSink) return E_FAIL;
+  *static_cast<void**>(out) = has_sink_ ? this : nullptr;
+  return S_OK;
+}
+
+Pictures::Pictures() {
+  EXPECT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  static const bool registered = [] {
+    ctlkit::test::RegisterPictureLibrary();
+    return !::testing::Test::HasFatalFailure();
+  }();
+  EXPECT_TRUE(registered);
+}
+
+Pictures::~Pictures() {
+  for (IPixvertImage* picture : made_) picture->Release();
+  CoUninitialize();
+}
+
+IPixvertImage* Pictures::Blank(LONG width, LONG height, DWORD format) {
+  IPixvertImage* picture = nullptr;
+  EXPECT_EQ(CoCreateInstance(CLSID_PixImage, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertImage,
+                             reinterpret_cast<void**>(&picture)),
+            S_OK);
+  if (picture == nullptr) return nullptr;
+  EXPECT_EQ(picture->Create(width, height, format), S_OK);
+  made_.push_back(picture);
+  return picture;
+}
+
+std::uint32_t PixelOf(IPixvertImage* picture, LONG x, LONG y) {
+  SNorvBitMap* map = nullptr;
+  picture->GetSNorvBitMap(&map);
+  const Dib dib(reinterpret_cast<BITMAPINFO*>(map->header), map->bits);
+  return PixelOf(dib, x, y);
+}
+
+std::uint32_t PixelOf(const Dib& dib, LONG x, LONG y) {
+  const int bytes = dib.GetBitCount() / 8;
+  const BYTE* p = dib.Row(int(y)) + std::size_t(x) * std::size_t(bytes);
+  return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+}  // namespace panel_test
