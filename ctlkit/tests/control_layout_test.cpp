@@ -36,13 +36,8 @@ class ControlLayout : public testing::Test {
     CoUninitialize();
   }
   IUnknown* Picture(long width, long height, DWORD format) {
-    IPixvertImage* picture = nullptr;
-    EXPECT_EQ(CoCreateInstance(CLSID_PixImage, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertImage,
-                               reinterpret_cast<void**>(&picture)),
-              S_OK);
-    if (picture == nullptr) return nullptr;
-    EXPECT_EQ(picture->Create(width, height, format), S_OK);
-    pictures_.push_back(picture);
+    IPixvertImage* picture = ctlkit::test::NewPicture(width, height, format);
+    if (picture != nullptr) pictures_.push_back(picture);
     return picture;
   }
   std::vector<IUnknown*> pictures_;

@@ -105,13 +105,8 @@ Pictures::~Pictures() {
 }
 
 IPixvertImage* Pictures::Blank(LONG width, LONG height, DWORD format) {
-  IPixvertImage* picture = nullptr;
-  EXPECT_EQ(CoCreateInstance(CLSID_PixImage, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertImage,
-                             reinterpret_cast<void**>(&picture)),
-            S_OK);
-  if (picture == nullptr) return nullptr;
-  EXPECT_EQ(picture->Create(width, height, format), S_OK);
-  made_.push_back(picture);
+  IPixvertImage* picture = ctlkit::test::NewPicture(width, height, format);
+  if (picture != nullptr) made_.push_back(picture);
   return picture;
 }
 

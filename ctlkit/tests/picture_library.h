@@ -7,6 +7,8 @@
 #include <string>
 
 #include "norv/test_support.h"
+#include "pixvert/ids.h"
+#include "pixvert/image.h"
 #include "win/com.h"
 #include "win/module.h"
 
@@ -20,6 +22,19 @@ inline void RegisterPictureLibrary() {
   ASSERT_NE(register_server, nullptr);
   ASSERT_EQ(register_server(), S_OK);
   FreeLibrary(module);
+}
+
+// A blank picture of the picture library's server, with one reference; null (and a failure)
+// when it cannot be made.
+inline IPixvertImage* NewPicture(long width, long height, DWORD format) {
+  IPixvertImage* picture = nullptr;
+  EXPECT_EQ(CoCreateInstance(CLSID_PixImage, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertImage,
+                             reinterpret_cast<void**>(&picture)),
+            S_OK);
+  if (picture != nullptr) {
+    EXPECT_EQ(picture->Create(width, height, format), S_OK);
+  }
+  return picture;
 }
 
 }  // namespace ctlkit::test
