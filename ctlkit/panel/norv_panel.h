@@ -122,6 +122,8 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
   void SetLookCutouts(long look, std::unique_ptr<RectList> cutouts);
   RectList* look_cutouts(long look) const;
   void SetColourSource(std::unique_ptr<Dib> source);
+  // A background kept as a compact picture (as a panel file stores it); null removes both forms.
+  void SetBackgroundBitmap(INorvBitmap* bitmap);
   IPixvertImage* background_picture() const { return background_picture_; }
   INorvBitmap* background_bitmap() const { return background_bitmap_; }
   INorvPopup* popup() const { return popup_; }
@@ -177,9 +179,5 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
 };
 
 LRESULT CALLBACK PanelWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-
-// Off for good once a panel went into a window on a display of fewer than 8 bits per pixel:
-// panels then paint with render style 0.
-bool PanelColourDepthFlag();
 
 }  // namespace ctlkit

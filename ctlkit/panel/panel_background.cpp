@@ -37,6 +37,14 @@ void NorvPanel::KeepBackgroundCompact() {
   background_picture_ = nullptr;
 }
 
+void NorvPanel::SetBackgroundBitmap(INorvBitmap* bitmap) {
+  if (bitmap != nullptr) bitmap->AddRef();
+  if (background_bitmap_ != nullptr) background_bitmap_->Release();
+  if (background_picture_ != nullptr) background_picture_->Release();
+  background_bitmap_ = bitmap;
+  background_picture_ = nullptr;
+}
+
 void NorvPanel::RebuildLooksAgainst(IPixvertImage* old_background, IPixvertImage* new_background) {
   const SNorvBitMap* old_map = RecordOf(old_background);
   const SNorvBitMap* new_map = RecordOf(new_background);

@@ -14,6 +14,8 @@
 namespace ctlkit {
 namespace {
 
+// Off for good once a panel went into a window on a display of fewer than 8 bits per pixel:
+// panels then paint with render style 0.
 std::atomic<bool> g_colour_depth{true};
 
 constexpr LONG kFirstPlacement = 10;
@@ -53,8 +55,6 @@ NorvPanel* PanelOf(HWND hwnd) {
 }
 
 }  // namespace
-
-bool PanelColourDepthFlag() { return g_colour_depth; }
 
 void NorvPanel::ClassInit(BOOL init, const CLSID*) {
   if (!init) {

@@ -97,6 +97,9 @@ TEST(PanelValues, HandsOutChildrenByPositionAndId) {
   INorvControl* out = reinterpret_cast<INorvControl*>(1);
   EXPECT_EQ(panel->GetPanelValue(4104, 0, &out), E_FAIL) << "an empty panel";
   EXPECT_EQ(out, nullptr);
+  out = reinterpret_cast<INorvControl*>(1);
+  EXPECT_EQ(panel->GetPanelValue(4106, 0, &out), E_FAIL) << "an empty panel";
+  EXPECT_EQ(out, nullptr);
 
   ControlPtr first = MakeChild();
   ControlPtr second = MakeChild();

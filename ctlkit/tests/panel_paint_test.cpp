@@ -1,0 +1,87 @@
+// What a panel in its host window shows: the composed background with the children over it (a
+// hidden child shows nothing), painted without a size cap, from either form of the background.
+#include <gtest/gtest.h>
+
+#include "ctlkit/classes.h"
+#include "norv/desktop_test.h"
+#include "panel_fixture.h"
+
+namespace {
+
+using namespace panel_test;
+
+constexpr COLORREF kRed = RGB(200, 30, 30);
+constexpr std::uint32_t kRedPixel = 0xC81E1E;
+
+COLORREF Pattern(LONG x, LONG y) { return RGB(x & 0xFF, y & 0xFF, x >> 8); }
+
+TEST(PanelPaint, ShowsTheBackgroundWithTheChildrenOverIt) {
+  Pictures pictures;
+  PanelPtr panel = MakePanel();
+  ControlPtr shown = MakeChild(20, 20);
+  ControlPtr hidden = MakeChild(20, 20);
+  ASSERT_EQ(panel->AddControl(shown.get(), 0), S_OK);
+  ASSERT_EQ(panel->AddControl(hidden.get(), 0), S_OK);
+  INorvControl* hide[] = {hidden.get()};
+  ASSERT_EQ(panel->SetControlsHidden(nullptr, 0, hide, 1), S_OK);
+  Host host(160, 100);
+  ASSERT_EQ(panel->PutInWindow(host.hwnd(), nullptr), S_OK);
+  ASSERT_EQ(panel->SetBackground(pictures.Make(160, 100, [](LONG, LONG) { return kRed; })), S_OK);
+  Settle();
+
+  const norv::desktop::Image screen = norv::desktop::capture_window(host.hwnd());
+  ASSERT_EQ(screen.width, 160);
+  EXPECT_EQ(screen.at(1, 1), kRedPixel);
+  EXPECT_EQ(screen.at(158, 98), kRedPixel);
+  POINT at{};
+  ASSERT_EQ(shown->GetPosition(&at), S_OK);
+  const std::uint32_t centre = screen.at(at.x + 10, at.y + 10);
+  EXPECT_GT(centre & 0xFF, 0xA0u) << std::hex << centre << ": the child's blue disc";
+  EXPECT_LT(centre >> 16, 0x80u) << std::hex << centre;
+  ASSERT_EQ(hidden->GetPosition(&at), S_OK);
+  EXPECT_EQ(screen.at(at.x + 10, at.y + 10), kRedPixel) << "a hidden child shows nothing";
+  panel->RemoveFromWindow();
+}
+
+TEST(PanelPaint, PaintsWiderThan2047Pixels) {
+  Pictures pictures;
+  PanelPtr panel = MakePanel();
+  ControlPtr child = MakeChild(10, 10);
+  ASSERT_EQ(panel->AddControl(child.get(), 0), S_OK);
+  Host host(2100, 40, 0, 0);
+  ASSERT_EQ(panel->PutInWindow(host.hwnd(), nullptr), S_OK);
+  ASSERT_EQ(panel->SetBackground(pictures.Make(2100, 40, Pattern)), S_OK);
+  Dib target(2100, 40);
+  const RECT area{0, 0, 2100, 40};
+  const POINT offset{0, 0};
+  ASSERT_EQ(panel->Paint(target.GetInfo(), target.GetBits(), &area, &offset), S_OK);
+  for (LONG x : {0L, 2046L, 2047L, 2090L, 2099L})
+    EXPECT_EQ(PixelOf(target, x, 35), std::uint32_t(x & 0xFF) << 16 | 35u << 8 | std::uint32_t(x >> 8)) << x;
+  EXPECT_EQ(panel->Paint(nullptr, target.GetBits(), &area, &offset), E_INVALIDARG);
+  EXPECT_EQ(panel->Paint(target.GetInfo(), target.GetBits(), nullptr, &offset), E_INVALIDARG);
+  panel->RemoveFromWindow();
+}
+
+TEST(PanelPaint, ComposesABackgroundKeptAsACompactPicture) {
+  Pictures pictures;
+  PanelPtr panel = MakePanel();
+  ControlPtr child = MakeChild(10, 10);
+  ASSERT_EQ(panel->AddControl(child.get(), 0), S_OK);
+  Host host(90, 40);
+  ASSERT_EQ(panel->PutInWindow(host.hwnd(), nullptr), S_OK);
+  INorvBitmap* compact = nullptr;
+  ASSERT_EQ(ctlkit::CreateObjectByClass(CLSID_NorvBitmap, IID_INorvBitmap, reinterpret_cast<void**>(&compact)), S_OK);
+  ASSERT_EQ(compact->SetFromDib(pictures.Make(60, 40, Pattern, ctlkit::kBitmapAlpha32)), S_OK);
+  panel->SetBackgroundBitmap(compact);
+  compact->Release();
+  panel->Layout();
+  const Dib* composite = panel->composite();
+  ASSERT_NE(composite, nullptr);
+  ASSERT_EQ(composite->GetWidth(), 90) << "stretched to the client";
+  EXPECT_EQ(PixelOf(*composite, 10, 10), 0x0A0A00u);
+  EXPECT_EQ(PixelOf(*composite, 45, 10), 0x1D0A00u) << "the column before the stretch column repeats";
+  EXPECT_EQ(PixelOf(*composite, 89, 10), 0x3B0A00u);
+  panel->RemoveFromWindow();
+}
+
+}  // namespace
