@@ -211,8 +211,8 @@ void TellarionPlayerProgram::OpenHelp(HWND window) {
   WinHelpA(window, (HelpFolderWithSeparator(help_folder()) + "TellarionPlayer.hlp").c_str(), HELP_FINDER, 0);
 }
 
-void TellarionPlayerProgram::ResetAbort() {}
-bool TellarionPlayerProgram::IsAborted() { return false; }
+void TellarionPlayerProgram::ResetAbort() { show()->SetAbortRequested(false); }
+bool TellarionPlayerProgram::IsAborted() { return show()->IsAbortRequested(); }
 bool TellarionPlayerProgram::LastResultFailed() { return show()->GetLastResult() < 0; }
 bool TellarionPlayerProgram::IsInPlayMode() { return show()->IsInPlayMode(); }
 void TellarionPlayerProgram::StopPlayMode() { show()->SetShowState(tellarion::kShowStateStopPlayMode); }

@@ -194,6 +194,7 @@ bool EngineClient::EngineStopPlayMode() {
     in_play_mode_ = false;
     PublishModeResults();
   }
+  play_in_progress_ = false;
   host_->PostShowEnded();
   return true;
 }

@@ -81,6 +81,12 @@ class EngineClient {
   int mode_index_in_use() const;
 
   void set_use_engine(bool on) { use_engine_ = on; }
+  bool use_engine() const { return use_engine_; }
+  bool engine_starting() const { return engine_starting_; }
+  void set_engine_starting(bool on) { engine_starting_ = on; }
+  // Set by the authoring program when it starts a play; leaving play mode clears it.
+  bool play_in_progress() const { return play_in_progress_; }
+  void set_play_in_progress(bool on) { play_in_progress_ = on; }
   void set_start_pending(bool on) { start_pending_ = on; }
   void set_cancel_start(bool on) { cancel_start_ = on; }
   bool start_pending() const { return start_pending_; }
@@ -107,6 +113,7 @@ class EngineClient {
   std::atomic<bool> start_pending_{false};
   std::atomic<bool> cancel_start_{false};
   std::atomic<bool> play_mode_left_{false};
+  std::atomic<bool> play_in_progress_{false};
   std::array<vireo::ModeResult, 3> mode_results_{};
   bool depths_computed_ = false;
   std::array<bool, 3> depth_failed_ = {true, true, true};

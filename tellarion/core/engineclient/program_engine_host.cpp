@@ -26,6 +26,21 @@ void ProgramEngineHost::ReportError(HRESULT code, const char* operation, const s
   program_->ReportError(code, operation, "tlrnshow", __LINE__, Detail(text), true, false, false);
 }
 
+bool ProgramEngineHost::SelectStoryboardItem(int index) {
+  StoryboardView* storyboard = program_->GetStoryboard();
+  if (storyboard == nullptr) return false;
+  storyboard->SelectItem(index);
+  return true;
+}
+
+bool ProgramEngineHost::StoryboardIconSize(int* width, int* height) {
+  StoryboardView* storyboard = program_->GetStoryboard();
+  if (storyboard == nullptr) return false;
+  *width = storyboard->PiconWidth();
+  *height = storyboard->PiconHeight();
+  return true;
+}
+
 bool ProgramEngineHost::Setting(const char* key, std::string* value) {
   return program_->settings().GetString(key, value);
 }

@@ -21,9 +21,8 @@ class ProgramEngineHost final : public EngineClientHost {
 
   void QueueReport(HRESULT code, const char* operation, const std::string& text) override;
   void ReportError(HRESULT code, const char* operation, const std::string& text) override;
-  // The storyboard control has no interface in the show core yet: no selection, no icon size.
-  bool SelectStoryboardItem(int) override { return false; }
-  bool StoryboardIconSize(int*, int*) override { return false; }
+  bool SelectStoryboardItem(int index) override;
+  bool StoryboardIconSize(int* width, int* height) override;
   bool FullSizeIcon() override { return program_->full_size_icon(); }
   std::string ProgramFolder() override { return program_->program_folder(); }
   bool Setting(const char* key, std::string* value) override;

@@ -1,30 +1,9 @@
 #include "tellarion/show_playback.h"
 
-#include "engineclient/engine_client.h"
-#include "engineclient/engine_containers.h"
-#include "engineclient/program_engine_host.h"
-#include "engineclient/show_thread.h"
-#include "play/show_player.h"
+#include "engineclient/playback_parts.h"
 #include "tellarion/tellarion_show.h"
 
 namespace tellarion {
-
-// Declared in the order they are made; the thread goes first, before the player and the engine
-// it drives.
-struct ShowPlayback::Parts {
-  Parts(ProgramBase* program, EngineFactory factory)
-      : host(program),
-        client(&host, std::move(factory)),
-        containers(&client),
-        player(nullptr, &host),
-        thread(&client, &player, &host) {}
-  ProgramEngineHost host;
-  EngineClient client;
-  EngineContainers containers;
-  ShowPlayer player;
-  ShowThread thread;
-  bool started = false;
-};
 
 ShowPlayback::ShowPlayback(ProgramBase* program, TellarionShow* show, EngineFactory factory)
     : show_(show), parts_(std::make_unique<Parts>(program, std::move(factory))) {
@@ -41,6 +20,9 @@ ShowPlayback::~ShowPlayback() {
 bool ShowPlayback::StartEngine() {
   if (parts_->started) return true;
   parts_->started = parts_->client.EngineStart() && parts_->client.EngineInitializeAll();
+  // The master-audio adjustments of the user interface reach the engine before any play.
+  parts_->player.set_engine(parts_->client.engine());
+  parts_->player.set_audio_available(parts_->client.audio_available());
   // Once the engine is loaded the show's container reads go through it.
   if (show_ != nullptr && parts_->client.engine() != nullptr)
     show_->SetEngine(&parts_->containers);
@@ -60,6 +42,19 @@ bool ShowPlayback::PlayFrom(int start_index, bool play_from) {
   request.play_from = play_from;
   return parts_->thread.PlayShowFrom(request);
 }
+
+bool ShowPlayback::PlaySingleItems(std::list<ShowObject>* items, SingleItemPlay kind) {
+  if (!parts_->started || show_ == nullptr || items == nullptr || items->empty()) return false;
+  PlayRequest request;
+  request.items = items;
+  request.show_object = show_->GetShowObject();
+  request.single_items = true;
+  request.effect_preview = kind == SingleItemPlay::kEffectPreview;
+  request.step_through = kind == SingleItemPlay::kStepThrough;
+  return parts_->thread.PlayShowFrom(request);
+}
+
+bool ShowPlayback::IsPlayOnItsWay() const { return parts_->thread.play_on_its_way(); }
 
 bool ShowPlayback::SetPlayCommand(int command) { return parts_->player.SetPlayCommand(command); }
 int ShowPlayback::play_command() const { return parts_->player.play_command(); }

@@ -29,9 +29,14 @@ class ShowThread {
   int show_state() const { return state_; }
   void SetShowState(int state) { state_ = state; }
   bool thread_running() const { return running_; }
+  // A play is being set up, played or stopped (a thread kept idle between plays is not).
+  bool play_on_its_way() const { return running_ && state_ != kShowStateIdle; }
   void set_play_after_initialisation(bool on) { play_after_init_ = on; }
   void set_stop_after_play(bool on) { stop_after_play_ = on; }
   void set_end_thread_after_stop(bool on) { end_after_stop_ = on; }
+  bool play_after_initialisation() const { return play_after_init_; }
+  bool stop_after_play() const { return stop_after_play_; }
+  bool end_thread_after_stop() const { return end_after_stop_; }
   // Waits (bounded) until the thread has ended; true when it has.
   bool WaitUntilEnded(int timeout_ms);
 

@@ -76,12 +76,19 @@ class ShowPlayer {
   bool IsShowPlaying() const { return show_playing_; }
   bool IsPaused() const { return paused_; }
   int play_command() const { return play_command_; }
-  void AddBalanceChange(double change) { balance_change_ = change; }
-  void AddVolumeChange(double change) { volume_change_ = change; }
+  // Changes of the master balance and volume, added up until the walk applies them before the
+  // next item.
+  void AddBalanceChange(double change) { balance_change_ += change; }
+  void AddVolumeChange(double change) { volume_change_ += change; }
+  bool abort_requested() const { return abort_requested_; }
+  void set_abort_requested(bool on) { abort_requested_ = on; }
+  bool play_stopped() const { return play_stopped_; }
 
   // ---- Results (read after the walk) ----
   bool failed_on_sound() const { return failed_on_sound_; }
   bool failed_in_header() const { return failed_in_header_; }
+  void set_failed_on_sound(bool on) { failed_on_sound_ = on; }
+  void set_failed_in_header(bool on) { failed_in_header_ = on; }
   HRESULT last_result() const { return last_result_; }
   int cursor_index() const { return cursor_index_; }
 

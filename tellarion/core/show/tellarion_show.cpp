@@ -346,6 +346,7 @@ int TellarionShow::GetPlayMode() const {
 }
 
 bool TellarionShow::PlayShowFrom(int start_index, int flag) {
+  ResetPlayList();
   return playback_ != nullptr && playback_->PlayFrom(start_index, flag != 0);
 }
 

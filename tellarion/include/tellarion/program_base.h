@@ -17,6 +17,7 @@
 #include <string>
 
 #include "tellarion/settings_file.h"
+#include "tellarion/storyboard_view.h"
 #include "win/types.h"
 #include "win/user.h"
 
@@ -116,7 +117,8 @@ class ProgramBase : public ApplicationBase {
   // Shortcut files are not resolved yet: the layer has no shell-link object. Answers
   // REGDB_E_CLASSNOTREG (as a system without the object would) and leaves the out text empty.
   virtual HRESULT ResolveShortcut(const char* shortcut_path, std::string* target);
-  virtual void* GetStoryboard() { return nullptr; }
+  // The authoring program's storyboard; none in the base and in the player.
+  virtual StoryboardView* GetStoryboard() { return nullptr; }
 
   // The settings file and the log. The log is shared with the show-playing thread: append to it
   // through AppendLogLine, or hold log_lock() while using it.

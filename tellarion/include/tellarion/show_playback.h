@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@ struct IVireoEngine;
 namespace tellarion {
 
 class ProgramBase;
+class ShowObject;
 class TellarionShow;
 
 class ShowPlayback {
@@ -38,6 +40,13 @@ class ShowPlayback {
   // Starts a play of the show's items from an index on the show-playing thread; `play_from` plays
   // silently with manual advance. False without an engine or an item.
   bool PlayFrom(int start_index, bool play_from);
+  // A play of a list of copied items (the show's single-item list): a preview of one content
+  // file, an effect preview between the placeholder pictures, or an effect step-through. The
+  // list must stay as it is until the play has ended. False without an engine or an item.
+  enum class SingleItemPlay { kPreview, kEffectPreview, kStepThrough };
+  bool PlaySingleItems(std::list<ShowObject>* items, SingleItemPlay kind);
+  // A play is being set up, played or stopped: a new one would not start now.
+  bool IsPlayOnItsWay() const;
   // A user input while the show plays (the play commands of the show document).
   bool SetPlayCommand(int command);
   int play_command() const;
@@ -67,6 +76,8 @@ class ShowPlayback {
   void UpdateDepthSummary();
 
  private:
+  // The show answers the flags and switches of a play in its own name.
+  friend class TellarionShow;
   struct Parts;
   TellarionShow* show_;
   std::unique_ptr<Parts> parts_;

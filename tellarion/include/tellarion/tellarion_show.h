@@ -184,8 +184,62 @@ class TellarionShow {
   // manual advance). Without a playback the answer is false.
   virtual bool PlayShowFrom(int start_index, int flag);
 
+  // ---- Previews and effect step-through (plays of the single-item list) ----
+  // One content file played alone: a picture or a colour stays until the user's command, an
+  // effect or a fade plays between the placeholder pictures of the program's "Config" folder.
+  // False without a started engine, for no file, or while another play is on its way.
+  bool PreviewPicture(const char* file) { return Preview(kContentPicture, file); }
+  bool PreviewColor(const char* file) { return Preview(kContentColour, file); }
+  bool PreviewFade(const char* file) { return Preview(kContentFade, file); }
+  bool PreviewEffect(const char* file) { return Preview(kContentEffect, file); }
+  // The effect at `index` of the items, stepped through frame by frame between copies of the
+  // items before and after it; a selection that cannot be stepped through is reported to the
+  // user and nothing starts.
+  bool PlayShowEffectStepThrough(int index);
+  bool IsStepThrough() const { return step_through_; }
+  // Back to the show's own items from the start.
+  bool ResetPlayList();
+
+  // ---- Flags and switches of a play ----
+  // Each answers through the attached playback; without one the setters answer false and the
+  // getters the value before any play.
+  bool SetAbortRequested(bool on);
+  bool IsAbortRequested() const;
+  bool SetPlayInProgress(bool on);
+  bool IsPlayInProgress() const;
+  bool SetEngineStarting(bool on);
+  bool IsEngineStarting() const;
+  bool SetUseEngine(bool on);
+  bool GetUseEngine() const;
+  bool SetFailedOnSound(bool on);
+  bool IsFailedOnSound() const;
+  bool SetFailedInHeader(bool on);
+  bool IsFailedInHeader() const;
+  // The show thread's three switches: enter play mode and play, leave play mode after a play,
+  // end after leaving play mode.
+  bool SetPlayAfterInit(bool on);
+  bool GetPlayAfterInit() const;
+  bool SetStopAfterPlay(bool on);
+  bool GetStopAfterPlay() const;
+  bool SetExitAfterStop(bool on);
+  bool GetExitAfterStop() const;
+  // The engine's master balance or volume changed now (clamped to 0..1; nothing without audio).
+  bool AdjustMasterBalance(double change);
+  bool AdjustMasterVolume(double change);
+  // A change queued for the running play, applied before its next item.
+  bool AddBalanceChange(double change);
+  bool AddVolumeChange(double change);
+  // A value kept for the programs; nothing in the core reads or writes it.
+  int GetPlayValue() const { return play_value_; }
+  int* GetPlayValueAddress() { return &play_value_; }
+  void NoOperation() {}
+
  private:
   friend class ShowPlayback;
+
+  bool Preview(int kind, const char* file);
+  // A play that does not start: the failure flags cleared, false.
+  bool NotStarted();
 
   ItemList& CurrentList() { return current_list_ == nullptr ? items_ : *current_list_; }
   ItemList::iterator Walk(int index);
@@ -216,6 +270,11 @@ class TellarionShow {
   ItemList items_;
   ItemList single_items_;
   ItemList* current_list_ = nullptr;
+  // The single-item play the user interface started last: a preview's content kind (0: none)
+  // or a step-through.
+  int single_item_kind_ = 0;
+  bool step_through_ = false;
+  int play_value_ = 0;
   ItemList::iterator cursor_;
   std::array<ModeSummary, 3> mode_results_{};
   std::unique_ptr<ShowObject> show_object_;
