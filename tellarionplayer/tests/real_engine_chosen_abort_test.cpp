@@ -13,10 +13,9 @@
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "program/player_program.h"
+#include "support/chooser_run.h"
 #include "support/played_show.h"
 #include "win/ddraw.h"
-#include "win/module.h"
-#include "win/registry.h"
 #include "win/thread.h"
 #include "win/timing.h"
 #include "win/user.h"
@@ -32,13 +31,6 @@ const bool g_headless = [] {
   return setenv("NORV_DISPLAY", "headless", 1) == 0 && setenv("NORV_CLOCK", "virtual", 1) == 0 &&
          setenv("NORV_AUDIO", "null", 1) == 0;
 }();
-
-std::string WinPath(const fs::path& host) {
-  std::string text = "C:" + host.string();
-  for (char& c : text)
-    if (c == '/') c = '\\';
-  return text;
-}
 
 DWORD CurrentBits(IDirectDraw* direct_draw) {
   DDSURFACEDESC desc{};
@@ -92,14 +84,7 @@ TEST(RealEngineChosenAbort, EscapeInTheFirstOfTwoChosenShowsKeepsTheSecondFromSt
     std::ofstream(shows / "b.tlv") << show;
   }
 
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\Wexlo", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
-            ERROR_SUCCESS);
-  const std::string content_value = WinPath(folder / "Content");
-  RegSetValueExA(key, "Content", 0, REG_SZ, reinterpret_cast<const BYTE*>(content_value.c_str()),
-                 DWORD(content_value.size() + 1));
-  RegCloseKey(key);
+  ASSERT_TRUE(test::SetContentFolder(folder / "Content"));
 
   Presser presser;
   {
@@ -113,39 +98,13 @@ TEST(RealEngineChosenAbort, EscapeInTheFirstOfTwoChosenShowsKeepsTheSecondFromSt
 
   const fs::path frames = folder / "frames";
   ASSERT_EQ(setenv("NORV_CAPTURE", frames.string().c_str(), 1), 0);
-  int choosers = 0;
-  std::vector<std::string> others;
-  norv::desktop::set_modal_dialog_hook([&](HWND dialog) {
-    char title[128] = {};
-    GetWindowTextA(dialog, title, int(sizeof title));
-    if (std::string(title).starts_with("Choose Tellarion Show file")) {
-      // Both shows first; the chooser that comes back is cancelled.
-      if (++choosers == 1) norv::desktop::answer_file_dialog(dialog, "\"a.tlv\" \"b.tlv\"", IDOK);
-      else norv::desktop::answer_file_dialog(dialog, "", IDCANCEL);
-      return;
-    }
-    others.push_back(title);
-    EndDialog(dialog, IDOK);
-  });
-  norv::desktop::set_message_box_answer([&](const std::string& text, const std::string&, UINT) {
-    others.push_back(text);
-    return IDOK;
-  });
-  {
-    tellarion::StartValues start;
-    start.instance = GetModuleHandleA(nullptr);
-    start.module_path = WinPath(player / "TellarionPlayer");
-    TellarionPlayerProgram program(start);
-    ASSERT_TRUE(program.Initialize());
-    ASSERT_TRUE(program.Setup());
-    EXPECT_FALSE(program.Run()) << "the chooser was cancelled";
-  }
+  // Both shows first; the chooser that comes back is cancelled.
+  const test::ChooserRun run = test::RunChooserMode(player, {"\"a.tlv\" \"b.tlv\""});
   presser.program_ended = true;
-  norv::desktop::set_modal_dialog_hook({});
-  norv::desktop::set_message_box_answer({});
   unsetenv("NORV_CAPTURE");
-  EXPECT_EQ(choosers, 2);
-  for (const std::string& other : others) ADD_FAILURE() << "unexpected dialog or message: " << other;
+  EXPECT_FALSE(run.run) << "the chooser was cancelled";
+  EXPECT_EQ(run.choosers, 2);
+  for (const std::string& other : run.others) ADD_FAILURE() << "unexpected dialog or message: " << other;
   std::stringstream log;
   log << std::ifstream(player / "TellarionLog.txt").rdbuf();
   ASSERT_EQ(WaitForSingleObject(pressing, 10'000), WAIT_OBJECT_0) << log.str();
