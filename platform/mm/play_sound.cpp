@@ -99,6 +99,7 @@ audio::WavData tone(double frequency) {
 }  // namespace
 
 bool beep(UINT type) {
+  log_beep(type);
   if (audio::output_discards_sound()) return true;
   double frequency = 750.0;
   switch (type) {

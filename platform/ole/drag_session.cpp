@@ -7,6 +7,7 @@
 #include "kernel/files/path_map.h"
 #include "norv/desktop_test.h"
 #include "ole/drag_drop.h"
+#include "user/idle_loop.h"
 #include "user/message_queue.h"
 
 namespace norv::platform::ole {
@@ -200,6 +201,7 @@ HRESULT DoDragDrop(LPDATAOBJECT data, LPDROPSOURCE source, DWORD allowed, LPDWOR
     MSG msg;
     HRESULT answer = S_OK;
     if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      norv::platform::user::loop_retrieved(msg.message);
       if (msg.message == WM_QUIT) {
         PostQuitMessage(int(msg.wParam));
         return DRAGDROP_S_CANCEL;
@@ -215,9 +217,14 @@ HRESULT DoDragDrop(LPDATAOBJECT data, LPDROPSOURCE source, DWORD allowed, LPDWOR
       }
       answer = source->QueryContinueDrag(escape, key_state);
     } else {
-      // Nothing more comes on the headless desktop: the button counts as released.
       if (std::string(norv::platform::display::current().name()) != "headless") {
         WaitMessage();
+        continue;
+      }
+      // On the headless desktop only a test's idle hook brings more input; without it the
+      // button counts as released.
+      if (norv::platform::user::run_idle_hook() && PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        norv::platform::user::idle_hook_answered();
         continue;
       }
       key_state &= ~DWORD(MK_LBUTTON);

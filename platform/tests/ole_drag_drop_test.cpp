@@ -259,4 +259,35 @@ TEST_F(DragDrop, DragsStartedHereDropOrCancel) {
   data->Release();
 }
 
+TEST_F(DragDrop, TheIdleHookMovesADragStartedHere) {
+  // The drag's own loop asks the hook whenever it has nothing; the hook drags the pointer over
+  // the left window, then the right one, and lets go there.
+  IDataObject* data = norv::platform::ole::make_file_data({"C:\\shows\\a.shw"});
+  ASSERT_NE(data, nullptr);
+  Source source;
+  norv::desktop::mouse_move(250, 50);
+  norv::desktop::mouse_down(250, 50);
+  norv::desktop::run_until_idle();
+  int step = 0;
+  norv::desktop::set_idle_hook([&](const norv::desktop::IdleLoop&) {
+    switch (step++) {
+      case 0: norv::desktop::mouse_move(60, 60); break;
+      case 1: norv::desktop::mouse_move(240, 40); break;
+      case 2: norv::desktop::mouse_up(240, 40); break;
+      default: break;
+    }
+  });
+  DWORD effect = 0;
+  HRESULT result = DoDragDrop(data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+  norv::desktop::set_idle_hook({});
+  EXPECT_EQ(result, DRAGDROP_S_DROP);
+  EXPECT_EQ(effect, DROPEFFECT_MOVE);
+  std::vector<std::string> seen;
+  for (const Call& c : calls()) seen.push_back(c.target + " " + c.kind);
+  EXPECT_EQ(seen, (std::vector<std::string>{"right enter", "right leave", "left enter", "left leave", "right enter",
+                                             "right over", "right drop"}));
+  EXPECT_EQ(calls().back().x, 240);
+  data->Release();
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "norv/clock.h"
+#include "norv/desktop_test.h"
 #include "norv/test_audio.h"
 #include "norv/test_support.h"
 #include "win/file.h"
@@ -350,10 +351,13 @@ TEST(MessageBeep, EachKindOfMessageHasItsOwnShortTone) {
     double frequency;
   } kinds[] = {{MB_ICONHAND, 440}, {MB_ICONQUESTION, 660}, {MB_ICONEXCLAMATION, 587}, {MB_ICONASTERISK, 880},
                {0xFFFFFFFF, 750}};
+  norv::desktop::clear_beep_log();
   for (const auto& kind : kinds) {
     ASSERT_TRUE(MessageBeep(kind.type));
     Sleep(200);  // the beep lasts 150 ms; the file keeps only what was played
   }
+  // Played beeps are logged as well.
+  EXPECT_EQ(norv::desktop::beep_log().size(), std::size(kinds));
   // A beep never cuts into a sound that is playing: the looping sound goes on alone.
   std::filesystem::path folder = norv::test::fresh_dir("sounds");
   write_wav(folder / "hum.wav", pcm_format(44100, 2, 16), pattern(17640, 3));

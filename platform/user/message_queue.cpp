@@ -5,6 +5,7 @@
 
 #include "kernel/sync/thread_end.h"
 #include "norv/clock.h"
+#include "user/idle_loop.h"
 #include "user/input.h"
 #include "user/window_tree.h"
 #include "win/timing.h"
@@ -115,20 +116,25 @@ void set_ui_queue(std::shared_ptr<ThreadQueue> queue) {
   registry().ui = queue;
 }
 
-void wait_for_queue(ThreadQueue& queue, std::uint64_t seen_wake_count, std::optional<std::uint64_t> deadline) {
+bool wait_for_queue(ThreadQueue& queue, std::uint64_t seen_wake_count, std::optional<std::uint64_t> deadline,
+                    bool stall_notice) {
   {
     std::lock_guard lock(queue.mutex);
-    if (queue.wake_count != seen_wake_count) return;
+    if (queue.wake_count != seen_wake_count) return false;
   }
   // The event may still be set from a signal already seen: that only costs one more look.
   Waitable* objects[] = {queue.wake_event.get()};
   std::int64_t deadline_ns = kNoDeadline;
   if (deadline) {
     std::uint64_t now = now_ms();
-    if (*deadline <= now) return;
+    if (*deadline <= now) return false;
     deadline_ns = norv::clock::now_ns() + std::int64_t(*deadline - now) * 1'000'000;
   }
-  wait_for_objects_until(objects, false, deadline_ns);
+  if (!stall_notice) {
+    wait_for_objects_until(objects, false, deadline_ns);
+    return false;
+  }
+  return wait_for_objects_or_stall(objects, false, deadline_ns) == kWaitStalled;
 }
 
 LRESULT call_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -139,6 +145,7 @@ LRESULT call_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
     if (!w) return 0;
     proc = w->proc;
   }
+  ProcedureScope scope;
   if (!proc) return DefWindowProcA(hwnd, message, wparam, lparam);
   return proc(hwnd, message, wparam, lparam);
 }

@@ -72,8 +72,10 @@ void set_ui_queue(std::shared_ptr<ThreadQueue> queue);
 
 // Blocks the calling thread until its queue is signalled after `seen_wake_count`, or until the
 // deadline (in now_ms() time) passes. The one place where USER waits, so that it can count as a
-// layer wait for the virtual clock.
-void wait_for_queue(ThreadQueue& queue, std::uint64_t seen_wake_count, std::optional<std::uint64_t> deadline);
+// layer wait for the virtual clock. With `stall_notice`, it also returns when nothing can signal
+// the queue any more (kernel/sync/waitable.h's stall), and then answers true.
+bool wait_for_queue(ThreadQueue& queue, std::uint64_t seen_wake_count, std::optional<std::uint64_t> deadline,
+                    bool stall_notice = false);
 
 // Processes messages other threads sent to the calling thread (the sender waits). Returns true when
 // it handled at least one.

@@ -4,6 +4,7 @@
 #include <string>
 #include <strings.h>
 
+#include "user/idle_loop.h"
 #include "user/input.h"
 #include "user/message_queue.h"
 #include "user/window_tree.h"
@@ -91,6 +92,27 @@ bool peek_once(ThreadQueue& q, MSG* msg, HWND filter, UINT min, UINT max, bool r
 std::uint64_t wake_count(ThreadQueue& q) {
   std::lock_guard lock(q.mutex);
   return q.wake_count;
+}
+
+// GetMessage's and WaitMessage's wait: each time the queue has nothing, the test's idle hook
+// may act for the user first; while a hook is set, a wait that nothing can end any more takes
+// the next step of ending the loop.
+void wait_for_message(ThreadQueue& q, MSG* msg, HWND filter, UINT min, UINT max, bool remove) {
+  bool hook_ran = false;
+  for (;;) {
+    std::uint64_t seen = wake_count(q);
+    if (peek_once(q, msg, filter, min, max, remove)) {
+      if (hook_ran) idle_hook_answered();
+      if (remove) loop_retrieved(msg->message);
+      return;
+    }
+    if (!hook_ran && run_idle_hook()) {
+      hook_ran = true;
+      continue;
+    }
+    hook_ran = false;
+    if (wait_for_queue(q, seen, display_deadline(next_timer_due(q)), idle_hook_set())) end_unanswered_loop();
+  }
 }
 
 }  // namespace
@@ -212,26 +234,17 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT min, UINT max) {
     return -1;
   }
   auto q = current_queue();
-  for (;;) {
-    std::uint64_t seen = wake_count(*q);
-    MSG found{};
-    if (peek_once(*q, &found, hwnd, min, max, true)) {
-      *msg = found;
-      q->last_message = found;
-      return found.message == WM_QUIT ? FALSE : TRUE;
-    }
-    wait_for_queue(*q, seen, display_deadline(next_timer_due(*q)));
-  }
+  MSG found{};
+  wait_for_message(*q, &found, hwnd, min, max, true);
+  *msg = found;
+  q->last_message = found;
+  return found.message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL WaitMessage() {
-  auto q = current_queue();
-  for (;;) {
-    std::uint64_t seen = wake_count(*q);
-    MSG found{};
-    if (peek_once(*q, &found, nullptr, 0, 0, false)) return TRUE;
-    wait_for_queue(*q, seen, display_deadline(next_timer_due(*q)));
-  }
+  MSG found{};
+  wait_for_message(*current_queue(), &found, nullptr, 0, 0, false);
+  return TRUE;
 }
 
 DWORD GetQueueStatus(UINT flags) {

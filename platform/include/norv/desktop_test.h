@@ -85,4 +85,33 @@ void answer_file_dialog(HWND dialog, std::string_view file_name, int button = ID
 using PopupMenuHook = std::function<UINT(HMENU menu)>;
 void set_popup_menu_hook(PopupMenuHook hook);
 
+// A message loop that found nothing to retrieve, as the idle hook sees it.
+struct IdleLoop {
+  DWORD thread_id = 0;  // the loop's thread; the hook runs on it
+  // Window procedures running on that thread under the loop: 0 is the thread's own loop, 1 or
+  // more a modal loop that a window procedure runs (a popup menu's, a message box's ...).
+  int depth = 0;
+};
+
+// Acts for the user in the message loops that tests do not run themselves: a control's own
+// modal loop (popup menus, message boxes, modal panels, a rename box), DoDragDrop's loop, the
+// move and size loop. Called on the loop's thread each time its GetMessageA or WaitMessage, at
+// any depth, finds nothing to retrieve, before it waits (and by DoDragDrop's loop, which on the
+// headless desktop otherwise takes the button as released). It may inject input, post or send
+// messages or close windows; what it leaves in the queue is what the loop takes next. An empty
+// function removes it.
+// While a hook is set, a loop that nothing can reach any more (on the virtual clock: every
+// thread the layer knows waits, none with a deadline) is ended as a user would end it: Escape is
+// pressed; when it is stuck again, WM_CANCELMODE goes to its thread's capture window (else the
+// active window); then WM_QUIT is posted. Each step is written to stderr. A loop that outlasts
+// all three stops the process with a message, so that a test fails instead of hanging.
+using IdleHook = std::function<void(const IdleLoop& loop)>;
+void set_idle_hook(IdleHook hook);
+
+// Every MessageBeep of the process so far, oldest first: the sound each asked for (MB_OK,
+// MB_ICONHAND, MB_ICONQUESTION, MB_ICONEXCLAMATION, MB_ICONASTERISK, 0xFFFFFFFF ...). The
+// count of beeps is its size. Kept whether or not the audio device plays them.
+std::vector<UINT> beep_log();
+void clear_beep_log();
+
 }  // namespace norv::desktop

@@ -33,6 +33,7 @@ struct WaitBlock {
   ThreadId thread = 0;
   bool counted = false;
   bool polled = false;
+  bool stall_notice = false;  // ends with kWaitStalled when nothing can end it any more
   std::int64_t deadline = kNoDeadline;
   DWORD result = kPending;
   std::condition_variable wake;
@@ -91,9 +92,20 @@ void expire_locked(State& s) {
 void advance_if_idle(State& s) {
   if (!s.timeline.is_virtual() || s.running > 0) return;
   std::int64_t earliest = kNoDeadline;
+  bool outside = false;  // a waiter on something that changes outside the process
   for (auto* block : s.waiters)
-    if (block->result == kPending) earliest = std::min(earliest, block->deadline);
-  if (earliest == kNoDeadline) return;
+    if (block->result == kPending) {
+      earliest = std::min(earliest, block->deadline);
+      outside = outside || block->polled;
+    }
+  if (earliest == kNoDeadline) {
+    // Time cannot move and nothing inside the process can wake anyone: the waits that asked to
+    // hear of it end.
+    if (outside) return;
+    for (auto* block : s.waiters)
+      if (block->result == kPending && block->stall_notice) finish(s, *block, kWaitStalled);
+    return;
+  }
   s.timeline.idle_until_locked(earliest);
   expire_locked(s);
 }
@@ -228,8 +240,9 @@ DWORD wait_for_objects(std::span<Waitable* const> objects, bool wait_all, DWORD 
   return wait_for_objects_until(objects, wait_all, now + std::int64_t(timeout_ms) * 1'000'000);
 }
 
-DWORD wait_for_objects_until(std::span<Waitable* const> objects, bool wait_all,
-                             std::int64_t deadline_ns) {
+namespace {
+
+DWORD wait_until(std::span<Waitable* const> objects, bool wait_all, std::int64_t deadline_ns, bool stall_notice) {
   sched::touch_thread();
   t_exit_hook.armed = true;
   auto& s = state();
@@ -240,6 +253,7 @@ DWORD wait_for_objects_until(std::span<Waitable* const> objects, bool wait_all,
   block.thread = current_thread_id();
   block.counted = t_known;
   block.deadline = deadline_ns;
+  block.stall_notice = stall_notice;
   for (auto* object : objects) block.polled = block.polled || object->is_polled();
 
   if (try_satisfy(block)) return block.result;
@@ -266,6 +280,16 @@ DWORD wait_for_objects_until(std::span<Waitable* const> objects, bool wait_all,
   }
   s.waiters.remove(&block);
   return block.result;
+}
+
+}  // namespace
+
+DWORD wait_for_objects_until(std::span<Waitable* const> objects, bool wait_all, std::int64_t deadline_ns) {
+  return wait_until(objects, wait_all, deadline_ns, false);
+}
+
+DWORD wait_for_objects_or_stall(std::span<Waitable* const> objects, bool wait_all, std::int64_t deadline_ns) {
+  return wait_until(objects, wait_all, deadline_ns, true);
 }
 
 }  // namespace norv::platform

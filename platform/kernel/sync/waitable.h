@@ -65,6 +65,11 @@ DWORD wait_for_objects(std::span<Waitable* const> objects, bool wait_all, DWORD 
 inline constexpr std::int64_t kNoDeadline = INT64_MAX;
 DWORD wait_for_objects_until(std::span<Waitable* const> objects, bool wait_all,
                              std::int64_t deadline_ns);
+// What a wait that asked to hear of a stall returns when nothing can end it any more: on the
+// virtual clock, every thread the layer knows waits, none with a deadline, and none on an object
+// that changes outside the process. (Threads the layer does not know are not counted.)
+inline constexpr DWORD kWaitStalled = 0xFFFFFFFD;
+DWORD wait_for_objects_or_stall(std::span<Waitable* const> objects, bool wait_all, std::int64_t deadline_ns);
 
 // A manual- or auto-reset signal: the layer's event object, and the building block for other
 // areas' waitables (a message queue keeps one that is set while input is pending).
