@@ -1,4 +1,4 @@
-// The layer's own window classes: the dialog class and the standard controls.
+// The layer's own window classes: the dialog class, the standard controls and the progress bar.
 #include "user/controls/controls.h"
 #include "user/window_tree.h"
 
@@ -21,6 +21,7 @@ void register_builtin_classes() {
       {kListBoxClass, list_box_proc, CS_DBLCLKS | CS_PARENTDC, -1, 0, 0},
       {kComboListClass, list_box_proc, CS_DBLCLKS | CS_SAVEBITS, -1, 0, 0},
       {kComboBoxClass, combo_box_proc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, -1, 0, 0},
+      {kProgressClass, progress_proc, CS_HREDRAW | CS_VREDRAW, -1, 0, 0},
   };
   for (const Builtin& b : kClasses) {
     WNDCLASSEXA wc{};

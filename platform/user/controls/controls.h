@@ -11,6 +11,7 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK list_box_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK combo_box_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK progress_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The class names ("ComboLBox" is the list a combo box drops down).
 inline constexpr const char* kButtonClass = "Button";
@@ -19,6 +20,7 @@ inline constexpr const char* kEditClass = "Edit";
 inline constexpr const char* kListBoxClass = "ListBox";
 inline constexpr const char* kComboBoxClass = "ComboBox";
 inline constexpr const char* kComboListClass = "ComboLBox";
+inline constexpr const char* kProgressClass = "msctls_progress32";
 inline constexpr const char* kDialogClass = "#32770";
 inline constexpr ATOM kDialogAtom = 32770;
 
