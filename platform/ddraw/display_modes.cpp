@@ -8,6 +8,7 @@
 
 #include "norv/clock.h"
 #include "norv/settings.h"
+#include "norv/vertical_blank.h"
 #include "display/display.h"
 #include "win/user.h"
 
@@ -30,26 +31,46 @@ DisplayState& state() {
 
 }  // namespace
 
-std::vector<DWORD> refresh_rates() {
-  std::vector<DWORD> rates;
-  std::string text = settings::get("REFRESH_RATES");
+namespace {
+
+// A setting's comma list of numbers, each kept once and only when `accepted`; the rest is skipped.
+template <typename Accepted>
+std::vector<DWORD> number_list(const std::string& text, Accepted accepted) {
+  std::vector<DWORD> numbers;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find(',', start);
     if (end == std::string::npos) end = text.size();
-    DWORD rate = 0;
-    auto [ptr, error] = std::from_chars(text.data() + start, text.data() + end, rate);
-    if (error == std::errc() && ptr == text.data() + end && rate >= 1 && rate <= 1000 &&
-        std::find(rates.begin(), rates.end(), rate) == rates.end())
-      rates.push_back(rate);
+    DWORD number = 0;
+    auto [ptr, error] = std::from_chars(text.data() + start, text.data() + end, number);
+    if (error == std::errc() && ptr == text.data() + end && accepted(number) &&
+        std::find(numbers.begin(), numbers.end(), number) == numbers.end())
+      numbers.push_back(number);
     start = end + 1;
   }
+  return numbers;
+}
+
+}  // namespace
+
+std::vector<DWORD> refresh_rates() {
+  std::vector<DWORD> rates =
+      number_list(settings::get("REFRESH_RATES"), [](DWORD rate) { return rate >= 1 && rate <= 1000; });
   if (rates.empty()) {
     // The real screen's rate where there is one; the virtual desktop runs at 60 Hz.
     const int screen = platform::display::current().refresh_rate();
     rates.push_back(screen >= 1 && screen <= 1000 ? DWORD(screen) : 60);
   }
   return rates;
+}
+
+std::vector<DWORD> offered_depths() {
+  std::vector<DWORD> depths = number_list(settings::get("DISPLAY_DEPTHS"), [](DWORD depth) {
+    return std::find(std::begin(kDepths), std::end(kDepths), depth) != std::end(kDepths);
+  });
+  if (depths.empty()) depths.assign(std::begin(kDepths), std::end(kDepths));
+  std::sort(depths.begin(), depths.end());
+  return depths;
 }
 
 DisplayMode desktop_mode() {
@@ -67,7 +88,7 @@ std::vector<DisplayMode> offered_modes() {
   if (desktop.width != 640 || desktop.height != 480) sizes.emplace_back(desktop.width, desktop.height);
   std::vector<DisplayMode> modes;
   for (auto [width, height] : sizes)
-    for (DWORD depth : kDepths)
+    for (DWORD depth : offered_depths())
       for (DWORD rate : refresh_rates()) modes.push_back({width, height, depth, rate});
   return modes;
 }
@@ -80,9 +101,15 @@ DisplayMode current_mode() {
 
 HRESULT set_mode(DWORD width, DWORD height, DWORD depth, DWORD refresh) {
   std::vector<DisplayMode> modes = offered_modes();
-  auto match = std::find_if(modes.begin(), modes.end(), [&](const DisplayMode& m) {
-    return m.width == width && m.height == height && m.depth == depth && (refresh == 0 || m.refresh == refresh);
-  });
+  // A depth asks for that mode; bits per pixel that no mode has as its depth (16 on a display
+  // whose high colour is 15-bit) ask for the mode stored in that many bits, as a card answers.
+  auto offered = [&](auto same_depth) {
+    return std::find_if(modes.begin(), modes.end(), [&](const DisplayMode& m) {
+      return m.width == width && m.height == height && same_depth(m) && (refresh == 0 || m.refresh == refresh);
+    });
+  };
+  auto match = offered([&](const DisplayMode& m) { return m.depth == depth; });
+  if (match == modes.end()) match = offered([&](const DisplayMode& m) { return storage_bits(m.depth) == depth; });
   if (match == modes.end()) return DDERR_INVALIDMODE;
   DisplayState& display = state();
   std::lock_guard guard(display.lock);
@@ -99,23 +126,42 @@ void restore_mode() {
   display.vblank_origin_ns = clock::now_ns();
 }
 
-std::int64_t next_vertical_blank() {
+namespace {
+
+// The blank grid of the current mode: blank n falls at origin + n/rate seconds, computed from n
+// so that no rounding accumulates.
+struct BlankGrid {
   std::int64_t origin = 0;
-  DWORD rate = 0;
-  {
-    DisplayState& display = state();
-    std::lock_guard guard(display.lock);
-    origin = display.vblank_origin_ns;
-    rate = display.switched ? display.mode.refresh : refresh_rates().front();
+  DWORD rate = 60;
+
+  std::int64_t at(std::int64_t n) const { return origin + n * 1'000'000'000 / std::int64_t(rate); }
+  // The first blank that falls after `now`.
+  std::int64_t first_after(std::int64_t now) const {
+    std::int64_t since = now - origin;
+    std::int64_t next = since < 0 ? 1 : since * std::int64_t(rate) / 1'000'000'000 + 1;
+    // Blank times are rounded down, so the blank just reached can still look ahead of `now`.
+    while (at(next) <= now) ++next;
+    return next;
   }
-  // Blank n falls at origin + n/rate seconds, computed from n so that no rounding accumulates.
-  auto blank_at = [&](std::int64_t n) { return origin + n * 1'000'000'000 / std::int64_t(rate); };
-  std::int64_t now = clock::now_ns();
-  std::int64_t since = now - origin;
-  std::int64_t next = since < 0 ? 1 : since * std::int64_t(rate) / 1'000'000'000 + 1;
-  // Blank times are rounded down, so the blank just reached can still look ahead of `now`.
-  while (blank_at(next) <= now) ++next;
-  return blank_at(next);
+};
+
+BlankGrid current_grid() {
+  DisplayState& display = state();
+  std::lock_guard guard(display.lock);
+  return {display.vblank_origin_ns, display.switched ? display.mode.refresh : refresh_rates().front()};
+}
+
+}  // namespace
+
+std::int64_t next_vertical_blank() {
+  const BlankGrid grid = current_grid();
+  return grid.at(grid.first_after(clock::now_ns()));
+}
+
+VerticalBlankCount latest_vertical_blank() {
+  const BlankGrid grid = current_grid();
+  const std::int64_t latest = grid.first_after(clock::now_ns()) - 1;
+  return {std::uint64_t(std::max<std::int64_t>(latest, 0)), grid.at(std::max<std::int64_t>(latest, 0))};
 }
 
 std::int64_t wait_for_vertical_blank() {

@@ -16,15 +16,18 @@ struct DisplayMode {
   DWORD refresh = 0;
 };
 
-// 640x480 and the desktop size, each at every depth; refresh rates from NORV_REFRESH_RATES
-// (a comma list, default 60).
+// 640x480 and the desktop size, each at every depth of NORV_DISPLAY_DEPTHS (a comma list of 8,
+// 15, 16, 24 and 32; default all of them); refresh rates from NORV_REFRESH_RATES (a comma list,
+// default the screen's, else 60).
 std::vector<DWORD> refresh_rates();
+std::vector<DWORD> offered_depths();
 std::vector<DisplayMode> offered_modes();
 
 // The mode in use (the desktop's own until a program sets another).
 DisplayMode current_mode();
 DisplayMode desktop_mode();
-// Switches to a mode of the list (refresh 0: the first rate); the vertical blank restarts.
+// Switches to a mode of the list (refresh 0: the first rate) by its depth, or by its bits per
+// pixel where no mode has that depth; the vertical blank restarts.
 HRESULT set_mode(DWORD width, DWORD height, DWORD depth, DWORD refresh);
 void restore_mode();
 

@@ -137,6 +137,62 @@ TEST(DirectDraw, EnumDisplayModesListsSizesDepthsAndRefreshRates) {
   ddraw->Release();
 }
 
+TEST(DirectDraw, DisplayDepthsSettingListsTheDepthsTheDisplayOffers) {
+  IDirectDraw* ddraw = nullptr;
+  ASSERT_EQ(DirectDrawCreate(nullptr, &ddraw, nullptr), DD_OK);
+  // Each mode's bits per pixel and green mask tell its depth: 15 and 16 are both stored in 16 bits.
+  auto offered = [&](const char* depths) {
+    setenv("NORV_DISPLAY_DEPTHS", depths, 1);
+    std::vector<std::pair<DWORD, DWORD>> modes;
+    DDSURFACEDESC filter = blank_desc();
+    filter.dwFlags = DDSD_WIDTH | DDSD_HEIGHT;
+    filter.dwWidth = 640;
+    filter.dwHeight = 480;
+    EXPECT_EQ(ddraw->EnumDisplayModes(0, &filter, &modes,
+                                      [](LPDDSURFACEDESC desc, LPVOID context) -> HRESULT {
+                                        static_cast<std::vector<std::pair<DWORD, DWORD>>*>(context)->emplace_back(
+                                            desc->ddpfPixelFormat.dwRGBBitCount, desc->ddpfPixelFormat.dwGBitMask);
+                                        return DDENUMRET_OK;
+                                      }),
+              DD_OK);
+    return modes;
+  };
+  using Modes = std::vector<std::pair<DWORD, DWORD>>;
+  const Modes all = {{8, 0}, {16, 0x03E0}, {16, 0x07E0}, {24, 0xFF00}, {32, 0xFF00}};
+  EXPECT_EQ(offered("8,15,24,32"), (Modes{{8, 0}, {16, 0x03E0}, {24, 0xFF00}, {32, 0xFF00}}));
+  EXPECT_EQ(offered("32,16,8,16"), (Modes{{8, 0}, {16, 0x07E0}, {32, 0xFF00}}));  // in depth order, once each
+  EXPECT_EQ(offered("12,15,x"), (Modes{{16, 0x03E0}}));                          // what is no depth is skipped
+  EXPECT_EQ(offered("12"), all);                                                  // nothing left: every depth
+  EXPECT_EQ(offered(""), all);
+
+  // A program asking for 16 bits per pixel gets the display's high colour, whichever it is; a
+  // depth the display does not offer is no mode.
+  IDirectDraw2* ddraw2 = nullptr;
+  ASSERT_EQ(ddraw->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&ddraw2)), S_OK);
+  ASSERT_EQ(ddraw2->SetCooperativeLevel(GetDesktopWindow(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+  struct Case {
+    const char* depths;
+    DWORD asked;
+    HRESULT result;
+    DWORD green;  // of the mode set
+  };
+  for (const Case& c : {Case{"8,15,24,32", 16, DD_OK, 0x03E0}, Case{"8,15,24,32", 15, DD_OK, 0x03E0},
+                        Case{"8,16", 16, DD_OK, 0x07E0}, Case{"8,16", 15, DDERR_INVALIDMODE, 0},
+                        Case{"", 16, DD_OK, 0x07E0}, Case{"", 15, DD_OK, 0x03E0}, Case{"8,24", 16, DDERR_INVALIDMODE, 0}}) {
+    setenv("NORV_DISPLAY_DEPTHS", c.depths, 1);
+    EXPECT_EQ(ddraw2->SetDisplayMode(640, 480, c.asked, 0, 0), c.result) << c.depths << " asked " << c.asked;
+    if (c.result != DD_OK) continue;
+    DDSURFACEDESC mode = blank_desc();
+    ASSERT_EQ(ddraw2->GetDisplayMode(&mode), DD_OK);
+    EXPECT_EQ(mode.ddpfPixelFormat.dwRGBBitCount, 16u);
+    EXPECT_EQ(mode.ddpfPixelFormat.dwGBitMask, c.green) << c.depths << " asked " << c.asked;
+  }
+  unsetenv("NORV_DISPLAY_DEPTHS");
+  EXPECT_EQ(ddraw2->RestoreDisplayMode(), DD_OK);
+  ddraw2->Release();
+  ddraw->Release();
+}
+
 TEST(DirectDraw, LockedPatternInFiveSixFiveIsFlippedAndCapturedWithItsColours) {
   std::filesystem::path folder = norv::test::fresh_dir("capture");
   setenv("NORV_CAPTURE", folder.c_str(), 1);

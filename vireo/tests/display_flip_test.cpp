@@ -201,6 +201,22 @@ TEST_F(FlipTest, RefreshMeasurementGivesEachProfilesRateExactly) {
   }
 }
 
+TEST_F(FlipTest, FlipsThatComeBackLateDoNotLengthenTheField) {
+  for (bool synced : {true, false}) {
+    test::PlayScreen screen(16, 60);
+    // Every third flip comes back two and a half fields late: the six steps take eleven fields,
+    // which the display's own blanks count (to the timeline's nanosecond).
+    test::WrappedSurface* primary = test::LateFlipPrimary(screen.primary(), 3, 42 * kMs);
+    double cyclesPerField = 0, hertz = 0;
+    bool syncedFlip = synced;
+    ASSERT_EQ(GetRefreshRate(primary, cyclesPerField, hertz, syncedFlip), S_OK);
+    EXPECT_NEAR(hertz, 60.0, 1e-6) << (synced ? "by flips" : "by blanks");
+    EXPECT_NEAR(cyclesPerField, 1e9 / 60, 1.0);
+    EXPECT_EQ(syncedFlip, synced);
+    primary->Release();
+  }
+}
+
 // A primary whose flips come back every 5 ms without waiting for the retrace.
 test::WrappedSurface* UnsyncedPrimary(IDirectDrawSurface* primary) {
   auto* wrapped = new test::WrappedSurface(primary, {});

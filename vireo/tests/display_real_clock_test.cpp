@@ -1,9 +1,9 @@
-// The same measurements on the real clock and the headless display: the refresh rate within a
-// stated tolerance, the processor clock plausible, and the show timer's abort inside its bound.
+// The same measurements on the real clock and the headless display: the refresh rate exact
+// however late the flips come back, the processor clock plausible, and the show timer's abort
+// ending a real wait.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 
 #include "display/cpu_clock.h"
@@ -14,6 +14,7 @@
 #include "log_test_support.h"
 #include "norv/clock.h"
 #include "support/play_screen.h"
+#include "support/wrapped_direct_draw.h"
 #include "win/thread.h"
 #include "win/timing.h"
 #include "win/wait.h"
@@ -26,12 +27,11 @@ const bool g_real = [] {
   return setenv("NORV_CLOCK", "real", 1) == 0;
 }();
 
-// Six fields are 100 ms; a loaded machine may wake a few milliseconds late at either end.
-constexpr double kRefreshTolerance = 0.05;
+constexpr std::int64_t kMs = 1'000'000;
 
 class RealClockTest : public test::LogTest {};
 
-TEST_F(RealClockTest, TheHeadlessScreenMeasuresSixtyHertzWithinFivePercent) {
+TEST_F(RealClockTest, TheHeadlessScreenMeasuresSixtyHertzHoweverLateTheFlipsComeBack) {
   ASSERT_TRUE(g_real);
   ASSERT_FALSE(norv::clock::is_virtual());
   EXPECT_EQ(TestRDTSC(), S_OK);
@@ -40,17 +40,18 @@ TEST_F(RealClockTest, TheHeadlessScreenMeasuresSixtyHertzWithinFivePercent) {
   EXPECT_GT(clock, 55e6);
   SetTolerances(FlipTolerances{});
   test::PlayScreen screen(16, 60);
+  // Every other flip comes back two fields late, as on a machine whose every core is busy: the
+  // display's own blanks, not the flips that returned, count the fields.
+  test::WrappedSurface* primary = test::LateFlipPrimary(screen.primary(), 2, 35 * kMs);
   double cyclesPerField = 0, hertz = 0;
   bool syncedFlip = true;
-  // A test run beside many others can be descheduled across a field boundary; the measurement
-  // is taken again then, as a person would look twice at a stopwatch.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    ASSERT_EQ(GetRefreshRate(screen.primary(), cyclesPerField, hertz, syncedFlip), S_OK);
-    if (std::abs(hertz - 60.0) <= 60.0 * kRefreshTolerance) break;
-  }
+  ASSERT_EQ(GetRefreshRate(primary, cyclesPerField, hertz, syncedFlip), S_OK);
   EXPECT_TRUE(syncedFlip);
-  EXPECT_NEAR(hertz, 60.0, 60.0 * kRefreshTolerance);
-  EXPECT_NEAR(cyclesPerField, clock / 60.0, clock / 60.0 * kRefreshTolerance);
+  EXPECT_NEAR(hertz, 60.0, 1e-6);
+  EXPECT_NEAR(cyclesPerField, clock / 60.0, clock / 60.0 * 1e-6);
+  EXPECT_EQ(CheckRefresh(primary, cyclesPerField), S_OK);
+  EXPECT_EQ(CheckRefresh(primary, cyclesPerField * 1.5), E_FAIL);
+  primary->Release();
 }
 
 struct WaitJob {
@@ -64,20 +65,27 @@ DWORD RunWait(LPVOID parameter) {
   return 0;
 }
 
-TEST_F(RealClockTest, AbortEndsATenSecondWaitWithinAQuarterSecond) {
+TEST_F(RealClockTest, AbortEndsATenSecondWaitLongBeforeItsTime) {
   CMilliTimer timer;
   ASSERT_EQ(timer.Start(), S_OK);
   WaitJob job{&timer};
+  const auto started = std::chrono::steady_clock::now();
   HANDLE thread = CreateThread(nullptr, 0, &RunWait, &job, 0, nullptr);
   ASSERT_NE(thread, nullptr);
-  Sleep(100);
-  const auto aborted = std::chrono::steady_clock::now();
-  ASSERT_EQ(timer.Abort(), S_OK);
-  ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
-  const auto took = std::chrono::steady_clock::now() - aborted;
+  // An abort before the waiter has begun its wait finds nobody to end: abort until it ends,
+  // however long the waiter takes to start on a busy machine.
+  DWORD ended = WAIT_TIMEOUT;
+  while (ended == WAIT_TIMEOUT && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+    ASSERT_EQ(timer.Abort(), S_OK);
+    ended = WaitForSingleObject(thread, 20);
+  }
+  const auto took = std::chrono::steady_clock::now() - started;
+  if (ended != WAIT_OBJECT_0) WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
   EXPECT_EQ(job.result, S_OK);
-  EXPECT_LT(took, std::chrono::milliseconds(250));
+  // The wait's own end is ten seconds away; the abort ended it (the virtual clock's test says
+  // how promptly).
+  EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // which records end present, how they rank, and that the report is the same on every run.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -11,7 +10,9 @@
 #include "analysis/modes_callback.h"
 #include "base/diagnostics.h"
 #include "base/vireo_state.h"
+#include "display/cpu_clock.h"
 #include "log_test_support.h"
+#include "norv/clock.h"
 #include "norv/ddraw_test.h"
 #include "vireo/vireo_codes.h"
 #include "win/ddraw.h"
@@ -116,16 +117,20 @@ TEST_F(ModeAnalysisTest, OldDirectDrawWithoutHardwareBlitsIsRefusedAtVersionOne)
   EXPECT_EQ(FailureSummary(records), "Error: No display modes were analyzed!\n");
 }
 
-TEST_F(ModeAnalysisTest, FullAnalysisIsQuickAndRepeatable) {
+TEST_F(ModeAnalysisTest, FullAnalysisRunsOnTheVirtualClockAndIsRepeatable) {
   const std::vector<EnumeratedMode> profile{{8, 60}, {8, 75}, {16, 0}, {16, 60}, {16, 85}};
-  const auto start = std::chrono::steady_clock::now();
+  // Every wait of the analysis is on the virtual timeline, never for real fields: both runs
+  // (each measuring the processor clock afresh) take the same time on it, however busy the
+  // machine.
+  ASSERT_TRUE(norv::clock::is_virtual());
   std::string first, second;
+  ForgetCpuClockForTesting();
+  const std::int64_t start = norv::clock::now_ns();
   ModeRecords a = Analyse(profile, &first);
+  ForgetCpuClockForTesting();
+  const std::int64_t middle = norv::clock::now_ns();
   ModeRecords b = Analyse(profile, &second);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  // A guard that the analysis waits on the virtual clock and never for real fields (five modes
-  // measured in real time take far longer), not a measurement: a busy machine may be slow.
-  EXPECT_LT(std::chrono::duration<double>(elapsed).count(), 10.0);
+  EXPECT_EQ(norv::clock::now_ns() - middle, middle - start);
   EXPECT_EQ(first, second);
   // Building a fade's tables stands the virtual clock still: the set-up is one 3 ms sleep and
   // the wait for the next field, however long the build takes in real time.

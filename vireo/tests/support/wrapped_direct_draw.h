@@ -1,12 +1,15 @@
 #pragma once
 // Stand-ins for a less able display: a surface and a DirectDraw object that pass every call to
 // the layer's own objects, except the answers a test changes (interfaces that are missing, calls
-// that fail, flips that do not wait for the retrace, capabilities).
+// that fail, flips that do not wait for the retrace or come back late, capabilities).
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "norv/clock.h"
 #include "win/ddraw.h"
 
 namespace vireo::test {
@@ -189,5 +192,18 @@ class WrappedDirectDraw final : public IDirectDraw {
   DirectDrawChanges changes_;
   std::atomic<ULONG> references_{1};
 };
+
+// A primary whose every `every`-th flip comes back `lateNs` after its retrace, as the flip of a
+// thread that a busy machine descheduled does; its other flips are the display's own.
+inline WrappedSurface* LateFlipPrimary(IDirectDrawSurface* primary, int every, std::int64_t lateNs) {
+  auto* wrapped = new WrappedSurface(primary, {});
+  auto flips = std::make_shared<int>(0);
+  wrapped->flip = [primary, flips, every, lateNs](IDirectDrawSurface* target, DWORD flags) {
+    const HRESULT hr = primary->Flip(target, flags);
+    if (++*flips % every == 0) norv::clock::sleep_until_ns(norv::clock::now_ns() + lateNs);
+    return hr;
+  };
+  return wrapped;
+}
 
 }  // namespace vireo::test
