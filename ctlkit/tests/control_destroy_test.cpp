@@ -1,9 +1,11 @@
 // Ending a control's window from a thread other than its own: the owning thread closes it when it
 // reads its messages; when it does not, the caller gives up after a bounded time instead of
-// hanging, and the window stays whole.
+// hanging, and the window stays whole. On the virtual clock, so that the times are exact however
+// busy the machine is.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "control_fixture.h"
 #include "norv/desktop_test.h"
@@ -17,6 +19,8 @@ namespace {
 
 using control_test::Backdrop;
 using control_test::TestControl;
+
+const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
 
 struct Owner {
   TestControl* control = nullptr;
@@ -50,6 +54,7 @@ DWORD WINAPI OwnerThread(LPVOID param) {
 }
 
 TEST(ControlDestroy, FromAnotherThreadClosesTheWindowOrGivesUpInBoundedTime) {
+  ASSERT_TRUE(g_virtual);
   struct Case {
     const char* name;
     bool pumps;
@@ -72,14 +77,18 @@ TEST(ControlDestroy, FromAnotherThreadClosesTheWindowOrGivesUpInBoundedTime) {
     const DWORD start = GetTickCount();
     EXPECT_EQ(owner.control->DestroyWindow(), c.expected) << c.name;
     const DWORD waited = GetTickCount() - start;
-    EXPECT_LT(waited, 3 * ctlkit::kCrossThreadDestroyTimeout) << c.name;
-    if (!c.pumps) {
-      EXPECT_GE(waited, ctlkit::kCrossThreadDestroyTimeout) << c.name;
+    // A pumping owner answers within its next round of messages; one that does not is given up
+    // on when the time is out.
+    if (c.pumps) {
+      EXPECT_LE(waited, 5u) << c.name;
+    } else {
+      EXPECT_EQ(waited, ctlkit::kCrossThreadDestroyTimeout) << c.name;
     }
     EXPECT_EQ(!IsWindow(hwnd), c.window_gone) << c.name;
     EXPECT_EQ(owner.control->window() == nullptr, c.window_gone) << c.name;
 
-    // The owner reads its messages again: the given-up close never arrives late.
+    // The owner reads its messages again (ten rounds of them): the given-up close never arrives
+    // late.
     SetEvent(owner.pump);
     Sleep(50);
     EXPECT_EQ(!IsWindow(hwnd), c.window_gone) << c.name;

@@ -18,7 +18,7 @@ namespace {
 using control_test::Backdrop;
 using control_test::TestControl;
 using norv::run_program;
-using norv::screen_check::pump_messages_for;
+using norv::screen_check::pump_messages_until;
 
 constexpr int kBackdropX = 60, kBackdropY = 80, kBackdropWidth = 160, kBackdropHeight = 120;
 constexpr int kControlX = 40, kControlY = 30;
@@ -83,23 +83,27 @@ int main(int argc, char** argv) {
   };
   control->SetNotify(&sink);
   control->CreateWindow(backdrop.hwnd, kControlX, kControlY);
-  pump_messages_for(300);
+  norv::desktop::run_until_idle();
 
-  // Click the control's centre, then rest the pointer off it until the hover highlight is over:
-  // what stays is the selection the host made.
+  // Click the control's centre once its window is on the screen, then rest the pointer off it
+  // until the hover highlight is over: what stays is the selection the host made.
   const int x = kBackdropX + kControlX + 20, y = kBackdropY + kControlY + 15;
+  const auto pressed = [&] { return sink.presses > 0; };
   if (headless) {
     norv::desktop::click(x, y);
-    pump_messages_for(100);
+    pump_messages_until(pressed);
     norv::desktop::mouse_move(5, 5);
-  } else if (!run_program({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}) ||
-             (pump_messages_for(300), !run_program({"xdotool", "mousemove", "5", "5"}))) {
-    std::fprintf(stderr, "xdotool failed\n");
+  } else if (!norv::screen_check::wait_for_own_window() ||
+             !run_program({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}) ||
+             (pump_messages_until(pressed), !run_program({"xdotool", "mousemove", "5", "5"}))) {
+    std::fprintf(stderr, "the window did not come or xdotool failed\n");
     return finish(1);
   }
-  pump_messages_for(500);
-  if (sink.presses != 1 || !(control->GetState() & ctlkit::kStateHighlighted) ||
-      (control->GetState() & ctlkit::kStateExcited)) {
+  const auto settled = [&] {
+    return (control->GetState() & ctlkit::kStateHighlighted) && !(control->GetState() & ctlkit::kStateExcited);
+  };
+  pump_messages_until(settled);
+  if (sink.presses != 1 || !settled()) {
     std::fprintf(stderr, "after the click: %d presses, state 0x%X\n", sink.presses, unsigned(control->GetState()));
     return finish(1);
   }
@@ -111,15 +115,17 @@ int main(int argc, char** argv) {
     return finish(1);
   }
   long differing = -1;
-  for (int attempt = 0; attempt < 10 && differing != 0; ++attempt) {
-    pump_messages_for(300);
+  bool no_screenshot = false;
+  pump_messages_until([&] {
     const auto shot = folder / "screen.png";
     norv::desktop::Image real;
-    if (!norv::screen_check::screenshot(shot) || !norv::desktop::load_png(shot, &real)) {
-      std::fprintf(stderr, "no screenshot\n");
-      return finish(1);
-    }
+    if (!norv::screen_check::screenshot(shot) || !norv::desktop::load_png(shot, &real)) return no_screenshot = true;
     differing = Compare(real, expected);
+    return differing == 0;
+  });
+  if (no_screenshot) {
+    std::fprintf(stderr, "no screenshot\n");
+    return finish(1);
   }
   std::fprintf(stderr, "%ld differing pixels\n", differing);
   return finish(differing == 0 ? 0 : 1);

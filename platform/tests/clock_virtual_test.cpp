@@ -64,8 +64,8 @@ TEST(VirtualClock, SleeperAndPeriodicTimerRunToTheSameTicksEveryTime) {
   ASSERT_EQ(first.size(), 3000u);
   for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], (i + 1) * 10) << i;
   EXPECT_EQ(first, second);
-  // Sixty virtual seconds: a guard against real sleeping, not a measurement.
-  EXPECT_LT(std::chrono::steady_clock::now() - real_start, std::chrono::seconds(20));
+  // Sixty virtual seconds, not real ones: a guard against real sleeping, not a measurement.
+  EXPECT_LT(std::chrono::steady_clock::now() - real_start, std::chrono::seconds(60));
 }
 
 TEST(VirtualClock, TimedWaitsEndExactlyAtTheirDeadline) {

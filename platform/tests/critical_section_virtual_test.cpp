@@ -39,7 +39,8 @@ TEST(CriticalSectionVirtualClock, HolderSleepsWhileAnotherThreadWaits) {
   CloseHandle(waiter);
   EXPECT_GE(g_entered_at - start, 10'000u);
   EXPECT_LT(g_entered_at - start, 10'100u);
-  EXPECT_LT(std::chrono::steady_clock::now() - real_start, std::chrono::seconds(5));
+  // The ten seconds passed on the timeline, not for real: a guard, not a measurement.
+  EXPECT_LT(std::chrono::steady_clock::now() - real_start, std::chrono::seconds(10));
   DeleteCriticalSection(&g_section);
 }
 

@@ -84,26 +84,25 @@ int main(int argc, char** argv) {
   back->Unlock(nullptr);
   if (front->Flip(nullptr, DDFLIP_WAIT) != DD_OK) return fail("Flip");
 
+  // The screen shows the pattern once the X server has caught up, and the desktop again after the
+  // mode is restored.
   norv::desktop::Image shot;
-  bool shown = false;
-  for (int attempt = 0; attempt < 10 && !shown; ++attempt) {
-    pump_messages_for(300);
-    if (!screenshot(folder / "full-screen.png", &shot)) return fail("screenshot");
-    shown = true;
-    for (const Probe& p : probes(shot.width, shot.height))
-      if ((shot.at(p.x, p.y) & 0xFFFFFF) != p.colour) shown = false;
-  }
+  bool no_screenshot = false;
+  auto screen_shows = [&](const std::filesystem::path& file, bool pattern) {
+    return [&, file, pattern] {
+      if (!screenshot(file, &shot)) return no_screenshot = true;
+      for (const Probe& p : probes(shot.width, shot.height))
+        if (((shot.at(p.x, p.y) & 0xFFFFFF) == p.colour) != pattern) return false;
+      return true;
+    };
+  };
+  const bool shown = norv::screen_check::pump_messages_until(screen_shows(folder / "full-screen.png", true));
+  if (no_screenshot) return fail("screenshot");
   if (!shown) return fail("the test pattern is not on the screen");
 
   ddraw->RestoreDisplayMode();
-  bool gone = false;
-  for (int attempt = 0; attempt < 10 && !gone; ++attempt) {
-    pump_messages_for(300);
-    if (!screenshot(folder / "desktop.png", &shot)) return fail("screenshot");
-    gone = true;
-    for (const Probe& p : probes(shot.width, shot.height))
-      if ((shot.at(p.x, p.y) & 0xFFFFFF) == p.colour) gone = false;
-  }
+  const bool gone = norv::screen_check::pump_messages_until(screen_shows(folder / "desktop.png", false));
+  if (no_screenshot) return fail("screenshot");
   if (!gone) return fail("the desktop did not come back");
   palette->Release();
   back->Release();

@@ -76,7 +76,10 @@ void drive(Places places) {
   if (!norv::desktop::load_png(r.headless_picture, &headless)) {
     std::fprintf(stderr, "cannot read the headless picture %s\n", r.headless_picture.c_str());
   } else {
-    for (int attempt = 0; attempt < 10 && r.differing != 0; ++attempt) {
+    // The dialog's thread runs its own loop: this side only waits, until the picture is there or
+    // a busy machine's patience has run out.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(norv::screen_check::kPatienceMs);
+    while (r.differing != 0 && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       auto shot = r.folder / "screen.png";
       norv::desktop::Image real;

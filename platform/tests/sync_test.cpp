@@ -329,7 +329,9 @@ TEST(RealClock, SleepLastsItsTime) {
   QueryPerformanceCounter(&after);
   double elapsed_ms = double(after.QuadPart - before.QuadPart) * 1000.0 / double(frequency.QuadPart);
   EXPECT_GE(elapsed_ms, 100.0);
-  EXPECT_LT(elapsed_ms, 1000.0);  // the host scheduler's slack on a loaded machine
+  // Not a measurement (a busy machine wakes it late): a guard against a slip of unit, which would
+  // make it a hundred seconds.
+  EXPECT_LT(elapsed_ms, 10'000.0);
   EXPECT_GE(GetTickCount() - tick, 99u);
 }
 

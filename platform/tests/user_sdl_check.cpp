@@ -32,6 +32,7 @@
 namespace {
 
 using norv::screen_check::pump_messages_for;
+using norv::screen_check::pump_messages_until;
 using norv::run_program;
 using norv::screen_check::screenshot;
 
@@ -54,12 +55,12 @@ void paint_solid(HWND hwnd, std::uint32_t rgb) {
   end_paint(hwnd);
 }
 
-HWND g_clicked = nullptr;
+std::vector<HWND> g_clicked;  // the windows that got a click, in order
 HWND g_dropped_on = nullptr;
 std::vector<std::string> g_dropped;
 
 LRESULT CALLBACK solid_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_LBUTTONDOWN) g_clicked = hwnd;
+  if (message == WM_LBUTTONDOWN) g_clicked.push_back(hwnd);
   if (message == WM_DROPFILES) {
     auto drop = reinterpret_cast<HDROP>(wparam);
     g_dropped_on = hwnd;
@@ -145,11 +146,15 @@ Scene make_scene(bool rectangular) {
   return scene;
 }
 
-HWND real_click(int x, int y) {
-  g_clicked = nullptr;
-  if (!run_program({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"})) return nullptr;
-  pump_messages_for(300);
-  return g_clicked;
+// The window a real click at (x, y) reaches, or none. A second click on `probe` (at probe_x,
+// probe_y) follows it: once that one has arrived, so has anything the first one did.
+HWND real_click(int x, int y, HWND probe, int probe_x, int probe_y) {
+  g_clicked.clear();
+  if (!run_program({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1", "mousemove",
+                    std::to_string(probe_x), std::to_string(probe_y), "click", "1"}))
+    return nullptr;
+  if (!pump_messages_until([&] { return !g_clicked.empty() && g_clicked.back() == probe; })) return nullptr;
+  return g_clicked.size() >= 2 ? g_clicked.front() : nullptr;
 }
 
 // Files dropped from the desktop onto a window that accepts them, as SDL reports a drop: one
@@ -173,7 +178,7 @@ bool drop_round_trip(HWND target) {
   done.type = SDL_DROPCOMPLETE;
   done.drop.windowID = SDL_GetWindowID(window);
   SDL_PushEvent(&done);
-  pump_messages_for(300);
+  pump_messages_until([] { return g_dropped.size() >= 2; });
   bool ok = g_dropped_on == target && g_dropped.size() == 2 && g_dropped[0].ends_with("first picture.bmp") &&
             g_dropped[1].ends_with("second.png");
   if (!ok) std::fprintf(stderr, "the drop reached %p with %zu files\n", static_cast<void*>(g_dropped_on), g_dropped.size());
@@ -190,19 +195,25 @@ bool clipboard_round_trip() {
   std::memcpy(GlobalLock(block), ours, sizeof ours);
   GlobalUnlock(block);
   if (!OpenClipboard(nullptr) || !EmptyClipboard() || !SetClipboardData(CF_TEXT, block) || !CloseClipboard()) return false;
-  pump_messages_for(100);
-  char* desktop = SDL_GetClipboardText();
-  bool out = desktop && std::strcmp(desktop, ours) == 0;
-  if (!out) std::fprintf(stderr, "the desktop's clipboard holds \"%s\"\n", desktop ? desktop : "");
-  SDL_free(desktop);
+  std::string desktop;
+  const bool out = pump_messages_until([&] {
+    char* text = SDL_GetClipboardText();
+    desktop = text ? text : "";
+    SDL_free(text);
+    return desktop == ours;
+  });
+  if (!out) std::fprintf(stderr, "the desktop's clipboard holds \"%s\"\n", desktop.c_str());
   SDL_SetClipboardText("from the desktop");
-  pump_messages_for(100);
-  OpenClipboard(nullptr);
-  EmptyClipboard();
-  HANDLE got = GetClipboardData(CF_TEXT);
-  std::string back = got ? static_cast<const char*>(GlobalLock(got)) : "";
-  if (got) GlobalUnlock(got);
-  CloseClipboard();
+  std::string back;
+  pump_messages_until([&] {
+    OpenClipboard(nullptr);
+    EmptyClipboard();
+    HANDLE got = GetClipboardData(CF_TEXT);
+    back = got ? static_cast<const char*>(GlobalLock(got)) : "";
+    if (got) GlobalUnlock(got);
+    CloseClipboard();
+    return back == "from the desktop";
+  });
   if (back != "from the desktop") std::fprintf(stderr, "the layer read \"%s\" from the desktop\n", back.c_str());
   return out && back == "from the desktop";
 }
@@ -214,7 +225,7 @@ int main(int argc, char** argv) {
   Scene scene = make_scene(rectangular);
   const char* backend = std::getenv("NORV_DISPLAY");
   if (backend && std::strcmp(backend, "headless") == 0) {
-    pump_messages_for(300);
+    norv::desktop::run_until_idle();
     return norv::desktop::save_png(norv::desktop::capture_desktop(), folder / "headless.png") ? 0 : 1;
   }
   norv::desktop::Image headless;
@@ -223,22 +234,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   long differing = -1;
-  for (int attempt = 0; attempt < 10 && differing != 0; ++attempt) {
-    pump_messages_for(300);
+  bool no_screenshot = false;
+  pump_messages_until([&] {
     auto shot = folder / "screen.png";
-    if (!screenshot(shot)) {
-      std::fprintf(stderr, "import failed\n");
-      return 1;
-    }
     norv::desktop::Image real;
-    if (!norv::desktop::load_png(shot, &real)) {
-      std::fprintf(stderr, "cannot read %s\n", shot.c_str());
-      return 1;
-    }
+    if (!screenshot(shot) || !norv::desktop::load_png(shot, &real)) return no_screenshot = true;
     norv::desktop::Image ours = norv::desktop::capture_desktop();
     differing = compare(real, ours, scene.areas, "layer");
     if (!headless.pixels.empty()) differing += compare(real, headless, scene.areas, "headless");
     norv::desktop::save_png(ours, folder / "layer.png");
+    return differing == 0;
+  });
+  if (no_screenshot) {
+    std::fprintf(stderr, "import failed or its picture cannot be read\n");
+    return 1;
   }
   std::fprintf(stderr, "%ld differing pixels\n", differing);
 
@@ -249,8 +258,10 @@ int main(int argc, char** argv) {
   };
   const Click clicks[] = {{470, 200, scene.shaped}, {410, 230, scene.shaped}, {400, 160, scene.b}, {430, 200, nullptr}};
   bool hits = true;
+  RECT probe_area;
+  GetWindowRect(scene.a, &probe_area);
   for (const Click& c : clicks) {
-    HWND got = real_click(c.x, c.y);
+    HWND got = real_click(c.x, c.y, scene.a, probe_area.left + 10, probe_area.top + 10);
     if (got != c.expected) {
       std::fprintf(stderr, "a click at (%d,%d) reached %p, not %p\n", c.x, c.y, static_cast<void*>(got),
                    static_cast<void*>(c.expected));

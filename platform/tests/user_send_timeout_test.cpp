@@ -1,8 +1,10 @@
 // SendMessageTimeoutA: an answering thread answers within the time; a thread that reads no
-// messages makes the call give up, and the withdrawn message never runs afterwards.
+// messages makes the call give up, and the withdrawn message never runs afterwards. On the virtual
+// clock, so that the times are exact however busy the machine is.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "win/errors.h"
 #include "win/sync.h"
@@ -13,6 +15,8 @@
 #include "win/wait.h"
 
 namespace {
+
+const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
 
 std::atomic<HWND> g_worker_window{nullptr};
 std::atomic<int> g_handled{0};
@@ -48,6 +52,7 @@ DWORD WINAPI WorkerMain(LPVOID param) {
 }
 
 TEST(UserSendTimeout, AnswersInTimeOrGivesUpAndWithdrawsTheMessage) {
+  ASSERT_TRUE(g_virtual);
   Worker worker;
   worker.thread = CreateThread(nullptr, 0, WorkerMain, &worker, 0, nullptr);
   while (!g_worker_window) Sleep(1);
@@ -58,7 +63,7 @@ TEST(UserSendTimeout, AnswersInTimeOrGivesUpAndWithdrawsTheMessage) {
   const DWORD start = GetTickCount();
   EXPECT_EQ(SendMessageTimeoutA(g_worker_window, WM_USER + 5, 1, 0, SMTO_NORMAL, 200, &answer), 0);
   EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
-  EXPECT_GE(GetTickCount() - start, 200u);
+  EXPECT_EQ(GetTickCount() - start, 200u);
   EXPECT_EQ(answer, 77u);
 
   // Reading again, the worker never sees the withdrawn message, and answers the next one.

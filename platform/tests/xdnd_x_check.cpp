@@ -105,7 +105,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xdnd_x_check: RegisterDragDrop failed\n");
     return 1;
   }
-  norv::screen_check::pump_messages_for(500);
+  // The drag starts once the window is on the screen, where the source can find it.
+  if (!norv::screen_check::wait_for_own_window()) {
+    std::fprintf(stderr, "xdnd_x_check: the window did not come on the screen\n");
+    return 1;
+  }
 
   // The drag comes in from the left, crosses the window and is dropped inside it.
   const std::vector<POINT> path = {{20, 150}, {150, 150}, {200, 180}, {250, 210}, {300, 240}};
@@ -120,9 +124,11 @@ int main(int argc, char** argv) {
     dragged = norv::run_program(args);
     done = true;
   });
-  while (!done) norv::screen_check::pump_messages_for(50);
+  norv::screen_check::pump_messages_until([&] { return done.load(); });
   source.join();
-  norv::screen_check::pump_messages_for(300);
+  // What the drop brings is handled on this thread: until the drop has arrived (or the patience is
+  // out, and the order below says what came).
+  norv::screen_check::pump_messages_until([&] { return !target.calls.empty() && target.calls.back().kind == "drop"; });
   RevokeDragDrop(window);
 
   bool ok = dragged.load();

@@ -42,12 +42,17 @@ NORV_DISPLAY=sdl ASAN_OPTIONS=detect_leaks=0 "$work/Trip.exe" > "$work/opener.ou
 opener=$!
 window=$(timeout 60 xdotool search --sync --onlyvisible --name "Tellarion Show Unpackager" | head -n 1) ||
   fail "the dialog did not appear"
-# No window manager hands out the focus under Xvfb: give it to the dialog, then press Enter.
-xdotool windowfocus --sync "$window"
-sleep 0.5
-xdotool key Return
-for _ in $(seq 600); do
+# No window manager hands out the focus under Xvfb: give it to the dialog, then press Enter. An
+# Enter that came before the dialog took the focus in is lost: while the dialog is still there a
+# while later, it is given the focus and Enter again (within a busy machine's patience, two minutes).
+enter_at=-50
+for tick in $(seq 1200); do
   kill -0 "$opener" 2> /dev/null || break
+  if [ $((tick - enter_at)) -ge 50 ]; then
+    xdotool search --onlyvisible --name "Tellarion Show Unpackager" 2> /dev/null | grep -qx "$window" || { sleep 0.1; continue; }
+    xdotool windowfocus --sync "$window" && xdotool key Return
+    enter_at=$tick
+  fi
   sleep 0.1
 done
 if kill -0 "$opener" 2> /dev/null; then

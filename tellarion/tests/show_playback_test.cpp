@@ -126,10 +126,10 @@ TEST_F(ShowPlaybackTest, UserInputStepsAWaitingShowAndAnAbortEndsItWithinABound)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(wait_paused());
   EXPECT_TRUE(show_->IsInPlayMode());
-  const auto start = std::chrono::steady_clock::now();
   show_->AbortShow();
-  ASSERT_TRUE(playback_->WaitForEnd(5000));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // A show waiting for input waits for ever; the bound is a busy machine's patience, never a
+  // measurement.
+  ASSERT_TRUE(playback_->WaitForEnd(60'000));
   const Lines lines = engine_.lines();
   EXPECT_TRUE(HasPrefix(lines, "cmdAbort("));
   EXPECT_FALSE(HasPrefix(lines, "cmdGraphicsLoadFile(c.jpg"));

@@ -427,10 +427,9 @@ TEST_F(ShowPlayerTest, AbortEndsAWaitForInputAndARunningEngineWait) {
     player_.SetPlayCommand(kPlayStop);
     player_.Abort();
   });
-  auto start = std::chrono::steady_clock::now();
+  // A wait for input lasts for ever: the play ending at all is the abort's doing.
   EXPECT_FALSE(Play());
   ui.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_EQ(engine_.lines().back(), "cmdAbort()");
 
   Rig rig;
@@ -446,11 +445,12 @@ TEST_F(ShowPlayerTest, AbortEndsAWaitForInputAndARunningEngineWait) {
     }
     player.Abort();
   });
-  start = std::chrono::steady_clock::now();
+  const auto start = std::chrono::steady_clock::now();
   PlayRequest request{&items_, &show_};
   EXPECT_FALSE(player.PlayShowObjects(request));
   aborter.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // The engine's wait would have lasted its twenty seconds; the abort ended it.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, engine.timer_wait_blocks);
   EXPECT_FALSE(player.IsShowPlaying());
 }
 

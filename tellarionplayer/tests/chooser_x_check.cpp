@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -80,25 +81,56 @@ bool press(const std::string& window, const std::vector<std::string>& action) {
   return norv::run_program(args);
 }
 
+// How long the check waits for the player, the X server or the engine: a bound for a machine whose
+// every core is busy, never a measurement.
+constexpr double kPatience = 60;
+
+// Asks `done` every fifth of a second until it holds or `seconds` have passed; answers whether it
+// holds.
+template <typename Done>
+bool wait_until(double seconds, Done done) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (done()) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
+
+// The player's windows that are on the screen.
+std::vector<std::string> player_windows(pid_t pid) {
+  std::vector<std::string> windows;
+  std::istringstream found(output_of({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}));
+  for (std::string window; std::getline(found, window);)
+    if (!window.empty()) windows.push_back(window);
+  return windows;
+}
+
 std::string first_window(const char* title) {
   const std::string found = output_of({"xdotool", "search", "--onlyvisible", "--name", title});
   return found.substr(0, found.find('\n'));
+}
+
+// Presses Return on a warning and waits until it has gone, so that no second Return meant for it
+// reaches the window behind it.
+void accept_warning(const std::string& warning) {
+  std::fprintf(stderr, "chooser_x_check: a warning came; OK\n");
+  press(warning, {"key", "Return"});
+  wait_until(kPatience, [&] { return first_window(kWarningTitle) != warning; });
 }
 
 // The X window of the chooser, waited for up to `seconds`; empty when it did not come. The
 // program's warnings on the way (the display test before the engine's first start) are
 // answered with OK, as the person would.
 std::string wait_for_chooser(double seconds) {
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  while (Clock::now() < end) {
-    if (std::string chooser = first_window(kChooserTitle); !chooser.empty()) return chooser;
-    if (std::string warning = first_window(kWarningTitle); !warning.empty()) {
-      std::fprintf(stderr, "chooser_x_check: a warning came first; OK\n");
-      press(warning, {"key", "Return"});
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
-  return {};
+  std::string chooser;
+  wait_until(seconds, [&] {
+    chooser = first_window(kChooserTitle);
+    if (chooser.empty())
+      if (std::string warning = first_window(kWarningTitle); !warning.empty()) accept_warning(warning);
+    return !chooser.empty();
+  });
+  return chooser;
 }
 
 // Makes a 640x480 JPEG of four quadrants in the given colours (ImageMagick names).
@@ -224,56 +256,68 @@ int check(const fs::path& folder, const fs::path& bin, pid_t* player_pid) {
   if (chooser.empty()) return fail("the chooser did not open");
   // The default extension completes the typed name.
   if (!press(chooser, {"type", "--delay", "40", "x-check"})) return fail("xdotool could not type into the chooser");
-  // A right click on the repeat box offers "What's this?", which opens the box's help.
+  // A right click on the repeat box offers "What's this?" in a popup menu of its own (a window
+  // more of the player's on the screen), which opens the box's help.
+  const std::size_t windows = player_windows(*player_pid).size();
   if (!norv::run_program({"xdotool", "mousemove", "--window", chooser, std::to_string(kRepeatAt.x),
                           std::to_string(kRepeatAt.y), "click", "3"}))
     return fail("xdotool could not right-click the repeat box");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  if (!wait_until(kPatience, [&] { return player_windows(*player_pid).size() > windows; }))
+    return fail("no popup menu came for the right click");
   if (!norv::run_program({"xdotool", "mousemove_relative", "--", "30", "10", "click", "1"}))
     return fail("xdotool could not choose \"What's this?\"");
-  for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
-    if (read_text(starts).find("TellarionPlayer.hlp\t8\t98311") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
+  wait_until(kPatience, [&] { return read_text(starts).find("TellarionPlayer.hlp\t8\t98311") != std::string::npos; });
   if (read_text(starts).find("TellarionPlayer.hlp\t8\t98311") == std::string::npos)
     return fail("\"What's this?\" did not open the repeat box's help; started: " + read_text(starts));
-  // High colour, where the template puts its choice; the warnings it may bring are accepted.
+  // High colour, where the template puts its choice, then Play. The choice may bring a warning
+  // (whether it does follows the engine's measure of this machine's display), which is accepted,
+  // as the person would; a Return that met the warning rather than the chooser is pressed again.
   if (!norv::run_program({"xdotool", "mousemove", "--window", chooser, std::to_string(kHighColourAt.x),
                           std::to_string(kHighColourAt.y), "click", "1"}))
     return fail("xdotool could not click the high-colour choice");
-  for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
+  Clock::time_point played_at{};
+  for (int presses = 0; !first_window(kChooserTitle).empty();) {
     if (std::string warning = first_window(kWarningTitle); !warning.empty()) {
-      press(warning, {"key", "Return"});
-      break;
+      accept_warning(warning);
+      continue;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (++presses > 5) return fail("Play did not start the show");
+    played_at = Clock::now();
+    if (!press(chooser, {"key", "Return"})) return fail("xdotool could not press Play");
+    wait_until(kPatience, [&] { return first_window(kChooserTitle).empty() || !first_window(kWarningTitle).empty(); });
   }
-  if (!press(chooser, {"key", "Return"})) return fail("xdotool could not press Play");
 
-  // The show's last picture appears within a bound, in its own colours (high colour holds them);
-  // half-way through its time it is still there.
-  Clock::time_point shown{};
-  for (auto end = Clock::now() + std::chrono::seconds(90); Clock::now() < end;) {
+  // The show's last picture appears within a bound, in its own colours (high colour holds them).
+  // The last screenshot without it started before it came; from then on it is on the screen for
+  // its whole time, so a screenshot made half-way must show it. One that ends after that time
+  // has run out, on a machine too busy to take it sooner, tells nothing.
+  Clock::time_point before = played_at;
+  bool no_screenshot = false;
+  const bool shown = wait_until(kPatience, [&] {
+    const Clock::time_point taken = Clock::now();
     const int wrong = mismatches(folder / "shown.png", last, false);
-    if (wrong < 0) return fail("import failed");
-    if (wrong == 0) {
-      shown = Clock::now();
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  if (shown == Clock::time_point{}) {
+    if (wrong < 0) return no_screenshot = true;
+    if (wrong != 0) before = taken;
+    return wrong == 0;
+  });
+  if (no_screenshot) return fail("import failed");
+  if (!shown) {
     mismatches(folder / "shown.png", last, true);
     return fail("the chosen show's last picture did not appear");
   }
-  std::this_thread::sleep_until(shown + std::chrono::duration<double>(kItemSeconds / 2));
-  if (mismatches(folder / "half-way.png", last, true) != 0)
-    return fail("the last picture is not on the screen half-way through its time");
+  const auto its_time = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kItemSeconds));
+  std::this_thread::sleep_until(std::max(Clock::now(), before + its_time / 2));
+  const int half_way = mismatches(folder / "half-way.png", last, true);
+  if (half_way < 0) return fail("import failed");
+  if (half_way != 0) {
+    if (Clock::now() <= before + its_time) return fail("the last picture is not on the screen half-way through its time");
+    std::fprintf(stderr, "chooser_x_check: the half-way screenshot came after the picture's time; not judged\n");
+  }
   // After the show the chooser comes back; Escape cancels it and the program ends.
-  chooser = wait_for_chooser(60);
+  chooser = wait_for_chooser(kPatience);
   if (chooser.empty()) return fail("the chooser did not come back after the show");
   if (!press(chooser, {"key", "Escape"})) return fail("xdotool could not press Escape");
-  const int status = wait_for_exit(*player_pid, 60);
+  const int status = wait_for_exit(*player_pid, kPatience);
   *player_pid = -1;
   if (status != 0) return fail("the player ended with " + std::to_string(status));
   const std::string log = read_text(program / "TellarionLog.txt");

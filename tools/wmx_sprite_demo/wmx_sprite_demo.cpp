@@ -177,8 +177,11 @@ int main(int argc, char** argv) {
     Sleep(16);
   }
 
+  // The screen catches up in its own time: screenshots until it shows the scene, or a busy
+  // machine's patience has run out.
   long differing = -1;
-  for (int attempt = 0; attempt < 10 && differing != 0; ++attempt) {
+  const DWORD started = GetTickCount();
+  while (differing != 0 && GetTickCount() - started < norv::screen_check::kPatienceMs) {
     pump();
     Sleep(300);
     pump();

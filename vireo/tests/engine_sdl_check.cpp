@@ -57,13 +57,15 @@ bool SameImage(const Image& a, const Image& b) {
   return true;
 }
 
-// The X screen once it has settled: two screenshots a moment apart that agree.
+// The X screen once it has settled: two screenshots a moment apart that agree, waited for until a
+// busy machine's patience runs out.
 bool SettledScreen(const fs::path& file, Image& screen) {
   Image previous;
-  for (int attempt = 0; attempt < 10; ++attempt) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(norv::screen_check::kPatienceMs);
+  for (bool first = true; std::chrono::steady_clock::now() < end; first = false) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     if (!Screenshot(file, screen)) return false;
-    if (attempt > 0 && SameImage(previous, screen)) return true;
+    if (!first && SameImage(previous, screen)) return true;
     previous = screen;
   }
   return false;
@@ -161,11 +163,9 @@ int Run(const fs::path& folder) {
     if (!ScreenShows(shot.screen, frame)) return Fail(shot.name + ": the screen does not show the captured frame");
   }
 
-  bool restored = false;
-  for (int attempt = 0; attempt < 10 && !restored; ++attempt) {
-    norv::screen_check::pump_messages_for(300);
-    restored = Screenshot(folder / "desktop-after.png", desktopAfter) && SameImage(desktopAfter, desktopBefore);
-  }
+  const bool restored = norv::screen_check::pump_messages_until([&] {
+    return Screenshot(folder / "desktop-after.png", desktopAfter) && SameImage(desktopAfter, desktopBefore);
+  });
   DestroyWindow(window);
   if (!restored) return Fail("the desktop is not as it was before the show");
   std::puts("vireo_engine_sdl_check: the screen showed the captured frames and the desktop came back");

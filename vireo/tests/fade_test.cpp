@@ -4,6 +4,8 @@
 // fade estimate in all its branches; and the duration tests.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -232,16 +234,25 @@ TEST_F(FadeScreenTest, CpuShareZeroNeverYieldsAndAHundredYields) {
   EXPECT_GT(stats.sleepSeconds, 0);
 }
 
+// The processor time the calling thread has used.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 TEST_F(FadeScreenTest, AbortWhileTablesAreBuiltStopsPromptlyWithoutPainting) {
   Start(16);
   const test::Picture before = screen_->Front();
   screen_->abortFlag() = 1;
-  const auto start = std::chrono::steady_clock::now();
+  // Promptly in the work done, the thread's own processor time, which a busy machine does not
+  // stretch as it stretches the time on the wall.
+  const double start = ThreadSeconds();
   EXPECT_EQ(CrossFade(screen_->picture(0), screen_->picture(1), RECT{0, 0, 640, 480}, POINT{0, 0}, POINT{0, 0}, 16,
                       100, nullptr),
             1);
   EXPECT_EQ(ColorFade(screen_->picture(1), 0, false, RECT{0, 0, 640, 480}, POINT{0, 0}, 16, 100, nullptr), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(ThreadSeconds() - start, 2.0);
   EXPECT_EQ(screen_->Front(), before);
   // From another thread while the tables are being made.
   screen_->abortFlag() = 0;

@@ -1,7 +1,9 @@
 // For the programs that check the SDL2 display on a real X server (under Xvfb): pumping the
-// thread's messages while the display catches up, and screenshots of the whole X screen with
+// thread's messages until the display has caught up, and screenshots of the whole X screen with
 // ImageMagick's import.
 #pragma once
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -13,17 +15,48 @@
 
 namespace norv::screen_check {
 
+// How long a check waits for the X server, SDL or the program to catch up: a bound for a machine
+// whose every core is busy, never a measurement. Checks wait for what they need and go on as soon
+// as it is there.
+inline constexpr DWORD kPatienceMs = 60'000;
+
+inline void dispatch_waiting_messages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
 // Dispatches the thread's messages for `milliseconds` of the clock.
 inline void pump_messages_for(DWORD milliseconds) {
-  const DWORD end = GetTickCount() + milliseconds;
-  MSG msg;
-  while (GetTickCount() < end) {
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < milliseconds) {
+    dispatch_waiting_messages();
     Sleep(10);
   }
+}
+
+// Dispatches the thread's messages until `done()` holds (asked after each round) or the patience
+// runs out; answers whether it holds.
+template <typename Done>
+bool pump_messages_until(Done&& done, DWORD patience_ms = kPatienceMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    dispatch_waiting_messages();
+    if (done()) return true;
+    if (GetTickCount() - start >= patience_ms) return false;
+    Sleep(20);
+  }
+}
+
+// Dispatches the thread's messages until a window of this process is mapped on the X screen
+// (found by the process id SDL gives its windows), so that real clicks made from now on can
+// reach it.
+inline bool wait_for_own_window() {
+  return pump_messages_until([] {
+    return norv::run_program({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(getpid())});
+  });
 }
 
 // The whole X screen as a PNG file.
