@@ -116,6 +116,8 @@ HRESULT EngineSession::GetInfo(int efxID, vireo::EffectInfo& info) {
   return engine::EffectsGetInfo(efxID, &info);
 }
 
+HRESULT EngineSession::FreeEffect(int efxID) { return engine::EffectsFree(efxID); }
+
 HRESULT EngineSession::CutToBlackThen(int gfxID) {
   if (HRESULT hr = engine::CutToColor(0, 0, 0); FAILED(hr)) return hr;
   return engine::CutToGraphic(gfxID);

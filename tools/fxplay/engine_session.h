@@ -34,6 +34,7 @@ class EngineSession {
   // A loaded picture as the engine loads an aux source: through a one-frame effect that takes it.
   HRESULT LoadAuxSource(const char* path, int& efxID);
   HRESULT GetInfo(int efxID, vireo::EffectInfo& info);
+  HRESULT FreeEffect(int efxID);
 
   HRESULT CutToBlackThen(int gfxID);
   HRESULT Play(int efxID, int gfxB, bool forward);

@@ -1,20 +1,26 @@
 // The effect driver from outside: pictures packed at each depth, single frames of the engine
 // tests' effects painted where those tests expect them, plays and steps that end on picture B,
-// every effect of the library, and every refused input (the engine tests' hostile effects and
-// containers among them) answered with its code.
+// and every way it refuses an input answered with its code. Sweeps over whole libraries (every
+// effect, every hostile effect and container) run the driver's engine session in this process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "driver_run.h"
+#include "engine_session.h"
+#include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "support/effect_cases.h"
+#include "support/picture_library.h"
 #include "support/rjv_cases.h"
 #include "vireo/vireo_codes.h"
 
@@ -28,6 +34,9 @@ constexpr std::uint16_t kBlue16 = 0x109C;  // #1010e0
 
 const fs::path kEffects = norv::test::bin_dir() / "content" / "Effects";
 
+// The driver's session in this process runs as the driver does: on the virtual clock.
+const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
+
 std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -35,6 +44,22 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
 
 void Save(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The frames a play presented, in order.
+std::vector<fs::path> Captured(const fs::path& frames) {
+  std::vector<fs::path> captured;
+  for (const auto& entry : fs::directory_iterator(frames)) captured.push_back(entry.path());
+  std::sort(captured.begin(), captured.end());
+  return captured;
+}
+
+// How many pixels of a captured frame are not `colour`.
+std::size_t PixelsOtherThan(const fs::path& frame, std::uint32_t colour) {
+  norv::desktop::Image image;
+  if (!norv::desktop::load_png(frame, &image)) return std::size_t(-1);
+  return std::size_t(std::count_if(image.pixels.begin(), image.pixels.end(),
+                                   [&](std::uint32_t pixel) { return (pixel & 0xFFFFFF) != colour; }));
 }
 
 class FxplayTest : public ::testing::Test {
@@ -52,6 +77,13 @@ class FxplayTest : public ::testing::Test {
     return drivers::RunDriver("fxplay", folder_, args, environment);
   }
   std::string At(const std::string& name) const { return (folder_ / name).string(); }
+  // The driver's engine session in this process, at 16 bits, with the program folder's picture
+  // library registered as the driver finds it beside itself.
+  void StartSession(fxplay::EngineSession& session) {
+    ASSERT_TRUE(g_virtual);
+    vireo::test::RegisterPictureLibrary();
+    ASSERT_EQ(session.Start(16, ""), S_OK);
+  }
   std::string Effect(const std::string& name, const vireo::test::EffectSpec& spec) {
     Save(folder_ / name, vireo::test::EffectWriter::Write(spec).bytes);
     return At(name);
@@ -143,9 +175,7 @@ TEST_F(FxplayTest, PlaysAndStepsEndOnPictureBInTheCapturedFrames) {
     args.insert(args.end(), extra.begin(), extra.end());
     const DriverRun run = Fxplay(args, {"NORV_CAPTURE=" + frames.string()});
     ASSERT_EQ(run.status, 0) << run.output;
-    std::vector<fs::path> captured;
-    for (const auto& entry : fs::directory_iterator(frames)) captured.push_back(entry.path());
-    std::sort(captured.begin(), captured.end());
+    const std::vector<fs::path> captured = Captured(frames);
     // The two cuts, then the effect's frames (a play may skip some between its first and last).
     ASSERT_GE(captured.size(), 4u) << (extra.empty() ? "" : extra[0]);
     std::string last;
@@ -158,33 +188,92 @@ TEST_F(FxplayTest, PlaysAndStepsEndOnPictureBInTheCapturedFrames) {
   }
 }
 
-// Every effect of the library and of the engine's tests: its information, and a step through
-// it with its aux pictures.
-TEST_F(FxplayTest, EveryEffectOfTheLibraryAndTheEngineTestsRuns) {
+// A display whose high colour is 15-bit (as NORV_DISPLAY_DEPTHS makes it) is played at 15 bits end
+// to end: pictures are packed 5-5-5, and the frames a play presents are 15-bit pictures of the
+// effect. Green #10e010 shows which: its 5-bit green widens to E7, its 6-bit green to E3.
+TEST_F(FxplayTest, AFifteenBitDisplayPlaysAtFifteenBits) {
+  const std::string wipe = Effect("wipe.nfx", vireo::test::WipeByBlits(6, 0));
+  const std::vector<std::string> play = {"play", wipe, "--depth", "15", "--a", At("red.png"), "--b", At("green.png")};
+  // The display offers 16-bit high colour unless told otherwise; the engine cannot play 15 bits.
+  const DriverRun refused = Fxplay(play);
+  EXPECT_TRUE(refused.RefusedWith(VIREO_E_PLAY_DEPTH)) << refused.output;
+
+  // The engine keeps its analysis of the display in the folder it starts in: the display that
+  // offers other depths is analysed in a folder of its own.
+  const fs::path folder = norv::test::fresh_dir("fifteen");
+  const fs::path frames = norv::test::fresh_dir("fifteen-frames");
+  const std::string depths = "NORV_DISPLAY_DEPTHS=8,15,24,32";
+  const DriverRun source = drivers::RunDriver(
+      "fxplay", folder, {"source", At("red.png"), "--depth", "15", "--out", At("red15.raw")}, {depths});
+  ASSERT_EQ(source.status, 0) << source.output;
+  const std::vector<std::uint16_t> red = Pixels16(ReadBytes(At("red15.raw")));
+  ASSERT_EQ(red.size(), 640u * 480u);
+  EXPECT_EQ(std::count(red.begin(), red.end(), std::uint16_t(28 << 10 | 2 << 5 | 2)), 640 * 480);  // #e01010
+
+  const DriverRun played = drivers::RunDriver("fxplay", folder, play, {depths, "NORV_CAPTURE=" + frames.string()});
+  ASSERT_EQ(played.status, 0) << played.output;
+  const std::vector<fs::path> captured = Captured(frames);
+  // The cut to black, the cut to A, the effect's frames ending on B.
+  ASSERT_GE(captured.size(), 4u);
+  EXPECT_EQ(PixelsOtherThan(captured[1], 0xE71010), 0u) << captured[1];
+  EXPECT_EQ(PixelsOtherThan(captured.back(), 0x10E710), 0u) << captured.back();
+}
+
+// The effects of the library that the driver plays: plain effects, and the containers that carry
+// an effect.
+std::vector<std::string> LibraryEffects() {
   std::vector<std::string> effects;
   for (const auto& entry : fs::directory_iterator(kEffects)) {
     const std::string extension = entry.path().extension().string();
     if (extension == ".nfx" || (extension == ".rjv" && fs::exists(fs::path(entry.path()).replace_extension(".nfx"))))
       effects.push_back(entry.path().string());
   }
+  std::sort(effects.begin(), effects.end());
+  return effects;
+}
+
+// Every effect of the library and of the engine's tests: its information, and a step through it
+// with its aux pictures, as the driver's `info` and `play --step` run them. The sweep runs the
+// driver's own engine session in this process, one engine start for all of them; the driver's
+// command line around that session is what the tests above and below check.
+TEST_F(FxplayTest, EveryEffectOfTheLibraryAndTheEngineTestsRuns) {
+  std::vector<std::string> effects = LibraryEffects();
   ASSERT_GE(effects.size(), 30u) << "the content build has not made the effect library in " << kEffects;
   for (const vireo::test::NamedEffect& good : vireo::test::GoodEffects())
     effects.push_back(Effect("good" + std::to_string(effects.size()) + ".nfx", good.spec));
+  fxplay::EngineSession session;
+  int gfxA = 0, gfxB = 0;
+  ASSERT_NO_FATAL_FAILURE(StartSession(session));
+  ASSERT_EQ(session.LoadGraphic(At("red.png").c_str(), gfxA), S_OK);
+  ASSERT_EQ(session.LoadGraphic(At("blue.png").c_str(), gfxB), S_OK);
+  const std::string green = At("green.png");
   for (const std::string& effect : effects) {
     SCOPED_TRACE(effect);
-    const DriverRun info = Fxplay({"info", effect});
-    ASSERT_EQ(info.status, 0) << info.output;
-    EXPECT_GE(Field(info.output, "frameCount"), 1) << info.output;
-    EXPECT_NE(info.output.find("\"usesB\": true"), std::string::npos) << info.output;
-    std::vector<std::string> args = {"play", effect, "--depth", "16", "--a", At("red.png"), "--b", At("blue.png"),
-                                     "--step"};
+    int efx = 0;
+    vireo::EffectInfo info{};
+    ASSERT_EQ(session.LoadEffect(effect.c_str(), {}, efx), S_OK);
+    ASSERT_EQ(session.GetInfo(efx, info), S_OK);
+    EXPECT_GE(info.frameCount, 1u);
+    EXPECT_TRUE(info.usesB);
     // A plain effect through a picture gets one; a container brings its own.
-    if (fs::path(effect).extension() == ".nfx")
-      for (int i = 0; i < Field(info.output, "auxCount"); ++i) args.insert(args.end(), {"--aux", At("green.png")});
-    const DriverRun play = Fxplay(args);
-    EXPECT_EQ(play.status, 0) << play.output;
+    if (fs::path(effect).extension() == ".nfx" && info.auxCount > 0) {
+      ASSERT_EQ(session.FreeEffect(efx), S_OK);
+      const std::vector<const char*> aux(std::size_t(info.auxCount), green.c_str());
+      ASSERT_EQ(session.LoadEffect(effect.c_str(), aux, efx), S_OK);
+    }
+    ASSERT_EQ(session.CutToBlackThen(gfxA), S_OK);
+    EXPECT_EQ(session.Step(efx, gfxB, true), S_OK);
+    ASSERT_EQ(session.FreeEffect(efx), S_OK);
   }
 }
+
+// A refused input: what the driver answers, and the command line that gets that answer.
+struct Refusal {
+  std::string what;
+  std::vector<std::string> args;
+  HRESULT code;
+  std::string kind = {};  // of the files no effect can be read from
+};
 
 TEST_F(FxplayTest, RefusedInputsExitWithTheirCodeAndWriteNothing) {
   const std::string wipe = Effect("wipe.nfx", vireo::test::WipeByBlits(6, 0));
@@ -195,12 +284,8 @@ TEST_F(FxplayTest, RefusedInputsExitWithTheirCodeAndWriteNothing) {
     return std::vector<std::string>{"render", effect, frame, "--depth", depth, "--a", a, "--b", At("blue.png"),
                                     "--out", At("out.raw")};
   };
-  struct Case {
-    std::string what;
-    std::vector<std::string> args;
-    HRESULT code;
-  };
-  std::vector<Case> cases = {
+  // Each way the driver can refuse, one case each.
+  std::vector<Refusal> cases = {
       {"a frame past the last", render(wipe, "6", "16", At("red.png")), E_INVALIDARG},
       {"a frame before the first", render(wipe, "-1", "16", At("red.png")), E_INVALIDARG},
       {"a depth the engine does not play", render(wipe, "0", "12", At("red.png")), VIREO_E_PLAY_DEPTH},
@@ -212,32 +297,48 @@ TEST_F(FxplayTest, RefusedInputsExitWithTheirCodeAndWriteNothing) {
       {"a missing aux source", {"source", At("missing.png"), "--depth", "16", "--out", At("out.raw"), "--aux"},
        VIREO_E_LOAD_PICTURE},
   };
-  // The library's other files: descriptions and colour and fade files are no effects, and the
-  // colour and fade containers hold no effect stream.
+  // The files that no effect can be read from: the library's other files (descriptions, colour and
+  // fade files are no effects; the colour and fade containers hold no effect stream), and the
+  // engine tests' hostile effects and containers (a container the reader refuses cannot be
+  // opened; one it reads holds no effect in its effect stream).
+  std::vector<Refusal> effects;
   for (const auto& entry : fs::directory_iterator(kEffects)) {
     const fs::path path = entry.path();
     const std::string extension = path.extension().string();
     if (extension == ".dve" || extension == ".clr" || extension == ".fde")
-      cases.push_back({path.filename().string(), {"info", path.string()}, VIREO_E_FILE_FORMAT});
+      effects.push_back({path.filename().string(), {"info", path.string()}, VIREO_E_FILE_FORMAT, extension});
     else if (extension == ".rjv" && !fs::exists(fs::path(path).replace_extension(".nfx")))
-      cases.push_back({path.filename().string(), {"info", path.string()}, VIREO_E_FILE_OPEN});
+      effects.push_back({path.filename().string(), {"info", path.string()}, VIREO_E_FILE_OPEN, extension});
   }
   for (const vireo::test::HostileEffect& hostile : vireo::test::HostileEffects()) {
-    const std::string name = "hostile" + std::to_string(cases.size()) + ".nfx";
+    const std::string name = "hostile" + std::to_string(effects.size()) + ".nfx";
     Save(folder_ / name, hostile.make().bytes);
-    cases.push_back({hostile.what, render(At(name), "0", "16", At("red.png")), VIREO_E_FILE_FORMAT});
+    effects.push_back({hostile.what, render(At(name), "0", "16", At("red.png")), VIREO_E_FILE_FORMAT, "hostile effect"});
   }
-  // The engine tests' hostile containers as effect containers: a container the reader refuses
-  // cannot be opened; one it reads holds no effect in its effect stream.
   for (const vireo::test::HostileContainer& hostile : vireo::test::HostileContainers()) {
     vireo::test::RjvImage image = vireo::test::RjvWriter::Write(vireo::test::SampleTree(), nullptr);
     hostile.damage(image);
-    const std::string name = "hostile" + std::to_string(cases.size()) + ".rjv";
+    const std::string name = "hostile" + std::to_string(effects.size()) + ".rjv";
     Save(folder_ / name, image.bytes);
     const bool opens = hostile.open >= 0 && hostile.stream >= 0;
-    cases.push_back({hostile.what, {"info", At(name)}, opens ? VIREO_E_FILE_FORMAT : VIREO_E_FILE_OPEN});
+    effects.push_back({hostile.what, {"info", At(name)}, opens ? VIREO_E_FILE_FORMAT : VIREO_E_FILE_OPEN,
+                       opens ? "hostile container that opens" : "hostile container"});
   }
-  for (const Case& c : cases) {
+  // Each of them the engine refuses with its code, through the driver's session in this process;
+  // the driver answers every effect it cannot load alike, so the first of each kind (each kind of
+  // the library's files, a hostile effect, hostile containers) also goes through the driver.
+  {
+    fxplay::EngineSession session;
+    ASSERT_NO_FATAL_FAILURE(StartSession(session));
+    for (const Refusal& e : effects) {
+      int efx = 0;
+      EXPECT_EQ(session.LoadEffect(e.args[1].c_str(), {}, efx), e.code) << e.what;
+    }
+  }
+  std::set<std::string> kinds;
+  for (const Refusal& e : effects)
+    if (kinds.insert(e.kind).second) cases.push_back(e);
+  for (const Refusal& c : cases) {
     const DriverRun run = Fxplay(c.args);
     EXPECT_TRUE(run.RefusedWith(c.code)) << c.what << ": " << run.status << "\n" << run.output;
     EXPECT_FALSE(fs::exists(folder_ / "out.raw")) << c.what;

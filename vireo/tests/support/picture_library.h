@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "norv/test_support.h"
+#include "win/errors.h"
 #include "win/module.h"
 
 namespace vireo::test {
