@@ -81,9 +81,16 @@ TEST(UserMessageBox, TestsAnswerForTheUser) {
   EXPECT_EQ(MessageBoxA(nullptr, "Delete it?", "Bin", MB_YESNO | MB_ICONQUESTION), IDNO);
   EXPECT_EQ(seen, "Bin:Delete it?");
   norv::desktop::set_message_box_answer({});
-  // With nobody to answer, the default button does.
-  EXPECT_EQ(MessageBoxA(nullptr, "Retry?", "Disk", MB_RETRYCANCEL | MB_DEFBUTTON2), IDCANCEL);
+  // With nobody to answer, the default button does, and standard error says what the box said
+  // and which button answered it.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBoxA(nullptr, "The disk is full.\n\nRetry?", "Disk", MB_RETRYCANCEL | MB_DEFBUTTON2), IDCANCEL);
   EXPECT_EQ(MessageBoxA(nullptr, "Done", nullptr, MB_OK), IDOK);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "norv: dialog \"Disk\" says:\n  The disk is full.\n  \n  Retry?\n"
+            "norv: dialog \"Disk\" answered by its default button 2 \"Cancel\"\n"
+            "norv: dialog \"Error\" says:\n  Done\n"
+            "norv: dialog \"Error\" answered by its default button 1 \"OK\"\n");
 }
 
 }  // namespace

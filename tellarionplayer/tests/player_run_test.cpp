@@ -1,6 +1,6 @@
 // The player program run as a person runs it, headless: a show named on the command line is
 // read and walked once; a show that does not exist gets its message (answered headless by its
-// button) and no play; without an engine in the folder nothing is read and the program ends
+// button, and written to standard error) and no play; without an engine in the folder nothing is read and the program ends
 // with 1.
 #include <gtest/gtest.h>
 
@@ -59,8 +59,16 @@ TEST_F(PlayerRunTest, ACommandLineShowIsReadAndTheProgramEnds) {
 
 TEST_F(PlayerRunTest, AMissingShowGetsItsMessageAndNothingPlays) {
   InstallEngine();
-  EXPECT_EQ(norv::test::run_tool({player_.string(), (folder_ / "gone.tlv").string()}), 0);
+  const fs::path gone = folder_ / "gone.tlv";
+  std::string output;
+  EXPECT_EQ(norv::test::run_tool({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", player_.string(), gone.string()}, &output),
+            0);
   EXPECT_EQ(Log().find("read "), std::string::npos) << Log();
+  // Headless, nobody reads the message: standard error says it, and how it was answered.
+  EXPECT_NE(output.find("  The requested show file (" + gone.string() + ") cannot be found or read.\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("answered by its default button 1 \"OK\""), std::string::npos) << output;
 }
 
 TEST_F(PlayerRunTest, WithoutAnEngineNothingIsReadAndTheProgramEndsWithOne) {

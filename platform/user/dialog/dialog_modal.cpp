@@ -1,5 +1,6 @@
 // Modal dialogs: the owner disabled, a message loop of their own until EndDialog, and on the
 // headless desktop someone to answer when the test does not.
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -8,6 +9,7 @@
 #include "user/dialog/dialog_modal.h"
 #include "display/display.h"
 #include "user/window_tree.h"
+#include "win/crt.h"
 
 namespace norv::platform::user {
 
@@ -28,15 +30,63 @@ bool has_messages() {
   return PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) != FALSE;
 }
 
+bool is_text_static(HWND control) {
+  char name[16] = {};
+  GetClassNameA(control, name, int(sizeof name));
+  if (_stricmp(name, "Static") != 0) return false;
+  switch (DWORD(GetWindowLongA(control, GWL_STYLE)) & SS_TYPEMASK) {
+    case SS_LEFT:
+    case SS_CENTER:
+    case SS_RIGHT:
+    case SS_SIMPLE:
+    case SS_LEFTNOWORDWRAP: return true;
+    default: return false;
+  }
+}
+
+// What the dialog says: the texts of its visible text labels in their order, one after another.
+std::string dialog_text_of(HWND dialog) {
+  std::string text;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!(DWORD(GetWindowLongA(child, GWL_STYLE)) & WS_VISIBLE) || !is_text_static(child)) continue;
+    std::string label = window_text_of(child);
+    if (label.empty()) continue;
+    if (!text.empty()) text += '\n';
+    text += label;
+  }
+  return text;
+}
+
+// A button's caption as the user reads it: "&Retry" is "Retry".
+std::string caption_of(HWND button) {
+  std::string caption;
+  for (char c : window_text_of(button))
+    if (c != '&') caption += c;
+  return caption;
+}
+
+// Prints what a dialog that nobody reads says, a line for each of its lines.
+void print_unread_dialog(const std::string& title, HWND dialog) {
+  const std::string text = dialog_text_of(dialog);
+  if (text.empty()) return;
+  std::string indented;
+  for (char c : text) indented += c == '\n' ? std::string("\n  ") : std::string(1, c);
+  std::fprintf(stderr, "norv: dialog \"%s\" says:\n  %s\n", title.c_str(), indented.c_str());
+}
+
 // Nobody acts for the user: the default button answers, then Cancel; a dialog that ignores both
-// ends as cancelled. Written where it can be read.
+// ends as cancelled. What it said and how it was answered are written where they can be read.
 void answer_for_nobody(HWND dialog, DialogState& s, int attempt) {
   std::string title = window_text_of(dialog);
   if (attempt == 0) {
+    print_unread_dialog(title, dialog);
     LRESULT answer = SendMessageA(dialog, DM_GETDEFID, 0, 0);
     int id = HIWORD(DWORD(answer)) == DC_HASDEFID ? LOWORD(DWORD(answer)) : IDOK;
-    std::fprintf(stderr, "norv: dialog \"%s\" answered by its default button %d\n", title.c_str(), id);
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    HWND button = GetDlgItem(dialog, id);
+    const std::string caption = button ? caption_of(button) : std::string();
+    std::fprintf(stderr, "norv: dialog \"%s\" answered by its default button %d%s\n", title.c_str(), id,
+                 caption.empty() ? "" : (" \"" + caption + "\"").c_str());
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
   } else if (attempt == 1) {
     std::fprintf(stderr, "norv: dialog \"%s\" cancelled\n", title.c_str());
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
@@ -49,9 +99,9 @@ void answer_for_nobody(HWND dialog, DialogState& s, int attempt) {
 }  // namespace
 
 std::string window_text_of(HWND hwnd) {
-  char buffer[256] = {};
-  GetWindowTextA(hwnd, buffer, int(sizeof buffer));
-  return buffer;
+  std::string text(std::size_t(std::max(0, GetWindowTextLengthA(hwnd))) + 1, '\0');
+  text.resize(std::size_t(std::max(0, GetWindowTextA(hwnd, text.data(), int(text.size())))));
+  return text;
 }
 
 INT_PTR run_modal(HWND dialog, HWND owner) {
