@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The suite's main job: installs the packages, builds the suite and plays the demo show with the
-# player. With a reachable display the show plays full screen with sound; without one it plays
-# headless on the virtual clock and every presented frame and the sound go to a folder named at
-# the end.
+# The suite's main job: installs the packages of tools/packages.txt (not the test-only ones),
+# builds what the player needs to play the demo show (the player, the servers it loads, the
+# registration tool and the content; no tests, benchmarks or fuzz targets) and plays the demo show.
+# With a reachable display the show plays full screen with sound; without one it plays headless
+# on the virtual clock and every presented frame and the sound go to a folder named at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -11,8 +12,10 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 build=build/demo
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORV_TESTS=OFF
-cmake --build "$build" -j "$(nproc)"
+build_start=$(date +%s)
+cmake --build "$build" -j "${NORV_JOBS:-$(nproc)}" --target main_job
 bin="$root/$build/bin"
+echo "Built the player, its servers and the content in $(( $(date +%s) - build_start )) s into $bin."
 # Register every in-process server of the program folder, as the installer does.
 if [ -x "$bin/regsvr32" ]; then
   for server in "$bin"/*.so; do

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs the README's test command on a fresh Debian 12 (bookworm): debootstraps a minimal system
-# into a folder, copies this tree into it (without build output) and runs tools/run-tests.sh
-# inside it as root, so that anything the tests take from this machine rather than from the
-# install step shows up as a failure. Needs root (debootstrap, chroot, mounts) and the network
-# to Debian's package mirror.
+# Runs the README's two commands on a fresh Debian 12 (bookworm): debootstraps a minimal system
+# into a folder, copies this tree into it (without build output) and runs, as root inside it,
+# tools/demo.sh (which must install none of tools/test-packages.txt and play the demo show) and
+# then tools/run-tests.sh, so that anything the programs or the tests take from this machine
+# rather than from the install step shows up as a failure. Needs root (debootstrap, chroot,
+# mounts) and the network to Debian's package mirror.
 #
 # Usage: sudo bash tools/fresh-check.sh [FOLDER]   (default /var/tmp/norv-fresh-bookworm)
 #   NORV_DEBIAN_MIRROR  the mirror to debootstrap from (default: debootstrap's own)
@@ -22,7 +23,9 @@ if ! command -v debootstrap > /dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap
 fi
 
+fresh_system=0  # a system kept from an earlier run (NORV_FRESH_KEEP) has the test packages already
 if [ ! -e "$target/etc/debian_version" ]; then
+  fresh_system=1
   mkdir -p "$target"
   # shellcheck disable=SC2086  # the mirror is optional
   debootstrap --variant=minbase bookworm "$target" ${NORV_DEBIAN_MIRROR:-}
@@ -57,4 +60,17 @@ git -C "$top" ls-files -z --cached --others --exclude-standard |
 # A clean environment, as a new root login on that machine would have it.
 chroot "$target" /usr/bin/env -i HOME=/root TERM=dumb \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${NORV_JOBS:+NORV_JOBS=$NORV_JOBS} \
-  /bin/bash -c 'cd /src && bash tools/run-tests.sh "$@"' fresh-check "$@"
+  FRESH_SYSTEM=$fresh_system /bin/bash -c '
+    set -e
+    cd /src
+    bash tools/demo.sh
+    installed=""
+    if [ "$FRESH_SYSTEM" = 1 ]; then
+      installed=$(grep -v "^#" tools/test-packages.txt | grep -v "^$" | while read -r p; do
+        dpkg-query -W -f="\${Status}" "$p" 2>/dev/null | grep -q "install ok installed" && echo "$p"; done || true)
+    fi
+    if [ -n "$installed" ]; then
+      echo "fresh-check: the demo installed test-only packages:" $installed >&2
+      exit 1
+    fi
+    bash tools/run-tests.sh "$@"' fresh-check "$@"

@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
-# Installs the packages, builds everything with AddressSanitizer, UndefinedBehaviorSanitizer and
-# warnings as errors, and runs every test (unit tests, interop tests, fuzz corpora).
+# Installs the packages (the build's and the tests' own), builds everything with AddressSanitizer,
+# UndefinedBehaviorSanitizer and warnings as errors, runs every test (unit tests, interop tests,
+# fuzz corpora), then the threaded tests under ThreadSanitizer, and ends with the ten slowest tests.
+#
+# It must stay quick on a 2-core machine (under 45 minutes with NORV_JOBS=2 on a warm ccache) and
+# pass while other work keeps every core busy. Habits that keep it so:
+# - Every gtest case is a process of its own: a sweep over a library (every effect, every format,
+#   every hostile file) runs in one test process (or through the driver only for the cases whose
+#   path through it differs), sharing its fixtures, rather than one program start per item.
+# - Waits run on the virtual clock (NORV_CLOCK=virtual) wherever the real one is not the point.
+#   A test on the real clock, or one that waits for another process or the X server, waits for
+#   what it needs (an event, a file, a window, a picture on the screen) with a generous bound,
+#   never for a fixed time, and never holds wall-clock time to a tight bound; speed belongs in
+#   bench/.
+# - The list at the end shows where the time goes; a new test near its top wants a look.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
-bash tools/install-packages.sh
+bash tools/install-packages.sh tools/packages.txt tools/test-packages.txt
 
 export CCACHE_BASEDIR="$top"
 export CCACHE_NOHASHDIR=1
@@ -32,3 +45,12 @@ cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" \
   -R '^(AudioDriver|Mixer|StalledDevice|FaultyDevice|SharedLook|TextRendererThreads|ReportsTest|ShowDocumentTest|ShowPlayerTest|ShowPlaybackTest|StepThroughTest|ShowThreadTest|EngineLibrary|PackagerTest|ControlDestroy|UserSendTimeout|PanelHideThreads)\.'
+
+# The ten slowest tests of both runs, from ctest's own log of each.
+echo "The ten slowest tests (seconds):"
+for log in "$build/Testing/Temporary/LastTest.log" "$tsan/Testing/Temporary/LastTest.log"; do
+  [ -f "$log" ] || continue
+  label=$([ "$log" = "$tsan/Testing/Temporary/LastTest.log" ] && echo " (ThreadSanitizer)" || true)
+  awk -v label="$label" '/^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); name = $0 }
+                         /^Test time = / { printf "%s\t%s%s\n", $4, name, label }' "$log"
+done | sort -rn | head -10 | awk -F'\t' '{ printf "%8.1f  %s\n", $1, $2 }'
