@@ -93,6 +93,13 @@ std::filesystem::path program_folder() {
   return ec ? std::filesystem::current_path(ec) : exe.parent_path();
 }
 
+std::filesystem::path layer_folder() {
+  static const std::filesystem::path folder = [] {
+    return folder_of_address(reinterpret_cast<const void*>(&layer_folder)).value_or(program_folder());
+  }();
+  return folder;
+}
+
 std::optional<std::filesystem::path> find_library_file(std::string_view name, const void* caller_address,
                                                        DWORD* error) {
   *error = ERROR_MOD_NOT_FOUND;

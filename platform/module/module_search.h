@@ -19,4 +19,7 @@ std::optional<std::filesystem::path> find_library_file(std::string_view name, co
 // The folder of the running program.
 std::filesystem::path program_folder();
 
+// The folder of the layer's own library, where the system's programs (regsvr32, ...) lie too.
+std::filesystem::path layer_folder();
+
 }  // namespace norv::platform::modules

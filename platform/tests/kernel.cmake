@@ -20,3 +20,11 @@ add_dependencies(platform_shell_test kernel_test_child)
 norv_add_resources(platform_message_table_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/kernel/messages.rc
                    ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/kernel/messages.bin)
 target_link_libraries(platform_message_table_test PRIVATE norv_test_internals)
+
+# The same child without a library search path of its own, as a program copied away from the
+# program folder is: it starts only when its starter puts the layer's folder on its library path.
+add_executable(kernel_test_child_unpathed ${CMAKE_CURRENT_SOURCE_DIR}/kernel_test_child.cpp)
+target_link_libraries(kernel_test_child_unpathed PRIVATE platform)
+set_target_properties(kernel_test_child_unpathed PROPERTIES SKIP_BUILD_RPATH ON
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_dependencies(platform_process_test kernel_test_child_unpathed)

@@ -9,6 +9,7 @@
 #include "kernel/process/command_line.h"
 #include "kernel/files/path_map.h"
 #include "norv/test_support.h"
+#include "win/file.h"
 #include "win/process.h"
 #include "win/wait.h"
 
@@ -157,6 +158,61 @@ TEST_F(Processes, TheRecorderLogsStartsInsteadOfRunningThem) {
   EXPECT_EQ(logged.substr(0, expected.size()), expected);
   EXPECT_NE(logged.find("\t" + (folder_ / "Doc.txt").string() + "\n"), std::string::npos);
   EXPECT_NE(logged.find("\thttps://example.org/page?a=1&b=2\n"), std::string::npos);
+}
+
+// A program an installer copied somewhere else (with no library path of its own) still starts:
+// the copy keeps its execute bits and the starter hands it the layer's folder.
+TEST_F(Processes, ACopiedProgramFindsTheLayer) {
+  const std::string folder = norv::platform::to_windows_path(folder_);
+  const std::string copied = folder + "\\App.exe";
+  const std::string unpathed =
+      norv::platform::to_windows_path(fs::path(NORV_BIN_DIR).parent_path() / "tests" / "kernel_test_child_unpathed");
+  ASSERT_TRUE(CopyFileA(unpathed.c_str(), copied.c_str(), TRUE));
+  EXPECT_EQ(fs::status(folder_ / "App.exe").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+
+  const auto exit_code_of = [](PROCESS_INFORMATION information) {
+    EXPECT_EQ(WaitForSingleObject(information.hProcess, 30000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(information.hProcess, &code);
+    CloseHandle(information.hProcess);
+    CloseHandle(information.hThread);
+    return code;
+  };
+  std::string line = "\"" + copied + "\" exit-code 7";
+  PROCESS_INFORMATION information{};
+  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &information));
+  EXPECT_EQ(exit_code_of(information), 7u);
+  char environment[] = "ONLY=this\0LD_LIBRARY_PATH=/nowhere\0";
+  ASSERT_TRUE(CreateProcessA(copied.c_str(), line.data(), nullptr, nullptr, FALSE, 0, environment, nullptr, nullptr,
+                             &information));
+  EXPECT_EQ(exit_code_of(information), 7u);
+  SHELLEXECUTEINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpFile = copied.c_str();
+  info.lpParameters = "exit-code 9";
+  ASSERT_TRUE(ShellExecuteExA(&info));
+  EXPECT_EQ(exit_code_of({info.hProcess, nullptr, 0, 0}), 9u);
+}
+
+// Programs of the system folder that the machine lacks are the system's own, beside the layer.
+TEST_F(Processes, TheSystemsOwnProgramsStartFromTheSystemFolder) {
+  char system[MAX_PATH];
+  ASSERT_GT(GetSystemDirectoryA(system, MAX_PATH), 0u);
+  std::string line = std::string(system) + "\\KERNEL_TEST_CHILD.EXE exit-code 5";
+  PROCESS_INFORMATION information{};
+  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &information))
+      << GetLastError();
+  EXPECT_EQ(WaitForSingleObject(information.hProcess, 30000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeProcess(information.hProcess, &code);
+  EXPECT_EQ(code, 5u);
+  CloseHandle(information.hProcess);
+  CloseHandle(information.hThread);
+  std::string elsewhere = norv::platform::to_windows_path(folder_) + "\\kernel_test_child.exe exit-code 5";
+  EXPECT_FALSE(CreateProcessA(nullptr, elsewhere.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
+                              &information));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace

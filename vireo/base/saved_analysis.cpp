@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "base/restart_schedule.h"
 #include "vireo/vireo_codes.h"
 #include "win/file.h"
 #include "win/process.h"
@@ -69,7 +70,7 @@ bool WriteSavedAnalysisTo(const std::string& path, const MachineIdentity& runnin
   SavedAnalysisFile contents{};
   contents.modes = ModeResults();
   contents.header = SavedHeader();
-  // The stamp takes the place of deleting the file at the next restart.
+  // The stamp also catches a restart of the host, which never applies the restart-time work.
   contents.boot = running.boot;
 
   char suffix[32];
@@ -80,6 +81,13 @@ bool WriteSavedAnalysisTo(const std::string& path, const MachineIdentity& runnin
   const bool written = WriteAll(file.get(), &contents, sizeof contents) && FlushFileBuffers(file.get());
   if (!file.Close() || !written || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     DeleteFileA(temporary.c_str());
+    Report(VIREO_E_FILE_SAVE, kModule, __LINE__);
+    return false;
+  }
+  // Kept only when the restart will delete it, so that the first start after a restart measures
+  // the display modes again.
+  if (!ScheduleAtRestart(path, nullptr)) {
+    DeleteFileA(path.c_str());
     Report(VIREO_E_FILE_SAVE, kModule, __LINE__);
     return false;
   }

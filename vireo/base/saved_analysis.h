@@ -1,8 +1,9 @@
 #pragma once
 // The saved display-mode analysis, "vireoState.dat" in the log folder: the three mode records
 // and the header, then the identifier of the machine start it was measured in. The file stands
-// for one start of the machine only: Windows would delete it at the next restart, and here a
-// file from another start (or from another system) is refused and removed instead.
+// for one start of the machine only: it is scheduled for deletion at the next restart, and a
+// file from another start of the host (which applies no restart-time work) or from another
+// system is refused and removed.
 
 #include <array>
 #include <bit>
@@ -46,7 +47,8 @@ bool ParseSavedAnalysis(std::span<const std::uint8_t> bytes, SavedAnalysisFile& 
 std::string SavedAnalysisPath();
 
 // Saves the process's mode records and header, stamped with the running machine start, through
-// a temporary file renamed over the old one. False (and nothing left behind) on any failure.
+// a temporary file renamed over the old one, and schedules its deletion at the next restart.
+// False (and nothing left behind) on any failure.
 bool WriteSavedAnalysis();
 bool WriteSavedAnalysisTo(const std::string& path, const MachineIdentity& running);
 

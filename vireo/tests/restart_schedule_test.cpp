@@ -1,41 +1,53 @@
+// The engine's restart-time deletions and renames: through the machine's pending operations on
+// Windows NT, through WinInit.ini (one copy of each line) on Windows 95/98; a restart applies both.
 #include <gtest/gtest.h>
 
 #include "base/restart_schedule.h"
 #include "log_test_support.h"
+#include "norv/restart.h"
+#include "norv/version_test.h"
 
 namespace vireo {
 namespace {
 
-TEST(AddWinInitEntry, Table) {
-  const std::string entry = "NUL=C:\\VIREOS~1.DAT";
-  struct Case {
-    const char* name;
-    const char* before;
-    const char* after;
-  };
-  const Case cases[] = {
-      {"empty file", "", "[Rename]\r\nNUL=C:\\VIREOS~1.DAT\r\n"},
-      {"no section", "[Other]\nx=1\n", "[Other]\r\nx=1\r\n\r\n[Rename]\r\nNUL=C:\\VIREOS~1.DAT\r\n"},
-      {"section last", "[rename]\r\nNUL=C:\\A.TMP\r\n", "[rename]\r\nNUL=C:\\A.TMP\r\nNUL=C:\\VIREOS~1.DAT\r\n"},
-      {"section before another", "  [Rename]\nNUL=C:\\A.TMP\n[Next]\ny=2\n",
-       "  [Rename]\r\nNUL=C:\\A.TMP\r\nNUL=C:\\VIREOS~1.DAT\r\n[Next]\r\ny=2\r\n"},
-      {"entry already there", "[Rename]\r\nnul=c:\\vireos~1.dat\r\n[Next]\r\n",
-       "[Rename]\r\nnul=c:\\vireos~1.dat\r\n[Next]\r\n"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(AddWinInitEntry(c.before, entry), c.after) << c.name;
-  EXPECT_EQ(WinInitEntry("C:\\A.DAT", nullptr), "NUL=C:\\A.DAT");
-  EXPECT_EQ(WinInitEntry("C:\\A.DAT", "C:\\B.DAT"), "C:\\B.DAT=C:\\A.DAT");
+class RestartScheduleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = norv::test::fresh_dir("restart");
+    for (const char* name : {"a.dat", "b.dat", "c.dat"}) std::ofstream(folder_ / name) << name;
+  }
+  void TearDown() override { norv::sysinfo::answer_own_version(); }
+  std::string Path(const char* name) const { return test::WindowsPath(folder_ / name); }
+  std::filesystem::path folder_;
+};
+
+TEST_F(RestartScheduleTest, WindowsNtRenamesAndDeletesAtTheNextRestart) {
+  ASSERT_TRUE(ScheduleAtRestart(Path("a.dat"), nullptr));
+  ASSERT_TRUE(ScheduleAtRestart(Path("b.dat"), Path("c.dat").c_str()));
+  EXPECT_FALSE(ScheduleAtRestart(Path("missing.dat"), nullptr));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "a.dat"));
+  EXPECT_EQ(test::FileText(folder_ / "c.dat"), "c.dat");
+
+  EXPECT_TRUE(norv::restart::restart_machine().complete);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "a.dat"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "b.dat"));
+  EXPECT_EQ(test::FileText(folder_ / "c.dat"), "b.dat");
 }
 
-TEST(ScheduleWinInitEntry, KeepsExactlyOneCopyOfAnEntry) {
-  const auto folder = norv::test::fresh_dir("wininit");
-  const std::string windows = test::WindowsPath(folder);
-  ASSERT_TRUE(ScheduleWinInitEntry(windows, "NUL=C:\\X.DAT"));
-  ASSERT_TRUE(ScheduleWinInitEntry(windows, "NUL=C:\\X.DAT"));
-  ASSERT_TRUE(ScheduleWinInitEntry(windows, "NUL=C:\\Y.DAT"));
-  EXPECT_EQ(test::FileText(folder / "WinInit.ini"), "[Rename]\r\nNUL=C:\\X.DAT\r\nNUL=C:\\Y.DAT\r\n");
-  EXPECT_FALSE(std::filesystem::exists(folder / "WinInit.tmp"));
-  EXPECT_FALSE(ScheduleWinInitEntry(test::WindowsPath(folder / "missing"), "NUL=C:\\X.DAT"));
+TEST_F(RestartScheduleTest, Windows98KeepsOneWinInitLineForEachFile) {
+  norv::sysinfo::answer_version_as(norv::sysinfo::TestSystem::windows_98);
+  ASSERT_TRUE(ScheduleAtRestart(Path("a.dat"), nullptr));
+  ASSERT_TRUE(ScheduleAtRestart(Path("a.dat"), nullptr));
+  ASSERT_TRUE(ScheduleAtRestart(Path("b.dat"), Path("c.dat").c_str()));
+  EXPECT_FALSE(ScheduleAtRestart(Path("missing.dat"), nullptr));
+  const auto windows = norv::test::root() / "Windows";
+  EXPECT_EQ(test::FileText(windows / "WinInit.ini"),
+            "[Rename]\r\nNUL=" + Path("a.dat") + "\r\n" + Path("c.dat") + "=" + Path("b.dat") + "\r\n");
+
+  EXPECT_TRUE(norv::restart::restart_machine().complete);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "a.dat"));
+  EXPECT_EQ(test::FileText(folder_ / "c.dat"), "b.dat");
+  EXPECT_FALSE(std::filesystem::exists(windows / "WinInit.ini"));
 }
 
 }  // namespace

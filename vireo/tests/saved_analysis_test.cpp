@@ -2,12 +2,14 @@
 // independent Python reader), and refused across another system or another machine start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 
 #include "base/saved_analysis.h"
 #include "log_test_support.h"
+#include "norv/restart.h"
 
 namespace vireo {
 namespace {
@@ -108,6 +110,16 @@ TEST_F(SavedAnalysisTest, WrittenThroughATemporaryFileAndReadBackFieldForField) 
   EXPECT_EQ(SavedHeader().maxAllowedRefresh, 85.5);
   EXPECT_EQ(SavedHeader().isWindowsNT, 1u);
   EXPECT_EQ(SavedHeader().osCode, 5u);
+}
+
+TEST_F(SavedAnalysisTest, TheNextRestartDeletesIt) {
+  FillAnalysis();
+  ASSERT_TRUE(WriteSavedAnalysisTo(Path(), Machine(1, 5, 3)));
+  ASSERT_TRUE(WriteSavedAnalysisTo(Path(), Machine(1, 5, 3)));
+  const norv::restart::RestartReport report = norv::restart::restart_machine();
+  EXPECT_TRUE(report.complete);
+  EXPECT_EQ(std::count(report.lines.begin(), report.lines.end(), "deleted " + Path()), 1);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "vireoState.dat"));
 }
 
 TEST_F(SavedAnalysisTest, RefusedAcrossAnotherSystemOrMachineStart) {

@@ -121,8 +121,15 @@ BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION inform
 // ---- Names -------------------------------------------------------------------------------
 BOOL DeleteFileA(LPCSTR name);
 BOOL MoveFileA(LPCSTR existing, LPCSTR target);
+// With MOVEFILE_DELAY_UNTIL_REBOOT nothing moves now: the rename (without a target, the
+// deletion) joins the machine's restart-time work (norv/restart.h), which norvrestart applies.
+// The existing file must be there; MOVEFILE_COPY_ALLOWED is refused with it.
 BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags);
+// The copy keeps the source's times and permissions, so a copied program still runs.
 BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL fail_if_exists);
+// No volume keeps 8.3 names: an existing path answers as given (the length without the NUL, or
+// the size needed with it when `size` is too small).
+DWORD GetShortPathNameA(LPCSTR long_path, LPSTR short_path, DWORD size);
 BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES attributes);
 BOOL RemoveDirectoryA(LPCSTR name);
 DWORD GetFileAttributesA(LPCSTR name);

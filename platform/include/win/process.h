@@ -2,7 +2,9 @@
 // ShellExecuteA. Programs start through posix_spawn with their arguments as a list, never
 // through a shell. A command line is split into arguments by Windows' rules (spaces separate,
 // double quotes group, backslashes escape quotes). "open" on a document or address goes to
-// xdg-open. A program named "x.exe" is found as "x" too.
+// xdg-open. A program named "x.exe" is found as "x" too. Started programs find the layer's
+// library wherever they lie (its folder is on their library path), and a program named in the
+// system folder that is not there is the system's own one beside the layer ("RegSvr32.exe").
 //
 // With NORV_PROCESS_LOG set to a file, nothing starts: every start is appended to that file
 // as one line, the host program and its arguments separated by tabs (tabs, newlines and

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "kernel/files/file_faults.h"
 #include "kernel/files/file_object.h"
 #include "kernel/files/path_map.h"
 #include "kernel/files/share_modes.h"
@@ -169,6 +170,7 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD to_read, LPDWORD read_count, O
   if (overlapped) return fail_bool(ERROR_NOT_SUPPORTED);
   if (!file->can_read) return fail_bool(ERROR_ACCESS_DENIED);
   if (buffer == nullptr && to_read > 0) return fail_bool(ERROR_NOACCESS);
+  if (read_should_fail(file->host_path)) return fail_bool(ERROR_CRC);
   auto* bytes = static_cast<char*>(buffer);
   DWORD total = 0;
   while (total < to_read) {
@@ -198,6 +200,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD to_write, LPDWORD written, O
   if (overlapped) return fail_bool(ERROR_NOT_SUPPORTED);
   if (!file->can_write) return fail_bool(ERROR_ACCESS_DENIED);
   if (buffer == nullptr && to_write > 0) return fail_bool(ERROR_NOACCESS);
+  if (write_should_fail(file->host_path)) return fail_bool(ERROR_DISK_FULL);
   const auto* bytes = static_cast<const char*>(buffer);
   DWORD total = 0;
   while (total < to_write) {

@@ -5,12 +5,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "kernel/files/file_object.h"
 #include "kernel/files/path_map.h"
 #include "kernel/files/share_modes.h"
+#include "restart/pending_operations.h"
 #include "win/file.h"
 
 namespace norv::platform {
@@ -83,6 +85,29 @@ DWORD copy_file(const std::filesystem::path& source, const std::filesystem::path
   return error;
 }
 
+// The file stays as it is; the rename (or, without a target, the deletion) joins the machine's
+// list of restart-time work. Paths are kept whole, since the current folder is gone by then.
+BOOL schedule_for_restart(LPCSTR existing, LPCSTR target, DWORD flags) {
+  if (existing == nullptr || (flags & MOVEFILE_COPY_ALLOWED)) return fail(ERROR_INVALID_PARAMETER);
+  auto from = host_of(existing);
+  if (!from) return FALSE;
+  struct stat info {};
+  if (lstat(from->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *from));
+  DWORD error = ERROR_SUCCESS;
+  restart::PendingOperation operation;
+  operation.source = *full_windows_path(existing, &error);
+  if (target != nullptr) {
+    auto to = full_windows_path(target, &error);
+    if (!to) return fail(error);
+    operation.target = *to;
+    operation.kind = (flags & MOVEFILE_REPLACE_EXISTING) ? restart::PendingKind::replace : restart::PendingKind::rename;
+  } else {
+    operation.kind = restart::PendingKind::remove;
+  }
+  error = restart::schedule_pending_operation(operation);
+  return error == ERROR_SUCCESS ? TRUE : fail(error);
+}
+
 }  // namespace
 }  // namespace norv::platform
 
@@ -101,7 +126,7 @@ BOOL DeleteFileA(LPCSTR name) {
 }
 
 BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
-  if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return fail(ERROR_NOT_SUPPORTED);
+  if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return schedule_for_restart(existing, target, flags);
   auto from = host_of(existing);
   if (!from) return FALSE;
   auto to = host_of(target);
@@ -152,6 +177,21 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL fail_if_exists) {
   DWORD error = copy_file(*from, *to, !fail_if_exists);
   if (error != ERROR_SUCCESS) return fail(error);
   return TRUE;
+}
+
+DWORD GetShortPathNameA(LPCSTR long_path, LPSTR short_path, DWORD size) {
+  auto host = host_of(long_path);
+  if (!host) return 0;
+  struct stat info {};
+  if (stat(host->c_str(), &info) != 0) {
+    SetLastError(win32_error_from_errno(errno, *host));
+    return 0;
+  }
+  // No volume here keeps short names: the path answers as it was given.
+  const std::string text = long_path;
+  if (short_path == nullptr || size <= text.size()) return DWORD(text.size() + 1);
+  std::memmove(short_path, text.c_str(), text.size() + 1);
+  return DWORD(text.size());
 }
 
 BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "kernel/process/command_line.h"
 #include "kernel/files/path_map.h"
 #include "kernel/files/special_folders.h"
+#include "module/module_search.h"
 #include "norv/settings.h"
 #include "win/process.h"
 #include "win/wait.h"
@@ -47,6 +49,37 @@ std::string escape_for_log(const std::string& text) {
 std::mutex& log_lock() {
   static std::mutex lock;
   return lock;
+}
+
+std::string file_name_of(const std::string& path) { return path.substr(path.find_last_of("\\/:") + 1); }
+
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ignored;
+  return std::filesystem::equivalent(a, b, ignored);
+}
+
+// The child's environment: the given one (or this process's) with the layer's folder on the
+// library path, so that a program copied away from the program folder still finds the layer.
+std::vector<std::string> with_layer_library_path(const std::vector<std::string>* environment) {
+  std::vector<std::string> list;
+  if (environment) list = *environment;
+  else
+    for (char** variable = environ; *variable; ++variable) list.emplace_back(*variable);
+  const std::string folder = modules::layer_folder().string();
+  constexpr std::string_view kName = "LD_LIBRARY_PATH=";
+  auto it = std::find_if(list.begin(), list.end(), [&](const std::string& v) { return v.starts_with(kName); });
+  if (it == list.end()) {
+    list.push_back(std::string(kName) + folder);
+    return list;
+  }
+  std::string_view value = std::string_view(*it).substr(kName.size());
+  for (std::string_view rest = value; !rest.empty();) {
+    const auto colon = rest.find(':');
+    if (rest.substr(0, colon) == folder) return list;
+    rest.remove_prefix(colon == std::string_view::npos ? rest.size() : colon + 1);
+  }
+  *it = std::string(kName) + folder + (value.empty() ? "" : ":") + std::string(value);
+  return list;
 }
 
 }  // namespace
@@ -116,10 +149,22 @@ std::optional<std::filesystem::path> find_program(std::string_view name, DWORD* 
   } else {
     folders.push_back("");
   }
+  if (has_folder) {
+    // The system's own programs (regsvr32, ...) lie beside the layer: a program named in the
+    // system or Windows folder that is not there is taken from that folder.
+    DWORD error_of_folder = ERROR_SUCCESS;
+    auto full = full_windows_path(text, &error_of_folder);
+    auto named_folder = full ? to_host_path(full->substr(0, full->find_last_of('\\') + 1), &error_of_folder)
+                             : std::nullopt;
+    if (named_folder && (same_folder(*named_folder, special_folder(SpecialFolder::system)) ||
+                         same_folder(*named_folder, special_folder(SpecialFolder::windows))))
+      folders.push_back(to_windows_path(modules::layer_folder()));
+  }
   DWORD last = ERROR_FILE_NOT_FOUND;
   for (const auto& folder : folders) {
     for (const auto& candidate : candidates) {
-      std::string full = folder.empty() ? candidate : folder + "\\" + candidate;
+      const std::string entry = folder.empty() || !has_folder ? candidate : file_name_of(candidate);
+      std::string full = folder.empty() ? candidate : folder + "\\" + entry;
       DWORD code = ERROR_SUCCESS;
       auto host = to_host_path(full, &code);
       if (!host) {
@@ -157,13 +202,12 @@ std::shared_ptr<ProcessObject> start_process(const std::filesystem::path& progra
   for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   if (argv.empty()) argv.push_back(const_cast<char*>(program.c_str()));
   argv.push_back(nullptr);
+  const std::vector<std::string> variables = with_layer_library_path(environment);
   std::vector<char*> envp;
-  if (environment) {
-    for (const auto& e : *environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-  }
+  for (const auto& e : variables) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment ? envp.data() : environ);
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     *error = rc;

@@ -35,11 +35,15 @@ class ProcessObject final : public Waitable {
 };
 
 // The host program for a Windows program name: with a folder as given, else beside this
-// program, in the current, system and Windows folders, then on PATH; "x.exe" also as "x".
+// program, in the current, system and Windows folders, then on PATH; "x.exe" also as "x". A
+// program named in the system or Windows folder that is not there is looked for beside the
+// layer's library, where the system's own programs lie.
 std::optional<std::filesystem::path> find_program(std::string_view name, DWORD* error);
 
 // Starts `program` with `arguments` (argument 0 included), or records the start when
-// NORV_PROCESS_LOG is set. Null with errno-style *error on failure.
+// NORV_PROCESS_LOG is set. The program's environment (`environment`, else this process's) gets
+// the layer's folder on LD_LIBRARY_PATH, so a program copied elsewhere still finds the layer.
+// Null with errno-style *error on failure.
 std::shared_ptr<ProcessObject> start_process(const std::filesystem::path& program,
                                              const std::vector<std::string>& arguments,
                                              const std::vector<std::string>* environment,

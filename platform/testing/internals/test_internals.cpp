@@ -5,6 +5,8 @@
 #include "kernel/errors/message_table.h"
 #include "kernel/resources/resource_bundle.h"
 #include "movie/avi_container.h"
+#include "restart/pending_operations.h"
+#include "restart/wininit_rename.h"
 #include "shell/link_format.h"
 #include "user/menu/menu_template.h"
 #include "win/user.h"
@@ -49,6 +51,17 @@ std::optional<std::pair<std::size_t, std::size_t>> read_avi_container(std::span<
   const auto container = platform::movie::read_avi(source);
   if (!container) return std::nullopt;
   return std::make_pair(container->streams.size(), container->chunks.size());
+}
+
+bool read_pending_operations(std::span<const std::uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const auto list = platform::restart::parse_pending_operations(text);
+  return platform::restart::parse_pending_operations(platform::restart::format_pending_operations(list)) == list;
+}
+
+std::size_t read_wininit_renames(std::span<const std::uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return platform::restart::read_wininit_renames(text).size();
 }
 
 }  // namespace norv::test_internals

@@ -47,4 +47,10 @@ bool read_menu_template(std::span<const std::uint8_t> bytes);
 // finds, or nullopt when the bytes are refused.
 std::optional<std::pair<std::size_t, std::size_t>> read_avi_container(std::span<const std::uint8_t> bytes);
 
+// The restart-time readers over the same bytes: the pending-operations list (false when the list
+// written back from what was read does not read the same) and WinInit.ini's "[Rename]" renames
+// (their number).
+bool read_pending_operations(std::span<const std::uint8_t> bytes);
+std::size_t read_wininit_renames(std::span<const std::uint8_t> bytes);
+
 }  // namespace norv::test_internals

@@ -1,0 +1,1 @@
+norv_add_fuzz(pending_operations SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/pending_operations_fuzz.cpp LIBS norv_test_internals)
