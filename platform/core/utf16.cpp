@@ -43,7 +43,8 @@ std::string utf8_from_utf16le(const std::uint8_t* units, std::size_t count) {
   return utf8_from_utf16(text);
 }
 
-std::u16string utf16_from_utf8(std::string_view text) {
+std::u16string utf16_from_utf8(std::string_view text, bool* replaced) {
+  if (replaced) *replaced = false;
   std::u16string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -59,6 +60,7 @@ std::u16string utf16_from_utf8(std::string_view text) {
     static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
     if (!valid || c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
       out += u'\uFFFD';
+      if (replaced) *replaced = true;
       ++i;
       continue;
     }

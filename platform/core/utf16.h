@@ -16,7 +16,8 @@ std::string utf8_from_utf16(std::u16string_view text);
 // The same from `count` little-endian UTF-16 units as stored in resources and files.
 std::string utf8_from_utf16le(const std::uint8_t* units, std::size_t count);
 
-// UTF-8 text as UTF-16; a byte that starts no valid sequence becomes U+FFFD.
-std::u16string utf16_from_utf8(std::string_view text);
+// UTF-8 text as UTF-16; a byte that starts no valid sequence becomes U+FFFD (and *replaced, when
+// given, is set).
+std::u16string utf16_from_utf8(std::string_view text, bool* replaced = nullptr);
 
 }  // namespace norv::platform

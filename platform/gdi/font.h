@@ -66,6 +66,11 @@ class FontInstance {
 // Where the files of the Liberation families are read from (Debian's fonts-liberation2).
 inline constexpr const char* kPinnedFontFolder = "/usr/share/fonts/truetype/liberation2";
 
+// fontconfig's configuration must not change while it is read: every call into it holds this
+// lock, and fontconfig_ready (which loads the configuration once) is asked under it.
+std::mutex& fontconfig_lock();
+bool fontconfig_ready();
+
 // The font file a face name and style resolve to ("Arial" -> Liberation Sans, ...).
 std::string resolve_font_file(const LOGFONTA& logfont, std::string* family);
 

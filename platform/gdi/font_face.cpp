@@ -62,10 +62,8 @@ std::string fallback_family(BYTE pitch_and_family) { return alias_of("", pitch_a
 
 // fontconfig's answer for a family, or empty when it would substitute another family.
 std::string match_file(const std::string& family, int weight, bool italic, std::string* matched_family) {
-  static std::mutex lock;
-  std::lock_guard guard(lock);
-  static bool ready = FcInit();
-  if (!ready) return {};
+  std::lock_guard guard(fontconfig_lock());
+  if (!fontconfig_ready()) return {};
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
@@ -115,6 +113,16 @@ std::string find_file(const std::string& family, int weight, bool italic, std::s
 }
 
 }  // namespace
+
+std::mutex& fontconfig_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+bool fontconfig_ready() {
+  static const bool ready = FcInit();
+  return ready;
+}
 
 std::string resolve_font_file(const LOGFONTA& lf, std::string* family) {
   std::string face(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));

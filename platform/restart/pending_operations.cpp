@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/text_case.h"
 #include "kernel/files/path_map.h"
 #include "norv/settings.h"
 #include "win/errors.h"
@@ -46,15 +47,9 @@ PendingOperation parse_line(std::string_view line) {
 }
 
 bool names_file_of(const PendingOperation& later, const PendingOperation& operation) {
-  const auto same = [](const std::string& a, const std::string& b) {
-    return !a.empty() && !b.empty() && a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-  };
   for (const std::string* mine : {&operation.source, &operation.target})
     for (const std::string* theirs : {&later.source, &later.target})
-      if (same(*mine, *theirs)) return true;
+      if (!mine->empty() && equal_ignoring_case(*mine, *theirs)) return true;
   return false;
 }
 

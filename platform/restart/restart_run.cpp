@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text_case.h"
 #include "norv/restart.h"
 #include "restart/exit_requests.h"
 #include "restart/pending_operations.h"
@@ -83,9 +84,7 @@ void apply_wininit(Report& report) {
   while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
   CloseHandle(file);
   for (const WinInitRename& rename : read_wininit_renames(text)) {
-    if (rename.target.size() == 3 && std::equal(rename.target.begin(), rename.target.end(), "NUL", [](char a, char b) {
-          return std::toupper(static_cast<unsigned char>(a)) == b;
-        }))
+    if (equal_ignoring_case(rename.target, "NUL"))
       delete_at_restart(report, rename.source);
     else
       rename_at_restart(report, rename.source, rename.target, true);

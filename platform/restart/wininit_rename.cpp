@@ -2,17 +2,11 @@
 
 #include <cctype>
 
+#include "core/text_case.h"
 #include "win/file.h"
 
 namespace norv::platform::restart {
 namespace {
-
-bool equal_no_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
 
 std::string_view trim_left(std::string_view line) {
   while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
@@ -32,7 +26,7 @@ bool starts_section(std::string_view line) {
 
 bool is_rename_header(std::string_view line) {
   line = trim_left(line);
-  return line.size() >= 8 && equal_no_case(line.substr(0, 8), "[Rename]");
+  return line.size() >= 8 && equal_ignoring_case(line.substr(0, 8), "[Rename]");
 }
 
 std::vector<std::string_view> lines_of(std::string_view text) {
@@ -101,7 +95,7 @@ std::string add_wininit_line(std::string_view ini_text, std::string_view line, b
         emit(line);
         done = true;
         in_section = false;
-      } else if (keep_one && equal_no_case(current, line)) {
+      } else if (keep_one && equal_ignoring_case(current, line)) {
         done = true;
       }
     }

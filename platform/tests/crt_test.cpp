@@ -92,6 +92,31 @@ TEST_F(Crt, FullPathAndFind) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+TEST_F(Crt, ChangingDriveGoesToItsRoot) {
+  const std::filesystem::path d = norv::test::fresh_dir("drive-d");
+  setenv("NORV_DRIVE_D", d.c_str(), 1);
+  struct Case {
+    int drive;
+    int result;
+    const char* current;  // nullptr: unchanged
+  };
+  const Case cases[] = {{4, 0, "D:\\"}, {3, 0, "C:\\"}, {5, -1, nullptr}, {0, -1, nullptr}, {27, -1, nullptr}};
+  for (const Case& c : cases) {
+    char before[_MAX_PATH], after[_MAX_PATH];
+    ASSERT_NE(_getcwd(before, sizeof before), nullptr);
+    errno = 0;
+    EXPECT_EQ(_chdrive(c.drive), c.result) << c.drive;
+    ASSERT_NE(_getcwd(after, sizeof after), nullptr);
+    if (c.current) {
+      EXPECT_STREQ(after, c.current) << c.drive;
+    } else {
+      EXPECT_EQ(errno, EACCES) << c.drive;
+      EXPECT_STREQ(after, before) << c.drive;
+    }
+  }
+  unsetenv("NORV_DRIVE_D");
+}
+
 TEST_F(Crt, TextModeWritesCrLfAndReadsItBack) {
   int fd = _open("t.txt", _O_CREAT | _O_WRONLY | _O_TRUNC | _O_TEXT, _S_IREAD | _S_IWRITE);
   ASSERT_GE(fd, 0);

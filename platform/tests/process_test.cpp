@@ -160,6 +160,16 @@ TEST_F(Processes, TheRecorderLogsStartsInsteadOfRunningThem) {
   EXPECT_NE(logged.find("\thttps://example.org/page?a=1&b=2\n"), std::string::npos);
 }
 
+// Waits for a started program and answers its exit code; the handles are closed.
+DWORD exit_code_of(const PROCESS_INFORMATION& information) {
+  EXPECT_EQ(WaitForSingleObject(information.hProcess, 30000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(information.hProcess, &code);
+  CloseHandle(information.hProcess);
+  if (information.hThread) CloseHandle(information.hThread);
+  return code;
+}
+
 // A program an installer copied somewhere else (with no library path of its own) still starts:
 // the copy keeps its execute bits and the starter hands it the layer's folder.
 TEST_F(Processes, ACopiedProgramFindsTheLayer) {
@@ -170,14 +180,6 @@ TEST_F(Processes, ACopiedProgramFindsTheLayer) {
   ASSERT_TRUE(CopyFileA(unpathed.c_str(), copied.c_str(), TRUE));
   EXPECT_EQ(fs::status(folder_ / "App.exe").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
 
-  const auto exit_code_of = [](PROCESS_INFORMATION information) {
-    EXPECT_EQ(WaitForSingleObject(information.hProcess, 30000), WAIT_OBJECT_0);
-    DWORD code = 1;
-    GetExitCodeProcess(information.hProcess, &code);
-    CloseHandle(information.hProcess);
-    CloseHandle(information.hThread);
-    return code;
-  };
   std::string line = "\"" + copied + "\" exit-code 7";
   PROCESS_INFORMATION information{};
   ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &information));
@@ -203,12 +205,7 @@ TEST_F(Processes, TheSystemsOwnProgramsStartFromTheSystemFolder) {
   PROCESS_INFORMATION information{};
   ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &information))
       << GetLastError();
-  EXPECT_EQ(WaitForSingleObject(information.hProcess, 30000), WAIT_OBJECT_0);
-  DWORD code = 0;
-  GetExitCodeProcess(information.hProcess, &code);
-  EXPECT_EQ(code, 5u);
-  CloseHandle(information.hProcess);
-  CloseHandle(information.hThread);
+  EXPECT_EQ(exit_code_of(information), 5u);
   std::string elsewhere = norv::platform::to_windows_path(folder_) + "\\kernel_test_child.exe exit-code 5";
   EXPECT_FALSE(CreateProcessA(nullptr, elsewhere.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
                               &information));

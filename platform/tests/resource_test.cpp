@@ -67,6 +67,34 @@ TEST(Resources, FindLoadLockAndSize) {
   }
 }
 
+TEST(Resources, TypesOfTheModulesOwnWithInlineData) {
+  struct Case {
+    LPCSTR type;
+    int name;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"RECTS", 2000, {10, 0, 0, 0, 20, 0, 0, 0, 110, 0, 0, 0, 220, 0, 0, 0}},
+      {"rects", 2001, {0xFB, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0x80}},
+      {"Shorts", 1, {0xFF, 0xFF, 0xFF, 0xFF, 0x34, 0x12}},
+      {"SHORTS", 2, {1, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(c.name), c.type);
+    ASSERT_NE(found, nullptr) << c.type << " " << c.name;
+    ASSERT_EQ(SizeofResource(nullptr, found), c.bytes.size()) << c.type << " " << c.name;
+    const auto* data = static_cast<const std::uint8_t*>(LockResource(LoadResource(nullptr, found)));
+    EXPECT_EQ(std::vector<std::uint8_t>(data, data + c.bytes.size()), c.bytes) << c.type << " " << c.name;
+  }
+  // A rectangle as the first 16 bytes of a "RECTS" resource.
+  const auto* rect = static_cast<const RECT*>(
+      LockResource(LoadResource(nullptr, FindResourceA(nullptr, MAKEINTRESOURCEA(2000), "RECTS"))));
+  EXPECT_EQ(rect->left, 10);
+  EXPECT_EQ(rect->bottom, 220);
+  EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(2002), "RECTS"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+}
+
 TEST(Resources, CursorGroupAndImage) {
   HRSRC group = FindResourceA(nullptr, MAKEINTRESOURCEA(200), RT_GROUP_CURSOR);
   ASSERT_NE(group, nullptr);

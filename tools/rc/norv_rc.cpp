@@ -13,6 +13,9 @@
 //   bitmap <name> "logo.bmp"          a bitmap from a .bmp file
 //   rcdata <name> "blob.bin"          raw data
 //   resource <type> <name> "file"     raw data of any type
+//   resource <type> <name> int32 V...  data of any type written inline: little-endian 32-bit
+//                                     values (int16: 16-bit values; bytes: single bytes),
+//                                     e.g. "resource RECTS 2000 int32 10 20 110 220"
 //   version                           the version block
 //     fileversion 1 0 0 1
 //     productversion 1 0 0 1
@@ -166,6 +169,17 @@ std::uint32_t number(const Token& token, const std::string& where) {
   }
 }
 
+long long signed_number(const Token& token, const std::string& where) {
+  try {
+    std::size_t used = 0;
+    const long long value = std::stoll(token.text, &used, 0);
+    if (used != token.text.size() || token.quoted) throw std::invalid_argument("");
+    return value;
+  } catch (const std::exception&) {
+    fail(where, "not a number: " + token.text);
+  }
+}
+
 Id identifier(const Token& token, const std::string& where) {
   Id id;
   if (!token.text.empty() && std::isdigit(static_cast<unsigned char>(token.text[0]))) {
@@ -235,8 +249,11 @@ class Compiler {
       }
       add(Id{word == "bitmap" ? kBitmap : kRcData, {}}, identifier(t[1], where), std::move(data));
     } else if (word == "resource") {
-      expect(t, 4, where);
-      add(identifier(t[1], where), identifier(t[2], where), read_file(base_ / t[3].text, where));
+      if (t.size() == 4 && t[3].quoted) {
+        add(identifier(t[1], where), identifier(t[2], where), read_file(base_ / t[3].text, where));
+      } else {
+        add(identifier(t[1], where), identifier(t[2], where), inline_data(t, where));
+      }
     } else if (word == "cursor" || word == "icon") {
       expect(t, 3, where);
       group(word == "cursor", identifier(t[1], where), read_file(base_ / t[2].text, where), where);
@@ -260,6 +277,23 @@ class Compiler {
     } else {
       fail(where, "unknown statement \"" + word + "\"");
     }
+  }
+
+  // "int32 V...", "int16 V..." or "bytes V..." after the type and name: the values in order,
+  // each within its width (negative values as two's complement).
+  static Bytes inline_data(const std::vector<Token>& t, const std::string& where) {
+    if (t.size() < 5) fail(where, "resource <type> <name> \"file\" | int32 V... | int16 V... | bytes V...");
+    const std::string& kind = t[3].text;
+    const int width = kind == "int32" ? 4 : kind == "int16" ? 2 : kind == "bytes" ? 1 : 0;
+    if (width == 0 || t[3].quoted) fail(where, "unknown inline data \"" + kind + "\": int32, int16 or bytes");
+    const long long low = -(1ll << (8 * width - 1)), high = (1ll << (8 * width)) - 1;
+    Bytes data;
+    for (std::size_t i = 4; i < t.size(); ++i) {
+      const long long value = signed_number(t[i], where);
+      if (value < low || value > high) fail(where, t[i].text + " does not fit in " + kind);
+      for (int k = 0; k < width; ++k) data.push_back(std::uint8_t((unsigned long long)(value) >> (8 * k)));
+    }
+    return data;
   }
 
   void add(Id type, Id name, Bytes data) { resources_.push_back(Resource{std::move(type), std::move(name), language_, std::move(data)}); }

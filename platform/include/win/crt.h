@@ -45,6 +45,9 @@ int _unlink(const char* path);
 int _mkdir(const char* path);
 int _rmdir(const char* path);
 int _chdir(const char* path);
+// Makes drive `drive` (1 for A: ... 26 for Z:) current, at its root; -1 with errno EACCES for a
+// drive that is not mapped.
+int _chdrive(int drive);
 char* _getcwd(char* buffer, int size);
 
 // The 16-bit file calls; an HFILE is a file handle.

@@ -154,6 +154,8 @@ BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectors_per_cluster, LPDWORD bytes_p
                        LPDWORD free_clusters, LPDWORD total_clusters);
 BOOL GetDiskFreeSpaceExA(LPCSTR root, ULARGE_INTEGER* free_to_caller, ULARGE_INTEGER* total,
                          ULARGE_INTEGER* free_total);
+// DRIVE_NO_ROOT_DIR for a letter no drive stands for; a mapped drive is of the kind its setting
+// NORV_DRIVE_TYPE_<letter> names (fixed, cdrom, removable, remote; fixed when unset).
 UINT GetDriveTypeA(LPCSTR root);
 DWORD GetLogicalDrives();
 

@@ -140,6 +140,12 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
                   DWORD out_precision, DWORD clip_precision, DWORD quality,
                   DWORD pitch_and_family, LPCSTR face);
 HFONT CreateFontIndirectA(const LOGFONTA* font);
+// Makes the faces of a font file (a Windows path) usable by their family names in this process,
+// through fontconfig's application fonts; the number of faces added, 0 for a file that is no
+// font. Adding a file again counts; RemoveFontResourceA takes one count away, and the faces go
+// when none is left (FALSE when the file was not added).
+int AddFontResourceA(LPCSTR file);
+BOOL RemoveFontResourceA(LPCSTR file);
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* out);
 int GetTextFaceA(HDC dc, int size, LPSTR out);
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE out);

@@ -7,6 +7,10 @@
 
 BOOL CloseHandle(HANDLE handle);
 
+// a * b / c with the 64-bit product, rounded half away from zero; -1 when c is 0 or the result
+// does not fit in an int.
+int MulDiv(int a, int b, int c);
+
 // Security descriptors have no meaning here; the record keeps its shape for callers that fill it.
 struct SECURITY_ATTRIBUTES {
   DWORD nLength;

@@ -109,3 +109,7 @@ HRESULT DoDragDrop(LPDATAOBJECT data, LPDROPSOURCE source, DWORD allowed_effects
 // Frees what a medium holds (global memory, a file name, an interface) as its tymed says, or
 // through pUnkForRelease when set.
 void ReleaseStgMedium(LPSTGMEDIUM medium);
+// Locking holds a reference to the object (by its IUnknown identity) until the matching unlock;
+// locks count. Every object is in this process, so an unlock always lets its reference go, and
+// an unlock without a lock does nothing. E_INVALIDARG for a null object.
+HRESULT CoLockObjectExternal(LPUNKNOWN object, BOOL lock, BOOL last_unlock_releases);

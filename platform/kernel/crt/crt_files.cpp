@@ -242,6 +242,14 @@ int _chdir(const char* path) {
   return -1;
 }
 
+int _chdrive(int drive) {
+  // The drive's root: no per-drive current folder is kept.
+  const char root[] = {char('A' + drive - 1), ':', '\\', '\0'};
+  if (drive >= 1 && drive <= 26 && SetCurrentDirectoryA(root)) return 0;
+  errno = EACCES;
+  return -1;
+}
+
 char* _getcwd(char* buffer, int size) {
   DWORD needed = GetCurrentDirectoryA(0, nullptr);
   if (needed == 0) return nullptr;

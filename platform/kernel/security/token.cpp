@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/handle_table.h"
+#include "core/text_case.h"
 #include "norv/settings.h"
 #include "win/process.h"
 #include "win/security.h"
@@ -164,9 +165,8 @@ bool privilege_enabled(std::string_view name) {
 }
 
 bool user_is_administrator() {
-  std::string value = settings::get("ADMIN", "yes");
-  for (char& c : value) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return value != "no" && value != "0" && value != "false";
+  const std::string value = settings::get("ADMIN", "yes");
+  return !equal_ignoring_case(value, "no") && value != "0" && !equal_ignoring_case(value, "false");
 }
 
 }  // namespace norv::platform::security
@@ -185,11 +185,7 @@ BOOL LookupPrivilegeValueA(LPCSTR system, LPCSTR name, PLUID luid) {
   if (name == nullptr || luid == nullptr) return fail(ERROR_INVALID_PARAMETER);
   if (system != nullptr && *system != '\0') return fail(ERROR_INVALID_PARAMETER);
   for (const Privilege& p : kPrivileges) {
-    if (std::strlen(name) != std::strlen(p.name)) continue;
-    if (!std::equal(name, name + std::strlen(name), p.name, [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        }))
-      continue;
+    if (!equal_ignoring_case(name, p.name)) continue;
     *luid = LUID{p.luid, 0};
     return TRUE;
   }

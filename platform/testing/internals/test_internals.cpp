@@ -7,6 +7,7 @@
 #include "movie/avi_container.h"
 #include "restart/pending_operations.h"
 #include "restart/wininit_rename.h"
+#include "setupapi/inf_file.h"
 #include "shell/link_format.h"
 #include "user/menu/menu_template.h"
 #include "win/user.h"
@@ -62,6 +63,27 @@ bool read_pending_operations(std::span<const std::uint8_t> bytes) {
 std::size_t read_wininit_renames(std::span<const std::uint8_t> bytes) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return platform::restart::read_wininit_renames(text).size();
+}
+
+std::optional<std::size_t> read_inf_file(std::span<const std::uint8_t> bytes) {
+  platform::setupapi::InfError error;
+  const auto file =
+      platform::setupapi::InfFile::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+  if (!file) return std::nullopt;
+  const auto directory = [](long id) -> std::optional<std::string> {
+    if (id == 10) return std::string("C:\\WINDOWS");
+    return std::nullopt;
+  };
+  std::size_t lines = 0;
+  for (const auto& section : file->sections()) {
+    for (const auto& line : section.lines) {
+      ++lines;
+      file->substitute(line.key, directory);
+      for (const auto& field : line.fields) file->substitute(field, directory);
+    }
+  }
+  file->signature();
+  return lines;
 }
 
 }  // namespace norv::test_internals

@@ -53,4 +53,8 @@ std::optional<std::pair<std::size_t, std::size_t>> read_avi_container(std::span<
 bool read_pending_operations(std::span<const std::uint8_t> bytes);
 std::size_t read_wininit_renames(std::span<const std::uint8_t> bytes);
 
+// The INF reader of the Setup API subset: the number of lines it finds, every field substituted
+// once, or nullopt when the text is refused.
+std::optional<std::size_t> read_inf_file(std::span<const std::uint8_t> bytes);
+
 }  // namespace norv::test_internals
