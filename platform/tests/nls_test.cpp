@@ -80,7 +80,9 @@ TEST(CodePages, Utf16ToText) {
     const int written = WideCharToMultiByte(c.code_page, 0, c.wide.c_str(), c.count, text, sizeof text, nullptr,
                                             utf8 ? nullptr : &used);
     EXPECT_EQ(std::string(text, std::size_t(written > 0 ? written : 0)), c.text) << c.name;
-    if (!utf8) EXPECT_EQ(used, c.used_default) << c.name;
+    if (!utf8) {
+      EXPECT_EQ(used, c.used_default) << c.name;
+    }
   }
   char text[8];
   BOOL used = FALSE;

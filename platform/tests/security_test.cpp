@@ -99,8 +99,7 @@ TEST(Token, PrivilegesByName) {
   for (const Case& c : cases) {
     LUID luid{0, 0};
     EXPECT_EQ(LookupPrivilegeValueA(c.system, c.name, &luid), c.found) << c.name;
-    if (c.found) EXPECT_EQ(luid.LowPart, c.luid_or_error) << c.name;
-    else EXPECT_EQ(GetLastError(), c.luid_or_error) << c.name;
+    EXPECT_EQ(c.found ? luid.LowPart : GetLastError(), c.luid_or_error) << c.name;
   }
 }
 

@@ -145,7 +145,7 @@ TEST_F(SetupApi, FieldsAreReadAndSubstituted) {
   const Case cases[] = {
       {"version", "SIGNATURE", 1, "$Windows NT$"},
       {"Version", "Provider", 1, "Norv"},
-      {"Values.AddReg", nullptr, 4, "Norv Video"},
+      {"Values.AddReg", nullptr, 5, "Norv Video"},
       {"Values.AddReg", nullptr, 0, ""},  // a line without a key
       {"Odd", "quoted", 0, "quoted"},
       {"Odd", "quoted", 1, "a, \"b\""},
