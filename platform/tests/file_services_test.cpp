@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "kernel/files/path_map.h"
@@ -41,6 +42,53 @@ TEST(DriveTypes, FollowTheirSetting) {
   setenv("NORV_DRIVE_TYPE_C", "remote", 1);
   EXPECT_EQ(GetDriveTypeA("C:\\"), DRIVE_REMOTE);
   for (const char* name : {"NORV_DRIVE_D", "NORV_DRIVE_TYPE_C", "NORV_DRIVE_TYPE_D", "NORV_DRIVE_TYPE_E"}) unsetenv(name);
+}
+
+TEST(DriveTypes, NothingOnACdRomChanges) {
+  const fs::path d = norv::test::fresh_dir("cd");
+  fs::create_directories(d / "Init");
+  std::ofstream(d / "Init" / "logfile.ini") << "medium";
+  setenv("NORV_DRIVE_D", d.c_str(), 1);
+  setenv("NORV_DRIVE_TYPE_D", "cdrom", 1);
+  const fs::path elsewhere = norv::test::fresh_dir("elsewhere");
+  std::ofstream(elsewhere / "copy.txt") << "x";
+  const std::string other = to_windows_path(elsewhere / "copy.txt");
+  struct Case {
+    const char* name;
+    std::function<BOOL()> change;
+  };
+  const auto open_for = [](const char* path, DWORD access, DWORD disposition) {
+    HANDLE file = CreateFileA(path, access, 0, nullptr, disposition, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FALSE;
+    CloseHandle(file);
+    return TRUE;
+  };
+  const Case cases[] = {
+      {"open for writing", [&] { return open_for("D:\\Init\\logfile.ini", GENERIC_WRITE, OPEN_EXISTING); }},
+      {"create", [&] { return open_for("D:\\new.txt", GENERIC_READ, CREATE_NEW); }},
+      {"delete", [] { return DeleteFileA("D:\\Init\\logfile.ini"); }},
+      {"rename", [] { return MoveFileA("D:\\Init\\logfile.ini", "D:\\Init\\x.ini"); }},
+      {"move away", [&] { return MoveFileA("D:\\Init\\logfile.ini", (other + ".moved").c_str()); }},
+      {"rename at restart", [] { return MoveFileExA("D:\\Init\\logfile.ini", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT); }},
+      {"copy onto it", [&] { return CopyFileA(other.c_str(), "D:\\copy.txt", FALSE); }},
+      {"make a folder", [] { return CreateDirectoryA("D:\\Folder", nullptr); }},
+      {"remove a folder", [] { return RemoveDirectoryA("D:\\Init"); }},
+      {"set attributes", [] { return SetFileAttributesA("D:\\Init\\logfile.ini", FILE_ATTRIBUTE_READONLY); }},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(c.change()) << c.name;
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << c.name;
+  }
+  // Reading and copying away still work.
+  EXPECT_TRUE(open_for("D:\\Init\\logfile.ini", GENERIC_READ, OPEN_EXISTING));
+  EXPECT_TRUE(CopyFileA("D:\\Init\\logfile.ini", (other + ".from-cd").c_str(), FALSE));
+  EXPECT_EQ(fs::file_size(d / "Init" / "logfile.ini"), 6u);
+  EXPECT_FALSE(fs::exists(d / "new.txt"));
+  setenv("NORV_DRIVE_TYPE_D", "removable", 1);
+  EXPECT_TRUE(CreateDirectoryA("D:\\Folder", nullptr));
+  unsetenv("NORV_DRIVE_TYPE_D");
+  unsetenv("NORV_DRIVE_D");
 }
 
 TEST(ShortPathNames, AnswerTheLongNameOfAnExistingPath) {

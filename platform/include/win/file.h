@@ -155,7 +155,8 @@ BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectors_per_cluster, LPDWORD bytes_p
 BOOL GetDiskFreeSpaceExA(LPCSTR root, ULARGE_INTEGER* free_to_caller, ULARGE_INTEGER* total,
                          ULARGE_INTEGER* free_total);
 // DRIVE_NO_ROOT_DIR for a letter no drive stands for; a mapped drive is of the kind its setting
-// NORV_DRIVE_TYPE_<letter> names (fixed, cdrom, removable, remote; fixed when unset).
+// NORV_DRIVE_TYPE_<letter> names (fixed, cdrom, removable, remote; fixed when unset). Nothing on a
+// CD-ROM drive can be written, made, renamed or removed (ERROR_ACCESS_DENIED).
 UINT GetDriveTypeA(LPCSTR root);
 DWORD GetLogicalDrives();
 

@@ -119,6 +119,10 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
   if (!existed && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING))
     return fail(win32_error_from_errno(ENOENT, *host));
   bool truncating = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+  // Nothing on a CD-ROM drive can be written, made or removed.
+  if (((rights & kShareWrite) || truncating || !existed || (flags & FILE_FLAG_DELETE_ON_CLOSE)) &&
+      on_read_only_drive(name))
+    return fail(ERROR_ACCESS_DENIED);
   // The read-only attribute is the file's lack of write permission; it holds even for root.
   if (existed && read_only(info) && ((rights & kShareWrite) || truncating || (flags & FILE_FLAG_DELETE_ON_CLOSE)))
     return fail(ERROR_ACCESS_DENIED);

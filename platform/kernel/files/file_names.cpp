@@ -34,6 +34,15 @@ std::optional<std::filesystem::path> host_of(LPCSTR name) {
   return host;
 }
 
+// The host path of a file or folder about to change: refused on a CD-ROM drive.
+std::optional<std::filesystem::path> writable_host_of(LPCSTR name) {
+  if (name != nullptr && on_read_only_drive(name)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return std::nullopt;
+  }
+  return host_of(name);
+}
+
 bool is_read_only(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
 // Copies the bytes into a temporary file beside the target, then renames it into place, so a
@@ -89,7 +98,7 @@ DWORD copy_file(const std::filesystem::path& source, const std::filesystem::path
 // list of restart-time work. Paths are kept whole, since the current folder is gone by then.
 BOOL schedule_for_restart(LPCSTR existing, LPCSTR target, DWORD flags) {
   if (existing == nullptr || (flags & MOVEFILE_COPY_ALLOWED)) return fail(ERROR_INVALID_PARAMETER);
-  auto from = host_of(existing);
+  auto from = writable_host_of(existing);
   if (!from) return FALSE;
   struct stat info {};
   if (lstat(from->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *from));
@@ -114,7 +123,7 @@ BOOL schedule_for_restart(LPCSTR existing, LPCSTR target, DWORD flags) {
 using namespace norv::platform;
 
 BOOL DeleteFileA(LPCSTR name) {
-  auto host = host_of(name);
+  auto host = writable_host_of(name);
   if (!host) return FALSE;
   struct stat info {};
   if (lstat(host->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *host));
@@ -127,9 +136,9 @@ BOOL DeleteFileA(LPCSTR name) {
 
 BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
   if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return schedule_for_restart(existing, target, flags);
-  auto from = host_of(existing);
+  auto from = writable_host_of(existing);
   if (!from) return FALSE;
-  auto to = host_of(target);
+  auto to = writable_host_of(target);
   if (!to) return FALSE;
   struct stat info {};
   if (lstat(from->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *from));
@@ -161,7 +170,7 @@ BOOL MoveFileA(LPCSTR existing, LPCSTR target) { return MoveFileExA(existing, ta
 BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL fail_if_exists) {
   auto from = host_of(existing);
   if (!from) return FALSE;
-  auto to = host_of(target);
+  auto to = writable_host_of(target);
   if (!to) return FALSE;
   struct stat info {};
   if (stat(from->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *from));
@@ -195,7 +204,7 @@ DWORD GetShortPathNameA(LPCSTR long_path, LPSTR short_path, DWORD size) {
 }
 
 BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
-  auto host = host_of(name);
+  auto host = writable_host_of(name);
   if (!host) return FALSE;
   if (mkdir(host->c_str(), 0777) != 0)
     return fail(errno == EEXIST ? ERROR_ALREADY_EXISTS
@@ -204,7 +213,7 @@ BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
 }
 
 BOOL RemoveDirectoryA(LPCSTR name) {
-  auto host = host_of(name);
+  auto host = writable_host_of(name);
   if (!host) return FALSE;
   struct stat info {};
   if (lstat(host->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *host));
@@ -241,7 +250,7 @@ BOOL GetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info
 }
 
 BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
-  auto host = host_of(name);
+  auto host = writable_host_of(name);
   if (!host) return FALSE;
   struct stat info {};
   if (stat(host->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *host));

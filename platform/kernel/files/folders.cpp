@@ -14,7 +14,6 @@
 
 #include "kernel/files/path_map.h"
 #include "kernel/files/special_folders.h"
-#include "norv/settings.h"
 #include "win/file.h"
 #include "win/timing.h"
 
@@ -205,17 +204,9 @@ UINT GetDriveTypeA(LPCSTR root) {
   } else {
     return DRIVE_NO_ROOT_DIR;
   }
-  if (!drive_root(letter)) return DRIVE_NO_ROOT_DIR;
   // What kind of drive a mapped letter stands for is a setting, so install media can be tried as
-  // a CD-ROM; a word that names no kind answers that the kind cannot be told.
-  std::string kind = norv::settings::get(std::string("DRIVE_TYPE_") + char(std::toupper(static_cast<unsigned char>(letter))),
-                                         "fixed");
-  for (char& c : kind) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (kind == "fixed") return DRIVE_FIXED;
-  if (kind == "cdrom") return DRIVE_CDROM;
-  if (kind == "removable") return DRIVE_REMOVABLE;
-  if (kind == "remote") return DRIVE_REMOTE;
-  return DRIVE_UNKNOWN;
+  // a CD-ROM.
+  return drive_root(letter) ? drive_kind(letter) : DRIVE_NO_ROOT_DIR;
 }
 
 DWORD GetLogicalDrives() {

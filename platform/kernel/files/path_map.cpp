@@ -11,6 +11,7 @@
 
 #include "norv/settings.h"
 #include "win/errors.h"
+#include "win/file.h"
 
 namespace norv::platform {
 namespace {
@@ -73,6 +74,23 @@ std::optional<std::filesystem::path> drive_root(char drive_letter) {
   if (letter == 'C' && folder.empty()) return std::filesystem::path("/");
   if (folder.empty()) return std::nullopt;
   return std::filesystem::path(folder).lexically_normal();
+}
+
+UINT drive_kind(char drive_letter) {
+  const char letter = upper(drive_letter);
+  std::string kind = settings::get(std::string("DRIVE_TYPE_") + letter, "fixed");
+  for (char& c : kind) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (kind == "fixed") return DRIVE_FIXED;
+  if (kind == "cdrom") return DRIVE_CDROM;
+  if (kind == "removable") return DRIVE_REMOVABLE;
+  if (kind == "remote") return DRIVE_REMOTE;
+  return DRIVE_UNKNOWN;
+}
+
+bool on_read_only_drive(std::string_view windows_path) {
+  DWORD error = ERROR_SUCCESS;
+  const auto full = full_windows_path(windows_path, &error);
+  return full && drive_kind((*full)[0]) == DRIVE_CDROM;
 }
 
 std::string to_windows_path(const std::filesystem::path& host_path) {

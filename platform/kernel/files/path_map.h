@@ -34,6 +34,13 @@ std::string to_windows_path(const std::filesystem::path& host_path);
 // The host folder that stands for a drive letter ('C' is "/"), or nullopt when unmapped.
 std::optional<std::filesystem::path> drive_root(char drive_letter);
 
+// The kind of drive a mapped letter is, from NORV_DRIVE_TYPE_<letter> ("fixed", "cdrom",
+// "removable", "remote"; unset: DRIVE_FIXED; another word: DRIVE_UNKNOWN).
+UINT drive_kind(char drive_letter);
+
+// Whether the Windows path lies on a CD-ROM drive, where nothing can be written.
+bool on_read_only_drive(std::string_view windows_path);
+
 // A Win32 error code for an errno value from a call on `host_path` (ENOENT tells a missing file
 // from a missing folder).
 DWORD win32_error_from_errno(int error, const std::filesystem::path& host_path = {});
