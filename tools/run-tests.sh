@@ -46,11 +46,12 @@ TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" \
   -R '^(AudioDriver|Mixer|StalledDevice|FaultyDevice|SharedLook|TextRendererThreads|ReportsTest|ShowDocumentTest|ShowPlayerTest|ShowPlaybackTest|StepThroughTest|ShowThreadTest|EngineLibrary|PackagerTest|ControlDestroy|UserSendTimeout|PanelHideThreads)\.'
 
-# The ten slowest tests of both runs, from ctest's own log of each.
+# The ten slowest tests of both runs, from ctest's own log of each (every stage reads its whole
+# input, so that no stage ends the pipeline early).
 echo "The ten slowest tests (seconds):"
 for log in "$build/Testing/Temporary/LastTest.log" "$tsan/Testing/Temporary/LastTest.log"; do
   [ -f "$log" ] || continue
   label=$([ "$log" = "$tsan/Testing/Temporary/LastTest.log" ] && echo " (ThreadSanitizer)" || true)
   awk -v label="$label" '/^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); name = $0 }
                          /^Test time = / { printf "%s\t%s%s\n", $4, name, label }' "$log"
-done | sort -rn | head -10 | awk -F'\t' '{ printf "%8.1f  %s\n", $1, $2 }'
+done | sort -rn | awk -F'\t' 'NR <= 10 { printf "%8.1f  %s\n", $1, $2 }'
