@@ -110,6 +110,8 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
   void Layout();
   // Gives the host window the current look's shape.
   void ApplyPanelRegion();
+  // The region that shapes the window: the current look's, else look 0's; null for none.
+  INorvRegion* ShapeRegion() const;
 
   // ---- For the panel file, the window procedure and tests ------------------------------------
   PanelProperties& properties() { return properties_; }
@@ -137,6 +139,8 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
   friend LRESULT CALLBACK PanelWindowProc(HWND, UINT, WPARAM, LPARAM);
 
   INorvPanel* as_panel() { return static_cast<INorvPanel*>(this); }
+  // The panel a window holds (its property), or null.
+  static NorvPanel* FromWindow(HWND hwnd);
   PanelEntry* FindEntry(const INorvControl* control) const;
   INorvControl* FindChildByAttribute(long attribute, long value);
   void PlaceChildrenFirst();
@@ -145,6 +149,30 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
   LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT DefaultPath(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void PaintHost(HWND hwnd);
+  // The cursor for a hit-test code: the cursor provider's, else the system's; null for codes the
+  // panel leaves to the host.
+  HCURSOR CursorFor(LRESULT hit) const;
+  LRESULT OnSetCursor(HWND hwnd, WPARAM wparam, LPARAM lparam);
+  void FillSizeLimits(MINMAXINFO* limits) const;
+  LRESULT OnNonClientHitTest(HWND hwnd, WPARAM wparam, LPARAM lparam);
+  // The resize edge under a screen point (HTLEFT ... HTBOTTOMRIGHT), or 0.
+  LRESULT EdgeAt(HWND hwnd, POINT screen) const;
+  // A client point in the coordinates of the background picture, undoing the stretch.
+  POINT IntoPicture(POINT client) const;
+  LRESULT OnNonClientButtonDown(HWND hwnd, WPARAM wparam, LPARAM lparam);
+  LRESULT OnRightButtonUp(HWND hwnd, WPARAM wparam, LPARAM lparam);
+  // The panel's own move and size tracking, with the host's mouse capture throughout.
+  void StartMoving(HWND hwnd);
+  void StartSizing(HWND hwnd, unsigned edges);
+  void KeepTrackingStart(HWND hwnd);
+  void MoveStep(HWND hwnd);
+  void SizeStep(HWND hwnd, LPARAM client_point);
+  void EndTracking(HWND hwnd);
+  // The window a caption drag or an edge moves instead of the host: the host's top-level frame
+  // when the host is its child, else null.
+  HWND FrameOf(HWND hwnd) const;
+  // Puts the window that tracking moves at `rect` (screen coordinates of the host's new place).
+  void PlaceTracked(HWND hwnd, const RECT& rect, UINT flags);
   // The background in picture form, with a reference (from the compact picture when that is the
   // only form), or null.
   IPixvertImage* BackgroundPicture() const;
@@ -176,8 +204,31 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
   WNDPROC previous_procedure_ = nullptr;
   // Set while a panel inside another panel has its owner paint it, so that painting never nests.
   bool painting_through_owner_ = false;
+  // How the composite stretched the background (zero gaps: not stretched), so that hit tests
+  // find the window-button areas where the picture shows them.
+  struct Stretch {
+    LONG sx = 0, sy = 0, dx = 0, dy = 0;
+  };
+  Stretch stretch_;
+  // The caption drag or edge drag under way. Edges: 1 left, 2 top, 4 right, 8 bottom.
+  struct Tracking {
+    bool moving = false;
+    bool sizing = false;
+    unsigned edges = 0;
+    MINMAXINFO limits{};
+    RECT start{};        // the host's window rectangle when the drag began
+    RECT frame_start{};  // the frame's, when the drag moves the host's frame
+    POINT cursor{};      // the screen point where the drag began
+  };
+  Tracking tracking_;
 };
 
 LRESULT CALLBACK PanelWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Library-wide display flags. The colour-depth flag goes off for good once a panel went into a
+// window on a display of fewer than 8 bits per pixel (panels then render with style 0); the
+// palette-display flag follows the display-change message (a depth of 8 bits or less).
+bool PanelColourDepthOn();
+bool PaletteDisplay();
 
 }  // namespace ctlkit

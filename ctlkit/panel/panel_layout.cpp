@@ -39,6 +39,7 @@ void NorvPanel::Layout() {
   RECT client{};
   if (hwnd == nullptr || !GetClientRect(hwnd, &client)) return;
   composite_.reset();
+  stretch_ = Stretch{};
   composed_for_ = SIZE{client.right, client.bottom};
   IPixvertImage* picture = BackgroundPicture();
   SNorvBitMap* map = nullptr;
@@ -107,6 +108,7 @@ bool NorvPanel::ComposeStretched(const SNorvBitMap& background, LONG cw, LONG ch
     }
   }
   composite_ = std::move(out);
+  stretch_ = Stretch{sx, sy, dx, dy};
   return true;
 }
 

@@ -28,11 +28,15 @@ RectList* NorvPanel::look_cutouts(long look) const { return IsLook(look) ? cutou
 
 void NorvPanel::SetColourSource(std::unique_ptr<Dib> source) { colour_source_ = std::move(source); }
 
+INorvRegion* NorvPanel::ShapeRegion() const {
+  INorvRegion* region = IsLook(look_index_) ? regions_[std::size_t(look_index_)] : nullptr;
+  return region != nullptr ? region : regions_[0];
+}
+
 void NorvPanel::ApplyPanelRegion() {
   HWND hwnd = host();
   if (hwnd == nullptr) return;
-  INorvRegion* region = IsLook(look_index_) ? regions_[std::size_t(look_index_)] : nullptr;
-  if (region == nullptr) region = regions_[0];
+  INorvRegion* region = ShapeRegion();
   RECT window{};
   GetWindowRect(hwnd, &window);
   const LONG ww = window.right - window.left;

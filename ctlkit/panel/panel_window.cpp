@@ -1,5 +1,5 @@
-// The panel in a window: taking over the host window and giving it back, a panel's own window
-// inside another panel, the window procedure, and painting the face with the children over it.
+// The panel in a window: taking over the host window and giving it back, the first placement of
+// the children, and a panel's own window inside another panel.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -49,12 +49,14 @@ void PreparePalette(HWND host) {
   ReleaseDC(host, dc);
 }
 
-NorvPanel* PanelOf(HWND hwnd) {
+}  // namespace
+
+bool PanelColourDepthOn() { return g_colour_depth; }
+
+NorvPanel* NorvPanel::FromWindow(HWND hwnd) {
   auto* panel = static_cast<INorvPanel*>(GetPropA(hwnd, kPanelProperty));
   return static_cast<NorvPanel*>(panel);
 }
-
-}  // namespace
 
 void NorvPanel::ClassInit(BOOL init, const CLSID*) {
   if (!init) {
@@ -73,7 +75,7 @@ void NorvPanel::ClassInit(BOOL init, const CLSID*) {
 HRESULT NorvPanel::PutInWindow(HWND host_window, const char* panel_file) {
   if (host() != nullptr || children_.empty()) return E_FAIL;
   if (host_window == nullptr || !IsWindow(host_window)) return E_INVALIDARG;
-  if (NorvPanel* holder = PanelOf(host_window)) {
+  if (NorvPanel* holder = FromWindow(host_window)) {
     if (!ReplaceConfirmed(host_window, panel_file_, panel_file)) return E_FAIL;
     holder->RemoveFromWindow();
   }
@@ -129,6 +131,11 @@ HRESULT NorvPanel::RemoveFromWindow() {
   HWND hwnd = host();
   if (hwnd == nullptr) return S_OK;
   for (const auto& entry : children_) entry->control->DestroyWindow();
+  if (tracking_.moving || tracking_.sizing) {
+    // A drag cut short by the host's end: the next window starts without it.
+    tracking_ = Tracking{};
+    if (GetCapture() == hwnd) ReleaseCapture();
+  }
   if (previous_procedure_ != nullptr) {
     SetWindowLongPtrA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(previous_procedure_));
     previous_procedure_ = nullptr;
@@ -148,119 +155,6 @@ HRESULT NorvPanel::CreateWindow(HWND parent, long x, long y) {
   NorvControlImpl::SetState(kStateHidden, kStateHidden);
   SetWindowLongPtrA(own, GWL_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<INorvControl*>(this)));
   return PutInWindow(own, panel_file_ ? panel_file_->c_str() : nullptr);
-}
-
-// ---- Window procedure ---------------------------------------------------------------------------
-
-LRESULT CALLBACK PanelWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  NorvPanel* panel = PanelOf(hwnd);
-  if (panel == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
-  // The panel may give up its window (and its last reference) while handling the message.
-  if (panel->destroying_) return panel->HandleMessage(hwnd, message, wparam, lparam);
-  panel->AddRef();
-  const LRESULT result = panel->HandleMessage(hwnd, message, wparam, lparam);
-  panel->Release();
-  return result;
-}
-
-LRESULT NorvPanel::HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (message) {
-    case WM_DESTROY: {
-      if (destroying_) return DefaultPath(hwnd, message, wparam, lparam);
-      const WNDPROC previous = previous_procedure_;
-      RemoveFromWindow();
-      if (previous == nullptr || previous == &PanelWindowProc) return 0;
-      return CallWindowProcA(previous, hwnd, message, wparam, lparam);
-    }
-    case WM_SIZE:
-      ApplyPanelRegion();
-      Arrange();
-      return DefaultPath(hwnd, message, wparam, lparam);
-    case WM_SETFOCUS: return 0;
-    case WM_ERASEBKGND: return -1;
-    case WM_PAINT: PaintHost(hwnd); return 0;
-    default: return DefaultPath(hwnd, message, wparam, lparam);
-  }
-}
-
-LRESULT NorvPanel::DefaultPath(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (previous_procedure_ != nullptr && previous_procedure_ != &PanelWindowProc)
-    return CallWindowProcA(previous_procedure_, hwnd, message, wparam, lparam);
-  return HandleDefault(hwnd, message, wparam, lparam);
-}
-
-// ---- Painting -------------------------------------------------------------------------------------
-
-void NorvPanel::PaintHost(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  const RECT update = ps.rcPaint;
-  const int width = update.right - update.left;
-  const int height = update.bottom - update.top;
-  if (dc != nullptr && !arranging_ && paint_suspension_ == 0 && width > 0 && height > 0) {
-    Dib picture(width, height);
-    if (!picture.IsEmpty()) {
-      if (INorvPanel* owner = parent_panel()) {
-        // A panel inside another panel is painted by its owner, with the owner's children.
-        RECT in_owner = update;
-        MapWindowPoints(hwnd, GetParent(hwnd), reinterpret_cast<POINT*>(&in_owner), 2);
-        const POINT at{-in_owner.left, -in_owner.top};
-        if (!painting_through_owner_) {
-          painting_through_owner_ = true;
-          owner->Paint(picture.GetInfo(), picture.GetBits(), &in_owner, &at);
-          painting_through_owner_ = false;
-          picture.PutToDC(dc, update.left, update.top, 0, 0, width, height);
-        }
-      } else {
-        const POINT at{-update.left, -update.top};
-        Paint(picture.GetInfo(), picture.GetBits(), &update, &at);
-        picture.PutToDC(dc, update.left, update.top, 0, 0, width, height);
-      }
-    }
-  }
-  EndPaint(hwnd, &ps);
-}
-
-HRESULT NorvPanel::Paint(BITMAPINFO* info, void* bits, const RECT* area, const POINT* offset) {
-  if (!g_colour_depth) properties_.renderStyle = 0;
-  if (info == nullptr || bits == nullptr || area == nullptr || offset == nullptr) return E_INVALIDARG;
-  HWND hwnd = host();
-  RECT client{};
-  if (hwnd != nullptr) GetClientRect(hwnd, &client);
-  if (composite_ == nullptr || composed_for_.cx != client.right || composed_for_.cy != client.bottom) Layout();
-
-  Dib target(info, bits);
-  if (composite_ != nullptr) {
-    target.CopyFrom(*composite_, area->left + offset->x, area->top + offset->y, area->left, area->top,
-                    composite_->GetWidth() - area->left, composite_->Rows() - area->top);
-  }
-  if ((NorvControlImpl::GetState() & kStateSelected) && parent_panel() != nullptr) {
-    const LONG w = client.right, h = client.bottom;
-    target.InvertRect(offset->x, offset->y, w, 1);
-    target.InvertRect(offset->x, offset->y + h - 1, w, 1);
-    target.InvertRect(offset->x, offset->y + 1, 1, h - 2);
-    target.InvertRect(offset->x + w - 1, offset->y + 1, 1, h - 2);
-  }
-  if (hwnd == nullptr) return S_OK;
-
-  POINT origin{0, 0};
-  ClientToScreen(hwnd, &origin);
-  RECT wanted = *area;
-  OffsetRect(&wanted, origin.x, origin.y);
-  for (const auto& entry : children_) {
-    if (entry->hidden()) continue;
-    RECT child{}, overlap{};
-    if (entry->control->GetRect(&child) != S_OK || !IntersectRect(&overlap, &child, &wanted)) continue;
-    if (arranging_) {
-      OffsetRect(&overlap, -origin.x, -origin.y);
-      InvalidateRect(hwnd, &overlap, FALSE);
-      continue;
-    }
-    OffsetRect(&overlap, -child.left, -child.top);
-    const POINT at{child.left - origin.x + offset->x, child.top - origin.y + offset->y};
-    entry->control->Paint(info, bits, &overlap, &at);
-  }
-  return S_OK;
 }
 
 }  // namespace ctlkit
