@@ -1,6 +1,7 @@
 // Panels, children, host windows, the popup stand-in and pictures for the panel tests.
 #include "panel_fixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -19,8 +20,14 @@ std::vector<UINT>& HostLog() {
   return log;
 }
 
+Host::Watch& HostWatch() {
+  static Host::Watch watch;
+  return watch;
+}
+
 LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   HostLog().push_back(message);
+  if (HostWatch()) HostWatch()(hwnd, message, wparam, lparam);
   if (message == WM_ERASEBKGND) return 1;
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
@@ -48,7 +55,7 @@ std::string DebugOutput() {
 
 void Settle() { norv::desktop::run_until_idle(); }
 
-Host::Host(int width, int height, int x, int y) {
+Host::Host(int width, int height, int x, int y, HWND parent) {
   static const bool registered = [] {
     WNDCLASSA wc{};
     wc.lpfnWndProc = HostProc;
@@ -58,8 +65,8 @@ Host::Host(int width, int height, int x, int y) {
   }();
   EXPECT_TRUE(registered);
   HostLog().clear();
-  hwnd_ = CreateWindowExA(0, "CtlPanelHost", "", WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr, nullptr, nullptr,
-                          nullptr);
+  const DWORD style = (parent != nullptr ? WS_CHILD : WS_POPUP) | WS_VISIBLE;
+  hwnd_ = CreateWindowExA(0, "CtlPanelHost", "", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
   EXPECT_NE(hwnd_, nullptr);
 }
 
@@ -68,6 +75,14 @@ Host::~Host() {
 }
 
 const std::vector<UINT>& Host::messages() const { return HostLog(); }
+
+bool Host::Reached(UINT message) const {
+  return std::find(HostLog().begin(), HostLog().end(), message) != HostLog().end();
+}
+
+void Host::ClearLog() { HostLog().clear(); }
+
+void Host::SetWatch(Watch watch) { HostWatch() = std::move(watch); }
 
 void Host::Resize(int width, int height) {
   SetWindowPos(hwnd_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -81,6 +96,13 @@ HRESULT FakePopup::QueryInterface(REFIID iid, void** ppv) {
   *ppv = static_cast<INorvPopup*>(this);
   AddRef();
   return S_OK;
+}
+
+HRESULT FakePopup::Track(long x, long y, long* chosen) {
+  ++tracks;
+  tracked_at = POINT{LONG(x), LONG(y)};
+  if (chosen != nullptr) *chosen = -1;
+  return E_FAIL;
 }
 
 HRESULT FakePopup::GetAttribute(long id, void* out) {
@@ -108,6 +130,21 @@ IPixvertImage* Pictures::Blank(LONG width, LONG height, DWORD format) {
   IPixvertImage* picture = ctlkit::test::NewPicture(width, height, format);
   if (picture != nullptr) made_.push_back(picture);
   return picture;
+}
+
+INorvRegion* RoundedRegion(int width, int height, int radius) {
+  INorvRegion* region = nullptr;
+  EXPECT_EQ(ctlkit::CreateObjectByClass(CLSID_NorvRegion, IID_INorvRegion, reinterpret_cast<void**>(&region)), S_OK);
+  Dib mask(width, height, 8);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int cx = x < radius ? radius - x : x >= width - radius ? x - (width - radius - 1) : 0;
+      const int cy = y < radius ? radius - y : y >= height - radius ? y - (height - radius - 1) : 0;
+      mask.Row(y)[x] = cx * cx + cy * cy > radius * radius ? 0 : 255;
+    }
+  const SNorvBitMap record{&mask.GetInfo()->bmiHeader, 1, mask.GetBits()};
+  EXPECT_EQ(region->SetMask(&record), S_OK);
+  return region;
 }
 
 std::uint32_t PixelOf(IPixvertImage* picture, LONG x, LONG y) {

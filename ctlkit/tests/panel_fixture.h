@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,17 +43,24 @@ std::string DebugOutput();
 // Pumps messages until nothing is left to do.
 void Settle();
 
-// A frameless top-level window of that client size, on the headless desktop; its own procedure
-// records what reaches it.
+// A frameless top-level window of that client size, on the headless desktop, or a child window
+// of `parent` at (x, y); its own procedure records what reaches it.
 class Host {
  public:
-  Host(int width, int height, int x = 50, int y = 40);
+  Host(int width, int height, int x = 50, int y = 40, HWND parent = nullptr);
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
   HWND hwnd() const { return hwnd_; }
   const std::vector<UINT>& messages() const;
+  // Whether the host's own procedure got the message since the log was last cleared.
+  bool Reached(UINT message) const;
+  void ClearLog();
+  // Called by the host's own procedure with each message it gets (after logging it); an empty
+  // function removes it.
+  using Watch = std::function<void(HWND, UINT, WPARAM, LPARAM)>;
+  static void SetWatch(Watch watch);
   void Resize(int width, int height);
 
  private:
@@ -70,7 +78,8 @@ class FakePopup final : public INorvPopup {
   HRESULT AddItem(const char*, long) override { return E_NOTIMPL; }
   HRESULT GetItemText(long, char*, long) override { return E_NOTIMPL; }
   HRESULT RemoveItem(long) override { return E_NOTIMPL; }
-  HRESULT Track(long, long, long*) override { return E_NOTIMPL; }
+  // Records where it was asked to show; nothing is chosen.
+  HRESULT Track(long x, long y, long* chosen) override;
   HRESULT SetAttribute(long, LONG_PTR) override { return E_NOTIMPL; }
   HRESULT GetAttribute(long id, void* out) override;
   HRESULT SetNotify(IUnknown*) override { return E_NOTIMPL; }
@@ -84,6 +93,8 @@ class FakePopup final : public INorvPopup {
   HRESULT SetItemFlags(long, long) override { return E_NOTIMPL; }
 
   ULONG references = 1;
+  int tracks = 0;
+  POINT tracked_at{0, 0};
 
  private:
   bool has_sink_;
@@ -120,6 +131,9 @@ class Pictures {
  private:
   std::vector<IPixvertImage*> made_;
 };
+
+// A window shape of width x height with its four corners rounded off at `radius`, one reference.
+INorvRegion* RoundedRegion(int width, int height, int radius);
 
 // The colour at (x, y) of a picture, as 0x00RRGGBB.
 std::uint32_t PixelOf(IPixvertImage* picture, LONG x, LONG y);
