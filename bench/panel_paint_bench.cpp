@@ -115,10 +115,11 @@ class PixmanScene {
     copy(background_, sx, 0, sx + dx, 0, width_ - sx - dx, sy);
     copy(background_, 0, sy, 0, sy + dy, sx, height_ - sy - dy);
     copy(background_, sx, sy, sx + dx, sy + dy, width_ - sx - dx, height_ - sy - dy);
-    // The gaps: the column before the stretch column and the row above the stretch row, repeated.
-    pixman_image_set_repeat(composite_, PIXMAN_REPEAT_NONE);
-    for (int x = sx; x < sx + dx; ++x) copy(composite_, sx - 1, 0, x, 0, 1, height_);
-    for (int y = sy; y < sy + dy; ++y) copy(composite_, 0, sy - 1, 0, y, width_, 1);
+    // The gaps: the column before the stretch column and the row above the stretch row, each a
+    // one-pixel view of the composite repeated over its gap.
+    std::uint32_t* bits = pixman_image_get_data(composite_);
+    if (dx > 0 && sx > 0) Repeat(bits + (sx - 1), 1, height_, sx, 0, dx, height_);
+    if (dy > 0 && sy > 0) Repeat(bits + std::size_t(sy - 1) * std::size_t(width_), width_, 1, 0, sy, width_, dy);
   }
   // The area's background, then every child over it.
   void Paint(const RECT& area) {
@@ -135,6 +136,13 @@ class PixmanScene {
   const RECT& child(std::size_t i) const { return children_[i]; }
 
  private:
+  void Repeat(std::uint32_t* first, int w, int h, int x, int y, int gap_width, int gap_height) {
+    pixman_image_t* view = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, first, width_ * 4);
+    pixman_image_set_repeat(view, PIXMAN_REPEAT_NORMAL);
+    pixman_image_composite32(PIXMAN_OP_SRC, view, nullptr, composite_, 0, 0, 0, 0, x, y, gap_width, gap_height);
+    pixman_image_unref(view);
+  }
+
   // A premultiplied disc, as the children's faces are.
   static pixman_image_t* MakeFace(int w, int h) {
     pixman_image_t* face = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, nullptr, w * 4);

@@ -149,6 +149,11 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
   LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT DefaultPath(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void PaintHost(HWND hwnd);
+  // The picture a paint of the host is drawn into, kept from paint to paint; cleared unless
+  // `covered` lies within the composite. Null when memory is short.
+  Dib* PaintBuffer(int width, int height, const RECT* covered);
+  // Composes the background again when there is none or the client size changed.
+  void RecomposeWhenStale();
   // The cursor for a hit-test code: the cursor provider's, else the system's; null for codes the
   // panel leaves to the host.
   HCURSOR CursorFor(LRESULT hit) const;
@@ -196,6 +201,7 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
   IPixvertImage* background_picture_ = nullptr;
   INorvBitmap* background_bitmap_ = nullptr;
   std::unique_ptr<Dib> composite_;
+  std::unique_ptr<Dib> paint_buffer_;
   SIZE composed_for_{-1, -1};
   std::unique_ptr<Dib> colour_source_;
   std::array<INorvRegion*, kMaxLooks> regions_{};

@@ -1,11 +1,32 @@
 // Painting the panel: the host window's paint (through the owner panel for a panel inside
 // another), and Paint, which lays the composed background into a picture with the children
 // painted over it in list order. No size is capped.
+#include <cstring>
+
 #include "panel/norv_panel.h"
 #include "win/gdi.h"
 #include "win/user.h"
 
 namespace ctlkit {
+
+Dib* NorvPanel::PaintBuffer(int width, int height, const RECT* covered) {
+  if (paint_buffer_ == nullptr || paint_buffer_->GetWidth() != width || paint_buffer_->Rows() != height) {
+    paint_buffer_ = std::make_unique<Dib>(width, height);  // starts black
+    if (paint_buffer_->IsEmpty()) paint_buffer_.reset();
+    return paint_buffer_.get();
+  }
+  // What the composite does not cover shows black, as in a new picture.
+  const bool whole = covered != nullptr && composite_ != nullptr && covered->left >= 0 && covered->top >= 0 &&
+                     composite_->GetWidth() >= covered->right && composite_->Rows() >= covered->bottom;
+  if (!whole) std::memset(paint_buffer_->GetBits(), 0, std::size_t(paint_buffer_->GetStride()) * std::size_t(height));
+  return paint_buffer_.get();
+}
+
+void NorvPanel::RecomposeWhenStale() {
+  RECT client{};
+  if (HWND hwnd = host(); hwnd != nullptr) GetClientRect(hwnd, &client);
+  if (composite_ == nullptr || composed_for_.cx != client.right || composed_for_.cy != client.bottom) Layout();
+}
 
 void NorvPanel::PaintHost(HWND hwnd) {
   PAINTSTRUCT ps;
@@ -14,23 +35,25 @@ void NorvPanel::PaintHost(HWND hwnd) {
   const int width = update.right - update.left;
   const int height = update.bottom - update.top;
   if (dc != nullptr && !arranging_ && paint_suspension_ == 0 && width > 0 && height > 0) {
-    Dib picture(width, height);
-    if (!picture.IsEmpty()) {
-      if (INorvPanel* owner = parent_panel()) {
-        // A panel inside another panel is painted by its owner, with the owner's children.
-        RECT in_owner = update;
-        MapWindowPoints(hwnd, GetParent(hwnd), reinterpret_cast<POINT*>(&in_owner), 2);
-        const POINT at{-in_owner.left, -in_owner.top};
-        if (!painting_through_owner_) {
-          painting_through_owner_ = true;
-          owner->Paint(picture.GetInfo(), picture.GetBits(), &in_owner, &at);
-          painting_through_owner_ = false;
-          picture.PutToDC(dc, update.left, update.top, 0, 0, width, height);
-        }
-      } else {
+    if (INorvPanel* owner = parent_panel()) {
+      // A panel inside another panel is painted by its owner, with the owner's children.
+      RECT in_owner = update;
+      MapWindowPoints(hwnd, GetParent(hwnd), reinterpret_cast<POINT*>(&in_owner), 2);
+      const POINT at{-in_owner.left, -in_owner.top};
+      Dib* picture = painting_through_owner_ ? nullptr : PaintBuffer(width, height, nullptr);
+      if (picture != nullptr) {
+        painting_through_owner_ = true;
+        owner->Paint(picture->GetInfo(), picture->GetBits(), &in_owner, &at);
+        painting_through_owner_ = false;
+        picture->PutToDC(dc, update.left, update.top, 0, 0, width, height);
+      }
+    } else {
+      // Windows repaint often and at one size: the picture is kept for the next paint.
+      RecomposeWhenStale();
+      if (Dib* picture = PaintBuffer(width, height, &update)) {
         const POINT at{-update.left, -update.top};
-        Paint(picture.GetInfo(), picture.GetBits(), &update, &at);
-        picture.PutToDC(dc, update.left, update.top, 0, 0, width, height);
+        Paint(picture->GetInfo(), picture->GetBits(), &update, &at);
+        picture->PutToDC(dc, update.left, update.top, 0, 0, width, height);
       }
     }
   }
@@ -43,7 +66,7 @@ HRESULT NorvPanel::Paint(BITMAPINFO* info, void* bits, const RECT* area, const P
   HWND hwnd = host();
   RECT client{};
   if (hwnd != nullptr) GetClientRect(hwnd, &client);
-  if (composite_ == nullptr || composed_for_.cx != client.right || composed_for_.cy != client.bottom) Layout();
+  RecomposeWhenStale();
 
   Dib target(info, bits);
   if (composite_ != nullptr) {
