@@ -5,6 +5,7 @@
 #include "ctlkit/classes.h"
 #include "norv/desktop_test.h"
 #include "panel_fixture.h"
+#include "win/user_constants.h"
 
 namespace {
 
@@ -59,6 +60,26 @@ TEST(PanelPaint, PaintsWiderThan2047Pixels) {
     EXPECT_EQ(PixelOf(target, x, 35), std::uint32_t(x & 0xFF) << 16 | 35u << 8 | std::uint32_t(x >> 8)) << x;
   EXPECT_EQ(panel->Paint(nullptr, target.GetBits(), &area, &offset), E_INVALIDARG);
   EXPECT_EQ(panel->Paint(target.GetInfo(), target.GetBits(), nullptr, &offset), E_INVALIDARG);
+  panel->RemoveFromWindow();
+}
+
+TEST(PanelPaint, WhatTheBackgroundNoLongerCoversShowsBlack) {
+  // Twice the screen wide, so a smaller background is shown unstretched from the left.
+  Pictures pictures;
+  PanelPtr panel = MakePanel();
+  ControlPtr child = MakeChild(10, 10);
+  ASSERT_EQ(panel->AddControl(child.get(), 0), S_OK);
+  const int width = 2 * GetSystemMetrics(SM_CXSCREEN) + 20;
+  Host host(width, 40, 0, 0);
+  ASSERT_EQ(panel->PutInWindow(host.hwnd(), nullptr), S_OK);
+  ASSERT_EQ(panel->SetBackground(pictures.Make(width, 40, [](LONG, LONG) { return kRed; })), S_OK);
+  Settle();
+  ASSERT_EQ(norv::desktop::capture_window(host.hwnd()).at(300, 30), kRedPixel);
+  ASSERT_EQ(panel->SetBackground(pictures.Make(100, 40, [](LONG, LONG) { return RGB(0, 0, 200); })), S_OK);
+  Settle();
+  const norv::desktop::Image screen = norv::desktop::capture_window(host.hwnd());
+  EXPECT_EQ(screen.at(50, 30), 0x0000C8u);
+  EXPECT_EQ(screen.at(300, 30), 0u) << "not the last paint's red";
   panel->RemoveFromWindow();
 }
 
