@@ -26,7 +26,7 @@
 namespace {
 
 using norv::run_program;
-using norv::screen_check::pump_messages_for;
+using norv::screen_check::pump_messages_until;
 
 constexpr int kPictureWidth = 200, kPictureHeight = 120;
 constexpr RECT kStart{100, 100, 360, 260};  // 260 x 160: the picture stretched by 60 x 40
@@ -201,7 +201,8 @@ int main(int argc, char** argv) {
   if (panel->PutInWindow(host, nullptr) != S_OK || panel->SetBackground(background) != S_OK)
     return finish(Fail("the panel does not go into the window"));
   panel->ApplyPanelRegion();
-  pump_messages_for(300);
+  norv::desktop::run_until_idle();
+  if (!headless && !norv::screen_check::wait_for_own_window()) return finish(Fail("the window did not come"));
 
   RECT expected = kStart;
   POINT press{};
@@ -216,10 +217,7 @@ int main(int argc, char** argv) {
     press = kClosePress;
   }
   if (!Drag(headless, POINT{kStart.left + press.x, kStart.top + press.y}, dx, dy)) return finish(Fail("xdotool failed"));
-  for (int wait = 0; wait < 50; ++wait) {
-    pump_messages_for(100);
-    if (step == "close" ? !IsWindow(host) : SameRect(host, expected)) break;
-  }
+  pump_messages_until([&] { return step == "close" ? !IsWindow(host) : SameRect(host, expected); });
   if (step == "close") {
     if (IsWindow(host)) return finish(Fail("the close area did not close the window"));
     return finish(0);
@@ -239,14 +237,17 @@ int main(int argc, char** argv) {
 
   norv::desktop::Image wanted;
   if (argc < 5 || !norv::desktop::load_png(argv[4], &wanted)) return finish(Fail("cannot read the headless picture"));
+  // The X server shows the window's last picture once SDL has caught up.
   long differing = -1;
-  for (int attempt = 0; attempt < 10 && differing != 0; ++attempt) {
-    pump_messages_for(300);
+  bool no_screenshot = false;
+  pump_messages_until([&] {
     const auto shot = folder / ("screen-" + step + ".png");
     norv::desktop::Image real;
-    if (!norv::screen_check::screenshot(shot) || !norv::desktop::load_png(shot, &real)) return finish(Fail("no screenshot"));
+    if (!norv::screen_check::screenshot(shot) || !norv::desktop::load_png(shot, &real)) return no_screenshot = true;
     differing = Compare(host, real, wanted);
-  }
+    return differing == 0;
+  });
+  if (no_screenshot) return finish(Fail("no screenshot"));
   std::fprintf(stderr, "%ld differing pixels\n", differing);
   return finish(differing == 0 ? 0 : 1);
 }
