@@ -9,6 +9,7 @@
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "picture_library.h"
+#include "rounded_shape.h"
 #include "win/com.h"
 #include "win/user_constants.h"
 
@@ -133,17 +134,8 @@ IPixvertImage* Pictures::Blank(LONG width, LONG height, DWORD format) {
 }
 
 INorvRegion* RoundedRegion(int width, int height, int radius) {
-  INorvRegion* region = nullptr;
-  EXPECT_EQ(ctlkit::CreateObjectByClass(CLSID_NorvRegion, IID_INorvRegion, reinterpret_cast<void**>(&region)), S_OK);
-  Dib mask(width, height, 8);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const int cx = x < radius ? radius - x : x >= width - radius ? x - (width - radius - 1) : 0;
-      const int cy = y < radius ? radius - y : y >= height - radius ? y - (height - radius - 1) : 0;
-      mask.Row(y)[x] = cx * cx + cy * cy > radius * radius ? 0 : 255;
-    }
-  const SNorvBitMap record{&mask.GetInfo()->bmiHeader, 1, mask.GetBits()};
-  EXPECT_EQ(region->SetMask(&record), S_OK);
+  INorvRegion* region = ctlkit::test::MakeRoundedRegion(width, height, radius);
+  EXPECT_NE(region, nullptr);
   return region;
 }
 

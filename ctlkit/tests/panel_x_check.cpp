@@ -18,6 +18,7 @@
 #include "panel/norv_panel.h"
 #include "pixvert/ids.h"
 #include "pixvert/image.h"
+#include "rounded_shape.h"
 #include "win/com.h"
 #include "win/gdi.h"
 #include "win/module.h"
@@ -78,23 +79,6 @@ IPixvertImage* MakeBackground() {
       p[2] = GetRValue(c);
     }
   return picture;
-}
-
-INorvRegion* MakeRoundedShape() {
-  INorvRegion* region = nullptr;
-  if (FAILED(ctlkit::CreateObjectByClass(CLSID_NorvRegion, IID_INorvRegion, reinterpret_cast<void**>(&region))))
-    return nullptr;
-  constexpr int r = 16;
-  Dib mask(kPictureWidth, kPictureHeight, 8);
-  for (int y = 0; y < kPictureHeight; ++y)
-    for (int x = 0; x < kPictureWidth; ++x) {
-      const int cx = x < r ? r - x : x >= kPictureWidth - r ? x - (kPictureWidth - r - 1) : 0;
-      const int cy = y < r ? r - y : y >= kPictureHeight - r ? y - (kPictureHeight - r - 1) : 0;
-      mask.Row(y)[x] = cx * cx + cy * cy > r * r ? 0 : 255;
-    }
-  const SNorvBitMap record{&mask.GetInfo()->bmiHeader, 1, mask.GetBits()};
-  region->SetMask(&record);
-  return region;
 }
 
 LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -172,7 +156,7 @@ int main(int argc, char** argv) {
   INorvPanel* panel_interface = nullptr;
   ctlkit::CreateObjectByClass(CLSID_NorvPanel, IID_INorvPanel, reinterpret_cast<void**>(&panel_interface));
   IPixvertImage* background = MakeBackground();
-  INorvRegion* shape = MakeRoundedShape();
+  INorvRegion* shape = ctlkit::test::MakeRoundedRegion(kPictureWidth, kPictureHeight, 16);
   if (host == nullptr || panel_interface == nullptr || background == nullptr || shape == nullptr)
     return Fail("cannot make the panel");
   auto* panel = static_cast<ctlkit::NorvPanel*>(panel_interface);
