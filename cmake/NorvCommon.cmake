@@ -22,6 +22,14 @@ if(NORV_LIBFUZZER)
   add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
 endif()
 
+# Links with lld where the compiler can use it (tools/packages.txt brings it): it links the
+# suite's hundreds of programs in about half the time the default linker takes.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" NORV_HAVE_LLD)
+if(NORV_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(NORV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
