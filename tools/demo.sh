@@ -24,6 +24,10 @@ if [ -x "$bin/regsvr32" ]; then
     "$bin/regsvr32" /s "$server" || echo "Could not register $(basename "$server")"
   done
 fi
+# Record the player and the content tree as the player's installer does.
+if [ -x "$bin/regtool" ] && [ -d "$bin/content" ]; then
+  bash tools/register-player.sh "$bin" "$bin/content" || echo "Could not register the player"
+fi
 player="$bin/TellarionPlayer"
 if [ ! -x "$player" ]; then
   echo "The show player was not built; the programs in $bin:"

@@ -126,7 +126,7 @@ TEST(ContentFiles, TheCatalogListsTheWholeTreeSortedWithoutCase) {
                              [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); }));
   // Every content kind is there: effects plain and in containers, colours, fades, descriptions,
   // pictures, music, sounds and shows.
-  for (const char* extension : {".nfx", ".rjv", ".clr", ".fde", ".dve", ".jpg", ".wav", ".shw"})
+  for (const char* extension : {".nfx", ".rjv", ".clr", ".fde", ".dve", ".jpg", ".wav", ".tlv"})
     EXPECT_TRUE(std::any_of(catalog.begin(), catalog.end(),
                             [&](const std::string& line) { return Lower(line).ends_with(extension); }))
         << extension;

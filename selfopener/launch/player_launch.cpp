@@ -74,6 +74,9 @@ bool RunPlayerInstaller(const std::vector<std::string>& installer_files, const s
     norv::allow_owner_to_run(file);
     const char* arguments[] = {"T98Unstager.exe", "/I", player_folder.c_str(), nullptr};
     _spawnv(_P_WAIT, file.c_str(), arguments);
+    // The installer has done its work: it and the runtime it brought go from the folder.
+    DeleteFileA(file.c_str());
+    if (separator != std::string::npos) DeleteFileA((file.substr(0, separator + 1) + "msvcrt.dll").c_str());
     return true;
   }
   return false;

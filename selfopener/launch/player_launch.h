@@ -20,7 +20,8 @@ std::string ReadContentFolder();
 PlayerFolder FindPlayerFolder();
 
 // Runs the unpacked "T98Unstager.exe" (one of `installer_files`) with "/I" and the player
-// folder and waits for it; its result is not relied on. False when the package brought none.
+// folder and waits for it; its result is not relied on. Then it and "msvcrt.dll" beside it are
+// deleted. False when the package brought none.
 bool RunPlayerInstaller(const std::vector<std::string>& installer_files, const std::string& player_folder);
 
 // Starts the player of `player_folder` with the show, not waiting. Answers the opener's

@@ -41,20 +41,28 @@ bool is_folder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Everything the unpack made, undone in reverse unless it is kept.
+// Everything the unpack made, undone in reverse unless it is kept: its files go, the files it
+// replaced come back from where they were kept aside, and its folders go.
 class WrittenFiles {
  public:
   WrittenFiles() = default;
   WrittenFiles(const WrittenFiles&) = delete;
   WrittenFiles& operator=(const WrittenFiles&) = delete;
   ~WrittenFiles() {
-    if (kept_) return;
+    if (kept_) {
+      for (const auto& [target, aside] : replaced_) DeleteFileA(aside.c_str());
+      return;
+    }
     for (auto it = files_.rbegin(); it != files_.rend(); ++it) DeleteFileA(it->c_str());
+    for (auto it = replaced_.rbegin(); it != replaced_.rend(); ++it)
+      MoveFileExA(it->second.c_str(), it->first.c_str(), 0);
     for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) RemoveDirectoryA(it->c_str());
   }
   void add_file(const std::string& path) { files_.push_back(path); }
   void forget_file(const std::string& path) { std::erase(files_, path); }
   void add_folder(const std::string& path) { folders_.push_back(path); }
+  // A file of the user's that a target replaces, moved to `aside` until the unpack is done.
+  void add_replaced(const std::string& target, const std::string& aside) { replaced_.emplace_back(target, aside); }
   void keep() { kept_ = true; }
 
   // Makes `folder` and every missing folder above it.
@@ -73,6 +81,7 @@ class WrittenFiles {
  private:
   std::vector<std::string> files_;
   std::vector<std::string> folders_;
+  std::vector<std::pair<std::string, std::string>> replaced_;
   bool kept_ = false;
 };
 
@@ -130,6 +139,8 @@ UnpackResult UnpackPackage(const UnpackRequest& request) {
       if (SameNameIgnoringCase(planned.target, target)) return fail(kMessageReadingList);
     plan.push_back({&entry, std::move(target), {}});
   }
+  // A package without its show has nothing to play: refused before anything is written.
+  if (show_path.empty()) return fail(kMessageReadingList);
 
   WrittenFiles written;
   for (const auto& planned : plan)
@@ -178,10 +189,20 @@ UnpackResult UnpackPackage(const UnpackRequest& request) {
       return fail(kMessageCreatingFile, planned.target, GetLastError());
   }
 
-  // Every file is whole: move them into place.
+  // Every file is whole: move them into place. A file already at a target is kept aside until
+  // every target is in place, so that a failure puts it back as it was.
   UnpackResult result;
   for (const auto& planned : plan) {
-    if (!MoveFileExA(planned.staged.c_str(), planned.target.c_str(), MOVEFILE_REPLACE_EXISTING))
+    const DWORD present = GetFileAttributesA(planned.target.c_str());
+    if (present != INVALID_FILE_ATTRIBUTES) {
+      if ((present & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return fail(kMessageCreatingFile, planned.target, ERROR_ALREADY_EXISTS);
+      const std::string aside = staging_name(planned.target, number++, plan);
+      if (!MoveFileExA(planned.target.c_str(), aside.c_str(), 0))
+        return fail(kMessageCreatingFile, planned.target, GetLastError());
+      written.add_replaced(planned.target, aside);
+    }
+    if (!MoveFileExA(planned.staged.c_str(), planned.target.c_str(), 0))
       return fail(kMessageCreatingFile, planned.target, GetLastError());
     written.forget_file(planned.staged);
     written.add_file(planned.target);

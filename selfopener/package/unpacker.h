@@ -1,6 +1,7 @@
 // Unpacking a package: every file of its directory inflated and checked into a staging name
 // beside its target, packed sounds expanded, file times set, and only when every file is good
-// all of them moved into place. A failed or cancelled unpack removes what it wrote.
+// all of them moved into place. A failed or cancelled unpack removes what it wrote and puts back
+// the files it replaced; a package without a show file is refused before anything is written.
 #pragma once
 
 #include <atomic>

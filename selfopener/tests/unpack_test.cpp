@@ -143,8 +143,10 @@ TEST_F(UnpackTest, UnpacksEveryFileByteForByteWithItsTime) {
       {out_ / "plain.txt", entries[4].data},          {out_ / "My Show.tlv", entries[5].data},
       {temp_ / "T98Unstager.exe", entries[6].data},
   };
+  // The installer was startable when it ran; it is checked before the log's start below.
   for (const auto& [path, data] : expected) {
     SCOPED_TRACE(path.string());
+    if (path.parent_path() == temp_) continue;
     ASSERT_TRUE(fs::exists(path));
     EXPECT_EQ(read_file(path), data);
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -158,9 +160,10 @@ TEST_F(UnpackTest, UnpacksEveryFileByteForByteWithItsTime) {
   EXPECT_EQ(files_under(out_), (std::vector<std::string>{"Effects/", "Effects/c.rjv", "My Show.tlv", "Pictures/",
                                                          "Pictures/a.jpg", "Pictures/deep/", "Pictures/deep/b.bmp",
                                                          "empty.txt", "plain.txt"}));
-  EXPECT_EQ(files_under(temp_), (std::vector<std::string>{"T98Unstager.exe"}));
-  // The unpacked installer is startable and starts first, then the player, not waited for, with
-  // the unpacked show (the log doubles backslashes).
+  // The installer is gone once it has run.
+  EXPECT_EQ(files_under(temp_), std::vector<std::string>{});
+  // The unpacked installer starts first, then the player, not waited for, with the unpacked
+  // show (the log doubles backslashes).
   EXPECT_EQ(read_file(log_), (temp_ / "T98Unstager.exe").string() + "\t/I\t" + player_.string() + "\n" +
                                  (player_ / "TellarionPlayer").string() + "\t" + out_.string() + "\\\\My Show.tlv\n");
 }
@@ -242,6 +245,7 @@ std::vector<HostileCase> hostile_cases() {
       {"garbled stream", {good, {32, "\\a.bin", pattern(4000, 6), ", \"garble\": true"}, show_entry}, "", inflating},
       {"bytes after the stream", {good, {32, "\\a.txt", "abc", ", \"extra\": \"00112233\""}, show_entry}, "",
        inflating},
+      {"no show file", {good, {32, "\\a.txt", "abc", ""}}, "", list},
   };
 }
 
@@ -256,6 +260,56 @@ TEST_F(UnpackTest, RefusesDamagedAndHostilePackagesLeavingNothing) {
     EXPECT_NE(output.find(hostile.message), std::string::npos) << output;
     // Only what the test itself made is there: no target, no staging file, no folder.
     EXPECT_EQ(files_under(folder_), (std::vector<std::string>{"My Show.exe", "player/", "player/TellarionPlayer"}));
+    EXPECT_FALSE(fs::exists(log_)) << read_file(log_);
+  }
+}
+
+// A target folder already holding the user's files, some of which the package replaces: when the
+// unpack fails at its last step, or earlier, every file is as it was, byte for byte, and no file
+// of the unpack stays.
+TEST_F(UnpackTest, AFailedUnpackLeavesThePrefilledFolderByteForByte) {
+  const Entry picture = {16, "\\Pictures\\a.jpg", pattern(4000, 11), ""};
+  const Entry effect = {8, "\\Effects\\c.rjv", pattern(900, 12), ""};
+  const Entry show = {1, "\\show.tlv", "[Show]\r\n", ""};
+  const struct {
+    const char* what;
+    std::vector<Entry> entries;
+    std::vector<std::string> in_the_way;  // folders where targets go
+    const char* message;
+  } cases[] = {
+      {"a folder named like the show", {picture, effect, show}, {"My Show.tlv"}, "Error creating file:"},
+      {"a folder named like an effect", {picture, effect, show}, {"Effects/c.rjv"}, "Error creating file:"},
+      {"a damaged last file", {picture, {8, "\\Effects\\c.rjv", "abc", ", \"crc\": 12345"}, show}, {},
+       "Error decompressing file:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_ / "out");
+    fs::remove(log_);
+    // The user's files: older versions of two targets, and files of their own.
+    const std::vector<std::pair<std::string, std::string>> mine = {{"Pictures/a.jpg", pattern(3000, 21)},
+                                                                   {"Pictures/mine.jpg", pattern(700, 22)},
+                                                                   {"My Show.tlv", "[Show]\r\nmine\r\n"},
+                                                                   {"notes.txt", "keep"}};
+    for (const auto& [name, data] : mine) {
+      fs::create_directories((out_ / name).parent_path());
+      std::ofstream(out_ / name, std::ios::binary) << data;
+    }
+    for (const std::string& folder : c.in_the_way) {
+      if (fs::exists(out_ / folder)) fs::remove(out_ / folder);
+      fs::create_directories(out_ / folder);
+    }
+    const std::vector<std::string> before = files_under(out_);
+    write_package(c.entries);
+    std::string output;
+    EXPECT_NE(unpack(&output), 0);
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_EQ(files_under(out_), before);
+    for (const auto& [name, data] : mine) {
+      if (fs::is_regular_file(out_ / name)) {
+        EXPECT_EQ(read_file(out_ / name), data) << name;
+      }
+    }
     EXPECT_FALSE(fs::exists(log_)) << read_file(log_);
   }
 }

@@ -39,7 +39,7 @@ TEST(ContentShows, ReadBackWithoutAReportAndWithEveryFilePresent) {
   bool delay = false, noDuration = false, wait = false, backwards = false, loop = false, noLoopAudio = false,
        aux = false, indexedColour = false, background = false, sound = false;
   int shows = 0;
-  for (const char* name : {"Demo.shw", "Flags.shw", "Formats.shw"}) {
+  for (const char* name : {"Demo.tlv", "Flags.tlv", "Formats.tlv"}) {
     SCOPED_TRACE(name);
     ++shows;
     ASSERT_TRUE(show->SetShowFileName(test::WinPath(kShows / name).c_str()));
@@ -51,7 +51,7 @@ TEST(ContentShows, ReadBackWithoutAReportAndWithEveryFilePresent) {
     loop |= header->Loop;
     noLoopAudio |= !header->LoopBackgroundAudio;
     background |= header->BackgroundColor != 0;
-    if (std::string(name) == "Demo.shw") {
+    if (std::string(name) == "Demo.tlv") {
       EXPECT_GE(show->GetObjectCount(), 10);
     }
     for (int i = 0; i < show->GetObjectCount(); ++i) {

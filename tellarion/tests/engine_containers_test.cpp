@@ -102,11 +102,11 @@ TEST_F(EngineContainersTest, ContainersNeedTheLoadedEngineAndReadAsTheirPlainTwi
     const char* name;
     int kind;
   } kinds[] = {{"Shows/Formats.rjv", kContentShow}, {"Effects/Meadow.rjv", kContentColour},
-               {"Shows/Formats.shw", kContentShow}, {"Shows/Missing.rjv", kContentUnknown}};
+               {"Shows/Formats.tlv", kContentShow}, {"Shows/Missing.rjv", kContentUnknown}};
   for (const auto& [name, kind] : kinds)
     EXPECT_EQ(ClassifyContentFile(test::WinPath(kContent / name).c_str()), kind) << name;
 
-  ASSERT_TRUE(show_->SetShowFileName(test::WinPath(kContent / "Shows" / "Formats.shw").c_str()));
+  ASSERT_TRUE(show_->SetShowFileName(test::WinPath(kContent / "Shows" / "Formats.tlv").c_str()));
   ASSERT_TRUE(show_->ReadShowFile());
   const std::vector<std::string> plain = MainFiles();
   ASSERT_TRUE(show_->SetShowFileName(container.c_str()));

@@ -38,16 +38,34 @@ std::optional<std::string> ReadableTarget(const std::string& path, const FilePro
   if (path.empty() || path.size() > kMaxShowPath) return std::nullopt;
   std::string target = path;
   if (EndsWithShortcutExtension(path) && probe.resolve_shortcut) {
-    if (auto resolved = probe.resolve_shortcut(path)) target = *resolved;
+    // A shortcut that leads nowhere is no show: the shortcut file itself is never read as one.
+    auto resolved = probe.resolve_shortcut(path);
+    if (!resolved) return std::nullopt;
+    target = *resolved;
   }
   if (target.size() > kMaxShowPath || !probe.readable(target)) return std::nullopt;
   return target;
 }
 
+std::optional<std::string> ReadableIn(const std::string& folder, const std::string& entry, const FileProbe& probe) {
+  if (folder.empty()) return std::nullopt;
+  std::string joined = JoinShowsFolder(folder, entry);
+  if (probe.full_path) joined = probe.full_path(joined);
+  return ReadableTarget(joined, probe);
+}
+
 }  // namespace
 
-std::optional<std::string> LocateShow(const std::string& entry, const std::string& shows_folder,
-                                      const FileProbe& probe) {
+bool IsRelativePath(std::string_view path) {
+  if (path.empty() || path.front() == '\\' || path.front() == '/') return false;
+  return !(path.size() >= 2 && path[1] == ':');
+}
+
+std::optional<std::string> LocateShow(const std::string& entry, const std::string& startup_folder,
+                                      const std::string& shows_folder, const FileProbe& probe) {
+  if (IsRelativePath(entry)) {
+    if (auto found = ReadableIn(startup_folder, entry, probe)) return found;
+  }
   if (auto found = ReadableTarget(entry, probe)) return found;
   if (entry.empty()) return std::nullopt;
   return ReadableTarget(JoinShowsFolder(shows_folder, entry), probe);

@@ -12,10 +12,12 @@ void ClearShowPath(WalkState& state, WalkHooks& hooks) {
 void PlayEntry(const std::string& entry, WalkState& state, WalkHooks& hooks) {
   state.show_path = entry;
   const std::optional<std::string> located = hooks.Locate(entry);
+  // A show that could not be found, read or played ends the program with a failure.
   if (!located) {
     hooks.ShowMissing(entry);
     ClearShowPath(state, hooks);
     state.selected_count = 0;
+    state.exit_code = 1;
     return;
   }
   state.show_path = *located;
@@ -23,6 +25,7 @@ void PlayEntry(const std::string& entry, WalkState& state, WalkHooks& hooks) {
   if (!hooks.PrepareShow(state.show_path, state.selected_count)) {
     ClearShowPath(state, hooks);
     state.selected_count = 0;
+    state.exit_code = 1;
     return;
   }
   state.exit_code = hooks.PlayPreparedShow();

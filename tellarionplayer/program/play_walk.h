@@ -19,7 +19,7 @@ class WalkHooks {
   virtual std::optional<std::string> Locate(const std::string& entry) = 0;
   virtual void ShowMissing(const std::string& entry) = 0;
   // Reads the show; with at most one show selected, checks its content files (the user may
-  // decline to go on). False: skip the show.
+  // decline to go on). False: skip the show (a show that cannot be read has been said so).
   virtual bool PrepareShow(const std::string& path, int selected_count) = 0;
   // Puts the show into play and runs the message loop until it ends; answers the wParam of the
   // last message retrieved.

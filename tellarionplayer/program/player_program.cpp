@@ -5,12 +5,14 @@
 #include <mutex>
 
 #include "chooser/player_chooser_model.h"
+#include "norv/user_input.h"
 #include "chooser/show_chooser.h"
 #include "tellarion/settings_keys.h"
 #include "tellarion/show_object.h"
 #include "tellarion/tellarion_show.h"
 #include "win/com.h"
 #include "win/crt.h"
+#include "win/file.h"
 #include "win/help.h"
 #include "win/resource.h"
 #include "win/shlobj.h"
@@ -126,18 +128,30 @@ std::optional<std::string> TellarionPlayerProgram::Locate(const std::string& ent
     if (FAILED(ResolveShortcut(path.c_str(), &target)) || target.empty()) return std::nullopt;
     return target;
   };
-  return LocateShow(entry, shows_folder(), probe);
+  probe.full_path = [](const std::string& path) {
+    char full[MAX_PATH] = {};
+    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+  };
+  return LocateShow(entry, startup_folder(), shows_folder(), probe);
 }
 
 void TellarionPlayerProgram::ShowMissing(const std::string& entry) {
   const std::string body = MissingShowMessage(LoadText(kMissingShowString), entry);
   const std::string caption = LoadText(kCaptionString);
+  // The log keeps what the box said, for a run nobody watched.
+  std::string line = body.substr(0, body.find('\n'));
+  AppendLogLine("TellarionPlayer: " + line);
   tellarion::MessageBoxWindow box(nullptr, body.c_str(), caption.c_str(), MB_OK);
 }
 
 bool TellarionPlayerProgram::PrepareShow(const std::string& path, int selected_count) {
   show()->SetShowFileName(path.c_str());
-  show()->ReadShowFile();
+  // A file that is no show (or holds no item) is as unreadable as a missing one.
+  if (!show()->ReadShowFile() || show()->GetObjectCount() < 1) {
+    ShowMissing(path);
+    return false;
+  }
   if (selected_count <= 1) {
     if (!show()->CheckAllFiles() &&
         !ReportError(kMissingContent, "TellarionPlayerProgram::Run", "tellarionplayer", __LINE__, nullptr, true,
@@ -160,13 +174,14 @@ int TellarionPlayerProgram::PlayPreparedShow() {
     FlushQueuedReports(true);
     return 1;
   }
+  waited_in_vain_ = false;
   PumpUntilShowEnds();
   const HRESULT result = playback_->last_result();
   if (FAILED(result)) show()->SetLastResult(result);
   char hex[16];
   std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(result));
   AppendLogLine("TellarionPlayer: played " + walk_.show_path + " (" + items + " items), result " + hex);
-  return FAILED(result) ? 1 : 0;
+  return FAILED(result) || waited_in_vain_ ? 1 : 0;
 }
 
 void TellarionPlayerProgram::PumpUntilShowEnds() {
@@ -189,10 +204,19 @@ void TellarionPlayerProgram::PumpUntilShowEnds() {
     return true;
   };
   // Each round is bounded; an abort ends the play within the thread's own bound.
+  const bool input_possible = norv::user_input_possible();
   while (!playback_->WaitForEnd(10)) {
     if (!pump()) {
       playback_->WaitForEnd(10000);
       break;
+    }
+    if (!input_possible && playback_->IsPaused() && !waited_in_vain_) {
+      // Nobody can press a key here: waiting would only run the clock (and the recorded sound)
+      // on for ever.
+      waited_in_vain_ = true;
+      AppendLogLine("TellarionPlayer: " + walk_.show_path +
+                    " waits for a key or a click, which cannot come on the headless display; the play ends here");
+      playback_->Abort();
     }
   }
   // The thread's last messages (the end of the show) are handled before the next show.

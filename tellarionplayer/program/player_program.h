@@ -61,6 +61,8 @@ class TellarionPlayerProgram : public tellarion::ProgramBase, private WalkHooks 
 
   WalkState walk_;
   bool keep_on_top_ = false;
+  // The play was ended because it waited for input that cannot come.
+  bool waited_in_vain_ = false;
   std::unique_ptr<tellarion::ShowPlayback> playback_;
   std::unique_ptr<PlaybackControls> controls_;
 };

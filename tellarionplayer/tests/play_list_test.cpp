@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 #include "chooser/chosen_files.h"
 #include "program/play_list.h"
@@ -39,9 +40,12 @@ struct FakeFiles {
   }
 };
 
-TEST(LocateShow, FindsTheEntryItsShortcutTargetOrItInTheShowsFolder) {
+TEST(LocateShow, FindsTheEntryFromTheStartUpFolderItselfItsShortcutTargetOrInTheShowsFolder) {
   FakeFiles files;
-  files.readable = {"C:\\Shows\\trip.tlv", "D:\\away.tlv", "C:\\Shows\\linked.tlv", "C:\\Shows\\sub\\x.tlv"};
+  // The shortcut files are readable as files: a dangling one must still not be read as a show.
+  files.readable = {"C:\\Shows\\trip.tlv", "D:\\away.tlv", "C:\\Shows\\linked.tlv", "C:\\Shows\\sub\\x.tlv",
+                    "E:\\Start\\here.tlv",  "E:\\Start\\Shows\\trip.tlv", "D:\\dead.lnk", "D:\\broken.lnk",
+                    "E:\\Start\\dead.lnk"};
   files.links = {{"D:\\Trip.LNK", "D:\\away.tlv"}, {"C:\\Shows\\in.lnk", "C:\\Shows\\linked.tlv"},
                  {"D:\\dead.lnk", "D:\\gone.tlv"}};
   const struct {
@@ -50,24 +54,62 @@ TEST(LocateShow, FindsTheEntryItsShortcutTargetOrItInTheShowsFolder) {
   } cases[] = {
       {"D:\\away.tlv", "D:\\away.tlv"},
       {"trip.tlv", "C:\\Shows\\trip.tlv"},
+      {"here.tlv", "E:\\Start\\here.tlv"},
+      // A relative path is the caller's first: the start-up folder's Shows\trip.tlv, not the
+      // Shows folder's.
+      {"Shows\\trip.tlv", "E:\\Start\\Shows\\trip.tlv"},
+      {"Shows/../here.tlv", "E:\\Start\\here.tlv"},
       {"\\sub\\x.tlv", "C:\\Shows\\sub\\x.tlv"},
       {"D:\\Trip.LNK", "D:\\away.tlv"},
       {"in.lnk", "C:\\Shows\\linked.tlv"},
       {"D:\\dead.lnk", std::nullopt},
+      {"D:\\broken.lnk", std::nullopt},
+      {"dead.lnk", std::nullopt},
       {"nowhere.tlv", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(LocateShow(c.entry, "C:\\Shows", files.Probe()), c.found) << c.entry;
+  FileProbe probe = files.Probe();
+  // The layer's full path: "." and ".." steps gone, forward separators turned.
+  probe.full_path = [](const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path + "\\") {
+      if (c != '\\' && c != '/') {
+        part += c;
+      } else if (part == "..") {
+        parts.pop_back();
+        part.clear();
+      } else {
+        if (!part.empty() && part != ".") parts.push_back(part);
+        part.clear();
+      }
+    }
+    std::string full;
+    for (const std::string& p : parts) full += (full.empty() ? "" : "\\") + p;
+    return full;
+  };
+  for (const auto& c : cases) EXPECT_EQ(LocateShow(c.entry, "E:\\Start", "C:\\Shows", probe), c.found) << c.entry;
 }
 
 TEST(LocateShow, APathLongerThanAShowPathIsNotLookedFor) {
   FakeFiles files;
   const std::string long_name(kMaxShowPath - 3, 'a');
   files.readable = {long_name, "C:\\S\\" + long_name};
-  EXPECT_EQ(LocateShow(long_name, "C:\\S", files.Probe()), long_name);
-  EXPECT_EQ(LocateShow(long_name + "bcdef", "C:\\S", files.Probe()), std::nullopt);
+  EXPECT_EQ(LocateShow(long_name, "", "C:\\S", files.Probe()), long_name);
+  EXPECT_EQ(LocateShow(long_name + "bcdef", "", "C:\\S", files.Probe()), std::nullopt);
   files.readable = {"C:\\S\\" + long_name};
-  EXPECT_EQ(LocateShow(long_name, "C:\\S", files.Probe()), std::nullopt);
+  EXPECT_EQ(LocateShow(long_name, "", "C:\\S", files.Probe()), std::nullopt);
+}
+
+TEST(IsRelativePath, NeitherADriveNorALeadingSeparator) {
+  EXPECT_TRUE(IsRelativePath("a.tlv"));
+  EXPECT_TRUE(IsRelativePath("Shows\\a.tlv"));
+  EXPECT_TRUE(IsRelativePath("..\\a.tlv"));
+  EXPECT_FALSE(IsRelativePath("C:\\a.tlv"));
+  EXPECT_FALSE(IsRelativePath("c:a.tlv"));
+  EXPECT_FALSE(IsRelativePath("\\a.tlv"));
+  EXPECT_FALSE(IsRelativePath("/home/a.tlv"));
+  EXPECT_FALSE(IsRelativePath(""));
 }
 
 TEST(JoinShowsFolder, PutsOneBackslashBetween) {

@@ -70,14 +70,30 @@ TEST(WalkPlayLists, ACommandLineShowPlaysOnceAndTheProgramEnds) {
   EXPECT_TRUE(state.show_path.empty());
 }
 
-TEST(WalkPlayLists, AMissingCommandLineShowGivesItsMessageAndNoPlayMode) {
+TEST(WalkPlayLists, AMissingCommandLineShowGivesItsMessageNoPlayModeAndAFailure) {
   FakeShow show;
   WalkState state;
   state.show_path = "gone.tlv";
   EXPECT_TRUE(WalkPlayLists(state, show));
   EXPECT_EQ(show.events, (Events{"missing gone.tlv"}));
-  EXPECT_EQ(state.exit_code, 0);
+  EXPECT_EQ(state.exit_code, 1);
   EXPECT_EQ(state.selected_count, 0);
+}
+
+TEST(WalkPlayLists, AShowThatIsNotPreparedEndsTheProgramWithAFailure) {
+  class Unreadable : public FakeShow {
+   public:
+    bool PrepareShow(const std::string& path, int count) override {
+      FakeShow::PrepareShow(path, count);
+      return false;
+    }
+  } show;
+  show.readable = {"bad.tlv"};
+  WalkState state;
+  state.show_path = "bad.tlv";
+  EXPECT_TRUE(WalkPlayLists(state, show));
+  EXPECT_EQ(show.events, (Events{"read bad.tlv 1"}));
+  EXPECT_EQ(state.exit_code, 1);
 }
 
 TEST(WalkPlayLists, TwoChosenShowsPlayInOrderThenTheChooserReturns) {

@@ -1,15 +1,20 @@
 // The player program run as a person runs it, headless: a show named on the command line is
-// read and walked once; a show that does not exist gets its message (answered headless by its
-// button, and written to standard error) and no play; without an engine in the folder nothing is read and the program ends
-// with 1.
+// read and walked once, a relative path taken from where the player was started; a show that
+// cannot be found or read gets its message (answered headless by its button, and written to
+// standard error), no play and the exit status 1; without an engine in the folder nothing is read
+// and the program ends with 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "norv/test_support.h"
+#include "win/com.h"
+#include "win/shlobj.h"
+#include "win/storage.h"
 
 namespace tellarionplayer {
 namespace {
@@ -57,18 +62,56 @@ TEST_F(PlayerRunTest, ACommandLineShowIsReadAndTheProgramEnds) {
   EXPECT_NE(Log().find("result 00000000"), std::string::npos) << Log();
 }
 
-TEST_F(PlayerRunTest, AMissingShowGetsItsMessageAndNothingPlays) {
+// A shortcut saved through the shell's link object.
+bool SaveShortcut(const fs::path& link_path, const fs::path& target) {
+  IShellLinkA* link = nullptr;
+  IPersistFile* file = nullptr;
+  const std::string path = link_path.string();
+  const bool saved =
+      SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                 reinterpret_cast<void**>(&link))) &&
+      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+      SUCCEEDED(link->SetPath(target.string().c_str())) &&
+      SUCCEEDED(file->Save(std::u16string(path.begin(), path.end()).c_str(), TRUE));
+  if (file) file->Release();
+  if (link) link->Release();
+  return saved;
+}
+
+TEST_F(PlayerRunTest, AShowThatCannotBeFoundOrReadGetsItsMessageNothingPlaysAndTheProgramFails) {
   InstallEngine();
-  const fs::path gone = folder_ / "gone.tlv";
-  std::string output;
-  EXPECT_EQ(norv::test::run_tool({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", player_.string(), gone.string()}, &output),
-            0);
-  EXPECT_EQ(Log().find("read "), std::string::npos) << Log();
-  // Headless, nobody reads the message: standard error says it, and how it was answered.
-  EXPECT_NE(output.find("  The requested show file (" + gone.string() + ") cannot be found or read.\n"),
-            std::string::npos)
-      << output;
-  EXPECT_NE(output.find("answered by its default button 1 \"OK\""), std::string::npos) << output;
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  Write(folder_ / "Shows" / "notes.tlv", "Things to take on the trip\n");
+  Write(folder_ / "Shows" / "empty.tlv", "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\nType=1\n");
+  ASSERT_TRUE(SaveShortcut(folder_ / "Shows" / "gone.tlv.lnk", folder_ / "Shows" / "gone.tlv"));
+  CoUninitialize();
+  for (const char* name : {"gone.tlv", "notes.tlv", "empty.tlv", "gone.tlv.lnk"}) {
+    SCOPED_TRACE(name);
+    fs::remove(folder_ / "TellarionLog.txt");
+    const std::string show = (folder_ / "Shows" / name).string();
+    std::string output;
+    EXPECT_EQ(norv::test::run_tool({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", player_.string(), show}, &output), 1);
+    // Headless, nobody reads the box: standard error says it and how it was answered, and the
+    // log keeps it.
+    EXPECT_NE(output.find("cannot be found or read.\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("answered by its default button 1 \"OK\""), std::string::npos) << output;
+    EXPECT_NE(Log().find("TellarionPlayer: The requested show file ("), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("read "), std::string::npos) << Log();
+  }
+}
+
+TEST_F(PlayerRunTest, ARelativePathIsTakenFromTheFolderThePlayerWasStartedIn) {
+  InstallEngine();
+  const fs::path here = folder_ / "Elsewhere" / "Trip";
+  Write(here / "Pics" / "p.bmp", "BM");
+  Write(here / "trip.tlv",
+        "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\nType=1\n\n[Object 0]\nFilename=Pics\\p.bmp\nType=2\n");
+  // The program folder holds a show of the same name, which a relative path must not reach.
+  Write(folder_ / "Trip" / "trip.tlv", "[File ID]\nType=Tellarion\nVersion=1.1\n");
+  EXPECT_EQ(norv::test::run_tool({"env", "-C", here.parent_path().string(), player_.string(), "Trip/trip.tlv"}), 0);
+  std::string windows = "C:" + (here / "trip.tlv").string();
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  EXPECT_NE(Log().find("played " + windows + " (1 items), result 00000000"), std::string::npos) << Log();
 }
 
 TEST_F(PlayerRunTest, WithoutAnEngineNothingIsReadAndTheProgramEndsWithOne) {

@@ -115,7 +115,7 @@ class WallClockGuard {
 TEST(RealEngineAbort, EscapeInTheMiddleOfTheDemoGivesTheDisplayBackAndTheProgramEnds) {
   ASSERT_TRUE(g_virtual_clock);
   const fs::path content = norv::test::bin_dir() / "content";
-  const fs::path show = content / "Shows" / "Demo.shw";
+  const fs::path show = content / "Shows" / "Demo.tlv";
   if (!fs::exists(show)) GTEST_SKIP() << "the content build made no demo show";
   // The program's folder holds its log and settings, and the engine, found there by name.
   const fs::path folder = norv::test::fresh_dir("real-engine-abort");

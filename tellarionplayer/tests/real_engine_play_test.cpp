@@ -121,7 +121,7 @@ TEST_F(RealEnginePlayTest, AThreePictureShowPlaysItsPicturesAndSoundsAtTheirTime
 // shift by a field between runs. NORV_PRINT_HOLDS=1 prints the holds and sounds found.
 TEST_F(RealEnginePlayTest, TheDemoShowPlaysToTheEndWithItsPicturesAndSoundsAtTheirTimes) {
   const fs::path content = norv::test::bin_dir() / "content";
-  const fs::path show = content / "Shows" / "Demo.shw";
+  const fs::path show = content / "Shows" / "Demo.tlv";
   if (!fs::exists(show)) GTEST_SKIP() << "the content build made no demo show";
   ASSERT_EQ(Play(show, content), 0) << Log();
   EXPECT_NE(Log().find("TellarionPlayer: played " + show.string() + " (17 items), result 00000000"),

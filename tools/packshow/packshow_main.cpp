@@ -4,9 +4,11 @@
 //
 // N (35, 75, 95 or 100) is the picture and the sound quality (default: pictures 75, sounds
 // 100). --player carries the player archive "Player.dat" of the program folder; --no-stub
-// writes the package without the opener stub "SelfOpener.bin". Progress and every report go to
-// the standard output; a show with missing files is packed without them. Exit status: 0 written,
-// 1 wrong arguments, 2 packaging failed (OUT is left as it was).
+// writes the package without the opener stub "SelfOpener.bin"; without a player archive or the
+// installer's file list "T98Unstager.ini" to build one from, --player fails. Relative paths are
+// taken from the folder packshow was started in. Progress and every report go to the standard
+// output; a show with missing files is packed without them. Exit status: 0 written, 1 wrong
+// arguments, 2 packaging failed (OUT is left as it was).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
+  // Paths on the command line are the caller's: taken before the program folder becomes current.
+  const std::string show_path = windows_path(show), out_path = windows_path(out);
   const HRESULT com = CoInitialize(nullptr);
   toolkit::RegisterPictureLibrary();
   bool written = false;
@@ -95,8 +99,8 @@ int main(int argc, char** argv) {
       return true;  // a show with missing files goes without them
     });
     packager.set_progress_callback(&print_progress);
-    packager.set_target_path(windows_path(out));
-    packager.PreparePackage(windows_path(show));
+    packager.set_target_path(out_path);
+    packager.PreparePackage(show_path);
     written = packager.PackageShow();
   }
   if (SUCCEEDED(com)) CoUninitialize();

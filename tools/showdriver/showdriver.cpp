@@ -4,13 +4,16 @@
 //   showdriver REQUEST.json [RESULT.json]
 //
 // The request maps drive C: to a host folder and sets the program object's folders, version
-// and current drive; the answer is one JSON object (see the operations below). Exit status 0
+// and current drive; the reading operations start the engine first, as the programs do (on the
+// headless display and the virtual clock unless NORV_DISPLAY and NORV_CLOCK say otherwise). The
+// answer is one JSON object (see the operations below). Exit status 0
 // on success; on failure the answer carries "error" with the result code in hex and the
 // status is 1 (2 for a request that cannot be read).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,7 +24,9 @@
 #include "tellarion/settings_file.h"
 #include "tellarion/show_content_file.h"
 #include "tellarion/show_object.h"
+#include "tellarion/show_playback.h"
 #include "tellarion/tellarion_show.h"
+#include "tellarion/window_base.h"
 #include "win/errors.h"
 #include "win/file.h"
 #include "win/module.h"
@@ -55,6 +60,8 @@ class DriverProgram : public ProgramBase {
     SetFolders(request.value("program_folder", std::string("C:\\TELLARION\\")),
                request.value("startup_folder", std::string("C:\\")));
     SetWarningEnabled(5, false);
+    // Nobody answers the engine's question before it tests the display.
+    SetWarningEnabled(1, false);
     set_logging_level(1);
     set_reporting_level(0);
     set_current_drive(request.value("current_drive", std::string("C:")));
@@ -70,7 +77,23 @@ class DriverProgram : public ProgramBase {
 
   json reports = json::array();
 
+  // The hidden window the engine is started on, as a program starts it on its main window.
+  bool MakeMainWindow() {
+    auto window = std::make_unique<DriverWindow>(this);
+    if (!window->RegisterClass() || !window->Create()) return false;
+    main_window_ = std::move(window);
+    return true;
+  }
+
  private:
+  class DriverWindow : public tellarion::WindowBase {
+   public:
+    explicit DriverWindow(ApplicationBase* program) : WindowBase(program) {
+      class_name_ = "ShowDriverClass";
+      style_ = WS_POPUP;
+    }
+  };
+
   static int Version(const json& request, std::size_t index) {
     const json& version = request.contains("program_version") ? request["program_version"] : json::array({1, 1});
     return version.is_array() && version.size() > index && version[index].is_number_integer() ? version[index].get<int>()
@@ -350,6 +373,11 @@ int main(int argc, char** argv) {
     if (!in) throw RequestError{std::string("cannot open ") + argv[1]};
     request = json::parse(in);
     if (!request.is_object()) throw RequestError{"the request is not an object"};
+    // The engine starts on the headless display, the virtual clock and silence unless the
+    // caller chose otherwise.
+    setenv("NORV_DISPLAY", "headless", 0);
+    setenv("NORV_CLOCK", "virtual", 0);
+    setenv("NORV_AUDIO", "null", 0);
     if (request.contains("drives")) {
       for (const auto& [letter, folder] : request["drives"].items()) {
         if (letter.size() != 1 || !folder.is_string()) throw RequestError{"a drive is not a letter and a folder"};
@@ -361,6 +389,15 @@ int main(int argc, char** argv) {
     start.module_path = request.value("program_folder", std::string("C:\\TELLARION\\")) + "TELLARION.EXE";
     DriverProgram program(request, start);
     std::string op = Text(request, "op");
+    // Shows and content files are read as the programs read them: with the engine started
+    // first, through which container shows and container content files are read.
+    std::unique_ptr<tellarion::ShowPlayback> playback;
+    if (op == "read-show" || op == "read-write" || op == "read-content") {
+      playback = std::make_unique<tellarion::ShowPlayback>(&program, program.show());
+      if (program.MakeMainWindow()) playback->StartEngine();
+      // What the start reported (no engine on this machine, say) is no report of the read.
+      program.reports = json::array();
+    }
     bool ok = true;
     json answer;
     if (op == "read-show") {

@@ -11,6 +11,8 @@ namespace {
 constexpr double kStepPerHertz = 380.43573696145125;
 // Output bytes a second: 44,100 frames of 16-bit stereo.
 constexpr double kOutputBytesPerSecond = 176400.0;
+// A sound starts at most this long after its command (a day).
+constexpr double kLongestDelaySeconds = 86400.0;
 
 }  // namespace
 
@@ -53,17 +55,22 @@ void Track::Close() {
   data_size_ = position_ = remaining_ = delay_ = 0;
 }
 
+// Values come from show files as written there: each is held to its range, and one that is not
+// a number counts as silence, the centre or no delay.
 void Track::SetVolume(float volume) {
-  volume_ = volume;
+  volume_ = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
   UpdateGains();
 }
 
 void Track::SetPan(float pan) {
-  pan_ = pan;
+  pan_ = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
   UpdateGains();
 }
 
-void Track::SetDelay(float seconds) { delay_ = std::int64_t(double(seconds) * kOutputBytesPerSecond); }
+void Track::SetDelay(float seconds) {
+  const double bounded = std::isnan(seconds) ? 0.0 : std::clamp(double(seconds), 0.0, kLongestDelaySeconds);
+  delay_ = std::int64_t(bounded * kOutputBytesPerSecond);
+}
 
 void Track::UpdateGains() {
   // Panning lowers the far side only.

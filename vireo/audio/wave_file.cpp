@@ -12,6 +12,11 @@ namespace vireo::audio {
 namespace {
 
 constexpr std::uint32_t kMinRiffSize = 28;
+constexpr std::uint16_t kFormatPcm = 1;
+constexpr std::uint16_t kFormatExtensible = 0xFFFE;
+// The PCM sub-format {00000001-0000-0010-8000-00AA00389B71} as stored.
+constexpr std::uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                            0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 std::uint32_t Little32(const std::uint8_t* at) {
   return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
@@ -92,8 +97,11 @@ std::optional<WaveLayout> ReadWaveLayout(ByteSource& source) {
   // Without a format chunk there is nothing to say how to read the data.
   if (!layout.fmt.found || layout.fmt.size < sizeof(WaveFormat) || !layout.data.found) return std::nullopt;
 
-  std::array<std::uint8_t, 24> fmt{};
-  if (!ReadExactly(source, layout.fmt.offset, fmt)) return std::nullopt;
+  // The header and the PCM format, then (for the extensible form) the size of the extension,
+  // the valid bits, the speaker mask and the sub-format.
+  std::array<std::uint8_t, 48> fmt{};
+  const std::size_t fmt_bytes = 8 + std::min<std::size_t>(layout.fmt.size, 40);
+  if (!ReadExactly(source, layout.fmt.offset, std::span(fmt).first(fmt_bytes))) return std::nullopt;
   WaveFormat& format = layout.format;
   format.tag = Little16(&fmt[8]);
   format.channels = Little16(&fmt[10]);
@@ -101,7 +109,20 @@ std::optional<WaveLayout> ReadWaveLayout(ByteSource& source) {
   format.bytes_per_second = Little32(&fmt[16]);
   format.block_align = Little16(&fmt[20]);
   format.bits = Little16(&fmt[22]);
-  if (format.rate > kMaxSourceRate || format.tag != 1) return std::nullopt;
+  if (format.tag == kFormatExtensible) {
+    // What today's tools write for many files: plain PCM when its sub-format says so.
+    if (fmt_bytes < 48 || Little16(&fmt[24]) < 22 || std::memcmp(&fmt[32], kPcmSubFormat, 16) != 0)
+      return std::nullopt;
+    const std::uint16_t valid_bits = Little16(&fmt[26]);
+    if (valid_bits > format.bits) return std::nullopt;
+  } else if (format.tag != kFormatPcm) {
+    return std::nullopt;
+  }
+  // Only what the mixers play: 8- or 16-bit samples, one or two channels, frames as wide as
+  // that, a rate the window can follow. Anything else would play as noise.
+  if ((format.bits != 8 && format.bits != 16) || (format.channels != 1 && format.channels != 2) ||
+      format.block_align != format.channels * format.bits / 8 || format.rate == 0 || format.rate > kMaxSourceRate)
+    return std::nullopt;
 
   layout.kind = (format.bits == 16 ? kSixteenBit : kEightBit) | (format.channels == 2 ? kStereo : 0u);
   layout.frame_bytes = (layout.kind & kSixteenBit ? 2 : 1) * (layout.kind & kStereo ? 2 : 1);

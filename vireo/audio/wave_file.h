@@ -44,8 +44,9 @@ struct WaveLayout {
   unsigned frame_bytes = 1;
 };
 
-// The highest source rate a track accepts.
-inline constexpr std::uint32_t kMaxSourceRate = 65535;
+// The highest source rate a track accepts: the window moves on by several source frames per
+// output frame where it has to, so the rates of today's recordings play too.
+inline constexpr std::uint32_t kMaxSourceRate = 192000;
 
 class ByteSource {
  public:
@@ -83,8 +84,9 @@ class WaveFileSource final : public ByteSource {
   std::uint64_t size_ = 0;
 };
 
-// The layout of a PCM WAVE file with a format chunk and a data chunk; nothing when the bytes
-// are not one, when the rate is above kMaxSourceRate or the format is not PCM.
+// The layout of a PCM WAVE file (the plain or the extensible form) with a format chunk and a
+// data chunk; nothing when the bytes are not one, or when the samples are not 8- or 16-bit PCM
+// of one or two channels at a rate from 1 to kMaxSourceRate.
 std::optional<WaveLayout> ReadWaveLayout(ByteSource& source);
 
 }  // namespace vireo::audio

@@ -11,6 +11,7 @@ std::uint32_t Truncated(double v) { return std::isfinite(v) && v > 0 ? std::uint
 }  // namespace
 
 FadeFXInfo ComputeFadeFXinfo(double duration, bool crossFade, const ModeResult& mode, bool oldFadeSpeed) {
+  duration = std::isnan(duration) ? 0.0 : std::clamp(duration, 0.0, kLongestFadeSeconds);
   FadeFXInfo info{40, 0, 0, 100, duration, duration, 0};
   const int depth = mode.depth;
   if (oldFadeSpeed) {

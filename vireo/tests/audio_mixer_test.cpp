@@ -154,6 +154,46 @@ TEST(Mixer, UnreadableFilesAreRefusedWithTheirTrackCodes) {
   EXPECT_EQ(mixer->WaitForOverlay(), S_OK);
 }
 
+// Sounds the mixers cannot play (24-bit, float, three channels) are refused with the track codes,
+// never played as noise; a 96 kHz sound and the extensible form of 16-bit PCM play.
+TEST(Mixer, FormatsItCannotPlayAreRefusedAndTheOthersPlay) {
+  if (!norv::test::have_tool("sox")) GTEST_SKIP() << "sox is not installed";
+  const struct {
+    const char* name;
+    std::vector<std::string> format;  // sox's output options
+    bool plays;
+  } cases[] = {
+      {"24bit.wav", {"-b", "24"}, false},
+      {"float.wav", {"-e", "floating-point", "-b", "32"}, false},
+      {"three.wav", {"-c", "3", "-b", "16"}, false},
+      {"96k.wav", {"-r", "96000", "-b", "16"}, true},
+      // Rewritten below into the extensible form, which sox and ffmpeg write for many files.
+      {"extensible.wav", {"-b", "16"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (norv::test::root() / c.name).string();
+    std::vector<std::string> command = {"sox", "-D", "-n", "-r", "44100", "-c", "2"};
+    command.insert(command.end(), c.format.begin(), c.format.end());
+    command.insert(command.end(), {path, "synth", "0.5", "sine", "440", "vol", "0.5"});
+    ASSERT_EQ(norv::test::run_tool(command), 0);
+    if (std::string(c.name) == "extensible.wav") {
+      // The same samples under an extensible format chunk.
+      std::vector<std::uint8_t> bytes = test::ReadBytes(path);
+      MemorySource source(bytes);
+      const auto layout = ReadWaveLayout(source);
+      ASSERT_TRUE(layout);
+      const std::vector<std::uint8_t> data(bytes.begin() + std::ptrdiff_t(layout->data_offset),
+                                           bytes.begin() + std::ptrdiff_t(layout->data_offset + layout->data_size));
+      test::WriteFile(c.name,
+                      test::RiffWave({{"fmt ", test::ExtensibleFmtBody(2, 44100, 16, 16, 1)}, {"data", data}}));
+    }
+    Mixer mixer;
+    EXPECT_EQ(mixer->PlayBackground(path.c_str(), 1.0f, 0.0f, TRUE), c.plays ? S_OK : audio_codes::kBadBackgroundFile);
+    EXPECT_EQ(mixer->PlayOverlay(0.0f, path.c_str(), 1.0f, 0.0f), c.plays ? S_OK : audio_codes::kBadOverlayFile);
+  }
+}
+
 TEST(Mixer, OverlayTakesBackQueuedBlocksAndIsHeardWhenPlayOverlayReturns) {
   if (!norv::test::have_tool("sox")) GTEST_SKIP() << "sox is not installed";
   const std::string wav = CaptureTo("out.wav");

@@ -36,6 +36,21 @@ inline std::vector<std::uint8_t> FmtBody(std::uint16_t tag, std::uint16_t channe
   return body;
 }
 
+// The extensible form of a format chunk: the PCM part with tag 0xFFFE, a 22-byte extension with
+// the valid bits and a speaker mask, and the sub-format whose first four bytes are `sub_format`
+// (1 PCM, 3 float) followed by the rest of the standard GUID.
+inline std::vector<std::uint8_t> ExtensibleFmtBody(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                                                   std::uint16_t valid_bits, std::uint32_t sub_format) {
+  std::vector<std::uint8_t> body = FmtBody(0xFFFE, channels, rate, bits);
+  PutLittle(body, 22, 2);
+  PutLittle(body, valid_bits, 2);
+  PutLittle(body, channels == 1 ? 0x4u : 0x3u, 4);
+  PutLittle(body, sub_format, 4);
+  for (std::uint8_t byte : {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+    body.push_back(byte);
+  return body;
+}
+
 // A RIFF WAVE file of these chunks, each padded to an even size; the RIFF size is the true one
 // unless given.
 inline std::vector<std::uint8_t> RiffWave(const std::vector<Chunk>& chunks, std::int64_t riff_size = -1) {

@@ -1,9 +1,11 @@
 // One sound of the mixer: what a block consumes, the cubic path against a reference of its
-// formula, the direct path, pan, loops, truncated files and taking blocks back.
+// formula, the direct path, pan, volumes, pans and delays held to their ranges, loops, truncated
+// files and taking blocks back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "audio/resampler.h"
 #include "audio/track.h"
@@ -167,6 +169,40 @@ TEST(Track, GainsFollowVolumeAndPan) {
   track.SetPan(0.25f);
   EXPECT_FLOAT_EQ(track.gains().left, 0.375f);
   EXPECT_FLOAT_EQ(track.gains().right, 0.5f);
+}
+
+// Volumes, pans and delays come from show files as written there: each is held to its range.
+TEST(Track, VolumePanAndDelayAreHeldToTheirRanges) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float volume;
+    float pan;
+    float left;
+    float right;
+  } cases[] = {
+      {inf, 0.0f, 1.0f, 1.0f},  {-inf, 0.0f, 0.0f, 0.0f}, {nan, 0.0f, 0.0f, 0.0f},  {-0.5f, 0.0f, 0.0f, 0.0f},
+      {7.0f, 0.0f, 1.0f, 1.0f}, {1.0f, nan, 1.0f, 1.0f},  {1.0f, 9.0f, 0.0f, 1.0f}, {1.0f, -inf, 1.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "volume " << c.volume << " pan " << c.pan);
+    Track track;
+    track.SetVolume(c.volume);
+    track.SetPan(c.pan);
+    EXPECT_EQ(track.gains().left, c.left);
+    EXPECT_EQ(track.gains().right, c.right);
+  }
+  // A delay that is not a number plays at once; an endless one waits no longer than a day.
+  const std::string path = test::SoxTone("delays.wav", 44100, 1, 16, 1.0, 440, 0.5);
+  for (float delay : {nan, -inf, -3.0f}) {
+    auto track = OpenTrack(path);
+    track->SetDelay(delay);
+    MixBlock(*track);
+    EXPECT_EQ(track->position(), 16384) << delay;
+  }
+  auto late = OpenTrack(path);
+  late->SetDelay(inf);
+  for (int b = 0; b < 4; ++b) MixBlock(*late);
+  EXPECT_EQ(late->position(), 0);
 }
 
 // Sixteen-bit mono samples 1, 2, 3 ... n at 44.1 kHz.

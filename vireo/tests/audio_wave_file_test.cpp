@@ -1,5 +1,8 @@
-// The mixer's WAVE reader: chunk walk, pad bytes, refused files and truncated data.
+// The mixer's WAVE reader: chunk walk, pad bytes, the plain and extensible PCM forms it plays,
+// the formats it refuses and truncated data.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "audio/track.h"
 #include "audio/wave_file.h"
@@ -49,14 +52,34 @@ struct Refused {
 
 class WaveFileRefuses : public testing::TestWithParam<int> {};
 
+// The PCM and float sub-formats of the extensible form.
+constexpr std::uint32_t kPcm = 1, kFloat = 3;
+
 std::vector<Refused> RefusedFiles() {
   auto pcm = FmtBody(1, 1, 11025, 8);
+  auto wide_frames = FmtBody(1, 2, 22050, 16);
+  wide_frames[12] = 6;  // block alignment 6 for frames of two 16-bit samples
+  auto short_extension = test::ExtensibleFmtBody(2, 44100, 16, 16, kPcm);
+  short_extension[16] = 20;
   std::vector<Refused> cases = {
       {"no format chunk", RiffWave({{"data", Data(64)}})},
       {"no data chunk", RiffWave({{"fmt ", pcm}})},
       {"a short format chunk", RiffWave({{"fmt ", std::vector<std::uint8_t>(pcm.begin(), pcm.begin() + 12)}, {"data", Data(64)}})},
       {"not PCM", RiffWave({{"fmt ", FmtBody(2, 1, 11025, 4)}, {"data", Data(64)}})},
-      {"96 kHz", RiffWave({{"fmt ", FmtBody(1, 2, 96000, 16)}, {"data", Data(64)}})},
+      {"above 192 kHz", RiffWave({{"fmt ", FmtBody(1, 2, 384000, 16)}, {"data", Data(64)}})},
+      {"a rate of 0", RiffWave({{"fmt ", FmtBody(1, 1, 0, 16)}, {"data", Data(64)}})},
+      {"24-bit PCM", RiffWave({{"fmt ", FmtBody(1, 2, 44100, 24)}, {"data", Data(66)}})},
+      {"32-bit float", RiffWave({{"fmt ", FmtBody(3, 2, 44100, 32)}, {"data", Data(64)}})},
+      {"three channels", RiffWave({{"fmt ", FmtBody(1, 3, 44100, 16)}, {"data", Data(66)}})},
+      {"frames wider than their samples", RiffWave({{"fmt ", wide_frames}, {"data", Data(66)}})},
+      {"extensible float",
+       RiffWave({{"fmt ", test::ExtensibleFmtBody(2, 48000, 32, 32, kFloat)}, {"data", Data(64)}})},
+      {"extensible 24-bit", RiffWave({{"fmt ", test::ExtensibleFmtBody(2, 48000, 24, 24, kPcm)}, {"data", Data(66)}})},
+      {"extensible six channels",
+       RiffWave({{"fmt ", test::ExtensibleFmtBody(6, 48000, 16, 16, kPcm)}, {"data", Data(72)}})},
+      {"extensible with a short extension", RiffWave({{"fmt ", short_extension}, {"data", Data(64)}})},
+      {"extensible with more valid bits than stored",
+       RiffWave({{"fmt ", test::ExtensibleFmtBody(1, 44100, 16, 20, kPcm)}, {"data", Data(64)}})},
       {"a RIFF size below 28", RiffWave({{"fmt ", pcm}, {"data", Data(64)}}, 27)},
       {"no WAVE form", {}},
   };
@@ -72,10 +95,56 @@ TEST_P(WaveFileRefuses, File) {
   EXPECT_EQ(track.Open(std::make_unique<MemorySource>(refused.bytes), false), -1) << refused.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WaveFileRefuses, testing::Range(0, 7));
+INSTANTIATE_TEST_SUITE_P(Cases, WaveFileRefuses, testing::Range(0, int(RefusedFiles().size())));
 
-TEST(WaveFile, RateUpTo65535IsAccepted) {
-  EXPECT_TRUE(Layout(RiffWave({{"fmt ", FmtBody(1, 1, 65535, 16)}, {"data", Data(64)}})));
+// What the mixers play, in either form of the format chunk: the layout says how to read it.
+TEST(WaveFile, PlainAndExtensiblePcmOfOneOrTwoChannelsIsAccepted) {
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> fmt;
+    unsigned kind;
+    unsigned frame_bytes;
+  } cases[] = {
+      {"8-bit mono", FmtBody(1, 1, 11025, 8), kEightBit, 1},
+      {"16-bit stereo at 65535 Hz", FmtBody(1, 2, 65535, 16), kSixteenBit | kStereo, 4},
+      {"16-bit mono at 96 kHz", FmtBody(1, 1, 96000, 16), kSixteenBit, 2},
+      {"16-bit stereo at 192 kHz", FmtBody(1, 2, 192000, 16), kSixteenBit | kStereo, 4},
+      {"extensible 16-bit stereo", test::ExtensibleFmtBody(2, 48000, 16, 16, kPcm), kSixteenBit | kStereo, 4},
+      {"extensible 8-bit mono", test::ExtensibleFmtBody(1, 22050, 8, 8, kPcm), kEightBit, 1},
+      {"extensible 16-bit holding 12 valid bits", test::ExtensibleFmtBody(1, 44100, 16, 12, kPcm), kSixteenBit, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto layout = Layout(RiffWave({{"fmt ", c.fmt}, {"data", Data(64)}}));
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->kind, c.kind);
+    EXPECT_EQ(layout->frame_bytes, c.frame_bytes);
+    EXPECT_EQ(layout->data_size, 64u);
+  }
+}
+
+// A 16-bit stereo tone in the extensible form (as sox and ffmpeg write many files) mixes sample
+// for sample as the same tone in the plain form.
+TEST(WaveFile, ExtensiblePcmPlaysAsThePlainForm) {
+  const std::string plain = test::SoxTone("plain.wav", 48000, 2, 16, 0.5, 440, 0.5);
+  std::vector<std::uint8_t> bytes = test::ReadBytes(plain);
+  MemorySource source(bytes);
+  const auto layout = ReadWaveLayout(source);
+  ASSERT_TRUE(layout);
+  const std::vector<std::uint8_t> data(bytes.begin() + std::ptrdiff_t(layout->data_offset),
+                                       bytes.begin() + std::ptrdiff_t(layout->data_offset + layout->data_size));
+  const std::string extensible = test::WriteFile(
+      "extensible.wav", RiffWave({{"fmt ", test::ExtensibleFmtBody(2, 48000, 16, 16, kPcm)}, {"data", data}}));
+  Track a, b;
+  ASSERT_EQ(a.Open(plain.c_str(), false), 0);
+  ASSERT_EQ(b.Open(extensible.c_str(), false), 0);
+  for (int block = 0; block < 3; ++block) {
+    std::vector<std::int16_t> mixed_a(16384), mixed_b(16384);
+    a.Mix(mixed_a);
+    b.Mix(mixed_b);
+    EXPECT_EQ(mixed_a, mixed_b) << "block " << block;
+    EXPECT_TRUE(std::any_of(mixed_b.begin(), mixed_b.end(), [](std::int16_t v) { return v != 0; }));
+  }
 }
 
 TEST(WaveFile, TruncatedDataCountsOnlyWholeFramesTheFileHolds) {

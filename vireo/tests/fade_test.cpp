@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -370,6 +372,41 @@ TEST(FadeInfoTest, EveryBranchOfTheEstimate) {
   EXPECT_LE(zero.alphaLevels, 32u);
   EXPECT_GE(zero.cpuPercent, 1u);
   EXPECT_LE(zero.cpuPercent, 100u);
+}
+
+// A show's `Speed` is taken as written: an absurd length is held to the longest fade, and one
+// that is no number or below 0 is no fade, in every way of estimating.
+TEST(FadeInfo, OutOfRangeDurationsAreBounded) {
+  ModeResult timed{};
+  timed.depth = 16;
+  timed.flags = 0xC0;
+  timed.measuredRefresh = 60;
+  timed.crossFadeAlpha = timed.colorFadeAlpha = 0.004;
+  timed.crossFadeSleep = timed.colorFadeSleep = 0.003;
+  ModeResult untimed = timed;
+  untimed.flags = 0;
+  ModeResult palette = untimed;
+  palette.depth = 8;
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double asked;
+    double bounded;
+  } durations[] = {{1e300, kLongestFadeSeconds}, {inf, kLongestFadeSeconds}, {nan, 0.0}, {-1.0, 0.0}, {-inf, 0.0}};
+  for (const auto& d : durations) {
+    for (const ModeResult* mode : {&timed, &untimed, &palette}) {
+      for (bool cross : {false, true}) {
+        for (bool old : {false, true}) {
+          SCOPED_TRACE(testing::Message() << d.asked << " depth " << mode->depth << " flags " << mode->flags
+                                          << " cross " << cross << " old " << old);
+          const FadeFXInfo info = ComputeFadeFXinfo(d.asked, cross, *mode, old);
+          EXPECT_EQ(info.requestedDuration, d.bounded);
+          EXPECT_LE(info.alphaLevels, std::uint32_t(kLongestFadeSeconds * 60));
+          EXPECT_TRUE(std::isfinite(info.estimatedDuration));
+          EXPECT_LE(info.estimatedDuration, kLongestFadeSeconds + 1.0);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

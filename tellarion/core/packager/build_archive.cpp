@@ -13,6 +13,7 @@
 #include "reduction/temp_folder.h"
 #include "tellarion/packager.h"
 #include "tellarion/program_base.h"
+#include "tellarion/settings_file.h"
 #include "tellarion/sound_conversion.h"
 #include "win/file.h"
 
@@ -117,8 +118,9 @@ bool PackageShowPackager::PrepareSources(reduction::PrivateTempFolder& temp) {
   const std::size_t count = table.used_count();
   for (std::size_t i = 0; i < count; ++i) {
     PackageEntry& entry = *table.GetEntry(i);
-    if (packager::IsPictureKind(entry.kind) &&
-        (include_player_ || include_suite_content_ || reduction.picture_quality != 100)) {
+    // Quality 100 keeps every picture as it is, whatever else the package carries: a picture
+    // re-encoded as JPEG would no longer be the one the show was made with.
+    if (packager::IsPictureKind(entry.kind) && reduction.picture_quality != 100) {
       std::int64_t change = 0;
       if (SUCCEEDED(reduction::RecompressPicture(reduction, entry, &change))) table.AdjustSourceBytes(change);
     }
@@ -129,6 +131,13 @@ bool PackageShowPackager::PrepareSources(reduction::PrivateTempFolder& temp) {
       if (i + 1 != count) return false;
       RewriteShowForPackage(entry, temp);
     }
+  }
+  // Descriptions once every name is final: they name the files as packed.
+  for (std::size_t i = 0; i < count; ++i) {
+    PackageEntry& entry = *table.GetEntry(i);
+    if (entry.kind != catalog::kKindShow && EndsWithNoCase(entry.source_path, ".dve") &&
+        !RewriteDescriptionForPackage(entry, temp))
+      return false;
   }
   return count > 0 && table.GetEntry(count - 1)->kind == catalog::kKindShow;
 }

@@ -20,6 +20,12 @@ constexpr std::size_t kCapacityWithoutList = 9;
 
 bool PackageShowPackager::BuildPlayer() {
   if (!IsPlayerUpdateNeeded()) return true;
+  // Without the installer's file list there is no player to pack: an archive of nothing would
+  // stand in for it and packages would go without the player.
+  if (player_list_->GetObjectCount() < 1) {
+    Report(static_cast<HRESULT>(kPackageOpenFailed), kBuildPlayer, "Error opening file:  " + player_list_path_);
+    return false;
+  }
   building_player_ = true;
   const std::string saved_show = show_path_;
   show_path_ = player_list_path_;

@@ -12,6 +12,8 @@
 #include "reduction/temp_folder.h"
 #include "tellarion/program_base.h"
 #include "tellarion/result_codes.h"
+#include "tellarion/settings_file.h"
+#include "tellarion/show_content_file.h"
 #include "tellarion/show_object.h"
 #include "tellarion/tellarion_show.h"
 #include "win/com.h"
@@ -107,8 +109,9 @@ std::unique_ptr<TellarionShow> PackageShowPackager::ReadShow() const {
   return show;
 }
 
-void PackageShowPackager::ResetTable(std::unique_ptr<TellarionShow>& show) {
-  std::size_t capacity = std::size_t(show->CountSoundFiles()) + std::size_t(show->GetObjectCountPlusOne());
+void PackageShowPackager::ResetTable(std::unique_ptr<TellarionShow>& show, std::size_t described_files) {
+  std::size_t capacity =
+      std::size_t(show->CountSoundFiles()) + std::size_t(show->GetObjectCountPlusOne()) + described_files;
   if (include_player_) {
     // Room for every entry the archive holds, also when it was built from another list.
     catalog::PlayerPackage archive(program_folder_ + "Player.dat");
@@ -118,6 +121,17 @@ void PackageShowPackager::ResetTable(std::unique_ptr<TellarionShow>& show) {
   file_table_->ResetTable(show_path_, capacity, manager_, include_suite_content_);
 }
 
+std::vector<std::string> PackageShowPackager::DescribedFiles(const std::string& item_file) {
+  std::vector<std::string> files;
+  if (!EndsWithNoCase(item_file, ".dve")) return files;
+  ShowContentFile description;
+  if (!description.Load(item_file.c_str())) return files;
+  if (!description.EffectFilename.empty()) files.push_back(description.EffectFilename);
+  for (unsigned i = 0; i < description.aux_count && i < description.AuxSource.size(); ++i)
+    if (!description.AuxSource[i].empty()) files.push_back(description.AuxSource[i]);
+  return files;
+}
+
 bool PackageShowPackager::CollectFiles() {
   if (!show_path_.empty()) {
     file_count_ = 0;
@@ -125,7 +139,14 @@ bool PackageShowPackager::CollectFiles() {
     total_source_bytes_ = 0;
     std::unique_ptr<TellarionShow> show = ReadShow();
     if (show) {
-      ResetTable(show);
+      // An effect description travels with the effect and the pictures it names.
+      std::vector<std::vector<std::string>> described;
+      std::size_t described_count = 0;
+      for (const ShowObject& item : show->items()) {
+        described.push_back(DescribedFiles(item.main_file()));
+        described_count += described.back().size();
+      }
+      ResetTable(show, described_count);
       const int sound_quality = GetPackageSoundQuality(), picture_quality = GetPackagePictureQuality();
       auto add = [&](const std::string& name, bool allow_show, bool fit) {
         std::string relative;
@@ -134,8 +155,10 @@ bool PackageShowPackager::CollectFiles() {
       };
       if (const ShowObject* object = show->GetShowObject(); object != nullptr && HasBaseName(object->sound_file))
         add(object->sound_file, false, false);
+      std::size_t index = 0;
       for (const ShowObject& item : show->items()) {
         add(item.main_file(), false, item.Scale != 1.0);
+        for (const std::string& file : described[index++]) add(file, false, false);
         if (HasBaseName(item.sound_file)) add(item.sound_file, false, false);
       }
       add(show_path_, true, false);
@@ -163,7 +186,8 @@ bool PackageShowPackager::PackageShow() {
   package_current_ = false;
   CollectFiles();
   ReportProgress(file_count_ + (include_player_ ? player_file_count_ : 0), 0, 0.001);
-  if (include_player_ && IsPlayerUpdateNeeded()) BuildPlayer();
+  // A package asked to carry the player carries it, or is not made.
+  if (include_player_ && IsPlayerUpdateNeeded() && !BuildPlayer()) return false;
   if (show_path_.empty()) {
     ProgramBase* program = ProgramBase::Instance();
     if (program != nullptr && program->show() != nullptr) show_path_ = program->show()->show_names().path;

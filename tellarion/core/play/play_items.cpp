@@ -8,9 +8,10 @@
 
 namespace tellarion {
 
-bool ShowPlayer::Failed(HRESULT result, const char* operation, bool on_sound, bool in_header) {
+bool ShowPlayer::Failed(HRESULT result, const char* operation, bool on_sound, bool in_header,
+                        const std::string& detail) {
   last_result_ = result;
-  host_->QueueReport(result, operation, "");
+  host_->QueueReport(result, operation, detail);
   failed_on_sound_ = on_sound;
   failed_in_header_ = in_header;
   return false;
@@ -63,7 +64,7 @@ bool ShowPlayer::PlayItemSound(const ItemSound& sound, double delay, const char*
   if (Stopping()) return NotAborted();
   if (!sound.present) return MissingSound(sound, operation);
   HRESULT result = engine_->cmdAudioPlayOverlay(sound.file.c_str(), sound.volume, sound.balance, delay);
-  if (result < 0) return Failed(result, operation, true, false);
+  if (result < 0) return Failed(result, operation, true, false, "Invalid audio file:  " + sound.file);
   return true;
 }
 

@@ -196,7 +196,7 @@ bool ShowPlayer::PlayHeader() {
                                                                   sound.balance, sound.delay, flags)
                                : engine_->cmdAudioPlayBackground(sound.file.c_str(), sound.volume,
                                                                 sound.balance, flags);
-      if (result < 0) return Failed(result, kOperation, true, true);
+      if (result < 0) return Failed(result, kOperation, true, true, "Invalid audio file:  " + sound.file);
     }
   }
   if (Stopping()) return NotAborted();

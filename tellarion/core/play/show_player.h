@@ -117,7 +117,8 @@ class ShowPlayer {
   bool Stopping() const { return play_stopped_ || abort_requested_; }
   bool NotAborted() const { return !abort_requested_; }
   // A negative engine answer: kept, queued as a report, and the operation fails.
-  bool Failed(HRESULT result, const char* operation, bool on_sound, bool in_header);
+  // A sound the engine refused is named in the report's text.
+  bool Failed(HRESULT result, const char* operation, bool on_sound, bool in_header, const std::string& detail = {});
   bool Missing(const char* operation, const char* text, const std::string& path);
   bool SoundsPlayed() const { return !request_.play_from && audio_available_; }
   ItemSound ReadSound(ShowObject& item);

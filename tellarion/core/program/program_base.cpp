@@ -180,6 +180,7 @@ void ProgramBase::SetWarningEnabled(int number, bool on) {
 void ProgramBase::SetFolders(const std::string& program_folder, const std::string& startup_folder) {
   program_folder_ = FolderWithBackslash(program_folder);
   startup_folder_ = startup_folder;
+  content_root_ = startup_folder;
 }
 
 std::string ProgramBase::current_drive() const {

@@ -50,6 +50,7 @@ bool ProgramBase::FindContentFolders() {
     std::string candidate = base + "\\" + name;
     *folder = CanEnter(candidate, here) ? candidate : here;
   }
+  content_root_ = base;
   std::string recorded = base + "\\Sounds\\Recorded";
   if (!CanEnter(recorded, here)) CreateDirectoryA(recorded.c_str(), nullptr);
   recorded_sounds_folder_ = CanEnter(recorded, here) && separate_recorded_sounds_ ? recorded : sounds_folder_;

@@ -15,12 +15,29 @@ namespace {
 
 constexpr std::size_t kLineBuffer = 512;
 
-bool Resolve(const char* name, std::string* out) {
-  ProgramBase* program = ProgramBase::Instance();
-  return ResolveAgainstFolder(program != nullptr ? program->startup_folder() : std::string(), name, out);
+std::string FolderOfPath(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? std::string() : path.substr(0, separator);
 }
 
 }  // namespace
+
+// A name resolves beside the content file itself (where a package puts what it names), else in
+// the content root of the suite (where the suite's own descriptions name their effects and
+// pictures from), else in the start-up folder, where it is looked for when it exists nowhere.
+bool ResolveContentName(const std::string& content_path, const char* name, std::string* out) {
+  ProgramBase* program = ProgramBase::Instance();
+  const std::string startup = program != nullptr ? program->startup_folder() : std::string();
+  const std::string root = program != nullptr ? program->content_root() : std::string();
+  for (const std::string& folder : {FolderOfPath(content_path), root}) {
+    std::string candidate;
+    if (!folder.empty() && ResolveAgainstFolder(folder, name, &candidate) && FileExists(candidate)) {
+      *out = candidate;
+      return true;
+    }
+  }
+  return ResolveAgainstFolder(startup, name, out);
+}
 
 bool ResolveAgainstFolder(const std::string& folder, const char* name, std::string* out) {
   std::string drive = folder.size() >= 2 && folder[1] == ':' ? folder.substr(0, 2) : std::string();
@@ -49,7 +66,7 @@ void ShowContentFile::ProcessLine(const std::string& line) {
   for (int number = 1; number <= 4; ++number) {
     if (showkeys::MatchesAux(key, number)) {
       std::string resolved;
-      if (Resolve(value.c_str(), &resolved)) AuxSource[std::size_t(number - 1)] = resolved;
+      if (ResolveContentName(content_path, value.c_str(), &resolved)) AuxSource[std::size_t(number - 1)] = resolved;
       // The count never passes the four aux slots a play can fill.
       if (aux_count < 4) ++aux_count;
       return;
@@ -57,7 +74,7 @@ void ShowContentFile::ProcessLine(const std::string& line) {
   }
   if (showkeys::IsLeadingPart(key, "EffectFilename")) {
     std::string resolved;
-    if (Resolve(value.c_str(), &resolved)) EffectFilename = resolved;
+    if (ResolveContentName(content_path, value.c_str(), &resolved)) EffectFilename = resolved;
   } else if (showkeys::IsLeadingPart(key, "Red")) {
     Red = static_cast<std::uint8_t>(std::atol(value.c_str()));
   } else if (showkeys::IsLeadingPart(key, "Green")) {

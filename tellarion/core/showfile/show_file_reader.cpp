@@ -220,7 +220,8 @@ bool TellarionShow::ReadFileLists(TextReader* file, const std::string& first_lin
       }
       ShowObject item;
       if (!item.SetMainFile(path.c_str())) return false;
-      cursor_ = items_.insert(items_.end(), item);
+      // As every appended item, with both file statuses known.
+      AppendReadItem(item);
     }
   } while (file->ReadLine(&line, kShowLineBuffer));
   return true;

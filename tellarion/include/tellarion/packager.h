@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "win/errors.h"
 #include "win/types.h"
@@ -110,10 +111,19 @@ class PackageShowPackager {
   void ReportProgress(std::uint32_t files, std::uint64_t bytes, double fraction) const;
   // The file and byte counts, the player's added when it travels.
   void ReportCounts(double fraction) const;
-  void ResetTable(std::unique_ptr<TellarionShow>& show);
+  void ResetTable(std::unique_ptr<TellarionShow>& show, std::size_t described_files);
+  // The effect and the pictures an effect description names (none for another file).
+  static std::vector<std::string> DescribedFiles(const std::string& item_file);
   std::unique_ptr<TellarionShow> ReadShow() const;
   std::uint64_t PlayerArchiveBytes() const;
   bool RewriteShowForPackage(catalog::PackageEntry& entry, reduction::PrivateTempFolder& temp) const;
+  bool RewriteDescriptionForPackage(catalog::PackageEntry& entry, reduction::PrivateTempFolder& temp) const;
+  // The table entry of the file at a resolved path, going beside the unpacked show; none when
+  // the package does not carry it there.
+  const catalog::PackageEntry* PackedFileAt(const std::string& resolved) const;
+  // Writes the rewritten text of an entry into the private folder and packs that copy instead.
+  bool WritePackedCopy(catalog::PackageEntry& entry, const std::string& text, const char* extension,
+                       reduction::PrivateTempFolder& temp) const;
   bool PrepareSources(reduction::PrivateTempFolder& temp);
 
   ProgressCallback progress_ = nullptr;

@@ -164,6 +164,9 @@ class ProgramBase : public ApplicationBase {
   const std::string& shows_folder() const { return shows_folder_; }
   const std::string& sounds_folder() const { return sounds_folder_; }
   const std::string& recorded_sounds_folder() const { return recorded_sounds_folder_; }
+  // The folder the content folders were found in: the registry's content folder when it could
+  // be entered, else the start-up folder.
+  const std::string& content_root() const { return content_root_; }
   const std::string& local_library_suffix() const { return local_library_suffix_; }
   const std::string& command_line_copy() const { return command_line_copy_; }
   // Paths kept for the derived programs: 0 the media browser folder, 1..6 the spare paths (6
@@ -213,7 +216,7 @@ class ProgramBase : public ApplicationBase {
   std::atomic<bool> accelerators_enabled_{true};
   std::string command_line_copy_;
   std::string effects_folder_, help_folder_, music_folder_, program_folder_, pictures_folder_, shows_folder_,
-      sounds_folder_, recorded_sounds_folder_, startup_folder_, local_library_suffix_;
+      sounds_folder_, recorded_sounds_folder_, startup_folder_, local_library_suffix_, content_root_;
   std::string spare_paths_[7];
   const char* executable_name_;
   int major_version_;

@@ -1,6 +1,7 @@
 // ShowContentFile: one parsed colour, fade or effect content file (key=value lines in a plain
-// file, or the stream "rgb.txt" of an RJV container). Names in it are resolved against the
-// program's start-up folder.
+// file, or the stream "rgb.txt" of an RJV container). A name in it is taken from the content
+// file's own folder when it is there, else from the program's content root when it is there,
+// else from the program's start-up folder.
 #pragma once
 
 #include <array>
@@ -12,6 +13,8 @@ namespace tellarion {
 // Resolves a name of a content file against a folder (the start-up folder), with the rules of
 // the show file's names. False for no name, or a result too long for a path.
 bool ResolveAgainstFolder(const std::string& folder, const char* name, std::string* out);
+// Resolves a name of the content file at `content_path` as its loading does.
+bool ResolveContentName(const std::string& content_path, const char* name, std::string* out);
 
 class ShowContentFile {
  public:
