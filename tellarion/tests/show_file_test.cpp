@@ -148,6 +148,16 @@ TEST_F(ShowFileTest, PlayerListHonoursSafeFileLists) {
   ASSERT_EQ(show_->GetObjectCount(), 3);
   EXPECT_TRUE(EqualsNoCase(show_->GetObject(1)->main_file(), program_->program_folder() + "Player.dll"));
   EXPECT_TRUE(EqualsNoCase(show_->GetObject(2)->main_file(), program_->program_folder() + "Other.dat"));
+  // Listed files are appended as every item is: with both file statuses known.
+  const struct {
+    int index;
+    int status;
+  } listed[] = {{1, kStatusPresent}, {2, kStatusMissing}};
+  for (const auto& item : listed) {
+    SCOPED_TRACE(item.index);
+    EXPECT_EQ(show_->GetObject(item.index)->file_status, item.status);
+    EXPECT_EQ(show_->GetObject(item.index)->sound_file_status, kStatusNoFile);
+  }
 
   for (const char* bad : {"Filename=..\\secret.txt", "Filename=C:\\etc\\passwd", "Filename=\\etc\\passwd"}) {
     SCOPED_TRACE(bad);

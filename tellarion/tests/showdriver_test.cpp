@@ -133,6 +133,44 @@ TEST_F(ShowDriverTest, ContentSettingsAndPaths) {
   EXPECT_EQ(answer["answers"][5], nullptr);
 }
 
+// The driver starts the engine before it reads, as the programs do: a show inside a container
+// and a colour inside a container read through it.
+TEST_F(ShowDriverTest, ContainerShowsAndContainerContentReadThroughTheEngine) {
+  // The engine loads from the program folder by its file name, as the programs load it.
+  fs::copy_file(norv::test::bin_dir() / "vireo.so", c_ / "TELLARION" / "vireo.so");
+  const std::string rjvmake = (norv::test::bin_dir() / "rjvmake").string();
+  test::WriteBytes(folder_ / "rgb.txt", "Red=240\r\nGreen=120\r\nBlue=40\r\n");
+  ASSERT_EQ(norv::test::run_tool({rjvmake, (c_ / "Shows" / "sunset.rjv").string(), "colour",
+                                  "rgb.txt=" + (folder_ / "rgb.txt").string()}),
+            0);
+  test::WriteBytes(folder_ / "show.txt",
+                   "[File ID]\r\nType=Tellarion\r\nVersion=1.1\r\n\r\n[Show Object]\r\nType=1\r\n\r\n"
+                   "[Object 0]\r\nFilename=sunset.rjv\r\nDuration=3.5\r\n\r\n[Object 1]\r\nFilename=..\\a.jpg\r\n");
+  ASSERT_EQ(norv::test::run_tool({rjvmake, (c_ / "Shows" / "trip.rjv").string(), "show",
+                                  "show.txt=" + (folder_ / "show.txt").string()}),
+            0);
+  int status = -1;
+  json read = Base("read-show");
+  read["show"] = "C:\\Shows\\trip.rjv";
+  json answer = Run(read, &status);
+  ASSERT_EQ(status, 0) << answer.dump();
+  EXPECT_EQ(answer["reports"], json::array());
+  ASSERT_EQ(answer["items"].size(), 2u);
+  EXPECT_EQ(answer["items"][0]["Filename"], "C:\\Shows\\sunset.rjv");
+  EXPECT_EQ(answer["items"][0]["Duration"], 3.5);
+  EXPECT_EQ(answer["items"][0]["FileStatus"], 5);
+  EXPECT_EQ(answer["items"][1]["Filename"], "C:\\a.jpg");
+
+  json content = Base("read-content");
+  content["content"] = "C:\\Shows\\sunset.rjv";
+  answer = Run(content, &status);
+  ASSERT_EQ(status, 0) << answer.dump();
+  EXPECT_EQ(answer["loaded"], true);
+  EXPECT_EQ(answer["Red"], 240);
+  EXPECT_EQ(answer["Green"], 120);
+  EXPECT_EQ(answer["Blue"], 40);
+}
+
 TEST_F(ShowDriverTest, BadRequestsAreRefusedClearly) {
   test::WriteBytes(folder_ / "bad.json", "{not json");
   std::string output;

@@ -161,6 +161,95 @@ TEST_F(PackshowTest, PackageHoldsEveryFileOfTheShowAndTheRewrittenShowFindsThemA
   EXPECT_TRUE(named.count(".\\Pictures\\a(1).jpg"));
 }
 
+// The values of the lines that begin with `key` and "=" (as "Filename=" or "AuxSource1="), in order.
+std::vector<std::string> values_of(const std::string& text, const std::string& key) {
+  std::vector<std::string> values;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(key + "=", 0) == 0) values.push_back(line.substr(key.size() + 1));
+  }
+  return values;
+}
+
+// A name from a show or description (backslashes, a leading ".\") as a path below `folder`.
+fs::path unpacked_at(const fs::path& folder, std::string name) {
+  if (name.rfind(".\\", 0) == 0) name.erase(0, 2);
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  return folder / name;
+}
+
+// Pictures whose names differ only in case are files of their own: each item of the unpacked
+// show names the file that was its own, byte for byte.
+TEST_F(PackshowTest, NamesThatDifferOnlyInCaseKeepTheirOwnFiles) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"A/a.jpg", "B/a.jpg", "B/A.JPG"},
+      {"x/Pic.jpg", "y/pic.JPG", "y/Pic.jpg"},
+      {"one/a.jpg", "one/A.jpg", "one/a.JPG", "two/A.JPG"},
+  };
+  int run = 0;
+  for (const auto& names : cases) {
+    SCOPED_TRACE(names.front());
+    fs::remove_all(show_dir_);
+    int shade = 20;
+    for (const std::string& name : names) jpeg(name, shade += 50);
+    const fs::path show_path = show(names);
+    const fs::path package = folder_ / ("case" + std::to_string(run) + ".exe");
+    const fs::path out = folder_ / ("case" + std::to_string(run++));
+    std::string output;
+    ASSERT_EQ(packshow({show_path.string(), package.string(), "--quality", "100", "--no-stub"}, &output), 0) << output;
+    EXPECT_EQ(read(package, out)["entries"].size(), names.size() + 1);
+    const std::vector<std::string> files = values_of(tellarion::test::ReadBytes(out / "trip.tlv"), "Filename");
+    ASSERT_EQ(files.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(tellarion::test::ReadBytes(unpacked_at(out, files[i])), tellarion::test::ReadBytes(show_dir_ / names[i]))
+          << names[i] << " is unpacked as " << files[i];
+  }
+}
+
+// Effects and effect descriptions travel too, with the pictures the descriptions name, and the
+// unpacked show and descriptions name each of them where the package put it.
+TEST_F(PackshowTest, EffectsDescriptionsAndTheirPicturesAreNamedWhereThePackagePutsThem) {
+  jpeg("Pictures/a.jpg", 10);
+  jpeg("Pictures/b.jpg", 90);
+  jpeg("Pictures/star.jpg", 160);
+  make("Effects/wipe.nfx", std::string(900, 'w'));
+  make("Effects/through.nfx", std::string(700, 't'));
+  make("Effects/sunset.clr", "Red=250\r\nGreen=120\r\nBlue=40\r\n");
+  // Names of a description are its own folder's first.
+  make("Effects/star.dve",
+       "EffectFilename=through.nfx\r\nAuxSource1=..\\Pictures\\star.jpg\r\nAuxSource2=sunset.clr\r\nSpeed=2\r\n");
+  const std::vector<std::string> items = {"Pictures/a.jpg", "Effects/wipe.nfx", "Pictures/b.jpg", "Effects/star.dve",
+                                          "Pictures/a.jpg"};
+  const fs::path show_path = show(items);
+  const fs::path package = folder_ / "effects.exe";
+  std::string output;
+  ASSERT_EQ(packshow({show_path.string(), package.string(), "--quality", "100", "--no-stub"}, &output), 0) << output;
+  const fs::path out = folder_ / "effects";
+  read(package, out);
+
+  const std::string shown = tellarion::test::ReadBytes(out / "trip.tlv");
+  const std::vector<std::string> files = values_of(shown, "Filename");
+  ASSERT_EQ(files.size(), items.size()) << shown;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(items[i]);
+    if (i == 3) continue;  // the description is rewritten, below
+    EXPECT_EQ(tellarion::test::ReadBytes(unpacked_at(out, files[i])), tellarion::test::ReadBytes(show_dir_ / items[i]));
+  }
+  const std::string description = tellarion::test::ReadBytes(unpacked_at(out, files[3]));
+  const fs::path beside = unpacked_at(out, files[3]).parent_path();
+  const std::vector<std::pair<std::string, std::string>> named = {
+      {"EffectFilename", "Effects/through.nfx"}, {"AuxSource1", "Pictures/star.jpg"}, {"AuxSource2", "Effects/sunset.clr"}};
+  for (const auto& [key, source] : named) {
+    SCOPED_TRACE(key);
+    const std::vector<std::string> value = values_of(description, key);
+    ASSERT_EQ(value.size(), 1u) << description;
+    EXPECT_EQ(tellarion::test::ReadBytes(unpacked_at(beside, value[0])), tellarion::test::ReadBytes(show_dir_ / source));
+  }
+  EXPECT_NE(description.find("Speed=2\r\n"), std::string::npos) << description;
+}
+
 TEST_F(PackshowTest, TheOpenerAtTheHeadOfThePackageUnpacksItByteForByte) {
   jpeg("Photos/a.jpg", 40);
   jpeg("Other/a.jpg", 80);
@@ -349,6 +438,57 @@ TEST_F(PackagerTest, ProgressDoneRepeatsTheCountsOfTheBuiltPackage) {
   g_progress.clear();
   packager.ReportProgressDone();
   EXPECT_EQ(g_progress, std::vector<Progress>{last});
+}
+
+// A package asked to carry the player is not made without the installer's file list to build
+// the player archive from: the packaging fails with a message and writes nothing.
+TEST_F(PackagerTest, ThePlayerWithoutItsFileListFailsAndWritesNothing) {
+  make("a.rjv", "effect");
+  const fs::path show_path = show({"a.rjv"});
+  const auto before = listing(folder_);
+  std::vector<std::pair<std::uint32_t, std::string>> reported;
+  tellarion::PackageShowPackager packager(WinPath(program_) + "\\");
+  packager.set_include_player(true);
+  packager.set_report_sink([&](HRESULT result, const char*, const std::string& detail, bool) {
+    reported.push_back({std::uint32_t(result), detail});
+    return true;
+  });
+  packager.set_target_path(WinPath(folder_ / "player.exe"));
+  packager.PreparePackage(WinPath(show_path));
+  EXPECT_FALSE(packager.PackageShow());
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, tellarion::kPackageOpenFailed);
+  EXPECT_EQ(reported[0].second, "Error opening file:  " + WinPath(program_ / "T98Unstager.ini"));
+  EXPECT_EQ(listing(folder_), before);
+}
+
+// packshow takes relative paths from the folder it was started in, as every tool does.
+TEST_F(PackshowTest, RelativePathsAreTheCallers) {
+  make("a.rjv", "effect");
+  show({"a.rjv"});
+  std::string output;
+  const std::string program = (norv::test::bin_dir() / "packshow").string();
+  ASSERT_EQ(norv::test::run_tool({"env", "-C", folder_.string(), program, "show/trip.tlv", "out/here.exe", "--no-stub"},
+                                 &output),
+            2)
+      << output;  // the folder of the package must exist
+  fs::create_directories(folder_ / "out");
+  ASSERT_EQ(norv::test::run_tool({"env", "-C", folder_.string(), program, "show/trip.tlv", "out/here.exe", "--no-stub"},
+                                 &output),
+            0)
+      << output;
+  EXPECT_EQ(read(folder_ / "out" / "here.exe", folder_ / "here")["entries"].size(), 2u);
+  EXPECT_FALSE(fs::exists(norv::test::bin_dir() / "out"));
+  // Without a player archive or the list to build one, --player is refused.
+  output.clear();
+  EXPECT_EQ(norv::test::run_tool(
+                {"env", "-C", folder_.string(), program, "show/trip.tlv", "out/player.exe", "--player", "--no-stub"},
+                &output),
+            2);
+  EXPECT_NE(output.find("error 0xE8110010"), std::string::npos) << output;
+  EXPECT_NE(output.find("T98Unstager.ini"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(folder_ / "out" / "player.exe"));
+  EXPECT_FALSE(fs::exists(norv::test::bin_dir() / "Player.dat"));
 }
 
 std::atomic<tellarion::PackageShowPackager*> g_cancelled{nullptr};
