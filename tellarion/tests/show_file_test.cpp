@@ -11,6 +11,7 @@
 #include "tellarion/tellarion_show.h"
 #include "test_host.h"
 #include "test_paths.h"
+#include "win/registry.h"
 #include "win/timing.h"
 
 namespace tellarion {
@@ -311,7 +312,7 @@ TEST_F(ShowFileTest, GeneratedShowsRoundTrip) {
   }
 }
 
-TEST_F(ShowFileTest, ContentFilesResolveAgainstTheStartFolder) {
+TEST_F(ShowFileTest, ContentFilesResolveAgainstTheStartFolderWhenTheNameIsNowhereElse) {
   ShowContentFile empty;
   EXPECT_FALSE(empty.loaded);
   EXPECT_EQ(empty.Speed, 1.25);
@@ -334,6 +335,47 @@ TEST_F(ShowFileTest, ContentFilesResolveAgainstTheStartFolder) {
   EXPECT_EQ(content.Speed, 0.75);
   EXPECT_EQ(content.aux_count, 4u);  // never past the four slots
   (void)parent;
+}
+
+// A content file's names are found beside it first (where a package puts what a description
+// names), then in the content root the registry names (where the suite's descriptions name their
+// files from), whatever the current folder; a name found nowhere is the start-up folder's.
+TEST_F(ShowFileTest, ContentFileNamesAreFoundBesideTheFileThenInTheContentRoot) {
+  const fs::path root = folder_ / "Content", beside = folder_ / "Unpacked";
+  for (const fs::path& file : {root / "Effects" / "iris.nfx", root / "Pictures" / "star.png",
+                               beside / "Pictures" / "star.png", beside / "own.nfx"}) {
+    fs::create_directories(file.parent_path());
+    WriteBytes(file, "x");
+  }
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\Wexlo", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const std::string content_root = WinPath(root);
+  RegSetValueExA(key, "Content", 0, REG_SZ, reinterpret_cast<const BYTE*>(content_root.c_str()),
+                 DWORD(content_root.size() + 1));
+  RegCloseKey(key);
+  fs::create_directories(folder_ / "prog2");
+  test::TestHostProgram host(folder_ / "prog2");
+  ASSERT_EQ(host.content_root(), content_root);
+  const std::string start = host.startup_folder();
+  const struct {
+    const char* name;
+    std::string found;
+  } cases[] = {
+      {"Effects\\iris.nfx", content_root + "\\Effects\\iris.nfx"},
+      {"Pictures\\star.png", WinPath(beside) + "\\Pictures\\star.png"},
+      {"own.nfx", WinPath(beside) + "\\own.nfx"},
+      {"nowhere.jpg", start + "\\nowhere.jpg"},
+      {"C:\\elsewhere\\a.jpg", "C:\\elsewhere\\a.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(beside / "d.dve", std::string("EffectFilename=") + c.name + "\r\n");
+    ShowContentFile description((WinPath(beside) + "\\d.dve").c_str());
+    ASSERT_TRUE(description.loaded);
+    EXPECT_EQ(description.EffectFilename, c.found);
+  }
 }
 
 }  // namespace
