@@ -24,14 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Hold;
+using test::ReadText;
 using test::RecordedSound;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 using test::FlatPicture;
 

@@ -24,13 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::CapturedFrame;
 using test::Hold;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::ReadText;
 
 class RealEngineTravelTest : public ::testing::Test {
  protected:

@@ -177,17 +177,7 @@ TEST(Mixer, FormatsItCannotPlayAreRefusedAndTheOthersPlay) {
     command.insert(command.end(), c.format.begin(), c.format.end());
     command.insert(command.end(), {path, "synth", "0.5", "sine", "440", "vol", "0.5"});
     ASSERT_EQ(norv::test::run_tool(command), 0);
-    if (std::string(c.name) == "extensible.wav") {
-      // The same samples under an extensible format chunk.
-      std::vector<std::uint8_t> bytes = test::ReadBytes(path);
-      MemorySource source(bytes);
-      const auto layout = ReadWaveLayout(source);
-      ASSERT_TRUE(layout);
-      const std::vector<std::uint8_t> data(bytes.begin() + std::ptrdiff_t(layout->data_offset),
-                                           bytes.begin() + std::ptrdiff_t(layout->data_offset + layout->data_size));
-      test::WriteFile(c.name,
-                      test::RiffWave({{"fmt ", test::ExtensibleFmtBody(2, 44100, 16, 16, 1)}, {"data", data}}));
-    }
+    if (std::string(c.name) == "extensible.wav") test::WriteFile(c.name, test::AsExtensible(path));
     Mixer mixer;
     EXPECT_EQ(mixer->PlayBackground(path.c_str(), 1.0f, 0.0f, TRUE), c.plays ? S_OK : audio_codes::kBadBackgroundFile);
     EXPECT_EQ(mixer->PlayOverlay(0.0f, path.c_str(), 1.0f, 0.0f), c.plays ? S_OK : audio_codes::kBadOverlayFile);

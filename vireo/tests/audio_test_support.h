@@ -77,6 +77,19 @@ inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The samples of a plain PCM WAVE file under the extensible form of its format chunk.
+inline std::vector<std::uint8_t> AsExtensible(const std::string& plain_path) {
+  std::vector<std::uint8_t> bytes = ReadBytes(plain_path);
+  MemorySource source(bytes);
+  const auto layout = ReadWaveLayout(source);
+  if (!layout) return {};
+  const WaveFormat& format = layout->format;
+  const std::vector<std::uint8_t> data(bytes.begin() + std::ptrdiff_t(layout->data_offset),
+                                       bytes.begin() + std::ptrdiff_t(layout->data_offset + layout->data_size));
+  const auto fmt = ExtensibleFmtBody(format.channels, format.rate, format.bits, format.bits, 1);
+  return RiffWave({{"fmt ", fmt}, {"data", data}});
+}
+
 // A sine tone made by sox (no dither), 8-bit files unsigned as WAVE stores them.
 inline std::string SoxTone(const std::string& name, unsigned rate, unsigned channels, unsigned bits, double seconds,
                            double frequency, double amplitude) {

@@ -127,14 +127,7 @@ TEST(WaveFile, PlainAndExtensiblePcmOfOneOrTwoChannelsIsAccepted) {
 // for sample as the same tone in the plain form.
 TEST(WaveFile, ExtensiblePcmPlaysAsThePlainForm) {
   const std::string plain = test::SoxTone("plain.wav", 48000, 2, 16, 0.5, 440, 0.5);
-  std::vector<std::uint8_t> bytes = test::ReadBytes(plain);
-  MemorySource source(bytes);
-  const auto layout = ReadWaveLayout(source);
-  ASSERT_TRUE(layout);
-  const std::vector<std::uint8_t> data(bytes.begin() + std::ptrdiff_t(layout->data_offset),
-                                       bytes.begin() + std::ptrdiff_t(layout->data_offset + layout->data_size));
-  const std::string extensible = test::WriteFile(
-      "extensible.wav", RiffWave({{"fmt ", test::ExtensibleFmtBody(2, 48000, 16, 16, kPcm)}, {"data", data}}));
+  const std::string extensible = test::WriteFile("extensible.wav", test::AsExtensible(plain));
   Track a, b;
   ASSERT_EQ(a.Open(plain.c_str(), false), 0);
   ASSERT_EQ(b.Open(extensible.c_str(), false), 0);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@
 namespace tellarionplayer::test {
 
 namespace fs = std::filesystem;
+
+// A file's whole text (a log, a record of started programs).
+inline std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 struct CapturedFrame {
   std::int64_t shown_us = 0;  // virtual time the frame was shown, in microseconds
