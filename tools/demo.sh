@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The suite's main job: installs the packages of tools/packages.txt (not the test-only ones),
 # builds what the player needs to play the demo show (the player, the servers it loads, the
-# registration tool and the content; no tests, benchmarks or fuzz targets) and plays the demo show.
+# registration tools and the content; no tests, benchmarks or fuzz targets) and plays the demo show.
 # With a reachable display the show plays full screen with sound; without one it plays headless
 # on the virtual clock and every presented frame and the sound go to a folder named at the end.
 set -euo pipefail
