@@ -13,6 +13,7 @@
 
 #include "gdi/dc.h"
 #include "gdi/printer_dc.h"
+#include "win/errors.h"
 #include "kernel/files/path_map.h"
 #include "norv/settings.h"
 
@@ -205,6 +206,17 @@ HDC make_printer_dc(const std::string& choice) {
 }  // namespace norv::gdi
 
 using namespace norv::gdi;
+
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
+  // The layer's printers are its only devices by name.
+  if ((driver && *driver && std::string(driver) != "norv") || !device) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HDC dc = make_printer_dc(device);
+  if (!dc) SetLastError(ERROR_INVALID_PRINTER_NAME);
+  return dc;
+}
 
 int StartDocA(HDC dc, const DOCINFOA* info) {
   auto p = printer_get(dc);

@@ -1,8 +1,9 @@
-// Printing: printer device contexts that write each page into a PDF file, and the print
-// dialog that chooses where pages go. Included by win/gdi.h.
+// Printing: printer device contexts that write each page into a PDF file, and the print and
+// page setup dialogs that choose where pages go. Included by win/gdi.h.
 #pragma once
 
 #include "win/types.h"
+#include "win/user_constants.h"
 
 struct DOCINFOA {
   int cbSize;
@@ -74,6 +75,88 @@ inline constexpr int stc6 = 0x0445;  // "Copies:"
 // dialog with the setting's printer or else CUPS' default queue.
 BOOL PrintDlgA(LPPRINTDLGA dialog);
 DWORD CommDlgExtendedError();
+
+// Where a printer dialog's choice is handed on: offsets (in characters) of the driver, the
+// device and the output port, each a zero-ended text after the record, in one global block.
+// The layer's driver is "norv"; its devices are the printer choices "pdf:HOST_PATH", "lp" and
+// "lp:QUEUE".
+struct DEVNAMES {
+  WORD wDriverOffset;
+  WORD wDeviceOffset;
+  WORD wOutputOffset;
+  WORD wDefault;
+};
+static_assert(sizeof(DEVNAMES) == 8);
+inline constexpr WORD DN_DEFAULTPRN = 0x0001;
+
+// A printer DC for a device that DEVNAMES names (the driver may be null; the mode is not read).
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* mode);
+
+using LPPAGESETUPHOOK = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+using LPPAGEPAINTHOOK = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+
+struct PAGESETUPDLGA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HGLOBAL hDevMode;
+  HGLOBAL hDevNames;  // in: the printer to start from; out: the chosen one (DEVNAMES)
+  DWORD Flags;
+  POINT ptPaperSize;  // out: the paper, in the unit of the flags
+  RECT rtMinMargin;   // in with PSD_MINMARGINS; else out: the printer's
+  RECT rtMargin;      // in with PSD_MARGINS; out: the chosen margins
+  HINSTANCE hInstance;
+  LPARAM lCustData;
+  LPPAGESETUPHOOK lpfnPageSetupHook;
+  LPPAGEPAINTHOOK lpfnPagePaintHook;
+  LPCSTR lpPageSetupTemplateName;
+  HGLOBAL hPageSetupTemplate;
+};
+using LPPAGESETUPDLGA = PAGESETUPDLGA*;
+
+inline constexpr DWORD PSD_DEFAULTMINMARGINS = 0x00000000;
+inline constexpr DWORD PSD_MINMARGINS = 0x00000001;
+inline constexpr DWORD PSD_MARGINS = 0x00000002;
+inline constexpr DWORD PSD_INTHOUSANDTHSOFINCHES = 0x00000004;
+inline constexpr DWORD PSD_INHUNDREDTHSOFMILLIMETERS = 0x00000008;
+inline constexpr DWORD PSD_DISABLEMARGINS = 0x00000010;
+inline constexpr DWORD PSD_DISABLEPRINTER = 0x00000020;
+inline constexpr DWORD PSD_NOWARNING = 0x00000080;
+inline constexpr DWORD PSD_DISABLEORIENTATION = 0x00000100;
+inline constexpr DWORD PSD_DISABLEPAPER = 0x00000200;
+inline constexpr DWORD PSD_RETURNDEFAULT = 0x00000400;
+inline constexpr DWORD PSD_ENABLEPAGESETUPHOOK = 0x00002000;
+inline constexpr DWORD PSD_ENABLEPAGEPAINTHOOK = 0x00040000;
+inline constexpr DWORD PSD_DISABLEPAGEPAINTING = 0x00080000;
+
+// What the page paint hook is sent while the sample page is drawn: first the paper (wParam:
+// paper in the low word, DMPAPER_LETTER; orientation and printer kind in the high word), then
+// for each part the DC (wParam) and the part's rectangle (lParam, a RECT*). A hook that answers
+// TRUE draws that part itself (for WM_PSD_PAGESETUPDLG: the whole sample).
+inline constexpr UINT WM_PSD_PAGESETUPDLG = WM_USER;
+inline constexpr UINT WM_PSD_FULLPAGERECT = WM_USER + 1;
+inline constexpr UINT WM_PSD_MINMARGINRECT = WM_USER + 2;
+inline constexpr UINT WM_PSD_MARGINRECT = WM_USER + 3;
+inline constexpr UINT WM_PSD_GREEKTEXTRECT = WM_USER + 4;
+inline constexpr UINT WM_PSD_ENVSTAMPRECT = WM_USER + 5;
+inline constexpr UINT WM_PSD_YAFULLPAGERECT = WM_USER + 6;
+inline constexpr WORD DMPAPER_LETTER = 1;
+
+inline constexpr DWORD PDERR_RETDEFFAILURE = 0x1009;
+
+// The page setup dialog's controls.
+inline constexpr int rct1 = 0x0433;  // the sample page
+inline constexpr int edt4 = 0x0483;  // left margin
+inline constexpr int edt5 = 0x0484;  // top margin
+inline constexpr int edt6 = 0x0485;  // right margin
+inline constexpr int edt7 = 0x0486;  // bottom margin
+
+// Chooses a printer and the margins on its one paper (Letter, portrait), in thousandths of an
+// inch (the default) or hundredths of a millimetre. The printer is chosen as PrintDlgA chooses
+// it: NORV_PRINTER answers without asking ("cancel" as Cancel); unset, the dialog asks. The
+// setup hook sees the dialog's messages first (WM_INITDIALOG with the record in lParam); the
+// paint hook is sent the WM_PSD_ messages while the sample page is drawn. The chosen printer
+// comes back as hDevNames (free it with GlobalFree); hDevMode is left as it was.
+BOOL PageSetupDlgA(LPPAGESETUPDLGA setup);
 
 int StartDocA(HDC dc, const DOCINFOA* info);
 int StartPage(HDC dc);

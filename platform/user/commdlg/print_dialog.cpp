@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "core/common_dialog_error.h"
-#include "display/display.h"
 #include "gdi/printer_dc.h"
-#include "kernel/files/path_map.h"
 #include "norv/settings.h"
+#include "user/commdlg/printer_choice.h"
 #include "user/commdlg/standard_items.h"
 #include "user/controls/controls.h"
 #include "user/dialog/dialog_modal.h"
@@ -34,45 +33,16 @@ DialogTemplate print_template(const PRINTDLGA& pd) {
   t.has_font = true;
   t.points = 8;
   t.face = "MS Sans Serif";
-  t.items = {
-      item(kStaticClass, stc5, "&Printer:", SS_LEFT, {6, 8, 56, 16}),
-      item(kComboBoxClass, cmb4, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, {58, 6, 214, 96}),
-      item(kStaticClass, stc3, "File &name:", SS_LEFT, {6, 26, 56, 34}),
-      item(kEditClass, edt1, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, {58, 24, 214, 36}),
+  t.items = printer_items(6);
+  t.items.insert(t.items.end(), {
       item(kStaticClass, stc6, "&Copies:", SS_LEFT, {6, 44, 56, 52}),
       item(kEditClass, edt3, "1", ES_NUMBER | WS_BORDER | WS_TABSTOP | WS_GROUP, {58, 42, 98, 54}),
       item(kButtonClass, IDOK, (pd.Flags & PD_PRINTSETUP) ? "OK" : "Print", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
            {104, 64, 156, 78}),
       item(kButtonClass, IDCANCEL, "Cancel", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, {162, 64, 214, 78}),
-  };
+  });
   t.units = RECT{0, 0, 220, 84};
   return t;
-}
-
-// The PDF entry is first in the list; its file name box is of use only while it is chosen.
-void printer_changed(HWND dialog) {
-  bool pdf = SendDlgItemMessageA(dialog, cmb4, CB_GETCURSEL, 0, 0) == 0;
-  EnableWindow(GetDlgItem(dialog, edt1), pdf);
-  EnableWindow(GetDlgItem(dialog, stc3), pdf);
-}
-
-// The printer as chosen in the dialog, or empty with the user told what is missing.
-std::string chosen_printer(HWND dialog, const PrintDialog& d) {
-  auto index = SendDlgItemMessageA(dialog, cmb4, CB_GETCURSEL, 0, 0);
-  if (index > 0 && std::size_t(index) <= d.queues.size()) return "lp:" + d.queues[std::size_t(index) - 1];
-  std::string name = item_text(dialog, edt1);
-  if (name.empty()) {
-    MessageBoxA(dialog, "Type the name of the PDF file to print to.", "Print", MB_OK | MB_ICONEXCLAMATION);
-    return {};
-  }
-  DWORD error = 0;
-  auto host = to_host_path(name, &error);
-  if (!host) {
-    MessageBoxA(dialog, ("\"" + name + "\" is not a file name that can be written.").c_str(), "Print",
-                MB_OK | MB_ICONEXCLAMATION);
-    return {};
-  }
-  return "pdf:" + host->string();
 }
 
 bool finish(HWND dialog, PrintDialog& d) {
@@ -82,7 +52,7 @@ bool finish(HWND dialog, PrintDialog& d) {
     SetFocus(GetDlgItem(dialog, edt3));
     return false;
   }
-  std::string printer = chosen_printer(dialog, d);
+  std::string printer = chosen_printer(dialog, d.queues, "Print");
   if (printer.empty()) return false;
   d.dc = norv::gdi::make_printer_dc(printer);
   if (!d.dc) {
@@ -99,21 +69,14 @@ INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
     case WM_INITDIALOG: {
       d = reinterpret_cast<PrintDialog*>(lparam);
       SetWindowLongPtrA(dialog, DWLP_USER, lparam);
-      HWND printers = GetDlgItem(dialog, cmb4);
-      SendMessageA(printers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("PDF file"));
-      for (const std::string& queue : d->queues) SendMessageA(printers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(queue.c_str()));
-      // Where someone can see the dialog, CUPS' default queue comes first; with nobody to see
-      // it, nothing is sent to a real printer unless it is chosen.
-      bool someone_looks = std::string(display::current().name()) != "headless";
-      SendMessageA(printers, CB_SETCURSEL, someone_looks && !d->queues.empty() ? 1 : 0, 0);
+      fill_printers(dialog, d->queues);
       SetDlgItemTextA(dialog, edt3, std::to_string(d->pd->nCopies ? d->pd->nCopies : 1).c_str());
-      printer_changed(dialog);
       return TRUE;
     }
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
         case cmb4:
-          if (HIWORD(wparam) == CBN_SELCHANGE) printer_changed(dialog);
+          if (HIWORD(wparam) == CBN_SELCHANGE) printers_changed(dialog);
           return TRUE;
         case IDOK:
           if (finish(dialog, *d)) EndDialog(dialog, IDOK);
