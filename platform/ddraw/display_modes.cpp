@@ -10,6 +10,7 @@
 #include "norv/settings.h"
 #include "norv/vertical_blank.h"
 #include "display/display.h"
+#include "gdi/screen.h"
 #include "win/user.h"
 
 namespace norv::ddraw {
@@ -22,11 +23,22 @@ struct DisplayState {
   bool switched = false;
   DisplayMode mode;
   std::int64_t vblank_origin_ns = 0;
+  bool desktop_announced = true;  // the top-level windows last heard of the desktop's own mode
 };
 
 DisplayState& state() {
   static DisplayState display;
   return display;
+}
+
+// Tells every top-level window the screen's new depth and size, as a mode switch does.
+void announce(DWORD depth, DWORD width, DWORD height) {
+  PostMessageA(HWND_BROADCAST, WM_DISPLAYCHANGE, WPARAM(depth), MAKELPARAM(width, height));
+}
+
+void announce_desktop() {
+  DisplayMode desktop = desktop_mode();
+  announce(DWORD(gdi::screen_bits_per_pixel()), desktop.width, desktop.height);
 }
 
 }  // namespace
@@ -111,19 +123,42 @@ HRESULT set_mode(DWORD width, DWORD height, DWORD depth, DWORD refresh) {
   auto match = offered([&](const DisplayMode& m) { return m.depth == depth; });
   if (match == modes.end()) match = offered([&](const DisplayMode& m) { return storage_bits(m.depth) == depth; });
   if (match == modes.end()) return DDERR_INVALIDMODE;
-  DisplayState& display = state();
-  std::lock_guard guard(display.lock);
-  display.switched = true;
-  display.mode = *match;
-  display.vblank_origin_ns = clock::now_ns();
+  DisplayMode before = current_mode();
+  bool changed = before.width != match->width || before.height != match->height || before.depth != match->depth;
+  {
+    DisplayState& display = state();
+    std::lock_guard guard(display.lock);
+    display.switched = true;
+    display.mode = *match;
+    display.vblank_origin_ns = clock::now_ns();
+    if (changed) display.desktop_announced = false;
+  }
+  if (changed) announce(storage_bits(match->depth), match->width, match->height);
   return DD_OK;
 }
 
 void restore_mode() {
-  DisplayState& display = state();
-  std::lock_guard guard(display.lock);
-  display.switched = false;
-  display.vblank_origin_ns = clock::now_ns();
+  bool was_switched = false;
+  {
+    DisplayState& display = state();
+    std::lock_guard guard(display.lock);
+    was_switched = display.switched;
+    display.switched = false;
+    display.vblank_origin_ns = clock::now_ns();
+    if (was_switched) display.desktop_announced = true;
+  }
+  if (was_switched) announce_desktop();
+}
+
+void play_mode_changed(bool begins) {
+  bool tell = false;
+  {
+    DisplayState& display = state();
+    std::lock_guard guard(display.lock);
+    tell = !begins && !display.desktop_announced;
+    display.desktop_announced = !begins;
+  }
+  if (tell) announce_desktop();
 }
 
 namespace {

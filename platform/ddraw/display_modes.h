@@ -27,9 +27,13 @@ std::vector<DisplayMode> offered_modes();
 DisplayMode current_mode();
 DisplayMode desktop_mode();
 // Switches to a mode of the list (refresh 0: the first rate) by its depth, or by its bits per
-// pixel where no mode has that depth; the vertical blank restarts.
+// pixel where no mode has that depth; the vertical blank restarts. A switch to another size or
+// depth, and the way back, post WM_DISPLAYCHANGE to every top-level window.
 HRESULT set_mode(DWORD width, DWORD height, DWORD depth, DWORD refresh);
 void restore_mode();
+// A program takes exclusive full screen (begins) or leaves it: when it leaves, the windows hear
+// of the desktop's mode (WM_DISPLAYCHANGE) unless they already have since it began.
+void play_mode_changed(bool begins);
 
 // Waits until the next vertical blank of the current mode; returns its time on the clock.
 std::int64_t wait_for_vertical_blank();

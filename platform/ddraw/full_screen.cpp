@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 
+#include "ddraw/display_modes.h"
 #include "display/display.h"
 
 namespace norv::ddraw {
@@ -14,7 +15,7 @@ std::atomic<bool> g_showing{false};
 }  // namespace
 
 void set_full_screen_owned(bool owned) {
-  g_owned = owned;
+  if (g_owned.exchange(owned) != owned) play_mode_changed(owned);
   if (!owned) leave_full_screen();
 }
 

@@ -23,11 +23,40 @@ struct CursorImage {
   std::vector<std::uint32_t> argb;
 };
 
+// One screen of the desktop, in desktop coordinates: all of it, and what windows may cover
+// (without the desktop's panels and task bars).
+struct Screen {
+  RECT rect{};
+  RECT work{};
+};
+
+// A drag started in this process (DoDragDrop) that has left the process's windows, offered to
+// the desktop's other programs. Used on the display thread only; going away, it leaves the
+// program under it.
+class OutsideDrag {
+ public:
+  virtual ~OutsideDrag() = default;
+  // The pointer as the desktop has it, and whether its left button is down; false when unknown.
+  virtual bool pointer(POINT* screen, bool* button_down) = 0;
+  // Offers the drag to the program under the point (leaving the one before) with the effect the
+  // source wants: the effect that program last answered (DROPEFFECT_NONE where none takes it).
+  virtual DWORD move(POINT screen, DWORD wanted) = 0;
+  // Drops where it last moved: the effect the program carried out, DROPEFFECT_NONE when refused.
+  virtual DWORD drop() = 0;
+  virtual void leave() = 0;
+};
+
 class Display {
  public:
   virtual ~Display() = default;
   virtual const char* name() const = 0;
   virtual SIZE desktop_size() const { return SIZE{1024, 768}; }
+  // The screens, the primary one first; by default one screen over the whole desktop.
+  virtual std::vector<Screen> screens() const {
+    SIZE size = desktop_size();
+    RECT all{0, 0, size.cx, size.cy};
+    return {Screen{all, all}};
+  }
   // The desktop's refresh rate in hertz, 0 where the backend has no real screen to ask.
   virtual int refresh_rate() const { return 0; }
 
@@ -55,6 +84,10 @@ class Display {
   // Called on any thread; ending gives the desktop back.
   virtual void show_full_screen(std::shared_ptr<const norv::desktop::Image>) {}
   virtual void end_full_screen() {}
+
+  // A drag of files (host paths) over the desktop's other programs; null where there are none
+  // to reach (the headless desktop).
+  virtual std::unique_ptr<OutsideDrag> start_outside_drag(const std::vector<std::string>&) { return nullptr; }
 
   // Text on the desktop's clipboard, for backends that bridge it.
   virtual std::optional<std::string> clipboard_text() { return std::nullopt; }

@@ -109,7 +109,7 @@ int display_caps(int index) {
     case NUMBRUSHES:
     case NUMPENS: return -1;
     case NUMFONTS: return 0;
-    case NUMCOLORS: return palette ? 20 : -1;
+    case NUMCOLORS: return palette ? 20 : bits == 4 ? 16 : -1;
     case RASTERCAPS:
       return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV |
              RC_STRETCHBLT | RC_STRETCHDIB | RC_FLOODFILL | (palette ? RC_PALETTE : 0);

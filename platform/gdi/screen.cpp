@@ -34,7 +34,7 @@ int screen_bits_per_pixel() {
   static const int depth = [] {
     std::string value = settings::get("SCREEN_DEPTH", "32");
     int bits = std::atoi(value.c_str());
-    return (bits == 8 || bits == 16 || bits == 24 || bits == 32) ? bits : 32;
+    return (bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32) ? bits : 32;
   }();
   return depth;
 }
@@ -42,6 +42,15 @@ int screen_bits_per_pixel() {
 const PixelFormat& screen_format() {
   static const PixelFormat format = [] {
     switch (screen_bits_per_pixel()) {
+      case 4: {
+        // The sixteen colours of a VGA screen: the palette's eight dark static colours and its
+        // eight bright ones.
+        PixelFormat f;
+        f.bits_per_pixel = 4;
+        f.colours = std::make_shared<ColourTable>();
+        for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 16, 17, 18, 19}) f.colours->entries.push_back(quad(kStatic[i]));
+        return f;
+      }
       case 8: {
         PixelFormat f;
         f.bits_per_pixel = 8;

@@ -1,5 +1,6 @@
-// The simulated screen: its depth (NORV_SCREEN_DEPTH: 8, 16, 24 or 32 [32]), size and, at 8
-// bits, the system palette that logical palettes are realised into.
+// The simulated screen: its depth (NORV_SCREEN_DEPTH: 4, 8, 16, 24 or 32 [32]; 4 bits are the
+// sixteen VGA colours), size and, at 8 bits, the system palette that logical palettes are
+// realised into.
 #pragma once
 
 #include <memory>

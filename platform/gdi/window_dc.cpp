@@ -57,8 +57,8 @@ class WindowDc final : public DeviceContext {
   }
 
  private:
-  // Window surfaces are 32-bit; on a simulated 8- or 16-bit screen colours first become what
-  // that screen could show.
+  // Window surfaces are 32-bit; on a simulated 4-, 8- or 16-bit screen colours first become
+  // what that screen could show.
   static const PixelFormat& window_format() {
     static const PixelFormat format = [] {
       PixelFormat f = PixelFormat::rgb(32);
@@ -145,8 +145,9 @@ std::shared_ptr<Brush> resolve_brush(HBRUSH handle) { return brush_or_system_col
 
 using namespace norv::gdi;
 
-HDC GetDC(HWND hwnd) { return make_window_dc(hwnd, true); }
-HDC GetWindowDC(HWND hwnd) { return make_window_dc(hwnd, false); }
+// The desktop window's DC is the screen's, as a null window's is.
+HDC GetDC(HWND hwnd) { return make_window_dc(hwnd == GetDesktopWindow() ? nullptr : hwnd, true); }
+HDC GetWindowDC(HWND hwnd) { return make_window_dc(hwnd == GetDesktopWindow() ? nullptr : hwnd, false); }
 
 int ReleaseDC(HWND, HDC dc) {
   auto ctx = dc_get(dc);

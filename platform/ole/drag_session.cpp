@@ -1,24 +1,59 @@
 // Drags over the drop targets: those that come from outside (tests on the headless desktop) and
 // DoDragDrop's own loop. Each moves from target to target with enter, over, leave and drop.
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "display/display.h"
 #include "display/window_host.h"
 #include "kernel/files/path_map.h"
 #include "norv/desktop_test.h"
 #include "ole/drag_drop.h"
+#include "win/shellapi.h"
 #include "user/idle_loop.h"
+#include "user/input.h"
 #include "user/message_queue.h"
 
 namespace norv::platform::ole {
 namespace {
 
 constexpr DWORD kAnyEffect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+// How often a drag outside the process's windows looks at the desktop's pointer.
+constexpr DWORD kOutsidePollMs = 20;
 
-// One drag: its data, what the source allows, and the target under the pointer.
+// The files a data object offers as CF_HDROP, as host paths (none when it offers no files).
+std::vector<std::string> host_files_of(IDataObject* data) {
+  FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  std::vector<std::string> files;
+  if (data->GetData(&format, &medium) != S_OK) return files;
+  auto drop = static_cast<HDROP>(medium.hGlobal);
+  for (UINT i = 0, count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0); i < count; ++i) {
+    char name[MAX_PATH] = {};
+    DragQueryFileA(drop, i, name, MAX_PATH);
+    DWORD error = 0;
+    if (auto host = norv::platform::to_host_path(name, &error)) files.push_back(host->string());
+  }
+  ReleaseStgMedium(&medium);
+  return files;
+}
+
+// What the keys ask of the effects the source allows: Ctrl copies, Shift moves, both link.
+DWORD wanted_by_keys(DWORD allowed, DWORD key_state) {
+  bool control = (key_state & MK_CONTROL) != 0, shift = (key_state & MK_SHIFT) != 0;
+  DWORD wanted = control && shift ? DROPEFFECT_LINK : control ? DROPEFFECT_COPY : shift ? DROPEFFECT_MOVE : allowed;
+  return (wanted & allowed) ? wanted & allowed : allowed;
+}
+
+// One drag: its data, what the source allows, and the target under the pointer. A drag started
+// here may leave the process's windows; over the desktop's other programs it goes on as an
+// outside drag of the display.
 class Drag {
  public:
-  Drag(IDataObject* data, DWORD allowed) : data_(data), allowed_(allowed) { data_->AddRef(); }
+  Drag(IDataObject* data, DWORD allowed, bool may_leave = false)
+      : data_(data), allowed_(allowed), may_leave_(may_leave) {
+    data_->AddRef();
+  }
   ~Drag() {
     leave();
     data_->Release();
@@ -29,13 +64,18 @@ class Drag {
   DWORD move(POINT screen, DWORD key_state) {
     HWND window = nullptr;
     IDropTarget* under = target_at(screen, &window);
+    if (under == nullptr && may_leave_ && outside_the_process(screen)) {
+      leave_target();
+      return move_outside(screen, key_state);
+    }
+    outside_.reset();
     DWORD effect = allowed_;
     if (under != nullptr && window == window_) {
       under->Release();
       if (FAILED(target_->DragOver(key_state, POINTL{screen.x, screen.y}, &effect))) effect = DROPEFFECT_NONE;
       return effect & allowed_;
     }
-    leave();
+    leave_target();
     if (under == nullptr) return DROPEFFECT_NONE;
     target_ = under;
     window_ = window;
@@ -45,6 +85,11 @@ class Drag {
   IDataObject* data() const { return data_; }
   DWORD drop(POINT screen, DWORD key_state) {
     move(screen, key_state);
+    if (outside_) {
+      DWORD effect = outside_->drop() & allowed_;
+      outside_.reset();
+      return effect;
+    }
     if (target_ == nullptr) return DROPEFFECT_NONE;
     DWORD effect = allowed_;
     HRESULT hr = target_->Drop(data_, key_state, POINTL{screen.x, screen.y}, &effect);
@@ -54,6 +99,17 @@ class Drag {
     return SUCCEEDED(hr) ? effect & allowed_ : DROPEFFECT_NONE;
   }
   void leave() {
+    leave_target();
+    outside_.reset();
+  }
+
+  // While the drag is outside the process: where the desktop has the pointer, and its button.
+  bool outside_pointer(POINT* screen, bool* button_down) {
+    return outside_ && outside_->pointer(screen, button_down);
+  }
+
+ private:
+  void leave_target() {
     if (target_ == nullptr) return;
     target_->DragLeave();
     target_->Release();
@@ -61,11 +117,27 @@ class Drag {
     window_ = nullptr;
   }
 
- private:
+  // Away from every window of the process, where the display can offer the drag to others.
+  static bool outside_the_process(POINT screen) {
+    if (!norv::platform::user::on_display_thread()) return false;
+    HWND under = WindowFromPoint(screen);
+    return under == nullptr || under == GetDesktopWindow();
+  }
+
+  DWORD move_outside(POINT screen, DWORD key_state) {
+    if (!files_) files_ = host_files_of(data_);
+    if (!outside_ && !files_->empty()) outside_ = norv::platform::display::current().start_outside_drag(*files_);
+    if (!outside_) return DROPEFFECT_NONE;
+    return outside_->move(screen, wanted_by_keys(allowed_, key_state)) & allowed_;
+  }
+
   IDataObject* data_;
   DWORD allowed_;
+  bool may_leave_;
   IDropTarget* target_ = nullptr;
   HWND window_ = nullptr;
+  std::unique_ptr<norv::platform::display::OutsideDrag> outside_;
+  std::optional<std::vector<std::string>> files_;  // what the data offers, once asked
 };
 
 // The drag that tests drive from outside the process.
@@ -191,9 +263,19 @@ HRESULT DoDragDrop(LPDATAOBJECT data, LPDROPSOURCE source, DWORD allowed, LPDWOR
   using norv::platform::ole::Drag;
   if (data == nullptr || source == nullptr || effect == nullptr) return E_INVALIDARG;
   *effect = DROPEFFECT_NONE;
-  Drag drag(data, allowed);
+  Drag drag(data, allowed, true);
   POINT at{};
   GetCursorPos(&at);
+  // The drag holds the mouse, so that its moves reach it away from the window it started in.
+  HWND held_before = GetCapture();
+  HWND holder = held_before ? held_before : WindowFromPoint(at);
+  if (holder && holder != GetDesktopWindow() && !held_before) SetCapture(holder);
+  struct Release {
+    bool taken;
+    ~Release() {
+      if (taken) ReleaseCapture();
+    }
+  } release{holder && holder != GetDesktopWindow() && !held_before && GetCapture() == holder};
   DWORD key_state = MK_LBUTTON;
   DWORD shown = drag.move(at, key_state);
   source->GiveFeedback(shown);
@@ -218,17 +300,31 @@ HRESULT DoDragDrop(LPDATAOBJECT data, LPDROPSOURCE source, DWORD allowed, LPDWOR
       answer = source->QueryContinueDrag(escape, key_state);
     } else {
       if (std::string(norv::platform::display::current().name()) != "headless") {
-        WaitMessage();
-        continue;
+        // Outside the process's windows the desktop has the pointer: its moves and the button's
+        // release are read from there while nothing else comes.
+        POINT pointer{};
+        bool down = true;
+        if (!drag.outside_pointer(&pointer, &down)) {
+          WaitMessage();
+          continue;
+        }
+        if (pointer.x == at.x && pointer.y == at.y && down) {
+          MsgWaitForMultipleObjects(0, nullptr, FALSE, norv::platform::ole::kOutsidePollMs, QS_ALLINPUT);
+          continue;
+        }
+        norv::platform::user::set_cursor_position(pointer);
+        if (!down) key_state &= ~DWORD(MK_LBUTTON);
+        answer = source->QueryContinueDrag(FALSE, key_state);
+      } else {
+        // On the headless desktop only a test's idle hook brings more input; without it the
+        // button counts as released.
+        if (norv::platform::user::run_idle_hook() && PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+          norv::platform::user::idle_hook_answered();
+          continue;
+        }
+        key_state &= ~DWORD(MK_LBUTTON);
+        answer = source->QueryContinueDrag(FALSE, key_state);
       }
-      // On the headless desktop only a test's idle hook brings more input; without it the
-      // button counts as released.
-      if (norv::platform::user::run_idle_hook() && PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-        norv::platform::user::idle_hook_answered();
-        continue;
-      }
-      key_state &= ~DWORD(MK_LBUTTON);
-      answer = source->QueryContinueDrag(FALSE, key_state);
     }
     GetCursorPos(&at);
     if (answer == DRAGDROP_S_DROP) {

@@ -67,3 +67,49 @@ if(NORV_TESTS AND NORV_XVFB_RUN)
     # X and SDL keep their connection to the end of the process; that is not a leak of ours.
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/xdnd_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
 endif()
+
+# Files dragged out of a layer window (DoDragDrop) onto another X program: a small XDND drop
+# target made for the test takes them (or refuses them), and xdotool plays the user.
+add_executable(xdnd_target ${CMAKE_CURRENT_SOURCE_DIR}/xdnd_target.cpp)
+set_target_properties(xdnd_target PROPERTIES NORV_TEST_DRIVER ON)
+target_link_libraries(xdnd_target PRIVATE PkgConfig::NORV_TEST_X11)
+add_executable(xdnd_out_x_check ${CMAKE_CURRENT_SOURCE_DIR}/xdnd_out_x_check.cpp)
+set_target_properties(xdnd_out_x_check PROPERTIES NORV_TEST_DRIVER ON)
+target_link_libraries(xdnd_out_x_check PRIVATE platform norv_test_tools)
+target_include_directories(xdnd_out_x_check PRIVATE ${PROJECT_SOURCE_DIR}/platform)
+add_dependencies(xdnd_out_x_check xdnd_target)
+if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_XDOTOOL)
+  foreach(answer IN ITEMS take refuse)
+    if(answer STREQUAL "take")
+      set(name XdndOutX.FilesDraggedOutLandInAnotherProgram)
+    else()
+      set(name XdndOutX.AProgramThatRefusesGetsNothing)
+    endif()
+    add_test(NAME ${name}
+             COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
+                     $<TARGET_FILE:xdnd_out_x_check> $<TARGET_FILE:xdnd_target> ${CMAKE_BINARY_DIR}/xdnd_out_x_check/${answer}
+                     ${answer})
+    set_tests_properties(${name} PROPERTIES
+      # X servers that xvfb-run -a starts side by side can take the same display number.
+      RESOURCE_LOCK xvfb
+      TIMEOUT 120
+      # X and SDL keep their connection to the end of the process; that is not a leak of ours.
+      ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/xdnd_out_x_check/${answer}-root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  endforeach()
+endif()
+
+# The caret and a cursor warp on the SDL2 display, seen in screenshots of the X screen.
+add_executable(caret_warp_x_check ${CMAKE_CURRENT_SOURCE_DIR}/caret_warp_x_check.cpp)
+set_target_properties(caret_warp_x_check PROPERTIES NORV_TEST_DRIVER ON)
+target_link_libraries(caret_warp_x_check PRIVATE platform norv_test_tools PkgConfig::NORV_TEST_X11)
+if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_IMPORT)
+  add_test(NAME CaretWarpX.TheCaretAndACursorWarpShowOnTheXScreen
+           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
+                   $<TARGET_FILE:caret_warp_x_check> ${CMAKE_BINARY_DIR}/caret_warp_x_check)
+  set_tests_properties(CaretWarpX.TheCaretAndACursorWarpShowOnTheXScreen PROPERTIES
+    # X servers that xvfb-run -a starts side by side can take the same display number.
+    RESOURCE_LOCK xvfb
+    TIMEOUT 120
+    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
+    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/caret_warp_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+endif()

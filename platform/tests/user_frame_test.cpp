@@ -1,7 +1,11 @@
 // What the layer paints outside the client area (frames, borders, captions) and the caret.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "user_test_support.h"
+#include "win/gdi.h"
 
 namespace {
 
@@ -90,6 +94,47 @@ TEST(UserFrame, CaretInvertsWhereItStandsWhileShown) {
   ShowCaret(top);
   DestroyCaret();
   EXPECT_EQ(at(50, 20), 0xFFFFFFu);
+  DestroyWindow(top);
+}
+
+// The three caret shapes over a white window, as rows of the window from the caret's corner:
+// '#' inverted (black), '.' left white.
+TEST(UserFrame, CaretShapesSolidGreyAndBitmap) {
+  HWND top = make_popup(10, 10, 100, 80);
+  paints_solid(top, 0xFFFFFF);
+  norv::desktop::run_until_idle();
+  // A 4 x 3 monochrome bitmap: rows (top first) 1001, 0110, 1111; a set bit is white.
+  const BYTE rows[3][2] = {{0x90, 0}, {0x60, 0}, {0xF0, 0}};
+  HBITMAP mono = CreateBitmap(4, 3, 1, 1, rows);
+  ASSERT_NE(mono, nullptr);
+  const struct {
+    const char* name;
+    HBITMAP bitmap;
+    int width, height;
+    std::vector<std::string> shown;  // 5 x 4 pixels from the caret's corner
+  } cases[] = {
+      {"solid", nullptr, 3, 2, {"###..", "###..", ".....", "....."}},
+      {"grey", reinterpret_cast<HBITMAP>(1), 3, 3, {"#.#..", ".#...", "#.#..", "....."}},
+      {"bitmap (its own size)", mono, 9, 9, {"#..#.", ".##..", "####.", "....."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(CreateCaret(top, c.bitmap, c.width, c.height));
+    ASSERT_TRUE(SetCaretPos(40, 30));
+    ShowCaret(top);
+    norv::desktop::Image image = norv::desktop::capture_window(top);
+    std::vector<std::string> shown;
+    for (int y = 30; y < 34; ++y) {
+      std::string row;
+      for (int x = 40; x < 45; ++x) row += image.at(x, y) == 0u ? '#' : image.at(x, y) == 0xFFFFFFu ? '.' : '?';
+      shown.push_back(row);
+    }
+    EXPECT_EQ(shown, c.shown);
+    DestroyCaret();
+  }
+  // A handle that is no bitmap makes no caret.
+  EXPECT_FALSE(CreateCaret(top, reinterpret_cast<HBITMAP>(0x7777), 2, 2));
+  DeleteObject(mono);
   DestroyWindow(top);
 }
 

@@ -17,22 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "xdnd_test_protocol.h"
+
 namespace {
 
-struct Atoms {
-  Atom aware, enter, position, status, drop, finished, leave, selection, copy, uri_list;
-  explicit Atoms(Display* d)
-      : aware(XInternAtom(d, "XdndAware", False)),
-        enter(XInternAtom(d, "XdndEnter", False)),
-        position(XInternAtom(d, "XdndPosition", False)),
-        status(XInternAtom(d, "XdndStatus", False)),
-        drop(XInternAtom(d, "XdndDrop", False)),
-        finished(XInternAtom(d, "XdndFinished", False)),
-        leave(XInternAtom(d, "XdndLeave", False)),
-        selection(XInternAtom(d, "XdndSelection", False)),
-        copy(XInternAtom(d, "XdndActionCopy", False)),
-        uri_list(XInternAtom(d, "text/uri-list", False)) {}
-};
+using xdnd_test::Atoms;
+using xdnd_test::send;
 
 // A file name as a file URI: every byte outside the unreserved set is percent-encoded.
 std::string file_uri(const std::string& path) {
@@ -71,19 +61,6 @@ Window target_at(Display* d, const Atoms& atoms, int x, int y) {
     from = child;
   }
   return found;
-}
-
-void send(Display* d, Window to, Atom type, long l0, long l1, long l2, long l3, long l4) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.display = d;
-  e.xclient.window = to;
-  e.xclient.message_type = type;
-  e.xclient.format = 32;
-  long values[5] = {l0, l1, l2, l3, l4};
-  for (int i = 0; i < 5; ++i) e.xclient.data.l[i] = values[i];
-  XSendEvent(d, to, False, NoEventMask, &e);
-  XFlush(d);
 }
 
 // Handles events until `done` says so or `seconds` pass; answers requests for the file list.

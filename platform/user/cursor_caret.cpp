@@ -4,7 +4,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "user/cursor_resource.h"
 #include "display/display.h"
@@ -13,6 +15,7 @@
 #include "display/window_surface.h"
 #include "user/window_tree.h"
 #include "win/errors.h"
+#include "win/gdi.h"
 
 namespace norv::platform::user {
 
@@ -111,7 +114,31 @@ struct CaretState {
   POINT pos{};
   int hide_count = 1;  // a new caret is hidden until ShowCaret
   UINT blink = 530;
+  bool grey = false;
+  std::vector<std::uint32_t> shape;  // a bitmap caret's pixels (0x00RRGGBB, rows top-down)
 };
+
+// A bitmap's pixels as 0x00RRGGBB rows, top-down, and its size; nullopt for a bitmap that is none.
+std::optional<std::vector<std::uint32_t>> bitmap_pixels(HBITMAP bitmap, SIZE* size) {
+  BITMAP info{};
+  if (GetObjectA(bitmap, sizeof info, &info) != int(sizeof info) || info.bmWidth <= 0 || info.bmHeight <= 0)
+    return std::nullopt;
+  BITMAPINFO request{};
+  request.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  request.bmiHeader.biWidth = info.bmWidth;
+  request.bmiHeader.biHeight = -info.bmHeight;
+  request.bmiHeader.biPlanes = 1;
+  request.bmiHeader.biBitCount = 32;
+  request.bmiHeader.biCompression = BI_RGB;
+  std::vector<std::uint32_t> pixels(std::size_t(info.bmWidth) * std::size_t(info.bmHeight));
+  HDC screen = GetDC(nullptr);
+  int rows = GetDIBits(screen, bitmap, 0, UINT(info.bmHeight), pixels.data(), &request, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  if (rows != info.bmHeight) return std::nullopt;
+  for (auto& p : pixels) p &= 0x00FFFFFF;
+  *size = SIZE{info.bmWidth, info.bmHeight};
+  return pixels;
+}
 
 CaretState& caret() {
   static CaretState c;  // guarded by the tree lock
@@ -119,8 +146,9 @@ CaretState& caret() {
 }
 
 // Where the caret shows in its top-level window's surface: the caret's rectangle cut to what of
-// its window is visible (lock held). Empty while hidden.
-RectSet caret_area(HWND* top_level) {
+// its window is visible (lock held). Empty while hidden. `origin` gets the caret's top-left
+// corner in the surface.
+RectSet caret_area(HWND* top_level, POINT* caret_origin = nullptr) {
   const CaretState& c = caret();
   *top_level = nullptr;
   if (!c.hwnd || c.hide_count > 0) return RectSet{};
@@ -134,6 +162,7 @@ RectSet caret_area(HWND* top_level) {
   area.intersect(RECT{client.x + c.pos.x, client.y + c.pos.y, client.x + c.pos.x + c.size.cx,
                       client.y + c.pos.y + c.size.cy});
   area.offset(-origin.x, -origin.y);
+  if (caret_origin) *caret_origin = POINT{client.x + c.pos.x - origin.x, client.y + c.pos.y - origin.y};
   return area;
 }
 
@@ -159,14 +188,23 @@ BOOL change_caret(Change change) {
 const std::uint32_t* pixels_with_caret(const Window& top, std::vector<std::uint32_t>& scratch) {
   const Surface& s = *top.surface;
   HWND holder = nullptr;
-  RectSet area = caret_area(&holder);
+  POINT origin{};
+  RectSet area = caret_area(&holder, &origin);
   if (holder != top.handle || area.empty()) return s.pixels.data();
   scratch = s.pixels;
   area.intersect(RECT{0, 0, s.width, s.height});
-  // The caret inverts what is under it, so it shows on any background.
+  const CaretState& c = caret();
+  // The caret inverts what is under it, so it shows on any background: all of it, every other
+  // pixel of a grey caret, or the white of a bitmap caret.
   for (const RECT& r : area.rects())
     for (LONG y = r.top; y < r.bottom; ++y)
-      for (LONG x = r.left; x < r.right; ++x) scratch[std::size_t(y) * std::size_t(s.width) + std::size_t(x)] ^= 0x00FFFFFF;
+      for (LONG x = r.left; x < r.right; ++x) {
+        LONG cx = x - origin.x, cy = y - origin.y;
+        std::uint32_t mask = 0x00FFFFFF;
+        if (!c.shape.empty()) mask = c.shape[std::size_t(cy) * std::size_t(c.size.cx) + std::size_t(cx)];
+        else if (c.grey && (cx + cy) % 2 != 0) mask = 0;
+        scratch[std::size_t(y) * std::size_t(s.width) + std::size_t(x)] ^= mask;
+      }
   return scratch.data();
 }
 
@@ -223,14 +261,23 @@ int ShowCursor(BOOL show) {
   return count;
 }
 
-BOOL CreateCaret(HWND hwnd, HANDLE, int width, int height) {
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height) {
   if (!get_window(hwnd)) return FALSE;
+  const bool grey = bitmap == reinterpret_cast<HBITMAP>(1);
   SIZE size{width > 0 ? width : GetSystemMetrics(SM_CXBORDER), height > 0 ? height : GetSystemMetrics(SM_CYBORDER)};
+  std::vector<std::uint32_t> shape;
+  if (bitmap && !grey) {
+    auto pixels = bitmap_pixels(bitmap, &size);
+    if (!pixels) return FALSE;
+    shape = std::move(*pixels);
+  }
   return change_caret([&](CaretState& c) {
     c.hwnd = hwnd;
     c.size = size;
     c.pos = POINT{};
     c.hide_count = 1;
+    c.grey = grey;
+    c.shape = std::move(shape);
     return TRUE;
   });
 }
@@ -238,7 +285,7 @@ BOOL CreateCaret(HWND hwnd, HANDLE, int width, int height) {
 BOOL DestroyCaret() {
   return change_caret([](CaretState& c) {
     if (!c.hwnd) return FALSE;
-    c = CaretState{nullptr, {}, {}, 1, c.blink};
+    c = CaretState{nullptr, {}, {}, 1, c.blink, false, {}};
     return TRUE;
   });
 }

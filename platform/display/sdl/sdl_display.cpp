@@ -16,6 +16,7 @@
 #include "display/display.h"
 #include "display/sdl/sdl_keys.h"
 #include "display/sdl/sdl_xdnd.h"
+#include "display/sdl/sdl_xdnd_source.h"
 #include "display/window_host.h"
 
 namespace norv::platform::display {
@@ -55,13 +56,31 @@ bool same_rects(const std::optional<std::vector<RECT>>& a, const std::optional<s
   });
 }
 
+// The screens SDL knows, the primary first (on the display thread).
+std::vector<Screen> read_screens(SIZE desktop) {
+  std::vector<Screen> screens;
+  for (int i = 0, count = SDL_GetNumVideoDisplays(); i < count; ++i) {
+    SDL_Rect bounds{}, usable{};
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+    if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = bounds;
+    screens.push_back(Screen{RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h},
+                             RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h}});
+  }
+  if (screens.empty()) screens.push_back(Screen{RECT{0, 0, desktop.cx, desktop.cy}, RECT{0, 0, desktop.cx, desktop.cy}});
+  return screens;
+}
+
 class SdlDisplay final : public Display {
  public:
-  explicit SdlDisplay(SIZE desktop) : desktop_(desktop) {}
+  explicit SdlDisplay(SIZE desktop) : desktop_(desktop), screens_(read_screens(desktop)) {}
   ~SdlDisplay() override = default;  // SDL goes with the process; windows may outlive statics
 
   const char* name() const override { return "sdl"; }
   SIZE desktop_size() const override { return desktop_; }
+  std::vector<Screen> screens() const override {
+    std::lock_guard lock(mutex_);
+    return screens_;
+  }
   int refresh_rate() const override {
     SDL_DisplayMode mode{};
     return SDL_GetDesktopDisplayMode(0, &mode) == 0 ? std::max(mode.refresh_rate, 0) : 0;
@@ -126,6 +145,12 @@ class SdlDisplay final : public Display {
     }
     if (on_display_thread()) sync_clipboard(false);
     else wake();
+  }
+
+  std::unique_ptr<OutsideDrag> start_outside_drag(const std::vector<std::string>& host_paths) override {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string(driver) != "x11") return nullptr;
+    return start_xdnd_source(host_paths);
   }
 
   void show_full_screen(std::shared_ptr<const desktop::Image> frame) override {
@@ -407,7 +432,9 @@ class SdlDisplay final : public Display {
       }
     }
     if (capture_pending) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
-    if (warp) SDL_WarpMouseGlobal(warp->x, warp->y);
+    // SetCursorPos has already delivered the move; the pointer's own report of arriving there
+    // is the same move again. Where the desktop refuses to warp, nothing more is to come.
+    if (warp && SDL_WarpMouseGlobal(warp->x, warp->y) == 0) warped_to_ = warp;
   }
 
   HWND hwnd_of(Uint32 window_id) {
@@ -430,6 +457,11 @@ class SdlDisplay final : public Display {
         case SDL_MOUSEMOTION:
           in.kind = RawInput::Kind::move;
           in.pt = screen_point(e.motion.windowID, e.motion.x, e.motion.y);
+          if (warped_to_ && warped_to_->x == in.pt.x && warped_to_->y == in.pt.y) {
+            warped_to_.reset();
+            break;
+          }
+          warped_to_.reset();
           push_raw_input(in);
           break;
         case SDL_MOUSEBUTTONDOWN:
@@ -469,6 +501,12 @@ class SdlDisplay final : public Display {
             }
           }
           break;
+        case SDL_DISPLAYEVENT: {
+          auto screens = read_screens(desktop_);
+          std::lock_guard lock(mutex_);
+          screens_ = std::move(screens);
+          break;
+        }
         case SDL_CLIPBOARDUPDATE: {
           std::lock_guard lock(mutex_);
           clipboard_stale_ = true;
@@ -509,7 +547,8 @@ class SdlDisplay final : public Display {
   }
 
   SIZE desktop_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  std::vector<Screen> screens_;  // guarded by mutex_
   std::set<HWND> changed_;
   std::vector<HWND> destroyed_;
   std::set<HWND> dirty_;
@@ -529,6 +568,7 @@ class SdlDisplay final : public Display {
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
   SDL_Cursor* own_cursor_ = nullptr;
   std::vector<std::string> dropped_;
+  std::optional<POINT> warped_to_;  // a warp whose arrival the pointer has not reported yet
   std::optional<POINT> drag_at_;  // the last position of a drag from another program
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // gone with the display
   std::shared_ptr<const desktop::Image> full_screen_frame_;  // guarded by mutex_

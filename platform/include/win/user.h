@@ -255,7 +255,10 @@ BOOL DestroyCursor(HCURSOR cursor);
 UINT GetDoubleClickTime();
 int GetSystemMetrics(int index);
 
-BOOL CreateCaret(HWND hwnd, HANDLE bitmap, int width, int height);
+// The caret inverts what lies under it: a solid block of width x height (bitmap null), a grey
+// one (bitmap (HBITMAP)1: every other pixel, as a halftone pattern), or a bitmap's shape
+// (its white pixels invert, black ones leave the window as it is; its own size).
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
 BOOL DestroyCaret();
 BOOL SetCaretPos(int x, int y);
 BOOL GetCaretPos(LPPOINT point);
@@ -302,3 +305,4 @@ constexpr WPARAM MAKEWPARAM(int lo, int hi) {
 
 #include "win/user_dialog.h"
 #include "win/user_menu.h"
+#include "win/user_monitor.h"
