@@ -1,7 +1,6 @@
 // What a restart does to the machine's state: the pending operations, WinInit.ini's renames and
 // the RunOnce programs. norvrestart is a thin shell over restart_machine.
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 

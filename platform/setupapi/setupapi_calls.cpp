@@ -1,5 +1,4 @@
 // The Setup API calls over open INF files kept in the handle table.
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>

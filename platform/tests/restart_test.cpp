@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "kernel/files/path_map.h"
@@ -20,16 +19,9 @@ using norv::platform::to_windows_path;
 using norv::platform::restart::PendingKind;
 using norv::platform::restart::PendingOperation;
 
-void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<PendingOperation> pending() {
   return norv::platform::restart::parse_pending_operations(
-      read_text(norv::platform::restart::pending_operations_file()));
+      norv::test::file_text(norv::platform::restart::pending_operations_file()));
 }
 
 TEST(PendingOperations, LinesReadAndWriteBack) {
@@ -89,7 +81,7 @@ class DelayedMove : public ::testing::Test {
     folder_ = norv::test::fresh_dir("delayed");
     fs::remove(norv::platform::restart::pending_operations_file());
     ASSERT_TRUE(SetCurrentDirectoryA(to_windows_path(folder_).c_str()));
-    write_text(folder_ / "File.dat", "data");
+    norv::test::write_file(folder_ / "File.dat", "data");
   }
   std::string win(const std::string& name) const { return to_windows_path(folder_) + "\\" + name; }
   fs::path folder_;
@@ -106,7 +98,7 @@ TEST_F(DelayedMove, RecordsFullPathsAndTouchesNothing) {
       {PendingKind::remove, win("File.dat"), ""},
   };
   EXPECT_EQ(pending(), expected);
-  EXPECT_EQ(read_text(folder_ / "File.dat"), "data");
+  EXPECT_EQ(norv::test::file_text(folder_ / "File.dat"), "data");
   EXPECT_FALSE(fs::exists(folder_ / "later.dat"));
 }
 
@@ -135,7 +127,7 @@ TEST_F(DelayedMove, RefusesWhatCouldNeverBeDone) {
 }
 
 TEST_F(DelayedMove, ALineNotUnderstoodOutlivesScheduleAndRestart) {
-  write_text(norv::platform::restart::pending_operations_file(), "frobnicate\tC:\\x\n");
+  norv::test::write_file(norv::platform::restart::pending_operations_file(), "frobnicate\tC:\\x\n");
   fs::create_directory(folder_ / "Empty");
   ASSERT_TRUE(MoveFileExA(win("Empty").c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
   const norv::restart::RestartReport report = norv::restart::restart_machine();
@@ -198,14 +190,14 @@ TEST(WinInitRename, TheFileIsReplacedWhole) {
   ASSERT_TRUE(norv::restart::add_wininit_line(windows, "NUL=C:\\X.DAT", RepeatedLine::keep_one));
   ASSERT_TRUE(norv::restart::add_wininit_line(windows, "NUL=C:\\Y.DAT", RepeatedLine::add));
   ASSERT_TRUE(norv::restart::add_wininit_line(windows, "NUL=C:\\Y.DAT", RepeatedLine::add));
-  EXPECT_EQ(read_text(folder / "WinInit.ini"), "[Rename]\r\nNUL=C:\\X.DAT\r\nNUL=C:\\Y.DAT\r\nNUL=C:\\Y.DAT\r\n");
+  EXPECT_EQ(norv::test::file_text(folder / "WinInit.ini"), "[Rename]\r\nNUL=C:\\X.DAT\r\nNUL=C:\\Y.DAT\r\nNUL=C:\\Y.DAT\r\n");
   EXPECT_FALSE(fs::exists(folder / "WinInit.tmp"));
 
   // When the new text cannot be written, the file stays as it was.
   fs::create_directory(folder / "WinInit.tmp");
   EXPECT_FALSE(norv::restart::add_wininit_line(windows, "NUL=C:\\Z.DAT", RepeatedLine::add));
   fs::remove(folder / "WinInit.tmp");
-  EXPECT_EQ(read_text(folder / "WinInit.ini"), "[Rename]\r\nNUL=C:\\X.DAT\r\nNUL=C:\\Y.DAT\r\nNUL=C:\\Y.DAT\r\n");
+  EXPECT_EQ(norv::test::file_text(folder / "WinInit.ini"), "[Rename]\r\nNUL=C:\\X.DAT\r\nNUL=C:\\Y.DAT\r\nNUL=C:\\Y.DAT\r\n");
   EXPECT_FALSE(norv::restart::add_wininit_line(windows + "\\missing", "NUL=C:\\X.DAT", RepeatedLine::add));
 }
 

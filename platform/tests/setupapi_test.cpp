@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -64,16 +63,6 @@ Shutter.wav, Shutter1.wav,, 0x10
 Maker = "Norv"
 )inf";
 
-void write_text(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class SetupApi : public ::testing::Test {
  protected:
   void SetUp() override { folder_ = norv::test::fresh_dir("setup"); }
@@ -81,7 +70,7 @@ class SetupApi : public ::testing::Test {
     if (inf_ != INVALID_HANDLE_VALUE) SetupCloseInfFile(inf_);
   }
   HINF open(const std::string& text, const char* name = "test.inf") {
-    write_text(folder_ / name, text);
+    norv::test::write_file(folder_ / name, text);
     inf_ = SetupOpenInfFileA(win(name).c_str(), nullptr, INF_STYLE_WIN4, &error_line_);
     return inf_;
   }
@@ -119,7 +108,7 @@ TEST_F(SetupApi, FilesThatAreNoInfFilesAreRefusedWithTheLine) {
       {"old style asked for", "[Version]\nSignature=$Chicago$\n", INF_STYLE_OLDNT, ERROR_WRONG_INF_STYLE, 0},
   };
   for (const Case& c : cases) {
-    write_text(folder_ / "bad.inf", c.text);
+    norv::test::write_file(folder_ / "bad.inf", c.text);
     UINT line = 99;
     EXPECT_EQ(SetupOpenInfFileA(win("bad.inf").c_str(), nullptr, c.style, &line), INVALID_HANDLE_VALUE) << c.name;
     EXPECT_EQ(GetLastError(), c.error) << c.name;
@@ -183,10 +172,10 @@ TEST_F(SetupApi, AnInstallSectionChangesTheRegistryIniFilesAndFiles) {
   const std::string sounds = win("sounds");
   ASSERT_TRUE(SetupSetDirectoryIdA(inf_, 65600, "C:\\Drivers\\"));
   ASSERT_TRUE(SetupSetDirectoryIdA(inf_, 65601, sounds.c_str()));
-  write_text(folder_ / "media" / "Snap.wav", "snap");
-  write_text(folder_ / "media" / "Shutter1.wav", "shutter");
-  write_text(folder_ / "media" / "readme.txt", "read me");
-  write_text(folder_ / "sounds" / "Cues" / "Shutter.wav", "kept");
+  norv::test::write_file(folder_ / "media" / "Snap.wav", "snap");
+  norv::test::write_file(folder_ / "media" / "Shutter1.wav", "shutter");
+  norv::test::write_file(folder_ / "media" / "readme.txt", "read me");
+  norv::test::write_file(folder_ / "sounds" / "Cues" / "Shutter.wav", "kept");
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\Old\\Deep", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                             &key, nullptr),
@@ -253,8 +242,8 @@ TEST_F(SetupApi, AnInstallSectionChangesTheRegistryIniFilesAndFiles) {
   GetPrivateProfileStringA("boot", "shell", "", text, sizeof text, "system.ini");
   EXPECT_STREQ(text, "Explorer.exe");
 
-  EXPECT_EQ(read_text(folder_ / "sounds" / "Cues" / "Snap.wav"), "snap");
-  EXPECT_EQ(read_text(folder_ / "sounds" / "Cues" / "Shutter.wav"), "kept");  // copied only where missing
+  EXPECT_EQ(norv::test::file_text(folder_ / "sounds" / "Cues" / "Snap.wav"), "snap");
+  EXPECT_EQ(norv::test::file_text(folder_ / "sounds" / "Cues" / "Shutter.wav"), "kept");  // copied only where missing
   char system[MAX_PATH];
   GetSystemDirectoryA(system, MAX_PATH);
   EXPECT_EQ(GetFileAttributesA((std::string(system) + "\\readme.txt").c_str()) != INVALID_FILE_ATTRIBUTES, true);
@@ -263,7 +252,7 @@ TEST_F(SetupApi, AnInstallSectionChangesTheRegistryIniFilesAndFiles) {
 TEST_F(SetupApi, OnlyTheKindsOfChangeAskedForAreMade) {
   ASSERT_NE(open(kDriverInf), INVALID_HANDLE_VALUE);
   ASSERT_TRUE(SetupSetDirectoryIdA(inf_, 65601, win("sounds").c_str()));
-  write_text(folder_ / "Snap.wav", "snap");
+  norv::test::write_file(folder_ / "Snap.wav", "snap");
   // Without HKR's key the relative line fails after the others; the files are left alone.
   EXPECT_FALSE(SetupInstallFromInfSectionA(nullptr, inf_, "Install", SPINST_REGISTRY, nullptr, nullptr, 0, nullptr,
                                            nullptr, nullptr, nullptr));
@@ -273,7 +262,7 @@ TEST_F(SetupApi, OnlyTheKindsOfChangeAskedForAreMade) {
   EXPECT_FALSE(SetupInstallFromInfSectionA(nullptr, inf_, "Install", SPINST_FILES, nullptr, nullptr, 0, nullptr,
                                            nullptr, nullptr, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(read_text(folder_ / "sounds" / "Cues" / "Snap.wav"), "snap");
+  EXPECT_EQ(norv::test::file_text(folder_ / "sounds" / "Cues" / "Snap.wav"), "snap");
   EXPECT_FALSE(SetupInstallFromInfSectionA(nullptr, inf_, "NoSuchSection", SPINST_ALL, nullptr, nullptr, 0, nullptr,
                                            nullptr, nullptr, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_SECTION_NOT_FOUND);

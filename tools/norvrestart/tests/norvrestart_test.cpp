@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "norv/restart.h"
@@ -27,13 +26,6 @@ std::string to_windows_path(const fs::path& host) {
 }
 
 constexpr const char* kRunOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-
-void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void set_run_once(HKEY root, const char* name, const std::string& command) {
   HKEY key = nullptr;
@@ -67,7 +59,7 @@ TEST(NorvRestart, AppliesTheWorkOfARestartOnceAndLeavesTheHostAloneUntilThen) {
   const fs::path folder = norv::test::fresh_dir("machine");
   const std::string win = to_windows_path(folder);
   for (const char* name : {"old.dll", "gone.tmp", "new.dll", "in-use.dll", "wininit.tmp"})
-    write_text(folder / name, name);
+    norv::test::write_file(folder / name, name);
 
   ASSERT_TRUE(MoveFileExA((win + "\\old.dll").c_str(), (win + "\\renamed.dll").c_str(), MOVEFILE_DELAY_UNTIL_REBOOT));
   ASSERT_TRUE(MoveFileExA((win + "\\gone.tmp").c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
@@ -86,7 +78,7 @@ TEST(NorvRestart, AppliesTheWorkOfARestartOnceAndLeavesTheHostAloneUntilThen) {
 
   // Nothing has happened yet.
   for (const char* name : {"old.dll", "gone.tmp", "new.dll", "wininit.tmp"}) EXPECT_TRUE(fs::exists(folder / name));
-  EXPECT_EQ(read_text(folder / "in-use.dll"), "in-use.dll");
+  EXPECT_EQ(norv::test::file_text(folder / "in-use.dll"), "in-use.dll");
   EXPECT_FALSE(fs::exists(echoed));
 
   std::string output;
@@ -104,10 +96,10 @@ TEST(NorvRestart, AppliesTheWorkOfARestartOnceAndLeavesTheHostAloneUntilThen) {
       "ran HKEY_CURRENT_USER RunOnce \"!later\": " + child + " exit-code 3 (exit code 3)\n";
   EXPECT_EQ(output, expected);
 
-  EXPECT_EQ(read_text(folder / "renamed.dll"), "old.dll");
-  EXPECT_EQ(read_text(folder / "in-use.dll"), "new.dll");
+  EXPECT_EQ(norv::test::file_text(folder / "renamed.dll"), "old.dll");
+  EXPECT_EQ(norv::test::file_text(folder / "in-use.dll"), "new.dll");
   for (const char* name : {"old.dll", "gone.tmp", "new.dll", "wininit.tmp"}) EXPECT_FALSE(fs::exists(folder / name));
-  EXPECT_EQ(read_text(echoed), "first\x1fsecond");
+  EXPECT_EQ(norv::test::file_text(echoed), "first\x1fsecond");
   EXPECT_FALSE(has_run_once(HKEY_LOCAL_MACHINE, "register"));
   EXPECT_FALSE(has_run_once(HKEY_CURRENT_USER, "!later"));
   EXPECT_TRUE(fs::exists(norv::test::root() / "Windows" / "WinInit.bak"));
@@ -122,9 +114,9 @@ TEST(NorvRestart, AppliesTheWorkOfARestartOnceAndLeavesTheHostAloneUntilThen) {
 TEST(NorvRestart, ReportsWhatFailedAndStillDoesTheRest) {
   const fs::path folder = norv::test::fresh_dir("failing");
   const std::string win = to_windows_path(folder);
-  write_text(folder / "a.txt", "a");
-  write_text(folder / "b.txt", "b");
-  write_text(folder / "taken.txt", "taken");
+  norv::test::write_file(folder / "a.txt", "a");
+  norv::test::write_file(folder / "b.txt", "b");
+  norv::test::write_file(folder / "taken.txt", "taken");
   ASSERT_TRUE(MoveFileExA((win + "\\a.txt").c_str(), (win + "\\taken.txt").c_str(), MOVEFILE_DELAY_UNTIL_REBOOT));
   ASSERT_TRUE(MoveFileExA((win + "\\b.txt").c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
   set_run_once(HKEY_LOCAL_MACHINE, "missing", win + "\\no-such-program.exe");
@@ -134,7 +126,7 @@ TEST(NorvRestart, ReportsWhatFailedAndStillDoesTheRest) {
   EXPECT_EQ(output, "could not rename " + win + "\\a.txt to " + win + "\\taken.txt (error 183)\n"
                     "deleted " + win + "\\b.txt\n"
                     "could not run HKEY_LOCAL_MACHINE RunOnce \"missing\": " + win + "\\no-such-program.exe (error 2)\n");
-  EXPECT_EQ(read_text(folder / "taken.txt"), "taken");
+  EXPECT_EQ(norv::test::file_text(folder / "taken.txt"), "taken");
   EXPECT_TRUE(fs::exists(folder / "a.txt"));
   EXPECT_FALSE(fs::exists(folder / "b.txt"));
   EXPECT_FALSE(has_run_once(HKEY_LOCAL_MACHINE, "missing"));

@@ -14,6 +14,9 @@ namespace norv::test {
 std::filesystem::path root();
 // A fresh empty folder under the test root.
 std::filesystem::path fresh_dir(const std::string& name);
+// A file's bytes ("" when it cannot be read), and a file written with `text`, its folders made.
+std::string file_text(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& text);
 // The source tree and the program folder of this build.
 std::filesystem::path source_dir();
 std::filesystem::path bin_dir();
