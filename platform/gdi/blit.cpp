@@ -206,7 +206,7 @@ bool blit(DeviceContext& dst, int x, int y, int width, int height, const BlitSou
   const RECT reach = painter.reach();
   const int first_row = static_cast<int>(std::clamp<long long>(static_cast<long long>(reach.top) - y, 0, height));
   const int end_row = static_cast<int>(std::clamp<long long>(static_cast<long long>(reach.bottom) - y, 0, height));
-  for (int j = first_row; j < end_row; ++j) {
+  for (int j = first_row; j < end_row && !painter.spent(); ++j) {
     const int dy = y + j;
     painter.clipped(dy, x, x + width, [&](int by, int a, int b) {
       BYTE* row = out.row(by);

@@ -52,6 +52,23 @@ struct Surface {
   std::shared_ptr<void> hold;  // keeps the pixels valid (and locked) while the surface lives
 };
 
+// A bound on the drawing work done through a DC, in pixel writes (a shape's scanning counts as
+// writes too). Unlimited unless a metafile being played sets it, so that a small file cannot
+// keep the DC busy far beyond what its surface holds; once spent, drawing writes nothing more.
+class DrawingBudget {
+ public:
+  static constexpr long long kUnlimited = -1;
+  long long left() const { return left_; }
+  void set(long long units) { left_ = units; }
+  void charge(long long units) {
+    if (left_ != kUnlimited) left_ = units >= left_ ? 0 : left_ - units;
+  }
+  bool spent() const { return left_ == 0; }
+
+ private:
+  long long left_ = kUnlimited;
+};
+
 class DeviceContext : public GdiObject {
  public:
   DeviceContext(Device device, bool memory);
@@ -84,6 +101,7 @@ class DeviceContext : public GdiObject {
 
   DcState state;
   std::vector<DcState> saved;
+  DrawingBudget budget;  // not part of the saved state: restoring a state does not refill it
 
  protected:
   Device device_;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "gdi/playback_budget.h"
+
 namespace gdi::emf {
 namespace {
 
@@ -420,7 +422,11 @@ bool play(HDC dc, const Loaded& metafile, const RECT& device_rect) {
   if (base == 0) return false;
   {
     Player player(dc, metafile, frame, ppmm_x, ppmm_y);
-    for_each_record(metafile, [&](const Record& r) { player.record(r); });
+    norv::gdi::PlaybackBudget budget(dc);
+    for_each_record(metafile, [&](const Record& r) {
+      if (budget.admit()) player.record(r);
+    });
+    budget.report("enhanced metafile");
     // Back to the caller's state before the player deletes its objects.
     RestoreDC(dc, base);
   }

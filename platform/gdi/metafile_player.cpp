@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gdi/metafile_common.h"
+#include "gdi/playback_budget.h"
 #include "win/gdi.h"
 
 namespace gdi::metafile {
@@ -346,7 +347,11 @@ bool play(HDC dc, const Loaded& metafile) {
   if (base == 0) return false;
   {
     Player player(dc, metafile.object_count);
-    for_each_record(metafile.bytes, [&](const Record& r) { player.record(r); });
+    norv::gdi::PlaybackBudget budget(dc);
+    for_each_record(metafile.bytes, [&](const Record& r) {
+      if (budget.admit()) player.record(r);
+    });
+    budget.report("metafile");
     // Back to the caller's state before the player deletes its objects.
     RestoreDC(dc, base);
   }

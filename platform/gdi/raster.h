@@ -72,13 +72,23 @@ class Painter {
   // Device pixel value of a colour reference for this surface.
   std::uint32_t pixel_of(COLORREF colour) const;
 
+  // The DC's drawing budget: every span costs one unit and a unit per pixel it writes, and work
+  // a shape does besides (scanning its edges) is charged by the shape. Once it is spent, spans
+  // write nothing and shapes stop walking their rows.
+  bool spent() const { return dc_.budget.spent(); }
+  void charge(long long units) const { dc_.budget.charge(units); }
+
   // Calls f(y, x0, x1) for each part of device span [x0, x1) of row y inside the clip,
   // with coordinates already in buffer space.
   template <class F>
   void clipped(int y, int x0, int x1, F&& f) const {
+    if (spent()) return;
+    charge(1);
     clip_.for_each_span(y, [&](LONG l, LONG r) {
       int a = std::max<int>(x0, l), b = std::min<int>(x1, r);
-      if (a < b) f(y + surface_.origin.y, a + surface_.origin.x, b + surface_.origin.x);
+      if (a >= b) return;
+      charge(b - a);
+      f(y + surface_.origin.y, a + surface_.origin.x, b + surface_.origin.x);
     });
   }
 

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "gdi/raster.h"
+#include "gdi/wide_pen.h"
 
 using namespace norv::gdi;
 
@@ -39,9 +41,18 @@ class PenStroke {
   bool is_null() const { return null_; }
   int width() const { return width_; }
 
-  // Bresenham from a to b, the end point excluded (as LineTo draws).
+  // The path through `points`, back to the first point when `closed`; an open path leaves out
+  // its last point. Wide pens draw the path's outline in one go.
+  void path(std::span<const POINT> points, bool closed) {
+    if (null_ || points.empty()) return;
+    if (width_ > 1) return stroke_wide_path(painter_, points, closed, width_, value_, rop2_);
+    for (std::size_t i = 0; i + 1 < points.size() && !painter_.spent(); ++i) line(points[i], points[i + 1]);
+    if (closed) line(points.back(), points.front());
+  }
+
+ private:
+  // Bresenham from a to b, the end point excluded (as LineTo draws), one pixel wide.
   void line(POINT a, POINT b) {
-    if (null_) return;
     const RECT r = reach();
     if (std::max(a.x, b.x) < r.left || std::min(a.x, b.x) > r.right || std::max(a.y, b.y) < r.top ||
         std::min(a.y, b.y) > r.bottom) {
@@ -65,7 +76,7 @@ class PenStroke {
     int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
     int err = dx + dy;
     int x = a.x, y = a.y;
-    while (x != b.x || y != b.y) {
+    while ((x != b.x || y != b.y) && !painter_.spent()) {
       if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) {
         plot(x, y);
       } else {
@@ -128,24 +139,9 @@ class PenStroke {
       }
       if (!on && !opaque_gaps_) return;
     }
-    std::uint32_t v = on ? value_ : background_;
-    if (width_ == 1) {
-      painter_.pixel(x, y, v, rop2_);
-      return;
-    }
-    // Wide pens: a round nib centred on the path.
-    double r = width_ / 2.0;
-    const RECT rows = clip_bounds_;
-    const int top = y - width_ / 2;
-    for (int j = std::max(0, static_cast<int>(rows.top) - top); j < std::min(width_, static_cast<int>(rows.bottom) - top); ++j) {
-      double yc = j + 0.5 - r;
-      double half = std::sqrt(std::max(0.0, r * r - yc * yc));
-      int x0 = static_cast<int>(std::lround(x + 0.5 - half)), x1 = static_cast<int>(std::lround(x + 0.5 + half));
-      painter_.solid_span(y - width_ / 2 + j, x0, x1, v, rop2_);
-    }
+    painter_.pixel(x, y, on ? value_ : background_, rop2_);
   }
 
- private:
   Painter& painter_;
   RECT clip_bounds_;
   bool null_ = true;
@@ -249,7 +245,8 @@ BOOL LineTo(HDC dc, int x, int y) {
   Painter painter(*ctx);
   if (painter.ready()) {
     PenStroke pen(painter, *ctx);
-    pen.line(ctx->to_device(ctx->state.position), ctx->to_device(POINT{x, y}));
+    const POINT ends[] = {ctx->to_device(ctx->state.position), ctx->to_device(POINT{x, y})};
+    pen.path(ends, false);
   }
   ctx->state.position = POINT{x, y};
   return TRUE;
@@ -261,8 +258,7 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
   Painter painter(*ctx);
   if (!painter.ready()) return TRUE;
   PenStroke pen(painter, *ctx);
-  auto pts = to_device(*ctx, points, count);
-  for (std::size_t i = 0; i + 1 < pts.size(); ++i) pen.line(pts[i], pts[i + 1]);
+  pen.path(to_device(*ctx, points, count), false);
   return TRUE;
 }
 
@@ -277,13 +273,14 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
     int top = pts[0].y, bottom = pts[0].y;
     for (const POINT& p : pts) { top = std::min<int>(top, p.y); bottom = std::max<int>(bottom, p.y); }
     RECT reach = painter.reach();
-    for (int y = std::max<int>(top, reach.top); y < std::min<int>(bottom, reach.bottom); ++y) {
+    for (int y = std::max<int>(top, reach.top); y < std::min<int>(bottom, reach.bottom) && !painter.spent(); ++y) {
+      painter.charge(static_cast<long long>(pts.size()));  // every edge is looked at on every row
       for (auto [x0, x1] : polygon_spans(pts, y, ctx->state.poly_fill_mode))
         painter.brush_span(y, x0, x1, brush, ctx->state.rop2);
     }
   }
   PenStroke pen(painter, *ctx);
-  for (std::size_t i = 0; i < pts.size(); ++i) pen.line(pts[i], pts[(i + 1) % pts.size()]);
+  pen.path(pts, true);
   return TRUE;
 }
 
@@ -299,23 +296,21 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   const int first_row = std::max<int>(r.top, reach.top), end_row = std::min<int>(r.bottom, reach.bottom);
   if (pen.is_null()) {
     // Without a pen the filled area loses its right column and bottom row.
-    for (int y = first_row; y < std::min<int>(end_row, r.bottom - 1); ++y)
+    for (int y = first_row; y < std::min<int>(end_row, r.bottom - 1) && !painter.spent(); ++y)
       painter.brush_span(y, r.left, r.right - 1, brush, ctx->state.rop2);
     return TRUE;
   }
   int w = pen.width();
-  for (int y = std::max<int>(first_row, r.top + w); y < std::min<int>(end_row, r.bottom - w); ++y)
+  for (int y = std::max<int>(first_row, r.top + w); y < std::min<int>(end_row, r.bottom - w) && !painter.spent(); ++y)
     painter.brush_span(y, r.left + w, r.right - w, brush, ctx->state.rop2);
   if (w == 1) {
-    pen.line(POINT{r.left, r.top}, POINT{r.right - 1, r.top});
-    pen.line(POINT{r.right - 1, r.top}, POINT{r.right - 1, r.bottom - 1});
-    pen.line(POINT{r.right - 1, r.bottom - 1}, POINT{r.left, r.bottom - 1});
-    pen.line(POINT{r.left, r.bottom - 1}, POINT{r.left, r.top});
+    const POINT corners[] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}};
+    pen.path(corners, true);
     return TRUE;
   }
   // A wide frame lies inside the rectangle.
   std::uint32_t v = painter.pixel_of(ctx->state.pen->colour);
-  for (int y = first_row; y < end_row; ++y) {
+  for (int y = first_row; y < end_row && !painter.spent(); ++y) {
     if (y < r.top + w || y >= r.bottom - w) {
       painter.solid_span(y, r.left, r.right, v, ctx->state.rop2);
     } else {
@@ -339,7 +334,7 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
   double l = r.left, t = r.top, rr = r.right, b = r.bottom;
   if (pen.is_null()) { rr -= 1; b -= 1; }
   const RECT reach = painter.reach();
-  for (int y = std::max<int>(r.top, reach.top); y < std::min<int>(r.bottom, reach.bottom); ++y) {
+  for (int y = std::max<int>(r.top, reach.top); y < std::min<int>(r.bottom, reach.bottom) && !painter.spent(); ++y) {
     auto outer = ellipse_span(l, t, rr, b, y);
     if (!outer) continue;
     auto inner = w ? ellipse_span(l + w, t + w, rr - w, b - w, y) : outer;
@@ -366,7 +361,7 @@ int fill_with(HDC dc, const RECT* rect, HBRUSH handle, bool frame) {
   RECT r = ctx->rect_to_device(*rect);
   BrushPaint brush(*ctx, brush_object.get(), painter.format());
   const RECT reach = painter.reach();
-  for (int y = std::max<int>(r.top, reach.top); y < std::min<int>(r.bottom, reach.bottom); ++y) {
+  for (int y = std::max<int>(r.top, reach.top); y < std::min<int>(r.bottom, reach.bottom) && !painter.spent(); ++y) {
     if (!frame || y == r.top || y == r.bottom - 1) {
       painter.brush_span(y, r.left, r.right, brush, R2_COPYPEN);
     } else {

@@ -71,10 +71,12 @@ void draw_run(DeviceContext& dc, FontInstance& font, const TextRun& run, int x, 
   int pen = x;
   for (std::size_t i = 0; i < run.codes.size(); ++i) {
     const Glyph& g = font.glyph(run.codes[i], blend);
-    for (int row = 0; row < g.height; ++row) {
+    for (int row = 0; row < g.height && !painter.spent(); ++row) {
       int y = baseline - g.top + row;
+      painter.charge(1);
       clip.for_each_span(y, [&](LONG l, LONG r) {
         int x0 = std::max<int>(pen + g.left, l), x1 = std::min<int>(pen + g.left + g.width, r);
+        painter.charge(std::max(x1 - x0, 0));
         BYTE* line = out.row(y + origin.y);
         for (int px = x0; px < x1; ++px) {
           std::uint8_t a = g.coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(g.width) +
@@ -97,10 +99,13 @@ void draw_run(DeviceContext& dc, FontInstance& font, const TextRun& run, int x, 
   }
   const TEXTMETRICA& tm = font.metrics();
   auto rule = [&](int top, int thickness) {
-    for (int y = top; y < top + thickness; ++y) {
+    for (int y = top; y < top + thickness && !painter.spent(); ++y) {
+      painter.charge(1);
       clip.for_each_span(y, [&](LONG l, LONG r) {
         int x0 = std::max<int>(x, l), x1 = std::min<int>(x + run.width, r);
-        if (x0 < x1) out.fill_span(y + origin.y, x0 + origin.x, x1 + origin.x, value);
+        if (x0 >= x1) return;
+        painter.charge(x1 - x0);
+        out.fill_span(y + origin.y, x0 + origin.x, x1 + origin.x, value);
       });
     }
   };

@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "gdi_test_util.h"
+#include "gdi/playback_budget.h"
 #include "kernel/files/path_map.h"
 #include "norv/test_support.h"
 
@@ -323,6 +325,28 @@ TEST(GdiEnhMetafile, WideTextIsDrawnInTheTextColourNearItsPosition) {
   RECT target{0, 0, 48, 48};
   ASSERT_TRUE(PlayEnhMetaFile(canvas.dc, mf, &target));
   gdi_test::expect_ink_only_inside(canvas, {20, 0, 44, 22}, 0x00FFFF, 10);
+  DeleteEnhMetaFile(mf);
+}
+
+// Beyond its budget of pixel writes (a share of the surface's area) a playback skips the rest
+// of the records and says so in one line of the debug log.
+TEST(GdiEnhMetafile, PlayingStopsOnceItsDrawingBudgetIsSpent) {
+  constexpr int kSide = 400;
+  Emf e;
+  e.stock(NULL_PEN).brush(1, kRed).select(1);
+  for (long long k = 0; k < norv::gdi::kPlaybackWorkPerPixel + 4; ++k) e.rect(0, 0, 17, 17);
+  e.brush(2, kBlue).select(2).rect(0, 0, 1, 1);
+  HENHMETAFILE mf = from_bytes(e.bytes());
+  ASSERT_NE(mf, nullptr);
+  Canvas canvas(kSide, kSide);
+  RECT target{0, 0, kSide, kSide};
+  std::ifstream log_before(norv::test::root() / "debug.log");
+  const std::string before(std::istreambuf_iterator<char>(log_before), {});
+  EXPECT_TRUE(PlayEnhMetaFile(canvas.dc, mf, &target));
+  EXPECT_EQ(canvas.at(4, 4), px(kRed)) << "the last rectangle was skipped";
+  std::ifstream log_after(norv::test::root() / "debug.log");
+  const std::string logged = std::string(std::istreambuf_iterator<char>(log_after), {}).substr(before.size());
+  EXPECT_NE(logged.find("enhanced metafile: drawing stopped after"), std::string::npos) << logged;
   DeleteEnhMetaFile(mf);
 }
 

@@ -3,9 +3,11 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "gdi_test_util.h"
+#include "gdi/playback_budget.h"
 #include "kernel/files/path_map.h"
 #include "norv/test_support.h"
 
@@ -284,6 +286,64 @@ TEST(GdiMetafile, PlayingLeavesTheCallersStateAsItWas) {
   EXPECT_TRUE(DeleteMetaFile(mf));
   EXPECT_FALSE(DeleteMetaFile(mf));
   EXPECT_FALSE(PlayMetaFile(canvas.dc, mf));
+}
+
+std::string debug_log() {
+  std::ifstream in(norv::test::root() / "debug.log");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A playback may write each pixel of its surface some sixteen times over; a file that asks for
+// more (here whole-surface rectangles, over and over) has the rest of its records skipped,
+// with one line in the debug log. Within the budget the file is drawn whole.
+TEST(GdiMetafile, PlayingStopsOnceItsDrawingBudgetIsSpent) {
+  constexpr int kSide = 400;  // large enough that the budget follows the surface's area
+  for (long long rectangles : {norv::gdi::kPlaybackWorkPerPixel - 4, norv::gdi::kPlaybackWorkPerPixel + 4}) {
+    SCOPED_TRACE(rectangles);
+    Writer w;
+    w.no_pen().brush(kRed).select(1);
+    for (long long k = 0; k < rectangles; ++k) w.rect(0, 0, kSide + 1, kSide + 1);
+    w.brush(kBlue).select(2).rect(0, 0, 8, 8);
+    HMETAFILE mf = from_bytes(w.bytes());
+    ASSERT_NE(mf, nullptr);
+    Canvas canvas(kSide, kSide);
+    const std::string before = debug_log();
+    EXPECT_TRUE(PlayMetaFile(canvas.dc, mf));
+    const std::string logged = debug_log().substr(before.size());
+    const bool within = rectangles < norv::gdi::kPlaybackWorkPerPixel;
+    EXPECT_EQ(canvas.at(4, 4), within ? px(kBlue) : px(kRed));
+    EXPECT_EQ(canvas.at(kSide - 1, kSide - 1), px(kRed));
+    EXPECT_EQ(count_of(logged, "metafile: drawing stopped after"), within ? 0u : 1u) << logged;
+    // The budget ends with the playback: the DC draws freely afterwards.
+    const RECT whole{0, 0, kSide, kSide};
+    FillRect(canvas.dc, &whole, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(canvas.at(kSide - 1, kSide - 1), kBlack);
+    DeleteMetaFile(mf);
+  }
+}
+
+// A pen thousands of pixels wide costs what it covers: its lines are drawn whole, well within
+// the budget, and the records after them still play.
+TEST(GdiMetafile, WidePenLinesStayWithinTheBudget) {
+  Writer w;
+  w.pen(kGreen, 11600).select(0);
+  w.raw(0x0325, {3, 10, 10, 900, 10, 400, 470});
+  w.no_pen().brush(kBlue).select(2).rect(0, 0, 4, 4);
+  HMETAFILE mf = from_bytes(w.bytes());
+  ASSERT_NE(mf, nullptr);
+  Canvas canvas(64, 64);
+  const std::string before = debug_log();
+  EXPECT_TRUE(PlayMetaFile(canvas.dc, mf));
+  EXPECT_EQ(canvas.at(40, 40), px(kGreen));
+  EXPECT_EQ(canvas.at(1, 1), px(kBlue)) << "the record after the line was played";
+  EXPECT_EQ(debug_log().substr(before.size()).find("drawing stopped"), std::string::npos);
+  DeleteMetaFile(mf);
 }
 
 // Record lengths and counts that do not match the file: the file is refused, or, where the
