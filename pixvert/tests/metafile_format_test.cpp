@@ -3,6 +3,7 @@
 // capability table.
 #include <gtest/gtest.h>
 
+#include "pixvert/core/format_base/translator_checks.h"
 #include "support/metafile_files.h"
 #include "support/memory_source.h"
 #include "support/stopping_progress.h"
@@ -137,6 +138,39 @@ TEST_F(MetafileFormatTest, DamagedRecordsFailWithNoPicture) {
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(bytes.size());
     load(file("damaged.wmf", bytes), E_FAIL);
+  }
+}
+
+// A header of a few bytes states the size a metafile is drawn at; pictures beyond 4096 x 4096
+// pixels' worth are refused with their size before anything is made, and records the layer
+// cannot read are refused before a picture is made for them.
+TEST_F(MetafileFormatTest, OversizedOrUnreadableMetafilesAreRefusedWithTheirReason) {
+  const std::string square = WmfBuilder().filled_rectangle(0x0000FF, 0, 0, 2048, 2048).placeable(0, 0, 4096, 4096, 96);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;  // null: drawn
+  };
+  const Case cases[] = {
+      {"the largest drawn", square, nullptr},
+      {"a column more", WmfBuilder().filled_rectangle(0x0000FF, 0, 0, 2048, 2048).placeable(0, 0, 4097, 4096, 96),
+       "a metafile of 4097 x 4096 pixels is larger than the 16777216 pixels"},
+      {"an enhanced metafile for a fine device",
+       t::emf_file({0, 0, 5099, 65536}, {10205, 13181}, {216, 279}), "a metafile of 2409 x 30962 pixels"},
+      {"records the layer cannot read", square.substr(0, kPlaceableHeaderSize) + std::string(18, '\x7F'),
+       "the metafile's records cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_refusal();
+    const std::optional<t::Raster> loaded = load(file("drawing.wmf", c.bytes), c.reason == nullptr ? S_OK : E_FAIL);
+    if (c.reason != nullptr) {
+      EXPECT_NE(std::string(last_refusal()).find(c.reason), std::string::npos) << last_refusal();
+      continue;
+    }
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->width, 4096);
+    EXPECT_EQ(loaded->height, 4096);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "pixvert/core/format_base/translator_checks.h"
@@ -17,6 +18,25 @@ TEST(TranslatorChecks, PictureSizes) {
   EXPECT_TRUE(pixvert::declared_size_plausible("a.rle", 1000, 54, 128));
   EXPECT_FALSE(pixvert::declared_size_plausible("a.rle", 12ull << 30, 54, 128));
   EXPECT_FALSE(pixvert::declared_size_plausible("a.rle", 10, 0, 128));
+}
+
+// A load that converts its picture holds the decoded picture and the converted one at once.
+TEST(TranslatorChecks, PictureSizesCountTheConversionALoadMakes) {
+  struct Case {
+    std::int64_t side;
+    std::uint32_t decoded, converted;
+    bool acceptable;
+  } cases[] = {
+      {16384, 0x4000, 0, true},        // 256 MB of 8-bit palette pixels, kept as they are
+      {16384, 0x4000, 0x4000, true},   // asked for in their own format
+      {8192, 0x4000, 0x800, true},     // 64 MB and 256 MB
+      {16384, 0x4000, 0x800, false},   // 256 MB and 1 GB
+      {16384, 0x4000, 0x3, true},      // no such format: nothing to convert to
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pixvert::picture_size_acceptable("a.wpg", c.side, c.side, c.decoded, c.converted), c.acceptable)
+        << c.side << " " << c.converted;
+  EXPECT_NE(std::string(pixvert::last_refusal()).find("converted to 0x800"), std::string::npos) << pixvert::last_refusal();
 }
 
 TEST(TranslatorChecks, ShortReadsFail) {

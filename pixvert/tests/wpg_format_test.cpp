@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "norv/test_support.h"
+#include "pixvert/core/format_base/translator_checks.h"
 #include "pixvert/formats/wpg/wpg_format.h"
 #include "support/picture_pixels.h"
 #include "support/raster_compare.h"
@@ -182,6 +183,46 @@ TEST_F(WpgFormatTest, DamagedFilesFailWithNoPicture) {
   }
   const std::string other = t::write_file(folder_, "other.wpg", std::string("\xFFWPD") + std::string(12, '\0'));
   EXPECT_EQ(format_->Open(other.c_str()), S_FALSE);
+}
+
+// Nothing packs tighter than a repeat control, two bytes for 255 copies of a row. A bitmap
+// whose data could not fill its stated rows even so is refused, with the sizes, before its
+// picture is made; data that can fill them at that packing loads.
+TEST_F(WpgFormatTest, BitmapsTheirDataCannotFillAreRefused) {
+  const Bytes firstRow = {0x80, 0xFF, 0x80, 0xFF, 0x82, 0x00};  // 255 + 255 + 2 bytes
+  Bytes tightest = firstRow;
+  for (int k = 0; k < 9; ++k) tightest.insert(tightest.end(), {0x00, 0xFF});
+  tightest.insert(tightest.end(), {0x00, 254});  // 1 + 9 * 255 + 254 = 2550 rows
+  Bytes tooShort = firstRow;
+  tooShort.insert(tooShort.end(), {0x00, 0xFF});
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;  // null: loads
+  } cases[] = {
+      {"just enough data", wpg({bitmap_record(true, 4096, 2550, 1, tightest), kEnd}), nullptr},
+      {"too little data", wpg({bitmap_record(true, 4096, 2550, 1, tooShort), kEnd}),
+       "8 bytes of data cannot hold a picture of 1305600 bytes"},
+      {"no data at all", wpg({bitmap_record(false, 16384, 33023, 1, {}), kEnd}),
+       "0 bytes of data cannot hold a picture of 67631104 bytes"},
+  };
+  // A translator made here, so that its refusals are this thread's of this program.
+  HRESULT made = S_OK;
+  ComPtr<IPixvertFormat4> format;
+  ComUtilsObject* object = WpgFormat::CreateObject(nullptr, &made);
+  ASSERT_NE(object, nullptr);
+  ASSERT_EQ(object->NonDelegatingQueryInterface(IID_IPixvertFormat4, format.put_void()), S_OK);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = t::write_file(folder_, "sized.wpg", c.bytes);
+    ComPtr<IPixvertImage2> image;
+    clear_refusal();
+    EXPECT_EQ(format->Load4(file.c_str(), PF_PAL8, image.put(), nullptr), c.reason == nullptr ? S_OK : E_FAIL);
+    EXPECT_EQ(static_cast<bool>(image), c.reason == nullptr);
+    if (c.reason != nullptr) {
+      EXPECT_NE(std::string(last_refusal()).find(c.reason), std::string::npos) << last_refusal();
+    }
+  }
 }
 
 TEST_F(WpgFormatTest, EqualRowsAreSavedAsRepeats) {

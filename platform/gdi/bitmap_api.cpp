@@ -5,6 +5,7 @@
 #include "gdi/dib_info.h"
 #include "gdi/metafile_recorder.h"
 #include "gdi/screen.h"
+#include "norv/dib_over_memory.h"
 
 using namespace norv::gdi;
 
@@ -93,7 +94,9 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
   return make_handle<HBITMAP>(Bitmap::make_device(width, height, std::move(format)));
 }
 
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE, DWORD) {
+namespace {
+
+HBITMAP make_dib_section(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, BYTE* outside) {
   if (bits) *bits = nullptr;
   auto ctx = dc ? dc_get(dc) : nullptr;
   auto layout = read_dib_info(info, usage, ctx.get());
@@ -104,9 +107,23 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
   BITMAPINFOHEADER header = info->bmiHeader;
   header.biSize = sizeof(BITMAPINFOHEADER);
   if (layout->format.indexed() && header.biClrUsed == 0) header.biClrUsed = 0;
-  auto bm = Bitmap::make_dib_section(header, layout->format);
-  if (bits) *bits = bm->storage.data();
+  auto bm = Bitmap::make_dib_section(header, layout->format, outside);
+  if (bits) *bits = bm->bits();
   return make_handle<HBITMAP>(std::move(bm));
+}
+
+}  // namespace
+
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE, DWORD) {
+  return make_dib_section(dc, info, usage, bits, nullptr);
+}
+
+HBITMAP norv::create_dib_section_over(const BITMAPINFO* info, void* bits) {
+  if (bits == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return make_dib_section(nullptr, info, DIB_RGB_COLORS, nullptr, static_cast<BYTE*>(bits));
 }
 
 int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,

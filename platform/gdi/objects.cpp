@@ -20,7 +20,7 @@ std::shared_ptr<Bitmap> Bitmap::make_device(int width, int height, PixelFormat f
 }
 
 std::shared_ptr<Bitmap> Bitmap::make_dib_section(const BITMAPINFOHEADER& header,
-                                                 PixelFormat format) {
+                                                 PixelFormat format, BYTE* outside) {
   auto b = std::make_shared<Bitmap>();
   b->width = header.biWidth;
   b->height = std::abs(header.biHeight);
@@ -31,13 +31,17 @@ std::shared_ptr<Bitmap> Bitmap::make_dib_section(const BITMAPINFOHEADER& header,
   b->dib_header = header;
   b->dib_header.biHeight = header.biHeight;
   b->dib_header.biSizeImage = static_cast<DWORD>(b->stride * b->height);
-  b->storage.assign(static_cast<std::size_t>(b->stride) * static_cast<std::size_t>(b->height), 0);
+  if (outside != nullptr) {
+    b->outside_bits = outside;
+  } else {
+    b->storage.assign(static_cast<std::size_t>(b->stride) * static_cast<std::size_t>(b->height), 0);
+  }
   return b;
 }
 
 PixelBuffer Bitmap::pixels() const {
   PixelBuffer p;
-  p.bits = const_cast<BYTE*>(storage.data());
+  p.bits = bits();
   p.width = width;
   p.height = height;
   p.stride = stride;
@@ -54,7 +58,7 @@ BITMAP Bitmap::describe() const {
   bm.bmWidthBytes = dib_section ? stride : ddb_stride(width, format.bits_per_pixel);
   bm.bmPlanes = 1;
   bm.bmBitsPixel = static_cast<WORD>(format.bits_per_pixel);
-  bm.bmBits = dib_section ? const_cast<BYTE*>(storage.data()) : nullptr;
+  bm.bmBits = dib_section ? bits() : nullptr;
   return bm;
 }
 

@@ -18,11 +18,13 @@ class Bitmap final : public GdiObject {
 
   // A device bitmap: top-down rows, WORD-aligned (what GetBitmapBits hands out).
   static std::shared_ptr<Bitmap> make_device(int width, int height, PixelFormat format);
-  // A DIB section: DWORD-aligned rows in the orientation the header's height gives.
+  // A DIB section: DWORD-aligned rows in the orientation the header's height gives, in memory of
+  // its own or, given `outside`, in the caller's memory (kept valid by the caller).
   static std::shared_ptr<Bitmap> make_dib_section(const BITMAPINFOHEADER& header,
-                                                  PixelFormat format);
+                                                  PixelFormat format, BYTE* outside = nullptr);
 
   PixelBuffer pixels() const;
+  BYTE* bits() const { return outside_bits != nullptr ? outside_bits : const_cast<BYTE*>(storage.data()); }
   BITMAP describe() const;
 
   PixelFormat format;
@@ -33,6 +35,7 @@ class Bitmap final : public GdiObject {
   bool dib_section = false;
   BITMAPINFOHEADER dib_header{};  // DIB sections: the header they were made from
   std::vector<BYTE> storage;
+  BYTE* outside_bits = nullptr;  // a DIB section over its caller's memory: its pixels
   // The one memory DC the bitmap is selected into, if any.
   DeviceContext* selected_by = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "gdi/pixel_buffer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -114,61 +115,6 @@ std::uint32_t ColourMatcher::operator()(COLORREF colour) {
   return it->second;
 }
 
-std::uint32_t PixelBuffer::get_in_row(const BYTE* r, int x) const {
-  switch (format->bits_per_pixel) {
-    case 1:
-      return (r[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4:
-      return (x & 1) ? (r[x >> 1] & 0x0F) : (r[x >> 1] >> 4);
-    case 8:
-      return r[x];
-    case 16: {
-      const BYTE* p = r + 2 * x;
-      return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8);
-    }
-    case 24: {
-      const BYTE* p = r + 3 * x;
-      return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
-    }
-    default: {
-      std::uint32_t v;
-      std::memcpy(&v, r + 4 * x, 4);
-      return v;
-    }
-  }
-}
-
-void PixelBuffer::put_in_row(BYTE* r, int x, std::uint32_t value) const {
-  switch (format->bits_per_pixel) {
-    case 1: {
-      BYTE bit = static_cast<BYTE>(0x80 >> (x & 7));
-      if (value & 1) r[x >> 3] |= bit; else r[x >> 3] &= static_cast<BYTE>(~bit);
-      break;
-    }
-    case 4: {
-      BYTE& b = r[x >> 1];
-      b = (x & 1) ? static_cast<BYTE>((b & 0xF0) | (value & 0x0F))
-                  : static_cast<BYTE>((b & 0x0F) | ((value & 0x0F) << 4));
-      break;
-    }
-    case 8:
-      r[x] = static_cast<BYTE>(value);
-      break;
-    case 16:
-      r[2 * x] = static_cast<BYTE>(value);
-      r[2 * x + 1] = static_cast<BYTE>(value >> 8);
-      break;
-    case 24:
-      r[3 * x] = static_cast<BYTE>(value);
-      r[3 * x + 1] = static_cast<BYTE>(value >> 8);
-      r[3 * x + 2] = static_cast<BYTE>(value >> 16);
-      break;
-    default:
-      std::memcpy(r + 4 * x, &value, 4);
-      break;
-  }
-}
-
 void PixelBuffer::fill_span(int y, int x0, int x1, std::uint32_t value) const {
   if (x0 >= x1) return;
   BYTE* r = row(y);
@@ -176,9 +122,14 @@ void PixelBuffer::fill_span(int y, int x0, int x1, std::uint32_t value) const {
     case 8:
       std::memset(r + x0, static_cast<int>(value & 0xFF), static_cast<std::size_t>(x1 - x0));
       return;
+    case 24:
     case 32: {
-      auto* p = reinterpret_cast<std::uint32_t*>(r) + x0;
-      for (int x = x0; x < x1; ++x) std::memcpy(p++, &value, 4);
+      // One pixel written, then the written part copied onto the rest in doubling steps.
+      const std::size_t bytes = static_cast<std::size_t>(format->bits_per_pixel / 8);
+      BYTE* start = r + static_cast<std::ptrdiff_t>(x0) * static_cast<std::ptrdiff_t>(bytes);
+      const std::size_t total = static_cast<std::size_t>(x1 - x0) * bytes;
+      put_in_row(start, 0, value);
+      for (std::size_t done = bytes; done < total; done *= 2) std::memcpy(start + done, start, std::min(done, total - done));
       return;
     }
     default:

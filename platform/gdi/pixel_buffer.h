@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -83,5 +84,62 @@ class PixelBuffer {
   // Sets pixels [x0, x1) of row y to one value.
   void fill_span(int y, int x0, int x1, std::uint32_t value) const;
 };
+
+// Pixel access sits in every drawing loop, so it is inlined there.
+inline std::uint32_t PixelBuffer::get_in_row(const BYTE* r, int x) const {
+  switch (format->bits_per_pixel) {
+    case 1:
+      return (r[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+      return (x & 1) ? (r[x >> 1] & 0x0F) : (r[x >> 1] >> 4);
+    case 8:
+      return r[x];
+    case 16: {
+      const BYTE* p = r + 2 * x;
+      return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8);
+    }
+    case 24: {
+      const BYTE* p = r + 3 * x;
+      return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
+    }
+    default: {
+      std::uint32_t v;
+      std::memcpy(&v, r + 4 * x, 4);
+      return v;
+    }
+  }
+}
+
+inline void PixelBuffer::put_in_row(BYTE* r, int x, std::uint32_t value) const {
+  switch (format->bits_per_pixel) {
+    case 1: {
+      BYTE bit = static_cast<BYTE>(0x80 >> (x & 7));
+      if (value & 1) r[x >> 3] |= bit; else r[x >> 3] &= static_cast<BYTE>(~bit);
+      break;
+    }
+    case 4: {
+      BYTE& b = r[x >> 1];
+      b = (x & 1) ? static_cast<BYTE>((b & 0xF0) | (value & 0x0F))
+                  : static_cast<BYTE>((b & 0x0F) | ((value & 0x0F) << 4));
+      break;
+    }
+    case 8:
+      r[x] = static_cast<BYTE>(value);
+      break;
+    case 16:
+      r[2 * x] = static_cast<BYTE>(value);
+      r[2 * x + 1] = static_cast<BYTE>(value >> 8);
+      break;
+    case 24:
+      r[3 * x] = static_cast<BYTE>(value);
+      r[3 * x + 1] = static_cast<BYTE>(value >> 8);
+      r[3 * x + 2] = static_cast<BYTE>(value >> 16);
+      break;
+    default:
+      std::memcpy(r + 4 * x, &value, 4);
+      break;
+  }
+}
+
 
 }  // namespace norv::gdi

@@ -15,7 +15,7 @@ class DeviceContext;
 
 // Pixel writes a playback may make per pixel of the target surface, and at least, so that
 // small targets still take detailed drawings whole.
-inline constexpr long long kPlaybackWorkPerPixel = 16;
+inline constexpr long long kPlaybackWorkPerPixel = 8;
 inline constexpr long long kPlaybackLeastWork = 1 << 20;
 
 class PlaybackBudget {

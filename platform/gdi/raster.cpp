@@ -13,11 +13,6 @@ constexpr std::uint8_t kHatches[6][8] = {
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross
 };
 
-int wrap(int v, int n) {
-  int m = v % n;
-  return m < 0 ? m + n : m;
-}
-
 }  // namespace
 
 std::uint32_t colour_bits(const PixelFormat& format) {
@@ -115,15 +110,17 @@ void Painter::solid_span(int y, int x0, int x1, std::uint32_t value, int rop2) {
 
 void Painter::brush_span(int y, int x0, int x1, const BrushPaint& brush, int rop2) {
   if (brush.is_null() || rop2 == R2_NOP) return;
+  // A solid brush copied onto a surface that keeps no bits of its own fills whole spans.
+  std::uint32_t solid = 0;
+  if (rop2 == R2_COPYPEN && keep_mask_ == 0 && brush.solid(solid)) return solid_span(y, x0, x1, solid, rop2);
   clipped(y, x0, x1, [&](int by, int a, int b) {
     BYTE* row = surface_.pixels.row(by);
-    for (int x = a; x < b; ++x) {
-      std::uint32_t p;
-      if (!brush.at(x - surface_.origin.x, y, p)) continue;
-      std::uint32_t d = surface_.pixels.get_in_row(row, x);
-      std::uint32_t r = rop2 == R2_COPYPEN ? p : apply_rop2(rop2, p, d);
-      surface_.pixels.put_in_row(row, x, (r & ~keep_mask_) | (d & keep_mask_));
-    }
+    const int ox = surface_.origin.x;
+    brush.for_each(y, a - ox, b - ox, [&](int x, std::uint32_t p) {
+      const std::uint32_t d = surface_.pixels.get_in_row(row, x + ox);
+      const std::uint32_t r = rop2 == R2_COPYPEN ? p : apply_rop2(rop2, p, d);
+      surface_.pixels.put_in_row(row, x + ox, (r & ~keep_mask_) | (d & keep_mask_));
+    });
   });
 }
 

@@ -22,15 +22,14 @@ inline std::uint32_t apply_rop3(std::uint8_t rop, std::uint32_t p, std::uint32_t
   return out;
 }
 
-// Binary raster operation (R2_*) on pen and destination values.
+// Binary raster operation (R2_*) on pen and destination values: bit (2 * pen + destination) of
+// the mode's table is the result for those two bits.
 inline std::uint32_t apply_rop2(int mode, std::uint32_t pen, std::uint32_t d) {
-  unsigned table = static_cast<unsigned>(mode - 1);
-  std::uint32_t out = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (!(table & (1u << i))) continue;
-    out |= ((i & 2) ? pen : ~pen) & ((i & 1) ? d : ~d);
-  }
-  return out;
+  const unsigned table = static_cast<unsigned>(mode - 1);
+  auto all = [](unsigned bit) { return bit != 0 ? ~std::uint32_t{0} : std::uint32_t{0}; };
+  const std::uint32_t where_set = (pen & all(table & 8)) | (~pen & all(table & 2));
+  const std::uint32_t where_clear = (pen & all(table & 4)) | (~pen & all(table & 1));
+  return (d & where_set) | (~d & where_clear);
 }
 
 // A brush turned into device pixel values for one surface.
@@ -39,11 +38,36 @@ class BrushPaint {
   BrushPaint() = default;
   BrushPaint(const DeviceContext& dc, const Brush* brush, const PixelFormat& format);
   bool is_null() const { return null_; }
+  // Whether the brush is one value everywhere, and that value.
+  bool solid(std::uint32_t& value) const {
+    value = value_;
+    return !null_ && solid_;
+  }
   // The brush's value at device point (x, y); false where a hatch leaves the background
   // transparent.
   bool at(int x, int y, std::uint32_t& value) const;
+  // Calls f(x, value) for the device points [x0, x1) of row y where the brush is opaque.
+  template <class F>
+  void for_each(int y, int x0, int x1, F&& f) const {
+    if (null_) return;
+    if (solid_) {
+      for (int x = x0; x < x1; ++x) f(x, value_);
+      return;
+    }
+    const std::size_t row = static_cast<std::size_t>(wrap(y - origin_.y, height_)) * static_cast<std::size_t>(width_);
+    int i = wrap(x0 - origin_.x, width_);
+    for (int x = x0; x < x1; ++x) {
+      if (opaque_[row + static_cast<std::size_t>(i)]) f(x, values_[row + static_cast<std::size_t>(i)]);
+      if (++i == width_) i = 0;
+    }
+  }
 
  private:
+  static int wrap(int v, int n) {
+    const int m = v % n;
+    return m < 0 ? m + n : m;
+  }
+
   bool null_ = true;
   bool solid_ = true;
   std::uint32_t value_ = 0;

@@ -299,9 +299,9 @@ std::size_t count_of(const std::string& text, const std::string& part) {
   return n;
 }
 
-// A playback may write each pixel of its surface some sixteen times over; a file that asks for
-// more (here whole-surface rectangles, over and over) has the rest of its records skipped,
-// with one line in the debug log. Within the budget the file is drawn whole.
+// A playback may write each pixel of its surface a few times over; a file that asks for more
+// (here whole-surface rectangles, over and over) has the rest of its records skipped, with one
+// line in the debug log. Within the budget the file is drawn whole.
 TEST(GdiMetafile, PlayingStopsOnceItsDrawingBudgetIsSpent) {
   constexpr int kSide = 400;  // large enough that the budget follows the surface's area
   for (long long rectangles : {norv::gdi::kPlaybackWorkPerPixel - 4, norv::gdi::kPlaybackWorkPerPixel + 4}) {

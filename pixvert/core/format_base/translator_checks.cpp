@@ -41,18 +41,29 @@ void note_library_warning(const char* file, const char* library, const char* mes
 }
 
 bool picture_size_acceptable(const char* file, std::int64_t width, std::int64_t height,
-                             std::uint32_t pixelFormat) {
+                             std::uint32_t pixelFormat, std::uint32_t convertedFormat) {
   if (width <= 0 || height <= 0 || width > kLargestPictureSide || height > kLargestPictureSide) {
     refuse(E_FAIL, file, "picture of %lld x %lld pixels", static_cast<long long>(width),
            static_cast<long long>(height));
     return false;
   }
-  const std::uint64_t bytes = std::uint64_t{GetImageBytesForFormat(pixelFormat, static_cast<std::int32_t>(width))} *
-                              static_cast<std::uint64_t>(height);
+  auto bytes_in = [&](std::uint32_t format) {
+    return std::uint64_t{GetImageBytesForFormat(format, static_cast<std::int32_t>(width))} *
+           static_cast<std::uint64_t>(height);
+  };
+  const std::uint64_t bytes = bytes_in(pixelFormat);
   if (pixel_format_traits(pixelFormat) == nullptr || bytes > kLargestPictureBytes) {
     refuse(E_FAIL, file, "picture of %lld x %lld pixels in format 0x%x needs %llu bytes",
            static_cast<long long>(width), static_cast<long long>(height), pixelFormat,
            static_cast<unsigned long long>(bytes));
+    return false;
+  }
+  if (convertedFormat == pixelFormat || pixel_format_traits(convertedFormat) == nullptr) return true;
+  const std::uint64_t both = bytes + bytes_in(convertedFormat);
+  if (both > kLargestPictureBytes) {
+    refuse(E_FAIL, file, "picture of %lld x %lld pixels in format 0x%x converted to 0x%x needs %llu bytes",
+           static_cast<long long>(width), static_cast<long long>(height), pixelFormat, convertedFormat,
+           static_cast<unsigned long long>(both));
     return false;
   }
   return true;

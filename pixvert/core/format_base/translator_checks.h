@@ -30,9 +30,11 @@ void set_refusal(const char* reason);
 // A coding library's warning: to the debug log only, never to the terminal.
 void note_library_warning(const char* file, const char* library, const char* message);
 
-// Width and height positive and within the limits, and the bits of `pixelFormat` in bounds.
+// Width and height positive and within the limits, and the bits of `pixelFormat` in bounds. A
+// load that will convert its picture to `convertedFormat` (a known format other than
+// `pixelFormat`) holds both pictures at once, and both count.
 bool picture_size_acceptable(const char* file, std::int64_t width, std::int64_t height,
-                             std::uint32_t pixelFormat);
+                             std::uint32_t pixelFormat, std::uint32_t convertedFormat = 0);
 
 // Whether `storedBytes` of file can plausibly decode to `decodedBytes` when the format packs
 // at best `bestRatio` decoded bytes into one stored byte (a 54-byte file claiming 12 GB is not).

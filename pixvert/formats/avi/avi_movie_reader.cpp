@@ -100,7 +100,7 @@ HRESULT AviFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2*
   const LONG width = frame_->biWidth;
   const LONG height = frame_->biHeight;
   if (!picture_size_acceptable(name, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                               producedFormat_)) {
+                               producedFormat_, pixelFormat)) {
     return E_FAIL;
   }
   const LoadRequest request{pixelFormat, targetInfo, targetBits, targetSize, sizeGiven};

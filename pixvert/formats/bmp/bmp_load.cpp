@@ -140,7 +140,7 @@ HRESULT BmpFormat::load(const char* name, DWORD pixelFormat, IPixvertImage2** re
                   static_cast<unsigned>(info.biCompression), static_cast<unsigned>(info.biBitCount));
   // A negative height means rows stored from the top; the picture is made upright.
   const std::int64_t side = std::abs(static_cast<std::int64_t>(info.biHeight));
-  if (!picture_size_acceptable(name, info.biWidth, side, produced)) return E_FAIL;
+  if (!picture_size_acceptable(name, info.biWidth, side, produced, pixelFormat)) return E_FAIL;
   const LONG width = info.biWidth;
   const auto height = static_cast<LONG>(side);
 

@@ -40,7 +40,7 @@ HRESULT ElectricImageFormat::load(const char* name, DWORD pixelFormat, IPixvertI
   const EimFrameHeader& frame = reader_.current();
   const DWORD produced = eim_pixel_format(frame.bits_per_pixel()) == PF_RGBA32 ? PF_RGBA32 : PF_RGB24;
   const LONG width = frame.width(), height = frame.height();
-  if (!picture_size_acceptable(name, width, height, produced)) return E_FAIL;
+  if (!picture_size_acceptable(name, width, height, produced, pixelFormat)) return E_FAIL;
   LONG fileSize = 0;
   stream_->GetSize(&fileSize);
   // A control byte and one packed byte stand for 128 bytes of eight 1-bit pixels each.

@@ -97,7 +97,7 @@ HRESULT IffFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2*
   if (produced == PF_PAL8 && map.size() < 3) return refuse(E_FAIL, name, "a palette picture without a colour map");
   const std::size_t width = header->width;
   const LONG rows = header->height;
-  if (!picture_size_acceptable(name, header->width, header->height, produced)) return E_FAIL;
+  if (!picture_size_acceptable(name, header->width, header->height, produced, pixelFormat)) return E_FAIL;
 
   const std::size_t rowBytes = iff_row_bytes(width);
   const bool masked = header->masking == kIffMaskRows;

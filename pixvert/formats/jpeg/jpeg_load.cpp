@@ -83,7 +83,7 @@ HRESULT JpegFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixPro
     return E_FAIL;  // reported by the library's error exit
   const LONG width = static_cast<LONG>(decompress_.output_width);
   const LONG height = static_cast<LONG>(decompress_.output_height);
-  if (!picture_size_acceptable(fileName_, width, height, produced)) return E_FAIL;
+  if (!picture_size_acceptable(fileName_, width, height, produced, pixelFormat)) return E_FAIL;
   if (!jpeg_guarded(decompressErrors_, [&] { jpeg_start_decompress(&decompress_); }))
     return E_FAIL;  // reported by the library's error exit
 

@@ -12,6 +12,7 @@
 #include "pixvert/core/format_base/translator_base.h"
 #include "pixvert/core/format_base/translator_table.h"
 #include "pixvert/formats/metafile/metafile_layout.h"
+#include "win/gdi_metafile.h"
 
 namespace pixvert {
 
@@ -37,9 +38,26 @@ std::optional<ScreenMetrics> screen_metrics();
 // E_FAIL for a metafile whose size cannot be worked out.
 HRESULT read_metafile_head(std::span<const std::uint8_t> bytes, const ScreenMetrics& screen, MetafileHead* head);
 
-// Draws a whole metafile file (its placeable header included) into `bits`, 24-bit rows from the
-// bottom up, `pitch` bytes apart, of the head's size; E_FAIL when the file cannot be drawn.
-HRESULT render_metafile(std::span<const std::uint8_t> file, const MetafileHead& head, BYTE* bits, std::size_t pitch);
+// The records of a whole metafile file (its placeable header included), taken and checked by
+// the layer before any picture is made for them, and drawn at the head's size.
+class MetafileRecords {
+ public:
+  MetafileRecords(std::span<const std::uint8_t> file, const MetafileHead& head);
+  ~MetafileRecords();
+  MetafileRecords(const MetafileRecords&) = delete;
+  MetafileRecords& operator=(const MetafileRecords&) = delete;
+
+  // Whether the records could be read; those that cannot are never drawn.
+  bool loaded() const { return windows_ != nullptr || enhanced_ != nullptr; }
+  // Draws into `bits`, 24-bit rows from the bottom up, `pitch` bytes apart (the rows'
+  // DWORD-aligned length); E_FAIL when the records cannot be drawn.
+  HRESULT draw(BYTE* bits, std::size_t pitch) const;
+
+ private:
+  MetafileHead head_;
+  HMETAFILE windows_ = nullptr;
+  HENHMETAFILE enhanced_ = nullptr;
+};
 
 class MetafileFormat final : public TranslatorBase {
  public:

@@ -21,6 +21,10 @@ inline constexpr std::uint32_t kEnhancedSignature = 0x464D4520;  // " EMF"
 inline constexpr std::uint16_t kTwipsPerInch = 1440;
 // The size a placeable metafile without a usable box is drawn at.
 inline constexpr std::uint16_t kFallbackWidth = 640, kFallbackHeight = 480;
+// The most pixels a metafile is drawn into (4096 x 4096, 48 MB at 24 bits). A header of a few
+// bytes states the size, so a larger one would cost time and memory out of all proportion to
+// the file.
+inline constexpr std::uint64_t kLargestDrawnPixels = std::uint64_t{1} << 24;
 
 struct PlaceableHeader {
   std::int16_t left = 0, top = 0, right = 0, bottom = 0;

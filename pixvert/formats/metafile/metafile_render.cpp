@@ -1,11 +1,13 @@
-// Drawing a metafile into 24-bit rows: a DIB section on a memory device context, cleared to
-// white (what the metafile does not draw is paper, never stale memory), the metafile played
-// into it from the file's bytes, and the rows copied out. No temporary file is involved.
+// Drawing a metafile into 24-bit rows: the rows are cleared to white (what the metafile does
+// not draw is paper, never stale memory) and the metafile is played from the file's bytes
+// straight into them, through a DIB section over the rows on a memory device context. No
+// temporary file and no second picture-sized buffer are involved.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "norv/dib_over_memory.h"
 #include "pixvert/formats/metafile/metafile_format.h"
 #include "win/gdi.h"
 #include "win/gdi_metafile.h"
@@ -35,19 +37,10 @@ struct Selection {
   }
 };
 
-struct WindowsMetafile {
-  HMETAFILE handle = nullptr;
-  ~WindowsMetafile() {
-    if (handle != nullptr) DeleteMetaFile(handle);
-  }
-};
-
 // The placeable header's box is the part of the metafile's space that makes the picture; a
 // metafile that sets its own window still has the last word. Without a usable box the window
 // is the screen's size in metafile units.
-bool play_placeable(HDC dc, std::span<const std::uint8_t> file, const PlaceableHeader& box, const PictureSize& size) {
-  WindowsMetafile metafile{SetMetaFileBitsEx(static_cast<UINT>(file.size()), file.data())};
-  if (metafile.handle == nullptr) return false;
+bool play_placeable(HDC dc, HMETAFILE metafile, const PlaceableHeader& box, const PictureSize& size) {
   const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
   SetMapMode(dc, MM_ANISOTROPIC);
   SetViewportExtEx(dc, width, height, nullptr);
@@ -60,28 +53,35 @@ bool play_placeable(HDC dc, std::span<const std::uint8_t> file, const PlaceableH
     SetWindowExtEx(dc, static_cast<int>(std::lround(GetDeviceCaps(dc, HORZSIZE) * unitsPerMillimetre)),
                    static_cast<int>(std::lround(GetDeviceCaps(dc, VERTSIZE) * unitsPerMillimetre)), nullptr);
   }
-  return PlayMetaFile(dc, metafile.handle) != FALSE;
+  return PlayMetaFile(dc, metafile) != FALSE;
 }
 
-struct EnhancedMetafile {
-  HENHMETAFILE handle = nullptr;
-  ~EnhancedMetafile() {
-    if (handle != nullptr) DeleteEnhMetaFile(handle);
-  }
-};
-
 // The frame of an enhanced metafile fills the picture.
-bool play_enhanced(HDC dc, std::span<const std::uint8_t> file, const PictureSize& size) {
-  EnhancedMetafile metafile{SetEnhMetaFileBits(static_cast<UINT>(file.size()), file.data())};
-  if (metafile.handle == nullptr) return false;
+bool play_enhanced(HDC dc, HENHMETAFILE metafile, const PictureSize& size) {
   const RECT picture{0, 0, static_cast<LONG>(size.width), static_cast<LONG>(size.height)};
-  return PlayEnhMetaFile(dc, metafile.handle, &picture) != FALSE;
+  return PlayEnhMetaFile(dc, metafile, &picture) != FALSE;
 }
 
 }  // namespace
 
-HRESULT render_metafile(std::span<const std::uint8_t> file, const MetafileHead& head, BYTE* bits, std::size_t pitch) {
-  const LONG width = static_cast<LONG>(head.size.width), height = static_cast<LONG>(head.size.height);
+MetafileRecords::MetafileRecords(std::span<const std::uint8_t> file, const MetafileHead& head) : head_(head) {
+  const auto size = static_cast<UINT>(file.size());
+  if (head.enhanced) {
+    enhanced_ = SetEnhMetaFileBits(size, file.data());
+  } else {
+    windows_ = SetMetaFileBitsEx(size, file.data());
+  }
+}
+
+MetafileRecords::~MetafileRecords() {
+  if (windows_ != nullptr) DeleteMetaFile(windows_);
+  if (enhanced_ != nullptr) DeleteEnhMetaFile(enhanced_);
+}
+
+HRESULT MetafileRecords::draw(BYTE* bits, std::size_t pitch) const {
+  const LONG width = static_cast<LONG>(head_.size.width), height = static_cast<LONG>(head_.size.height);
+  const std::size_t sectionPitch = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+  if (!loaded() || bits == nullptr || pitch != sectionPitch) return E_FAIL;
   DeviceContext context;
   if (context.dc == nullptr) return E_FAIL;
   BITMAPINFO info{};
@@ -91,24 +91,18 @@ HRESULT render_metafile(std::span<const std::uint8_t> file, const MetafileHead& 
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
-  void* sectionBits = nullptr;
-  Section section{CreateDIBSection(context.dc, &info, DIB_RGB_COLORS, &sectionBits, nullptr, 0)};
-  if (section.bitmap == nullptr || sectionBits == nullptr) return E_FAIL;
-  const std::size_t sectionPitch = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
-  std::memset(sectionBits, 0xFF, sectionPitch * static_cast<std::size_t>(height));
+  Section section{norv::create_dib_section_over(&info, bits)};
+  if (section.bitmap == nullptr) return E_FAIL;
+  std::memset(bits, 0xFF, pitch * static_cast<std::size_t>(height));
   bool drawn = false;
   {
     Selection selection{context.dc, SelectObject(context.dc, section.bitmap)};
     if (selection.previous == nullptr) return E_FAIL;
-    drawn = head.enhanced ? play_enhanced(context.dc, file, head.size)
-                          : play_placeable(context.dc, file, head.placeable, head.size);
+    drawn = enhanced_ != nullptr ? play_enhanced(context.dc, enhanced_, head_.size)
+                                 : play_placeable(context.dc, windows_, head_.placeable, head_.size);
   }
   if (!drawn) return E_FAIL;
   GdiFlush();
-  const auto* rows = static_cast<const BYTE*>(sectionBits);
-  const std::size_t rowBytes = std::min(pitch, sectionPitch);
-  for (LONG y = 0; y < height; ++y)
-    std::memcpy(bits + static_cast<std::size_t>(y) * pitch, rows + static_cast<std::size_t>(y) * sectionPitch, rowBytes);
   return S_OK;
 }
 

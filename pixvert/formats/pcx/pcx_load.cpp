@@ -95,7 +95,7 @@ HRESULT PcxFormat::load(const char* name, const PcxHeader& header, DWORD pixelFo
   const std::int64_t width = std::int64_t{header.xMax} - header.xMin + 1;
   const std::int64_t height = std::int64_t{header.yMax} - header.yMin + 1;
   const DWORD produced = pcx_produced_format(std::uint32_t{header.bitsPerPixel} * header.planes);
-  if (!picture_size_acceptable(name, width, height, produced)) return E_FAIL;
+  if (!picture_size_acceptable(name, width, height, produced, pixelFormat)) return E_FAIL;
   const std::size_t planeBytes = header.bytesPerLine;
   if (planeBytes < plane_bytes_needed(layout, static_cast<std::size_t>(width)))
     return refuse(E_FAIL, name, "PCX lines of %zu bytes for %lld pixels", planeBytes, static_cast<long long>(width));

@@ -35,7 +35,7 @@ HRESULT PictFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2
   const DWORD produced = pict_produced_format(depth);
   if (produced == 0) return E_UNEXPECTED;
   const LONG width = frame.width(), rows = frame.height();
-  if (!picture_size_acceptable(name, width, rows, produced)) return E_FAIL;
+  if (!picture_size_acceptable(name, width, rows, produced, pixelFormat)) return E_FAIL;
   // A few hundred bytes of file do not make a picture of hundreds of megabytes.
   const std::uint64_t pictureBytes = std::uint64_t{GetImageBytesForFormat(produced, width)} * static_cast<std::uint64_t>(rows);
   if (!declared_size_plausible(name, pictureBytes, file.size(), kBestPackBitsRatio)) return E_FAIL;

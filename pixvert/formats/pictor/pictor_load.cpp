@@ -92,7 +92,7 @@ HRESULT PictorFormat::load(const char* name, const PictorHeader& header, DWORD p
   const DWORD produced = pictor_produced_format(bitsPerPixel);
   const std::int64_t width = header.width;
   const std::int64_t height = header.height;
-  if (produced == 0 || !picture_size_acceptable(name, width, height, produced)) return E_FAIL;
+  if (produced == 0 || !picture_size_acceptable(name, width, height, produced, pixelFormat)) return E_FAIL;
   const std::size_t storedRow = pictor_row_bytes(static_cast<std::size_t>(width), bitsPerPixel);
   const std::size_t rowLength = static_cast<std::size_t>(width) * (bitsPerPixel == 24 ? 3 : bitsPerPixel == 16 ? 2 : 1);
 

@@ -77,7 +77,7 @@ HRESULT PngFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixProg
   if (colourType == PNG_COLOR_TYPE_RGB) produced = PF_RGB24;
   else if (colourType == PNG_COLOR_TYPE_RGB_ALPHA) produced = PF_RGBA32;
   else return refuse(E_FAIL, fileName_, "PNG colour type %d after expansion cannot load", colourType);
-  if (!picture_size_acceptable(fileName_, width, height, produced)) return E_FAIL;
+  if (!picture_size_acceptable(fileName_, width, height, produced, pixelFormat)) return E_FAIL;
   LONG fileSize = 0;
   stream_->GetSize(&fileSize);
   // The smallest the file's own rows can be: one filter byte and one bit per row.

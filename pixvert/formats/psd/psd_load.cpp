@@ -63,7 +63,7 @@ HRESULT PhotoshopFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertI
   const PsdPlanes planes = psd_merged_planes(header);
   const std::size_t width = header.width, height = header.height;
   const DWORD produced = psd_pixel_format(planes.output_channels());
-  if (!picture_size_acceptable(name, header.width, header.height, produced)) return E_FAIL;
+  if (!picture_size_acceptable(name, header.width, header.height, produced, pixelFormat)) return E_FAIL;
   const std::uint64_t decoded = std::uint64_t{width} * height * planes.used() * planes.bytesPerSample;
   if (!declared_size_plausible(name, decoded, document.imageData.size(), kBestPackRatio)) return E_FAIL;
 
@@ -168,7 +168,7 @@ HRESULT PhotoshopFormat::load_layer(const PsdDocument& document, const PsdLayerR
   take_layer(layer);
   const std::int64_t width = layer.width(), height = layer.height();
   const DWORD produced = psd_pixel_format(planes.output_channels());
-  if (!picture_size_acceptable(fileName_, width, height, produced)) return E_FAIL;
+  if (!picture_size_acceptable(fileName_, width, height, produced, pixelFormat)) return E_FAIL;
   const std::uint64_t decoded = static_cast<std::uint64_t>(width * height) * planes.used() * planes.bytesPerSample;
   if (!declared_size_plausible(fileName_, decoded, layer.data.size(), kBestPackRatio)) return E_FAIL;
 

@@ -165,7 +165,7 @@ HRESULT QuickTimeFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertI
   if (produced == 0) return kLoadUnsupportedBits;
   const LONG width = bitmap->biWidth;
   const LONG height = std::abs(bitmap->biHeight);
-  if (!picture_size_acceptable(name, width, height, produced)) return E_FAIL;
+  if (!picture_size_acceptable(name, width, height, produced, pixelFormat)) return E_FAIL;
 
   const LoadRequest request{pixelFormat, targetInfo, targetBits, targetSize, sizeGiven};
   ComPtr<IPixvertImage> picture;

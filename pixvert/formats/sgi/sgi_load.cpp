@@ -69,7 +69,7 @@ HRESULT SgiFormat::load(const char* name, const SgiHeader& header, DWORD pixelFo
   const std::size_t channels = header.channels;
   const std::size_t sampleBytes = header.bytesPerChannel;
   const DWORD produced = sgi_produced_format(header);
-  if (!picture_size_acceptable(name, static_cast<std::int64_t>(width), static_cast<std::int64_t>(height), produced))
+  if (!picture_size_acceptable(name, static_cast<std::int64_t>(width), static_cast<std::int64_t>(height), produced, pixelFormat))
     return E_FAIL;
 
   ProgressScope scope(progress);

@@ -69,7 +69,7 @@ HRESULT SoftImageFormat::load(const char* name, DWORD pixelFormat, IPixvertImage
   const DWORD fieldFormat = file->alpha ? PF_YUVA4224 : PF_YUV422;
   const std::int64_t width = header.width;
   const std::int64_t height = softimage_picture_height(header);
-  if (!picture_size_acceptable(name, width, height, produced)) return E_FAIL;
+  if (!picture_size_acceptable(name, width, height, produced, pixelFormat)) return E_FAIL;
   LONG fileSize = 0;
   if (FAILED(stream_->GetSize(&fileSize)) || static_cast<std::uint64_t>(std::max<LONG>(fileSize, 0)) < file->dataOffset)
     return E_FAIL;

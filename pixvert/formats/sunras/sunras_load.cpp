@@ -88,7 +88,7 @@ HRESULT SunRasterFormat::load(const char* name, const SunRasterHeader& header, D
   const std::int64_t width = header.width;
   const std::int64_t height = header.height;
   const DWORD produced = sun_produced_format(header.depth);
-  if (!picture_size_acceptable(name, width, height, produced)) return E_FAIL;
+  if (!picture_size_acceptable(name, width, height, produced, pixelFormat)) return E_FAIL;
   const std::uint64_t rowBytes = sun_row_bytes(header.width, header.depth);
 
   ProgressScope scope(progress);

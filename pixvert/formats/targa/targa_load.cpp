@@ -116,7 +116,7 @@ HRESULT TargaFormat::load(const char* name, const TargaHeader& header, DWORD pix
   const std::size_t width = header.width;
   const LONG rows = header.height;
   const DWORD produced = targa_produced_format(header.depth);
-  if (!picture_size_acceptable(name, header.width, header.height, produced)) return E_FAIL;
+  if (!picture_size_acceptable(name, header.width, header.height, produced, pixelFormat)) return E_FAIL;
 
   ProgressScope scope(progress);
   StreamCloser closer{stream_};

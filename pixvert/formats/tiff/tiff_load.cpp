@@ -171,7 +171,7 @@ HRESULT TiffFormat::load(const char* name, DWORD pixelFormat, IPixvertImage2** r
                   layout.bitsPerSample, layout.samplesTag, layout.photometric, layout.planar);
   LONG fileSize = 0;
   stream_->GetSize(&fileSize);
-  if (!picture_size_acceptable(name, layout.width, layout.length, produced) ||
+  if (!picture_size_acceptable(name, layout.width, layout.length, produced, pixelFormat) ||
       !declared_size_plausible(name, layout.scanline * layout.length,
                                static_cast<std::uint64_t>(std::max<LONG>(fileSize, 0)),
                                kBestTiffRatio))

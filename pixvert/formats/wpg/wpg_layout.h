@@ -24,6 +24,9 @@ enum WpgRecord : std::uint8_t {
   kWpgBitmap2 = 0x14,
 };
 
+// The most rows one repeat control (0x00 and a count byte) adds.
+inline constexpr std::uint64_t kWpgMostRepeats = 255;
+
 // Bytes of a bitmap record's head before its pixel data.
 inline constexpr std::size_t kWpgBitmap1HeadSize = 10;
 inline constexpr std::size_t kWpgBitmap2HeadSize = 20;

@@ -72,7 +72,13 @@ HRESULT WpgFormat::load(const char* name, DWORD pixelFormat, IPixvertImage2** re
   const DWORD produced = wpg_produced_format(depth);
   if (produced == 0) return refuse(E_UNEXPECTED, name, "a bitmap of %d bits per pixel", depth);
   const std::int64_t width = contents.bitmap.width, height = contents.bitmap.height;
-  if (!picture_size_acceptable(name, width, height, produced)) return E_FAIL;
+  if (!picture_size_acceptable(name, width, height, produced, pixelFormat)) return E_FAIL;
+  // Nothing packs tighter than a repeat control, two bytes for up to 255 copies of a row: data
+  // too short to fill the stated rows even so is damage, refused before the picture is made.
+  const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(depth) + 7) / 8;
+  if (!declared_size_plausible(name, rowBytes * static_cast<std::uint64_t>(height), contents.dataLength,
+                               kWpgMostRepeats * rowBytes / 2))
+    return E_FAIL;
   LONG fileSize = 0;
   stream_->GetSize(&fileSize);
 
@@ -102,10 +108,10 @@ HRESULT WpgFormat::load(const char* name, DWORD pixelFormat, IPixvertImage2** re
   if (FAILED(stream_->Seek(static_cast<LONG>(contents.dataOffset), kSeekFromStart)) ||
       (!data.empty() && FAILED(reader.read(data.data(), static_cast<DWORD>(data.size())))))
     return refuse(E_FAIL, name, "the bitmap's data is cut short");
-  const std::size_t rowBytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(depth) + 7) / 8;
   std::size_t row = 0;
   bool stopped = false;
-  const bool decoded = wpg_decode_rows(data, rowBytes, static_cast<std::size_t>(rows), [&](std::span<const std::uint8_t> bytes) {
+  const auto rowLength = static_cast<std::size_t>(rowBytes);
+  const bool decoded = wpg_decode_rows(data, rowLength, static_cast<std::size_t>(rows), [&](std::span<const std::uint8_t> bytes) {
     place_row(bytes, depth, static_cast<std::size_t>(width), bits + (static_cast<std::size_t>(rows) - 1 - row) * pitch);
     ++row;
     record.rowsDone = static_cast<LONG>(row);

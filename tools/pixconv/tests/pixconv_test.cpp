@@ -1,13 +1,20 @@
 // pixconv on fixtures made by outside tools: conversions through the library, its settings,
 // and the clear failures.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "norv/test_support.h"
@@ -347,6 +354,121 @@ TEST_F(PixconvTest, FailedSaveKeepsTheOldFile) {
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_))
     files += entry.path().extension() == ".bmp" || entry.path().filename().string().starts_with("pxv");
   EXPECT_EQ(files, 1u);
+}
+
+// A pixconv run with the most memory it held: its peak resident size as the kernel counted it
+// for this one child.
+struct MeasuredRun {
+  int status = -1;
+  std::string errors;
+  long peakKilobytes = 0;
+};
+
+MeasuredRun pixconv_measured(const std::vector<std::string>& arguments) {
+  MeasuredRun run;
+  std::vector<std::string> argv{(norv::test::bin_dir() / "pixconv").string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  int errors[2];
+  if (pipe(errors) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, errors[0]);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(errors[1]);
+  if (spawned == 0) {
+    std::array<char, 4096> buffer;
+    for (ssize_t n; (n = read(errors[0], buffer.data(), buffer.size())) > 0;) run.errors.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  close(errors[0]);
+  if (spawned != 0) return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.peakKilobytes = usage.ru_maxrss;
+  return run;
+}
+
+// Width, height and the 0xRRGGBB colour at (x, y) from the top of a 24-bit BMP file.
+struct BmpPicture {
+  int width = 0, height = 0;
+  std::string bytes;
+  std::uint32_t at(int x, int y) const {
+    auto le32 = [&](std::size_t at) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8 |
+                                        static_cast<unsigned char>(bytes[at + 2]) << 16 |
+                                        static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24);
+    };
+    const std::size_t pitch = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    const std::size_t pixel = le32(10) + static_cast<std::size_t>(height - 1 - y) * pitch + static_cast<std::size_t>(x) * 3;
+    return static_cast<unsigned char>(bytes[pixel]) | static_cast<unsigned char>(bytes[pixel + 1]) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[pixel + 2])) << 16;
+  }
+};
+
+std::optional<BmpPicture> read_bmp24(const std::string& path) {
+  BmpPicture picture;
+  picture.bytes = t::read_bytes(path);
+  if (picture.bytes.size() < 54 || picture.bytes.compare(0, 2, "BM") != 0 || picture.bytes[28] != 24) return std::nullopt;
+  std::memcpy(&picture.width, picture.bytes.data() + 18, 4);
+  std::memcpy(&picture.height, picture.bytes.data() + 22, 4);
+  return picture;
+}
+
+// Pictures of a few dozen bytes that once drew for minutes or took gigabytes (pens thousands
+// of pixels wide, canvases of hundreds of megapixels, bitmaps their data cannot fill) convert or
+// are refused with their reason, holding no more than 100 MB beyond what converting a tiny
+// picture holds.
+TEST_F(PixconvTest, HostilePicturesConvertOrAreRefusedInBoundedMemory) {
+  struct Probe {
+    int x, y;
+    std::uint32_t colour;
+  };
+  struct Drawn {
+    int width, height;
+    std::vector<Probe> probes;
+  };
+  struct Case {
+    const char* file;
+    std::variant<Drawn, const char*> outcome;  // the picture drawn, or the reason of the refusal
+  } cases[] = {
+      {"wide-pen-polyline.wmf", Drawn{1807, 2608, {{0, 0, 0x00FF00}, {1806, 2607, 0x00FF00}, {900, 1300, 0x00FF00}}}},
+      {"wide-pen-polyline-2.wmf", Drawn{1887, 1980, {{0, 0, 0x00FF00}, {1886, 1979, 0x00FF00}, {1400, 1000, 0xFFFFFF}}}},
+      {"huge-canvas.wmf", "a metafile of 14495 x 13414 pixels is larger than"},
+      {"huge-canvas-2.wmf", "a metafile of 15360 x 22176 pixels is larger than"},
+      {"emf-huge-bounds.emf", "a metafile of 2409 x 30962 pixels is larger than"},
+      {"wpg-huge-bitmap.wpg", "0 bytes of data cannot hold a picture of 67631104 bytes"},
+      {"wpg-huge-bitmap-2.wpg", "0 bytes of data cannot hold a picture of"},
+  };
+  const std::filesystem::path fixtures = norv::test::source_dir() / "tools/pixconv/tests/hostile";
+  const MeasuredRun baseline = pixconv_measured({jpeg("tiny.jpg", 8, 8), path("tiny.bmp")});
+  ASSERT_EQ(baseline.status, 0) << baseline.errors;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string input = (fixtures / c.file).string(), output = path(std::string(c.file) + ".bmp");
+    const MeasuredRun run = pixconv_measured({input, output});
+    EXPECT_LT(run.peakKilobytes - baseline.peakKilobytes, 100 * 1024) << "peak " << run.peakKilobytes << " KB";
+    if (const auto* drawn = std::get_if<Drawn>(&c.outcome)) {
+      ASSERT_EQ(run.status, 0) << run.errors;
+      const std::optional<BmpPicture> picture = read_bmp24(output);
+      ASSERT_TRUE(picture.has_value());
+      EXPECT_EQ(picture->width, drawn->width);
+      EXPECT_EQ(picture->height, drawn->height);
+      for (const Probe& p : drawn->probes) EXPECT_EQ(picture->at(p.x, p.y), p.colour) << p.x << "," << p.y;
+    } else {
+      EXPECT_EQ(run.status, 3);
+      EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+      EXPECT_NE(run.errors.find(std::get<const char*>(c.outcome)), std::string::npos) << run.errors;
+      EXPECT_FALSE(std::filesystem::exists(output));
+    }
+  }
 }
 
 }  // namespace
