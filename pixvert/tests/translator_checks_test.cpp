@@ -39,6 +39,24 @@ TEST(TranslatorChecks, PictureSizesCountTheConversionALoadMakes) {
   EXPECT_NE(std::string(pixvert::last_refusal()).find("converted to 0x800"), std::string::npos) << pixvert::last_refusal();
 }
 
+// A coding library's error names the library once, whether or not its message does.
+TEST(TranslatorChecks, LibraryErrorsNameTheLibraryOnce) {
+  struct Case {
+    const char* message;
+    const char* reason;
+  } cases[] = {
+      {"IHDR: CRC error", "PNG IHDR: CRC error"},
+      {"PNG unsigned integer out of range", "PNG unsigned integer out of range"},
+      {"PNGs inside", "PNG PNGs inside"},
+      {"", "PNG "},
+      {nullptr, "PNG "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pixvert::refuse_for_library(E_FAIL, "a.png", "PNG", c.message), E_FAIL);
+    EXPECT_STREQ(pixvert::last_refusal(), c.reason);
+  }
+}
+
 TEST(TranslatorChecks, ShortReadsFail) {
   HRESULT hr = S_OK;
   pixvert::ComPtr<IPixvertStream> stream;

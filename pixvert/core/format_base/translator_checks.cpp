@@ -33,6 +33,13 @@ const char* last_refusal() { return lastRefusal; }
 void clear_refusal() { lastRefusal[0] = '\0'; }
 void set_refusal(const char* reason) { std::snprintf(lastRefusal, sizeof lastRefusal, "%s", reason); }
 
+HRESULT refuse_for_library(HRESULT code, const char* file, const char* library, const char* message) {
+  const char* text = message != nullptr ? message : "";
+  const std::size_t named = std::strlen(library);
+  if (std::strncmp(text, library, named) == 0 && text[named] == ' ') text += named + 1;
+  return refuse(code, file, "%s %s", library, text);
+}
+
 void note_library_warning(const char* file, const char* library, const char* message) {
   char line[600];
   std::snprintf(line, sizeof line, "%s: %s warning: %s\n", file != nullptr ? file : "(stream)", library,

@@ -27,6 +27,10 @@ const char* last_refusal();
 void clear_refusal();
 void set_refusal(const char* reason);
 
+// A coding library's error as a refusal: "<library> <message>", the library named once even
+// when its message names it too ("PNG unsigned integer out of range").
+HRESULT refuse_for_library(HRESULT code, const char* file, const char* library, const char* message);
+
 // A coding library's warning: to the debug log only, never to the terminal.
 void note_library_warning(const char* file, const char* library, const char* message);
 

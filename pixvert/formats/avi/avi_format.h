@@ -63,7 +63,7 @@ class AviFormat final : public TranslatorBase, public IPixvertMovie {
  private:
   // The open movie (avi_movie_reader.cpp).
   HRESULT open_movie(const char* name);
-  HRESULT fetch_current_frame();
+  HRESULT fetch_current_frame(const char* name);  // `name` only names the file in a refusal
   void close_movie();
   bool is_open_as(const char* name) const { return movieOpen_ && movieName_ == name; }
   // The first video stream's information: E_INVALIDARG when the file cannot be opened, S_FALSE

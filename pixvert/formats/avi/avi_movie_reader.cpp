@@ -2,9 +2,11 @@
 // the frames of one movie are read one after another without opening it again.
 #include <algorithm>
 #include <cmath>
-#include <optional>
+#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "pixvert/core/format_base/load_picture.h"
 #include "pixvert/core/format_base/translator_checks.h"
@@ -30,6 +32,18 @@ std::optional<FrameShape> shape_of(WORD bitCount) {
   }
 }
 
+// A stream's compressor as its four characters, or as a number when they are not letters.
+std::string compressor_name(PAVISTREAM stream) {
+  AVISTREAMINFOA info{};
+  if (AVIStreamInfoA(stream, &info, sizeof info) != AVIERR_OK) return "unknown";
+  std::string name;
+  for (int k = 0; k < 4; ++k) name.push_back(static_cast<char>((info.fccHandler >> (8 * k)) & 0xFF));
+  if (std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return "\"" + name + "\"";
+  char number[16];
+  std::snprintf(number, sizeof number, "0x%08X", static_cast<unsigned>(info.fccHandler));
+  return number;
+}
+
 }  // namespace
 
 void AviFormat::close_movie() {
@@ -43,12 +57,14 @@ void AviFormat::close_movie() {
   movieOpen_ = false;
 }
 
-HRESULT AviFormat::fetch_current_frame() {
+HRESULT AviFormat::fetch_current_frame(const char* name) {
   const auto index = static_cast<LONG>(std::floor(currentFrame_));
   frame_ = static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(frames_, index));
-  if (frame_ == nullptr) return E_FAIL;
+  if (frame_ == nullptr)
+    return refuse(E_FAIL, name, "frame %ld of the movie cannot be decoded (compressor %s)", static_cast<long>(index),
+                  compressor_name(video_).c_str());
   const std::optional<FrameShape> shape = shape_of(frame_->biBitCount);
-  if (!shape) return E_FAIL;
+  if (!shape) return refuse(E_FAIL, name, "the movie's frames have %u bits per pixel", static_cast<unsigned>(frame_->biBitCount));
   producedFormat_ = shape->pixelFormat;
   bytesPerPixel_ = shape->bytesPerPixel;
   colourTableSize_ = shape->colourTableSize;
@@ -64,12 +80,16 @@ HRESULT AviFormat::open_movie(const char* name) {
   close_movie();
   if (AVIFileOpenA(&file_, name, OF_READ, nullptr) != AVIERR_OK) {
     file_ = nullptr;
-    return E_INVALIDARG;
+    return refuse(E_INVALIDARG, name, "the file cannot be opened as a movie");
   }
   HRESULT result = E_FAIL;
-  if (AVIFileGetStream(file_, &video_, streamtypeVIDEO, 0) == AVIERR_OK) {
-    frames_ = AVIStreamGetFrameOpen(video_, nullptr);
-    if (frames_ != nullptr) result = fetch_current_frame();
+  if (AVIFileGetStream(file_, &video_, streamtypeVIDEO, 0) != AVIERR_OK) {
+    video_ = nullptr;
+    result = refuse(E_FAIL, name, "the movie has no video stream");
+  } else if ((frames_ = AVIStreamGetFrameOpen(video_, nullptr)) == nullptr) {
+    result = refuse(E_FAIL, name, "no decompressor reads the movie's video (compressor %s)", compressor_name(video_).c_str());
+  } else {
+    result = fetch_current_frame(name);
   }
   if (FAILED(result)) {
     close_movie();
@@ -88,14 +108,14 @@ HRESULT AviFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertImage2*
   try {
     // A movie whose frame cannot be fetched is closed, so that nothing answers from a frame
     // that is not there.
-    if (is_open_as(name) && FAILED(fetch_current_frame())) {
+    if (is_open_as(name) && FAILED(fetch_current_frame(name))) {
       close_movie();
       return E_FAIL;
     }
     if (!is_open_as(name) && FAILED(open_movie(name))) return E_FAIL;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     close_movie();
-    return E_FAIL;
+    return refuse(E_FAIL, name, "the movie cannot be read: %s", e.what());
   }
   const LONG width = frame_->biWidth;
   const LONG height = frame_->biHeight;

@@ -14,7 +14,7 @@ JpegErrorManager* error_manager_of(j_common_ptr codec) {
 [[noreturn]] void unwind_to_operation(j_common_ptr codec) {
   char message[JMSG_LENGTH_MAX] = {};
   codec->err->format_message(codec, message);
-  refuse(E_FAIL, error_manager_of(codec)->file, "JPEG %s", message);
+  refuse_for_library(E_FAIL, error_manager_of(codec)->file, "JPEG", message);
   std::longjmp(error_manager_of(codec)->exit, 1);
 }
 

@@ -28,7 +28,7 @@ void flush_stream(png_structp png) { stream_of(png)->Flush(); }
 const char* file_of(png_structp png) { return static_cast<const char*>(png_get_error_ptr(png)); }
 
 [[noreturn]] void report_error(png_structp png, png_const_charp message) {
-  refuse(E_FAIL, file_of(png), "PNG %s", message);
+  refuse_for_library(E_FAIL, file_of(png), "PNG", message);
   png_longjmp(png, 1);
 }
 

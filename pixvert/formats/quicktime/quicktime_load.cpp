@@ -155,14 +155,17 @@ HRESULT QuickTimeFormat::ReadStep(const char* name, DWORD pixelFormat, IPixvertI
   if (name == nullptr || image == nullptr) return E_INVALIDARG;
   if (sizeGiven && (targetSize == nullptr || targetInfo == nullptr)) return E_INVALIDARG;
   *image = nullptr;
-  if (!toolbox_available() || !open_movie(name)) return E_FAIL;
+  if (!toolbox_available()) return refuse(E_FAIL, name, "the movie toolbox is not available");
+  if (!open_movie(name)) return refuse(E_FAIL, name, "the file holds no picture track that can be decoded");
+  // The movie toolbox's own failure values stay the load's results; the reason goes with them.
   std::vector<std::uint8_t> packed;
   HRESULT hr = current_picture(packed, kLoadNoPicture);
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) return refuse(hr, name, "no picture of the movie can be decoded at frame %g", currentFrame_);
   const BITMAPINFOHEADER* bitmap = packed_header(packed);
-  if (bitmap == nullptr) return kLoadNoBitmap;
+  if (bitmap == nullptr) return refuse(kLoadNoBitmap, name, "the movie's picture is not a whole bitmap");
   const DWORD produced = produced_format(bitmap->biBitCount);
-  if (produced == 0) return kLoadUnsupportedBits;
+  if (produced == 0)
+    return refuse(kLoadUnsupportedBits, name, "the movie's picture has %u bits per pixel", static_cast<unsigned>(bitmap->biBitCount));
   const LONG width = bitmap->biWidth;
   const LONG height = std::abs(bitmap->biHeight);
   if (!picture_size_acceptable(name, width, height, produced, pixelFormat)) return E_FAIL;

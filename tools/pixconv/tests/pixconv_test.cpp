@@ -318,6 +318,21 @@ TEST_F(PixconvTest, RefusedFilesGiveOneLineNamingFileAndReason) {
   // A bitmap with a later, 124-byte information header.
   std::string bmp = "BM" + std::string(8, '\0') + std::string("\x8A\0\0\0\x7C\0\0\0", 8) + std::string(128, '\0');
   t::write_bytes(path("later.bmp"), bmp);
+  // Movies: one whose video no decompressor reads, one with sound only; and kept fixtures: a
+  // GIF cut short before its first picture, a PNG whose library message names the library.
+  ASSERT_TRUE(norv::test::have_tool("ffmpeg"));
+  const std::vector<std::string> source{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i"};
+  std::vector<std::string> video = source, sound = source;
+  video.insert(video.end(), {"testsrc=size=32x24:rate=5:duration=1", "-c:v", "mjpeg", path("video.avi")});
+  sound.insert(sound.end(), {"sine=duration=1", path("sound.avi")});
+  ASSERT_EQ(norv::test::run_tool(video), 0);
+  ASSERT_EQ(norv::test::run_tool(sound), 0);
+  std::string unknown = t::read_bytes(path("video.avi"));
+  for (std::size_t at = unknown.find("MJPG"); at != std::string::npos; at = unknown.find("MJPG", at)) unknown.replace(at, 4, "ZZZZ");
+  t::write_bytes(path("unknown.avi"), unknown);
+  const std::filesystem::path fixtures = norv::test::source_dir() / "tools/pixconv/tests/hostile";
+  for (const char* kept : {"gif-cut-short.gif", "png-width-out-of-range.png"})
+    std::filesystem::copy_file(fixtures / kept, path(kept));
   struct Case {
     const char* file;
     const char* reason;
@@ -325,6 +340,10 @@ TEST_F(PixconvTest, RefusedFilesGiveOneLineNamingFileAndReason) {
       {"notes.dat", "no translator recognises this file"},
       {"cut.png", "Read Error"},
       {"later.bmp", "information header of 124 bytes"},
+      {"unknown.avi", "frame 0 of the movie cannot be decoded (compressor \"ZZZZ\")"},
+      {"sound.avi", "the movie has no video stream"},
+      {"gif-cut-short.gif", "no picture of the movie can be decoded at frame 0"},
+      {"png-width-out-of-range.png", ": PNG unsigned integer out of range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
