@@ -194,6 +194,15 @@ bool blit(DeviceContext& dst, int x, int y, int width, int height, const BlitSou
     return true;
   };
 
+  // Destination pixels from offset i on that take the same source column: a run, so that an
+  // enlarged copy fills each run at once.
+  auto run_length = [&](int i) -> int {
+    if (!stretched || sw >= width) return 1;
+    const long long di = flip_x ? width - 1 - i : i;
+    const long long u = map_index(static_cast<int>(di), width, sw);
+    if (flip_x) return static_cast<int>(di - (u * width + sw - 1) / sw + 1);
+    return static_cast<int>(((u + 1) * width + sw - 1) / sw - di);
+  };
   const POINT origin = painter.origin();
   const bool plain_copy = use_source && code == 0xCC && !stretched && !flip_x && !flip_y &&
                           convert->identity() && dst_format.bits_per_pixel >= 8;
@@ -229,6 +238,16 @@ bool blit(DeviceContext& dst, int x, int y, int width, int height, const BlitSou
         std::memmove(row + static_cast<std::ptrdiff_t>(ua - sx + x + origin.x) * bytes,
                      src_row + static_cast<std::ptrdiff_t>(ua + source->origin.x) * bytes,
                      static_cast<std::size_t>(ub - ua) * bytes);
+        return;
+      }
+      if (use_source && code == 0xCC) {
+        for (int bx = a; bx < b;) {
+          const int i = bx - origin.x - x;
+          const int n = std::min(run_length(i), b - bx);
+          std::uint32_t s = 0;
+          if (sample(i, j, s)) out.fill_span(by, bx, bx + n, s);
+          bx += n;
+        }
         return;
       }
       for (int bx = a; bx < b; ++bx) {

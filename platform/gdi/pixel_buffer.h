@@ -83,6 +83,9 @@ class PixelBuffer {
   void put_in_row(BYTE* row_bits, int x, std::uint32_t value) const;
   // Sets pixels [x0, x1) of row y to one value.
   void fill_span(int y, int x0, int x1, std::uint32_t value) const;
+  // Replaces each pixel value d of [x0, x1) in row y by f(x, d).
+  template <class F>
+  void transform_span(int y, int x0, int x1, F&& f) const;
 };
 
 // Pixel access sits in every drawing loop, so it is inlined there.
@@ -141,5 +144,37 @@ inline void PixelBuffer::put_in_row(BYTE* r, int x, std::uint32_t value) const {
   }
 }
 
+
+// The pixel loops of the formats drawn most (the 24-bit pictures metafiles are drawn into, the
+// 32-bit surfaces of the screen) take no decision per pixel.
+template <class F>
+void PixelBuffer::transform_span(int y, int x0, int x1, F&& f) const {
+  if (x0 >= x1) return;
+  BYTE* r = row(y);
+  switch (format->bits_per_pixel) {
+    case 24: {
+      BYTE* p = r + static_cast<std::ptrdiff_t>(x0) * 3;
+      for (int x = x0; x < x1; ++x, p += 3) {
+        const std::uint32_t v = f(x, std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16));
+        p[0] = static_cast<BYTE>(v);
+        p[1] = static_cast<BYTE>(v >> 8);
+        p[2] = static_cast<BYTE>(v >> 16);
+      }
+      return;
+    }
+    case 32: {
+      BYTE* p = r + static_cast<std::ptrdiff_t>(x0) * 4;
+      for (int x = x0; x < x1; ++x, p += 4) {
+        std::uint32_t d;
+        std::memcpy(&d, p, 4);
+        const std::uint32_t v = f(x, d);
+        std::memcpy(p, &v, 4);
+      }
+      return;
+    }
+    default:
+      for (int x = x0; x < x1; ++x) put_in_row(r, x, f(x, get_in_row(r, x)));
+  }
+}
 
 }  // namespace norv::gdi

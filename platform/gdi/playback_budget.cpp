@@ -15,6 +15,9 @@ PlaybackBudget::PlaybackBudget(HDC dc) : dc_(dc_get(dc)) {
                              ? static_cast<long long>(surface.pixels.width) * surface.pixels.height
                              : 0;
   units_ = std::max(area * kPlaybackWorkPerPixel, kPlaybackLeastWork);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  units_ = std::min(units_, kPlaybackMostWork);
+#endif
   previous_ = dc_->budget.left();
   dc_->budget.set(units_);
 }

@@ -17,6 +17,12 @@ class DeviceContext;
 // small targets still take detailed drawings whole.
 inline constexpr long long kPlaybackWorkPerPixel = 8;
 inline constexpr long long kPlaybackLeastWork = 1 << 20;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Fuzzing builds run the drawing loops tens of times slower under their instrumentation; there a
+// playback also stops after this much counted work, so that one input stays within the fuzzer's
+// time limit. Work that escapes the count still shows as a timeout.
+inline constexpr long long kPlaybackMostWork = 1 << 22;
+#endif
 
 class PlaybackBudget {
  public:

@@ -43,6 +43,7 @@ BrushPaint::BrushPaint(const DeviceContext& dc, const Brush* brush, const PixelF
         bool on = (kHatches[brush->hatch][y] >> (7 - x)) & 1;
         values_.push_back(on ? fore : back);
         opaque_.push_back(on || opaque_back);
+        opaque_masks_.push_back(on || opaque_back ? ~std::uint32_t{0} : 0);
       }
     }
     return;
@@ -67,6 +68,7 @@ BrushPaint::BrushPaint(const DeviceContext& dc, const Brush* brush, const PixelF
       opaque_.push_back(1);
     }
   }
+  opaque_masks_.assign(opaque_.size(), ~std::uint32_t{0});
 }
 
 bool BrushPaint::at(int x, int y, std::uint32_t& value) const {
@@ -94,33 +96,45 @@ std::uint32_t Painter::pixel_of(COLORREF colour) const {
 
 void Painter::solid_span(int y, int x0, int x1, std::uint32_t value, int rop2) {
   if (rop2 == R2_NOP) return;
+  const Rop2 mix(rop2);
+  const std::uint32_t keep = keep_mask_;
   clipped(y, x0, x1, [&](int by, int a, int b) {
     if (rop2 == R2_COPYPEN) {
       surface_.pixels.fill_span(by, a, b, value);
       return;
     }
-    BYTE* row = surface_.pixels.row(by);
-    for (int x = a; x < b; ++x) {
-      std::uint32_t d = surface_.pixels.get_in_row(row, x);
-      std::uint32_t r = (apply_rop2(rop2, value, d) & ~keep_mask_) | (d & keep_mask_);
-      surface_.pixels.put_in_row(row, x, r);
-    }
+    surface_.pixels.transform_span(by, a, b, [&](int, std::uint32_t d) { return (mix(value, d) & ~keep) | (d & keep); });
   });
 }
 
 void Painter::brush_span(int y, int x0, int x1, const BrushPaint& brush, int rop2) {
   if (brush.is_null() || rop2 == R2_NOP) return;
-  // A solid brush copied onto a surface that keeps no bits of its own fills whole spans.
   std::uint32_t solid = 0;
-  if (rop2 == R2_COPYPEN && keep_mask_ == 0 && brush.solid(solid)) return solid_span(y, x0, x1, solid, rop2);
-  clipped(y, x0, x1, [&](int by, int a, int b) {
-    BYTE* row = surface_.pixels.row(by);
-    const int ox = surface_.origin.x;
-    brush.for_each(y, a - ox, b - ox, [&](int x, std::uint32_t p) {
-      const std::uint32_t d = surface_.pixels.get_in_row(row, x + ox);
-      const std::uint32_t r = rop2 == R2_COPYPEN ? p : apply_rop2(rop2, p, d);
-      surface_.pixels.put_in_row(row, x + ox, (r & ~keep_mask_) | (d & keep_mask_));
+  if (brush.solid(solid)) {
+    // A solid brush copied onto a surface that keeps no bits of its own fills whole spans.
+    if (rop2 == R2_COPYPEN && keep_mask_ == 0) return solid_span(y, x0, x1, solid, rop2);
+    const std::uint32_t keep = keep_mask_;
+    const Rop2 mix(rop2);
+    return clipped(y, x0, x1, [&](int by, int a, int b) {
+      surface_.pixels.transform_span(by, a, b, [&](int, std::uint32_t d) { return (mix(solid, d) & ~keep) | (d & keep); });
     });
+  }
+  // A pattern, one period of its row at a time; its transparent pixels keep the destination.
+  const Rop2 mix(rop2);
+  const std::uint32_t keep = keep_mask_;
+  clipped(y, x0, x1, [&](int by, int a, int b) {
+    BrushPaint::PatternRow pattern = brush.pattern_row(y, a - surface_.origin.x);
+    for (int x = a; x < b;) {
+      const int end = std::min(b, x + pattern.width - pattern.column);
+      const int shift = pattern.column - x;  // from buffer column to pattern column
+      surface_.pixels.transform_span(by, x, end, [&](int at, std::uint32_t d) {
+        const std::uint32_t drawn = (mix(pattern.values[at + shift], d) & ~keep) | (d & keep);
+        const std::uint32_t opaque = pattern.opaque[at + shift];
+        return (drawn & opaque) | (d & ~opaque);
+      });
+      x = end;
+      pattern.column = 0;
+    }
   });
 }
 

@@ -22,15 +22,29 @@ inline std::uint32_t apply_rop3(std::uint8_t rop, std::uint32_t p, std::uint32_t
   return out;
 }
 
-// Binary raster operation (R2_*) on pen and destination values: bit (2 * pen + destination) of
-// the mode's table is the result for those two bits.
-inline std::uint32_t apply_rop2(int mode, std::uint32_t pen, std::uint32_t d) {
-  const unsigned table = static_cast<unsigned>(mode - 1);
-  auto all = [](unsigned bit) { return bit != 0 ? ~std::uint32_t{0} : std::uint32_t{0}; };
-  const std::uint32_t where_set = (pen & all(table & 8)) | (~pen & all(table & 2));
-  const std::uint32_t where_clear = (pen & all(table & 4)) | (~pen & all(table & 1));
-  return (d & where_set) | (~d & where_clear);
-}
+// A binary raster operation (R2_*) as bit masks: bit (2 * pen + destination) of the mode's table
+// is the result for those two bits, so the operation takes no decision per pixel.
+class Rop2 {
+ public:
+  explicit Rop2(int mode) {
+    const unsigned table = static_cast<unsigned>(mode - 1);
+    auto all = [](unsigned bit) { return bit != 0 ? ~std::uint32_t{0} : std::uint32_t{0}; };
+    t0_ = all(table & 1);
+    t1_ = all(table & 2);
+    t2_ = all(table & 4);
+    t3_ = all(table & 8);
+  }
+  std::uint32_t operator()(std::uint32_t pen, std::uint32_t d) const {
+    const std::uint32_t where_set = (pen & t3_) | (~pen & t1_);
+    const std::uint32_t where_clear = (pen & t2_) | (~pen & t0_);
+    return (d & where_set) | (~d & where_clear);
+  }
+
+ private:
+  std::uint32_t t0_, t1_, t2_, t3_;
+};
+
+inline std::uint32_t apply_rop2(int mode, std::uint32_t pen, std::uint32_t d) { return Rop2(mode)(pen, d); }
 
 // A brush turned into device pixel values for one surface.
 class BrushPaint {
@@ -46,20 +60,17 @@ class BrushPaint {
   // The brush's value at device point (x, y); false where a hatch leaves the background
   // transparent.
   bool at(int x, int y, std::uint32_t& value) const;
-  // Calls f(x, value) for the device points [x0, x1) of row y where the brush is opaque.
-  template <class F>
-  void for_each(int y, int x0, int x1, F&& f) const {
-    if (null_) return;
-    if (solid_) {
-      for (int x = x0; x < x1; ++x) f(x, value_);
-      return;
-    }
+  // A pattern's row y: its values, which of them are opaque (all bits set) or not (none), its
+  // width, and where device column x falls in it. Patterns only, not solid brushes.
+  struct PatternRow {
+    const std::uint32_t* values;
+    const std::uint32_t* opaque;
+    int width;
+    int column;
+  };
+  PatternRow pattern_row(int y, int x) const {
     const std::size_t row = static_cast<std::size_t>(wrap(y - origin_.y, height_)) * static_cast<std::size_t>(width_);
-    int i = wrap(x0 - origin_.x, width_);
-    for (int x = x0; x < x1; ++x) {
-      if (opaque_[row + static_cast<std::size_t>(i)]) f(x, values_[row + static_cast<std::size_t>(i)]);
-      if (++i == width_) i = 0;
-    }
+    return {values_.data() + row, opaque_masks_.data() + row, width_, wrap(x - origin_.x, width_)};
   }
 
  private:
@@ -76,6 +87,7 @@ class BrushPaint {
   POINT origin_{0, 0};
   std::vector<std::uint32_t> values_;
   std::vector<std::uint8_t> opaque_;
+  std::vector<std::uint32_t> opaque_masks_;  // opaque_ as masks
 };
 
 // The pixels a polygon fills (pixel centres, ALTERNATE or WINDING), within `bounds`.
