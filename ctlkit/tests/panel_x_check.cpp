@@ -86,27 +86,38 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
-// Presses at `from`, moves there by (dx, dy) in two steps and lets go (screen coordinates).
-bool Drag(bool headless, POINT from, int dx, int dy) {
-  const POINT half{from.x + dx / 2, from.y + dy / 2}, to{from.x + dx, from.y + dy};
-  if (headless) {
-    norv::desktop::mouse_down(from.x, from.y);
-    norv::desktop::mouse_move(half.x, half.y);
-    norv::desktop::mouse_move(to.x, to.y);
-    norv::desktop::mouse_up(to.x, to.y);
-    norv::desktop::mouse_move(5, 5);
-    return true;
-  }
-  // One command, so the whole drag is on the X server before the window moves.
-  return run_program({"xdotool", "mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1",
-                      "mousemove", std::to_string(half.x), std::to_string(half.y), "mousemove", std::to_string(to.x),
-                      std::to_string(to.y), "mouseup", "1", "mousemove", "5", "5"});
-}
-
 bool SameRect(HWND hwnd, const RECT& expected) {
   RECT now{};
   GetWindowRect(hwnd, &now);
   return EqualRect(&now, &expected) != FALSE;
+}
+
+constexpr int kSteps = 5;
+
+// Presses at `from` (screen coordinates), moves by (dx, dy) in steps and lets go there. On the X
+// server each step waits until the window stands where `placed(step)` says, so the window moves
+// under the pointer between the steps, as it does under a hand.
+template <class Placed>
+bool Drag(bool headless, HWND host, POINT from, int dx, int dy, Placed placed) {
+  auto at = [&](int step) { return POINT{from.x + dx * step / kSteps, from.y + dy * step / kSteps}; };
+  if (headless) {
+    norv::desktop::mouse_down(from.x, from.y);
+    for (int step = 1; step <= kSteps; ++step) norv::desktop::mouse_move(at(step).x, at(step).y);
+    norv::desktop::mouse_up(at(kSteps).x, at(kSteps).y);
+    norv::desktop::mouse_move(5, 5);
+    return true;
+  }
+  auto xdotool = [](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    return run_program(arguments);
+  };
+  if (!xdotool({"mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1"})) return false;
+  pump_messages_until([&] { return GetCapture() != nullptr || !IsWindow(host); });
+  for (int step = 1; step <= kSteps && GetCapture() == host; ++step) {
+    if (!xdotool({"mousemove", std::to_string(at(step).x), std::to_string(at(step).y)})) return false;
+    pump_messages_until([&] { return SameRect(host, placed(step)); });
+  }
+  return xdotool({"mouseup", "1", "mousemove", "5", "5"});
 }
 
 // Pixels inside the window's shape that differ between the X screen and the headless picture;
@@ -188,19 +199,25 @@ int main(int argc, char** argv) {
   norv::desktop::run_until_idle();
   if (!headless && !norv::screen_check::wait_for_own_window()) return finish(Fail("the window did not come"));
 
-  RECT expected = kStart;
   POINT press{};
   int dx = 0, dy = 0;
   if (step == "move") {
     press = kCaptionPress, dx = 70, dy = 50;
-    OffsetRect(&expected, dx, dy);
   } else if (step == "resize") {
     press = kEdgePress, dx = 60;
-    expected.right += dx;
   } else {
     press = kClosePress;
   }
-  if (!Drag(headless, POINT{kStart.left + press.x, kStart.top + press.y}, dx, dy)) return finish(Fail("xdotool failed"));
+  // Where the window stands after a step of the drag.
+  auto placed = [&](int done) {
+    RECT r = kStart;
+    if (step == "move") OffsetRect(&r, dx * done / kSteps, dy * done / kSteps);
+    if (step == "resize") r.right += dx * done / kSteps;
+    return r;
+  };
+  const RECT expected = placed(kSteps);
+  if (!Drag(headless, host, POINT{kStart.left + press.x, kStart.top + press.y}, dx, dy, placed))
+    return finish(Fail("xdotool failed"));
   pump_messages_until([&] { return step == "close" ? !IsWindow(host) : SameRect(host, expected); });
   if (step == "close") {
     if (IsWindow(host)) return finish(Fail("the close area did not close the window"));

@@ -11,10 +11,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/display.h"
 #include "display/sdl/sdl_keys.h"
+#include "display/sdl/sdl_pointer.h"
 #include "display/sdl/sdl_xdnd.h"
 #include "display/sdl/sdl_xdnd_source.h"
 #include "display/window_host.h"
@@ -451,10 +453,14 @@ class SdlDisplay final : public Display {
 
   void poll_events() {
     SDL_Event e;
+    // The screen point of the raw press or release SDL passed on just before its own event.
+    std::optional<POINT> raw_point;
     while (SDL_PollEvent(&e)) {
       RawInput in;
+      const std::optional<POINT> seen = std::exchange(raw_point, std::nullopt);
       switch (e.type) {
         case SDL_MOUSEMOTION:
+          if (raw_motion_) break;  // every motion came raw already
           in.kind = RawInput::Kind::move;
           in.pt = screen_point(e.motion.windowID, e.motion.x, e.motion.y);
           if (warped_to_ && warped_to_->x == in.pt.x && warped_to_->y == in.pt.y) {
@@ -467,7 +473,7 @@ class SdlDisplay final : public Display {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
           in.kind = RawInput::Kind::button;
-          in.pt = screen_point(e.button.windowID, e.button.x, e.button.y);
+          in.pt = seen.value_or(screen_point(e.button.windowID, e.button.x, e.button.y));
           in.down = e.type == SDL_MOUSEBUTTONDOWN;
           in.button = e.button.button == SDL_BUTTON_RIGHT    ? MouseButton::right
                       : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::middle
@@ -519,6 +525,16 @@ class SdlDisplay final : public Display {
           }
           break;
         case SDL_SYSWMEVENT:
+          if (auto pointer = e.syswm.msg ? read_pointer_event(*e.syswm.msg) : std::nullopt) {
+            if (pointer->kind == PointerEvent::Kind::button) {
+              raw_point = pointer->screen;
+            } else {
+              raw_motion_ = true;
+              in.kind = RawInput::Kind::move;
+              in.pt = pointer->screen;
+              push_raw_input(in);
+            }
+          }
           if (auto step = e.syswm.msg ? read_xdnd_step(*e.syswm.msg) : std::nullopt) {
             if (step->kind == XdndStep::Kind::position) {
               drag_at_ = step->screen;
@@ -557,6 +573,7 @@ class SdlDisplay final : public Display {
   bool cursor_pending_ = false;
   bool capture_ = false;
   bool capture_pending_ = false;
+  bool raw_motion_ = false;  // the X server's own motion events arrive, so SDL's are not used
   std::optional<POINT> warp_;
   std::optional<std::string> desktop_text_;
   std::optional<std::string> outgoing_text_;
