@@ -1,6 +1,6 @@
 // Fuzz target for a control's streams in its panel storage. The input holds the streams one
 // after another: a byte of flags (which of "NorvControlAttributes", "LittleDipper", "BigDipper"
-// and "NorvControlPosition" exist), then per existing stream a 16-bit little-endian length and
+// and "PanelPositionInfo" exist), then per existing stream a 16-bit little-endian length and
 // that many bytes (the last stream takes what is left). The control loads them, every text
 // attribute is read back, and what loaded is saved and loaded again.
 #include <cstdint>
@@ -106,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   control.state_.panel = &panel;
   if (ctlkit::LoadControl(&storage, control) != S_OK) std::abort();
   ReadTexts(control);
-  POINT position{};
-  ctlkit::LoadControlPosition(&storage, &position);
+  ctlkit::PanelPositionInfo place{};
+  if (ctlkit::LoadPanelPosition(&storage, &place) == S_OK && std::strlen(place.name) >= sizeof place.name) std::abort();
 
   // What loaded saves and loads again unchanged.
   MemoryStorage saved;

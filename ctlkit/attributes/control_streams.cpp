@@ -1,55 +1,31 @@
 // A control inside its panel file: the attribute stream (control type and look block), the
-// window shape and the named pictures, and the position the panel keeps beside them.
+// window shape and the named pictures, and the place the panel keeps beside them.
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "ctlkit/control_attributes.h"
+#include "streams/com_ref.h"
 #include "streams/stream_io.h"
 
 namespace ctlkit {
 namespace {
 
-constexpr DWORD kCreateMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-constexpr DWORD kOpenMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
-
-struct ReleaseStream {
-  void operator()(IStream* stream) const { stream->Release(); }
-};
-using StreamRef = std::unique_ptr<IStream, ReleaseStream>;
-
-HRESULT CreateNamed(IStorage* storage, const OLECHAR* name, StreamRef* stream) {
-  IStream* made = nullptr;
-  const HRESULT hr = storage->CreateStream(name, kCreateMode, 0, 0, &made);
-  stream->reset(SUCCEEDED(hr) ? made : nullptr);
-  return SUCCEEDED(hr) && made == nullptr ? E_FAIL : hr;
-}
+using StreamRef = ComRef<IStream>;
 
 StreamRef OpenNamed(IStorage* storage, const OLECHAR* name) {
-  IStream* opened = nullptr;
-  if (FAILED(storage->OpenStream(name, nullptr, kOpenMode, 0, &opened))) return nullptr;
-  return StreamRef(opened);
-}
-
-// Reads until `size` bytes came or the stream ends; the count that came.
-ULONG ReadUpTo(IStream* stream, BYTE* buffer, ULONG size) {
-  ULONG total = 0;
-  while (total < size) {
-    ULONG read = 0;
-    if (FAILED(stream->Read(buffer + total, size - total, &read)) || read == 0) break;
-    total += read;
-  }
-  return total;
+  StreamRef opened;
+  OpenStreamIn(storage, name, &opened);
+  return opened;
 }
 
 // The window shape as stored, or nothing when the stream does not hold one whole block.
 std::vector<BYTE> ReadWindowShape(IStream* stream) {
-  ULARGE_INTEGER end{};
-  if (FAILED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_END, &end))) return {};
-  if (FAILED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr))) return {};
+  std::uint64_t end = 0;
+  if (!StreamSize(stream, &end)) return {};
   constexpr std::uint64_t kLargest = sizeof(RGNDATAHEADER) + std::uint64_t(kMaxRegionRectangles) * sizeof(RECT);
-  if (end.QuadPart < sizeof(RGNDATAHEADER) || end.QuadPart > kLargest) return {};
-  std::vector<BYTE> block(std::size_t(end.QuadPart));
+  if (end < sizeof(RGNDATAHEADER) || end > kLargest) return {};
+  std::vector<BYTE> block(static_cast<std::size_t>(end));
   if (ReadUpTo(stream, block.data(), ULONG(block.size())) != block.size()) return {};
   // The header says how large the block is; a stream shorter than that is damaged, and its
   // rectangles would be read past the copy. Bytes after the block are not part of the shape.
@@ -99,7 +75,7 @@ HRESULT SaveControl(IStorage* storage, std::int32_t control_type, const LookBloc
                     const ControlAttributeState& state, const PictureList& pictures) {
   if (storage == nullptr) return E_INVALIDARG;
   StreamRef stream;
-  HRESULT result = CreateNamed(storage, kAttributesStream, &stream);
+  HRESULT result = CreateStreamIn(storage, kAttributesStream, &stream);
   if (SUCCEEDED(result)) {
     BYTE record[kAttributesStreamSize];
     const auto type = LittleEndian32(std::uint32_t(control_type));
@@ -111,13 +87,13 @@ HRESULT SaveControl(IStorage* storage, std::int32_t control_type, const LookBloc
   // done, so the caller does not take a panel with lost pictures for saved.
   HRESULT later = S_OK;
   if (!state.region_data.empty()) {
-    later = CreateNamed(storage, kWindowShapeStream, &stream);
+    later = CreateStreamIn(storage, kWindowShapeStream, &stream);
     if (SUCCEEDED(later)) later = WriteExact(stream.get(), state.region_data.data(), ULONG(state.region_data.size()));
   } else {
     storage->DestroyElement(kWindowShapeStream);
   }
   if (!pictures.entries().empty()) {
-    HRESULT hr = CreateNamed(storage, kNamedPicturesStream, &stream);
+    HRESULT hr = CreateStreamIn(storage, kNamedPicturesStream, &stream);
     if (SUCCEEDED(hr)) hr = pictures.Save(stream.get());
     if (SUCCEEDED(later)) later = hr;
   } else {
@@ -154,27 +130,27 @@ HRESULT LoadControl(IStorage* storage, ControlAttributeHost& control) {
   return S_OK;
 }
 
-HRESULT SaveControlPosition(IStorage* storage, POINT position) {
-  if (storage == nullptr) return E_INVALIDARG;
-  StreamRef stream;
-  const HRESULT hr = CreateNamed(storage, kPositionStream, &stream);
-  if (FAILED(hr)) return hr;
-  BYTE record[8];
-  const auto x = LittleEndian32(std::uint32_t(position.x));
-  const auto y = LittleEndian32(std::uint32_t(position.y));
-  std::memcpy(record, x.data(), 4);
-  std::memcpy(record + 4, y.data(), 4);
-  return WriteExact(stream.get(), record, sizeof record);
+std::vector<BYTE> LoadControlWindowShape(IStorage* storage) {
+  if (storage == nullptr) return {};
+  StreamRef stream = OpenNamed(storage, kWindowShapeStream);
+  return stream ? ReadWindowShape(stream.get()) : std::vector<BYTE>{};
 }
 
-HRESULT LoadControlPosition(IStorage* storage, POINT* position) {
+HRESULT SavePanelPosition(IStorage* storage, const PanelPositionInfo& position) {
+  if (storage == nullptr) return E_INVALIDARG;
+  StreamRef stream;
+  const HRESULT hr = CreateStreamIn(storage, kPositionStream, &stream);
+  return FAILED(hr) ? hr : WriteExact(stream.get(), &position, sizeof position);
+}
+
+HRESULT LoadPanelPosition(IStorage* storage, PanelPositionInfo* position) {
   if (storage == nullptr || position == nullptr) return E_INVALIDARG;
-  StreamRef stream = OpenNamed(storage, kPositionStream);
-  if (!stream) return STG_E_FILENOTFOUND;
-  BYTE record[8];
-  if (ReadUpTo(stream.get(), record, sizeof record) != sizeof record) return E_FAIL;
-  position->x = LONG(FromLittleEndian32(record));
-  position->y = LONG(FromLittleEndian32(record + 4));
+  StreamRef stream;
+  if (const HRESULT hr = OpenStreamIn(storage, kPositionStream, &stream); FAILED(hr)) return hr;
+  PanelPositionInfo record;
+  if (ReadUpTo(stream.get(), reinterpret_cast<BYTE*>(&record), sizeof record) != sizeof record) return E_FAIL;
+  record.name[sizeof record.name - 1] = '\0';
+  *position = record;
   return S_OK;
 }
 

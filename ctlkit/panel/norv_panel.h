@@ -1,8 +1,9 @@
 // NorvPanel: the container every program shows its controls in. It keeps the children in the
 // order they were added (also their paint order), its property block, its background with up to
-// 32 looks (a window region and a cut-out list each), its string table and popup; it takes over
-// a host window, places the children in it and composes its face under them. As a control
-// itself it can sit in another panel.
+// 32 looks (a window region and a cut-out list each), its string table and popup, and the
+// pictures its controls share; it takes over a host window, places the children in it and
+// composes its face under them, and keeps all of it in a panel file. As a control itself it can
+// sit in another panel.
 #pragma once
 
 #include <array>
@@ -21,6 +22,7 @@
 #include "ctlkit/region.h"
 #include "foundation/comutils.h"
 #include "foundation/dib.h"
+#include "panel/panel_pictures.h"
 #include "win/user.h"
 
 namespace ctlkit {
@@ -104,6 +106,17 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
   HRESULT ReleaseSequence(const char* name) override;
   HRESULT ReloadSequence(const char* name) override;
 
+  // ---- Panel files ---------------------------------------------------------------------------
+  // E_FAIL for a null path; a path too long for the file name rules is refused. Saving writes a
+  // temporary file beside the target that takes its place only when the whole panel was saved.
+  HRESULT SaveToFile(const char* path);
+  HRESULT LoadFromFile(const char* path);
+  // Reads only the file's string table, once per panel: later calls do nothing once a read
+  // succeeded, and loads then leave the table alone.
+  HRESULT LoadStringsFromFile(const char* path);
+  // Remembers the panel's own file without loading it.
+  void set_panel_file(const char* path);
+
   // ---- Composition and shape ------------------------------------------------------------------
   // Composes the background (stretched picture, a look's cut-outs, or the rendered face) at the
   // host's client size; nothing changes when the client size cannot be read.
@@ -123,13 +136,16 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
   void SetLookRegion(long look, INorvRegion* region);
   void SetLookCutouts(long look, std::unique_ptr<RectList> cutouts);
   RectList* look_cutouts(long look) const;
+  INorvRegion* look_region(long look) const;
   void SetColourSource(std::unique_ptr<Dib> source);
+  const Dib* colour_source() const { return colour_source_.get(); }
   // A background kept as a compact picture (as a panel file stores it); null removes both forms.
   void SetBackgroundBitmap(INorvBitmap* bitmap);
   IPixvertImage* background_picture() const { return background_picture_; }
   INorvBitmap* background_bitmap() const { return background_bitmap_; }
   INorvPopup* popup() const { return popup_; }
   const std::optional<std::string>& panel_file() const { return panel_file_; }
+  PanelPictures& shared_pictures() { return pictures_; }
 
   // How child entries are made: `new (std::nothrow)` unless a test stands in one that fails.
   using EntryAllocator = PanelEntry* (*)();
@@ -186,6 +202,24 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
   void RenderFace(LONG client_width, LONG client_height);
   void KeepBackgroundCompact();
   void RebuildLooksAgainst(IPixvertImage* old_background, IPixvertImage* new_background);
+  // The named picture, loaded from its file when the table lacks it; null when it cannot be.
+  PanelPictures::Picture* PictureOrLoad(const char* name);
+
+  // The panel file's parts, in the order a save writes them; each answers its first failure.
+  HRESULT SaveChildPanelSize(IStorage* storage);
+  HRESULT SaveLooks(IStorage* storage);
+  HRESULT SaveBackground(IStorage* storage);
+  HRESULT SaveChildren(IStorage* storage, HRESULT* first_failure);
+  HRESULT LoadChildPanelSize(IStorage* storage);
+  HRESULT LoadProperties(IStorage* storage);
+  void LoadRegions(IStorage* storage);
+  void LoadColourSource(IStorage* storage);
+  void LoadBackground(IStorage* storage);
+  void LoadCutouts(IStorage* storage);
+  void LoadStrings(IStorage* storage);
+  HRESULT LoadChildren(IStorage* storage, HRESULT result);
+  void TextsFromStrings();
+  void ClearLooks();
 
   PanelProperties properties_ = DefaultPanelProperties();
   std::vector<std::unique_ptr<PanelEntry>> children_;
@@ -227,6 +261,13 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
     POINT cursor{};      // the screen point where the drag began
   };
   Tracking tracking_;
+  PanelPictures pictures_;
+  // Set around the nested save and load of SaveToFile and LoadFromFile, so that a child panel
+  // with a file of its own does not start the same file again from inside it.
+  bool saving_own_file_ = false;
+  bool loading_own_file_ = false;
+  // Set for good once LoadStringsFromFile read the table.
+  bool strings_loaded_ = false;
 };
 
 LRESULT CALLBACK PanelWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

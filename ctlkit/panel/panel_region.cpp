@@ -26,6 +26,8 @@ void NorvPanel::SetLookCutouts(long look, std::unique_ptr<RectList> cutouts) {
 
 RectList* NorvPanel::look_cutouts(long look) const { return IsLook(look) ? cutouts_[std::size_t(look)].get() : nullptr; }
 
+INorvRegion* NorvPanel::look_region(long look) const { return IsLook(look) ? regions_[std::size_t(look)] : nullptr; }
+
 void NorvPanel::SetColourSource(std::unique_ptr<Dib> source) { colour_source_ = std::move(source); }
 
 INorvRegion* NorvPanel::ShapeRegion() const {

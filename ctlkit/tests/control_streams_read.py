@@ -58,14 +58,16 @@ def named_pictures(data):
 
 
 def position(data):
-    print("  position=%d,%d" % struct.unpack_from("<ii", data, 0))
+    layout, x, y, width, height, flags = struct.unpack_from("<Iiiiii", data, 0)
+    print("  layout=%d position=%d,%d size=%dx%d flags=%d name=%s"
+          % (layout, x, y, width, height, flags, text_of(data[24:280])))
 
 
 READERS = {
     "NorvControlAttributes": attributes,
     "LittleDipper": window_shape,
     "BigDipper": named_pictures,
-    "NorvControlPosition": position,
+    "PanelPositionInfo": position,
 }
 
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,19 @@ void Dress(AttributeControl& control, CountingPanel& panel) {
   EXPECT_EQ(control.pictures_.Attach(5, "M\xE4sk", &panel), S_OK);
 }
 
+// The place a panel keeps for its child: every field set, the name filling part of its room.
+ctlkit::PanelPositionInfo Place() {
+  ctlkit::PanelPositionInfo place{};
+  place.layoutFlags = 0x5;
+  place.x = 10;
+  place.y = -20;
+  place.width = 40;
+  place.height = 30;
+  place.entryFlags = 0x2;
+  std::strcpy(place.name, "Play");
+  return place;
+}
+
 bool HaveOlefile() {
   if (std::filesystem::exists(kPython) && norv::test::run_tool({kPython, "-c", "import olefile"}) == 0) return true;
   ADD_FAILURE() << "olefile is not importable by " << kPython << ": install the Debian package python3-olefile";
@@ -114,7 +128,7 @@ TEST(ControlStreams, OlefileReadsWhatWasSaved) {
   CountingPanel panel;
   Dress(control, panel);
   ASSERT_EQ(ctlkit::SaveControl(file.control.get(), 5, control.look_, control.state_, control.pictures_), S_OK);
-  ASSERT_EQ(ctlkit::SaveControlPosition(file.control.get(), POINT{10, -20}), S_OK);
+  ASSERT_EQ(ctlkit::SavePanelPosition(file.control.get(), Place()), S_OK);
   file.Close();
   if (!HaveOlefile()) return;
 
@@ -139,8 +153,8 @@ TEST(ControlStreams, OlefileReadsWhatWasSaved) {
       "  glow_alpha_excited=30\n  bulb_alpha=160\n  text=Play\n  content_alignment=65\n  content_alpha=255\n"
       "  string_id=0\n  class_value=0\n  class_state_mask=0\n  region_offset_x=0\n  region_offset_y=0\n"
       "  content_x=1\n  content_y=2\n  pressed_x=1\n  pressed_y=1\n  reserved1=0\n"
-      "stream Play button/NorvControlPosition 8\n"
-      "  position=10,-20\n";
+      "stream Play button/PanelPositionInfo 280\n"
+      "  layout=5 position=10,-20 size=40x30 flags=2 name=Play\n";
   EXPECT_EQ(out, expected);
 }
 
@@ -150,7 +164,7 @@ TEST(ControlStreams, LoadGivesBackWhatWasSaved) {
   CountingPanel panel;
   Dress(saved, panel);
   ASSERT_EQ(ctlkit::SaveControl(file.control.get(), 5, saved.look_, saved.state_, saved.pictures_), S_OK);
-  ASSERT_EQ(ctlkit::SaveControlPosition(file.control.get(), POINT{10, -20}), S_OK);
+  ASSERT_EQ(ctlkit::SavePanelPosition(file.control.get(), Place()), S_OK);
   file.Reopen();
 
   AttributeControl loaded;
@@ -176,10 +190,37 @@ TEST(ControlStreams, LoadGivesBackWhatWasSaved) {
   EXPECT_EQ(loaded.shapes, 1);
   EXPECT_EQ(loaded.repaints, 1);
 
-  POINT position{};
-  EXPECT_EQ(ctlkit::LoadControlPosition(file.control.get(), &position), S_OK);
-  EXPECT_EQ(position.x, 10);
-  EXPECT_EQ(position.y, -20);
+  ctlkit::PanelPositionInfo place{};
+  EXPECT_EQ(ctlkit::LoadPanelPosition(file.control.get(), &place), S_OK);
+  const ctlkit::PanelPositionInfo expected = Place();
+  EXPECT_EQ(std::memcmp(&place, &expected, sizeof place), 0);
+}
+
+TEST(ControlStreams, APlaceIsTakenOnlyWhole) {
+  const ctlkit::PanelPositionInfo before = Place();
+  std::vector<BYTE> unterminated(sizeof(ctlkit::PanelPositionInfo), 'n');
+  struct Case {
+    const char* name;
+    std::optional<std::vector<BYTE>> bytes;  // none: no stream
+    HRESULT expected;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, STG_E_FILENOTFOUND, false},
+      {"short", std::vector<BYTE>(279, 1), E_FAIL, false},
+      {"name without terminator", unterminated, S_OK, true},
+  };
+  for (const Case& c : cases) {
+    PanelFile file("control_streams_place");
+    if (c.bytes) file.Write(ctlkit::kPositionStream, *c.bytes);
+    ctlkit::PanelPositionInfo place = before;
+    EXPECT_EQ(ctlkit::LoadPanelPosition(file.control.get(), &place), c.expected) << c.name;
+    if (!c.taken) {
+      EXPECT_EQ(std::memcmp(&place, &before, sizeof place), 0) << c.name;
+    } else {
+      EXPECT_EQ(std::strlen(place.name), sizeof place.name - 1) << c.name;
+    }
+  }
 }
 
 TEST(ControlStreams, SavingWithoutShapeOrPicturesRemovesTheirOldStreams) {

@@ -1,4 +1,4 @@
-#include "core/utf16.h"
+#include "norv/utf16.h"
 
 namespace norv::platform {
 

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <string>
 
-#include "core/utf16.h"
+#include "norv/utf16.h"
 #include "gdi/emf_player.h"
 #include "gdi/raster.h"
 

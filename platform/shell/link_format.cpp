@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/utf16.h"
+#include "norv/utf16.h"
 
 namespace norv::platform {
 namespace {

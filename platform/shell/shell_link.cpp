@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "com/builtin_class.h"
-#include "core/utf16.h"
+#include "norv/utf16.h"
 #include "kernel/files/path_map.h"
 #include "norv/builtin_modules.h"
 #include "shell/link_format.h"

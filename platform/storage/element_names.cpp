@@ -1,5 +1,5 @@
 #include "storage/element_names.h"
-#include "core/utf16.h"
+#include "norv/utf16.h"
 
 #include "storage/cfb_format.h"
 #include "win/storage.h"

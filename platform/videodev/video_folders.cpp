@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "core/utf16.h"
+#include "norv/utf16.h"
 #include "norv/settings.h"
 #include "win/profile.h"
 

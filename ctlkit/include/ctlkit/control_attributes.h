@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ctlkit/look_block.h"
+#include "ctlkit/panel_records.h"
 #include "ctlkit/picture_list.h"
 #include "ctlkit/region.h"
 #include "ctlkit/string_table.h"
@@ -88,7 +89,9 @@ HRESULT GetControlAttribute(const LookBlock& look, const ControlAttributeState& 
 inline constexpr const OLECHAR* kAttributesStream = u"NorvControlAttributes";
 inline constexpr const OLECHAR* kWindowShapeStream = u"LittleDipper";
 inline constexpr const OLECHAR* kNamedPicturesStream = u"BigDipper";
-inline constexpr const OLECHAR* kPositionStream = u"NorvControlPosition";
+// The place the panel keeps for the control beside the control's own streams (the 280-byte
+// PanelPositionInfo record).
+inline constexpr const OLECHAR* kPositionStream = u"PanelPositionInfo";
 
 // The attribute stream: the control type, then the look block.
 inline constexpr ULONG kAttributesStreamSize = 4 + sizeof(LookBlock);
@@ -105,8 +108,14 @@ HRESULT SaveControl(IStorage* storage, std::int32_t control_type, const LookBloc
 // Answers E_INVALIDARG for a null storage, else 0.
 HRESULT LoadControl(IStorage* storage, ControlAttributeHost& control);
 
-// The control's position in its panel, which the panel keeps in the control's storage.
-HRESULT SaveControlPosition(IStorage* storage, POINT position);
-HRESULT LoadControlPosition(IStorage* storage, POINT* position);
+// The window shape (region data block) the control's storage holds, or nothing when it holds
+// no whole block.
+std::vector<BYTE> LoadControlWindowShape(IStorage* storage);
+
+// The child's place, which the panel keeps in the control's storage. Loading takes only a whole
+// record (its name terminated) and leaves `position` as it was otherwise: STG_E_FILENOTFOUND
+// without the stream, E_FAIL for a short one.
+HRESULT SavePanelPosition(IStorage* storage, const PanelPositionInfo& position);
+HRESULT LoadPanelPosition(IStorage* storage, PanelPositionInfo* position);
 
 }  // namespace ctlkit

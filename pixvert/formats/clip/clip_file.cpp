@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pixvert/core/format_base/temporary_file.h"
+#include "norv/temporary_file.h"
 #include "pixvert/formats/clip/clip_names.h"
 #include "pixvert/formats/clip/clip_storage.h"
 #include "win/file.h"
@@ -128,7 +128,7 @@ HRESULT ClipStorage::WriteProperties(const char* file, const char* displayName) 
   ComPtr<IPersistStream> persist;
   if (FAILED(properties->QueryInterface(IID_IPersistStream, persist.put_void())) || !persist) return E_NOINTERFACE;
 
-  TemporaryFile temporary(file, "lcp");
+  norv::TemporaryFile temporary(file, "lcp");
   if (temporary.name().empty()) return STG_E_CANTSAVE;
   const std::optional<std::u16string> wideTemporary = to_wide(temporary.name());
   if (!wideTemporary) return STG_E_INVALIDNAME;

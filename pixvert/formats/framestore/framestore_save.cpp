@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pixvert/core/format_base/save_picture.h"
-#include "pixvert/core/format_base/temporary_file.h"
+#include "norv/temporary_file.h"
 #include "pixvert/core/image/pix_image.h"
 #include "pixvert/core/progress_scope.h"
 #include "pixvert/formats/framestore/framestore_format.h"
@@ -106,7 +106,7 @@ HRESULT FrameStoreFormat::save(IPixvertImage2* image, IFotrixProgress* progress)
 
   const std::optional<std::u16string> wideTarget = wide_file_name(saveName_);
   if (!wideTarget) return STG_E_INVALIDNAME;
-  TemporaryFile temporary(saveName_, "mfs");
+  norv::TemporaryFile temporary(saveName_, "mfs");
   if (temporary.name().empty()) return STG_E_CANTSAVE;
   const std::optional<std::u16string> wideTemporary = wide_file_name(temporary.name().c_str());
   if (!wideTemporary) return STG_E_INVALIDNAME;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "win/crt.h"
-#include "core/utf16.h"
+#include "norv/utf16.h"
 
 namespace {
 

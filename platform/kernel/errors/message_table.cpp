@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/utf16.h"
+#include "norv/utf16.h"
 
 namespace norv::platform {
 namespace {

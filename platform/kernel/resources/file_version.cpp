@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "kernel/files/path_map.h"
-#include "core/utf16.h"
+#include "norv/utf16.h"
 #include "kernel/resources/resource_bundle.h"
 #include "win/resource.h"
 

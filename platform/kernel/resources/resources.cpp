@@ -3,7 +3,7 @@
 #include <string>
 
 #include "kernel/resources/resource_bundle.h"
-#include "core/utf16.h"
+#include "norv/utf16.h"
 #include "win/module.h"
 #include "win/resource.h"
 

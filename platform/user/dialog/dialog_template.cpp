@@ -1,7 +1,7 @@
 // Dialog templates as Windows lays them out: a fixed head, then texts or ordinals in UTF-16, the
 // items each on a 4-byte boundary.
 #include "user/dialog/dialog_template.h"
-#include "core/utf16.h"
+#include "norv/utf16.h"
 
 #include <cstring>
 

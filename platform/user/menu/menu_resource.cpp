@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "core/utf16.h"
+#include "norv/utf16.h"
 #include "user/menu/menu.h"
 #include "user/menu/menu_template.h"
 #include "win/errors.h"

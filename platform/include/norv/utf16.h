@@ -1,3 +1,5 @@
+// Text between UTF-8 (the layer's narrow text, file names among it) and UTF-16 (the wide text of
+// the Windows calls and of stored names).
 #pragma once
 
 #include <cstddef>

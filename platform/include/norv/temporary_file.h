@@ -8,13 +8,13 @@
 #include "win/file.h"
 #include "win/storage.h"
 
-namespace pixvert {
+namespace norv {
 
 class TemporaryFile {
  public:
   // `prefix`: the first letters of the temporary name (up to three).
   TemporaryFile(const std::string& target, const char* prefix) {
-    const std::size_t slash = target.find_last_of('/');
+    const std::size_t slash = target.find_last_of("\\/");
     const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
     std::vector<char> buffer(folder.size() + 64);
     if (GetTempFileNameA(folder.c_str(), prefix, 0, buffer.data()) != 0) name_ = buffer.data();
@@ -39,4 +39,4 @@ class TemporaryFile {
   bool kept_ = false;
 };
 
-}  // namespace pixvert
+}  // namespace norv
