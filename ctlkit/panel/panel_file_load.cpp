@@ -10,6 +10,7 @@
 #include "ctlkit/panel_file.h"
 #include "panel/norv_panel.h"
 #include "panel/panel_streams.h"
+#include "pictures/picture_dib.h"
 #include "pixvert/ids.h"
 #include "streams/com_ref.h"
 #include "streams/stream_io.h"
@@ -45,8 +46,8 @@ IPixvertImage* PictureOf(const Dib& bitmap) {
     return nullptr;
   }
   // The whole picture, however large.
-  Dib target(reinterpret_cast<BITMAPINFO*>(map->header), map->bits);
-  target.CopyFrom(bitmap, 0, 0, 0, 0, bitmap.GetWidth(), bitmap.Rows());
+  PictureDib target(*map);
+  target.dib().CopyFrom(bitmap, 0, 0, 0, 0, bitmap.GetWidth(), bitmap.Rows());
   return picture.release();
 }
 

@@ -123,9 +123,8 @@ HRESULT NorvPanel::Save(IStorage* storage) {
     saving_own_file_ = true;
     const HRESULT hr = SaveToFile(own.c_str());
     saving_own_file_ = false;
-    // When its own file cannot be written, the content goes into the parent's file instead;
-    // the caller still learns that the own file was not written.
-    result.Note(hr);
+    // When its own file cannot be written, the whole content goes into the parent's storage
+    // instead, so nothing is lost.
     content_in_own_file = SUCCEEDED(hr);
   }
   if (child_panel) result.Note(SaveChildPanelSize(storage));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "panel/norv_panel.h"
+#include "pictures/picture_dib.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
@@ -64,7 +65,8 @@ bool NorvPanel::ComposeLook(const SNorvBitMap& background) {
 }
 
 bool NorvPanel::ComposeStretched(const SNorvBitMap& background, LONG cw, LONG ch) {
-  Dib source(reinterpret_cast<BITMAPINFO*>(background.header), background.bits);
+  const PictureDib picture(background);
+  const Dib& source = picture.dib();
   const LONG bw = source.GetWidth();
   const LONG bh = source.Rows();
   LONG sx = StretchPoint(properties_.stretchX, bw);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ctlkit/classes.h"
+#include "pictures/picture_dib.h"
 #include "streams/com_ref.h"
 
 namespace ctlkit {
@@ -25,8 +26,8 @@ HRESULT WritePictureBmp(IStream* stream, IPixvertImage* picture) {
       map->bits == nullptr) {
     return E_FAIL;
   }
-  const Dib wrapped(reinterpret_cast<BITMAPINFO*>(map->header), map->bits);
-  return WriteBmp(stream, wrapped);
+  const PictureDib wrapped(*map);
+  return WriteBmp(stream, wrapped.dib());
 }
 
 HRESULT SavePersisted(IStream* stream, IUnknown* object) {

@@ -51,6 +51,7 @@ HRESULT WriteWord(IStream* stream, std::uint32_t value) {
 }  // namespace
 
 void FlipHighBits(char* text) {
+  if (text == nullptr) return;
   for (; *text != '\0'; ++text) *text = char(*text ^ kScrambleMask);
 }
 

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "ctlkit/region.h"
+#include "pictures/picture_dib.h"
 #include "streams/stream_io.h"
 
 namespace ctlkit {
@@ -49,8 +50,8 @@ HRESULT NorvRegion::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
 HRESULT NorvRegion::SetMask(const SNorvBitMap* mask) {
   if (mask == nullptr || mask->pixelFormat != 1) return E_INVALIDARG;
   if (mask->header == nullptr || mask->bits == nullptr) return S_OK;
-  const Dib picture(reinterpret_cast<BITMAPINFO*>(mask->header), mask->bits);
-  std::optional<RegionData> scanned = RegionFromMask(picture);
+  const PictureDib picture(*mask);
+  std::optional<RegionData> scanned = RegionFromMask(picture.dib());
   if (!scanned) return S_OK;
   mask_width_ = mask->header->biWidth;
   mask_height_ = std::abs(mask->header->biHeight);

@@ -75,6 +75,14 @@ HRESULT PictureSequence::Read(IStream* stream) {
   if (hr = ReadAll(stream, word.data(), 4); FAILED(hr)) return hr;
   const std::int32_t length = std::int32_t(FromLittleEndian32(word.data()));
   if (length <= 0 || length >= kSequenceNameLimit) return E_FAIL;
+  // The name must lie within the stream before room is made for it.
+  ULARGE_INTEGER here{}, end{};
+  if (hr = stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &here); FAILED(hr)) return hr;
+  if (hr = stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_END, &end); FAILED(hr)) return hr;
+  LARGE_INTEGER back{};
+  back.QuadPart = std::int64_t(here.QuadPart);
+  if (hr = stream->Seek(back, STREAM_SEEK_SET, nullptr); FAILED(hr)) return hr;
+  if (end.QuadPart < here.QuadPart || end.QuadPart - here.QuadPart < std::uint64_t(length)) return E_FAIL;
   std::string name(std::size_t(length), '\0');
   if (hr = ReadAll(stream, name.data(), ULONG(length)); FAILED(hr)) return hr;
   // The name ends at its terminator, or where a stored byte turns into one.

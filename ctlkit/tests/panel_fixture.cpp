@@ -9,6 +9,7 @@
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "picture_library.h"
+#include "pictures/picture_dib.h"
 #include "rounded_shape.h"
 #include "win/com.h"
 #include "win/user_constants.h"
@@ -142,8 +143,8 @@ INorvRegion* RoundedRegion(int width, int height, int radius) {
 std::uint32_t PixelOf(IPixvertImage* picture, LONG x, LONG y) {
   SNorvBitMap* map = nullptr;
   picture->GetSNorvBitMap(&map);
-  const Dib dib(reinterpret_cast<BITMAPINFO*>(map->header), map->bits);
-  return PixelOf(dib, x, y);
+  const ctlkit::PictureDib dib(*map);
+  return PixelOf(dib.dib(), x, y);
 }
 
 std::uint32_t PixelOf(const Dib& dib, LONG x, LONG y) {
