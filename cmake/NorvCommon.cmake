@@ -153,3 +153,43 @@ function(norv_check_no_test_support_in_product folder)
     norv_check_no_test_support_in_product(${child})
   endforeach()
 endfunction()
+
+# A panel file compiled at build time from its description by pnlmake, through the library's
+# own panel and save. PANEL is the file's path in the program folder (or an absolute path). The
+# description is copied into a working folder of its own; a PICTURES script, when given, runs
+# first with that folder as its first argument (and ARGS after it) to draw the description's
+# pictures there, so that picture names in the description are relative to that folder.
+#   norv_add_panel(PANEL Config/Main.pnl DESCRIPTION main.json [PICTURES draw.sh [ARGS ...]]
+#                  [DEPENDS files...])
+function(norv_add_panel)
+  cmake_parse_arguments(ARG "" "PANEL;DESCRIPTION;PICTURES" "ARGS;DEPENDS" ${ARGN})
+  if(IS_ABSOLUTE ${ARG_PANEL})
+    set(output ${ARG_PANEL})
+  else()
+    set(output ${NORV_BIN_DIR}/${ARG_PANEL})
+  endif()
+  get_filename_component(description ${ARG_DESCRIPTION} ABSOLUTE)
+  get_filename_component(description_name ${description} NAME)
+  get_filename_component(stem ${output} NAME_WE)
+  get_filename_component(output_folder ${output} DIRECTORY)
+  string(MAKE_C_IDENTIFIER "${ARG_PANEL}" target)
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/panels/${target})
+  set(draw)
+  set(depends pnlmake pixvert2 ${description} ${ARG_DEPENDS})
+  if(ARG_PICTURES)
+    get_filename_component(script ${ARG_PICTURES} ABSOLUTE)
+    set(draw COMMAND bash ${script} ${work} ${ARG_ARGS})
+    list(APPEND depends ${script})
+  endif()
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${work}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${work} ${work}/root ${output_folder}
+    COMMAND ${CMAKE_COMMAND} -E copy ${description} ${work}/${description_name}
+    ${draw}
+    COMMAND ${CMAKE_COMMAND} -E env NORV_ROOT=${work}/root NORV_DISPLAY=headless NORV_AUDIO=null
+            $<TARGET_FILE:pnlmake> ${work}/${description_name} ${output}
+    DEPENDS ${depends}
+    COMMENT "Compiling the panel ${ARG_PANEL}"
+    VERBATIM)
+  add_custom_target(panel_${target} ALL DEPENDS ${output})
+endfunction()

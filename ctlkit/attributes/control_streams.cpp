@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "ctlkit/com_ref.h"
 #include "ctlkit/control_attributes.h"
-#include "streams/com_ref.h"
 #include "streams/stream_io.h"
 
 namespace ctlkit {

@@ -32,21 +32,6 @@ inline constexpr char kPanelWindowClass[] = "NorvPanelWndClass";
 // The host window's property that holds its panel, with one reference.
 inline constexpr char kPanelProperty[] = "INorvPanel*";
 
-// Panel values (SetPanelValue / GetPanelValue).
-inline constexpr long kPanelValuePopup = 35;
-inline constexpr long kPanelValuePaintSuspension = 40;
-inline constexpr long kPanelValueCloseRect = 4096;
-inline constexpr long kPanelValueCaptionRect = 4097;
-inline constexpr long kPanelValueMinimizeRect = 4098;
-inline constexpr long kPanelValueMaximizeRect = 4099;
-inline constexpr long kPanelValueLookCount = 4100;
-inline constexpr long kPanelValueLook = 4101;
-inline constexpr long kPanelValueStretchX = 4102;
-inline constexpr long kPanelValueStretchY = 4103;
-inline constexpr long kPanelValueChildAt = 4104;
-inline constexpr long kPanelValueChildCount = 4105;
-inline constexpr long kPanelValueChildById = 4106;
-
 // One child: its place and its control (one reference).
 struct PanelEntry {
   PanelPositionInfo position{};

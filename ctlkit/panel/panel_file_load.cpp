@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "ctlkit/classes.h"
+#include "ctlkit/com_ref.h"
 #include "ctlkit/control_attributes.h"
 #include "ctlkit/panel_file.h"
 #include "panel/norv_panel.h"
 #include "panel/panel_streams.h"
 #include "pictures/picture_dib.h"
 #include "pixvert/ids.h"
-#include "streams/com_ref.h"
 #include "streams/stream_io.h"
 #include "win/user.h"
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ctlkit/com_ref.h"
 #include "ctlkit/panel_file.h"
 #include "norv/temporary_file.h"
 #include "norv/utf16.h"
 #include "panel/norv_panel.h"
-#include "streams/com_ref.h"
 #include "win/errors.h"
 #include "win/kernel.h"
 

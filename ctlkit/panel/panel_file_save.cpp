@@ -4,11 +4,11 @@
 // has are removed from the storage.
 #include <algorithm>
 
+#include "ctlkit/com_ref.h"
 #include "ctlkit/control_attributes.h"
 #include "ctlkit/panel_file.h"
 #include "panel/norv_panel.h"
 #include "panel/panel_streams.h"
-#include "streams/com_ref.h"
 #include "streams/stream_io.h"
 
 namespace ctlkit {

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "ctlkit/classes.h"
+#include "ctlkit/com_ref.h"
 #include "ctlkit/picture_file.h"
-#include "streams/com_ref.h"
 #include "win/crt.h"
 
 namespace ctlkit {

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "ctlkit/classes.h"
+#include "ctlkit/com_ref.h"
 #include "ctlkit/picture_file.h"
 #include "ctlkit/picture_list.h"
 #include "panel/panel_pictures.h"
 #include "panel/panel_streams.h"
 #include "pixvert/ids.h"
 #include "pixvert/stream.h"
-#include "streams/com_ref.h"
 #include "streams/stream_io.h"
 #include "win/com.h"
 

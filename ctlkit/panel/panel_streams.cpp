@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "ctlkit/classes.h"
+#include "ctlkit/com_ref.h"
 #include "pictures/picture_dib.h"
-#include "streams/com_ref.h"
 
 namespace ctlkit {
 

@@ -3,8 +3,8 @@
 
 #include <array>
 
+#include "ctlkit/com_ref.h"
 #include "pixvert/ids.h"
-#include "streams/com_ref.h"
 #include "win/com.h"
 
 namespace ctlkit {

@@ -161,6 +161,21 @@ inline constexpr DWORD kCrossThreadDestroyTimeout = 2000;
 // The timer that ends the hover highlight once the cursor has left.
 inline constexpr UINT_PTR kExcitementTimer = 48813;
 
+// Panel values (SetPanelValue / GetPanelValue).
+inline constexpr long kPanelValuePopup = 35;
+inline constexpr long kPanelValuePaintSuspension = 40;
+inline constexpr long kPanelValueCloseRect = 4096;
+inline constexpr long kPanelValueCaptionRect = 4097;
+inline constexpr long kPanelValueMinimizeRect = 4098;
+inline constexpr long kPanelValueMaximizeRect = 4099;
+inline constexpr long kPanelValueLookCount = 4100;
+inline constexpr long kPanelValueLook = 4101;
+inline constexpr long kPanelValueStretchX = 4102;
+inline constexpr long kPanelValueStretchY = 4103;
+inline constexpr long kPanelValueChildAt = 4104;
+inline constexpr long kPanelValueChildCount = 4105;
+inline constexpr long kPanelValueChildById = 4106;
+
 // Size kinds of GetSize and SetSize.
 inline constexpr long kSizePreferred = 0;
 inline constexpr long kSizeHandle = 1;

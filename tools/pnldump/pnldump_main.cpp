@@ -1,0 +1,68 @@
+// pnldump: prints a panel file as the description pnlmake makes it from, with every stream of the
+// file and its size. Pictures and window shapes are summed up (size, format, SHA-1), or with
+// --pictures written as PNG files into DIR and named by "DIR/file" in the description, so that
+// the description saved in the folder pnldump ran in compiles again. Children are made by what
+// their storages hold (a child panel's size record, else the stored control type); --classes
+// names the first children's classes instead.
+//
+//   pnldump FILE.pnl [--pictures DIR] [--classes A,B,...]
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "com_session.h"
+#include "dump.h"
+#include "picture_library.h"
+#include "tool_files.h"
+
+namespace {
+
+std::vector<std::string> Split(const std::string& list) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  for (std::size_t comma = list.find(','); ; comma = list.find(',', start)) {
+    names.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return names;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: pnldump FILE.pnl [--pictures DIR] [--classes A,B,...]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return toolkit::Main("pnldump", [&] {
+    if (argc < 2) return Usage();
+    panelkit::DumpOptions options;
+    std::string file;
+    for (int i = 1; i < argc; ++i) {
+      const std::string argument = argv[i];
+      if ((argument == "--pictures" || argument == "--classes") && i + 1 < argc) {
+        const std::string value = argv[++i];
+        if (argument == "--pictures") {
+          options.pictures = value;
+        } else {
+          options.classes = Split(value);
+        }
+      } else if (!argument.starts_with("--") && file.empty()) {
+        file = argument;
+      } else {
+        return Usage();
+      }
+    }
+    if (file.empty()) return Usage();
+    const toolkit::ComSession com;
+    toolkit::RegisterPictureLibrary();
+    std::vector<std::string> warnings;
+    const panelkit::Json description = panelkit::DumpPanelFile(file, options, &warnings);
+    for (const std::string& warning : warnings) std::fprintf(stderr, "pnldump: %s\n", warning.c_str());
+    std::cout << description.dump(2, ' ', false, panelkit::Json::error_handler_t::replace) << "\n";
+    return 0;
+  });
+}

@@ -1,0 +1,252 @@
+// pnlmake and pnldump from the command line: a description compiled and dumped, the dump with
+// its pictures compiled again to the same dump, a panel compiled at build time, and refusals
+// of bad descriptions and damaged files that write nothing.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "foundation/dib.h"
+#include "norv/test_support.h"
+#include "testing/driver_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A 24-bit BMP picture (or an 8-bit mask when `bits` is 8) whose pixel (x, y) is colour(x, y).
+void WriteBmp(const fs::path& path, int width, int height, int bits, const std::function<COLORREF(int, int)>& colour) {
+  fs::create_directories(path.parent_path());
+  Dib dib;
+  ASSERT_TRUE(dib.Create(width, height, bits));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const COLORREF c = colour(x, y);
+      BYTE* p = dib.Row(y) + x * bits / 8;
+      if (bits == 8) {
+        p[0] = GetRValue(c);
+      } else {
+        p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+      }
+    }
+  ASSERT_EQ(dib.WriteBMPFile(path.string().c_str()), 0);
+}
+
+// A folder with the pictures the descriptions below use.
+fs::path ArtFolder(const std::string& name) {
+  const fs::path folder = norv::test::fresh_dir(name);
+  auto background = [](int x, int y) { return RGB(20 + x, 40 + y, 60); };
+  WriteBmp(folder / "art" / "background.bmp", 40, 30, 24, background);
+  WriteBmp(folder / "art" / "lit.bmp", 40, 30, 24,
+           [&](int x, int y) { return x >= 10 && x < 20 && y >= 5 && y < 15 ? RGB(250, 200, 0) : background(x, y); });
+  WriteBmp(folder / "art" / "source.bmp", 6, 4, 24, [](int x, int y) { return RGB(x * 30, y * 60, 9); });
+  WriteBmp(folder / "art" / "shape.bmp", 40, 30, 8, [](int x, int y) { return x < 36 || y < 20 ? RGB(255, 0, 0) : 0; });
+  WriteBmp(folder / "art" / "narrow.bmp", 40, 30, 8, [](int x, int) { return x < 30 ? RGB(255, 0, 0) : 0; });
+  return folder;
+}
+
+const char* const kDescription = R"({
+  "properties": {"faceColour": "#102030", "insetX": 12, "captionRect": [0, 0, 40, 8], "sizingBorder": 2},
+  "background": "art/background.bmp",
+  "colourSource": "art/source.bmp",
+  "looks": [{"region": "art/shape.bmp"}, {"picture": "art/lit.bmp", "region": "art/narrow.bmp"}],
+  "strings": {"1": "One", "20": "Twenty"},
+  "controls": [
+    {"class": "NorvPanel", "layout": 1, "at": [5, 6], "size": [30, 20],
+     "properties": {"faceColour": "#808080"}, "strings": {"3": "Inner"},
+     "controls": [{"class": "NorvPanel", "size": [8, 8], "hidden": true}]},
+    {"class": "NorvPanel", "layout": 4, "size": [12, 10], "background": "art/source.bmp"}
+  ]
+})";
+
+drivers::DriverRun Tool(const std::string& program, const fs::path& folder, const std::vector<std::string>& args) {
+  return drivers::RunDriver(program, folder, args, {"NORV_ROOT=" + (folder / "root").string()});
+}
+
+Json Dumped(const fs::path& folder, const std::vector<std::string>& args) {
+  const drivers::DriverRun run = Tool("pnldump", folder, args);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(run.Clean()) << run.output;
+  try {
+    return Json::parse(run.output);
+  } catch (const Json::exception& e) {
+    ADD_FAILURE() << e.what() << "\n" << run.output;
+    return {};
+  }
+}
+
+TEST(Pnlmake, CompilesADescriptionThatPnldumpReadsBack) {
+  const fs::path folder = ArtFolder("pnlmake_compile");
+  WriteText(folder / "panel.json", kDescription);
+  const drivers::DriverRun made = Tool("pnlmake", folder, {"panel.json", "out/panel.pnl"});
+  ASSERT_EQ(made.status, 1) << "the output's folder is not made: " << made.output;
+  fs::create_directories(folder / "out");
+  const drivers::DriverRun again = Tool("pnlmake", folder, {"panel.json", "out/panel.pnl"});
+  ASSERT_EQ(again.status, 0) << again.output;
+  ASSERT_TRUE(again.Clean()) << again.output;
+
+  const Json dump = Dumped(folder, {"out/panel.pnl"});
+  EXPECT_EQ(dump["properties"]["faceColour"], "#102030");
+  EXPECT_EQ(dump["properties"]["insetX"], 12);
+  EXPECT_EQ(dump["properties"]["captionRect"], Json::array({0, 0, 40, 8}));
+  EXPECT_EQ(dump["properties"]["cutoutCount"], 2) << "as many as the looks";
+  EXPECT_EQ(dump["properties"]["colourSourceWidth"], 6) << "taken from the colour source";
+  EXPECT_EQ(dump["background"]["width"], 40);
+  EXPECT_EQ(dump["background"]["format"], "0x400");
+  EXPECT_EQ(dump["colourSource"]["height"], 4);
+  ASSERT_EQ(dump["looks"].size(), 2u);
+  EXPECT_EQ(dump["looks"][0]["region"]["bounds"], Json::array({0, 0, 40, 30}));
+  EXPECT_EQ(dump["looks"][1]["region"]["rectangles"], 1);
+  EXPECT_EQ(dump["looks"][1]["picture"]["width"], 40);
+  EXPECT_EQ(dump["strings"], Json::parse(R"({"1": "One", "20": "Twenty"})"));
+  const Json& child = dump["controls"][0];
+  EXPECT_EQ(child["class"], "NorvPanel");
+  EXPECT_EQ(child["layout"], 1);
+  EXPECT_EQ(child["at"], Json::array({5, 6}));
+  EXPECT_EQ(child["size"], Json::array({30, 20}));
+  EXPECT_EQ(child["properties"]["faceColour"], "#808080");
+  EXPECT_EQ(child["strings"]["3"], "Inner");
+  EXPECT_EQ(child["controls"][0]["hidden"], true);
+  EXPECT_EQ(dump["controls"][1]["background"]["width"], 6);
+  const Json& streams = dump["streams"];
+  EXPECT_EQ(streams["PanelProperties"], 148);
+  EXPECT_EQ(streams["Control000/PanelPositionInfo"], 280);
+  EXPECT_EQ(streams["Control000/ChildPanelProperties"], 16);
+  EXPECT_EQ(streams["Control000/Control000/ChildPanelProperties"], 16);
+  EXPECT_EQ(streams["Sequoia"], 54 + 120 * 30);
+  for (const char* element : {"VeryShapely", "Checkerboard", "PanelRenderColorSource", "PanelStrings"})
+    EXPECT_TRUE(streams.contains(element)) << element;
+}
+
+TEST(Pnlmake, ADumpWithItsPicturesCompilesToTheSameDump) {
+  const fs::path folder = ArtFolder("pnlmake_round_trip");
+  WriteText(folder / "panel.json", kDescription);
+  ASSERT_EQ(Tool("pnlmake", folder, {"panel.json", "first.pnl"}).status, 0);
+  const Json first = Dumped(folder, {"first.pnl"});
+
+  // The description as pnldump writes it, with its pictures beside it, compiles again.
+  const drivers::DriverRun described = Tool("pnldump", folder, {"first.pnl", "--pictures", "dumped"});
+  ASSERT_EQ(described.status, 0) << described.output;
+  WriteText(folder / "again.json", described.output);
+  EXPECT_TRUE(fs::exists(folder / "dumped" / "background.png"));
+  EXPECT_TRUE(fs::exists(folder / "dumped" / "look1.png"));
+  EXPECT_TRUE(fs::exists(folder / "dumped" / "look1-region.png"));
+  EXPECT_EQ(Json::parse(described.output)["background"], "dumped/background.png");
+  const drivers::DriverRun remade = Tool("pnlmake", folder, {"again.json", "second.pnl"});
+  ASSERT_EQ(remade.status, 0) << remade.output;
+  EXPECT_EQ(Dumped(folder, {"second.pnl"}).dump(2), first.dump(2));
+}
+
+TEST(Pnlmake, AChildPanelWithAFileOfItsOwnIsWrittenBesideTheOutput) {
+  const fs::path folder = ArtFolder("pnlmake_own_file");
+  WriteText(folder / "panel.json", R"({"controls": [
+      {"class": "NorvPanel", "file": "inner.pnl", "size": [20, 10], "properties": {"insetY": 7}}]})");
+  fs::create_directories(folder / "out");
+  ASSERT_EQ(Tool("pnlmake", folder, {"panel.json", "out/outer.pnl"}).status, 0);
+  ASSERT_TRUE(fs::exists(folder / "out" / "inner.pnl"));
+  EXPECT_EQ(Dumped(folder, {"out/inner.pnl"})["properties"]["insetY"], 7);
+  const drivers::DriverRun run = Tool("pnldump", folder, {"out/outer.pnl"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Control000: a child panel whose content is in a file of its own"), std::string::npos)
+      << run.output;
+}
+
+TEST(Pnlmake, BadDescriptionsAreRefusedByNameAndWriteNothing) {
+  const fs::path folder = ArtFolder("pnlmake_refusals");
+  struct Case {
+    const char* name;
+    std::string description;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"controls\": [", "not a JSON description"},
+      {"not an object", "[1, 2]", "a description is a JSON object"},
+      {"unknown key", R"({"colour": "#000000"})", "colour: unknown key"},
+      {"unknown property", R"({"properties": {"faceColor": 1}})", "properties.faceColor: unknown key"},
+      {"bad colour", R"({"properties": {"faceColour": "red"}})", "properties.faceColour: a colour \"#rrggbb\" is needed"},
+      {"unknown class", R"({"controls": [{"class": "NorvKnob"}]})", "controls[0].class: unknown class \"NorvKnob\""},
+      {"unknown control key", R"({"controls": [{"class": "NorvPanel", "text": "x"}]})", "controls[0].text: unknown key"},
+      {"missing picture", R"({"background": "art/none.bmp"})", "background: missing file"},
+      {"no picture", R"({"background": "bad.json"})", "background: no picture in"},
+      {"look without background", R"({"looks": [{}, {"picture": "art/lit.bmp"}]})", "a look's picture needs a background"},
+      {"look of another size", R"({"background": "art/background.bmp", "looks": [{}, {"picture": "art/source.bmp"}]})",
+       "the look's picture is 6x4, the background 40x30"},
+      {"look 0 with a picture", R"({"background": "art/background.bmp", "looks": [{"picture": "art/lit.bmp"}]})",
+       "looks[0].picture: look 0 is the background itself"},
+      {"nested mistake", R"({"controls": [{"class": "NorvPanel", "controls": [{"class": "NorvPanel", "at": [1]}]}]})",
+       "controls[0].controls[0].at: 2 numbers are needed"},
+      {"string id", R"({"strings": {"one": "x"}})", "strings.one: a string's id is a whole number"},
+      {"cutoutCount", R"({"properties": {"cutoutCount": 40}})", "properties.cutoutCount: the number must lie from 0 to 32"},
+  };
+  const std::string before = "an older panel file";
+  for (const Case& c : cases) {
+    WriteText(folder / "bad.json", c.description);
+    WriteText(folder / "kept.pnl", before);
+    const drivers::DriverRun run = Tool("pnlmake", folder, {"bad.json", "kept.pnl"});
+    EXPECT_EQ(run.status, 1) << c.name << ": " << run.output;
+    EXPECT_TRUE(run.Clean()) << c.name << ": " << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.name << ": " << run.output;
+    EXPECT_EQ(ReadText(folder / "kept.pnl"), before) << c.name;
+  }
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2u) << "bad.json and kept.pnl only";
+  EXPECT_EQ(Tool("pnlmake", folder, {"bad.json"}).status, 2);
+}
+
+TEST(Pnldump, DamagedOrMissingFilesAreRefusedWithoutACrash) {
+  const fs::path folder = ArtFolder("pnldump_refusals");
+  WriteText(folder / "panel.json", kDescription);
+  ASSERT_EQ(Tool("pnlmake", folder, {"panel.json", "whole.pnl"}).status, 0);
+  const std::string whole = ReadText(folder / "whole.pnl");
+  WriteText(folder / "truncated.pnl", whole.substr(0, whole.size() / 2));
+  WriteText(folder / "text.pnl", "no compound file");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"truncated.pnl"}, 1, "truncated.pnl"},
+      {{"text.pnl"}, 1, "cannot be opened as a panel file"},
+      {{"none.pnl"}, 1, "cannot be opened as a panel file"},
+      {{"whole.pnl", "--classes", "NorvKnob"}, 1, "Control000: unknown class \"NorvKnob\""},
+      {{}, 2, "usage"},
+      {{"whole.pnl", "--pictures"}, 2, "usage"},
+  };
+  for (const Case& c : cases) {
+    const drivers::DriverRun run = Tool("pnldump", folder, c.args);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_TRUE(run.Clean()) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  }
+}
+
+#ifdef SAMPLE_PANEL
+TEST(Pnlmake, PanelsCompiledAtBuildTimeHoldTheirDesign) {
+  const fs::path folder = norv::test::fresh_dir("pnlmake_sample");
+  const Json dump = Dumped(folder, {SAMPLE_PANEL});
+  EXPECT_EQ(dump["properties"]["faceColour"], "#304050");
+  EXPECT_EQ(dump["background"]["width"], 80);
+  EXPECT_EQ(dump["background"]["format"], "0x400") << "the art is drawn at 24 bits";
+  ASSERT_EQ(dump["looks"].size(), 2u);
+  EXPECT_EQ(dump["looks"][1]["region"]["bounds"], Json::array({0, 0, 60, 50}));
+  EXPECT_EQ(dump["looks"][1]["picture"]["height"], 50);
+  EXPECT_EQ(dump["controls"][0]["at"], Json::array({10, 14}));
+  EXPECT_EQ(dump["strings"]["1"], "Sample");
+}
+#endif
+
+}  // namespace
