@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "ctlkit/classes.h"
+#include "ctlkit/control_attributes.h"
 #include "win/com.h"
 #include "norv/test_support.h"
 #include "pictures/picture_dib.h"
@@ -365,6 +366,18 @@ HRESULT RefusingStorage::CreateStream(const OLECHAR* name, DWORD mode, DWORD r1,
     return STG_E_ACCESSDENIED;
   }
   return inner_->CreateStream(name, mode, r1, r2, out);
+}
+
+HRESULT RefusingControl::QueryInterface(REFIID iid, void** ppv) {
+  if (iid != IID_IUnknown && iid != IID_INorvControl) return inner_->QueryInterface(iid, ppv);
+  *ppv = static_cast<INorvControl*>(this);
+  AddRef();
+  return S_OK;
+}
+
+HRESULT RefusingControl::Save(IStorage* storage) {
+  RefusingStorage refusing(storage, ctlkit::kAttributesStream);
+  return inner_->Save(&refusing);
 }
 
 }  // namespace panel_file_test

@@ -116,4 +116,44 @@ class RefusingStorage final : public IStorage {
   std::u16string refused_;
 };
 
+// A child that passes every call to a test control, except that the storage its Save writes into
+// refuses the control's attribute stream.
+class RefusingControl final : public INorvControl {
+ public:
+  explicit RefusingControl(INorvControl* inner) : inner_(inner) {}
+  HRESULT QueryInterface(REFIID iid, void** ppv) override;
+  ULONG AddRef() override { return ++references_; }
+  ULONG Release() override { return --references_; }
+  HRESULT SetLink(INorvControl* o, long c) override { return inner_->SetLink(o, c); }
+  HRESULT SetAttribute(long id, LONG_PTR v) override { return inner_->SetAttribute(id, v); }
+  HRESULT GetAttribute(long id, void* out) override { return inner_->GetAttribute(id, out); }
+  HRESULT Save(IStorage* storage) override;
+  HRESULT Load(IStorage* storage) override { return inner_->Load(storage); }
+  HRESULT SetRedraw(BOOL on) override { return inner_->SetRedraw(on); }
+  HRESULT CreateWindow(HWND p, long x, long y) override { return inner_->CreateWindow(p, x, y); }
+  HRESULT GetSize(long k, SIZE* out) override { return inner_->GetSize(k, out); }
+  HRESULT SetSize(long k, const SIZE* s) override { return inner_->SetSize(k, s); }
+  HRESULT GetPosition(POINT* out) override { return inner_->GetPosition(out); }
+  HRESULT SetPosition(const POINT* p) override { return inner_->SetPosition(p); }
+  HRESULT GetRect(RECT* out) override { return inner_->GetRect(out); }
+  HRESULT SetNotify(IUnknown* sink) override { return inner_->SetNotify(sink); }
+  DWORD GetState() override { return inner_->GetState(); }
+  HRESULT SetState(DWORD b, DWORD m) override { return inner_->SetState(b, m); }
+  long GetInt() override { return inner_->GetInt(); }
+  HRESULT SetInt(long v) override { return inner_->SetInt(v); }
+  HRESULT GetDouble(double* out) override { return inner_->GetDouble(out); }
+  HRESULT SetDouble(double v) override { return inner_->SetDouble(v); }
+  HRESULT GetText(char* b, long s) override { return inner_->GetText(b, s); }
+  HRESULT SetText(const char* t) override { return inner_->SetText(t); }
+  long GetType() override { return inner_->GetType(); }
+  HRESULT Invalidate(const RECT* a, BOOL now) override { return inner_->Invalidate(a, now); }
+  HRESULT DestroyWindow() override { return inner_->DestroyWindow(); }
+  HRESULT SetPictures(DWORD f, long c, IUnknown** p) override { return inner_->SetPictures(f, c, p); }
+  HRESULT Paint(BITMAPINFO* i, void* b, const RECT* a, const POINT* o) override { return inner_->Paint(i, b, a, o); }
+
+ private:
+  INorvControl* inner_;
+  ULONG references_ = 1;
+};
+
 }  // namespace panel_file_test

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "norv/test_support.h"
@@ -391,22 +392,65 @@ TEST(PanelFile, NullAndTooLongPathsAreRefusedAndWriteNothing) {
 TEST(PanelFile, ASaveThatFailsLeavesTheOldFileByteForByte) {
   panel_test::Pictures pictures;
   const fs::path folder = norv::test::fresh_dir("panel_file_failed_save");
-  DressedPanel panel = MakeDressedPanel(folder / "art", "");
-  const std::string file = (folder / "kept.pnl").string();
-  ASSERT_EQ(panel.panel->SaveToFile(file.c_str()), S_OK);
-  const std::vector<BYTE> before = FileBytes(file);
+  struct Case {
+    const char* name;
+    std::function<void(DressedPanel&, ControlPtr&)> spoil;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      // A child whose storage refuses its attribute stream, half way through the children.
+      {"a storage that refuses a stream",
+       [](DressedPanel&, ControlPtr& extra) { extra = panel_test::MakeChild(); }, STG_E_ACCESSDENIED},
+      // A name whose scrambled form would be cut short cannot be stored.
+      {"a picture name that cannot be stored",
+       [&](DressedPanel& panel, ControlPtr&) {
+         const std::string euro =
+             WriteBmp(folder / "art" / "price \x80.bmp", 2, 2, 24, [](LONG, LONG) { return RGB(5, 5, 5); });
+         EXPECT_EQ(panel.second->pictures().Attach(ctlkit::kPictureUp, euro.c_str(), panel.panel->AsNonDelegatingUnknown()),
+                   S_OK);
+       },
+       E_INVALIDARG},
+  };
+  for (const Case& c : cases) {
+    DressedPanel panel = MakeDressedPanel(folder / "art", "");
+    const std::string file = (folder / "kept.pnl").string();
+    ASSERT_EQ(panel.panel->SaveToFile(file.c_str()), S_OK) << c.name;
+    const std::vector<BYTE> before = FileBytes(file);
+    ControlPtr extra;
+    c.spoil(panel, extra);
+    std::unique_ptr<RefusingControl> refusing;
+    if (extra) {
+      refusing = std::make_unique<RefusingControl>(extra.get());
+      ASSERT_EQ(panel.panel->AddControl(refusing.get(), 0), S_OK);
+    }
+    EXPECT_EQ(panel.panel->SaveToFile(file.c_str()), c.expected) << c.name;
+    EXPECT_EQ(FileBytes(file), before) << c.name;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"art", "kept.pnl"})) << c.name;
+    panel.panel.reset();
+  }
+}
 
-  // A name whose scrambled form would be cut short cannot be stored: the save fails after
-  // everything else was written, and the file on disk is the old one.
-  const std::string euro = WriteBmp(folder / "art" / "price \x80.bmp", 2, 2, 24, [](LONG, LONG) { return RGB(5, 5, 5); });
-  ASSERT_EQ(panel.second->pictures().Attach(ctlkit::kPictureUp, euro.c_str(), panel.panel->AsNonDelegatingUnknown()),
-            S_OK);
-  EXPECT_EQ(panel.panel->SaveToFile(file.c_str()), E_INVALIDARG);
-  EXPECT_EQ(FileBytes(file), before);
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"art", "kept.pnl"}));
+TEST(PanelFile, ABackgroundWiderThan2047PixelsComesBackWhole) {
+  panel_test::Pictures pictures;
+  const fs::path folder = norv::test::fresh_dir("panel_file_wide");
+  PanelPtr panel = panel_test::MakePanel();
+  auto colour = [](LONG x, LONG y) { return RGB(x & 0xFF, (x >> 8) & 0xFF, y); };
+  ASSERT_EQ(panel->SetBackground(pictures.Make(2100, 3, colour)), S_OK);
+  const std::string file = (folder / "wide.pnl").string();
+  ASSERT_EQ(panel->SaveToFile(file.c_str()), S_OK);
+  PanelPtr loaded = panel_test::MakePanel();
+  ASSERT_EQ(loaded->LoadFromFile(file.c_str()), S_OK);
+  IPixvertImage* background = loaded->background_picture();
+  ASSERT_NE(background, nullptr) << "a 24-bit background travels as a BMP file";
+  for (LONG x : {0L, 2046L, 2047L, 2099L}) {
+    const COLORREF c = colour(x, 2);
+    EXPECT_EQ(panel_test::PixelOf(background, x, 2),
+              std::uint32_t(GetRValue(c)) << 16 | std::uint32_t(GetGValue(c)) << 8 | GetBValue(c))
+        << x;
+  }
 }
 
 TEST(PanelFile, ASaveWritesWhatItCanAndAnswersTheFirstFailure) {

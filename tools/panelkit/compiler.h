@@ -15,10 +15,12 @@
 // A control takes "text", "id", "command", "stringId", "layout", "at" [x, y] (a fixed place),
 // "hidden", "size" [w, h], "state", "attributes" {"id": number, "#rrggbb", text or [x, y]},
 // "pictures" {"up"|"excited"|"down"|"ghosted"|"content"|"0x<kind>": picture}, "region" (a mask)
-// and the keys of its class; a "NorvPanel" child takes the keys of a description with "file"
-// (its own panel file, beside the output), "size", "layout", "at" and "hidden".
+// and the keys of its class ("sequence", a numbered folder, for the classes that show one); a
+// "NorvPanel" child takes the keys of a description with "file" (its own panel file, beside the
+// output), "size", "layout", "at" and "hidden".
 // A picture is a file name, or {"file": name, "name": stored name}; files are relative to the
-// description's folder, and a picture is stored under the name as written.
+// description's folder, and a picture is stored under the name as written. Masks may be any
+// picture (their brightness counts); faces, backgrounds and looks are 24- or 32-bit pictures.
 
 #include <filesystem>
 #include <string>
