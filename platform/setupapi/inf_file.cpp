@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "core/text_case.h"
-#include "core/utf16.h"
+#include "norv/utf16.h"
 #include "win/setupapi.h"
 
 namespace norv::platform::setupapi {

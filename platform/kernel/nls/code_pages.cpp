@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/ansi_text.h"
-#include "core/utf16.h"
+#include "norv/utf16.h"
 #include "win/errors.h"
 #include "win/nls.h"
 
