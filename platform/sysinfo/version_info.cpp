@@ -50,6 +50,7 @@ BOOL GetVersionExA(LPOSVERSIONINFOA info) {
     case unsigned(TestSystem::windows_95) + 1: answer = {VER_PLATFORM_WIN32_WINDOWS, 4, 0, 950}; break;
     case unsigned(TestSystem::windows_98) + 1: answer = {VER_PLATFORM_WIN32_WINDOWS, 4, 10, 1998}; break;
     case unsigned(TestSystem::windows_nt4) + 1: answer = {VER_PLATFORM_WIN32_NT, 4, 0, 1381}; break;
+    case unsigned(TestSystem::win32s) + 1: answer = {VER_PLATFORM_WIN32s, 3, 10, 0}; break;
     default: break;
   }
   std::memset(info, 0, size);

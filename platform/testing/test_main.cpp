@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
   setenv("NORV_ROOT", root.c_str(), 1);
   setenv("NORV_DISPLAY", "headless", 0);
   setenv("NORV_AUDIO", "null", 0);
+  // No test touches a real printer port; a test that wants the camera simulator chooses it
+  // (norv/parport_test.h).
+  setenv("NORV_PARPORT", "none", 1);
   // Also for the outside tools a test runs: numbers in their output use the C locale's point.
   setenv("TZ", "UTC", 1);
   tzset();

@@ -46,6 +46,7 @@ TEST(SystemInfo, ATestCanAskForAnOlderSystem) {
       {"98 SE", TestSystem::windows_98, 1, VER_PLATFORM_WIN32_WINDOWS, 4, 10, 1998, " A", 0},
       {"NT 4.0 SP2", TestSystem::windows_nt4, 2, VER_PLATFORM_WIN32_NT, 4, 0, 1381, "Service Pack 2", 2},
       {"NT 4.0 SP6", TestSystem::windows_nt4, 6, VER_PLATFORM_WIN32_NT, 4, 0, 1381, "Service Pack 6", 6},
+      {"Win32s", TestSystem::win32s, 0, VER_PLATFORM_WIN32s, 3, 10, 0, "", 0},
   };
   for (const Case& c : cases) {
     norv::sysinfo::answer_version_as(c.system, c.service_pack);

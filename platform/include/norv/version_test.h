@@ -8,6 +8,7 @@ enum class TestSystem {
   windows_95,   // platform 1, version 4.0, build 950; service pack n: the letter " A", " B", ...
   windows_98,   // platform 1, version 4.10, build 1998; service pack n: the letter " A", " B", ...
   windows_nt4,  // platform 2, version 4.0, build 1381; service pack n: "Service Pack n"
+  win32s,       // platform 0, version 3.10, build 0: Win32 on Windows 3.1
 };
 
 // GetVersionExA answers `system` with `service_pack` (0: none) from now on, in every thread.

@@ -58,7 +58,18 @@ inline constexpr UINT DRIVE_FIXED = 3;
 inline constexpr UINT DRIVE_REMOTE = 4;
 inline constexpr UINT DRIVE_CDROM = 5;
 
-struct OVERLAPPED;  // asynchronous I/O is not offered; pass null
+// Asynchronous requests are offered on devices opened with FILE_FLAG_OVERLAPPED (the printer
+// ports); files take null. `Internal` holds STATUS_PENDING while the request runs, then the
+// Win32 error it ended with; `InternalHigh` the bytes it moved.
+struct OVERLAPPED {
+  ULONG_PTR Internal;
+  ULONG_PTR InternalHigh;
+  DWORD Offset;
+  DWORD OffsetHigh;
+  HANDLE hEvent;
+};
+using LPOVERLAPPED = OVERLAPPED*;
+inline constexpr ULONG_PTR STATUS_PENDING = 0x103;
 
 struct WIN32_FIND_DATAA {
   DWORD dwFileAttributes;
@@ -106,6 +117,9 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
 // Short counts only at the end of the file (reads) or when the disk is full (writes).
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD to_read, LPDWORD read, OVERLAPPED* overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD to_write, LPDWORD written, OVERLAPPED* overlapped);
+// The result of an asynchronous request: with `wait`, after it ends (ERROR_IO_INCOMPLETE
+// without `wait` while it runs).
+BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD transferred, BOOL wait);
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWORD method);
 BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* new_position, DWORD method);
 DWORD GetFileSize(HANDLE file, LPDWORD size_high);

@@ -11,6 +11,7 @@
 #include "kernel/files/path_map.h"
 #include "kernel/files/share_modes.h"
 #include "norv/settings.h"
+#include "parport/port_handle.h"
 #include "win/file.h"
 
 namespace norv::platform {
@@ -94,6 +95,7 @@ using namespace norv::platform;
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRIBUTES,
                    DWORD disposition, DWORD flags, HANDLE) {
   if (name == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  if (const int port = norv::parport::port_name_number(name)) return norv::parport::open_port(port, access, flags);
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return fail(ERROR_INVALID_PARAMETER);
   unsigned rights = rights_of(access);
   if (disposition == TRUNCATE_EXISTING && !(rights & kShareWrite)) return fail(ERROR_INVALID_PARAMETER);
@@ -169,6 +171,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD to_read, LPDWORD read_count, OVERLAPPED* overlapped) {
   if (read_count) *read_count = 0;
+  if (std::dynamic_pointer_cast<norv::parport::PortObject>(handle_lookup(handle))) return fail_bool(ERROR_INVALID_FUNCTION);
   auto file = file_of(handle);
   if (!file) return FALSE;
   if (overlapped) return fail_bool(ERROR_NOT_SUPPORTED);
@@ -199,6 +202,8 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD to_read, LPDWORD read_count, O
 
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD to_write, LPDWORD written, OVERLAPPED* overlapped) {
   if (written) *written = 0;
+  if (auto port = std::dynamic_pointer_cast<norv::parport::PortObject>(handle_lookup(handle)))
+    return port->write(buffer, to_write, written, overlapped);
   auto file = file_of(handle);
   if (!file) return FALSE;
   if (overlapped) return fail_bool(ERROR_NOT_SUPPORTED);
