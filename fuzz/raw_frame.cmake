@@ -1,0 +1,2 @@
+norv_add_fuzz(raw_frame SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/raw_frame_fuzz.cpp LIBS fotrixp_core)
+target_link_libraries(fuzz_raw_frame PRIVATE norv_test_fotrixp_internals)
