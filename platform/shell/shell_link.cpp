@@ -10,6 +10,7 @@
 #include "com/builtin_class.h"
 #include "norv/utf16.h"
 #include "kernel/files/path_map.h"
+#include "kernel/files/whole_file.h"
 #include "norv/builtin_modules.h"
 #include "shell/link_format.h"
 #include "win/com.h"
@@ -25,23 +26,13 @@ namespace norv::platform {
 constexpr DWORD kLargestLinkFile = 1 << 20;
 
 std::optional<ShellLinkFields> read_shell_link_file(const std::string& path, DWORD* error) {
-  *error = ERROR_SUCCESS;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    *error = GetLastError();
+  auto bytes = read_whole_file(path, kLargestLinkFile, error);
+  if (!bytes) {
+    // A file too large to be a link is no link, not a failure to read it.
+    if (*error == ERROR_INVALID_DATA) *error = ERROR_SUCCESS;
     return std::nullopt;
   }
-  DWORD size = GetFileSize(file, nullptr);
-  std::vector<std::uint8_t> bytes;
-  DWORD read = 0;
-  bool ok = size != INVALID_FILE_SIZE && size <= kLargestLinkFile;
-  if (ok) {
-    bytes.resize(size);
-    ok = ReadFile(file, bytes.data(), size, &read, nullptr) && read == size;
-  }
-  CloseHandle(file);
-  return ok ? parse_shell_link(bytes) : std::nullopt;
+  return parse_shell_link(*bytes);
 }
 
 }  // namespace norv::platform

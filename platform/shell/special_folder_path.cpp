@@ -15,7 +15,8 @@ std::optional<SpecialFolder> folder_of(int csidl) {
   switch (csidl) {
     case CSIDL_DESKTOP:
     case CSIDL_DESKTOPDIRECTORY: return SpecialFolder::desktop;
-    case CSIDL_PROGRAMS: return SpecialFolder::programs;
+    case CSIDL_PROGRAMS:
+    case CSIDL_COMMON_PROGRAMS: return SpecialFolder::programs;
     case CSIDL_PERSONAL: return SpecialFolder::documents;
     case CSIDL_STARTUP: return SpecialFolder::startup;
     case CSIDL_WINDOWS: return SpecialFolder::windows;

@@ -113,3 +113,18 @@ if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_IMPORT)
     # X and SDL keep their connection to the end of the process; that is not a leak of ours.
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/caret_warp_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
 endif()
+
+# Icons, cursors and bitmaps: an icon drawn from text by the layer's generator, linked in as
+# resources with the kernel's cursor and bitmap fixtures, and read as files.
+set(NORV_TEST_ICONS ${CMAKE_CURRENT_BINARY_DIR}/test_icons)
+set(NORV_KERNEL_FIXTURES ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/kernel)
+add_custom_command(OUTPUT ${NORV_TEST_ICONS}/icons.rc
+  COMMAND norv_iconmake ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/user/test_icons.txt ${NORV_TEST_ICONS}
+  DEPENDS norv_iconmake ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/user/test_icons.txt)
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/fixtures/user/images.rc.in ${CMAKE_CURRENT_BINARY_DIR}/images.rc @ONLY)
+norv_add_resources(platform_user_image_test ${CMAKE_CURRENT_BINARY_DIR}/images.rc ${NORV_TEST_ICONS}/icons.rc
+                   ${NORV_KERNEL_FIXTURES}/pointer.cur ${NORV_KERNEL_FIXTURES}/tiny.bmp)
+target_compile_definitions(platform_user_image_test PRIVATE
+  NORV_TEST_ICONS_DIR="${NORV_TEST_ICONS}" NORV_KERNEL_FIXTURES_DIR="${NORV_KERNEL_FIXTURES}")
+# The namespace test registers a file type whose icon is the test icon in its own resources.
+norv_add_resources(platform_shell_namespace_test ${NORV_TEST_ICONS}/icons.rc)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "user/cursor_resource.h"
+#include "user/images/icon_objects.h"
 #include "display/display.h"
 #include "user/input.h"
 #include "user/window_ops.h"
@@ -40,9 +41,12 @@ Cursor* builtin(int id) {
   return nullptr;
 }
 
+// Compares addresses only: a handle may be a number (LoadImageA's cursors), not a Cursor.
 bool is_builtin(HCURSOR h) {
   auto* p = reinterpret_cast<Cursor*>(h);
-  return p && builtin(p->id) == p;
+  for (int id : kBuiltinIds)
+    if (builtin(id) == p) return true;
+  return false;
 }
 
 // Cursors loaded from resources: shared, one per module and name, kept for the process's life as
@@ -58,10 +62,13 @@ LoadedCursors& loaded() {
 }
 
 std::shared_ptr<const display::CursorImage> image_of(HCURSOR h) {
-  std::lock_guard lock(loaded().mutex);
-  for (const auto& [key, cursor] : loaded().cursors)
-    if (reinterpret_cast<HCURSOR>(cursor.get()) == h) return cursor->image;
-  return nullptr;
+  {
+    std::lock_guard lock(loaded().mutex);
+    for (const auto& [key, cursor] : loaded().cursors)
+      if (reinterpret_cast<HCURSOR>(cursor.get()) == h) return cursor->image;
+  }
+  // Cursors (and icons) that LoadImageA made.
+  return images::icon_cursor_form(h);
 }
 
 HCURSOR load_from_resources(HMODULE module, LPCSTR name) {
@@ -232,7 +239,10 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
   return load_from_resources(reinterpret_cast<HMODULE>(instance), name);
 }
 
-BOOL DestroyCursor(HCURSOR cursor) { return cursor ? TRUE : FALSE; }
+BOOL DestroyCursor(HCURSOR cursor) {
+  if (norv::platform::images::icon_lookup(cursor)) return norv::platform::images::icon_destroy(cursor) ? TRUE : FALSE;
+  return cursor ? TRUE : FALSE;
+}
 
 HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR old;

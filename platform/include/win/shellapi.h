@@ -22,11 +22,16 @@ BOOL DragQueryPoint(HDROP drop, LPPOINT point);
 void DragFinish(HDROP drop);
 void DragAcceptFiles(HWND hwnd, BOOL accept);
 
-// ---- File types ----------------------------------------------------------------------------
+// ---- File types and icons ------------------------------------------------------------------
+inline constexpr UINT SHGFI_LARGEICON = 0x00000000;
+inline constexpr UINT SHGFI_SMALLICON = 0x00000001;
+inline constexpr UINT SHGFI_PIDL = 0x00000008;
 inline constexpr UINT SHGFI_USEFILEATTRIBUTES = 0x00000010;
+inline constexpr UINT SHGFI_ICON = 0x00000100;
 inline constexpr UINT SHGFI_DISPLAYNAME = 0x00000200;
 inline constexpr UINT SHGFI_TYPENAME = 0x00000400;
 inline constexpr UINT SHGFI_ATTRIBUTES = 0x00000800;
+inline constexpr UINT SHGFI_ICONLOCATION = 0x00001000;
 
 struct SHFILEINFOA {
   HICON hIcon;
@@ -36,13 +41,24 @@ struct SHFILEINFOA {
   CHAR szTypeName[80];
 };
 
+// `path` is a Windows path, or with SHGFI_PIDL an absolute item id list (win/shlobj.h).
 // SHGFI_TYPENAME: the type name registered for the name's extension (HKEY_CLASSES_ROOT\.ext
 // names a class whose default value is the text), else the system's own names for the common
-// kinds ("File Folder", "Application", "HTML Document", ...), else "EXT File". SHGFI_DISPLAYNAME:
-// the name without its folder. SHGFI_ATTRIBUTES: none (0). Without SHGFI_USEFILEATTRIBUTES the
-// file must exist (else 0); with it, `attributes` says whether the name is a folder. Nonzero on
-// success. Texts too long for the record's fields are cut at the field (the record's own bound).
+// kinds ("File Folder", "Application", "HTML Document", ...), else "EXT File"; the drives level
+// is a "System Folder" and a drive a "Local Disk". SHGFI_DISPLAYNAME: the name without its
+// folder (the namespace's name for a list). SHGFI_ATTRIBUTES: the item's SFGAO_* attributes.
+// SHGFI_ICON: a new icon (the system's large size, or small with SHGFI_SMALLICON) in hIcon,
+// which the caller destroys, and its number in iIcon; SHGFI_ICONLOCATION: where the icon comes
+// from in szDisplayName and iIcon (win/shlobj.h's IExtractIconA tells the icons apart).
+// Without SHGFI_USEFILEATTRIBUTES the file must exist (else 0); with it, `attributes` says
+// whether the name is a folder. Nonzero on success. Texts too long for the record's fields are
+// cut at the field (the record's own bound).
 DWORD_PTR SHGetFileInfoA(LPCSTR path, DWORD attributes, SHFILEINFOA* info, UINT info_size, UINT flags);
+
+// The icon of a file's type (as SHGetFileInfoA's SHGFI_ICON gives it) at the system's icon size.
+// `path` (MAX_PATH characters) receives where the icon comes from and `index` its number there;
+// the caller destroys the icon.
+HICON ExtractAssociatedIconA(HINSTANCE instance, LPSTR path, WORD* index);
 
 // ---- File operations -----------------------------------------------------------------------
 inline constexpr UINT FO_MOVE = 0x0001;

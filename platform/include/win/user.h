@@ -304,5 +304,6 @@ constexpr WPARAM MAKEWPARAM(int lo, int hi) {
 }
 
 #include "win/user_dialog.h"
+#include "win/user_icon.h"
 #include "win/user_menu.h"
 #include "win/user_monitor.h"

@@ -126,6 +126,18 @@ const ResourceBundle* bundle_of_module(HMODULE module) {
   return nullptr;
 }
 
+const ResourceBundle* bundle_of_layer() {
+  Dl_info self{};
+  if (dladdr(reinterpret_cast<const void*>(&bundle_of_layer), &self) == 0) return nullptr;
+  auto& r = registry();
+  std::lock_guard guard(r.lock);
+  for (const auto& entry : r.bundles) {
+    Dl_info owner{};
+    if (dladdr(entry->address, &owner) != 0 && owner.dli_fbase == self.dli_fbase) return &entry->bundle;
+  }
+  return nullptr;
+}
+
 std::shared_ptr<const ResourceBundle> bundle_of_file(const std::filesystem::path& host_path) {
   auto file = canonical_path(host_path);
   bool is_program = file == program_file();

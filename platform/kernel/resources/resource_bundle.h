@@ -46,6 +46,8 @@ ResourceKey resource_key(LPCSTR value);
 
 // The bundle of a loaded module (null: the program), or null.
 const ResourceBundle* bundle_of_module(HMODULE module);
+// The layer's own bundle (its built-in icons), or null.
+const ResourceBundle* bundle_of_layer();
 // The bundle stored in a module file (host path), from the loaded module when it is loaded.
 std::shared_ptr<const ResourceBundle> bundle_of_file(const std::filesystem::path& host_path);
 // The bundle section of an ELF file's bytes, or empty.

@@ -9,6 +9,8 @@
 #include "restart/wininit_rename.h"
 #include "setupapi/inf_file.h"
 #include "shell/link_format.h"
+#include "user/images/icon_image.h"
+#include "user/images/packed_dib.h"
 #include "user/menu/menu_template.h"
 #include "win/user.h"
 
@@ -38,6 +40,18 @@ bool read_shell_link(std::span<const std::uint8_t> bytes) { return platform::par
 
 std::optional<std::string> read_message_text(std::span<const std::uint8_t> table, DWORD message_id) {
   return platform::find_message_text(table, message_id);
+}
+
+int read_image_file(std::span<const std::uint8_t> bytes) {
+  int read = 0;
+  for (bool cursor : {false, true}) {
+    read += platform::images::icon_from_file(bytes, cursor, 24, 24, true).has_value();
+    read += platform::images::read_group_directory(bytes, cursor).has_value();
+  }
+  read += platform::images::decode_icon_dib(bytes).has_value();
+  read += platform::images::dib_from_bmp_file(bytes).has_value();
+  read += platform::images::dib_from_resource(bytes).has_value();
+  return read;
 }
 
 bool read_menu_template(std::span<const std::uint8_t> bytes) {

@@ -43,6 +43,11 @@ std::optional<std::string> read_message_text(std::span<const std::uint8_t> table
 // The menu template reader: false when the bytes make no menu (the menu made is destroyed).
 bool read_menu_template(std::span<const std::uint8_t> bytes);
 
+// The readers of LoadImageA's files and of icon and cursor resources: .ico and .cur files (at a
+// size that makes them scale), .bmp files, group directories and image DIBs. Answers how many
+// of them took the bytes.
+int read_image_file(std::span<const std::uint8_t> bytes);
+
 // The AVI container reader of the AVIFile calls: the number of streams and of data chunks it
 // finds, or nullopt when the bytes are refused.
 std::optional<std::pair<std::size_t, std::size_t>> read_avi_container(std::span<const std::uint8_t> bytes);
