@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 #include <system_error>
 
 #include "norv/settings.h"
@@ -184,7 +186,14 @@ void open_database(Database& d) {
   d.open_error = ERROR_REGISTRY_IO_FAILED;
 }
 
+std::vector<void (*)()>& open_hooks() {
+  static auto* hooks = new std::vector<void (*)()>;
+  return *hooks;
+}
+
 }  // namespace
+
+void add_open_hook(void (*hook)()) { open_hooks().push_back(hook); }
 
 Database& database() {
   static Database* instance = [] {
@@ -192,6 +201,16 @@ Database& database() {
     open_database(*d);
     return d;
   }();
+  // The hooks use the registry themselves: on their own thread those calls pass straight through.
+  static std::once_flag hooks_run;
+  thread_local bool running_hooks = false;
+  if (!running_hooks && instance->db) {
+    std::call_once(hooks_run, [] {
+      running_hooks = true;
+      for (auto hook : open_hooks()) hook();
+      running_hooks = false;
+    });
+  }
   return *instance;
 }
 

@@ -21,7 +21,16 @@ struct Database {
 };
 
 // The connection (opened on first call). Lives until exit: keys may be used from destructors.
+// Right after it opens, the open hooks run once, on the thread that opened it, through the
+// ordinary registry calls; other threads wait for them.
 Database& database();
+
+// Work for the moment the registry opens in a process (values the system keeps up to date, such
+// as the shell's folders). Added from static initialisers.
+void add_open_hook(void (*hook)());
+struct OpenHook {
+  explicit OpenHook(void (*hook)()) { add_open_hook(hook); }
+};
 
 // The Win32 code for an SQLite result code.
 LONG win32_from_sqlite(int sqlite_code);

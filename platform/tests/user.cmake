@@ -128,3 +128,5 @@ target_compile_definitions(platform_user_image_test PRIVATE
   NORV_TEST_ICONS_DIR="${NORV_TEST_ICONS}" NORV_KERNEL_FIXTURES_DIR="${NORV_KERNEL_FIXTURES}")
 # The namespace test registers a file type whose icon is the test icon in its own resources.
 norv_add_resources(platform_shell_namespace_test ${NORV_TEST_ICONS}/icons.rc)
+# The shell's folder values are written by every process that opens the registry: regtool shows it.
+add_dependencies(platform_shell_browse_folder_test regtool)

@@ -76,6 +76,9 @@ void set_modal_dialog_hook(ModalDialogHook hook);
 // What a user does in an open or save dialog (from the modal dialog hook): types `file_name` in
 // its name box and presses `button` (IDOK or IDCANCEL).
 void answer_file_dialog(HWND dialog, std::string_view file_name, int button = IDOK);
+// What a user does in the folder browser (SHBrowseForFolderA): selects the folder at the Windows
+// path `folder` (empty: leaves the selection) and presses `button`.
+void answer_folder_dialog(HWND dialog, std::string_view folder, int button = IDOK);
 
 // Acts for the user in popup menus (TrackPopupMenu): called once with the menu when its loop
 // first has nothing left to do, the menu shown. It returns the command id to choose (an enabled

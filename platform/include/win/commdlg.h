@@ -127,6 +127,7 @@ inline constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 // The standard controls' ids.
 inline constexpr int chx1 = 0x0410;  // read-only check box
 inline constexpr int pshHelp = 0x040E;
+inline constexpr int stc1 = 0x0440;
 inline constexpr int stc2 = 0x0441;  // "Files of type:"
 inline constexpr int stc3 = 0x0442;  // "File name:"
 inline constexpr int stc4 = 0x0443;  // "Look in:"

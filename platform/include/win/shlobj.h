@@ -1,5 +1,5 @@
 // The shell's namespace (the desktop, its drives level, file-system folders), its special
-// folders and shell links.
+// folders, the folder browser and shell links.
 #pragma once
 
 #include "win/com.h"
@@ -170,6 +170,52 @@ struct IExtractIconA : IUnknown {
   virtual HRESULT GetIconLocation(UINT flags, LPSTR file, UINT size, int* index, UINT* out_flags) = 0;
   virtual HRESULT Extract(LPCSTR file, UINT index, HICON* large, HICON* small, UINT sizes) = 0;
 };
+
+// ---- The folder browser --------------------------------------------------------------------
+using BFFCALLBACK = int (*)(HWND dialog, UINT message, LPARAM lparam, LPARAM data);
+
+struct BROWSEINFOA {
+  HWND hwndOwner;
+  LPCITEMIDLIST pidlRoot;  // the top of what can be chosen; null: the desktop
+  LPSTR pszDisplayName;    // receives the chosen item's name (MAX_PATH characters)
+  LPCSTR lpszTitle;        // the text above the folders
+  UINT ulFlags;
+  BFFCALLBACK lpfn;
+  LPARAM lParam;
+  int iImage;              // receives the chosen item's icon number in the layer's set
+};
+using LPBROWSEINFOA = BROWSEINFOA*;
+
+inline constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
+inline constexpr UINT BIF_DONTGOBELOWDOMAIN = 0x0002;
+inline constexpr UINT BIF_STATUSTEXT = 0x0004;
+inline constexpr UINT BIF_RETURNFSANCESTORS = 0x0008;
+inline constexpr UINT BIF_EDITBOX = 0x0010;
+inline constexpr UINT BIF_VALIDATE = 0x0020;
+inline constexpr UINT BIF_BROWSEINCLUDEFILES = 0x4000;
+
+// Sent to the callback.
+inline constexpr UINT BFFM_INITIALIZED = 1;
+inline constexpr UINT BFFM_SELCHANGED = 2;
+inline constexpr UINT BFFM_VALIDATEFAILEDA = 3;
+// Sent to the dialog (WM_USER + n).
+inline constexpr UINT BFFM_SETSTATUSTEXTA = 0x0400 + 100;
+inline constexpr UINT BFFM_ENABLEOK = 0x0400 + 101;
+inline constexpr UINT BFFM_SETSELECTIONA = 0x0400 + 102;
+
+// The folder browser: a modal dialog of the layer's own controls over the namespace below
+// `pidlRoot`. The list (lst1) shows the current folder's folders (with BIF_BROWSEINCLUDEFILES
+// its files too; stc4 names the folder, stc1 holds the title, stc2 the status text); a double
+// click opens one, ".." goes up, and OK chooses the selected item, or the current folder when
+// nothing is selected. With BIF_EDITBOX a typed name (full,
+// or relative to the current folder) is chosen instead; one that names nothing goes to the
+// callback as BFFM_VALIDATEFAILEDA with BIF_VALIDATE (a nonzero answer keeps the dialog open)
+// and is refused otherwise. BIF_RETURNONLYFSDIRS disables OK on items with no path. The
+// callback gets BFFM_INITIALIZED and BFFM_SELCHANGED (lparam: the absolute list) and may send
+// BFFM_SETSELECTIONA (wparam TRUE: lparam is a path; FALSE: an absolute list),
+// BFFM_SETSTATUSTEXTA and BFFM_ENABLEOK. Returns the chosen absolute list in task memory, or
+// null when cancelled. Tests answer it through the modal dialog hook (norv/desktop_test.h).
+LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info);
 
 // ---- Shell links ---------------------------------------------------------------------------
 // Links hold their target as a path; item id lists are not kept in them.

@@ -84,9 +84,8 @@ TEST(Regtool, SetDumpAndDelete) {
   run({"set", "HKCU\\Software\\Norv", "Bytes", "binary", "01,02,ff"});
   run({"set", "HKCU\\Software\\Norv", "List", "multi_sz", "one", "two"});
   run({"set", "HKCU\\Software\\Norv\\Child", "Path", "expand_sz", "%TEMP%"});
-  EXPECT_EQ(run({"dump", "HKEY_CURRENT_USER\\Software"}),
+  EXPECT_EQ(run({"dump", "HKEY_CURRENT_USER\\Software\\Norv"}),
             "REGEDIT4\n\n"
-            "[HKEY_CURRENT_USER\\Software]\n\n"
             "[HKEY_CURRENT_USER\\Software\\Norv]\n"
             "@=\"default text\"\n"
             "\"Bytes\"=hex:01,02,ff\n"
@@ -96,7 +95,7 @@ TEST(Regtool, SetDumpAndDelete) {
             "\"Path\"=hex(2):25,54,45,4d,50,25,00\n\n");
   run({"delete", "HKCU\\Software\\Norv", "Count"});
   run({"delete", "HKCU\\Software\\Norv"});  // with its subkey
-  EXPECT_EQ(run({"dump", "HKCU\\Software"}), "REGEDIT4\n\n[HKCU\\Software]\n\n");
+  run({"dump", "HKCU\\Software\\Norv"}, 2);
   run({"delete", "HKCU\\Software\\Norv"}, 2);  // gone
   run({"set", "HKCU\\x", "v", "dword", "12z"}, 1);
   run({"frobnicate"}, 1);
