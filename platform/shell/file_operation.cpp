@@ -9,6 +9,7 @@
 
 #include "kernel/files/path_map.h"
 #include "kernel/files/share_modes.h"
+#include "kernel/files/stored_attributes.h"
 #include "shell/trash.h"
 #include "win/file.h"
 #include "win/kernel.h"
@@ -89,12 +90,16 @@ DWORD delete_item(const Item& item, bool to_trash) {
   if (to_trash) return move_to_trash(item.host);
   std::error_code failed;
   fs::remove_all(item.host, failed);
-  return failed ? win32_error_from_errno(failed.value(), item.host) : ERROR_SUCCESS;
+  if (failed) return win32_error_from_errno(failed.value(), item.host);
+  attributes_removed(item.host);
+  return ERROR_SUCCESS;
 }
 
 DWORD copy_tree(const Item& item, const std::string& target) {
   if (!item.folder) return CopyFileA(item.windows.c_str(), target.c_str(), FALSE) ? ERROR_SUCCESS : GetLastError();
   if (!CreateDirectoryA(target.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return GetLastError();
+  DWORD mapping_error = ERROR_SUCCESS;
+  if (auto target_host = to_host_path(target, &mapping_error)) attributes_copied(item.host, *target_host);
   std::error_code failed;
   for (fs::directory_iterator it(item.host, failed), end; !failed && it != end; it.increment(failed)) {
     Item child{join(item.windows, it->path().filename().string()), it->path(), it->is_directory(failed)};

@@ -11,6 +11,7 @@
 
 #include "kernel/files/path_map.h"
 #include "kernel/files/special_folders.h"
+#include "kernel/files/stored_attributes.h"
 #include "win/errors.h"
 
 namespace norv::platform {
@@ -95,13 +96,17 @@ DWORD move_to_trash(const fs::path& item) {
       // Another file system: copy into the trash, then remove the original.
       fs::copy(item, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, failed);
       if (!failed) fs::remove_all(item, failed);
-      if (!failed) return ERROR_SUCCESS;
+      if (!failed) {
+        attributes_removed(item);
+        return ERROR_SUCCESS;
+      }
       fs::remove_all(target, failed);
       cause = EIO;
     }
     fs::remove(info / (name + ".trashinfo"), failed);
     return win32_error_from_errno(cause, item);
   }
+  attributes_removed(item);
   return ERROR_SUCCESS;
 }
 

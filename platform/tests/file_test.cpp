@@ -416,7 +416,7 @@ TEST_F(Files, AttributesAndReadOnlyFiles) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 
   EXPECT_TRUE(SetFileAttributesA("r.txt", FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(GetFileAttributesA("r.txt"), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(GetFileAttributesA("r.txt"), FILE_ATTRIBUTE_READONLY);  // the archive bit was cleared
   EXPECT_EQ(CreateFileA("r.txt", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_FALSE(DeleteFileA("r.txt"));

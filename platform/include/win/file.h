@@ -148,7 +148,11 @@ BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES attributes);
 BOOL RemoveDirectoryA(LPCSTR name);
 DWORD GetFileAttributesA(LPCSTR name);
 BOOL GetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID information);
-// Only FILE_ATTRIBUTE_READONLY has a host meaning (the write permission); others are accepted.
+// A file's FILE_ATTRIBUTE_READONLY is its write permission; hidden, system and archive (and a
+// folder's read-only) are kept with the file (kernel/files/stored_attributes.h) and survive the
+// layer's copies and renames. A name starting with a dot always reads as hidden. A file with
+// no attribute reads as FILE_ATTRIBUTE_NORMAL; one never set reads as FILE_ATTRIBUTE_ARCHIVE.
+// Other bits are accepted and not kept.
 BOOL SetFileAttributesA(LPCSTR name, DWORD attributes);
 
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);

@@ -10,6 +10,7 @@
 #include "kernel/files/file_object.h"
 #include "kernel/files/path_map.h"
 #include "kernel/files/share_modes.h"
+#include "kernel/files/stored_attributes.h"
 #include "norv/settings.h"
 #include "parport/port_handle.h"
 #include "win/file.h"
@@ -62,11 +63,17 @@ FileObject::~FileObject() {
 }
 
 DWORD attributes_of(const struct stat& info, const std::filesystem::path& host_path) {
-  DWORD attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-  if (read_only(info) && !S_ISDIR(info.st_mode)) attributes |= FILE_ATTRIBUTE_READONLY;
+  bool folder = S_ISDIR(info.st_mode);
+  DWORD attributes = folder ? FILE_ATTRIBUTE_DIRECTORY : 0;
+  // A file's read-only attribute is its write permission; a folder's is stored.
+  if (auto stored = stored_attributes(host_path))
+    attributes |= *stored & (folder ? kStoredAttributes : kStoredAttributes & ~FILE_ATTRIBUTE_READONLY);
+  else if (!folder)
+    attributes |= FILE_ATTRIBUTE_ARCHIVE;
+  if (read_only(info) && !folder) attributes |= FILE_ATTRIBUTE_READONLY;
   auto name = host_path.filename().string();
   if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
-  return attributes;
+  return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
 FILETIME filetime_from_timespec(const struct timespec& time) {

@@ -12,6 +12,7 @@
 #include "kernel/files/file_object.h"
 #include "kernel/files/path_map.h"
 #include "kernel/files/share_modes.h"
+#include "kernel/files/stored_attributes.h"
 #include "restart/pending_operations.h"
 #include "win/file.h"
 
@@ -80,6 +81,7 @@ DWORD copy_file(const std::filesystem::path& source, const std::filesystem::path
     }
     if (error != ERROR_SUCCESS) break;
   }
+  copy_attribute_value(in, out);
   close(in);
   struct timespec times[2] = {info.st_atim, info.st_mtim};
   futimens(out, times);
@@ -91,6 +93,7 @@ DWORD copy_file(const std::filesystem::path& source, const std::filesystem::path
     if (rc != 0) error = errno == EEXIST ? ERROR_FILE_EXISTS : win32_error_from_errno(errno, target);
   }
   if (error != ERROR_SUCCESS) unlink(temporary.c_str());
+  else attributes_copied(source, target);
   return error;
 }
 
@@ -131,6 +134,7 @@ BOOL DeleteFileA(LPCSTR name) {
   if (is_read_only(info) && !S_ISLNK(info.st_mode)) return fail(ERROR_ACCESS_DENIED);
   if (access_denied_by_others(*host, kShareDelete)) return fail(ERROR_SHARING_VIOLATION);
   if (unlink(host->c_str()) != 0) return fail(win32_error_from_errno(errno, *host));
+  attributes_removed(*host);
   return TRUE;
 }
 
@@ -154,7 +158,10 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
   if (!S_ISDIR(info.st_mode) && access_denied_by_others(*from, kShareDelete)) return fail(ERROR_SHARING_VIOLATION);
   int rc = replace || same_file ? rename(from->c_str(), to->c_str())
                                 : renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE);
-  if (rc == 0) return TRUE;
+  if (rc == 0) {
+    attributes_moved(*from, *to);
+    return TRUE;
+  }
   if (errno == EEXIST) return fail(ERROR_ALREADY_EXISTS);
   if (errno != EXDEV) return fail(win32_error_from_errno(errno, *to));
   // Across volumes: files move as a copy and a delete; folders do not move.
@@ -162,6 +169,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
   DWORD error = copy_file(*from, *to, replace);
   if (error != ERROR_SUCCESS) return fail(error);
   unlink(from->c_str());
+  attributes_removed(*from);
   return TRUE;
 }
 
@@ -219,6 +227,7 @@ BOOL RemoveDirectoryA(LPCSTR name) {
   if (lstat(host->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *host));
   if (!S_ISDIR(info.st_mode)) return fail(ERROR_DIRECTORY);
   if (rmdir(host->c_str()) != 0) return fail(win32_error_from_errno(errno, *host));
+  attributes_removed(*host);
   return TRUE;
 }
 
@@ -254,13 +263,26 @@ BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
   if (!host) return FALSE;
   struct stat info {};
   if (stat(host->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *host));
-  if (S_ISDIR(info.st_mode)) return TRUE;
-  mode_t mode = info.st_mode & 07777;
-  if (attributes & FILE_ATTRIBUTE_READONLY)
-    mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
-  else if (is_read_only(info))
-    mode |= S_IWUSR;
-  if (mode != (info.st_mode & 07777) && chmod(host->c_str(), mode) != 0)
+  bool folder = S_ISDIR(info.st_mode);
+  // What is stored: a file's default (archive alone) is left unstored.
+  DWORD bits = attributes & (folder ? kStoredAttributes : kStoredAttributes & ~FILE_ATTRIBUTE_READONLY);
+  std::optional<DWORD> stored;
+  if (folder ? bits != 0 : bits != FILE_ATTRIBUTE_ARCHIVE) stored = bits;
+  mode_t original = info.st_mode & 07777, wanted = original;
+  if (!folder) {
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+      wanted &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+    else if (is_read_only(info))
+      wanted |= S_IWUSR;
+  }
+  // Extended attributes need write permission: a read-only file is writable while its bits are
+  // stored.
+  bool widened = !folder && is_read_only(info);
+  if (widened && chmod(host->c_str(), original | S_IWUSR) != 0) return fail(win32_error_from_errno(errno, *host));
+  DWORD error = ERROR_SUCCESS;
+  bool saved = stored_attributes(*host) == stored || store_attributes(*host, stored, &error);
+  mode_t final_mode = saved ? wanted : original;
+  if ((widened || final_mode != original) && chmod(host->c_str(), final_mode) != 0)
     return fail(win32_error_from_errno(errno, *host));
-  return TRUE;
+  return saved ? TRUE : fail(error);
 }

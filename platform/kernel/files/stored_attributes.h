@@ -1,0 +1,36 @@
+// The attributes Windows keeps with a file that the host's modes cannot say: hidden, system and
+// archive, and read-only for folders (a file's read-only attribute is its write permission).
+//
+// They live with the file in the extended attribute "user.norv.attributes" (the bits as decimal
+// text), so that a rename keeps them and host tools see them. On a file system without extended
+// attributes (or with NORV_FILE_ATTRIBUTES=side) they live in a side record,
+// NORV_ROOT/attributes.db, keyed by the host path; the layer's own renames, copies and deletions
+// keep those records with their files.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "win/file.h"
+
+namespace norv::platform {
+
+inline constexpr DWORD kStoredAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+// The bits stored for a file, or nullopt when it has none stored.
+std::optional<DWORD> stored_attributes(const std::filesystem::path& host_path);
+// Stores the bits (nullopt: forgets them); false with *error (a Win32 code) when it cannot.
+bool store_attributes(const std::filesystem::path& host_path, std::optional<DWORD> bits, DWORD* error);
+
+// Copies the stored bits of one open file to another (the copy's temporary file); false when the
+// source has a side record instead, which `attributes_copied` then carries over.
+bool copy_attribute_value(int from_fd, int to_fd);
+// After the layer copied `from` to `to`: `to` has what `from` has stored.
+void attributes_copied(const std::filesystem::path& from, const std::filesystem::path& to);
+// After the layer renamed `from` to `to` (a folder's contents with it).
+void attributes_moved(const std::filesystem::path& from, const std::filesystem::path& to);
+// After the layer deleted a file, or a folder with its contents.
+void attributes_removed(const std::filesystem::path& host_path);
+
+}  // namespace norv::platform
