@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi_test_util.h"
 #include "norv/test_support.h"
 #include "user/images/icon_objects.h"
 #include "user/images/resource_images.h"
@@ -32,45 +33,18 @@ void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// A 32-bit top-down DIB section in a memory DC, filled with one colour, to draw on.
-class Canvas {
+// The GDI tests' canvas (a 32-bit top-down DIB section in a memory DC), filled and read as
+// colour references.
+class Canvas : public gdi_test::Canvas {
  public:
-  Canvas(int width, int height, COLORREF fill) : width_(width) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-    old_ = SelectObject(dc_, bitmap_);
-    RECT all{0, 0, width, height};
-    HBRUSH brush = CreateSolidBrush(fill);
-    FillRect(dc_, &all, brush);
-    DeleteObject(brush);
-  }
-  ~Canvas() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-
-  HDC dc() const { return dc_; }
-  // The pixel as RGB().
+  Canvas(int width, int height, COLORREF fill)
+      : gdi_test::Canvas(width, height, std::uint32_t(GetRValue(fill)) << 16 | std::uint32_t(GetGValue(fill)) << 8 |
+                                            GetBValue(fill)) {}
+  HDC dc() const { return gdi_test::Canvas::dc; }
   COLORREF at(int x, int y) const {
-    std::uint32_t v = bits_[std::size_t(y) * std::size_t(width_) + std::size_t(x)];
+    std::uint32_t v = gdi_test::Canvas::at(x, y);
     return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
   }
-
- private:
-  int width_;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-  std::uint32_t* bits_ = nullptr;
 };
 
 ::testing::AssertionResult near_colour(COLORREF actual, COLORREF expected, int tolerance = 8) {

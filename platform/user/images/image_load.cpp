@@ -55,6 +55,14 @@ HICON shared_icon(HMODULE module, LPCSTR name, bool cursor, int width, int heigh
   return slot;
 }
 
+// The bytes of a picture file, or nullopt with the last error set.
+std::optional<std::vector<std::uint8_t>> image_file(LPCSTR name) {
+  DWORD error = ERROR_SUCCESS;
+  auto bytes = read_whole_file(name, kLargestImageFile, &error);
+  if (!bytes) SetLastError(error);
+  return bytes;
+}
+
 HBITMAP bitmap_from_dib(const PackedDib& dib, bool dib_section) {
   HDC screen = GetDC(nullptr);
   HBITMAP bitmap = nullptr;
@@ -72,12 +80,8 @@ HBITMAP bitmap_from_dib(const PackedDib& dib, bool dib_section) {
 HANDLE load_bitmap(HINSTANCE instance, LPCSTR name, int width, int height, UINT flags) {
   std::optional<PackedDib> dib;
   if (flags & LR_LOADFROMFILE) {
-    DWORD error = ERROR_SUCCESS;
-    auto bytes = read_whole_file(name, kLargestImageFile, &error);
-    if (!bytes) {
-      SetLastError(error);
-      return nullptr;
-    }
+    auto bytes = image_file(name);
+    if (!bytes) return nullptr;
     dib = dib_from_bmp_file(*bytes);
   } else {
     auto data = bitmap_resource(reinterpret_cast<HMODULE>(instance), name);
@@ -107,12 +111,8 @@ HANDLE load_icon(HINSTANCE instance, LPCSTR name, bool cursor, int width, int he
   bool exact = (width && height) || (flags & LR_DEFAULTSIZE);
   int wanted_width = width ? width : system_width, wanted_height = height ? height : system_height;
   if (flags & LR_LOADFROMFILE) {
-    DWORD error = ERROR_SUCCESS;
-    auto bytes = read_whole_file(name, kLargestImageFile, &error);
-    if (!bytes) {
-      SetLastError(error);
-      return nullptr;
-    }
+    auto bytes = image_file(name);
+    if (!bytes) return nullptr;
     auto image = icon_from_file(*bytes, cursor, wanted_width, wanted_height, exact);
     if (!image) {
       SetLastError(ERROR_INVALID_DATA);
