@@ -292,6 +292,86 @@ TEST(UserImages, BitmapsFromResourcesAndFiles) {
   }
 }
 
+// An icon image of 2 x 2 pixels at `bits` a pixel: top-left red, top-right green, bottom-left
+// blue, bottom-right under the mask (its colour white, so drawn it inverts).
+std::vector<std::uint8_t> two_by_two(int bits) {
+  std::vector<std::uint8_t> dib;
+  auto put = [&](std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) dib.push_back(std::uint8_t(value >> (8 * i)));
+  };
+  put(40, 4);
+  put(2, 4);
+  put(4, 4);  // twice the height: colour rows over mask rows
+  put(1, 2);
+  put(std::uint32_t(bits), 2);
+  for (int i = 0; i < 6; ++i) put(0, 4);
+  // Colours in palette order: red, green, blue, white.
+  const std::uint32_t colours[] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF};
+  if (bits <= 8)
+    for (int i = 0; i < (1 << bits); ++i) put(i < 4 ? colours[i] : 0, 4);
+  // Rows bottom-up: blue, white; then red, green. Each row padded to four bytes.
+  const int rows[2][2] = {{2, 3}, {0, 1}};
+  for (const auto& row : rows) {
+    std::vector<std::uint8_t> line;
+    for (int x = 0; x < 2; ++x) {
+      int index = row[x];
+      switch (bits) {
+        case 1: break;
+        case 4: if (x == 0) line.push_back(std::uint8_t(index << 4)); else line.back() |= std::uint8_t(index); break;
+        case 8: line.push_back(std::uint8_t(index)); break;
+        case 16: {
+          std::uint32_t c = colours[index];
+          std::uint32_t v = ((c >> 19) & 31) << 10 | ((c >> 11) & 31) << 5 | ((c >> 3) & 31);
+          line.push_back(std::uint8_t(v));
+          line.push_back(std::uint8_t(v >> 8));
+          break;
+        }
+        default:
+          for (int k = 0; k < bits / 8; ++k) line.push_back(std::uint8_t(colours[index] >> (8 * k)));
+      }
+    }
+    line.resize((line.size() + 3) / 4 * 4, 0);
+    dib.insert(dib.end(), line.begin(), line.end());
+  }
+  // Mask rows bottom-up: the bottom-right pixel is masked.
+  put(0x40, 4);
+  put(0x00, 4);
+  return dib;
+}
+
+TEST(UserImages, IconPicturesOfEveryDepthDecodeAlike) {
+  for (int bits : {4, 8, 16, 24, 32}) {
+    SCOPED_TRACE(testing::Message() << bits << " bits");
+    auto image = images::decode_icon_dib(two_by_two(bits));
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->width, 2);
+    ASSERT_EQ(image->height, 2);
+    EXPECT_FALSE(image->has_alpha);
+    EXPECT_EQ(image->colour[0] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(image->colour[1] & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(image->colour[2] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(image->colour[3] & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(image->mask, (std::vector<std::uint8_t>{0, 0, 0, 1}));
+    // Drawn, the masked white pixel inverts what is under it.
+    HICON icon = images::insert_icon(*image, false);
+    Canvas canvas(4, 4, RGB(0x10, 0x20, 0x30));
+    ASSERT_TRUE(DrawIconEx(canvas.dc(), 1, 1, icon, 0, 0, 0, nullptr, DI_NORMAL));
+    EXPECT_EQ(canvas.at(1, 1), RGB(255, 0, 0));
+    EXPECT_EQ(canvas.at(2, 2), RGB(0xEF, 0xDF, 0xCF));
+    DestroyIcon(icon);
+  }
+  // Refused: compressed, an absurd size, no mask.
+  std::vector<std::uint8_t> compressed = two_by_two(8);
+  compressed[16] = 1;
+  EXPECT_FALSE(images::decode_icon_dib(compressed).has_value());
+  std::vector<std::uint8_t> wide = two_by_two(8);
+  wide[5] = 0x10;  // 4098 pixels wide
+  EXPECT_FALSE(images::decode_icon_dib(wide).has_value());
+  std::vector<std::uint8_t> maskless = two_by_two(24);
+  maskless.resize(maskless.size() - 8);
+  EXPECT_FALSE(images::decode_icon_dib(maskless).has_value());
+}
+
 TEST(UserImages, MissingAndDamagedPicturesAreRefused) {
   fs::path folder = norv::test::fresh_dir("damaged-images");
   std::vector<std::uint8_t> icon = read_bytes(kIcons + "/halves.ico");
