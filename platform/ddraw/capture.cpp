@@ -7,22 +7,22 @@
 #include <optional>
 #include <utility>
 
-#include "norv/clock.h"
-
+#include "ddraw/frame_writer.h"
+#include "norv/ddraw_test.h"
 #include "norv/settings.h"
 
 namespace norv::ddraw {
 
-void capture_frame(const desktop::Image& frame, std::int64_t time_ns) {
+void capture_frame(desktop::Image frame, std::int64_t time_ns) {
   std::string folder = settings::get("CAPTURE");
   if (folder.empty()) return;
   static std::atomic<unsigned> sequence{0};
   char name[64];
   std::snprintf(name, sizeof name, "flip-%06u-%012lld.png", sequence++, static_cast<long long>(time_ns / 1000));
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  desktop::save_png(frame, std::filesystem::path(folder) / name);
+  capture_writer().write(std::move(frame), std::filesystem::path(folder) / name);
 }
+
+void wait_for_captured_frames() { capture_writer().finish(); }
 
 namespace {
 
@@ -46,7 +46,7 @@ void capture_written_primary(desktop::Image frame, std::int64_t blank_ns) {
     if (pending && pending->blank_ns < blank_ns) shown = std::move(pending);
     pending = PendingFrame{std::move(frame), blank_ns};
   }
-  if (shown) capture_frame(shown->frame, shown->blank_ns);
+  if (shown) capture_frame(std::move(shown->frame), shown->blank_ns);
 }
 
 void flush_written_primary() {
@@ -56,7 +56,7 @@ void flush_written_primary() {
     shown = std::move(pending);
     pending.reset();
   }
-  if (shown) capture_frame(shown->frame, shown->blank_ns);
+  if (shown) capture_frame(std::move(shown->frame), shown->blank_ns);
 }
 
 }  // namespace norv::ddraw

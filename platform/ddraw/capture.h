@@ -1,5 +1,6 @@
 // With NORV_CAPTURE naming a folder, every flipped frame is saved there as
-// "flip-<sequence>-<time in microseconds>.png", so the frames sort in the order shown.
+// "flip-<sequence>-<time in microseconds>.png", so the frames sort in the order shown. Files are
+// written on the capture writer's thread (wait_for_captured_frames waits for them).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 
 namespace norv::ddraw {
 
-void capture_frame(const desktop::Image& frame, std::int64_t time_ns);
+void capture_frame(desktop::Image frame, std::int64_t time_ns);
 
 // Programs that write straight into the visible surface are captured as a viewer sees them: the
 // last picture written before each vertical blank is saved with that blank's time, once a later

@@ -71,6 +71,8 @@ Surface::~Surface() {
   if (caps_ & DDSCAPS_PRIMARYSURFACE) {
     device_->has_primary = false;
     flush_written_primary();
+    // Whoever ends full screen finds every frame it showed in its file.
+    wait_for_captured_frames();
   }
 }
 
@@ -275,8 +277,8 @@ HRESULT Surface::Flip(IDirectDrawSurface* target, DWORD) {
     pixels_.swap(back_->pixels_);
     frame = to_image();
   }
-  capture_frame(frame, shown_at);
   show_flipped_frame(frame);
+  capture_frame(std::move(frame), shown_at);
   return DD_OK;
 }
 

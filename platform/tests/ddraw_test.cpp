@@ -57,6 +57,7 @@ struct FullScreen {
 };
 
 std::vector<std::filesystem::path> captured(const std::filesystem::path& folder) {
+  norv::ddraw::wait_for_captured_frames();
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
   std::sort(files.begin(), files.end());

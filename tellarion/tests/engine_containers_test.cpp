@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/ddraw_test.h"
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "tellarion/show_content_file.h"
@@ -28,6 +29,7 @@ const fs::path kContent = fs::path(NORV_BIN_DIR) / "content";
 // Whether any presented frame shows the colour (0xRRGGBB) in its middle, allowing for the
 // rounding of a 16-bit play depth.
 bool AnyFrameShows(const fs::path& frames, std::uint32_t colour) {
+  norv::ddraw::wait_for_captured_frames();
   for (const auto& entry : fs::directory_iterator(frames)) {
     norv::desktop::Image image;
     if (!norv::desktop::load_png(entry.path(), &image) || image.width < 1) continue;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/ddraw_test.h"
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "tellarion/show_playback.h"
@@ -61,6 +62,7 @@ bool Shows(const fs::path& png, const Look& look, int tolerance = 28) {
 
 // The captured frames in the order they were shown ("flip-SEQUENCE-MICROSECONDS.png").
 std::vector<fs::path> Frames(const fs::path& folder) {
+  norv::ddraw::wait_for_captured_frames();
   std::vector<std::pair<unsigned, fs::path>> found;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(folder, error)) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/ddraw_test.h"
 #include "base/colour_kernels.h"
 #include "base/engine_palette.h"
 #include "norv/desktop_test.h"
@@ -90,6 +91,7 @@ norv::desktop::Image ShownAtEightBits(const fs::path& folder, const std::string&
   }
   unsetenv("NORV_CAPTURE");
 
+  norv::ddraw::wait_for_captured_frames();
   std::vector<fs::path> names;
   for (const auto& entry : fs::directory_iterator(frames)) names.push_back(entry.path());
   std::sort(names.begin(), names.end());

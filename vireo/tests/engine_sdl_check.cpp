@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "norv/ddraw_test.h"
 #include "norv/clock.h"
 #include "norv/desktop_test.h"
 #include "norv/screen_check.h"
@@ -89,6 +90,7 @@ bool TakeShot(const fs::path& folder, const char* name, std::vector<Shot>& shots
 
 // The captured frame on the screen at `timeUs`: the last one named with a time not after it.
 bool CapturedAt(const fs::path& frames, std::int64_t timeUs, Image& frame) {
+  norv::ddraw::wait_for_captured_frames();
   std::vector<fs::path> names;
   for (const auto& entry : fs::directory_iterator(frames)) names.push_back(entry.path());
   std::sort(names.begin(), names.end());

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/ddraw_test.h"
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "support/effect_writer.h"
@@ -65,6 +66,7 @@ using Step = std::vector<Frame>;
 // Captured frames, named "flip-<sequence>-<microseconds>.png", from the first that shows
 // `first`, split into steps where more than two fields pass between two frames.
 std::vector<Step> StepsFrom(const fs::path& folder, std::uint64_t first) {
+  norv::ddraw::wait_for_captured_frames();
   std::vector<fs::path> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path());
   std::sort(names.begin(), names.end());

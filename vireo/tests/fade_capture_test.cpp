@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/ddraw_test.h"
 #include "fades/fade_context.h"
 #include "fades/fade_tables.h"
 #include "fades/fades.h"
@@ -56,6 +57,7 @@ TEST(FadeCaptureTest, CapturedCrossFadeFramesMatchFfmpegXfade) {
   unsetenv("NORV_CAPTURE");
   FreeAllFadeLuts();
   FreeAllRandomLuts();
+  norv::ddraw::wait_for_captured_frames();
   std::vector<fs::path> frames;
   for (const auto& entry : fs::directory_iterator(folder)) frames.push_back(entry.path());
   std::sort(frames.begin(), frames.end());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/ddraw_test.h"
 #include "fades/fade_context.h"
 #include "fades/fade_tables.h"
 #include "fades/fades.h"
@@ -25,6 +26,7 @@ constexpr double kField = 1.0 / 60;
 
 // The times of the captured frames in seconds, in the order shown ("flip-<n>-<microseconds>.png").
 std::vector<double> FrameTimes(const fs::path& folder) {
+  norv::ddraw::wait_for_captured_frames();
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().stem().string());
   std::sort(names.begin(), names.end());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/ddraw_test.h"
 #include "support/wmx_harness.h"
 #include "support/wmx_scene.h"
 #include "win/ddraw.h"
@@ -55,6 +56,7 @@ class Probe {
 };
 
 std::vector<std::filesystem::path> captured(const std::filesystem::path& folder) {
+  norv::ddraw::wait_for_captured_frames();
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
   std::sort(files.begin(), files.end());

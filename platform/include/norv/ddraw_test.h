@@ -20,4 +20,8 @@ void inject_driver_caps(DWORD removed, DWORD added);
 void inject_pixel_format(DWORD depth, const DDPIXELFORMAT& format);
 void clear_injections();
 
+// Captured frames (NORV_CAPTURE) are written on a thread of their own; this returns once every
+// frame presented so far is in its file.
+void wait_for_captured_frames();
+
 }  // namespace norv::ddraw

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/ddraw_test.h"
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
 
@@ -43,6 +44,7 @@ struct CapturedFrame {
 
 // The captured frames in the order they were shown ("flip-SEQUENCE-MICROSECONDS.png").
 inline std::vector<CapturedFrame> CapturedFrames(const fs::path& folder) {
+  norv::ddraw::wait_for_captured_frames();
   std::vector<std::pair<unsigned, CapturedFrame>> found;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(folder, error)) {

@@ -1,0 +1,58 @@
+// Captured frames are written on a thread of their own, so that presenting a frame costs a
+// conversion and a hand-over rather than a PNG file. The queue is bounded: a presenter that
+// outruns the disk waits for a free place instead of holding every frame in memory.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "norv/desktop_test.h"
+
+namespace norv::ddraw {
+
+class FrameWriter {
+ public:
+  using Write = std::function<void(const desktop::Image& frame, const std::filesystem::path& path)>;
+
+  // `capacity` frames wait at most, besides the one being written.
+  FrameWriter(std::size_t capacity, Write write);
+  // Writes what is queued, then stops.
+  ~FrameWriter();
+  FrameWriter(const FrameWriter&) = delete;
+  FrameWriter& operator=(const FrameWriter&) = delete;
+
+  // Returns once the frame has a place in the queue; after stop() it is written at once.
+  void write(desktop::Image frame, std::filesystem::path path);
+  // Returns once every frame handed over so far is in its file.
+  void finish();
+  // Writes what is queued and ends the thread; later frames are written by their callers.
+  void stop();
+  // Frames waiting now (not counting the one being written).
+  std::size_t queued();
+
+ private:
+  struct Job {
+    desktop::Image frame;
+    std::filesystem::path path;
+  };
+  void run();
+
+  const std::size_t capacity_;
+  const Write write_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<Job> queue_;
+  bool writing_ = false;
+  bool stopping_ = false;
+  std::thread thread_;  // started by the first frame
+};
+
+// The process's writer of captured frames; it finishes its queue when the process exits.
+FrameWriter& capture_writer();
+
+}  // namespace norv::ddraw
