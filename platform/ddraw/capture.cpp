@@ -13,7 +13,7 @@
 
 namespace norv::ddraw {
 
-void capture_frame(desktop::Image frame, std::int64_t time_ns) {
+void capture_frame(std::shared_ptr<const desktop::Image> frame, std::int64_t time_ns) {
   std::string folder = settings::get("CAPTURE");
   if (folder.empty()) return;
   static std::atomic<unsigned> sequence{0};
@@ -27,7 +27,7 @@ void wait_for_captured_frames() { capture_writer().finish(); }
 namespace {
 
 struct PendingFrame {
-  desktop::Image frame;
+  std::shared_ptr<const desktop::Image> frame;
   std::int64_t blank_ns = 0;
 };
 
@@ -38,7 +38,7 @@ std::optional<PendingFrame> pending;
 
 bool capturing() { return !settings::get("CAPTURE").empty(); }
 
-void capture_written_primary(desktop::Image frame, std::int64_t blank_ns) {
+void capture_written_primary(std::shared_ptr<const desktop::Image> frame, std::int64_t blank_ns) {
   std::optional<PendingFrame> shown;
   {
     std::lock_guard guard(pending_lock);

@@ -8,7 +8,7 @@ FrameWriter::FrameWriter(std::size_t capacity, Write write) : capacity_(capacity
 
 FrameWriter::~FrameWriter() { stop(); }
 
-void FrameWriter::write(desktop::Image frame, std::filesystem::path path) {
+void FrameWriter::write(std::shared_ptr<const desktop::Image> frame, std::filesystem::path path) {
   {
     std::unique_lock guard(lock_);
     if (!stopping_) {
@@ -21,7 +21,7 @@ void FrameWriter::write(desktop::Image frame, std::filesystem::path path) {
       }
     }
   }
-  write_(frame, path);
+  write_(*frame, path);
 }
 
 void FrameWriter::finish() {
@@ -55,7 +55,8 @@ void FrameWriter::run() {
     writing_ = true;
     changed_.notify_all();
     guard.unlock();
-    write_(job.frame, job.path);
+    write_(*job.frame, job.path);
+    job.frame.reset();
     guard.lock();
     writing_ = false;
     changed_.notify_all();

@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -27,7 +28,7 @@ class FrameWriter {
   FrameWriter& operator=(const FrameWriter&) = delete;
 
   // Returns once the frame has a place in the queue; after stop() it is written at once.
-  void write(desktop::Image frame, std::filesystem::path path);
+  void write(std::shared_ptr<const desktop::Image> frame, std::filesystem::path path);
   // Returns once every frame handed over so far is in its file.
   void finish();
   // Writes what is queued and ends the thread; later frames are written by their callers.
@@ -37,7 +38,7 @@ class FrameWriter {
 
  private:
   struct Job {
-    desktop::Image frame;
+    std::shared_ptr<const desktop::Image> frame;
     std::filesystem::path path;
   };
   void run();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "ddraw/display_modes.h"
 #include "display/display.h"
@@ -21,10 +22,12 @@ void set_full_screen_owned(bool owned) {
 
 bool full_screen_owned() { return g_owned; }
 
-void show_flipped_frame(const desktop::Image& frame) {
+bool full_screen_shown() { return g_owned && platform::display::current().shows_full_screen(); }
+
+void show_flipped_frame(std::shared_ptr<const desktop::Image> frame) {
   if (!g_owned) return;
   g_showing = true;
-  platform::display::current().show_full_screen(std::make_shared<const desktop::Image>(frame));
+  platform::display::current().show_full_screen(std::move(frame));
 }
 
 void leave_full_screen() {

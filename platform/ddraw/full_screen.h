@@ -4,13 +4,17 @@
 // Restoring the mode gives the desktop back.
 #pragma once
 
+#include <memory>
+
 #include "norv/desktop_test.h"
 
 namespace norv::ddraw {
 
 void set_full_screen_owned(bool owned);
 bool full_screen_owned();
-void show_flipped_frame(const desktop::Image& frame);
+// Whether presented frames reach a screen: held exclusively, on a display that shows them.
+bool full_screen_shown();
+void show_flipped_frame(std::shared_ptr<const desktop::Image> frame);
 void leave_full_screen();
 
 }  // namespace norv::ddraw

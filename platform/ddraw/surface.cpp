@@ -6,6 +6,7 @@
 
 #include "ddraw/capture.h"
 #include "ddraw/display_modes.h"
+#include "ddraw/frame_pool.h"
 #include "ddraw/full_screen.h"
 #include "ddraw/frame_convert.h"
 #include "ddraw/injection.h"
@@ -170,7 +171,7 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) {
 }
 
 HRESULT Surface::Unlock(LPVOID) {
-  desktop::Image shown;
+  std::shared_ptr<const desktop::Image> shown;
   bool capture = false, show = false;
   {
     std::lock_guard guard(lock_);
@@ -181,8 +182,8 @@ HRESULT Surface::Unlock(LPVOID) {
     // screen as much as in the captured frames.
     const bool visible = written_ && (caps_ & DDSCAPS_PRIMARYSURFACE);
     capture = visible && capturing();
-    show = visible && full_screen_owned();
-    if (capture || show) shown = to_image();
+    show = visible && full_screen_shown();
+    if (capture || show) shown = presented_frame();
   }
   if (show) show_flipped_frame(shown);
   if (capture) capture_written_primary(std::move(shown), next_vertical_blank());
@@ -245,17 +246,17 @@ HRESULT Surface::copy(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT sourc
     std::lock(mine, theirs);
   }
   if (locked_ || from->locked_) return DDERR_SURFACEBUSY;
-  // Rows go through a copy so that a surface can be copied onto itself.
-  std::size_t row_bytes = std::size_t(columns) * bytes_per_pixel_;
-  std::vector<std::uint8_t> block(row_bytes * rows);
-  for (std::size_t row = 0; row < rows; ++row)
-    std::memcpy(block.data() + row * row_bytes,
-                from->pixels_.data() + (std::size_t(area.top) + row) * std::size_t(from->pitch_) +
-                    std::size_t(area.left) * bytes_per_pixel_,
-                row_bytes);
-  for (std::size_t row = 0; row < rows; ++row)
-    std::memcpy(pixels_.data() + (y + row) * std::size_t(pitch_) + std::size_t(x) * bytes_per_pixel_,
-                block.data() + row * row_bytes, row_bytes);
+  // A surface copied onto itself overlaps: rows go in the order that reads each before it is
+  // written over, and memmove takes care of a row shifted along itself.
+  const std::size_t row_bytes = std::size_t(columns) * bytes_per_pixel_;
+  const bool bottom_up = from == this && std::uint64_t(y) > std::uint64_t(area.top);
+  for (std::size_t step = 0; step < rows; ++step) {
+    const std::size_t row = bottom_up ? rows - 1 - step : step;
+    std::memmove(pixels_.data() + (y + row) * std::size_t(pitch_) + std::size_t(x) * bytes_per_pixel_,
+                 from->pixels_.data() + (std::size_t(area.top) + row) * std::size_t(from->pitch_) +
+                     std::size_t(area.left) * bytes_per_pixel_,
+                 row_bytes);
+  }
   return DD_OK;
 }
 
@@ -270,28 +271,26 @@ HRESULT Surface::Flip(IDirectDrawSurface* target, DWORD) {
   }
   std::int64_t shown_at = wait_for_vertical_blank();
   flush_written_primary();
-  desktop::Image frame;
+  const bool capture = capturing(), show = full_screen_shown();
+  std::shared_ptr<const desktop::Image> frame;
   {
     std::scoped_lock guard(lock_, back_->lock_);
     if (locked_ || back_->locked_) return DDERR_SURFACEBUSY;
     pixels_.swap(back_->pixels_);
-    frame = to_image();
+    if (capture || show) frame = presented_frame();
   }
-  show_flipped_frame(frame);
-  capture_frame(std::move(frame), shown_at);
+  if (show) show_flipped_frame(frame);
+  if (capture) capture_frame(std::move(frame), shown_at);
   return DD_OK;
 }
 
-desktop::Image Surface::to_image() const {
-  desktop::Image image;
-  image.width = int(width_);
-  image.height = int(height_);
-  image.pixels.resize(std::size_t(width_) * height_);
+std::shared_ptr<const desktop::Image> Surface::presented_frame() const {
+  std::shared_ptr<desktop::Image> image = pooled_frame(int(width_), int(height_));
   std::array<std::uint32_t, 256> colours{};
   // A chain shares one palette; it may have been set on either buffer.
   const Palette* palette = palette_ ? palette_ : (back_ ? back_->palette_ : nullptr);
   if (palette) colours = palette->colours();
-  convert_to_xrgb(pixels_.data(), std::size_t(pitch_), width_, height_, depth_, colours, image.pixels.data());
+  convert_to_xrgb(pixels_.data(), std::size_t(pitch_), width_, height_, depth_, colours, image->pixels.data());
   return image;
 }
 

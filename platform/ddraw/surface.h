@@ -83,8 +83,8 @@ class Surface final : public IDirectDrawSurface {
   void describe(DDSURFACEDESC* desc) const;
   void fill(const RECT& rect, DWORD pixel);
   HRESULT copy(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT source_rect, DWORD flags);
-  // The pixels as the display shows them (the palette applied to 8-bit ones).
-  desktop::Image to_image() const;
+  // The pixels as the display shows them (the palette applied to 8-bit ones), in a pooled frame.
+  std::shared_ptr<const desktop::Image> presented_frame() const;
 
   std::atomic<ULONG> references_{1};
   SurfaceView3 view3_{*this};

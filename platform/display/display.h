@@ -83,6 +83,8 @@ class Display {
   // Exclusive full screen (DirectDraw): `frame` fills the screen, scaled with its aspect kept.
   // Called on any thread; ending gives the desktop back.
   virtual void show_full_screen(std::shared_ptr<const norv::desktop::Image>) {}
+  // Whether show_full_screen puts frames on a screen; where it does not, nobody converts them.
+  virtual bool shows_full_screen() const { return false; }
   virtual void end_full_screen() {}
 
   // A drag of files (host paths) over the desktop's other programs; null where there are none

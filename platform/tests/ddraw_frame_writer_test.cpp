@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -53,7 +54,7 @@ TEST(FrameWriter, ProducersOnSeveralThreadsNeverQueueMoreThanTheBoundAndEveryFra
   for (int p = 0; p < kProducers; ++p)
     producers.emplace_back([&writer, p] {
       for (int n = 0; n < kFrames; ++n)
-        writer.write(numbered_frame(p, n), std::filesystem::path(std::to_string(p)) / std::to_string(n));
+        writer.write(std::make_shared<const Image>(numbered_frame(p, n)), std::filesystem::path(std::to_string(p)) / std::to_string(n));
     });
   for (std::thread& producer : producers) producer.join();
   writer.finish();
@@ -75,12 +76,12 @@ TEST(FrameWriter, SavedFramesDecodeToThePixelsHandedOverAndStopWritesTheRestAtOn
     });
     for (int n = 0; n < 6; ++n) {
       paths.push_back(folder / ("frame-" + std::to_string(n) + ".png"));
-      writer.write(numbered_frame(9, n), paths.back());
+      writer.write(std::make_shared<const Image>(numbered_frame(9, n)), paths.back());
     }
     writer.stop();
     // After stop the caller writes its frame itself: it is there on return.
     paths.push_back(folder / "late.png");
-    writer.write(numbered_frame(9, 6), paths.back());
+    writer.write(std::make_shared<const Image>(numbered_frame(9, 6)), paths.back());
     EXPECT_TRUE(std::filesystem::exists(paths.back()));
   }
   for (std::size_t n = 0; n < paths.size(); ++n) {

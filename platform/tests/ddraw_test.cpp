@@ -297,6 +297,56 @@ TEST(DirectDraw, EightBitSurfaceRendersThroughItsPalette) {
   palette->Release();
 }
 
+TEST(DirectDraw, CopiesOfASurfaceOntoItselfReadEveryPixelBeforeItIsWrittenOver) {
+  FullScreen screen(16);
+  constexpr DWORD kWidth = 24, kHeight = 18;
+  DDSURFACEDESC desc = blank_desc();
+  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+  desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+  desc.dwWidth = kWidth;
+  desc.dwHeight = kHeight;
+  IDirectDrawSurface* surface = nullptr;
+  ASSERT_EQ(screen.ddraw->CreateSurface(&desc, &surface, nullptr), DD_OK);
+  const auto pattern = [](DWORD x, DWORD y) { return std::uint16_t(x * 131 + y * 977); };
+  struct Case {
+    const char* what;
+    RECT source;
+    DWORD x, y;
+  } cases[] = {
+      {"down and right", {2, 1, 20, 12}, 5, 4},
+      {"up and left", {5, 4, 23, 15}, 2, 1},
+      {"along its own rows", {0, 3, 20, 9}, 3, 3},
+      {"back along its own rows", {3, 3, 24, 9}, 0, 3},
+      {"onto the same place", {1, 1, 10, 10}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DDSURFACEDESC locked = blank_desc();
+    ASSERT_EQ(surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    for (DWORD y = 0; y < kHeight; ++y)
+      for (DWORD x = 0; x < kWidth; ++x) {
+        const std::uint16_t value = pattern(x, y);
+        std::memcpy(static_cast<std::uint8_t*>(locked.lpSurface) + y * DWORD(locked.lPitch) + 2 * x, &value, 2);
+      }
+    ASSERT_EQ(surface->Unlock(nullptr), DD_OK);
+    RECT source = c.source;
+    ASSERT_EQ(surface->BltFast(c.x, c.y, surface, &source, DDBLTFAST_WAIT), DD_OK);
+    ASSERT_EQ(surface->Lock(nullptr, &locked, DDLOCK_READONLY | DDLOCK_WAIT, nullptr), DD_OK);
+    for (DWORD y = 0; y < kHeight; ++y)
+      for (DWORD x = 0; x < kWidth; ++x) {
+        const bool inside = x >= c.x && y >= c.y && x < c.x + DWORD(source.right - source.left) &&
+                            y < c.y + DWORD(source.bottom - source.top);
+        const std::uint16_t expected =
+            inside ? pattern(x - c.x + DWORD(source.left), y - c.y + DWORD(source.top)) : pattern(x, y);
+        std::uint16_t got;
+        std::memcpy(&got, static_cast<const std::uint8_t*>(locked.lpSurface) + y * DWORD(locked.lPitch) + 2 * x, 2);
+        ASSERT_EQ(got, expected) << "at " << x << "," << y;
+      }
+    ASSERT_EQ(surface->Unlock(nullptr), DD_OK);
+  }
+  surface->Release();
+}
+
 TEST(DirectDraw, LostSurfaceIsReportedUntilRestored) {
   FullScreen screen(32);
   EXPECT_EQ(screen.front->IsLost(), DD_OK);

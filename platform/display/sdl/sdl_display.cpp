@@ -164,6 +164,7 @@ class SdlDisplay final : public Display {
     wake();
   }
   void end_full_screen() override { show_full_screen(nullptr); }
+  bool shows_full_screen() const override { return true; }
 
   int pump() override {
     sync_clipboard(false);
