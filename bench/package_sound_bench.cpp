@@ -1,5 +1,6 @@
 // Times the package sound reduction (WAVE reader, converters, resampler, ADPCM encoder, writer)
-// on CD-quality stereo against sox making the same formats, and prints the ratios:
+// on CD-quality stereo as a whole command (packsound) against sox making the same formats, and
+// prints the ratios; the reduction called in-process is shown beside them:
 //   35: mono, 4-bit IMA ADPCM, 8000 Hz;  75: mono, 4-bit, 16000 Hz;  95: stereo, 16-bit, 16000 Hz.
 // Arguments: [seconds repetitions] (60 3 by default). Each time is the best of the repetitions
 // after one untimed run. Without sox only our times are shown.
@@ -48,7 +49,7 @@ void write_source(const std::string& path, int seconds) {
   }
 }
 
-std::optional<double> time_sox(const std::vector<std::string>& argv, int repetitions) {
+std::optional<double> time_command(const std::vector<std::string>& argv, int repetitions) {
   if (!norv::run_program(argv)) return std::nullopt;
   bool failed = false;
   const double seconds = best_seconds(repetitions, [&] { failed = !norv::run_program(argv) || failed; });
@@ -59,7 +60,7 @@ std::optional<double> time_sox(const std::vector<std::string>& argv, int repetit
 }  // namespace
 
 int main(int argc, char** argv) {
-  norv::bench::print_timing("ours in-process (reader, converters and writer called directly); sox as a whole command");
+  norv::bench::print_timing("ours (packsound) and sox as whole commands on the same file; ours in-process beside");
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   if (seconds <= 0) {
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
       {95, {"-r", "16000", "-c", "2", "-b", "16"}},
   };
   std::printf("%d s of 44.1 kHz stereo 16-bit, best of %d\n", seconds, repetitions);
-  std::printf("%-8s %10s %10s %12s\n", "quality", "ours (s)", "sox (s)", "ours / sox");
+  std::printf("%-8s %14s %10s %12s %16s\n", "quality", "packsound (s)", "sox (s)", "ours / sox", "in-process (s)");
   int status = 0;
   for (const Quality& q : qualities) {
     const std::string ours_out = (folder / ("ours" + std::to_string(q.quality) + ".wav")).string();
@@ -93,18 +94,21 @@ int main(int argc, char** argv) {
       failed = FAILED(tellarion::ConvertSoundFile(source, ours_out, &plan, false)) || failed;
     };
     convert();
-    const double ours = best_seconds(repetitions, convert);
-    if (failed) status = 1;
+    const double in_process = best_seconds(repetitions, convert);
+    const auto ours = time_command({(fs::path(NORV_BENCH_PROGRAM_FOLDER) / "packsound").string(), source, ours_out,
+                                    "--quality", std::to_string(q.quality)},
+                                   repetitions);
+    if (failed || !ours) status = 1;
     std::vector<std::string> sox = {"sox", "-q", source};
     sox.insert(sox.end(), q.sox.begin(), q.sox.end());
     sox.push_back((folder / ("sox" + std::to_string(q.quality) + ".wav")).string());
-    const auto theirs = time_sox(sox, repetitions);
-    char sox_cell[32] = "-", ratio_cell[32] = "-";
-    if (theirs) {
-      std::snprintf(sox_cell, sizeof sox_cell, "%.3f", *theirs);
-      std::snprintf(ratio_cell, sizeof ratio_cell, "%.2f", ours / *theirs);
-    }
-    std::printf("%-8d %10.3f %10s %12s%s\n", q.quality, ours, sox_cell, ratio_cell, failed ? "  (failed)" : "");
+    const auto theirs = time_command(sox, repetitions);
+    char ours_cell[32] = "-", sox_cell[32] = "-", ratio_cell[32] = "-";
+    if (ours) std::snprintf(ours_cell, sizeof ours_cell, "%.3f", *ours);
+    if (theirs) std::snprintf(sox_cell, sizeof sox_cell, "%.3f", *theirs);
+    if (ours && theirs) std::snprintf(ratio_cell, sizeof ratio_cell, "%.2f", *ours / *theirs);
+    std::printf("%-8d %14s %10s %12s %16.3f%s\n", q.quality, ours_cell, sox_cell, ratio_cell, in_process,
+                failed || !ours ? "  (failed)" : "");
   }
   fs::remove_all(folder);
   return status;

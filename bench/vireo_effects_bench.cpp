@@ -1,9 +1,9 @@
 // Times the effect player painting every frame of a long wipe (blit lists), a dissolve of many
 // short runs and a push (span jobs) into a 640x480 back buffer at 8 and 16 bits, and prints ns
-// per pixel and frames per second beside memcpy of a frame and beside ffmpeg's xfade filter
-// (wipeleft, dissolve) at the same size, as ratios.
-// Arguments: [frames [rounds]] (120 and 3 by default). ffmpeg's time includes making its two
-// test sources; a missing ffmpeg is shown as "-".
+// per pixel and frames per second beside memcpy of a frame (both in memory), and, as whole
+// commands that make their two pictures and play the transition once, beside ffmpeg's xfade
+// filter (wipeleft, dissolve) at the same size, as ratios.
+// Arguments: [frames [rounds]] (120 and 3 by default). A missing ffmpeg is shown as "-".
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_commands.h"
 #include "bench_support.h"
 #include "effects/video_fx.h"
 #include "support/effect_writer.h"
@@ -73,6 +74,34 @@ std::optional<double> FfmpegFps(const char* transition, int frames, int rounds) 
   return frames / best_seconds(rounds, [&] { norv::run_program(argv); });
 }
 
+test::EffectSpec SpecOf(const std::string& name, int frames) {
+  if (name == "dissolve") return test::DissolveBySpans(std::size_t(frames));
+  if (name == "push") return test::PushBySpans(std::size_t(frames));
+  return test::WipeByBlits(std::size_t(frames), 0);
+}
+
+// Our side as a command, like ffmpeg's: EFFECT DEPTH FRAMES makes the two pictures and plays the
+// effect's frames once.
+int OurSide(int argc, char** argv) {
+  if (argc != 3) return 2;
+  const int depth = std::atoi(argv[1]), frames = std::atoi(argv[2]);
+  test::FullScreen display(depth);
+  if (!display.ok()) return 1;
+  test::EffectImage image = test::EffectWriter::Write(SpecOf(argv[0], frames));
+  return PaintAllFrames(display, image, 1) ? 0 : 1;
+}
+
+// Frames per second of our side as a whole command.
+std::optional<double> OurCommandFps(const char* effect, int depth, int frames, int rounds) {
+  const std::vector<std::string> command =
+      norv::bench::our_side_command({effect, std::to_string(depth), std::to_string(frames)});
+  if (!norv::run_program(command)) return std::nullopt;
+  bool ok = true;
+  const double seconds = best_seconds(rounds, [&] { ok = norv::run_program(command) && ok; });
+  if (!ok) return std::nullopt;
+  return frames / seconds;
+}
+
 std::string Cell(const std::optional<double>& value, const char* format) {
   if (!value) return "-";
   char text[32];
@@ -83,8 +112,9 @@ std::string Cell(const std::optional<double>& value, const char* format) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  norv::bench::print_timing("ours in-process (frames painted in memory); ffmpeg as a whole command that also makes its sources");
   setenv("NORV_DISPLAY", "headless", 0);
+  if (norv::bench::is_our_side(argc, argv)) return OurSide(argc - 2, argv + 2);
+  norv::bench::print_timing("ms/frame and x memcpy both in memory; x ffmpeg both whole commands that make their pictures and play the transition once");
   const int frames = argc > 1 ? std::max(2, std::atoi(argv[1])) : 120;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const std::optional<double> ffmpegWipe = FfmpegFps("wipeleft", frames, rounds);
@@ -106,9 +136,9 @@ int main(int argc, char** argv) {
       test::EffectSpec spec;
       std::optional<double> ffmpegFps;
     };
-    Effect effects[] = {{"wipe", test::WipeByBlits(std::size_t(frames), 0), ffmpegWipe},
-                        {"dissolve", test::DissolveBySpans(std::size_t(frames)), ffmpegDissolve},
-                        {"push", test::PushBySpans(std::size_t(frames)), ffmpegWipe}};
+    Effect effects[] = {{"wipe", SpecOf("wipe", frames), ffmpegWipe},
+                        {"dissolve", SpecOf("dissolve", frames), ffmpegDissolve},
+                        {"push", SpecOf("push", frames), ffmpegWipe}};
     for (Effect& effect : effects) {
       test::EffectImage image = test::EffectWriter::Write(effect.spec);
       const std::optional<double> total = PaintAllFrames(display, image, rounds);
@@ -119,13 +149,14 @@ int main(int argc, char** argv) {
       }
       const double perFrame = *total / frames;
       std::optional<double> versusFfmpeg;
-      if (effect.ffmpegFps) versusFfmpeg = (1 / perFrame) / *effect.ffmpegFps;
+      const std::optional<double> commandFps = OurCommandFps(effect.name, depth, frames, rounds);
+      if (effect.ffmpegFps && commandFps) versusFfmpeg = *commandFps / *effect.ffmpegFps;
       std::printf("%-9s %5d %10.3f %8.2f %9.0f %12.2f %12s\n", effect.name, depth, perFrame * 1e3,
                   perFrame * 1e9 / kPixels, 1 / perFrame, perFrame / memcpySeconds,
                   Cell(versusFfmpeg, "%.1f").c_str());
     }
   }
-  std::printf("\n\"x memcpy\": our time per frame over memcpy of one frame; \"x ffmpeg fps\": our frames per "
-              "second over ffmpeg's (push beside wipeleft).\n");
+  std::printf("\n\"x memcpy\": our time per frame over memcpy of one frame, in memory; \"x ffmpeg fps\": our "
+              "command's frames per second over ffmpeg's command's (push beside wipeleft).\n");
   return failed ? 1 : 0;
 }

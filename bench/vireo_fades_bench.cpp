@@ -1,7 +1,11 @@
-// Times one alpha level of a colour fade and of a cross-fade over the whole 640x480 screen at 16
-// bits, and the set-up of a fade's tables (random orders, fade table, scrambled sources), beside
-// a memcpy of the screen's bytes (the memory bandwidth), and prints the ratios. Targets: a level
-// under 1 ms, the set-up under 50 ms.
+// Times one alpha level of a colour fade and of a cross-fade over the whole 640x480 screen at
+// the engine's depths (8, 15 and 16 bits), and the set-up of a fade's tables (random orders,
+// fade table, scrambled sources), beside a memcpy of the screen's bytes (the memory bandwidth),
+// and prints the ratios. Targets: a level under 1 ms, the set-up under 50 ms.
+// A level is timed as the work alone: the fades run on the virtual clock, where their pacing
+// waits (a short sleep and the vertical blank before each level) take no real time, and a level
+// is the difference between fades of 2N and N levels divided by N, which leaves out the set-up
+// that every fade does once.
 //
 //   bench_vireo_fades [rounds]   (5 unless given)
 #include <algorithm>
@@ -24,39 +28,66 @@ using norv::bench::best_seconds;
 
 constexpr std::uint32_t kLevels = 16;
 
-// Seconds of work per level of a fade with no sleeps, the best of `rounds` fades.
+// Wall seconds of one whole fade of `levels` levels, the best of `rounds`; negative on failure.
+double FadeSeconds(int rounds, bool cross, std::uint32_t levels, const test::FullScreen& screen) {
+  bool ok = true;
+  const RECT all{0, 0, 640, 480};
+  const double seconds = best_seconds(rounds, [&] {
+    ok = (cross ? CrossFade(screen.picture(0), screen.picture(1), all, POINT{0, 0}, POINT{0, 0}, levels, 0, nullptr)
+                : ColorFade(screen.picture(1), 0x00336699, false, all, POINT{0, 0}, levels, 0, nullptr)) &&
+         ok;
+  });
+  return ok ? seconds : -1;
+}
+
+// Seconds of work a level takes.
 double SecondsPerLevel(int rounds, bool cross, const test::FullScreen& screen) {
-  double best = 1e30;
-  for (int i = 0; i < rounds; ++i) {
-    FadeStats stats;
-    const RECT all{0, 0, 640, 480};
-    const int ok = cross ? CrossFade(screen.picture(0), screen.picture(1), all, POINT{0, 0}, POINT{0, 0}, kLevels, 0, &stats)
-                         : ColorFade(screen.picture(1), 0x00336699, false, all, POINT{0, 0}, kLevels, 0, &stats);
-    if (!ok) return -1;
-    best = std::min(best, stats.workSeconds / kLevels);
-  }
-  return best;
+  const double few = FadeSeconds(rounds, cross, kLevels, screen);
+  const double many = FadeSeconds(rounds, cross, 2 * kLevels, screen);
+  if (few < 0 || many < 0) return -1;
+  return std::max(many - few, 0.0) / kLevels;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  norv::bench::print_timing("both sides in-process, best of the rounds");
+  // Before the clock is first read: waits take no real time, so the wall time is the work's.
+  setenv("NORV_CLOCK", "virtual", 1);
+  norv::bench::print_timing("both sides in-process, best of the rounds; the fades on the virtual clock, a level as the "
+                            "difference of fades of 32 and 16 levels over 16");
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  test::FullScreen screen(16);
-  if (!screen.ok()) {
-    std::fprintf(stderr, "no 640x480 16-bit display\n");
-    return 1;
+
+  std::printf("640x480, best of %d rounds\n", rounds);
+  std::printf("%-28s %5s %10s %16s %10s\n", "operation", "bits", "ms", "ratio to memcpy", "target ms");
+  bool failed = false;
+  for (int depth : {8, 15, 16}) {
+    test::FullScreen screen(depth);
+    if (!screen.ok()) {
+      std::printf("%-28s %5d   (no 640x480 display at this depth)\n", "-", depth);
+      continue;
+    }
+    SetFadeContext(test::FadeContextOf(screen));
+    const std::size_t bytes = 640u * 480 * std::size_t((depth + 7) / 8);
+    std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes);
+    const double copy = std::max(best_seconds(rounds * 4, [&] { std::memcpy(to.data(), from.data(), bytes); }), 1e-9);
+    std::printf("%-28s %5d %10.3f %16.2f %10s\n", "memcpy of the screen", depth, copy * 1e3, 1.0, "");
+    // An 8-bit screen fades to a colour through its palette, not its pixels.
+    if (depth != 8) {
+      const double colourLevel = SecondsPerLevel(rounds, false, screen);
+      failed = failed || colourLevel < 0;
+      std::printf("%-28s %5d %10.3f %16.2f %10s\n", "colour fade, one level", depth, colourLevel * 1e3,
+                  colourLevel / copy, "< 1");
+    }
+    const double crossLevel = SecondsPerLevel(rounds, true, screen);
+    failed = failed || crossLevel < 0;
+    std::printf("%-28s %5d %10.3f %16.2f %10s\n", "cross-fade, one level", depth, crossLevel * 1e3, crossLevel / copy,
+                "< 1");
+    SetFadeContext(FadeContext{});
+    FreeAllFadeLuts();
+    FreeAllRandomLuts();
   }
-  SetFadeContext(test::FadeContextOf(screen));
 
-  const std::size_t bytes = 640u * 480 * 2;
-  std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes);
-  const double copy = std::max(best_seconds(rounds * 4, [&] { std::memcpy(to.data(), from.data(), bytes); }), 1e-9);
-  const double colourLevel = SecondsPerLevel(rounds, false, screen);
-  const double crossLevel = SecondsPerLevel(rounds, true, screen);
-
-  // The tables of one full-screen cross-fade, built from nothing.
+  // The tables of one full-screen 16-bit cross-fade, built from nothing.
   std::vector<std::uint16_t> firstPicture(640 * 480, 0x1234), secondPicture(640 * 480, 0x4321);
   FadeBoxInfo box;
   box.first = reinterpret_cast<const std::uint8_t*>(firstPicture.data());
@@ -74,18 +105,12 @@ int main(int argc, char** argv) {
     auto fade = InitFadeLut(16, 0);
     built = built && xy && passes && fade && CreateScrambledSrcData(box, *xy, *passes, scrambled, nullptr);
   });
-  SetFadeContext(FadeContext{});
   FreeAllFadeLuts();
   FreeAllRandomLuts();
-  if (colourLevel < 0 || crossLevel < 0 || !built) {
+  std::printf("%-28s %5d %10.3f %16s %10s\n", "table set-up", 16, setup * 1e3, "", "< 50");
+  if (failed || !built) {
     std::fprintf(stderr, "a fade failed\n");
     return 1;
   }
-  std::printf("640x480 at 16 bits, best of %d rounds\n", rounds);
-  std::printf("%-28s %10s %16s %10s\n", "operation", "ms", "ratio to memcpy", "target ms");
-  std::printf("%-28s %10.3f %16.2f %10s\n", "memcpy of the screen", copy * 1e3, 1.0, "");
-  std::printf("%-28s %10.3f %16.2f %10s\n", "colour fade, one level", colourLevel * 1e3, colourLevel / copy, "< 1");
-  std::printf("%-28s %10.3f %16.2f %10s\n", "cross-fade, one level", crossLevel * 1e3, crossLevel / copy, "< 1");
-  std::printf("%-28s %10.3f %16.2f %10s\n", "table set-up", setup * 1e3, setup / copy, "< 50");
   return 0;
 }

@@ -1,24 +1,27 @@
 #include "ddraw/frame_writer.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace norv::ddraw {
 
-FrameWriter::FrameWriter(std::size_t capacity, Write write) : capacity_(capacity), write_(std::move(write)) {}
+FrameWriter::FrameWriter(std::size_t capacity, std::size_t threads, Write write)
+    : capacity_(std::max<std::size_t>(capacity, 1)),
+      thread_count_(std::max<std::size_t>(threads, 1)),
+      write_(std::move(write)) {}
 
 FrameWriter::~FrameWriter() { stop(); }
 
 void FrameWriter::write(std::shared_ptr<const desktop::Image> frame, std::filesystem::path path) {
   {
     std::unique_lock guard(lock_);
+    changed_.wait(guard, [&] { return queue_.size() < capacity_ || stopping_; });
     if (!stopping_) {
-      changed_.wait(guard, [&] { return queue_.size() < capacity_ || stopping_; });
-      if (!stopping_) {
-        queue_.push_back(Job{std::move(frame), std::move(path)});
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        changed_.notify_all();
-        return;
-      }
+      queue_.push_back(Job{std::move(frame), std::move(path)});
+      if (threads_.empty())
+        for (std::size_t i = 0; i < thread_count_; ++i) threads_.emplace_back([this] { run(); });
+      changed_.notify_all();
+      return;
     }
   }
   write_(*frame, path);
@@ -26,18 +29,18 @@ void FrameWriter::write(std::shared_ptr<const desktop::Image> frame, std::filesy
 
 void FrameWriter::finish() {
   std::unique_lock guard(lock_);
-  changed_.wait(guard, [&] { return queue_.empty() && !writing_; });
+  changed_.wait(guard, [&] { return queue_.empty() && writing_ == 0; });
 }
 
 void FrameWriter::stop() {
-  std::thread ending;
+  std::vector<std::thread> ending;
   {
     std::lock_guard guard(lock_);
     stopping_ = true;
-    ending = std::move(thread_);
+    ending = std::move(threads_);
   }
   changed_.notify_all();
-  if (ending.joinable()) ending.join();
+  for (std::thread& thread : ending) thread.join();
 }
 
 std::size_t FrameWriter::queued() {
@@ -52,21 +55,28 @@ void FrameWriter::run() {
     if (queue_.empty()) return;
     Job job = std::move(queue_.front());
     queue_.pop_front();
-    writing_ = true;
+    ++writing_;
     changed_.notify_all();
     guard.unlock();
     write_(*job.frame, job.path);
     job.frame.reset();
     guard.lock();
-    writing_ = false;
+    --writing_;
     changed_.notify_all();
   }
 }
 
 namespace {
 
-// A few frames: enough to ride out a slow write, little enough to keep memory flat.
+// A few frames wait, little enough to keep memory flat; a few threads compress side by side,
+// leaving the presenting thread a core of its own.
 constexpr std::size_t kCaptureQueue = 4;
+constexpr std::size_t kMostCaptureThreads = 4;
+
+std::size_t capture_threads() {
+  const std::size_t cores = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, kMostCaptureThreads);
+}
 
 void save_captured(const desktop::Image& frame, const std::filesystem::path& path) {
   std::error_code error;
@@ -77,7 +87,7 @@ void save_captured(const desktop::Image& frame, const std::filesystem::path& pat
 }  // namespace
 
 FrameWriter& capture_writer() {
-  static FrameWriter writer(kCaptureQueue, save_captured);
+  static FrameWriter writer(kCaptureQueue, capture_threads(), save_captured);
   return writer;
 }
 

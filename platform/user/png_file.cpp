@@ -1,10 +1,14 @@
-// PNG files of desktop images: written row by row straight from the pixels, read through
+// PNG files of desktop images: written by hand around a fast whole-buffer deflate (frames are
+// captured while shows play, so speed counts for more than the last bytes), read through
 // libpng's simplified API.
+#include <libdeflate.h>
 #include <png.h>
 
-#include <bit>
-#include <csetjmp>
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <span>
 #include <system_error>
 
 #include "norv/desktop_test.h"
@@ -13,34 +17,72 @@ namespace norv::desktop {
 
 namespace {
 
-// libpng reports a failure by jumping back to the setjmp, so this frame holds nothing that has a
-// destructor.
-bool write_png(std::FILE* file, png_uint_32 width, png_uint_32 height, const std::uint32_t* pixels) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return false;
+// The fastest level: on photographs shown at 16 bits it is twice as fast as zlib's level 1 and
+// its output is smaller.
+constexpr int kDeflateLevel = 1;
+
+struct CompressorFree {
+  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+
+// What a thread that writes pictures keeps between them, so that a frame allocates nothing.
+struct PngScratch {
+  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor{libdeflate_alloc_compressor(kDeflateLevel)};
+  std::vector<std::uint8_t> rows;
+  std::vector<std::uint8_t> file;
+};
+
+void put_be32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(value >> shift));
+}
+
+// A chunk: its data's length, type, data, and the CRC of type and data.
+void put_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], std::span<const std::uint8_t> data) {
+  put_be32(out, std::uint32_t(data.size()));
+  const std::size_t typed = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  put_be32(out, std::uint32_t(libdeflate_crc32(0, out.data() + typed, out.size() - typed)));
+}
+
+// The whole file of an 8-bit RGB picture, unfiltered rows, into `scratch.file`.
+bool encode_png(const Image& image, PngScratch& scratch) {
+  if (!scratch.compressor) return false;
+  const std::size_t width = std::size_t(image.width), height = std::size_t(image.height);
+  const std::size_t row_bytes = 1 + 3 * width;
+  scratch.rows.resize(row_bytes * height);
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* row = scratch.rows.data() + y * row_bytes;
+    *row++ = 0;  // filter type None
+    const std::uint32_t* pixels = image.pixels.data() + y * width;
+    for (std::size_t x = 0; x < width; ++x, row += 3) {
+      row[0] = std::uint8_t(pixels[x] >> 16);
+      row[1] = std::uint8_t(pixels[x] >> 8);
+      row[2] = std::uint8_t(pixels[x]);
+    }
   }
-  png_init_io(png, file);
-  // Frames are saved while a show plays: speed counts for more than the last tenth of the size.
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-               PNG_FILTER_TYPE_BASE);
-  png_write_info(png, info);
-  // The 0x00RRGGBB words go to libpng as they lie in memory; it drops the unused byte itself.
-  if constexpr (std::endian::native == std::endian::little) {
-    png_set_bgr(png);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
-  } else {
-    png_set_filler(png, 0, PNG_FILLER_BEFORE);
-  }
-  for (png_uint_32 y = 0; y < height; ++y)
-    png_write_row(png, reinterpret_cast<png_const_bytep>(pixels + std::size_t(y) * width));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  std::vector<std::uint8_t>& out = scratch.file;
+  out.clear();
+  static constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out.insert(out.end(), kSignature.begin(), kSignature.end());
+  std::vector<std::uint8_t> header;
+  put_be32(header, std::uint32_t(width));
+  put_be32(header, std::uint32_t(height));
+  // 8 bits a channel, RGB, deflate, adaptive filtering (each row says its own), no interlace.
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  put_chunk(out, "IHDR", header);
+  // The compressed rows go straight into the IDAT chunk's place, after its length and type.
+  const std::size_t bound = libdeflate_zlib_compress_bound(scratch.compressor.get(), scratch.rows.size());
+  const std::size_t chunk = out.size();
+  out.resize(chunk + 8 + bound);
+  const std::size_t compressed = libdeflate_zlib_compress(scratch.compressor.get(), scratch.rows.data(),
+                                                          scratch.rows.size(), out.data() + chunk + 8, bound);
+  if (compressed == 0 || compressed > 0x7FFFFFFFu) return false;
+  out.resize(chunk + 8 + compressed);
+  for (int i = 0; i < 4; ++i) out[chunk + std::size_t(i)] = std::uint8_t(compressed >> (24 - 8 * i));
+  std::memcpy(out.data() + chunk + 4, "IDAT", 4);
+  put_be32(out, std::uint32_t(libdeflate_crc32(0, out.data() + chunk + 4, 4 + compressed)));
+  put_chunk(out, "IEND", {});
   return true;
 }
 
@@ -50,11 +92,13 @@ bool save_png(const Image& image, const std::filesystem::path& path) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() < std::size_t(image.width) * std::size_t(image.height))
     return false;
+  thread_local PngScratch scratch;
+  if (!encode_png(image, scratch)) return false;
   std::filesystem::path temporary = path;
   temporary += ".tmp";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (!file) return false;
-  bool written = write_png(file, png_uint_32(image.width), png_uint_32(image.height), image.pixels.data());
+  bool written = std::fwrite(scratch.file.data(), 1, scratch.file.size(), file) == scratch.file.size();
   written = std::fclose(file) == 0 && written;
   std::error_code error;
   if (written) std::filesystem::rename(temporary, path, error);
