@@ -96,12 +96,12 @@ int main(int argc, char** argv) {
   }
   const double tools = djpeg + resize;
   std::printf("JPEG %s to a fitted 640x480 16-bit frame, best of %d rounds\n", size.c_str(), rounds);
-  std::printf("%-40s %10s %14s %16s\n", "operation", "ms", "ratio to convert", "ratio to memcpy");
-  std::printf("%-40s %10.3f %14.2f %16s\n", "ours, whole command (< 50 ms in memory)", load * 1e3, load / convert, "");
-  std::printf("%-40s %10.3f %14.2f %16s\n", "convert -resize, whole command", convert * 1e3, 1.0, "");
-  std::printf("%-40s %10.3f %14.2f %16s\n", "djpeg, then convert -resize", tools * 1e3, tools / convert, "");
-  std::printf("%-40s %10.3f %14s %16.2f\n", "ours in memory: the whole load", inMemory * 1e3, "", inMemory / memory);
-  std::printf("%-40s %10.3f %14s %16.2f\n", "ours in memory: the JPEG decode", decode * 1e3, "", decode / memory);
-  std::printf("%-40s %10.3f %14s %16.2f\n", "memcpy of the decoded picture", memory * 1e3, "", 1.0);
+  std::printf("%-40s %10s %16s %16s\n", "operation", "ms", "ratio to convert", "ratio to memcpy");
+  std::printf("%-40s %10.3f %16.2f %16s\n", "ours, whole command (< 50 ms in memory)", load * 1e3, load / convert, "");
+  std::printf("%-40s %10.3f %16.2f %16s\n", "convert -resize, whole command", convert * 1e3, 1.0, "");
+  std::printf("%-40s %10.3f %16.2f %16s\n", "djpeg, then convert -resize", tools * 1e3, tools / convert, "");
+  std::printf("%-40s %10.3f %16s %16.2f\n", "ours in memory: the whole load", inMemory * 1e3, "", inMemory / memory);
+  std::printf("%-40s %10.3f %16s %16.2f\n", "ours in memory: the JPEG decode", decode * 1e3, "", decode / memory);
+  std::printf("%-40s %10.3f %16s %16.2f\n", "memcpy of the decoded picture", memory * 1e3, "", 1.0);
   return 0;
 }
