@@ -292,6 +292,78 @@ TEST(UserImages, BitmapsFromResourcesAndFiles) {
   }
 }
 
+// A .bmp file of one row of `colours` at `bits` a pixel; at 4 and 8 bits the colours are its
+// colour table and the row their indices in order.
+std::vector<std::uint8_t> one_row_bmp(const std::vector<COLORREF>& colours, int bits) {
+  const auto width = std::uint32_t(colours.size());
+  const std::uint32_t table = bits <= 8 ? 4 * width : 0;
+  const std::uint32_t stride = (width * std::uint32_t(bits) + 31) / 32 * 4;
+  std::vector<std::uint8_t> file;
+  auto put = [&](std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) file.push_back(std::uint8_t(value >> (8 * i)));
+  };
+  auto rgb = [](COLORREF c) {
+    return std::uint32_t(GetRValue(c)) << 16 | std::uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+  };
+  put('B' | 'M' << 8, 2);
+  put(14 + 40 + table + stride, 4);
+  put(0, 4);
+  put(14 + 40 + table, 4);
+  for (std::uint32_t field : {40u, width, 1u}) put(field, 4);
+  put(1, 2);
+  put(std::uint32_t(bits), 2);
+  for (std::uint32_t field : {0u /* BI_RGB */, stride, 0u, 0u, bits <= 8 ? width : 0u, 0u}) put(field, 4);
+  if (bits <= 8)
+    for (COLORREF c : colours) put(rgb(c), 4);
+  const std::size_t row_at = file.size();
+  for (std::uint32_t i = 0; i < width; ++i) {
+    if (bits == 4 && i % 2 == 1) file.back() |= std::uint8_t(i);
+    else if (bits == 4) file.push_back(std::uint8_t(i << 4));
+    else if (bits == 8) file.push_back(std::uint8_t(i));
+    else put(rgb(colours[i]), 3);
+  }
+  file.resize(row_at + stride, 0);
+  return file;
+}
+
+TEST(UserImages, MappedThreeDimensionalColoursTakeTheSystemsLook) {
+  // The three greys of a bitmap's colour table become the system's shadow, face and light
+  // colours; other colours, a grey off by one, and pixels without a colour table stay.
+  const COLORREF face = GetSysColor(COLOR_BTNFACE), shadow = GetSysColor(COLOR_BTNSHADOW),
+                 light = GetSysColor(COLOR_3DLIGHT);
+  ASSERT_NE(face, RGB(192, 192, 192)) << "the face colour must differ from the grey it replaces";
+  ASSERT_NE(light, RGB(223, 223, 223)) << "the light colour must differ from the grey it replaces";
+  const std::vector<COLORREF> colours = {RGB(192, 192, 192), RGB(128, 128, 128), RGB(223, 223, 223),
+                                         RGB(192, 192, 193), RGB(10, 20, 30)};
+  const std::vector<COLORREF> mapped = {face, shadow, light, RGB(192, 192, 193), RGB(10, 20, 30)};
+  fs::path folder = norv::test::fresh_dir("mapped-colours");
+  struct Case {
+    int bits;
+    UINT flags;
+    const std::vector<COLORREF>& expected;
+  };
+  const Case cases[] = {
+      {4, LR_LOADMAP3DCOLORS, mapped},
+      {8, LR_LOADMAP3DCOLORS, mapped},
+      {8, LR_LOADMAP3DCOLORS | LR_CREATEDIBSECTION, mapped},
+      {8, 0, colours},
+      {24, LR_LOADMAP3DCOLORS, colours},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, flags 0x" << std::hex << c.flags);
+    fs::path file = folder / ("greys" + std::to_string(c.bits) + ".bmp");
+    write_bytes(file, one_row_bmp(colours, c.bits));
+    HANDLE bitmap = LoadImageA(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | c.flags);
+    ASSERT_NE(bitmap, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    for (std::size_t x = 0; x < colours.size(); ++x) EXPECT_EQ(GetPixel(dc, int(x), 0), c.expected[x]) << "pixel " << x;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+}
+
 // An icon image of 2 x 2 pixels at `bits` a pixel: top-left red, top-right green, bottom-left
 // blue, bottom-right under the mask (its colour white, so drawn it inverts).
 std::vector<std::uint8_t> two_by_two(int bits) {

@@ -20,6 +20,7 @@
 inline constexpr UINT IMAGE_ICON = 1;
 inline constexpr UINT IMAGE_CURSOR = 2;
 inline constexpr UINT LR_LOADFROMFILE = 0x0010;
+inline constexpr UINT LR_LOADMAP3DCOLORS = 0x1000;
 inline constexpr UINT LR_SHARED = 0x8000;
 
 inline constexpr UINT DI_MASK = 0x0001;
@@ -37,7 +38,9 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
 // LR_LOADFROMFILE, from the file `name` (a Windows path to a .bmp, .ico or .cur file). A width or
 // height of 0 takes the picture's own size, or with LR_DEFAULTSIZE the system's icon or cursor
 // size; an icon or cursor is made at the size asked, from the image nearest it. Bitmaps are
-// device bitmaps, or DIB sections with LR_CREATEDIBSECTION. With LR_SHARED a resource icon or
+// device bitmaps, or DIB sections with LR_CREATEDIBSECTION; with LR_LOADMAP3DCOLORS the greys of a
+// bitmap's colour table (128, 192 and 223) become the system's shadow, face and light colours
+// (COLOR_BTNSHADOW, COLOR_BTNFACE, COLOR_3DLIGHT). With LR_SHARED a resource icon or
 // cursor is shared (loading it again gives the same handle). Null with the last error set when
 // the resource or file is missing (ERROR_RESOURCE_NAME_NOT_FOUND, ERROR_FILE_NOT_FOUND, ...) or
 // its content is refused (ERROR_INVALID_DATA); a file is read only up to 16 MiB.

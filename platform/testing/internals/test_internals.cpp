@@ -49,8 +49,12 @@ int read_image_file(std::span<const std::uint8_t> bytes) {
     read += platform::images::read_group_directory(bytes, cursor).has_value();
   }
   read += platform::images::decode_icon_dib(bytes).has_value();
-  read += platform::images::dib_from_bmp_file(bytes).has_value();
-  read += platform::images::dib_from_resource(bytes).has_value();
+  for (auto dib : {platform::images::dib_from_bmp_file(bytes), platform::images::dib_from_resource(bytes)}) {
+    if (!dib) continue;
+    ++read;
+    // The colour table LR_LOADMAP3DCOLORS rewrites lies within what was read.
+    for (RGBQUAD& colour : dib->colours()) colour.rgbReserved = 0;
+  }
   return read;
 }
 

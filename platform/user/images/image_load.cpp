@@ -77,6 +77,23 @@ HBITMAP bitmap_from_dib(const PackedDib& dib, bool dib_section) {
   return bitmap;
 }
 
+// Bitmaps drawn for the grey three-dimensional look take the system's colours of that look.
+void map_3d_colours(PackedDib& dib) {
+  struct Grey {
+    BYTE level;
+    int system_colour;
+  };
+  static constexpr Grey kGreys[] = {{128, COLOR_BTNSHADOW}, {192, COLOR_BTNFACE}, {223, COLOR_3DLIGHT}};
+  for (RGBQUAD& entry : dib.colours()) {
+    for (const Grey& grey : kGreys) {
+      if (entry.rgbRed != grey.level || entry.rgbGreen != grey.level || entry.rgbBlue != grey.level) continue;
+      COLORREF colour = GetSysColor(grey.system_colour);
+      entry = RGBQUAD{GetBValue(colour), GetGValue(colour), GetRValue(colour), 0};
+      break;
+    }
+  }
+}
+
 HANDLE load_bitmap(HINSTANCE instance, LPCSTR name, int width, int height, UINT flags) {
   std::optional<PackedDib> dib;
   if (flags & LR_LOADFROMFILE) {
@@ -92,6 +109,7 @@ HANDLE load_bitmap(HINSTANCE instance, LPCSTR name, int width, int height, UINT 
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
+  if (flags & LR_LOADMAP3DCOLORS) map_3d_colours(*dib);
   bool as_dib_section = (flags & LR_CREATEDIBSECTION) != 0;
   HBITMAP bitmap = bitmap_from_dib(*dib, as_dib_section);
   if (!bitmap) return nullptr;

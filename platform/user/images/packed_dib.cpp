@@ -44,6 +44,9 @@ std::optional<PackedDib> PackedDib::make(std::span<const std::uint8_t> table, st
   PackedDib dib;
   dib.bits_at_ = (head + 3) / 4 * 4;
   dib.bits_size_ = std::size_t(rows);
+  // Only 16 and 32 bits carry masks, so below that whatever follows the header is the table.
+  dib.colours_at_ = u32(table, 0);
+  if (u16(table, 14) <= 8) dib.colour_count_ = (head - dib.colours_at_) / sizeof(RGBQUAD);
   dib.storage_.resize((dib.bits_at_ + dib.bits_size_ + 3) / 4);
   auto* bytes = reinterpret_cast<std::uint8_t*>(dib.storage_.data());
   std::memcpy(bytes, table.data(), head);

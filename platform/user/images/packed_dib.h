@@ -17,6 +17,10 @@ class PackedDib {
   const BITMAPINFO* info() const { return reinterpret_cast<const BITMAPINFO*>(storage_.data()); }
   const void* bits() const { return reinterpret_cast<const std::uint8_t*>(storage_.data()) + bits_at_; }
   std::size_t bits_size() const { return bits_size_; }
+  // The colour table, empty above 8 bits a pixel; changed before GDI sees the DIB.
+  std::span<RGBQUAD> colours() {
+    return {reinterpret_cast<RGBQUAD*>(reinterpret_cast<std::uint8_t*>(storage_.data()) + colours_at_), colour_count_};
+  }
 
   // `table` holds the header and what follows it before the pixels; `pixels` the rows. Nullopt
   // when the header is none that GDI draws (the colour table, masks or rows cut short, sizes
@@ -26,6 +30,8 @@ class PackedDib {
  private:
   std::vector<std::uint32_t> storage_;
   std::size_t bits_at_ = 0;
+  std::size_t colours_at_ = 0;
+  std::size_t colour_count_ = 0;
   std::size_t bits_size_ = 0;
 };
 
