@@ -105,4 +105,51 @@ TEST(PanelPaint, ComposesABackgroundKeptAsACompactPicture) {
   panel->RemoveFromWindow();
 }
 
+TEST(PanelPaint, APanelInsideAnotherShowsThroughItsOwnerAndFramesItselfWhenSelected) {
+  Pictures pictures;
+  PanelPtr outer = MakePanel();
+  PanelPtr inner = MakePanel();
+  ControlPtr inner_child = MakeChild(10, 10);
+  ASSERT_EQ(inner->AddControl(inner_child.get(), 0), S_OK);
+  inner->set_stored_size(SIZE{60, 40});
+  ASSERT_EQ(outer->AddControl(static_cast<INorvControl*>(inner.get()), 0), S_OK);
+  Host host(200, 100);
+  ASSERT_EQ(outer->PutInWindow(host.hwnd(), nullptr), S_OK);
+  ASSERT_EQ(outer->SetBackground(pictures.Make(200, 100, [](LONG, LONG) { return kRed; })), S_OK);
+  ASSERT_EQ(inner->SetBackground(pictures.Make(60, 40, [](LONG, LONG) { return RGB(0, 0, 200); })), S_OK);
+  Settle();
+  RECT own{};
+  GetWindowRect(inner->host(), &own);
+  MapWindowPoints(nullptr, host.hwnd(), reinterpret_cast<POINT*>(&own), 2);
+  ASSERT_EQ(own.right - own.left, 60);
+
+  constexpr std::uint32_t kBlue = 0x0000C8, kInvertedBlue = 0xFFFF37;
+  struct Probe {
+    const char* name;
+    LONG x, y;  // from the inner panel's top-left
+    std::uint32_t plain, selected;
+  };
+  const Probe probes[] = {
+      {"the inner panel's corner", 0, 0, kBlue, kInvertedBlue},
+      {"its bottom-right corner", 59, 39, kBlue, kInvertedBlue},
+      {"its top edge", 30, 0, kBlue, kInvertedBlue},
+      {"its right edge", 59, 20, kBlue, kInvertedBlue},
+      {"one pixel in", 1, 1, kBlue, kBlue},
+      {"the owner beside it", -1, 0, kRedPixel, kRedPixel},
+  };
+  for (const Probe& p : probes) {
+    EXPECT_EQ(norv::desktop::capture_window(host.hwnd()).at(own.left + p.x, own.top + p.y), p.plain)
+        << p.name << ", not selected";
+  }
+  // Selecting does not repaint by itself.
+  inner->NorvControlImpl::SetState(ctlkit::kStateSelected, ctlkit::kStateSelected);
+  InvalidateRect(inner->host(), nullptr, FALSE);
+  Settle();
+  for (const Probe& p : probes) {
+    EXPECT_EQ(norv::desktop::capture_window(host.hwnd()).at(own.left + p.x, own.top + p.y), p.selected)
+        << p.name << ", selected";
+  }
+  outer->RemoveFromWindow();
+}
+
 }  // namespace

@@ -40,6 +40,7 @@ TEST(PanelWindow, HoldsTheHostThroughAPropertyAndGivesItBack) {
   EXPECT_EQ(References(panel.get()), 2u);
   EXPECT_NE(GetWindowLongPtrA(host.hwnd(), GWL_WNDPROC), procedure);
   EXPECT_EQ(GetParent(child->window()), host.hwnd());
+  EXPECT_TRUE(GetWindowLongA(host.hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) << "dropped files reach the host";
 
   // What the panel does not handle goes on to the host's own procedure.
   SendMessageA(host.hwnd(), WM_RBUTTONUP, 0, 0);
@@ -109,6 +110,45 @@ TEST(PanelWindow, AsksBeforeReplacingAPanelTheHostHolds) {
   }
 }
 
+TEST(PanelWindow, PlacesTheChildrenInRowsFromTenTenBeforeArranging) {
+  // A child with a stored position keeps the arrangement from moving anyone, so the first
+  // places stay. Stored widths are what an earlier arrangement or a panel file left.
+  struct Child {
+    SIZE preferred;
+    long layout;
+    LONG stored_width;
+    POINT expected;
+  };
+  const Child children[] = {
+      {{80, 20}, 0, 80, {10, 10}},
+      {{80, 30}, 0, 80, {90, 10}},    // 90 + 80 still fits the 200 pixels
+      {{80, 20}, 0, 80, {10, 40}},    // 170 + 80 does not: a new row below the tallest
+      {{40, 20}, 0x4, 200, {90, 40}},  // other layout flags never wrap
+      {{20, 20}, 0x1, 20, {10, 60}},   // flag 0x1 starts a row
+      {{20, 20}, 0, 20, {150, 150}},   // the stored position
+  };
+  PanelPtr panel = MakePanel();
+  std::vector<ControlPtr> made;
+  for (const Child& c : children) {
+    made.push_back(MakeChild(c.preferred.cx, c.preferred.cy));
+    ASSERT_EQ(panel->AddControl(made.back().get(), c.layout), S_OK);
+    panel->children().back()->position.width = c.stored_width;
+  }
+  ctlkit::PanelPositionInfo& fixed = panel->children().back()->position;
+  fixed.entryFlags = ctlkit::kEntryFixed;
+  fixed.x = 150;
+  fixed.y = 150;
+  Host host(200, 200);
+  ASSERT_EQ(panel->PutInWindow(host.hwnd(), nullptr), S_OK);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    POINT at{-1, -1};
+    made[i]->GetPosition(&at);
+    EXPECT_EQ(at.x, children[i].expected.x) << "child " << i;
+    EXPECT_EQ(at.y, children[i].expected.y) << "child " << i;
+  }
+  panel->RemoveFromWindow();
+}
+
 TEST(PanelWindow, APanelInsideAnotherGetsAWindowOfItsOwn) {
   PanelPtr outer = MakePanel();
   PanelPtr inner = MakePanel();
@@ -125,10 +165,36 @@ TEST(PanelWindow, APanelInsideAnotherGetsAWindowOfItsOwn) {
   EXPECT_STREQ(name, "NorvPanelWndClass");
   EXPECT_EQ(GetParent(own), host.hwnd());
   EXPECT_EQ(GetParent(inner_child->window()), own);
+  EXPECT_EQ(GetClassLongA(own, GCL_STYLE), 0x220u) << "CS_OWNDC | CS_NOCLOSE";
+  GetWindowTextA(own, name, sizeof name);
+  EXPECT_STREQ(name, "NORVPANEL");
+  EXPECT_EQ(DWORD(GetWindowLongA(own, GWL_STYLE)) & ~DWORD(WS_VISIBLE), DWORD(WS_CHILD | WS_CLIPSIBLINGS));
+  EXPECT_TRUE(GetWindowLongA(own, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+  EXPECT_EQ(GetWindowLongPtrA(own, GWL_USERDATA), reinterpret_cast<LONG_PTR>(static_cast<INorvControl*>(inner.get())));
   EXPECT_EQ(inner->CreateWindow(host.hwnd(), 0, 0), E_FAIL) << "it has a window already";
   outer->RemoveFromWindow();
   EXPECT_EQ(inner->host(), nullptr);
   EXPECT_EQ(inner_child->window(), nullptr);
+}
+
+TEST(PanelWindow, APanelsOwnWindowStartsHidden) {
+  PanelPtr inner = MakePanel();
+  ControlPtr inner_child = MakeChild();
+  ASSERT_EQ(inner->AddControl(inner_child.get(), 0), S_OK);
+  inner->set_stored_size(SIZE{60, 40});
+  Host host(200, 100);
+  ASSERT_EQ(inner->CreateWindow(host.hwnd(), 30, 20), S_OK);
+  ASSERT_NE(inner->host(), nullptr);
+  EXPECT_FALSE(IsWindowVisible(inner->host()));
+  EXPECT_TRUE(inner->NorvControlImpl::GetState() & ctlkit::kStateHidden);
+  RECT own{};
+  GetWindowRect(inner->host(), &own);
+  MapWindowPoints(nullptr, host.hwnd(), reinterpret_cast<POINT*>(&own), 2);
+  EXPECT_EQ(own.left, 30);
+  EXPECT_EQ(own.top, 20);
+  EXPECT_EQ(own.right - own.left, 60);
+  EXPECT_EQ(static_cast<INorvControl*>(inner.get())->DestroyWindow(), S_OK);
+  EXPECT_EQ(inner->host(), nullptr) << "the window's end takes the panel out";
 }
 
 }  // namespace
