@@ -144,6 +144,9 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
   static NorvPanel* FromWindow(HWND hwnd);
   PanelEntry* FindEntry(const INorvControl* control) const;
   INorvControl* FindChildByAttribute(long attribute, long value);
+  // Loads the panel's stored file as the panel goes into a window, and a text file of strings
+  // of the same name when there is one.
+  void LoadOwnFile();
   void PlaceChildrenFirst();
   void InvalidateHost(const RECT* area);
   void InvalidateChildArea(INorvControl* child);

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "ctlkit/panel_file.h"
 #include "foundation/library_palette.h"
+#include "norv/utf16.h"
 #include "panel/norv_panel.h"
 #include "win/gdi.h"
 #include "win/shellapi.h"
@@ -88,6 +90,7 @@ HRESULT NorvPanel::PutInWindow(HWND host_window, const char* panel_file) {
   set_window(host_window);
   DragAcceptFiles(host_window, TRUE);
   if (panel_file != nullptr && (!panel_file_ || !KeysEqual(*panel_file_, panel_file))) panel_file_ = panel_file;
+  if (panel_file_) LoadOwnFile();
 
   AddRef();  // the property's reference
   SetPropA(host_window, kPanelProperty, static_cast<HANDLE>(as_panel()));
@@ -97,6 +100,19 @@ HRESULT NorvPanel::PutInWindow(HWND host_window, const char* panel_file) {
   PlaceChildrenFirst();
   Arrange();
   return S_OK;
+}
+
+void NorvPanel::LoadOwnFile() {
+  const std::string name = *panel_file_;
+  // What fails to load leaves the panel as it was made; the host shows it either way.
+  LoadFromFile(name.c_str());
+  // A text file of exactly that name may give the strings instead. The panel file itself (a
+  // ".pnl" name) and any other compound file hold no text: read as one they would only empty
+  // the table the panel file just filled.
+  const std::optional<std::string> loaded = PanelFilePath(name.c_str());
+  if (loaded && KeysEqual(*loaded, name)) return;
+  if (StgIsStorageFile(norv::platform::utf16_from_utf8(name).c_str()) != S_FALSE) return;
+  if (strings_ != nullptr) strings_->LoadText(name.c_str());
 }
 
 void NorvPanel::PlaceChildrenFirst() {

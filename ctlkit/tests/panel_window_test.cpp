@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "ctlkit/control_attributes.h"
 #include "norv/desktop_test.h"
+#include "norv/test_support.h"
 #include "panel_fixture.h"
 #include "win/user_constants.h"
 
@@ -108,6 +112,66 @@ TEST(PanelWindow, AsksBeforeReplacingAPanelTheHostHolds) {
       first->RemoveFromWindow();
     }
   }
+}
+
+TEST(PanelWindow, LoadsItsFileAndKeepsTheFilesStringsUnlessATextFileGivesThem) {
+  // Mended: reading the panel file just loaded (or any other compound file) as a text file of
+  // strings would empty the table that the file gave; it is not read as one.
+  namespace fs = std::filesystem;
+  const fs::path folder = norv::test::fresh_dir("panel_window_strings");
+  {
+    PanelPtr saved = MakePanel();
+    ControlPtr child = MakeChild();
+    ASSERT_EQ(saved->AddControl(child.get(), 0), S_OK);
+    ASSERT_EQ(child->SetAttribute(ctlkit::kAttrStringId, 7), S_OK);
+    INorvStringTable* strings = nullptr;
+    ASSERT_EQ(saved->GetStringTable(&strings), S_OK);
+    ASSERT_EQ(strings->SetString(7, "From the file"), S_OK);
+    ASSERT_EQ(saved->SaveToFile((folder / "Strings.pnl").string().c_str()), S_OK);
+  }
+  fs::copy_file(folder / "Strings.pnl", folder / "Texts.pnl");
+  std::ofstream(folder / "Texts") << "7,From the text\n";
+  fs::copy_file(folder / "Strings.pnl", folder / "Compound.pnl");
+  fs::copy_file(folder / "Strings.pnl", folder / "Compound");
+
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* string;
+  };
+  const Case cases[] = {
+      {"a .pnl name keeps the strings of the file", "Strings.pnl", "From the file"},
+      {"a name without extension whose text file gives them", "Texts", "From the text"},
+      {"a name without extension and no text file", "Strings", "From the file"},
+      {"a compound file of that name is no text file", "Compound", "From the file"},
+  };
+  for (const Case& c : cases) {
+    PanelPtr panel = MakePanel();
+    ControlPtr child = MakeChild();
+    ASSERT_EQ(panel->AddControl(child.get(), 0), S_OK);
+    Host host(100, 50);
+    const std::string file = (folder / c.file).string();
+    ASSERT_EQ(panel->PutInWindow(host.hwnd(), file.c_str()), S_OK) << c.name;
+    EXPECT_EQ(panel->panel_file(), file) << c.name;
+    INorvStringTable* strings = nullptr;
+    ASSERT_EQ(panel->GetStringTable(&strings), S_OK);
+    char text[80] = {};
+    EXPECT_EQ(strings->GetString(7, text, sizeof text), S_OK) << c.name;
+    EXPECT_STREQ(text, c.string) << c.name;
+    char shown[80] = {};
+    ASSERT_EQ(child->GetAttribute(ctlkit::kAttrText, shown), S_OK);
+    EXPECT_STREQ(shown, "From the file") << c.name << ": the child keeps what the panel file gave it";
+    panel->RemoveFromWindow();
+  }
+
+  PanelPtr panel = MakePanel();
+  ControlPtr child = MakeChild();
+  ASSERT_EQ(panel->AddControl(child.get(), 0), S_OK);
+  Host host(100, 50);
+  EXPECT_EQ(panel->PutInWindow(host.hwnd(), (folder / "Missing.pnl").string().c_str()), S_OK)
+      << "a file that does not load leaves the panel as it was made";
+  EXPECT_EQ(panel->children().size(), 1u);
+  panel->RemoveFromWindow();
 }
 
 TEST(PanelWindow, PlacesTheChildrenInRowsFromTenTenBeforeArranging) {

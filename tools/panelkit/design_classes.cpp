@@ -132,4 +132,15 @@ std::string StoredClassOf(IStorage* child_storage) {
   return {};
 }
 
+std::vector<std::string> ClassList(const std::string& list) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  for (std::size_t comma = list.find(',');; comma = list.find(',', start)) {
+    names.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return names;
+}
+
 }  // namespace panelkit

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -41,6 +42,9 @@ void AddDesignClass(DesignClass added);
 // The class by name: an added one, else a control class of the library's table; null for a
 // name that is neither.
 const DesignClass* FindDesignClass(std::string_view name);
+
+// The class names of a --classes argument ("A,B,..."), in order.
+std::vector<std::string> ClassList(const std::string& list);
 
 // The class a child's storage stands for, or an empty text when it tells none.
 std::string StoredClassOf(IStorage* child_storage);

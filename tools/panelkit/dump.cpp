@@ -463,16 +463,26 @@ ctlkit::ComRef<IStorage> OpenFile(const fs::path& file) {
   return root;
 }
 
-}  // namespace
+std::vector<Plan> FilePlan(const fs::path& file, const std::vector<std::string>& classes) {
+  ctlkit::ComRef<IStorage> root = OpenFile(file);
+  return ReadPlan(root.get(), "", classes);
+}
 
-Json DumpPanelFile(const fs::path& file, const DumpOptions& options, std::vector<std::string>* warnings) {
-  std::vector<Plan> plan;
-  {
-    ctlkit::ComRef<IStorage> root = OpenFile(file);
-    plan = ReadPlan(root.get(), "", options.classes);
-  }
+ctlkit::ComRef<INorvPanel> PanelOfPlan(const std::vector<Plan>& plan) {
   ctlkit::ComRef<INorvPanel> panel = MakePanel();
   AddChildren(panel.get(), plan);
+  return panel;
+}
+
+}  // namespace
+
+ctlkit::ComRef<INorvPanel> PanelForFile(const fs::path& file, const std::vector<std::string>& classes) {
+  return PanelOfPlan(FilePlan(file, classes));
+}
+
+Json DumpPanelFile(const fs::path& file, const DumpOptions& options, std::vector<std::string>* warnings) {
+  const std::vector<Plan> plan = FilePlan(file, options.classes);
+  ctlkit::ComRef<INorvPanel> panel = PanelOfPlan(plan);
   const HRESULT hr = ctlkit::PanelDesign::Of(panel.get())->LoadFromFile(file.string().c_str());
   if (FAILED(hr)) throw std::runtime_error(file.string() + ": the panel does not load (" + Hex(std::uint32_t(hr)) + ")");
 

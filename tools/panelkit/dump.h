@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ctlkit/com_ref.h"
 #include "design_classes.h"
 
 namespace panelkit {
@@ -19,6 +20,11 @@ struct DumpOptions {
   // The classes of the first children, in order, in place of what their storages tell.
   std::vector<std::string> classes;
 };
+
+// A panel of the library with children made to what the file's storages hold (the first ones of
+// `classes` instead), ready to load the file; throws std::runtime_error as DumpPanelFile does
+// when the file does not open as a panel file or a child's class is unknown.
+ctlkit::ComRef<INorvPanel> PanelForFile(const std::filesystem::path& file, const std::vector<std::string>& classes);
 
 // Throws std::runtime_error when the file does not open as a panel file, a child's class is
 // unknown, the load fails or a picture cannot be written. Warnings (what a description cannot

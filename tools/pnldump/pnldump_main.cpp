@@ -18,17 +18,6 @@
 
 namespace {
 
-std::vector<std::string> Split(const std::string& list) {
-  std::vector<std::string> names;
-  std::size_t start = 0;
-  for (std::size_t comma = list.find(','); ; comma = list.find(',', start)) {
-    names.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return names;
-}
-
 int Usage() {
   std::fprintf(stderr, "usage: pnldump FILE.pnl [--pictures DIR] [--classes A,B,...]\n");
   return 2;
@@ -48,7 +37,7 @@ int main(int argc, char** argv) {
         if (argument == "--pictures") {
           options.pictures = value;
         } else {
-          options.classes = Split(value);
+          options.classes = panelkit::ClassList(value);
         }
       } else if (!argument.starts_with("--") && file.empty()) {
         file = argument;
