@@ -1,7 +1,7 @@
 // The panel window's hit test as a table: a skinned panel with rounded corners, a sizing border
 // of 8 and the window-button areas of its background, in a window larger than the background
 // (so the picture and the shape are stretched), probed near every side and corner within and
-// beyond the border, on every button, maximized, and left of the screen.
+// beyond the border, on every button, maximized, left of the screen, and without a caption area.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +17,7 @@ using namespace panel_test;
 constexpr int kPictureWidth = 200, kPictureHeight = 120;
 constexpr int kWindowWidth = 260, kWindowHeight = 150;  // stretched by 60 x 30 at (100, 60)
 
-enum class Placing { normal, maximized, left_of_screen };
+enum class Placing { normal, maximized, left_of_screen, without_caption };
 
 struct Case {
   const char* name;
@@ -77,6 +77,9 @@ TEST(PanelHitTest, EdgesButtonsAndCaptionOfASkinnedPanel) {
       {"left of the screen: left side", Placing::left_of_screen, {3, 75}, HTLEFT},
       {"left of the screen: bottom-left corner", Placing::left_of_screen, {9, 140}, HTBOTTOMLEFT},
       {"left of the screen: caption", Placing::left_of_screen, {50, 15}, HTCAPTION},
+      {"an empty caption area: no caption", Placing::without_caption, {50, 15}, HTCLIENT},
+      {"an empty caption area: the close area still closes", Placing::without_caption, {245, 15}, HTCLOSE},
+      {"an empty caption area: the edges stay", Placing::without_caption, {130, 2}, HTTOP},
   };
   Pictures pictures;
   for (const Case& c : cases) {
@@ -88,7 +91,7 @@ TEST(PanelHitTest, EdgesButtonsAndCaptionOfASkinnedPanel) {
     p.closeRect = RECT{176, 6, 194, 24};
     p.maximizeRect = RECT{154, 6, 172, 24};
     p.minimizeRect = RECT{132, 6, 150, 24};
-    p.captionRect = RECT{0, 0, kPictureWidth, 30};
+    p.captionRect = c.placing == Placing::without_caption ? RECT{} : RECT{0, 0, kPictureWidth, 30};
     INorvRegion* shape = RoundedRegion(kPictureWidth, kPictureHeight, 24);
     panel->SetLookRegion(0, shape);
     shape->Release();
