@@ -3,6 +3,7 @@
 
 #include <deque>
 
+#include "button/norv_button.h"
 #include "ctlkit/bitmap.h"
 #include "ctlkit/control.h"
 #include "ctlkit/glow.h"
@@ -12,13 +13,17 @@
 #include "ctlkit/string_table.h"
 #include "ctlkit/text_renderer.h"
 #include "ctlkit/xeng.h"
+#include "label/norv_label.h"
+#include "message_box/norv_message_dialog.h"
 #include "panel/norv_panel.h"
 #include "win/com.h"
 
 namespace ctlkit {
 namespace {
 
-// Start-up runs in this order: the look classes before the classes that draw with them.
+// Start-up runs in this order: the look classes before the classes that draw with them; the
+// button's start registers the controls' window class and reads the look defaults, which the
+// message box's start and every later control class use.
 constexpr LibraryClass kClasses[] = {
     {"NorvRenderEngine", &CLSID_NorvRenderEngine, nullptr, NorvRenderEngine::CreateObject, NorvRenderEngine::ClassInit},
     {"NorvXEng", &CLSID_NorvXEng, nullptr, NorvXEng::CreateObject, NorvXEng::ClassInit},
@@ -28,7 +33,11 @@ constexpr LibraryClass kClasses[] = {
     {"NorvBitmap", &CLSID_NorvBitmap, nullptr, NorvBitmap::CreateObject, nullptr},
     {"NorvRegion", &CLSID_NorvRegion, nullptr, NorvRegion::CreateObject, nullptr},
     {"NorvStringTable", &CLSID_NorvStringTable, nullptr, NorvStringTable::CreateObject, nullptr},
+    {"NorvButton", &CLSID_NorvButton, &CLSID_OlderNorvButton, NorvButton::CreateObject, NorvButton::RegisterClass},
+    {"NorvLabel", &CLSID_NorvLabel, &CLSID_OlderNorvLabel, NorvLabel::CreateObject, nullptr},
     {"NorvPanel", &CLSID_NorvPanel, &CLSID_OlderNorvPanel, NorvPanel::CreateObject, NorvPanel::ClassInit},
+    {"NorvMessageDialog", &CLSID_NorvMessageDialog, &CLSID_OlderNorvMessageDialog, NorvMessageDialog::CreateObject,
+     NorvMessageDialog::ClassInit},
 };
 
 // Built while the module loads. Each entry goes to the head of the module's class list, so they

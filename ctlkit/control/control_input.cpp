@@ -17,12 +17,12 @@ void NorvControl::SetControlCursor() {
   SetCursor(cursor != nullptr ? cursor : LoadCursorA(nullptr, IDC_ARROW));
 }
 
-LRESULT NorvControl::ClickThrough(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT NorvControl::PassToWindowBelow(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool usable_only) {
   POINT screen;
   SplitPointParam(&screen, lparam);
   ClientToScreen(hwnd, &screen);
   for (HWND below = GetWindow(hwnd, GW_HWNDNEXT); below != nullptr; below = GetWindow(below, GW_HWNDNEXT)) {
-    if (!IsWindowEnabled(below) || !IsWindowVisible(below)) continue;
+    if (usable_only && (!IsWindowEnabled(below) || !IsWindowVisible(below))) continue;
     RECT r;
     GetWindowRect(below, &r);
     if (!PtInRect(&r, screen)) continue;
@@ -46,12 +46,12 @@ bool HostTakes(INorvNotify* sink, MouseEvent event, INorvControl* control) {
 
 LRESULT NorvControl::OnLButtonDown(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (HostTakes(notify_, &INorvNotify::OnPress, this)) return 0;
-  return ClickThrough(hwnd, message, wparam, lparam);
+  return PassToWindowBelow(hwnd, message, wparam, lparam, true);
 }
 
 LRESULT NorvControl::OnLButtonUp(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (HostTakes(notify_, &INorvNotify::OnRelease, this)) return 0;
-  return ClickThrough(hwnd, message, wparam, lparam);
+  return PassToWindowBelow(hwnd, message, wparam, lparam, true);
 }
 
 LRESULT NorvControl::OnRButtonDown(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

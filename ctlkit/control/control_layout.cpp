@@ -34,19 +34,7 @@ bool PictureSize(IUnknown* object, SIZE* out) {
 }  // namespace
 
 bool NorvControl::FetchContentSize() {
-  IPixvertImage* picture = nullptr;
-  INorvBitmap* bitmap = nullptr;
-  if (SUCCEEDED(pictures_.Fetch(kContentPictureKind, attributes_.panel, &picture, &bitmap)) && (picture || bitmap)) {
-    long width = 0, height = 0;
-    DWORD format = 0;
-    if (bitmap != nullptr && SUCCEEDED(bitmap->GetInfo(&width, &height, &format)))
-      content_size_ = SIZE{LONG(width), LONG(height)};
-    else if (picture != nullptr)
-      PictureSize(picture, &content_size_);
-    if (picture != nullptr) picture->Release();
-    if (bitmap != nullptr) bitmap->Release();
-    return true;
-  }
+  if (NamedPictureSize(kContentPictureKind, &content_size_)) return true;
   if (base_pictures_ != nullptr) return PictureSize(base_pictures_[0], &content_size_);
   if (look_.text[0] != '\0' && text_renderer_ != nullptr) {
     SIZE text{};
@@ -117,6 +105,24 @@ long NorvControl::RecalcLayout() {
     return 0;
   }
   return 1;
+}
+
+bool NorvControl::NamedPictureSize(std::int32_t kind, SIZE* out) {
+  IPixvertImage* picture = nullptr;
+  INorvBitmap* bitmap = nullptr;
+  if (FAILED(pictures_.Fetch(kind, attributes_.panel, &picture, &bitmap))) return false;
+  bool found = false;
+  long width = 0, height = 0;
+  DWORD format = 0;
+  if (bitmap != nullptr && SUCCEEDED(bitmap->GetInfo(&width, &height, &format))) {
+    *out = SIZE{LONG(width), LONG(height)};
+    found = true;
+  } else if (picture != nullptr) {
+    found = PictureSize(picture, out);
+  }
+  if (picture != nullptr) picture->Release();
+  if (bitmap != nullptr) bitmap->Release();
+  return found;
 }
 
 HRESULT NorvControl::ContentMinimumSize(SIZE* out) {

@@ -35,6 +35,7 @@ LRESULT RealizePaletteFor(HWND hwnd, UINT message) {
 
 BOOL RegisterControlWindowClass(HINSTANCE instance) {
   WNDCLASSA wc{};
+  wc.style = CS_PARENTDC | CS_NOCLOSE | CS_BYTEALIGNCLIENT | CS_BYTEALIGNWINDOW;
   wc.lpfnWndProc = ControlWindowProc;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
@@ -140,9 +141,9 @@ LRESULT NorvControl::PassToParent(HWND hwnd, UINT message, WPARAM wparam, LPARAM
   return CallWindowProcA(procedure, parent, message, wparam, lparam);
 }
 
-HWND NorvControl::CreateControlWindow(HWND parent, long x, long y, DWORD style) {
+HWND NorvControl::CreateControlWindow(HWND parent, long x, long y, DWORD style, const char* name) {
   AddRef();  // the window's reference, given back by WM_DESTROY
-  HWND hwnd = CreateWindowExA(0, kNorvControlClass, "", style | WS_CHILD, x, y, size_.cx, size_.cy, parent,
+  HWND hwnd = CreateWindowExA(WS_EX_TRANSPARENT, kNorvControlClass, name, style | WS_CHILD, x, y, size_.cx, size_.cy, parent,
                               nullptr, nullptr, static_cast<INorvControl*>(this));
   if (hwnd == nullptr) {
     Release();

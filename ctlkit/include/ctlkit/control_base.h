@@ -121,6 +121,9 @@ class NorvControl : public ComUtilsObject,
   // format than 32-bit with alpha or code 1, or of sizes that differ from the first.
   static HRESULT CheckPictures(long count, IUnknown** pictures);
   HRESULT ContentMinimumSize(SIZE* out);
+  // The size of the named picture of that kind (a compact picture's or a picture object's);
+  // false when the panel's picture site has none.
+  bool NamedPictureSize(std::int32_t kind, SIZE* out);
 
   HWND window() const { return hwnd_.load(); }
   LookBlock& look() { return look_; }
@@ -140,8 +143,19 @@ class NorvControl : public ComUtilsObject,
 
  protected:
   // For the control classes' CreateWindow: the window, with one reference for it.
-  HWND CreateControlWindow(HWND parent, long x, long y, DWORD style);
+  HWND CreateControlWindow(HWND parent, long x, long y, DWORD style, const char* name = "");
   void set_type(long type) { type_ = type; }
+  // Control classes that size their window themselves keep the size they gave it here.
+  void set_current_size(SIZE size) { size_ = size; }
+  void set_content_offset(POINT offset) { content_offset_ = offset; }
+  // The host's sink, without a reference; null when there is none.
+  INorvNotify* notify() const { return notify_; }
+  INorvRenderEngine* render_engine() const { return render_engine_; }
+  void SetControlCursor();
+  // Sends the message to the first window below this one, in z order, whose rectangle holds the
+  // message's point (converted to that window's client coordinates) and answers its result;
+  // `usable_only` skips disabled and hidden windows. DefWindowProc without such a window.
+  LRESULT PassToWindowBelow(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool usable_only);
 
   IUnknown** base_pictures_ = nullptr;
   SIZE minimum_size_{10, 10};
@@ -153,9 +167,7 @@ class NorvControl : public ComUtilsObject,
   LRESULT Dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void OnDestroyMessage();
   LRESULT PassToParent(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT ClickThrough(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void OnExcitementTick();
-  void SetControlCursor();
   bool FetchContentSize();
   void PlaceContent();
   void PaintInPanel(HWND hwnd, const RECT& update);
