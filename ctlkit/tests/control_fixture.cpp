@@ -9,6 +9,12 @@
 
 namespace control_test {
 
+bool RegisterWithControlClass(const WNDCLASSA& wc) {
+  WNDCLASSA existing{};
+  return RegisterClassA(&wc) != 0 &&
+         (ctlkit::RegisterControlWindowClass(nullptr) || GetClassInfoA(nullptr, kNorvControlClass, &existing));
+}
+
 COLORREF BackdropColour(int x, int y) { return RGB((x * 3) & 0xFF, (y * 3) & 0xFF, 96); }
 
 void PaintBackdrop(Dib& target, int x, int y) {
@@ -187,7 +193,7 @@ Backdrop::Backdrop(int x, int y, int width, int height) {
     wc.lpfnWndProc = BackdropProc;
     wc.lpszClassName = "CtlBackdrop";
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    return RegisterClassA(&wc) != 0 && ctlkit::RegisterControlWindowClass(nullptr);
+    return RegisterWithControlClass(wc);
   }();
   (void)registered;
   hwnd = CreateWindowExA(0, "CtlBackdrop", "", WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr, nullptr, nullptr,
@@ -206,6 +212,11 @@ HRESULT FakePictureSite::GetPicture(const char* name, IPixvertImage** picture, I
   calls.push_back(std::string("get:") + name);
   *picture = nullptr;
   *bitmap = nullptr;
+  if (auto found = objects.find(name); found != objects.end()) {
+    if ((*picture = found->second.picture) != nullptr) (*picture)->AddRef();
+    if ((*bitmap = found->second.bitmap) != nullptr) (*bitmap)->AddRef();
+    return S_OK;
+  }
   return std::find(known.begin(), known.end(), name) != known.end() ? S_OK : E_FAIL;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "win/user.h"
 
 namespace control_test {
+
+// Registers a window class of the tests, and the controls' window class unless it exists: the
+// library's button class registers that one when the library's classes start.
+bool RegisterWithControlClass(const WNDCLASSA& wc);
 
 // The backdrop's colour at a point of its client area.
 COLORREF BackdropColour(int x, int y);
@@ -97,7 +102,8 @@ struct BackdropLog {
 BackdropLog& backdrop_log();
 
 // The panel's picture store: logs each call ("reload:NAME", "get:NAME", "addref:NAME",
-// "release:NAME"); knows the names in `known` and hands out no objects for them.
+// "release:NAME"); knows the names in `known` and hands out no objects for them, and hands out
+// the objects of `objects` (the test keeps them) by their names.
 class FakePictureSite final : public ctlkit::test::SiteWithoutSequences {
  public:
   explicit FakePictureSite(INorvPanel* panel) : panel_(panel) {}
@@ -109,7 +115,12 @@ class FakePictureSite final : public ctlkit::test::SiteWithoutSequences {
   HRESULT ReleasePicture(const char* name) override { return Note("release:", name); }
   HRESULT ReloadPicture(const char* name) override { return Note("reload:", name); }
 
+  struct Objects {
+    IPixvertImage* picture = nullptr;
+    INorvBitmap* bitmap = nullptr;
+  };
   std::vector<std::string> known;
+  std::map<std::string, Objects> objects;
   std::vector<std::string> calls;
 
  private:

@@ -63,7 +63,7 @@ Host::Host(int width, int height, int x, int y, HWND parent) {
     wc.lpfnWndProc = HostProc;
     wc.lpszClassName = "CtlPanelHost";
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    return RegisterClassA(&wc) != 0 && ctlkit::RegisterControlWindowClass(nullptr);
+    return control_test::RegisterWithControlClass(wc);
   }();
   EXPECT_TRUE(registered);
   HostLog().clear();
