@@ -70,6 +70,13 @@ class ValueSource final : public ctlkit::NorvControl {
   ValueSource();
 };
 
+// A 32-bit picture of a disc of `colour` whose alpha falls off at its rim; an 8-bit mask of a
+// ring. Both belong to `pictures`.
+IPixvertImage* Disc(panel_test::Pictures& pictures, LONG width, LONG height, COLORREF colour);
+IPixvertImage* Ring(panel_test::Pictures& pictures, LONG width, LONG height);
+// Images side by side, top-aligned, on black.
+norv::desktop::Image SideBySide(const std::vector<norv::desktop::Image>& images);
+
 // A 24-bit picture as an image of 0x00RRGGBB pixels.
 norv::desktop::Image ImageOf(const Dib& dib);
 // The control's face rendered over the backdrop (at (x, y) of it), laid out first; the canvas
