@@ -80,7 +80,6 @@ LRESULT NorvMessageDialog::OnMessage(HWND hwnd, UINT message, WPARAM wparam, LPA
       SetWindowLongPtrA(hwnd, GWL_USERDATA, 0);
       done_ = true;
       hwnd_ = nullptr;
-      for (INorvControl* each : buttons_) each->SetNotify(nullptr);
       Release();  // the window's reference
       return DefWindowProcA(hwnd, message, wparam, lparam);
     default: return DefWindowProcA(hwnd, message, wparam, lparam);
