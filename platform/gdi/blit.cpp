@@ -104,6 +104,7 @@ BlitSource source_of(DeviceContext& dc) {
   s.pixels = surface.pixels;
   s.origin = surface.origin;
   s.readable = surface.visible.bounds();
+  s.hold = surface.hold;
   s.background = dc.resolve(dc.state.bk_colour);
   s.mono_takes_dc_colours = dc.is_memory() && dc.state.bitmap && !dc.state.bitmap->dib_section &&
                             dc.state.bitmap->format.bits_per_pixel == 1;

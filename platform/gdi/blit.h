@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,8 @@ struct BlitSource {
   bool mono_takes_dc_colours = false;
   // Copying colour to a monochrome device bitmap: this colour becomes 1, all others 0.
   COLORREF background = RGB(255, 255, 255);
+  // Keeps the pixels valid while the source is read (a surface made for one read).
+  std::shared_ptr<void> hold;
 };
 
 // Converts source pixel values to destination pixel values.

@@ -6,6 +6,7 @@
 #include "gdi/screen.h"
 #include "display/display.h"
 #include "display/window_surface.h"
+#include "user/desktop_compose.h"
 #include "win/user.h"
 
 namespace norv::gdi {
@@ -22,8 +23,8 @@ class WindowDc final : public DeviceContext {
   void set_paint_area(Region area) { paint_area_ = std::move(area); }
 
   Surface surface() override {
+    if (!hwnd_) return ScreenSurface();
     Surface s;
-    if (!hwnd_) return s;
     auto lock = std::make_shared<std::unique_lock<std::recursive_mutex>>(user::draw_lock());
     user::DrawTarget target;
     if (!user::get_draw_target(hwnd_, client_, &target) || !target.surface.pixels) return s;
@@ -66,6 +67,24 @@ class WindowDc final : public DeviceContext {
       return f;
     }();
     return format;
+  }
+
+  // The screen DC reads the desktop as it is composed now: the windows over the background, as
+  // the display shows them. What is drawn on it shows nowhere.
+  static Surface ScreenSurface() {
+    auto desktop = std::make_shared<norv::desktop::Image>(user::compose_desktop());
+    Surface s;
+    if (desktop->width < 1 || desktop->height < 1) return s;
+    s.pixels.bits = reinterpret_cast<BYTE*>(desktop->pixels.data());
+    s.pixels.width = desktop->width;
+    s.pixels.height = desktop->height;
+    s.pixels.stride = desktop->width * 4;
+    s.pixels.bottom_up = false;
+    s.pixels.format = &window_format();
+    const RECT whole{0, 0, desktop->width, desktop->height};
+    s.visible = Region::from_rects(std::span<const RECT>(&whole, 1));
+    s.hold = desktop;
+    return s;
   }
 
   HWND hwnd_;
