@@ -1,0 +1,318 @@
+// A toggle button, a push button and a label in a panel, and the message box the push button
+// opens over it, on the SDL2 display under Xvfb, driven with xdotool: a click turns the toggle
+// on; a press dragged off the toggle shows it as before the press while the button is held; a
+// click on the push button opens the box, the key "o" answers it and the label shows the answer.
+// At each checked moment the X screen shows, over the windows, the same pixels as the same
+// script played on the headless desktop (whose pictures the headless run saves).
+// Arguments: the step (click, drag or key), the output folder, then (for the X run) the folder
+// of the headless run's pictures. With NORV_DISPLAY=headless the program only saves its pictures.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "button/norv_button.h"
+#include "ctlkit/classes.h"
+#include "ctlkit/message_box.h"
+#include "label/norv_label.h"
+#include "norv/desktop_test.h"
+#include "norv/screen_check.h"
+#include "panel/norv_panel.h"
+#include "win/com.h"
+#include "win/file.h"
+#include "win/gdi.h"
+#include "win/user_constants.h"
+
+namespace {
+
+using norv::run_program;
+using norv::desktop::Image;
+using norv::screen_check::pump_messages_until;
+
+constexpr RECT kHost{100, 100, 400, 280};
+constexpr POINT kTogglePlace{20, 30}, kAskPlace{150, 30}, kLabelPlace{20, 120};
+constexpr POINT kBoxAt{330, 200};  // the box's top centre on the screen
+constexpr long kAskCommand = 7;
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  return 1;
+}
+
+LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_ERASEBKGND) return 1;
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// The host's sink: the push button opens the message box, whose answer the label shows.
+class Host final : public INorvNotify {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** ppv) override {
+    if (iid != IID_IUnknown && iid != IID_INorvNotify) {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    *ppv = static_cast<INorvNotify*>(this);
+    return S_OK;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT OnDown(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnTrack(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnClick(INorvControl* control) override {
+    std::int32_t command = 0;
+    control->GetAttribute(ctlkit::kAttrCommandId, &command);
+    if (command != kAskCommand || box == nullptr) return E_NOTIMPL;
+    long answer = -1;
+    box->Printf("Loop the show\r\nfrom the start?");
+    box->Show(kBoxAt.x, kBoxAt.y, ctlkit::kMessageBoxOk | ctlkit::kMessageBoxCancel, &answer);
+    const std::string text = "Answer " + std::to_string(answer);
+    label->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>(text.c_str()));
+    return S_OK;
+  }
+  HRESULT OnRelease(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnPress(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnRightClick(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnRightPress(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnHover(INorvControl*, WPARAM, LPARAM) override { return E_NOTIMPL; }
+  HRESULT OnDropFiles(INorvControl*, HDROP, IDataObject*) override { return E_NOTIMPL; }
+
+  INorvMessageBox* box = nullptr;
+  INorvControl* label = nullptr;
+};
+
+INorvControl* Make(const CLSID& clsid) {
+  INorvControl* control = nullptr;
+  ctlkit::CreateObjectByClass(clsid, IID_INorvControl, reinterpret_cast<void**>(&control));
+  return control;
+}
+
+POINT CentreOf(INorvControl* control) {
+  RECT r{};
+  control->GetRect(&r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+RECT WindowRect(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return r;
+}
+
+// Pixels in `area` that differ between the X screen and the headless picture; -1 when a
+// picture does not cover it.
+long Compare(const RECT& area, const Image& real, const Image& headless) {
+  long differing = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      if (x < 0 || y < 0 || x >= real.width || y >= real.height || x >= headless.width || y >= headless.height)
+        return -1;
+      if (real.at(x, y) == headless.at(x, y)) continue;
+      if (differing++ == 0)
+        std::fprintf(stderr, "first difference at (%d,%d): screen %06X, headless %06X\n", x, y, real.at(x, y),
+                     headless.at(x, y));
+    }
+  return differing;
+}
+
+// The checked moment: the headless run saves its picture; the X run waits until the screen
+// shows the headless run's picture over `area`.
+struct Checker {
+  bool headless;
+  std::filesystem::path folder, headless_folder;
+  bool failed = false;
+
+  bool Matches(const std::string& name, const RECT& area) {
+    if (headless) return norv::desktop::save_png(norv::desktop::capture_desktop(), folder / ("headless-" + name + ".png"));
+    Image wanted;
+    if (!norv::desktop::load_png(headless_folder / ("headless-" + name + ".png"), &wanted)) return false;
+    const auto shot = folder / ("screen-" + name + ".png");
+    Image real;
+    if (!norv::screen_check::screenshot(shot) || !norv::desktop::load_png(shot, &real)) return false;
+    return Compare(area, real, wanted) == 0;
+  }
+  // Pumps until the screen shows it (the X run) or saves it (the headless run).
+  void Check(const std::string& name, const RECT& area) {
+    const bool shown = headless ? Matches(name, area) : pump_messages_until([&] { return Matches(name, area); });
+    if (!shown) {
+      std::fprintf(stderr, "the screen does not show the headless picture '%s'\n", name.c_str());
+      failed = true;
+    }
+  }
+};
+
+bool Xdotool(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "xdotool");
+  return run_program(std::move(arguments));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Fail("usage: ctlkit_buttons_x_check click|drag|key FOLDER [HEADLESS_FOLDER]");
+  const std::string step = argv[1];
+  Checker checker;
+  checker.folder = argv[2];
+  std::filesystem::create_directories(checker.folder);
+  const char* backend = std::getenv("NORV_DISPLAY");
+  checker.headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
+  if (!checker.headless) {
+    if (argc < 4) return Fail("the X run needs the headless run's folder");
+    checker.headless_folder = argv[3];
+  }
+  if (step != "click" && step != "drag" && step != "key") return Fail("the step is click, drag or key");
+  // No hover highlight: what the pointer rests on looks the same on both desktops at any moment.
+  std::filesystem::create_directories(checker.folder / "Config");
+  std::ofstream(checker.folder / "Config" / "XEng.cfg") << "control.excitement.timeout=0\n";
+  if (!SetCurrentDirectoryA(checker.folder.string().c_str())) return Fail("no working folder");
+  if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = HostProc;
+  wc.lpszClassName = "ButtonsXHost";
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  if (RegisterClassA(&wc) == 0) return Fail("no window class");
+  HWND host_window = CreateWindowExA(0, "ButtonsXHost", "buttons", WS_POPUP | WS_VISIBLE, kHost.left, kHost.top,
+                                     kHost.right - kHost.left, kHost.bottom - kHost.top, nullptr, nullptr, nullptr,
+                                     nullptr);
+  INorvPanel* panel_interface = nullptr;
+  ctlkit::CreateObjectByClass(CLSID_NorvPanel, IID_INorvPanel, reinterpret_cast<void**>(&panel_interface));
+  INorvMessageBox* box = nullptr;
+  ctlkit::CreateObjectByClass(CLSID_NorvMessageDialog, IID_INorvMessageBox, reinterpret_cast<void**>(&box));
+  INorvControl* toggle = Make(CLSID_NorvButton);
+  INorvControl* ask = Make(CLSID_NorvButton);
+  INorvControl* label = Make(CLSID_NorvLabel);
+  if (host_window == nullptr || panel_interface == nullptr || box == nullptr || !toggle || !ask || !label)
+    return Fail("cannot make the panel");
+  auto* panel = static_cast<ctlkit::NorvPanel*>(panel_interface);
+  Host host;
+  host.box = box;
+  host.label = label;
+  toggle->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>("Loop"));
+  toggle->SetAttribute(ctlkit::kAttrToggle, 1);
+  ask->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>("Ask"));
+  ask->SetAttribute(ctlkit::kAttrCommandId, kAskCommand);
+  label->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>("No answer yet"));
+  const POINT places[] = {kTogglePlace, kAskPlace, kLabelPlace};
+  INorvControl* children[] = {toggle, ask, label};
+  for (int i = 0; i < 3; ++i) {
+    children[i]->SetNotify(&host);
+    panel->AddControl(children[i], 0);
+    ctlkit::PanelPositionInfo& place = panel->children()[std::size_t(i)]->position;
+    place.entryFlags |= ctlkit::kEntryFixed;
+    place.x = places[i].x;
+    place.y = places[i].y;
+  }
+  auto finish = [&](int status) {
+    panel->RemoveFromWindow();
+    for (INorvControl* child : children) {
+      child->SetNotify(nullptr);
+      child->Release();
+    }
+    box->Release();
+    panel->Release();
+    if (IsWindow(host_window)) DestroyWindow(host_window);
+    CoUninitialize();
+    return status;
+  };
+  if (panel->PutInWindow(host_window, nullptr) != S_OK) return finish(Fail("the panel does not go into the window"));
+  norv::desktop::run_until_idle();
+  if (!checker.headless && !norv::screen_check::wait_for_own_window()) return finish(Fail("the window did not come"));
+
+  const bool headless = checker.headless;
+  auto settle = [&] {
+    if (headless) norv::desktop::run_until_idle();
+  };
+  if (step == "click") {
+    const POINT at = CentreOf(toggle);
+    if (headless) {
+      norv::desktop::click(at.x, at.y);
+      norv::desktop::mouse_move(5, 5);
+    } else if (!Xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1", "mousemove", "5", "5"})) {
+      return finish(Fail("xdotool failed"));
+    }
+    settle();
+    if (!headless) pump_messages_until([&] { return (toggle->GetState() & ctlkit::kStateOn) != 0; });
+    if (!(toggle->GetState() & ctlkit::kStateOn)) return finish(Fail("the click did not turn the toggle on"));
+    checker.Check("click", kHost);
+  } else if (step == "drag") {
+    const POINT at = CentreOf(toggle);
+    const POINT off{at.x + 120, at.y + 60};
+    if (headless) {
+      norv::desktop::mouse_down(at.x, at.y);
+      norv::desktop::mouse_move(off.x, off.y);
+    } else if (!Xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "mousedown", "1", "mousemove",
+                         std::to_string(off.x), std::to_string(off.y)})) {
+      return finish(Fail("xdotool failed"));
+    }
+    settle();
+    if (!headless) pump_messages_until([&] { return (toggle->GetState() & ctlkit::kStatePressed) != 0; });
+    // Held outside: the toggle shows its state from before the press.
+    if (toggle->GetState() & ctlkit::kStateOn) return finish(Fail("dragged out, the toggle still shows on"));
+    checker.Check("drag", kHost);
+    if (headless) {
+      norv::desktop::mouse_up(off.x, off.y);
+    } else {
+      Xdotool({"mouseup", "1"});
+    }
+    settle();
+    if (!headless) pump_messages_until([&] { return (toggle->GetState() & ctlkit::kStatePressed) == 0; });
+    if (toggle->GetState() & (ctlkit::kStateOn | ctlkit::kStatePressed)) return finish(Fail("released outside, the toggle changed"));
+  } else {
+    // The box opens from the push button's click; inside its loop the user looks, then types "o".
+    bool answered = false;
+    const DWORD since = GetTickCount();
+    norv::desktop::set_idle_hook([&](const norv::desktop::IdleLoop&) {
+      HWND box_window = FindWindowA(kNorvMessageBoxClass, nullptr);
+      if (answered || box_window == nullptr || !IsWindowVisible(box_window)) return;
+      RECT area = WindowRect(box_window);
+      const RECT host_area = WindowRect(host_window);
+      UnionRect(&area, &area, &host_area);
+      if (!headless && !checker.Matches("box", area)) {
+        if (GetTickCount() - since < norv::screen_check::kPatienceMs) {
+          // SDL may not have caught up yet: come back soon.
+          Sleep(20);
+          PostMessageA(box_window, WM_NULL, 0, 0);
+          return;
+        }
+        std::fprintf(stderr, "the screen does not show the headless picture 'box'\n");
+        checker.failed = true;
+      }
+      if (headless) checker.Check("box", area);
+      answered = true;
+      if (headless) {
+        norv::desktop::key_press('O');
+      } else {
+        Xdotool({"key", "o"});
+      }
+    });
+    const POINT at = CentreOf(ask);
+    if (headless) {
+      norv::desktop::click(at.x, at.y);
+    } else if (!Xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"})) {
+      return finish(Fail("xdotool failed"));
+    }
+    settle();
+    if (!headless) {
+      pump_messages_until([&] {
+        char text[80] = {};
+        label->GetAttribute(ctlkit::kAttrText, text);
+        return std::strcmp(text, "Answer 1") == 0;
+      });
+    }
+    norv::desktop::set_idle_hook(nullptr);
+    char text[80] = {};
+    label->GetAttribute(ctlkit::kAttrText, text);
+    if (std::strcmp(text, "Answer 1") != 0) return finish(Fail("the key o did not answer the box with OK"));
+    if (headless) {
+      norv::desktop::mouse_move(5, 5);
+    } else {
+      Xdotool({"mousemove", "5", "5"});
+    }
+    settle();
+    checker.Check("key", kHost);
+  }
+  return finish(checker.failed ? 1 : 0);
+}
