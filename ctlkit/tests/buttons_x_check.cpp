@@ -11,7 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "button/norv_button.h"
 #include "ctlkit/classes.h"
@@ -89,6 +91,7 @@ INorvControl* Make(const CLSID& clsid) {
   return control;
 }
 
+// The control's centre on the screen.
 POINT CentreOf(INorvControl* control) {
   RECT r{};
   control->GetRect(&r);
@@ -101,41 +104,43 @@ RECT WindowRect(HWND hwnd) {
   return r;
 }
 
-// Pixels in `area` that differ between the X screen and the headless picture; -1 when a
-// picture does not cover it.
-long Compare(const RECT& area, const Image& real, const Image& headless) {
+// Pixels inside the windows that differ between the X screen and the headless picture (outside
+// them the X server shows its own root, the headless desktop its background); -1 when a picture
+// does not cover them.
+long Compare(const std::vector<RECT>& windows, const Image& real, const Image& headless) {
   long differing = 0;
-  for (int y = area.top; y < area.bottom; ++y)
-    for (int x = area.left; x < area.right; ++x) {
-      if (x < 0 || y < 0 || x >= real.width || y >= real.height || x >= headless.width || y >= headless.height)
-        return -1;
-      if (real.at(x, y) == headless.at(x, y)) continue;
-      if (differing++ == 0)
-        std::fprintf(stderr, "first difference at (%d,%d): screen %06X, headless %06X\n", x, y, real.at(x, y),
-                     headless.at(x, y));
-    }
+  for (const RECT& area : windows)
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) {
+        if (x < 0 || y < 0 || x >= real.width || y >= real.height || x >= headless.width || y >= headless.height)
+          return -1;
+        if (real.at(x, y) == headless.at(x, y)) continue;
+        if (differing++ == 0)
+          std::fprintf(stderr, "first difference at (%d,%d): screen %06X, headless %06X\n", x, y, real.at(x, y),
+                       headless.at(x, y));
+      }
   return differing;
 }
 
 // The checked moment: the headless run saves its picture; the X run waits until the screen
-// shows the headless run's picture over `area`.
+// shows the headless run's picture inside the windows.
 struct Checker {
   bool headless;
   std::filesystem::path folder, headless_folder;
   bool failed = false;
 
-  bool Matches(const std::string& name, const RECT& area) {
+  bool Matches(const std::string& name, const std::vector<RECT>& windows) {
     if (headless) return norv::desktop::save_png(norv::desktop::capture_desktop(), folder / ("headless-" + name + ".png"));
     Image wanted;
     if (!norv::desktop::load_png(headless_folder / ("headless-" + name + ".png"), &wanted)) return false;
     const auto shot = folder / ("screen-" + name + ".png");
     Image real;
     if (!norv::screen_check::screenshot(shot) || !norv::desktop::load_png(shot, &real)) return false;
-    return Compare(area, real, wanted) == 0;
+    return Compare(windows, real, wanted) == 0;
   }
   // Pumps until the screen shows it (the X run) or saves it (the headless run).
-  void Check(const std::string& name, const RECT& area) {
-    const bool shown = headless ? Matches(name, area) : pump_messages_until([&] { return Matches(name, area); });
+  void Check(const std::string& name, const std::vector<RECT>& windows) {
+    const bool shown = headless ? Matches(name, windows) : pump_messages_until([&] { return Matches(name, windows); });
     if (!shown) {
       std::fprintf(stderr, "the screen does not show the headless picture '%s'\n", name.c_str());
       failed = true;
@@ -222,44 +227,54 @@ int main(int argc, char** argv) {
   if (!checker.headless && !norv::screen_check::wait_for_own_window()) return finish(Fail("the window did not come"));
 
   const bool headless = checker.headless;
-  auto settle = [&] {
-    if (headless) norv::desktop::run_until_idle();
+  // One step of the user's hand: injected on the headless desktop and played out at once, or
+  // made with xdotool on the X server and waited for until `done` holds.
+  auto act = [&](const std::function<void()>& inject, std::vector<std::string> xdotool, const auto& done) {
+    if (headless) {
+      inject();
+      norv::desktop::run_until_idle();
+      return;
+    }
+    if (!Xdotool(std::move(xdotool))) std::fprintf(stderr, "xdotool failed\n");
+    pump_messages_until(done);
   };
+  auto number = [](LONG value) { return std::to_string(value); };
+  auto cursor_at = [](POINT wanted) {
+    return [wanted] {
+      POINT now{};
+      GetCursorPos(&now);
+      return now.x == wanted.x && now.y == wanted.y;
+    };
+  };
+  // The pointer leaves the controls (they read it at each message), so that nothing rests under
+  // it when the pictures are compared; it stays over the host window, where the display hears
+  // of it.
+  const POINT away{kHost.right - 30, kHost.bottom - 20};
+  auto move_away = [&] {
+    act([&] { norv::desktop::mouse_move(away.x, away.y); }, {"mousemove", number(away.x), number(away.y)},
+        cursor_at(away));
+  };
+  auto on = [&] { return (toggle->GetState() & ctlkit::kStateOn) != 0; };
+  auto pressed = [&] { return (toggle->GetState() & ctlkit::kStatePressed) != 0; };
   if (step == "click") {
     const POINT at = CentreOf(toggle);
-    if (headless) {
-      norv::desktop::click(at.x, at.y);
-      norv::desktop::mouse_move(5, 5);
-    } else if (!Xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1", "mousemove", "5", "5"})) {
-      return finish(Fail("xdotool failed"));
-    }
-    settle();
-    if (!headless) pump_messages_until([&] { return (toggle->GetState() & ctlkit::kStateOn) != 0; });
-    if (!(toggle->GetState() & ctlkit::kStateOn)) return finish(Fail("the click did not turn the toggle on"));
-    checker.Check("click", kHost);
+    act([&] { norv::desktop::click(at.x, at.y); }, {"mousemove", number(at.x), number(at.y), "click", "1"},
+        [&] { return on() && !pressed(); });
+    if (!on()) return finish(Fail("the click did not turn the toggle on"));
+    move_away();
+    checker.Check("click", {kHost});
   } else if (step == "drag") {
     const POINT at = CentreOf(toggle);
     const POINT off{at.x + 120, at.y + 60};
-    if (headless) {
-      norv::desktop::mouse_down(at.x, at.y);
-      norv::desktop::mouse_move(off.x, off.y);
-    } else if (!Xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "mousedown", "1", "mousemove",
-                         std::to_string(off.x), std::to_string(off.y)})) {
-      return finish(Fail("xdotool failed"));
-    }
-    settle();
-    if (!headless) pump_messages_until([&] { return (toggle->GetState() & ctlkit::kStatePressed) != 0; });
+    act([&] { norv::desktop::mouse_down(at.x, at.y); }, {"mousemove", number(at.x), number(at.y), "mousedown", "1"},
+        [&] { return pressed() && on(); });
+    act([&] { norv::desktop::mouse_move(off.x, off.y); }, {"mousemove", number(off.x), number(off.y)},
+        [&] { return !on(); });
     // Held outside: the toggle shows its state from before the press.
-    if (toggle->GetState() & ctlkit::kStateOn) return finish(Fail("dragged out, the toggle still shows on"));
-    checker.Check("drag", kHost);
-    if (headless) {
-      norv::desktop::mouse_up(off.x, off.y);
-    } else {
-      Xdotool({"mouseup", "1"});
-    }
-    settle();
-    if (!headless) pump_messages_until([&] { return (toggle->GetState() & ctlkit::kStatePressed) == 0; });
-    if (toggle->GetState() & (ctlkit::kStateOn | ctlkit::kStatePressed)) return finish(Fail("released outside, the toggle changed"));
+    if (!pressed() || on()) return finish(Fail("dragged out, the toggle does not show its state from before the press"));
+    checker.Check("drag", {kHost});
+    act([&] { norv::desktop::mouse_up(off.x, off.y); }, {"mouseup", "1"}, [&] { return !pressed(); });
+    if (pressed() || on()) return finish(Fail("released outside, the toggle changed"));
   } else {
     // The box opens from the push button's click; inside its loop the user looks, then types "o".
     bool answered = false;
@@ -267,12 +282,11 @@ int main(int argc, char** argv) {
     norv::desktop::set_idle_hook([&](const norv::desktop::IdleLoop&) {
       HWND box_window = FindWindowA(kNorvMessageBoxClass, nullptr);
       if (answered || box_window == nullptr || !IsWindowVisible(box_window)) return;
-      RECT area = WindowRect(box_window);
-      const RECT host_area = WindowRect(host_window);
-      UnionRect(&area, &area, &host_area);
-      if (!headless && !checker.Matches("box", area)) {
+      const std::vector<RECT> windows{WindowRect(host_window), WindowRect(box_window)};
+      if (!headless && !checker.Matches("box", windows)) {
         if (GetTickCount() - since < norv::screen_check::kPatienceMs) {
-          // SDL may not have caught up yet: come back soon.
+          // SDL may not have caught up yet: the box's loop comes back here once it has looked
+          // at its queue again.
           Sleep(20);
           PostMessageA(box_window, WM_NULL, 0, 0);
           return;
@@ -280,7 +294,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the screen does not show the headless picture 'box'\n");
         checker.failed = true;
       }
-      if (headless) checker.Check("box", area);
+      if (headless) checker.Check("box", windows);
       answered = true;
       if (headless) {
         norv::desktop::key_press('O');
@@ -288,31 +302,18 @@ int main(int argc, char** argv) {
         Xdotool({"key", "o"});
       }
     });
+    auto label_text = [&] {
+      char text[80] = {};
+      label->GetAttribute(ctlkit::kAttrText, text);
+      return std::string(text);
+    };
     const POINT at = CentreOf(ask);
-    if (headless) {
-      norv::desktop::click(at.x, at.y);
-    } else if (!Xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"})) {
-      return finish(Fail("xdotool failed"));
-    }
-    settle();
-    if (!headless) {
-      pump_messages_until([&] {
-        char text[80] = {};
-        label->GetAttribute(ctlkit::kAttrText, text);
-        return std::strcmp(text, "Answer 1") == 0;
-      });
-    }
+    act([&] { norv::desktop::click(at.x, at.y); }, {"mousemove", number(at.x), number(at.y), "click", "1"},
+        [&] { return label_text() == "Answer 1"; });
     norv::desktop::set_idle_hook(nullptr);
-    char text[80] = {};
-    label->GetAttribute(ctlkit::kAttrText, text);
-    if (std::strcmp(text, "Answer 1") != 0) return finish(Fail("the key o did not answer the box with OK"));
-    if (headless) {
-      norv::desktop::mouse_move(5, 5);
-    } else {
-      Xdotool({"mousemove", "5", "5"});
-    }
-    settle();
-    checker.Check("key", kHost);
+    if (label_text() != "Answer 1") return finish(Fail("the key o did not answer the box with OK"));
+    move_away();
+    checker.Check("key", {kHost});
   }
   return finish(checker.failed ? 1 : 0);
 }
