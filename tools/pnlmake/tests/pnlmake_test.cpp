@@ -1,4 +1,4 @@
-// pnlmake and pnldump from the command line: a description compiled and dumped, the dump with
+// pnlmake and pnldump from the command line: a description compiled and dumped, buttons and labels with their style, texts and pictures, the dump with
 // its pictures compiled again to the same dump, a panel compiled at build time, and refusals
 // of bad descriptions and damaged files that write nothing.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "foundation/dib.h"
@@ -146,6 +147,49 @@ TEST(Pnlmake, ADumpWithItsPicturesCompilesToTheSameDump) {
   EXPECT_EQ(Json::parse(described.output)["background"], "dumped/background.png");
   const drivers::DriverRun remade = Tool("pnlmake", folder, {"again.json", "second.pnl"});
   ASSERT_EQ(remade.status, 0) << remade.output;
+  EXPECT_EQ(Dumped(folder, {"second.pnl"}).dump(2), first.dump(2));
+}
+
+TEST(Pnlmake, ButtonsAndLabelsComeBackWithTheirStyleTextsAndPictures) {
+  const fs::path folder = ArtFolder("pnlmake_buttons");
+  const std::pair<const char*, COLORREF> faces[] = {
+      {"up", RGB(190, 60, 30)}, {"excited", RGB(30, 60, 190)}, {"down", RGB(30, 190, 60)}, {"ghosted", RGB(128, 128, 128)}};
+  for (const auto& [face, colour] : faces)
+    WriteBmp(folder / "art" / (std::string(face) + ".bmp"), 24, 16, 24, [colour](int x, int) {
+      return x < 2 ? RGB(0, 0, 0) : colour;
+    });
+  WriteText(folder / "panel.json", R"({"controls": [
+      {"class": "NorvButton", "text": "Search", "at": [4, 4], "attributes": {"88": 5},
+       "pictures": {"up": "art/up.bmp", "excited": "art/excited.bmp", "down": "art/down.bmp",
+                    "ghosted": "art/ghosted.bmp"}},
+      {"class": "NorvLabel", "text": "Formats", "at": [4, 30], "pictures": {"content": "art/source.bmp"}}]})");
+  ASSERT_EQ(Tool("pnlmake", folder, {"panel.json", "first.pnl"}).status, 0);
+  const Json first = Dumped(folder, {"first.pnl"});
+  ASSERT_EQ(first["controls"].size(), 2u) << first.dump(2);
+  const Json& button = first["controls"][0];
+  EXPECT_EQ(button["class"], "NorvButton");
+  EXPECT_EQ(button["text"], "Search");
+  EXPECT_EQ(button["attributes"]["88"], 5);
+  std::set<std::string> hashes;
+  for (const auto& [face, colour] : faces) {
+    const Json& picture = button["pictures"][face];
+    EXPECT_EQ(picture["name"], "art/" + std::string(face) + ".bmp") << face;
+    EXPECT_EQ(picture["width"], 24) << face;
+    EXPECT_EQ(picture["height"], 16) << face;
+    hashes.insert(picture.value("sha1", ""));
+  }
+  EXPECT_EQ(hashes.size(), 4u) << "each face keeps its own pixels";
+  const Json& label = first["controls"][1];
+  EXPECT_EQ(label["class"], "NorvLabel");
+  EXPECT_EQ(label["text"], "Formats");
+  EXPECT_EQ(label["at"], Json::array({4, 30}));
+  EXPECT_EQ(label["pictures"]["content"]["width"], 6);
+
+  // The pictures written out by pnldump compile to the same panel.
+  const drivers::DriverRun described = Tool("pnldump", folder, {"first.pnl", "--pictures", "dumped"});
+  ASSERT_EQ(described.status, 0) << described.output;
+  WriteText(folder / "again.json", described.output);
+  ASSERT_EQ(Tool("pnlmake", folder, {"again.json", "second.pnl"}).status, 0);
   EXPECT_EQ(Dumped(folder, {"second.pnl"}).dump(2), first.dump(2));
 }
 
