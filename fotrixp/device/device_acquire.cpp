@@ -57,9 +57,9 @@ HRESULT FotrixDevice::Snap() {
 
 HRESULT FotrixDevice::SnapAndWait(HGLOBAL dib) {
   if (HRESULT hr = SnapInto(dib); FAILED(hr)) return hr;
-  // The worker answers an idle request before it takes a job: wait until it took both.
-  do WaitForIdle(INFINITE);
-  while (acquire_pending_.load() || process_pending_.load());
+  // The worker answers an idle request before it takes a job, so waiting for idle alone would
+  // return before the snap was taken: wait until both jobs have run.
+  WaitForJobs();
   return S_OK;
 }
 

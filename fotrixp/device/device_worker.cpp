@@ -22,20 +22,29 @@ void FotrixDevice::RunWorker() {
         SetEvent(worker_ended_);
         return;
       case WAIT_OBJECT_0 + 1: SetEvent(idle_acknowledged_); break;
-      case WAIT_OBJECT_0 + 2:
-        acquire_pending_.store(false);
-        AcquireJob();
-        break;
-      case WAIT_OBJECT_0 + 3:
-        process_pending_.store(false);
-        ProcessJob();
-        break;
-      case WAIT_OBJECT_0 + 4:
-        preview_pending_.store(false);
-        PreviewJob();
-        break;
+      case WAIT_OBJECT_0 + 2: RunJob(acquire_pending_, &FotrixDevice::AcquireJob); break;
+      case WAIT_OBJECT_0 + 3: RunJob(process_pending_, &FotrixDevice::ProcessJob); break;
+      case WAIT_OBJECT_0 + 4: RunJob(preview_pending_, &FotrixDevice::PreviewJob); break;
       default: return;
     }
+  }
+}
+
+void FotrixDevice::RunJob(std::atomic<bool>& pending, void (FotrixDevice::*job)()) {
+  // Active before the job stops being pending, so that a waiter never sees neither.
+  job_active_.store(true);
+  pending.store(false);
+  (this->*job)();
+  job_active_.store(false);
+  SetEvent(job_ended_);
+}
+
+void FotrixDevice::WaitForJobs() {
+  for (;;) {
+    ResetEvent(job_ended_);
+    if (!acquire_pending_.load() && !process_pending_.load() && !preview_pending_.load() && !job_active_.load())
+      return;
+    WaitForSingleObject(job_ended_, INFINITE);
   }
 }
 
@@ -172,6 +181,8 @@ HRESULT FotrixDevice::Abort() {
   acquire_pending_.store(false);
   process_pending_.store(false);
   preview_pending_.store(false);
+  // A SnapAndWait waiting for jobs that will not run now looks again.
+  SetEvent(job_ended_);
   RequestAbort();
   if (preview_mode_.load() && transport_) transport_->StopPreview();
   HRESULT result;

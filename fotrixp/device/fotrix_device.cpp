@@ -34,8 +34,9 @@ FotrixDevice::FotrixDevice(IUnknown* outer, HRESULT* hr) : ComUtilsObject(outer,
   acquire_job_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   process_job_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   preview_job_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  job_ended_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   for (HANDLE event : {worker_ended_, idle_acknowledged_, quit_, idle_request_, acquire_job_, process_job_,
-                       preview_job_}) {
+                       preview_job_, job_ended_}) {
     if (!event) {
       if (hr) *hr = E_OUTOFMEMORY;
       return;
@@ -68,7 +69,7 @@ FotrixDevice::~FotrixDevice() {
   }
   if (worker_) CloseHandle(worker_);
   for (HANDLE event : {worker_ended_, idle_acknowledged_, quit_, idle_request_, acquire_job_, process_job_,
-                       preview_job_})
+                       preview_job_, job_ended_})
     if (event) CloseHandle(event);
   raw_frame_.reset();
   if (transport_) {

@@ -167,6 +167,9 @@ class FotrixDevice final : public IFotrixAcquire,
   HRESULT PrepareDevice();
   void UnprepareDevice();
   void SignalJob(HANDLE event, std::atomic<bool>& pending);
+  void RunJob(std::atomic<bool>& pending, void (FotrixDevice::*job)());
+  // Until no job is signalled or running (an Abort also ends the wait).
+  void WaitForJobs();
   void AcquireJob();
   void ProcessJob();
   void PreviewJob();
@@ -232,6 +235,9 @@ class FotrixDevice final : public IFotrixAcquire,
   std::atomic<bool> acquire_pending_{false};
   std::atomic<bool> process_pending_{false};
   std::atomic<bool> preview_pending_{false};
+  // Set while the worker runs a job; job_ended_ (manual reset) is set as each job ends.
+  std::atomic<bool> job_active_{false};
+  HANDLE job_ended_ = nullptr;
 };
 
 }  // namespace fotrixp

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 #include "device_fixture.h"
 #include "frame/raw_frame_io.h"
@@ -53,6 +54,8 @@ HGLOBAL make_dib(LONG width, LONG height, WORD bits, DWORD size_image, SIZE_T bl
 }
 
 DWORD stride24(LONG width) { return DWORD((width * 24 + 31) / 32 * 4); }
+
+void snap_raw_frame(FotrixDevice& device, int mode);
 
 TEST_F(FotrixDeviceTest, IsMadeOnlyOnWindows95OrNt) {
   const struct {
@@ -354,6 +357,82 @@ TEST_F(FotrixDeviceTest, ASnapReachesTheClientOnItsThreadAndIsProcessedIntoTheDi
   EXPECT_EQ(sink.references(), 0);
   device->SetImageBuffer(nullptr);
   GlobalFree(dib);
+}
+
+TEST_F(FotrixDeviceTest, SnapAndWaitReturnsWithThePictureDoneAndProcessRunsAgain) {
+  DeviceHolder device;
+  ASSERT_TRUE(device);
+  ASSERT_EQ(device->SetLptPort(1), S_OK);
+  EXPECT_EQ(device->Process(), E_FAIL) << "nothing snapped yet";
+  const LONG width = 16, height = 20;
+  HGLOBAL dib = make_dib(width, height, 24, height * stride24(width), 40 + height * stride24(width));
+  ASSERT_EQ(device->SnapAndWait(dib), S_OK);
+  auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+  BYTE* bits = reinterpret_cast<BYTE*>(header + 1);
+  EXPECT_EQ(bits[0], height - 1) << "the bottom row is the last line";
+  EXPECT_EQ(bits[std::size_t(height - 1) * stride24(width)], 0) << "the top row is line 0";
+  std::memset(bits, 0xEE, std::size_t(height) * stride24(width));
+  GlobalUnlock(dib);
+
+  // The same raw frame processed again, into the same buffer.
+  RecordingSink sink;
+  device->Advise(&sink);
+  ASSERT_EQ(device->Process(), S_OK);
+  pump_until([&] { return sink.has("PictureAvailable"); });
+  header = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+  EXPECT_EQ(reinterpret_cast<BYTE*>(header + 1)[0], height - 1);
+  GlobalUnlock(dib);
+
+  // One line on its own, within the final height only.
+  std::vector<BYTE> row(width * 3);
+  EXPECT_EQ(device->ProcessLine(5, row.data()), S_OK);
+  EXPECT_EQ(row[0], 5);
+  EXPECT_EQ(device->ProcessLine(height, row.data()), E_INVALIDARG);
+  EXPECT_EQ(device->ProcessLine(-1, row.data()), E_INVALIDARG);
+  EXPECT_EQ(device->ProcessLine(0, nullptr), E_INVALIDARG);
+
+  // The current image buffer is let go before it is freed.
+  EXPECT_EQ(device->FreeImageBuffer(dib), S_OK);
+  EXPECT_EQ(device->Process(), S_OK);
+  pump_until([&] { return sink.has("Error"); });
+  EXPECT_EQ(sink.heard().back().first, FTX_E_INVALIDBUFFER) << "nothing to process into";
+  device->Advise(nullptr);
+}
+
+TEST_F(FotrixDeviceTest, ProcessingIntoACallersDibStopsAtAnAbortWithItsOwnCode) {
+  DeviceHolder device;
+  ASSERT_TRUE(device);
+  snap_raw_frame(*device, 1);
+  ASSERT_EQ(device->SetFinalSize(16, 20, 24), S_OK);
+  std::vector<BYTE> bits(20 * stride24(16));
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biBitCount = 24;
+  for (const auto& [width, height, bit_count] : {std::tuple{17, 20, 24}, {16, 21, 24}, {16, 20, 32}}) {
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biBitCount = WORD(bit_count);
+    EXPECT_EQ(device->ProcessInto(&header, bits.data()), E_INVALIDARG) << width << "x" << height << "x" << bit_count;
+  }
+  EXPECT_EQ(device->ProcessInto(nullptr, bits.data()), E_INVALIDARG);
+
+  header.biWidth = 16;
+  header.biHeight = 20;
+  header.biBitCount = 24;
+  RecordingSink direct;
+  direct.on_event = [&](const Heard& h) {
+    if (h.name == "LineProcessed" && h.first == 3) device->RequestAbort();
+  };
+  device->AdviseDirect(&direct);
+  EXPECT_EQ(device->ProcessInto(&header, bits.data()), FTX_S_ABORTED);
+  EXPECT_EQ(direct.names(), std::vector<std::string>(4, "LineProcessed")) << "lines 0 to 3, then the abort";
+  EXPECT_FALSE(device->AbortRequested()) << "the abort is answered";
+  EXPECT_EQ(bits[std::size_t(20 - 1 - 4) * stride24(16)], 4) << "the line under way is finished";
+  direct.clear();
+  direct.on_event = nullptr;
+  EXPECT_EQ(device->ProcessInto(&header, bits.data()), S_OK);
+  EXPECT_EQ(direct.count(), 20u);
+  device->AdviseDirect(nullptr);
 }
 
 TEST_F(FotrixDeviceTest, SnapFailuresAreReturnedAndReported) {
