@@ -122,18 +122,6 @@ norv::desktop::Image SideBySide(const std::vector<norv::desktop::Image>& images)
   return sheet;
 }
 
-norv::desktop::Image ImageOf(const Dib& dib) {
-  norv::desktop::Image image;
-  image.width = dib.GetWidth();
-  image.height = dib.Rows();
-  for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* p = dib.Row(y);
-    for (int x = 0; x < image.width; ++x, p += 3)
-      image.pixels.push_back(std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]);
-  }
-  return image;
-}
-
 norv::desktop::Image FaceOver(INorvControl* control, int x, int y) {
   auto* base = static_cast<ctlkit::NorvControl*>(control);
   base->RecalcLayout();

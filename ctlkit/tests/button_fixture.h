@@ -77,8 +77,7 @@ IPixvertImage* Ring(panel_test::Pictures& pictures, LONG width, LONG height);
 // Images side by side, top-aligned, on black.
 norv::desktop::Image SideBySide(const std::vector<norv::desktop::Image>& images);
 
-// A 24-bit picture as an image of 0x00RRGGBB pixels.
-norv::desktop::Image ImageOf(const Dib& dib);
+using control_test::ImageOf;
 // The control's face rendered over the backdrop (at (x, y) of it), laid out first; the canvas
 // is the control's size.
 norv::desktop::Image FaceOver(INorvControl* control, int x, int y);

@@ -166,6 +166,8 @@ class FakePanel final : public INorvPanel {
   INorvControl* focus_ = nullptr;
 };
 
+// A 24-bit picture as an image of 0x00RRGGBB pixels.
+norv::desktop::Image ImageOf(const Dib& dib);
 // A window's pixels in a rectangle of its top-level window's client area.
 norv::desktop::Image Crop(const norv::desktop::Image& image, const RECT& area);
 // The control's on-screen pixels (its window rectangle within its top-level window).

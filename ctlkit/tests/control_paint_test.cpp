@@ -17,6 +17,7 @@ namespace {
 
 using control_test::Backdrop;
 using control_test::FakePanel;
+using control_test::ImageOf;
 using control_test::PictureOf;
 using control_test::TestControl;
 namespace desktop = norv::desktop;
@@ -25,18 +26,6 @@ struct Released {
   void operator()(TestControl* c) const { c->Release(); }
 };
 using ControlPtr = std::unique_ptr<TestControl, Released>;
-
-desktop::Image ImageOf(const Dib& dib) {
-  desktop::Image image;
-  image.width = dib.GetWidth();
-  image.height = dib.Rows();
-  for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* p = dib.Row(y);
-    for (int x = 0; x < image.width; ++x, p += 3)
-      image.pixels.push_back(std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]);
-  }
-  return image;
-}
 
 // The control's face over the backdrop at its place (x, y), composed here.
 desktop::Image Expected(TestControl& control, int x, int y) {

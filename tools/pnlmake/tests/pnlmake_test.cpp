@@ -1,6 +1,7 @@
-// pnlmake and pnldump from the command line: a description compiled and dumped, buttons and labels with their style, texts and pictures, the dump with
-// its pictures compiled again to the same dump, a panel compiled at build time, and refusals
-// of bad descriptions and damaged files that write nothing.
+// pnlmake and pnldump from the command line: a description compiled and dumped, buttons and
+// labels with their style, texts and pictures, the dump with its pictures compiled again to the
+// same dump, a panel compiled at build time, and refusals of bad descriptions and damaged files
+// that write nothing.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
