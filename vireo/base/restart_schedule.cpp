@@ -1,4 +1,4 @@
-#include "base/restart_schedule.h"
+#include "vireo/restart_schedule.h"
 
 #include "norv/restart.h"
 #include "win/file.h"
@@ -6,7 +6,7 @@
 
 namespace vireo {
 
-bool ScheduleAtRestart(const std::string& existing, const char* newName) {
+bool ScheduleAtRestart(const std::string& existing, const char* newName, norv::restart::RepeatedLine repeated) {
   OSVERSIONINFOA version{};
   version.dwOSVersionInfoSize = sizeof version;
   if (GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT) {
@@ -19,8 +19,7 @@ bool ScheduleAtRestart(const std::string& existing, const char* newName) {
   char windows[MAX_PATH];
   const UINT folderLength = GetWindowsDirectoryA(windows, MAX_PATH);
   if (folderLength == 0 || folderLength >= MAX_PATH) return false;
-  return norv::restart::add_wininit_line(windows, norv::restart::wininit_line(shortPath, newName),
-                                         norv::restart::RepeatedLine::keep_one);
+  return norv::restart::add_wininit_line(windows, norv::restart::wininit_line(shortPath, newName), repeated);
 }
 
 }  // namespace vireo

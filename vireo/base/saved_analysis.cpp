@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/diagnostics.h"
-#include "base/restart_schedule.h"
+#include "vireo/restart_schedule.h"
 #include "vireo/vireo_codes.h"
 #include "win/file.h"
 #include "win/process.h"

@@ -2,7 +2,7 @@
 // Windows NT, through WinInit.ini (one copy of each line) on Windows 95/98; a restart applies both.
 #include <gtest/gtest.h>
 
-#include "base/restart_schedule.h"
+#include "vireo/restart_schedule.h"
 #include "log_test_support.h"
 #include "norv/restart.h"
 #include "norv/version_test.h"
@@ -48,6 +48,14 @@ TEST_F(RestartScheduleTest, Windows98KeepsOneWinInitLineForEachFile) {
   EXPECT_FALSE(std::filesystem::exists(folder_ / "a.dat"));
   EXPECT_EQ(test::FileText(folder_ / "c.dat"), "b.dat");
   EXPECT_FALSE(std::filesystem::exists(windows / "WinInit.ini"));
+}
+
+TEST_F(RestartScheduleTest, Windows98AddsTheInstallersLineAgain) {
+  norv::sysinfo::answer_version_as(norv::sysinfo::TestSystem::windows_95);
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(ScheduleAtRestart(Path("b.dat"), Path("c.dat").c_str(), norv::restart::RepeatedLine::add));
+  const std::string line = Path("c.dat") + "=" + Path("b.dat") + "\r\n";
+  EXPECT_EQ(test::FileText(norv::test::root() / "Windows" / "WinInit.ini"), "[Rename]\r\n" + line + line);
 }
 
 }  // namespace
