@@ -82,15 +82,19 @@ TEST(OwnerToRun, AddsTheOwnersStartBitOnlyAndRefusesWhatIsNoFile) {
   for (const auto& f : files) {
     std::ofstream(folder / f.name) << "#!/bin/sh\n";
     ASSERT_EQ(chmod((folder / f.name).c_str(), f.before), 0);
+    EXPECT_EQ(norv::owner_may_run(norv::platform::to_windows_path(folder / f.name)), (f.before & S_IXUSR) != 0);
     EXPECT_TRUE(norv::allow_owner_to_run(norv::platform::to_windows_path(folder / f.name))) << f.name;
     EXPECT_EQ(mode_of(folder / f.name), f.after) << f.name;
+    EXPECT_TRUE(norv::owner_may_run(norv::platform::to_windows_path(folder / f.name))) << f.name;
   }
+  EXPECT_FALSE(norv::owner_may_run(norv::platform::to_windows_path(folder / "missing.exe")));
   fs::create_directories(folder / "sub");
   const mode_t folder_mode = mode_of(folder / "sub");
   SetLastError(0);
   EXPECT_FALSE(norv::allow_owner_to_run(norv::platform::to_windows_path(folder / "sub")));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_EQ(mode_of(folder / "sub"), folder_mode);
+  EXPECT_FALSE(norv::owner_may_run(norv::platform::to_windows_path(folder / "sub")));
   SetLastError(0);
   EXPECT_FALSE(norv::allow_owner_to_run(norv::platform::to_windows_path(folder / "missing.exe")));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);

@@ -17,6 +17,7 @@
 #include "picture_library.h"
 #include "tellarion/packager.h"
 #include "tellarion/program_base.h"
+#include "tool_files.h"
 #include "win/com.h"
 
 namespace {
@@ -26,15 +27,6 @@ enum Exit { kWritten = 0, kUsage = 1, kFailed = 2 };
 int usage() {
   std::fprintf(stderr, "usage: packshow SHOW OUT [--quality 35|75|95|100] [--player] [--no-stub]\n");
   return kUsage;
-}
-
-// Windows text for a host path: drive C: is the host's root.
-std::string windows_path(const std::string& host) {
-  std::string text = std::filesystem::absolute(host).lexically_normal().string();
-  if (!text.empty() && text[0] == '/') text = "C:" + text;
-  for (char& c : text)
-    if (c == '/') c = '\\';
-  return text;
 }
 
 void print_progress(std::uint32_t files, std::uint64_t bytes, double fraction) {
@@ -80,7 +72,7 @@ int main(int argc, char** argv) {
     }
   }
   // Paths on the command line are the caller's: taken before the program folder becomes current.
-  const std::string show_path = windows_path(show), out_path = windows_path(out);
+  const std::string show_path = toolkit::WindowsPath(show), out_path = toolkit::WindowsPath(out);
   const HRESULT com = CoInitialize(nullptr);
   toolkit::RegisterPictureLibrary();
   bool written = false;

@@ -23,14 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Windows path text for a host path: drive C: is the host's root.
-std::string WinPath(const fs::path& host) {
-  std::string text = "C:" + fs::absolute(host).lexically_normal().string();
-  for (char& c : text)
-    if (c == '/') c = '\\';
-  return text;
-}
-
 class ShowMaker : public tellarion::ProgramBase {
  public:
   explicit ShowMaker(const fs::path& programFolder)
@@ -55,7 +47,7 @@ class ShowMaker : public tellarion::ProgramBase {
   static tellarion::StartValues Start(const fs::path& folder) {
     tellarion::StartValues start;
     start.instance = GetModuleHandleA(nullptr);
-    start.module_path = WinPath(folder / "TELLARION.EXE");
+    start.module_path = toolkit::WindowsPath(folder / "TELLARION.EXE");
     return start;
   }
 };
@@ -71,7 +63,7 @@ int Run(int argc, char** argv) {
   tellarion::TellarionShow* show = program.show();
   for (int i = 3; i < argc; ++i) {
     const fs::path target = argv[i];
-    const std::string path = WinPath(target);
+    const std::string path = toolkit::WindowsPath(target);
     if (!show->SetShowFileName(path.c_str()) || !show->ReadShowFile() || program.reports != 0) {
       std::fprintf(stderr, "showmake: cannot read %s\n", target.c_str());
       return 1;

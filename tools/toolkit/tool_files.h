@@ -1,7 +1,7 @@
 #pragma once
-// What the content tools share: reading a whole file, saving one through a temporary file and a
-// rename (so a failed run leaves no half-written file), and a main that turns an exception into
-// a message and exit code 1.
+// What the content tools share: a host path as Windows path text, reading a whole file, saving
+// one through a temporary file and a rename (so a failed run leaves no half-written file), and a
+// main that turns an exception into a message and exit code 1.
 
 #include <cstdint>
 #include <cstdio>
@@ -10,9 +10,18 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace toolkit {
+
+// Windows path text for a host path: drive C: is the host's root.
+inline std::string WindowsPath(const std::filesystem::path& host) {
+  std::string text = "C:" + std::filesystem::absolute(host).lexically_normal().string();
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  return text;
+}
 
 inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -53,4 +53,10 @@ bool allow_owner_to_run(const std::string& name) {
   return true;
 }
 
+bool owner_may_run(const std::string& name) {
+  const auto host = platform::to_host_path(name, nullptr);
+  struct stat info {};
+  return host && stat(host->c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR) != 0;
+}
+
 }  // namespace norv

@@ -5,6 +5,7 @@
 #include "reduction/temp_folder.h"
 #include "tellarion/show_object.h"
 #include "tellarion/tellarion_show.h"
+#include "vireo/file_version.h"
 #include "win/crt.h"
 #include "win/resource.h"
 
@@ -21,19 +22,7 @@ const PackageEntry* PlayerPackage::GetPlayerEntry(std::size_t index) {
   return index < directory_.entries.size() ? &directory_.entries[index] : nullptr;
 }
 
-std::uint64_t GetFileVersion(const std::string& path) {
-  DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
-  if (size == 0) return 0;
-  std::vector<std::uint8_t> block(size);
-  if (!GetFileVersionInfoA(path.c_str(), 0, size, block.data())) return 0;
-  void* found = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueA(block.data(), "\\", &found, &length) || found == nullptr || length < sizeof(VS_FIXEDFILEINFO))
-    return 0;
-  const auto* info = static_cast<const VS_FIXEDFILEINFO*>(found);
-  return std::uint64_t{info->dwProductVersionMS} << 32 | info->dwProductVersionLS;
-}
+std::uint64_t GetFileVersion(const std::string& path) { return vireo::GetFileProductVersion(path); }
 
 bool IsInstalledPlayerNewer(std::uint64_t installed, std::uint64_t archived) {
   if (installed == 0) return false;
