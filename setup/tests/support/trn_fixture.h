@@ -12,11 +12,10 @@
 
 #include "setup/trn_format.h"
 #include "setup/trn_writer.h"
+#include "support/windows_path.h"
 
 namespace setup::test {
 
-// The Windows path of a host path (drive C: is the host root).
-inline std::string WindowsPath(const std::filesystem::path& host) { return "C:" + host.string(); }
 
 inline std::vector<std::uint8_t> Noise(std::size_t size, std::uint32_t seed) {
   std::vector<std::uint8_t> bytes(size);

@@ -105,7 +105,7 @@ open(sys.argv[1], 'wb').write(bytes(body) + records)
 class TrnTools : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(norv::test::have_tool("python3"));
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/python3")) << "install the Debian package python3";
     folder_ = norv::test::fresh_dir("medium");
     staging_ = folder_ / "staging";
     out_ = folder_ / "out";
@@ -138,7 +138,7 @@ class TrnTools : public ::testing::Test {
 TEST_F(TrnTools, StagedFilesInflateInPythonAndTheLogfileGetsEverySize) {
   ASSERT_EQ(Make(kManifest), 0);
   std::string listed;
-  ASSERT_EQ(norv::test::run_tool({"python3", "-c", kPythonCheck, (out_ / "Data.trn").string(), staging_.string()}, &listed), 0);
+  ASSERT_EQ(norv::test::run_tool({"/usr/bin/python3", "-c", kPythonCheck, (out_ / "Data.trn").string(), staging_.string()}, &listed), 0);
   // One stream per distinct name and tag, in manifest order; the program is marked runnable.
   EXPECT_EQ(listed,
             "Fotrix Fotrix 22 1\n"
@@ -187,7 +187,7 @@ TEST_F(TrnTools, TrnreadExtractsTheStagedBytesInBothReadModes) {
 
 TEST_F(TrnTools, TrnreadListsAContainerWrittenByPython) {
   const fs::path container = folder_ / "python.trn";
-  ASSERT_EQ(norv::test::run_tool({"python3", "-c", kPythonContainer, container.string()}), 0);
+  ASSERT_EQ(norv::test::run_tool({"/usr/bin/python3", "-c", kPythonContainer, container.string()}), 0);
   std::string listed;
   ASSERT_EQ(Read("list " + container.string(), &listed), 0);
   EXPECT_EQ(listed,
@@ -253,7 +253,7 @@ open(sys.argv[2], 'wb').write(data)
   for (const auto& c : cases) {
     const fs::path damaged = folder_ / "damaged.trn";
     std::string said;
-    ASSERT_EQ(norv::test::run_tool({"python3", "-c", kDamage, (out_ / "Data.trn").string(), damaged.string(),
+    ASSERT_EQ(norv::test::run_tool({"/usr/bin/python3", "-c", kDamage, (out_ / "Data.trn").string(), damaged.string(),
                                     std::to_string(c.entry), std::to_string(c.field), std::to_string(c.value)}, &said),
               0)
         << c.name << said;

@@ -1,0 +1,107 @@
+#include "setup/use_counts.h"
+
+#include <optional>
+
+#include "win/errors.h"
+#include "win/registry.h"
+
+namespace setup {
+
+namespace {
+
+constexpr REGSAM kAccess = KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE;
+
+class Key {
+ public:
+  Key() = default;
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  ~Key() {
+    if (key_ != nullptr) RegCloseKey(key_);
+  }
+  // Opens (or, with `create`, creates) `path` below `parent`: the registry's answer.
+  LSTATUS Open(HKEY parent, const std::string& path, bool create) {
+    return create ? RegCreateKeyExA(parent, path.c_str(), 0, nullptr, 0, kAccess, nullptr, &key_, nullptr)
+                  : RegOpenKeyExA(parent, path.c_str(), 0, kAccess, &key_);
+  }
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+std::optional<DWORD> Count(HKEY key, const std::string& path) {
+  DWORD type = 0, value = 0, size = sizeof value;
+  if (RegQueryValueExA(key, path.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+      type != REG_DWORD || size != sizeof value)
+    return std::nullopt;
+  return value;
+}
+
+bool Store(HKEY key, const std::string& path, DWORD count) {
+  return RegSetValueExA(key, path.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count) ==
+         ERROR_SUCCESS;
+}
+
+bool Raise(const std::string& key_path, const std::string& path) {
+  Key key;
+  if (key.Open(HKEY_LOCAL_MACHINE, key_path, true) != ERROR_SUCCESS) return false;
+  return Store(key.get(), path, Count(key.get(), path).value_or(0) + 1);
+}
+
+}  // namespace
+
+bool RaiseSystemCount(const std::string& path) { return Raise(kSystemCountsKey, path); }
+bool RaiseMakerCount(const std::string& path) { return Raise(kMakerCountsKey, path); }
+bool RaiseComponentCount(const std::string& path, const std::string& component) {
+  return Raise(std::string(kComponentCountsKey) + "\\" + component, path);
+}
+
+bool ReleaseSystemCount(const std::string& path) {
+  Key key;
+  const LSTATUS opened = key.Open(HKEY_LOCAL_MACHINE, kSystemCountsKey, false);
+  if (opened != ERROR_SUCCESS) return opened == ERROR_FILE_NOT_FOUND;
+  const auto count = Count(key.get(), path);
+  if (!count) return true;
+  if (*count > 1) Store(key.get(), path, *count - 1);
+  return false;
+}
+
+bool ReleaseMakerCount(const std::string& path) {
+  Key key;
+  const LSTATUS opened = key.Open(HKEY_LOCAL_MACHINE, kMakerCountsKey, false);
+  if (opened != ERROR_SUCCESS) return opened == ERROR_FILE_NOT_FOUND;
+  const auto count = Count(key.get(), path);
+  if (!count) return true;
+  if (*count <= 1) {
+    RegDeleteValueA(key.get(), path.c_str());
+    return true;
+  }
+  Store(key.get(), path, *count - 1);
+  return false;
+}
+
+bool ReleaseComponentCount(const std::string& path) {
+  Key components;
+  if (components.Open(HKEY_LOCAL_MACHINE, kComponentCountsKey, false) != ERROR_SUCCESS) return true;
+  char name[256];
+  for (DWORD index = 0; RegEnumKeyA(components.get(), index, name, sizeof name) == ERROR_SUCCESS; ++index) {
+    Key component;
+    if (component.Open(components.get(), name, false) != ERROR_SUCCESS) continue;
+    const auto count = Count(component.get(), path);
+    if (!count) continue;
+    // A delete or store that fails lets the file go rather than keep it for ever.
+    if (*count <= 1) {
+      RegDeleteValueA(component.get(), path.c_str());
+      return true;
+    }
+    return !Store(component.get(), path, *count - 1);
+  }
+  return true;
+}
+
+bool ReleasePath(const std::string& path) {
+  return ReleaseSystemCount(path) && ReleaseMakerCount(path) && ReleaseComponentCount(path);
+}
+
+}  // namespace setup
