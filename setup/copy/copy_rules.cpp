@@ -1,0 +1,186 @@
+// The copy rules of one file: whether the old file is replaced (by copy mode, product version or
+// time), and how: inflated into a "Nrv" temporary file in the destination folder, checked, then
+// renamed over the old file, or scheduled to replace it at the next restart when it is in use or
+// the mode asks for a restart. Whatever fails, the old file is left as it was.
+#include <cstring>
+
+#include "common/ascii.h"
+#include "copy/copy_file.h"
+#include "norv/file_access.h"
+#include "setup/debug_log.h"
+#include "setup/destination.h"
+#include "setup/folders.h"
+#include "setup/install_paths.h"
+#include "setup/use_counts.h"
+#include "vireo/file_version.h"
+#include "win/errors.h"
+#include "win/file.h"
+#include "win/gdi_text.h"
+#include "win/registry.h"
+#include "win/user.h"
+
+namespace setup {
+
+namespace {
+
+constexpr std::uint64_t kTicksPerMillisecond = 10'000;
+constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+
+std::uint64_t Ticks(const FILETIME& time) { return std::uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime; }
+
+// The file time with its milliseconds (and finer ticks) cleared: times that differ only there
+// count as equal.
+std::uint64_t WholeSeconds(std::uint64_t ticks) { return ticks - ticks % kTicksPerSecond; }
+
+FileOutcome Stop(int page, LPARAM detail = 0) { return {FileOutcome::stopped, page, detail}; }
+
+// Whether the existing file is older than the entry by the copy mode's measure.
+bool ExistingIsOlder(const std::string& path, const TrnEntry& entry, CopyMode mode) {
+  if (mode == CopyMode::CopyVersion && EntryVersion(entry) != 0)
+    return vireo::GetFileProductVersion(path) < EntryVersion(entry);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return true;
+  const std::uint64_t entry_time = std::uint64_t{entry.time_high} << 32 | entry.time_low;
+  return WholeSeconds(Ticks(data.ftLastWriteTime)) < WholeSeconds(entry_time);
+}
+
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& folder) {
+    char name[MAX_PATH] = {};
+    if (GetTempFileNameA(folder.c_str(), "Nrv", 0, name) == 0) return;
+    path_ = name;
+    handle_ = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  ~TemporaryFile() {
+    Close();
+    if (!kept_ && !path_.empty()) DeleteFileA(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  bool ok() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  HANDLE handle() const { return handle_; }
+  const std::string& path() const { return path_; }
+  bool Close() {
+    const bool closed = !ok() || CloseHandle(handle_);
+    handle_ = nullptr;
+    return closed;
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  HANDLE handle_ = nullptr;
+  bool kept_ = false;
+};
+
+void SetRunOnce(const char* value, const std::string& command) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0, nullptr, 0,
+                      KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return;
+  RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()), DWORD(command.size() + 1));
+  RegCloseKey(key);
+}
+
+}  // namespace
+
+FileOutcome CopyOneFile(const CopyRequest& request, FileJob& job, bool& reboot_needed) {
+  const FileQueueNode& node = *job.node;
+  const std::string& destination = job.destination;
+  CopyMode mode = node.copy;
+
+  HANDLE probe = CreateFileA(destination.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD probe_error = probe == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+  const bool locked = probe_error == ERROR_SHARING_VIOLATION || probe_error == ERROR_ACCESS_DENIED;
+  const bool exists = probe_error == ERROR_SUCCESS || locked;
+  if (probe_error != ERROR_SUCCESS && !locked && probe_error != ERROR_FILE_NOT_FOUND &&
+      probe_error != ERROR_PATH_NOT_FOUND && mode != CopyMode::CopyReboot)
+    return Stop(kPageCreate);
+  if (job.font && (locked || mode == CopyMode::CopyReboot)) return {FileOutcome::dropped};
+
+  bool replace = true;
+  if (exists && (mode == CopyMode::CopyDate || mode == CopyMode::CopyVersion))
+    replace = ExistingIsOlder(destination, job.entry, mode);
+  if (!replace) {
+    if (request.window != nullptr) PostMessageA(request.window, kProgressMessage, 0, LPARAM(job.entry.size));
+    return {FileOutcome::skipped};
+  }
+  const bool at_restart = exists && (locked || mode == CopyMode::CopyReboot);
+  if (exists && !SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_ARCHIVE) && !locked) return Stop(kPageAttributes);
+
+  while (true) {
+    TemporaryFile temporary(ParentWithSlash(destination));
+    if (!temporary.ok()) return Stop(kPageCreate);
+    const HRESULT inflated = SmallBufUncomp(temporary.handle(), job.entry.compressed_size, job.entry.size,
+                                            job.entry.crc, request.window, job.entry.data_offset, *request.reader);
+    if (inflated == HRESULT(ERROR_DISK_FULL)) return {FileOutcome::disk_full};
+    if (inflated != S_OK) {
+      const int error = LastInflateError();
+      if (error != kCrcMismatch && error != kInflateFailed) return Stop(kPageInflate, error);
+      const bool retry = request.ask_retry ? request.ask_retry()
+                                           : MessageBoxA(request.window, kDataErrorText, "Error",
+                                                         MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
+      if (!retry) return {FileOutcome::cancelled};
+      DebugLog("retrying a data error of " + node.file_name);
+      TrnEntry again{};
+      if (request.reader->Reopen() != S_OK || !request.reader->Find(node.file_name.c_str(), node.source_tag.c_str(), again))
+        return Stop(kPageReopen);
+      job.entry = again;
+      continue;
+    }
+    const FILETIME time{job.entry.time_low, job.entry.time_high};
+    if (!SetFileTime(temporary.handle(), &time, &time, &time)) return Stop(kPageFileTime);
+    if (!temporary.Close()) return Stop(kPageCreate);
+    if (job.entry.runnable == 1) norv::allow_owner_to_run(temporary.path());
+    bool later = at_restart;
+    if (!later && !MoveFileExA(temporary.path().c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      DebugLog("in use, replaced at the next restart: " + destination);
+      later = true;
+    }
+    if (later) {
+      if (!ReplaceAtReboot(temporary.path(), destination.c_str())) return Stop(kPageSchedule);
+      reboot_needed = true;
+    } else if (mode == CopyMode::CopyReboot) {
+      reboot_needed = true;  // a new file that the mode asks a restart for
+    }
+    temporary.Keep();
+    return {FileOutcome::written};
+  }
+}
+
+void ApplyShareMode(const CopyRequest& request, const FileJob& job) {
+  const std::string& path = job.destination;
+  const std::string lower = Lower(path);
+  switch (job.node->share) {
+    case ShareMode::NotShared:
+      break;
+    case ShareMode::WinShared:
+      if (!request.install_basic2_present) RaiseSystemCount(path);
+      break;
+    case ShareMode::NorvShared: {
+      if (!request.install_basic2_present) RaiseMakerCount(path);
+      const std::string system = SystemFolder();
+      const std::string norv = system + "\\Norv\\";
+      if (lower.find("binsrv2") != std::string::npos)
+        SetRunOnce("binsrv2.dll", HostFileName(system + "\\RegSvr32.exe") + " /s " + HostFileName(norv + "binsrv2.dll"));
+      if (lower.find("vardo98") != std::string::npos)
+        SetRunOnce("Vardo98.dll", HostFileName(norv + "RegSvr32.exe") + " /s " + HostFileName(norv + "Vardo98.dll"));
+      if (lower.find("vardex98") != std::string::npos)
+        SetRunOnce("vardex98.dll", HostFileName(norv + "RegSvr32.exe") + " /s " + HostFileName(norv + "vardex98.dll"));
+      break;
+    }
+    case ShareMode::NorvSharedComponent:
+      if (!(lower.find("fonts") != std::string::npos && request.install_basic2_present))
+        RaiseComponentCount(lower, job.node->section);
+      break;
+  }
+  if (job.font) {
+    AddFontResourceA(path.c_str());
+    PostMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
+  }
+}
+
+}  // namespace setup
