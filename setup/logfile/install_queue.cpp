@@ -77,6 +77,7 @@ std::optional<List<FileQueueNode>> DiskDescription::BuildNodes(std::string_view 
     node.share = parsed->share;
     node.copy = parsed->copy;
     node.size = *parsed->size;
+    node.register_server = parsed->register_server;
     nodes.Append(std::move(node));
   }
   if (bytes) *bytes += total;

@@ -207,6 +207,8 @@ TEST(DiskDescription, FileLinesBecomeQueueNodes) {
   EXPECT_EQ(first.share, ShareMode::NotShared);
   EXPECT_EQ(first.copy, CopyMode::CopyForce);
   EXPECT_EQ(first.size, 200u);
+  EXPECT_TRUE(first.register_server);
+  EXPECT_FALSE(std::next(disk.queue().begin())->register_server);
   auto second = std::next(disk.queue().begin());
   EXPECT_EQ(second->destination_macro, "Fotrix\\Panels");
   EXPECT_EQ(second->share, ShareMode::NorvSharedComponent);
@@ -253,6 +255,7 @@ TEST(DiskDescription, MalformedAndEscapingLinesFailTheWholeSection) {
       {"a macro with a drive", "a,1,T,D:\\Windows,NotShared,CopyForce,,1"},
       {"a rooted macro", "a,1,T,\\Windows,NotShared,CopyForce,,1"},
       {"a tag climbing out taken by NA", "a,1,..\\x,NA,NotShared,CopyForce,,1"},
+      {"a server registered from outside", "a,1,T,..\\..\\Windows,NotShared,CopyForce,Register,1"},
   };
   for (const Case& c : cases) {
     DiskDescription disk;

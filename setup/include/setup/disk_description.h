@@ -57,6 +57,7 @@ struct FileQueueNode {
   ShareMode share = ShareMode::NotShared;
   CopyMode copy = CopyMode::CopyForce;
   std::uint32_t size = 0;
+  bool register_server = false;  // a server, registered after its copy and unregistered before removal
 };
 
 struct SectionSize {
