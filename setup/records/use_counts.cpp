@@ -49,6 +49,23 @@ bool Raise(const std::string& key_path, const std::string& path) {
   return Store(key.get(), path, Count(key.get(), path).value_or(0) + 1);
 }
 
+// Releases one count of `path` in the store at `key_path`: true when the store no longer counts
+// it. With `keep_last` a count of 1 stays and keeps the file in use; otherwise it is deleted.
+bool ReleaseStoreCount(const char* key_path, const std::string& path, bool keep_last) {
+  Key key;
+  const LSTATUS opened = key.Open(HKEY_LOCAL_MACHINE, key_path, false);
+  if (opened != ERROR_SUCCESS) return opened == ERROR_FILE_NOT_FOUND;
+  const auto count = Count(key.get(), path);
+  if (!count) return true;
+  if (*count > 1) {
+    Store(key.get(), path, *count - 1);
+    return false;
+  }
+  if (keep_last) return false;
+  RegDeleteValueA(key.get(), path.c_str());
+  return true;
+}
+
 }  // namespace
 
 bool RaiseSystemCount(const std::string& path) { return Raise(kSystemCountsKey, path); }
@@ -57,29 +74,8 @@ bool RaiseComponentCount(const std::string& path, const std::string& component) 
   return Raise(std::string(kComponentCountsKey) + "\\" + component, path);
 }
 
-bool ReleaseSystemCount(const std::string& path) {
-  Key key;
-  const LSTATUS opened = key.Open(HKEY_LOCAL_MACHINE, kSystemCountsKey, false);
-  if (opened != ERROR_SUCCESS) return opened == ERROR_FILE_NOT_FOUND;
-  const auto count = Count(key.get(), path);
-  if (!count) return true;
-  if (*count > 1) Store(key.get(), path, *count - 1);
-  return false;
-}
-
-bool ReleaseMakerCount(const std::string& path) {
-  Key key;
-  const LSTATUS opened = key.Open(HKEY_LOCAL_MACHINE, kMakerCountsKey, false);
-  if (opened != ERROR_SUCCESS) return opened == ERROR_FILE_NOT_FOUND;
-  const auto count = Count(key.get(), path);
-  if (!count) return true;
-  if (*count <= 1) {
-    RegDeleteValueA(key.get(), path.c_str());
-    return true;
-  }
-  Store(key.get(), path, *count - 1);
-  return false;
-}
+bool ReleaseSystemCount(const std::string& path) { return ReleaseStoreCount(kSystemCountsKey, path, true); }
+bool ReleaseMakerCount(const std::string& path) { return ReleaseStoreCount(kMakerCountsKey, path, false); }
 
 bool ReleaseComponentCount(const std::string& path) {
   Key components;

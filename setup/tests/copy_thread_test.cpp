@@ -294,6 +294,32 @@ TEST_F(CopyThread, CopyRulesDecideOverAnExistingFile) {
   }
 }
 
+TEST_F(CopyThread, CopyVersionReplacesOnlyAnOlderProductVersion) {
+  // The test program carries the product version 2.1.0.7 (fixtures/versioned.rc).
+  const fs::path program = fs::read_symlink("/proc/self/exe");
+  const auto program_size = fs::file_size(program);
+  const struct {
+    const char* name;
+    std::uint64_t entry_version;
+    bool replaced;
+  } cases[] = {
+      {"the same version", 0x0002000100000007, false},
+      {"an entry of an older version", 0x0002000100000006, false},
+      {"an entry of a newer version", 0x0002000100000008, true},
+      {"a newer low half only", 0x0002000100010000, true},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(drive_ / "Norv");
+    fs::create_directories(Host("Fotrix"));
+    fs::copy_file(program, Host("Fotrix/Fotrix.ini"));
+    files_[1].version = c.entry_version;
+    const setup::CopyResult result = Install("Fotrix.ini,1,Fotrix,NA,NotShared,CopyVersion,,10\n");
+    EXPECT_EQ(result.ending, setup::kQueueInstalled) << c.name;
+    EXPECT_EQ(fs::file_size(Host("Fotrix/Fotrix.ini")), c.replaced ? 10u : program_size) << c.name;
+    EXPECT_EQ(progress_, 10u) << c.name << ": a skipped file still counts";
+  }
+}
+
 TEST_F(CopyThread, LockedAndRestartFilesReplaceTheOldOneAtTheNextRestart) {
   struct Case {
     const char* name;
