@@ -122,6 +122,8 @@ TEST(Pnlmake, CompilesADescriptionThatPnldumpReadsBack) {
   EXPECT_EQ(child["strings"]["3"], "Inner");
   EXPECT_EQ(child["controls"][0]["hidden"], true);
   EXPECT_EQ(dump["controls"][1]["background"]["width"], 6);
+  // A class named on the command line stands for the first child's; the second's storage tells.
+  EXPECT_EQ(Dumped(folder, {"out/panel.pnl", "--classes", "NorvPanel"}).dump(2), dump.dump(2));
   const Json& streams = dump["streams"];
   EXPECT_EQ(streams["PanelProperties"], 148);
   EXPECT_EQ(streams["Control000/PanelPositionInfo"], 280);
