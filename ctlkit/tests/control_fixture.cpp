@@ -2,6 +2,7 @@
 #include "control_fixture.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "win/gdi.h"
 #include "win/shellapi.h"
@@ -49,6 +50,7 @@ HRESULT TestControl::CreateWindow(HWND parent, long x, long y) {
 
 HRESULT TestControl::Render(Dib* target, const RECT*, const POINT* offset) {
   ++renders;
+  if (during_next_render) std::exchange(during_next_render, nullptr)();
   const int width = size().cx;
   const int height = size().cy;
   const DWORD state = GetState();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,6 +54,8 @@ class TestControl final : public ctlkit::NorvControl {
   std::vector<long> linked_cookies;
   std::vector<UINT> own_keys;
   int renders = 0;
+  // Called (once) from the next render, while the control is being painted.
+  std::function<void()> during_next_render;
 
  private:
   TestControl();

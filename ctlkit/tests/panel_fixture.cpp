@@ -48,6 +48,13 @@ ControlPtr MakeChild(LONG width, LONG height) {
   return child;
 }
 
+void FixLastChild(NorvPanel& panel, LONG x, LONG y) {
+  ctlkit::PanelPositionInfo& place = panel.children().back()->position;
+  place.entryFlags = ctlkit::kEntryFixed;
+  place.x = x;
+  place.y = y;
+}
+
 std::string DebugOutput() {
   std::ifstream in(norv::test::root() / "debug.log");
   std::stringstream text;

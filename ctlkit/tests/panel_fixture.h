@@ -32,6 +32,8 @@ using ControlPtr = std::unique_ptr<TestControl, Released>;
 PanelPtr MakePanel();
 // A child for the tests, `width` x `height` when laid out, with one reference.
 ControlPtr MakeChild(LONG width = 20, LONG height = 20);
+// Gives the panel's last child a stored position, which keeps the arrangement from moving anyone.
+void FixLastChild(NorvPanel& panel, LONG x, LONG y);
 // The references an object holds now.
 template <class Object>
 ULONG References(Object* object) {

@@ -105,14 +105,25 @@ TEST(PanelPaint, ComposesABackgroundKeptAsACompactPicture) {
   panel->RemoveFromWindow();
 }
 
-TEST(PanelPaint, APanelInsideAnotherShowsThroughItsOwnerAndFramesItselfWhenSelected) {
-  Pictures pictures;
+// An outer panel holding a 60 x 40 inner panel with one child.
+struct Nested {
   PanelPtr outer = MakePanel();
   PanelPtr inner = MakePanel();
   ControlPtr inner_child = MakeChild(10, 10);
-  ASSERT_EQ(inner->AddControl(inner_child.get(), 0), S_OK);
-  inner->set_stored_size(SIZE{60, 40});
-  ASSERT_EQ(outer->AddControl(static_cast<INorvControl*>(inner.get()), 0), S_OK);
+};
+Nested MakeNested() {
+  Nested nested;
+  EXPECT_EQ(nested.inner->AddControl(nested.inner_child.get(), 0), S_OK);
+  nested.inner->set_stored_size(SIZE{60, 40});
+  EXPECT_EQ(nested.outer->AddControl(static_cast<INorvControl*>(nested.inner.get()), 0), S_OK);
+  return nested;
+}
+
+TEST(PanelPaint, APanelInsideAnotherShowsThroughItsOwnerAndFramesItselfWhenSelected) {
+  Pictures pictures;
+  Nested nested = MakeNested();
+  NorvPanel* outer = nested.outer.get();
+  NorvPanel* inner = nested.inner.get();
   Host host(200, 100);
   ASSERT_EQ(outer->PutInWindow(host.hwnd(), nullptr), S_OK);
   ASSERT_EQ(outer->SetBackground(pictures.Make(200, 100, [](LONG, LONG) { return kRed; })), S_OK);
@@ -149,6 +160,34 @@ TEST(PanelPaint, APanelInsideAnotherShowsThroughItsOwnerAndFramesItselfWhenSelec
     EXPECT_EQ(norv::desktop::capture_window(host.hwnd()).at(own.left + p.x, own.top + p.y), p.selected)
         << p.name << ", selected";
   }
+  outer->RemoveFromWindow();
+}
+
+TEST(PanelPaint, APaintArrivingWhileThePanelPaintsThroughItsOwnerPaintsNothing) {
+  Nested nested = MakeNested();
+  NorvPanel* outer = nested.outer.get();
+  NorvPanel* inner = nested.inner.get();
+  // A control of the owner lying over the inner panel, so the owner paints it with the inner
+  // panel's part.
+  ControlPtr over = MakeChild(20, 20);
+  ASSERT_EQ(outer->AddControl(over.get(), 0), S_OK);
+  FixLastChild(*outer, 20, 20);
+  Host host(200, 100);
+  ASSERT_EQ(outer->PutInWindow(host.hwnd(), nullptr), S_OK);
+  Settle();
+  HWND own = inner->host();
+  ASSERT_NE(own, nullptr);
+  // While the owner paints the control for the inner panel, the inner window asks for a paint
+  // again, right away.
+  over->during_next_render = [own] {
+    InvalidateRect(own, nullptr, FALSE);
+    UpdateWindow(own);
+  };
+  over->renders = 0;
+  InvalidateRect(own, nullptr, FALSE);
+  UpdateWindow(own);
+  EXPECT_EQ(over->during_next_render, nullptr) << "the owner painted the control";
+  EXPECT_EQ(over->renders, 1) << "the nested paint did not have the owner paint again";
   outer->RemoveFromWindow();
 }
 

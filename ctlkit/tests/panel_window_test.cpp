@@ -198,10 +198,7 @@ TEST(PanelWindow, PlacesTheChildrenInRowsFromTenTenBeforeArranging) {
     ASSERT_EQ(panel->AddControl(made.back().get(), c.layout), S_OK);
     panel->children().back()->position.width = c.stored_width;
   }
-  ctlkit::PanelPositionInfo& fixed = panel->children().back()->position;
-  fixed.entryFlags = ctlkit::kEntryFixed;
-  fixed.x = 150;
-  fixed.y = 150;
+  FixLastChild(*panel, 150, 150);
   Host host(200, 200);
   ASSERT_EQ(panel->PutInWindow(host.hwnd(), nullptr), S_OK);
   for (std::size_t i = 0; i < made.size(); ++i) {
