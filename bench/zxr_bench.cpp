@@ -22,9 +22,9 @@
 
 #include "bench_support.h"
 #include "kernels/buffers.h"
-#include "kernels/composite.h"
+#include "zxr/kernels/composite.h"
 #include "kernels/resize.h"
-#include "kernels/scale.h"
+#include "zxr/kernels/scale.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <new>
 
-#include "kernels/rect_list.h"
+#include "zxr/kernels/rect_list.h"
 #include "wmx_display.h"
 #include "win/com.h"
 #include "win/user.h"

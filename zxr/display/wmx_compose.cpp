@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <new>
 
-#include "kernels/rect_list.h"
-#include "kernels/scale_walk.h"
+#include "zxr/kernels/rect_list.h"
+#include "zxr/kernels/scale_walk.h"
 #include "wmx_display.h"
 #include "zxr/izxr.h"
 

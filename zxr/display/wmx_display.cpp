@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "kernels/rect_list.h"
+#include "zxr/kernels/rect_list.h"
 #include "win/com.h"
 #include "zxr/server_frame.h"
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "kernels/rect_list.h"
+#include "zxr/kernels/rect_list.h"
 #include "wmx_display.h"
 #include "win/user.h"
 #include "zxr/izxr.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <new>
 
-#include "kernels/rect_list.h"
+#include "zxr/kernels/rect_list.h"
 #include "wmx_display.h"
 
 namespace zxr {

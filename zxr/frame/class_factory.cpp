@@ -52,13 +52,19 @@ class ClassFactory final : public IClassFactory {
 
 }  // namespace
 
-HRESULT FrameGetClassObject(std::span<const ClassEntry> classes, REFCLSID clsid, REFIID iid, void** out) {
+HRESULT FrameGetClassObject(std::span<const ClassEntry> classes, REFCLSID clsid, REFIID iid, void** out,
+                            FactoryHandOut handOut) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
   for (const ClassEntry& entry : classes) {
     if (*entry.clsid != clsid) continue;
     auto* factory = new (std::nothrow) ClassFactory(entry.create);
     if (factory == nullptr) return E_OUTOFMEMORY;
+    if (handOut == FactoryHandOut::ignore_iid) {
+      factory->AddRef();
+      *out = static_cast<IClassFactory*>(factory);
+      return S_OK;
+    }
     const HRESULT hr = factory->QueryInterface(iid, out);
     if (FAILED(hr)) delete factory;
     return hr;

@@ -1,4 +1,4 @@
-#include "composite.h"
+#include "zxr/kernels/composite.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "copy_convert.h"
+#include "zxr/kernels/copy_convert.h"
 
 #include <algorithm>
 #include <cstring>

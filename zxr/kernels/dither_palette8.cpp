@@ -1,11 +1,11 @@
-#include "dither_palette8.h"
+#include "zxr/kernels/dither_palette8.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "copy_convert.h"
+#include "zxr/kernels/copy_convert.h"
 
 namespace zxr {
 

@@ -1,4 +1,4 @@
-#include "fill.h"
+#include "zxr/kernels/fill.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,17 +17,28 @@ void fill_32(Plane<Px32> area, std::uint32_t value) {
   for (int y = 0; y < area.height; ++y) std::ranges::fill(area.row(y), px);
 }
 
-void blend_fill_24(const BlendTable& t, Plane<Px24> area, Px24 colour, std::uint8_t alpha) {
-  if (area.empty() || alpha == 0) return;
+void blend_fill_24(const BlendTable& t, Plane<Px24> area, Px24 colour, std::uint8_t alpha, BlendFillRule rule) {
+  if (area.empty() || (alpha == 0 && !rule.wideGroups)) return;
   const unsigned a = alpha;
-  const Px24 pre{static_cast<std::uint8_t>(colour.b * a / 255), static_cast<std::uint8_t>(colour.g * a / 255),
-                 static_cast<std::uint8_t>(colour.r * a / 255)};
-  // Every pixel takes the rounded blend, wherever it lies in its row: a fill drawn in pieces
-  // (a translucent sprite cut around what covers it) must equal the same fill drawn whole.
+  const auto premultiply = [&](std::uint8_t c) {
+    return rule.roundedColour ? t.at(255 - a, c) : static_cast<std::uint8_t>(c * a / 255);
+  };
+  const Px24 pre{premultiply(colour.b), premultiply(colour.g), premultiply(colour.r)};
+  // Exactly blended pixels take the same value wherever they lie in their row, so a fill drawn
+  // in pieces (a translucent sprite cut around what covers it) equals the same fill drawn whole.
   const std::uint8_t* scale = t.row(a);
   const auto exact = [&](std::uint8_t c, std::uint8_t p) { return static_cast<std::uint8_t>(scale[c] + p); };
+  const auto wide = [&](std::uint8_t c, std::uint8_t p) {
+    return static_cast<std::uint8_t>(std::min(255u, ((c * (255 - a)) >> 8) + p));
+  };
+  const std::size_t exactPixels = rule.wideGroups ? static_cast<std::size_t>(area.width) % 8 : static_cast<std::size_t>(area.width);
   for (int y = 0; y < area.height; ++y) {
-    for (Px24& d : area.row(y)) d = Px24{exact(d.b, pre.b), exact(d.g, pre.g), exact(d.r, pre.r)};
+    const auto row = area.row(y);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      Px24& d = row[i];
+      d = i < exactPixels ? Px24{exact(d.b, pre.b), exact(d.g, pre.g), exact(d.r, pre.r)}
+                          : Px24{wide(d.b, pre.b), wide(d.g, pre.g), wide(d.r, pre.r)};
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-#include "filters.h"
+#include "zxr/kernels/filters.h"
 
 #include <algorithm>
 #include <vector>

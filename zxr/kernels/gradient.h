@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "pixel.h"
-#include "tables.h"
+#include "zxr/kernels/pixel.h"
+#include "zxr/kernels/tables.h"
 #include "zxr/zxr_elements.h"
 
 namespace zxr {

@@ -1,4 +1,4 @@
-#include "rect_list.h"
+#include "zxr/kernels/rect_list.h"
 
 #include <algorithm>
 

@@ -1,41 +1,40 @@
-#include "resample_cubic.h"
+#include "zxr/kernels/resample_cubic.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "tables.h"
+#include "zxr/kernels/tables.h"
 
 namespace zxr {
 
 namespace {
 
-struct Layout {
-  int srcBytes;    // bytes per source pixel
-  int srcFirst;    // first channel byte read from a source pixel
-  int dstBytes;    // bytes per destination pixel
-  int dstFirst;    // first channel byte written
-  int channels;
-  int fractionBits;
-  bool startYRaw;  // the start y is already in fixed-point units
-};
-
 std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
-void resample(const CubicJob& job, const Layout& l) {
+}  // namespace
+
+void resample_cubic(const CubicJob& job, const CubicLayout& l) {
   if (job.width <= 0 || job.height <= 0) return;
   if (!(job.scaleX > 0.0f) || !(job.scaleY > 0.0f)) return;
-  const float srcColsF = std::round(static_cast<float>(job.width) / job.scaleX);
-  const float srcRowsF = std::round(static_cast<float>(job.height) / job.scaleY);
+  const auto count = [&l](float size) { return l.countByTruncation ? std::trunc(size + 0.5f) : std::round(size); };
+  const float srcColsF = count(static_cast<float>(job.width) / job.scaleX);
+  const float srcRowsF = count(static_cast<float>(job.height) / job.scaleY);
   if (!(srcColsF >= 1.0f && srcColsF < 1e8f) || !(srcRowsF >= 1.0f && srcRowsF < 1e8f)) return;
   const int srcCols = static_cast<int>(srcColsF), srcRows = static_cast<int>(srcRowsF);
   const float one = static_cast<float>(std::int64_t{1} << l.fractionBits);
+  // Start positions that do not fit the fixed-point accumulators lie far outside any picture.
+  constexpr float kReach = 4.0e18f;
+  if (!(std::fabs(job.startX * one) < kReach) || !(std::fabs(l.startYRaw ? job.startY : job.startY * one) < kReach)) {
+    return;
+  }
   const auto stepX = static_cast<std::int64_t>(one / job.scaleX);
   const auto stepY = static_cast<std::int64_t>(one / job.scaleY);
   const auto startX = static_cast<std::int64_t>(job.startX * one);
   const auto startY = static_cast<std::int64_t>(l.startYRaw ? job.startY : job.startY * one);
   const CubicWeights& weights = cubic_weights();
   const int shift = l.fractionBits - 8;
+  const std::int64_t lowest = std::min(l.lowestColumn, srcCols - 1);
 
   auto source_row = [&](std::int64_t r) {
     return job.source + static_cast<std::ptrdiff_t>(std::clamp<std::int64_t>(r, 0, srcRows - 1)) * job.sourceStride;
@@ -60,7 +59,7 @@ void resample(const CubicJob& job, const Layout& l) {
       const auto& wx = weights[static_cast<std::size_t>((x >> shift) & 0xFF)];
       std::size_t taps[4];
       for (int t = 0; t < 4; ++t) {
-        taps[t] = static_cast<std::size_t>(std::clamp<std::int64_t>(ix + t - 1, 0, srcCols - 1)) *
+        taps[t] = static_cast<std::size_t>(std::clamp<std::int64_t>(ix + t + l.firstTap, lowest, srcCols - 1)) *
                   static_cast<std::size_t>(l.channels);
       }
       std::uint8_t* px = out + static_cast<std::ptrdiff_t>(j) * l.dstBytes;
@@ -73,12 +72,5 @@ void resample(const CubicJob& job, const Layout& l) {
     }
   }
 }
-
-}  // namespace
-
-void resample_cubic_24(const CubicJob& job) { resample(job, {3, 0, 3, 0, 3, 30, true}); }
-void resample_cubic_24b(const CubicJob& job) { resample(job, {3, 0, 4, 1, 3, 16, false}); }
-void resample_cubic_32(const CubicJob& job) { resample(job, {4, 0, 4, 0, 4, 16, false}); }
-void resample_cubic_24c(const CubicJob& job) { resample(job, {4, 1, 3, 0, 3, 16, false}); }
 
 }  // namespace zxr

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <memory>
 
-#include "box_reduce.h"
+#include "zxr/kernels/box_reduce.h"
 #include "buffers.h"
-#include "copy_convert.h"
-#include "scale.h"
+#include "zxr/kernels/copy_convert.h"
+#include "zxr/kernels/scale.h"
 
 namespace zxr {
 

@@ -1,6 +1,6 @@
 // Fixed-factor scaling: halving 5-6-5 pictures and doubling 24-bit ones, with the field and
 // byte averages that drop low bits instead of rounding.
-#include "scale.h"
+#include "zxr/kernels/scale.h"
 
 namespace zxr {
 

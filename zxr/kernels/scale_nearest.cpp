@@ -1,32 +1,12 @@
-// Nearest-pixel scaling: each destination pixel takes the source pixel its axis walks pick.
-// A destination row that maps to the same source row as the one before is copied from it.
-#include <vector>
-
-#include "composite.h"
-#include "copy_convert.h"
-#include "scale.h"
-#include "scale_walk.h"
+// Nearest-pixel scaling: the scaling engine's nearest form with each kernel's axis walks.
+#include "zxr/kernels/composite.h"
+#include "zxr/kernels/copy_convert.h"
+#include "zxr/kernels/scale.h"
+#include "zxr/kernels/scale_engine.h"
 
 namespace zxr {
 
 namespace {
-
-template <class S, class Write>
-void nearest_scale(ConstPlane<S> src, int width, int height, const Taps& xtaps, const Taps& ytaps,
-                   Write&& write) {
-  if (width <= 0 || height <= 0 || src.width <= 0 || src.height <= 0) return;
-  std::vector<S> work(static_cast<std::size_t>(width));
-  int built = -1;
-  for (int i = 0; i < height; ++i) {
-    const int r = ytaps[static_cast<std::size_t>(i)].index;
-    if (r != built) {
-      const auto row = src.row(r);
-      for (std::size_t j = 0; j < work.size(); ++j) work[j] = row[static_cast<std::size_t>(xtaps[j].index)];
-      built = r;
-    }
-    write(std::span<const S>(work), i);
-  }
-}
 
 auto storer(Plane<Px24> dst) {
   return [dst](std::span<const Px24> work, int i) { copy_row<Px24>(work, dst.row(i)); };

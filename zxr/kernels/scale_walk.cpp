@@ -1,4 +1,4 @@
-#include "scale_walk.h"
+#include "zxr/kernels/scale_walk.h"
 
 #include <limits>
 

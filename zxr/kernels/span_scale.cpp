@@ -1,4 +1,4 @@
-#include "span_scale.h"
+#include "zxr/kernels/span_scale.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -42,18 +42,23 @@ Sample nearest(const ZxrSpan& s, std::int64_t u, std::int64_t v) {
 
 // Walks the span's rows and pixels; `pixel(dst, u, v)` draws one pixel at dst.
 template <int DstBytes, class Pixel>
-void walk_span(const ZxrSpan& s, bool backOff, Pixel&& pixel) {
+void walk_span(const ZxrSpan& s, bool backOff, Pixel&& pixel, SpanRule rule = {}) {
   std::int64_t left = s.leftX, right = s.rightX, u = s.u, v = s.v;
   std::uint8_t* row = s.destinationRow;
   for (int r = 0; r < s.rows; ++r) {
     std::int64_t pu = u, pv = v;
     if (backOff) {
       const std::int64_t fraction = (left >> 8) & 0xFF;
-      pu -= (fraction * s.uStepPixel) >> 8;
-      pv -= (fraction * s.vStepPixel) >> 8;
+      if (rule.stepShiftedFirst) {
+        pu -= (std::int64_t{s.uStepPixel} >> 8) * fraction;
+        pv -= (std::int64_t{s.vStepPixel} >> 8) * fraction;
+      } else {
+        pu -= (fraction * s.uStepPixel) >> 8;
+        pv -= (fraction * s.vStepPixel) >> 8;
+      }
     }
     for (std::int64_t x = left >> 16; x < (right >> 16); ++x) {
-      pixel(row + x * DstBytes, pu, pv);
+      if (!rule.onlyPositive || (pu > 0 && pv > 0)) pixel(row + x * DstBytes, pu, pv);
       pu += s.uStepPixel;
       pv += s.vStepPixel;
     }
@@ -67,11 +72,14 @@ void walk_span(const ZxrSpan& s, bool backOff, Pixel&& pixel) {
 
 }  // namespace
 
-void scale_span_bilinear_24(const ZxrSpan& span) {
-  walk_span<3>(span, true, [&](std::uint8_t* d, std::int64_t u, std::int64_t v) {
-    const Sample s = bilinear<3>(span, u, v);
-    std::copy(s.c, s.c + 3, d);
-  });
+void scale_span_bilinear_24(const ZxrSpan& span, SpanRule rule) {
+  walk_span<3>(
+      span, true,
+      [&](std::uint8_t* d, std::int64_t u, std::int64_t v) {
+        const Sample s = bilinear<3>(span, u, v);
+        std::copy(s.c, s.c + 3, d);
+      },
+      rule);
 }
 
 void scale_span_nearest_24(const ZxrSpan& span) {

@@ -1,4 +1,4 @@
-#include "tables.h"
+#include "zxr/kernels/tables.h"
 
 #include <new>
 
@@ -27,12 +27,13 @@ std::unique_ptr<BlendTable> BlendTable::create() {
 namespace {
 CubicWeights build_cubic_weights() {
   CubicWeights w{};
+  // Computed in double precision and stored as floats.
   for (int i = 0; i < 256; ++i) {
-    const float t = static_cast<float>(i) / 256.0f;
-    w[i][0] = -t * (t - 1) * (t - 2) / 6;
-    w[i][1] = (t + 1) * (t - 1) * (t - 2) / 2;
-    w[i][2] = -(t + 1) * t * (t - 2) / 2;
-    w[i][3] = (t + 1) * t * (t - 1) / 6;
+    const double t = i / 256.0;
+    w[i][0] = static_cast<float>(-t * (t - 1) * (t - 2) / 6);
+    w[i][1] = static_cast<float>((t + 1) * (t - 1) * (t - 2) / 2);
+    w[i][2] = static_cast<float>(-(t + 1) * t * (t - 2) / 2);
+    w[i][3] = static_cast<float>((t + 1) * t * (t - 1) / 6);
   }
   return w;
 }

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "kernels/buffers.h"
-#include "kernels/copy_convert.h"
-#include "kernels/resample_cubic.h"
+#include "zxr/kernels/copy_convert.h"
+#include "zxr/kernels/resample_cubic.h"
 #include "zxr_raster.h"
 
 namespace zxr {

@@ -3,7 +3,7 @@
 // leave colour bytes to be read as palette indices.
 #include <new>
 
-#include "kernels/dither_palette8.h"
+#include "zxr/kernels/dither_palette8.h"
 #include "zxr_raster.h"
 
 namespace zxr {

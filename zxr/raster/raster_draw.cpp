@@ -1,9 +1,10 @@
 // Fills, lines, the highlight frame, tiles and gradients of 24-bit buffers.
 #include <cstdint>
 
-#include "kernels/composite.h"
-#include "kernels/copy_convert.h"
-#include "kernels/fill.h"
+#include "zxr/kernels/composite.h"
+#include "zxr/kernels/copy_convert.h"
+#include "zxr/kernels/fill.h"
+#include "zxr/kernels/tile.h"
 #include "kernels/gradient.h"
 #include "zxr_raster.h"
 
@@ -14,40 +15,6 @@ namespace {
 Px24 colour_24(DWORD colour) {
   return {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
           static_cast<std::uint8_t>(colour >> 16)};
-}
-
-// A non-negative remainder, so that a negative phase still lands inside the tile.
-LONG phase_in(LONG phase, LONG size) {
-  const LONG r = phase % size;
-  return r < 0 ? r + size : r;
-}
-
-// Covers the block's destination with the tile: bands of rows, each cut into pieces that
-// start at the tile's first column (the first band and piece at the phased row and column).
-template <class Px, class PieceFn>
-HRESULT tile(const ZxrBlitBlock* b, LONG phaseX, LONG phaseY, LONG tileWidth, LONG tileHeight, PieceFn&& piece) {
-  if (b == nullptr) return E_POINTER;
-  if (b->width <= 0 || b->height <= 0 || tileWidth <= 0 || tileHeight <= 0) return 0;
-  const LONG startX = phase_in(phaseX, tileWidth), startY = phase_in(phaseY, tileHeight);
-  BYTE* bandDestination = b->destination;
-  LONG rowsLeft = b->height;
-  for (LONG band = 0; rowsLeft > 0; ++band) {
-    const LONG firstRow = band == 0 ? startY : 0;
-    const LONG rows = std::min(tileHeight - firstRow, rowsLeft);
-    const BYTE* tileRow = b->source + static_cast<std::ptrdiff_t>(firstRow) * b->sourceStride;
-    BYTE* destination = bandDestination;
-    LONG columnsLeft = b->width;
-    for (LONG column = startX; columnsLeft > 0; column = 0) {
-      const LONG width = std::min(tileWidth - column, columnsLeft);
-      piece(cplane<Px>(tileRow + static_cast<std::ptrdiff_t>(column) * sizeof(Px), b->sourceStride, width, rows),
-            plane<Px24>(destination, b->destinationStride, width, rows));
-      destination += static_cast<std::ptrdiff_t>(width) * 3;
-      columnsLeft -= width;
-    }
-    bandDestination += static_cast<std::ptrdiff_t>(rows) * b->destinationStride;
-    rowsLeft -= rows;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -84,15 +51,19 @@ HRESULT ZxrRaster::DrawHighlightFrame24(BYTE* bits, LONG stride, const RECT* rec
 
 HRESULT ZxrRaster::TileBlit24(const ZxrBlitBlock* block, LONG phaseX, LONG phaseY, LONG tileWidth,
                               LONG tileHeight) {
-  return tile<Px24>(block, phaseX, phaseY, tileWidth, tileHeight,
-                    [](ConstPlane<Px24> s, Plane<Px24> d) { copy_plane(s, d); });
+  if (block == nullptr) return E_POINTER;
+  tile_walk<Px24>(*block, phaseX, phaseY, tileWidth, tileHeight,
+                  [](ConstPlane<Px24> s, Plane<Px24> d) { copy_plane(s, d); });
+  return 0;
 }
 
 HRESULT ZxrRaster::TileBlit32(const ZxrBlitBlock* block, LONG phaseX, LONG phaseY, LONG tileWidth,
                               LONG tileHeight) {
-  return tile<Px32>(block, phaseX, phaseY, tileWidth, tileHeight, [this](ConstPlane<Px32> s, Plane<Px24> d) {
+  if (block == nullptr) return E_POINTER;
+  tile_walk<Px32>(*block, phaseX, phaseY, tileWidth, tileHeight, [this](ConstPlane<Px32> s, Plane<Px24> d) {
     for_each_row(s, d, [this](std::span<const Px32> sr, std::span<Px24> dr) { alpha_blit_row(*table_, sr, dr); });
   });
+  return 0;
 }
 
 HRESULT ZxrRaster::GradientRects24(const ZxrSurface* surface, const void* records, const RECT* clip, LONG count) {

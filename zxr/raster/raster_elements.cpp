@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "element_clip.h"
-#include "kernels/scale_walk.h"
-#include "kernels/span_scale.h"
+#include "zxr/kernels/scale_walk.h"
+#include "zxr/kernels/span_scale.h"
 #include "kernels/triangle.h"
 #include "zxr/zxr_elements.h"
 #include "zxr_raster.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "kernels/filters.h"
+#include "zxr/kernels/filters.h"
 #include "zxr_raster.h"
 
 namespace zxr {

@@ -2,8 +2,8 @@
 // and runs a row kernel over them.
 #include <algorithm>
 
-#include "kernels/composite.h"
-#include "kernels/copy_convert.h"
+#include "zxr/kernels/composite.h"
+#include "zxr/kernels/copy_convert.h"
 #include "zxr_raster.h"
 
 namespace zxr {

@@ -3,7 +3,7 @@
 #include <new>
 #include <vector>
 
-#include "kernels/rect_list.h"
+#include "zxr/kernels/rect_list.h"
 #include "zxr_raster.h"
 
 namespace zxr {
@@ -46,7 +46,7 @@ HRESULT ZxrRaster::MergeRectList(RECT* rects, LONG* count) {
 }
 
 HRESULT ZxrRaster::HitTestRect(const void*, LONG width, LONG height, LONG x, LONG y, DWORD* value) {
-  *value = (x >= 0 && x < width && y >= 0 && y < height) ? 255 : 0;
+  *value = hit_test_rect(width, height, x, y);
   return 0;
 }
 

@@ -1,8 +1,8 @@
 // Resizing, box reduction, cubic resampling and the span scalers.
-#include "kernels/box_reduce.h"
-#include "kernels/resample_cubic.h"
+#include "zxr/kernels/box_reduce.h"
+#include "zxr/kernels/resample_cubic.h"
 #include "kernels/resize.h"
-#include "kernels/span_scale.h"
+#include "zxr/kernels/span_scale.h"
 #include "zxr_raster.h"
 
 namespace zxr {

@@ -2,7 +2,7 @@
 // extent handed to the kernels is unbounded: the caller's block decides which pixels are read.
 #include <climits>
 
-#include "kernels/scale.h"
+#include "zxr/kernels/scale.h"
 #include "zxr_raster.h"
 
 namespace zxr {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "shared_tables.h"
+#include "zxr/kernels/shared_tables.h"
 #include "zxr/server_frame.h"
 
 namespace zxr {

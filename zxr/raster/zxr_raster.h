@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "kernels/tables.h"
+#include "zxr/kernels/tables.h"
 #include "zxr/izxr.h"
 
 namespace zxr {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernels/composite.h"
+#include "zxr/kernels/composite.h"
 #include "picture.h"
 #include "reference.h"
 

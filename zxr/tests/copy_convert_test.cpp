@@ -2,7 +2,7 @@
 // heights and padded strides, in guarded buffers.
 #include <gtest/gtest.h>
 
-#include "kernels/copy_convert.h"
+#include "zxr/kernels/copy_convert.h"
 #include "picture.h"
 
 namespace zxr {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kernels/dither_palette8.h"
+#include "zxr/kernels/dither_palette8.h"
 #include "picture.h"
 
 namespace zxr {

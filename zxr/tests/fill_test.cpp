@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "kernels/fill.h"
+#include "zxr/kernels/fill.h"
 #include "picture.h"
 #include "reference.h"
 

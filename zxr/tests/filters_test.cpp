@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "kernels/filters.h"
+#include "zxr/kernels/filters.h"
 #include "picture.h"
 
 namespace zxr {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "kernels/rect_list.h"
+#include "zxr/kernels/rect_list.h"
 
 bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

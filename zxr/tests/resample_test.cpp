@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "picture.h"
-#include "kernels/resample_cubic.h"
-#include "kernels/span_scale.h"
+#include "zxr/kernels/resample_cubic.h"
+#include "zxr/kernels/span_scale.h"
 
 namespace zxr {
 namespace {

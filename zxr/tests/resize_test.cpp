@@ -7,12 +7,12 @@
 #include <fstream>
 #include <memory>
 
-#include "kernels/box_reduce.h"
+#include "zxr/kernels/box_reduce.h"
 #include "kernels/buffers.h"
 #include "norv/test_support.h"
 #include "picture.h"
 #include "kernels/resize.h"
-#include "kernels/scale.h"
+#include "zxr/kernels/scale.h"
 
 namespace zxr {
 namespace {

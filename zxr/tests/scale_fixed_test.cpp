@@ -1,9 +1,9 @@
 // The fixed-factor kernels and the box reducers against per-pixel references.
 #include <gtest/gtest.h>
 
-#include "kernels/box_reduce.h"
+#include "zxr/kernels/box_reduce.h"
 #include "picture.h"
-#include "kernels/scale.h"
+#include "zxr/kernels/scale.h"
 
 namespace zxr {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "picture.h"
-#include "kernels/scale.h"
+#include "zxr/kernels/scale.h"
 #include "scale_reference.h"
 
 namespace zxr {

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "kernels/scale_walk.h"
+#include "zxr/kernels/scale_walk.h"
 
 namespace zxr {
 namespace {

@@ -30,8 +30,14 @@ extern std::atomic<LONG> ServerObjectCount;
 // The module handle that DllMain keeps.
 extern HMODULE FrameModule;
 
+// How DllGetClassObject hands out the factory of a listed class: through the factory's
+// QueryInterface for the asked interface, or as the factory itself whatever interface is asked
+// (callers ask for IClassFactory).
+enum class FactoryHandOut { query_iid, ignore_iid };
+
 // DllGetClassObject over a class list: E_FAIL for an unlisted class.
-HRESULT FrameGetClassObject(std::span<const ClassEntry> classes, REFCLSID clsid, REFIID iid, void** out);
+HRESULT FrameGetClassObject(std::span<const ClassEntry> classes, REFCLSID clsid, REFIID iid, void** out,
+                            FactoryHandOut handOut = FactoryHandOut::query_iid);
 // DllCanUnloadNow: S_OK when no object lives and no lock is held, else S_FALSE.
 HRESULT FrameCanUnloadNow();
 // DllRegisterServer and DllUnregisterServer over a class list: stop at the first failing class

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "guarded_buffer.h"
-#include "kernels/pixel.h"
+#include "zxr/kernels/pixel.h"
 
 namespace zxr::test {
 

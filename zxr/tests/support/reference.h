@@ -12,7 +12,7 @@ inline std::uint8_t scale_by_alpha(unsigned a, unsigned v) {
 
 }  // namespace zxr::test
 
-#include "kernels/pixel.h"
+#include "zxr/kernels/pixel.h"
 
 namespace zxr::test {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "pixel.h"
+#include "zxr/kernels/pixel.h"
 
 namespace zxr {
 

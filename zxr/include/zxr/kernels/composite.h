@@ -6,8 +6,8 @@
 
 #include <span>
 
-#include "pixel.h"
-#include "tables.h"
+#include "zxr/kernels/pixel.h"
+#include "zxr/kernels/tables.h"
 
 namespace zxr {
 

@@ -1,4 +1,4 @@
-#include "shared_tables.h"
+#include "zxr/kernels/shared_tables.h"
 
 #include <memory>
 #include <mutex>

@@ -3,7 +3,7 @@
 // to right and right to left so that the errors do not drift into diagonal patterns.
 #pragma once
 
-#include "pixel.h"
+#include "zxr/kernels/pixel.h"
 
 namespace zxr {
 

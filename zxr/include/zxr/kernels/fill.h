@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "pixel.h"
-#include "tables.h"
+#include "zxr/kernels/pixel.h"
+#include "zxr/kernels/tables.h"
 
 namespace zxr {
 
@@ -13,11 +13,18 @@ void fill_24(Plane<Px24> area, Px24 colour);
 // Every pixel of the area becomes the 32-bit value (stored little-endian).
 void fill_32(Plane<Px32> area, std::uint32_t value);
 
-// Lays a uniform colour with alpha over the area. The first (width mod 8) pixels of a row are
-// blended exactly (table[A][c] + premultiplied colour); the groups of eight after them as
-// min(255, ((c * (255 - A)) >> 8) + premultiplied colour), the arithmetic of the wide path.
-// Alpha 0 leaves the area as it is.
-void blend_fill_24(const BlendTable& t, Plane<Px24> area, Px24 colour, std::uint8_t alpha);
+// How a translucent fill mixes: the colour premultiplied by alpha truncated or rounded, and
+// either every pixel blended exactly (table[A][c] + premultiplied colour) or only the first
+// (width mod 8) pixels of a row, the groups of eight after them taking
+// min(255, ((c * (255 - A)) >> 8) + premultiplied colour), the arithmetic of a wide path.
+struct BlendFillRule {
+  bool roundedColour = false;
+  bool wideGroups = false;
+};
+
+// Lays a uniform colour with alpha over the area. With every pixel blended exactly, alpha 0
+// leaves the area as it is.
+void blend_fill_24(const BlendTable& t, Plane<Px24> area, Px24 colour, std::uint8_t alpha, BlendFillRule rule = {});
 
 // The one-pixel line from (x0, y0) towards (x1, y1), the far end excluded; nothing for a
 // horizontal or vertical line. `bits` addresses pixel (0, 0).

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "pixel.h"
+#include "zxr/kernels/pixel.h"
 
 namespace zxr {
 

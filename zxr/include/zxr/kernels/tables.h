@@ -1,5 +1,5 @@
-// The shared tables of the raster: the blend table that scales a channel by (1 - a/255), and
-// the cubic weights of the resamplers. Built once per set of live raster objects.
+// The kernels' tables: the blend table that scales a channel by (1 - a/255), and the cubic
+// weights of the resamplers. Objects share one blend table through shared_tables.h.
 #pragma once
 
 #include <array>

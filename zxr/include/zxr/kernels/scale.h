@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "pixel.h"
-#include "tables.h"
+#include "zxr/kernels/pixel.h"
+#include "zxr/kernels/tables.h"
 
 namespace zxr {
 

@@ -28,6 +28,11 @@ void subtract_rect_from_list(std::vector<RECT>& list, const RECT& cut);
 // joined; the covered area stays the same.
 std::vector<RECT> merge_rect_list(std::vector<RECT> list);
 
+// 255 when (x, y) lies inside a width x height rectangle at the origin, else 0.
+constexpr std::uint8_t hit_test_rect(long width, long height, long x, long y) {
+  return x >= 0 && x < width && y >= 0 && y < height ? 255 : 0;
+}
+
 // Alpha (first byte) of pixel (x, y) of a packed 32-bit picture, 0 outside.
 std::uint8_t alpha_at(const std::uint8_t* bits, int width, int height, int x, int y);
 // Smallest rectangle of a packed blue-green-red-alpha picture holding every pixel whose alpha
