@@ -4,12 +4,17 @@
 
 #include <sched.h>
 
+#include <cstdio>
+#include <mutex>
+#include <string>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <x86intrin.h>
 #endif
 
 #include "kernel/sync/scheduler.h"
+#include "norv/settings.h"
 #include "win/timing.h"
 
 namespace {
@@ -38,8 +43,9 @@ std::uint64_t read_cycle_counter() {
 #endif
 }
 
-bool read_cpuid(std::uint32_t leaf, CpuidRegisters& registers) {
-  registers = {};
+namespace {
+
+bool processor_cpuid(std::uint32_t leaf, CpuidRegisters& registers) {
 #if defined(__x86_64__) || defined(__i386__)
   unsigned highest = __get_cpuid_max(leaf & 0x80000000u, nullptr);
   if (highest == 0 || leaf > highest) return false;
@@ -47,8 +53,34 @@ bool read_cpuid(std::uint32_t leaf, CpuidRegisters& registers) {
   return true;
 #else
   (void)leaf;
+  (void)registers;
   return false;
 #endif
+}
+
+constexpr std::uint32_t kMmxFeature = 1u << 23;  // leaf 1, EDX
+
+}  // namespace
+
+bool read_cpuid(std::uint32_t leaf, CpuidRegisters& registers) {
+  registers = {};
+  bool answered = processor_cpuid(leaf, registers);
+  if (leaf != 1) return answered;
+  // NORV_CPU_MMX says whether the processor reports MMX, so that code with two kernel sets can
+  // be run with either on any machine.
+  const std::string mmx = norv::settings::get("CPU_MMX");
+  if (mmx == "1") {
+    registers.edx |= kMmxFeature;
+    answered = true;
+  } else if (mmx == "0") {
+    registers.edx &= ~kMmxFeature;
+  } else if (!mmx.empty()) {
+    static std::once_flag warned;
+    std::call_once(warned, [&mmx] {
+      std::fprintf(stderr, "NORV_CPU_MMX=\"%s\" is neither 0 nor 1; the processor's answer is used\n", mmx.c_str());
+    });
+  }
+  return answered;
 }
 
 }  // namespace norv::clock

@@ -23,7 +23,8 @@ void sleep_until_ns(std::int64_t deadline_ns);
 // The processor's cycle counter (virtual: 1 GHz, one cycle per nanosecond of the timeline).
 std::uint64_t read_cycle_counter();
 
-// CPUID: false when the processor has no such leaf.
+// CPUID: false when the processor has no such leaf. Leaf 1 reports MMX (EDX bit 23) as
+// NORV_CPU_MMX says: 1 set, 0 clear, unset the processor's own answer.
 struct CpuidRegisters {
   std::uint32_t eax = 0;
   std::uint32_t ebx = 0;
