@@ -59,23 +59,14 @@ void draw_line_24(std::uint8_t* bits, std::ptrdiff_t stride, int x0, int y0, int
   const std::ptrdiff_t vertical = y1 > y0 ? stride : -stride;
   std::uint8_t* p = bits + static_cast<std::ptrdiff_t>(y0) * stride + static_cast<std::ptrdiff_t>(x0) * 3;
   // The long axis advances one pixel per written pixel, the short one when the accumulator
-  // passes 65536. The count bound only matters where a very long line's increment rounds down
-  // to 0 (a run would never end); ordinary lines stop well before it.
+  // passes 65536.
   const bool flat = dx > dy;
   const std::int64_t along = flat ? dx : dy, across = flat ? dy : dx;
   const std::ptrdiff_t step = flat ? 3 : vertical, turn = flat ? vertical : 3;
-  const std::int64_t increment = across * 65536 / along;
-  const std::int64_t limit = along + across;
-  std::int64_t accumulator = 0, written = 0;
-  for (std::int64_t run = 0; run < across; ++run) {
-    do {
-      put(p, colour);
-      p += step;
-      accumulator += increment;
-    } while (accumulator < 65536 && ++written < limit);
-    accumulator -= 65536;
-    p += turn;
-  }
+  // The count bound only matters where a very long line's increment rounds down to 0 (a run
+  // would never end); ordinary lines stop well before it.
+  line_runs(p, step, turn, across * 65536 / along, across, 0, along + across,
+            [colour](std::uint8_t* at) { put(at, colour); });
 }
 
 void highlight_frame_24(std::uint8_t* bits, std::ptrdiff_t stride, int left, int top, int right, int bottom) {

@@ -1,0 +1,64 @@
+#include "frame/class_table.h"
+
+#include <array>
+
+#include "binsrv/binsrv_ids.h"
+#include "surface/bitmap_surface_object.h"
+#include "win/com.h"
+
+namespace binsrv {
+
+namespace {
+
+HRESULT not_built(REFIID, void** out) {
+  *out = nullptr;
+  return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+HRESULT create_bitmap_surface(REFIID iid, void** out) { return create_then_query(&BitmapSurface::Make, iid, out); }
+
+const std::array<zxr::ClassEntry, 17> kClasses{{
+    {&CLSID_DrawSurface, &not_built},
+    {&CLSID_DecodedPicon, &not_built},
+    {&CLSID_DisplayWindow, &not_built},
+    {&CLSID_BinBrowserControl, &not_built},
+    {&CLSID_FlowLayout, &not_built},
+    {&CLSID_PiconStore, &not_built},
+    {&CLSID_SequenceView, &not_built},
+    {&CLSID_DeviceTreeRoot, &not_built},
+    {&CLSID_FolderNode, &not_built},
+    {&CLSID_DesktopNode, &not_built},
+    {&CLSID_BitmapSurface, &create_bitmap_surface},
+    {&CLSID_FileDetailView, &not_built},
+    {&CLSID_PiconViewB, &not_built},
+    {&CLSID_PiconViewA, &not_built},
+    {&CLSID_ClipDetailView, &not_built},
+    {&CLSID_InputHook, &not_built},
+    {&CLSID_CaretTimer, &not_built},
+}};
+
+}  // namespace
+
+std::span<const zxr::ClassEntry> class_table() { return kClasses; }
+
+HRESULT create_then_query(IUnknown* (*make)(), REFIID iid, void** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  IUnknown* object = make();
+  if (object == nullptr) return E_OUTOFMEMORY;
+  object->AddRef();
+  const HRESULT hr = object->QueryInterface(iid, out);
+  object->Release();
+  return hr;
+}
+
+HRESULT CreateObjectByClsid(REFCLSID clsid, REFIID iid, void** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  for (const zxr::ClassEntry& entry : kClasses) {
+    if (*entry.clsid == clsid) return entry.create(iid, out);
+  }
+  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, out);
+}
+
+}  // namespace binsrv

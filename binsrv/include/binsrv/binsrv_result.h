@@ -1,0 +1,7 @@
+// Result codes of binsrv2's drawing objects (customer bit and severity set).
+#pragma once
+
+#include "win/types.h"
+
+// A picture buffer could not be allocated.
+inline constexpr HRESULT BINSRV_E_OUTOFMEMORY = static_cast<HRESULT>(0xE8210005u);
