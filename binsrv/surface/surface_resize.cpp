@@ -21,8 +21,8 @@ using zxr::Px32;
 namespace {
 
 constexpr double kOne = 4294967296.0;
-// Far beyond any picture; keeps the size arithmetic exact.
-constexpr std::size_t kMostBytes = std::size_t{1} << 40;
+// Far beyond any picture (64 GB); a larger buffer is refused as memory running out.
+constexpr std::size_t kMostBytes = std::size_t{1} << 36;
 
 // Result and working buffers come from operator new, which every module of the process shares;
 // the caller frees a result with operator delete.
@@ -38,10 +38,12 @@ Buffer allocate(std::size_t bytes) {
   return buffer;
 }
 
-// A picture of w x h packed pixels in a buffer.
+// The bytes of w x h packed pixels; more than any buffer is given when that does not fit.
 template <class Px>
 std::size_t packed_bytes(LONG w, LONG h) {
-  return static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * sizeof(Px);
+  const auto width = static_cast<std::size_t>(w), height = static_cast<std::size_t>(h);
+  if (height != 0 && width > kMostBytes / sizeof(Px) / height) return kMostBytes + 1;
+  return width * height * sizeof(Px);
 }
 template <class Px>
 Plane<Px> packed(BYTE* bits, LONG w, LONG h) {
@@ -174,11 +176,16 @@ HRESULT BitmapSurface::ResizeImage32(const BYTE* source, BYTE** newBits, LONG so
       current = as_source(boxed);
     }
     if (current.width != c || current.height != d) {
+      // An axis whose scale c / (W - 1) reaches 1 keeps its first c pixels (rows); the other is
+      // still scaled, rather than the whole picture cut to its top-left corner.
       const double sx = static_cast<double>(c) / (current.width - 1), sy = static_cast<double>(d) / (current.height - 1);
-      if (sx >= 1.0 || sy >= 1.0) {
+      const bool scaleX = sx < 1.0, scaleY = sy < 1.0;
+      if (!scaleX && !scaleY) {
         zxr::copy_plane(ConstPlane<Px32>{current.base, current.stride, c, d}, out);
       } else {
-        shrink_composite_32(*blend_, current, out, {0, 0, reducing_step(sx), reducing_step(sy)});
+        const Axes axes = scaleX && scaleY ? Axes::both : scaleX ? Axes::width : Axes::height;
+        shrink_composite_32(*blend_, current, out,
+                            {0, 0, scaleX ? reducing_step(sx) : 0, scaleY ? reducing_step(sy) : 0}, axes);
       }
     }
   } else if (c > a && d > b) {
