@@ -24,6 +24,7 @@ class BitmapSurface final : public IBitmapSurface {
   static BitmapSurface* Make(KernelTable table);
 
   KernelTable table() const { return table_; }
+  const zxr::BlendTable* blend_table() const { return blend_; }
 
   HRESULT QueryInterface(REFIID iid, void** out) override;
   ULONG AddRef() override;
