@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -143,6 +144,24 @@ void dither_to_palette8(ConstPlane<Px24> src, Plane<Px8> dst) {
     }
     copy_row<Px8>(indices, dst.row(y));
   }
+}
+
+std::array<Px24, 256> display_palette8() {
+  constexpr double kBlueChroma[4] = {-108.0, -36.0, 0.0, 72.0};
+  constexpr double kRedChroma[4] = {-36.0, 0.0, 36.0, 91.0};
+  const auto channel = [](double value) { return static_cast<std::uint8_t>(std::clamp(static_cast<int>(value + 0.5), 0, 255)); };
+  std::array<Px24, 256> entries{};
+  for (int pair = 0; pair < 16; ++pair) {
+    const double cb = kBlueChroma[pair % 4] * 0.6;
+    const double cr = kRedChroma[pair / 4] * 0.6;
+    for (int step = 0; step < kDitherLuminanceLevels; ++step) {
+      const double luminance = 255.0 * step / 13.0;
+      entries[static_cast<std::size_t>(kDitherFirstIndex + kDitherCbStride * pair + step)] = {
+          channel(luminance + 1.772 * cb), channel(luminance - 0.344136 * cb - 0.714136 * cr),
+          channel(luminance + 1.402 * cr)};
+    }
+  }
+  return entries;
 }
 
 }  // namespace zxr

@@ -11,6 +11,7 @@
 #include "kernels/buffers.h"
 #include "norv/test_support.h"
 #include "picture.h"
+#include "ppm.h"
 #include "kernels/resize.h"
 #include "zxr/kernels/scale.h"
 
@@ -131,50 +132,9 @@ TEST(Resize, ThirtyTwoBitPicturesKeepTheirAlpha) {
 
 // ---- Photographs against vips ------------------------------------------------------------
 
-struct Photo {
-  int width = 0, height = 0;
-  std::vector<Px24> pixels;
-};
-
-Photo read_ppm(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  // "P6", then width, height and the largest value, each possibly after comment lines.
-  auto number = [&in] {
-    in >> std::ws;
-    while (in.peek() == '#') {
-      std::string comment;
-      std::getline(in, comment);
-      in >> std::ws;
-    }
-    int value = 0;
-    in >> value;
-    return value;
-  };
-  std::string magic;
-  in >> magic;
-  Photo photo;
-  photo.width = number();
-  photo.height = number();
-  number();
-  in.get();
-  photo.pixels.resize(std::size_t(photo.width) * std::size_t(photo.height));
-  for (Px24& p : photo.pixels) {
-    char rgb[3];
-    in.read(rgb, 3);
-    p = {std::uint8_t(rgb[2]), std::uint8_t(rgb[1]), std::uint8_t(rgb[0])};
-  }
-  return photo;
-}
-
-double psnr(const std::vector<Px24>& a, const std::vector<Px24>& b) {
-  double sum = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const int d[3] = {a[i].b - b[i].b, a[i].g - b[i].g, a[i].r - b[i].r};
-    for (int v : d) sum += double(v * v);
-  }
-  const double mse = sum / (3.0 * double(a.size()));
-  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
+using test::Photo;
+using test::psnr;
+using test::read_ppm;
 
 TEST(ResizePhotographs, AgreeWithVipsLinearResize) {
   const std::filesystem::path photos = "/usr/lib/python3/dist-packages/skimage/data";

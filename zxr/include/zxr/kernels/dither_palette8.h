@@ -3,6 +3,8 @@
 // to right and right to left so that the errors do not drift into diagonal patterns.
 #pragma once
 
+#include <array>
+
 #include "zxr/kernels/pixel.h"
 
 namespace zxr {
@@ -12,6 +14,11 @@ inline constexpr int kDitherFirstIndex = 10;
 inline constexpr int kDitherLuminanceLevels = 14;
 inline constexpr int kDitherCbStride = 14;
 inline constexpr int kDitherCrStride = 56;
+
+// The display palette the indices name: for 16 chroma pairs (Cb slowest-varying last) by 14
+// luminance steps, entry 10 + 14 x pair + step holds the colour of that grid point; the other
+// entries are black.
+std::array<Px24, 256> display_palette8();
 
 // Converts every pixel of every row of `src` into `dst` (the destination's size). Each output
 // row is built apart and written only after its source row has been read, so the two planes
