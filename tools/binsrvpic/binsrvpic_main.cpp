@@ -22,6 +22,8 @@
 #include "pixvert/image.h"
 #include "pixvert/manager.h"
 #include "pixvert/pixel_format.h"
+#include "com_object.h"
+#include "com_session.h"
 #include "win/com.h"
 #include "win/module.h"
 #include "zxr/kernels/dither_palette8.h"
@@ -30,24 +32,8 @@ namespace {
 
 enum Exit { kDone = 0, kUsage = 1, kNoLibrary = 2, kLoadFailed = 3, kKernelFailed = 4, kSaveFailed = 5 };
 
-template <class T>
-struct Held {
-  T* p = nullptr;
-  Held() = default;
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() {
-    if (p != nullptr) p->Release();
-  }
-  void** out() { return reinterpret_cast<void**>(&p); }
-};
-
-struct ComSession {
-  bool started = SUCCEEDED(CoInitialize(nullptr));
-  ~ComSession() {
-    if (started) CoUninitialize();
-  }
-};
+using toolkit::ComSession;
+using toolkit::Held;
 
 // A buffer a resize method returned; the process-wide heap's.
 struct ResizedBits {
@@ -58,22 +44,6 @@ struct ResizedBits {
 int fail(int status, const std::string& message) {
   std::fprintf(stderr, "binsrvpic: %s\n", message.c_str());
   return status;
-}
-
-// An object of a library in the program folder, which registers itself the first time it is
-// needed.
-HRESULT create(const CLSID& clsid, const IID& iid, const char* library_name, void** object) {
-  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object);
-  if (SUCCEEDED(hr)) return hr;
-  HMODULE library = LoadLibraryA(library_name);
-  if (library == nullptr) return hr;
-  auto entry = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(library, "DllRegisterServer"));
-  const HRESULT registered = entry != nullptr ? entry() : E_FAIL;
-  // Kept loaded until the object holds it, so that it is not unloaded and loaded again between
-  // the two steps.
-  hr = FAILED(registered) ? registered : CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object);
-  FreeLibrary(library);
-  return hr;
 }
 
 bool parse_number(const char* text, long lowest, LONG* value) {
@@ -98,9 +68,9 @@ struct Session {
 
   int open(const char* input) {
     if (!com.started) return fail(kNoLibrary, "COM could not start");
-    if (FAILED(create(CLSID_FormatManager, IID_IPixvertManager, "pixvert2.dll", manager.out())))
+    if (FAILED(toolkit::CreateRegistering(CLSID_FormatManager, IID_IPixvertManager, "pixvert2.dll", manager.out())))
       return fail(kNoLibrary, "the picture library could not start");
-    if (FAILED(create(CLSID_BitmapSurface, IID_IBitmapSurface, "binsrv2.dll", surface.out())))
+    if (FAILED(toolkit::CreateRegistering(CLSID_BitmapSurface, IID_IBitmapSurface, "binsrv2.dll", surface.out())))
       return fail(kNoLibrary, "binsrv2 could not start");
     if (FAILED(manager.p->LoadFile(input, pixvert::PF_RGB24, &source.p, nullptr, nullptr)) || source.p == nullptr)
       return fail(kLoadFailed, std::string("\"") + input + "\" could not be loaded");

@@ -19,6 +19,8 @@
 #include "pixconv_settings.h"
 #include "pixvert/error_text.h"
 #include "pixvert/manager.h"
+#include "com_object.h"
+#include "com_session.h"
 #include "win/com.h"
 #include "win/module.h"
 
@@ -26,25 +28,8 @@ namespace {
 
 enum Exit { kConverted = 0, kUsage = 1, kNoLibrary = 2, kLoadFailed = 3, kSaveFailed = 4 };
 
-// Releases a COM reference at the end of its scope.
-template <class T>
-struct Held {
-  T* p = nullptr;
-  Held() = default;
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() {
-    if (p != nullptr) p->Release();
-  }
-  void** out() { return reinterpret_cast<void**>(&p); }
-};
-
-struct ComSession {
-  bool started = SUCCEEDED(CoInitialize(nullptr));
-  ~ComSession() {
-    if (started) CoUninitialize();
-  }
-};
+using toolkit::ComSession;
+using toolkit::Held;
 
 int fail(int status, const std::string& message) {
   std::fprintf(stderr, "pixconv: %s\n", message.c_str());
@@ -75,20 +60,8 @@ std::string reason_for(IPixvertManager4* manager, const std::string& otherwise, 
 
 // The library registers itself from the program folder the first time it is needed.
 HRESULT create_manager(IPixvertManager4** manager) {
-  HRESULT hr = CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IPixvertManager4, reinterpret_cast<void**>(manager));
-  if (SUCCEEDED(hr)) return hr;
-  HMODULE library = LoadLibraryA("pixvert2.dll");
-  if (library == nullptr) return hr;
-  auto entry = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(library, "DllRegisterServer"));
-  const HRESULT registered = entry != nullptr ? entry() : E_FAIL;
-  // The library stays loaded until the manager holds it, so that it is not unloaded and loaded
-  // again (with its thread-local storage) between the two steps.
-  hr = FAILED(registered) ? registered
-                          : CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertManager4,
-                                             reinterpret_cast<void**>(manager));
-  FreeLibrary(library);
-  return hr;
+  return toolkit::CreateRegistering(CLSID_FormatManager, IID_IPixvertManager4, "pixvert2.dll",
+                                    reinterpret_cast<void**>(manager));
 }
 
 std::string upper_extension(const std::string& path) {

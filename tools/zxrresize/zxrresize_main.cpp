@@ -14,6 +14,8 @@
 #include "pixvert/image.h"
 #include "pixvert/manager.h"
 #include "pixvert/pixel_format.h"
+#include "com_object.h"
+#include "com_session.h"
 #include "win/com.h"
 #include "win/module.h"
 #include "zxr/izxr.h"
@@ -22,45 +24,12 @@ namespace {
 
 enum Exit { kResized = 0, kUsage = 1, kNoLibrary = 2, kLoadFailed = 3, kResizeFailed = 4, kSaveFailed = 5 };
 
-// Releases a COM reference at the end of its scope.
-template <class T>
-struct Held {
-  T* p = nullptr;
-  Held() = default;
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() {
-    if (p != nullptr) p->Release();
-  }
-  void** out() { return reinterpret_cast<void**>(&p); }
-};
-
-struct ComSession {
-  bool started = SUCCEEDED(CoInitialize(nullptr));
-  ~ComSession() {
-    if (started) CoUninitialize();
-  }
-};
+using toolkit::ComSession;
+using toolkit::Held;
 
 int fail(int status, const std::string& message) {
   std::fprintf(stderr, "zxrresize: %s\n", message.c_str());
   return status;
-}
-
-// An object of a library in the program folder, which registers itself the first time it is
-// needed.
-HRESULT create(const CLSID& clsid, const IID& iid, const char* library_name, void** object) {
-  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object);
-  if (SUCCEEDED(hr)) return hr;
-  HMODULE library = LoadLibraryA(library_name);
-  if (library == nullptr) return hr;
-  auto entry = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(library, "DllRegisterServer"));
-  const HRESULT registered = entry != nullptr ? entry() : E_FAIL;
-  // The library stays loaded until the object holds it, so that it is not unloaded and loaded
-  // again (with its thread-local storage) between the two steps.
-  hr = FAILED(registered) ? registered : CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object);
-  FreeLibrary(library);
-  return hr;
 }
 
 bool parse_side(const char* text, LONG* side) {
@@ -87,9 +56,9 @@ int resize(const char* input, const char* output, LONG width, LONG height) {
   if (!com.started) return fail(kNoLibrary, "COM could not start");
   Held<IPixvertManager> manager;
   Held<IZXR> raster;
-  if (FAILED(create(CLSID_FormatManager, IID_IPixvertManager, "pixvert2.dll", manager.out())))
+  if (FAILED(toolkit::CreateRegistering(CLSID_FormatManager, IID_IPixvertManager, "pixvert2.dll", manager.out())))
     return fail(kNoLibrary, "the picture library could not start");
-  if (FAILED(create(CLSID_ZXR, IID_IZXR, "zxr_mmx.dll", raster.out())))
+  if (FAILED(toolkit::CreateRegistering(CLSID_ZXR, IID_IZXR, "zxr_mmx.dll", raster.out())))
     return fail(kNoLibrary, "the graphics library could not start");
 
   Held<IPixvertImage> source;
