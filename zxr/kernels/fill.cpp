@@ -7,7 +7,16 @@ namespace zxr {
 
 void fill_24(Plane<Px24> area, Px24 colour) {
   if (area.empty()) return;
-  for (int y = 0; y < area.height; ++y) std::ranges::fill(area.row(y), colour);
+  // A three-byte pattern does not vectorise pixel by pixel: the first row is built by doubling
+  // and every other row copied from it, which runs at copying speed.
+  const std::span<Px24> first = area.row(0);
+  first[0] = colour;
+  for (std::size_t done = 1; done < first.size();) {
+    const std::size_t n = std::min(done, first.size() - done);
+    std::memcpy(first.data() + done, first.data(), n * sizeof(Px24));
+    done += n;
+  }
+  for (int y = 1; y < area.height; ++y) std::memmove(area.row(y).data(), first.data(), first.size_bytes());
 }
 
 void fill_32(Plane<Px32> area, std::uint32_t value) {
