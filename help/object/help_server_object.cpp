@@ -1,0 +1,73 @@
+#include "object/help_server_object.h"
+
+#include "win/debug.h"
+#include "win/errors.h"
+
+namespace help {
+
+namespace {
+// Set on the last release so that calls made while the object is destroyed cannot bring the
+// count to zero a second time.
+constexpr LONG kDestroyingCount = 8000999;
+}  // namespace
+
+COHelpServer2::COHelpServer2(IUnknown* outer, HelpModule& module)
+    : interface_(*this, outer != nullptr ? outer : this), outer_(outer), module_(module) {}
+
+COHelpServer2::~COHelpServer2() {
+  OutputDebugStringA("COHelpServer2 destructor executing...");
+  OutputDebugStringA("Done.\n");
+}
+
+HRESULT COHelpServer2::Init() { return S_OK; }
+
+HRESULT COHelpServer2::QueryInterface(REFIID iid, void** out) {
+  if (out == nullptr) return E_POINTER;
+  IUnknown* answer = nullptr;
+  if (iid == IID_IUnknown) {
+    answer = this;
+  } else if (iid == IID_IHelpServer) {
+    answer = &interface_;
+  } else {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  answer->AddRef();
+  *out = answer;
+  return S_OK;
+}
+
+ULONG COHelpServer2::AddRef() { return static_cast<ULONG>(++refs_); }
+
+ULONG COHelpServer2::Release() {
+  const LONG left = --refs_;
+  if (left != 0) return static_cast<ULONG>(left);
+  --module_.objects;
+  refs_ = kDestroyingCount;
+  delete this;
+  return 0;
+}
+
+ULONG COHelpServer2::ServerInterface::AddRef() {
+  ++calls_;
+  return controlling_->AddRef();
+}
+
+ULONG COHelpServer2::ServerInterface::Release() {
+  --calls_;
+  return controlling_->Release();
+}
+
+HRESULT COHelpServer2::ServerInterface::SetValue(long value) {
+  // Kept for the host; nothing in the server reads it.
+  value_ = static_cast<LONG>(value);
+  return S_OK;
+}
+
+// Showing pages and wiring the panel into the host's window come with the page directory and
+// the panel.
+HRESULT COHelpServer2::ServerInterface::ShowPage(long, long, const char*, HelpError*) { return E_NOTIMPL; }
+
+HRESULT COHelpServer2::ServerInterface::Open(HWND) { return E_NOTIMPL; }
+
+}  // namespace help

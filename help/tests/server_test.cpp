@@ -1,0 +1,167 @@
+// help.so as a host sees it: its class factory and counts, aggregation, and the window class
+// that exists while the library is loaded.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "help/help_server.h"
+#include "norv/test_support.h"
+#include "win/com.h"
+#include "win/errors.h"
+#include "win/module.h"
+#include "win/user.h"
+
+namespace {
+
+std::string ServerPath() { return (norv::test::bin_dir() / "help.so").string(); }
+
+class HelpLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library_ = LoadLibraryA(ServerPath().c_str());
+    ASSERT_NE(library_, nullptr);
+    getClassObject_ = reinterpret_cast<DllGetClassObjectFunction>(GetProcAddress(library_, "DllGetClassObject"));
+    canUnload_ = reinterpret_cast<DllCanUnloadNowFunction>(GetProcAddress(library_, "DllCanUnloadNow"));
+    ASSERT_TRUE(getClassObject_ && canUnload_);
+  }
+  void TearDown() override {
+    if (library_ != nullptr) FreeLibrary(library_);
+  }
+
+  IClassFactory* Factory() {
+    IClassFactory* factory = nullptr;
+    EXPECT_EQ(getClassObject_(CLSID_HelpServer, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    return factory;
+  }
+
+  HMODULE library_ = nullptr;
+  DllGetClassObjectFunction getClassObject_ = nullptr;
+  DllCanUnloadNowFunction canUnload_ = nullptr;
+};
+
+// An outer object that answers every QueryInterface itself and counts the questions.
+class Outer final : public IUnknown {
+ public:
+  HRESULT QueryInterface(REFIID, void** out) override {
+    ++questions;
+    *out = this;
+    return S_OK;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  std::atomic<int> questions{0};
+};
+
+TEST_F(HelpLibrary, OnlyTheHelpServerClassHasAFactory) {
+  void* out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(getClassObject_(IID_IHelpServer, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(out, nullptr);
+  out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(getClassObject_(CLSID_HelpServer, IID_IHelpServer, &out), E_NOINTERFACE);
+  EXPECT_EQ(out, nullptr);
+  // The refused factory is gone again.
+  EXPECT_EQ(canUnload_(), S_OK);
+}
+
+TEST_F(HelpLibrary, UnloadWaitsForFactoriesObjectsAndLocks) {
+  EXPECT_EQ(canUnload_(), S_OK);
+  IClassFactory* factory = Factory();
+  ASSERT_NE(factory, nullptr);
+  EXPECT_EQ(canUnload_(), S_FALSE);
+
+  IHelpServer* server = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IHelpServer, reinterpret_cast<void**>(&server)), S_OK);
+  EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+  EXPECT_EQ(factory->Release(), 0u);
+  EXPECT_EQ(canUnload_(), S_FALSE);  // the object and the lock
+
+  EXPECT_EQ(server->AddRef(), 2u);
+  EXPECT_EQ(server->Release(), 1u);
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(server->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+  EXPECT_EQ(unknown->Release(), 1u);
+  void* none = reinterpret_cast<void*>(1);
+  EXPECT_EQ(server->QueryInterface(IID_IClassFactory, &none), E_NOINTERFACE);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(server->SetValue(-12345), S_OK);
+  EXPECT_EQ(server->Release(), 0u);
+  EXPECT_EQ(canUnload_(), S_FALSE);  // the lock
+
+  IClassFactory* again = Factory();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->LockServer(FALSE), S_OK);
+  EXPECT_EQ(again->Release(), 0u);
+  EXPECT_EQ(canUnload_(), S_OK);
+}
+
+TEST_F(HelpLibrary, AnOuterObjectMayAskOnlyForIUnknown) {
+  struct Case {
+    bool aggregated;
+    const IID* iid;
+    HRESULT result;
+  };
+  const Case cases[] = {
+      {false, &IID_IHelpServer, S_OK},           {false, &IID_IUnknown, S_OK},
+      {false, &IID_IClassFactory, E_NOINTERFACE}, {true, &IID_IUnknown, S_OK},
+      {true, &IID_IHelpServer, CLASS_E_NOAGGREGATION}, {true, &IID_IClassFactory, CLASS_E_NOAGGREGATION},
+  };
+  IClassFactory* factory = Factory();
+  ASSERT_NE(factory, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "aggregated " << c.aggregated << ", result " << std::hex << c.result);
+    Outer outer;
+    IUnknown* made = reinterpret_cast<IUnknown*>(1);
+    EXPECT_EQ(factory->CreateInstance(c.aggregated ? &outer : nullptr, *c.iid, reinterpret_cast<void**>(&made)),
+              c.result);
+    if (c.result != S_OK) {
+      EXPECT_EQ(made, nullptr);
+      continue;
+    }
+    EXPECT_EQ(made->Release(), 0u);
+  }
+  EXPECT_EQ(factory->Release(), 0u);
+  EXPECT_EQ(canUnload_(), S_OK);
+}
+
+TEST_F(HelpLibrary, AnAggregatedServerAsksItsOuterObject) {
+  IClassFactory* factory = Factory();
+  ASSERT_NE(factory, nullptr);
+  Outer outer;
+  IUnknown* inner = nullptr;
+  ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&inner)), S_OK);
+  factory->Release();
+  // The inner unknown answers for itself; its IHelpServer sends questions to the outer object.
+  IHelpServer* server = nullptr;
+  ASSERT_EQ(inner->QueryInterface(IID_IHelpServer, reinterpret_cast<void**>(&server)), S_OK);
+  EXPECT_EQ(outer.questions, 0);
+  void* answer = nullptr;
+  EXPECT_EQ(server->QueryInterface(IID_IHelpServer, &answer), S_OK);
+  EXPECT_EQ(outer.questions, 1);
+  EXPECT_EQ(answer, &outer);
+  server->Release();  // goes to the outer object
+  EXPECT_EQ(inner->Release(), 0u);
+  EXPECT_EQ(canUnload_(), S_OK);
+}
+
+TEST_F(HelpLibrary, TheRenderWindowClassLivesWithTheLibrary) {
+  WNDCLASSA windowClass{};
+  ASSERT_TRUE(GetClassInfoA(library_, "RenderWindow", &windowClass));
+  EXPECT_EQ(windowClass.style, 0x28Bu);
+  EXPECT_EQ(windowClass.cbClsExtra, 0);
+  EXPECT_EQ(windowClass.cbWndExtra, 0);
+  EXPECT_EQ(windowClass.hIcon, nullptr);
+  EXPECT_EQ(windowClass.hCursor, nullptr);
+  EXPECT_EQ(windowClass.hbrBackground, nullptr);
+  EXPECT_EQ(windowClass.lpszMenuName, nullptr);
+  HWND window = CreateWindowA("RenderWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, library_, nullptr);
+  EXPECT_NE(window, nullptr);
+  if (window != nullptr) DestroyWindow(window);
+
+  const HMODULE unloaded = library_;
+  ASSERT_TRUE(FreeLibrary(library_));
+  library_ = nullptr;
+  EXPECT_FALSE(GetClassInfoA(unloaded, "RenderWindow", &windowClass));
+}
+
+}  // namespace
