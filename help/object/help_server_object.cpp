@@ -1,5 +1,7 @@
 #include "object/help_server_object.h"
 
+#include <new>
+
 #include "win/debug.h"
 #include "win/errors.h"
 
@@ -16,10 +18,17 @@ COHelpServer2::COHelpServer2(IUnknown* outer, HelpModule& module)
 
 COHelpServer2::~COHelpServer2() {
   OutputDebugStringA("COHelpServer2 destructor executing...");
+  directory_.reset();
+  reporter_.reset();
   OutputDebugStringA("Done.\n");
 }
 
-HRESULT COHelpServer2::Init() { return S_OK; }
+HRESULT COHelpServer2::Init() {
+  reporter_.reset(new (std::nothrow) CHelpErrorReporter);
+  directory_.reset(new (std::nothrow) CDirMain);
+  if (!reporter_ || !directory_) return E_OUTOFMEMORY;
+  return reporter_->Init(directory_.get());
+}
 
 HRESULT COHelpServer2::QueryInterface(REFIID iid, void** out) {
   if (out == nullptr) return E_POINTER;
@@ -64,10 +73,22 @@ HRESULT COHelpServer2::ServerInterface::SetValue(long value) {
   return S_OK;
 }
 
-// Showing pages and wiring the panel into the host's window come with the page directory and
-// the panel.
-HRESULT COHelpServer2::ServerInterface::ShowPage(long, long, const char*, HelpError*) { return E_NOTIMPL; }
+HRESULT COHelpServer2::ServerInterface::ShowPage(long reserved, long kind, const char* name, HelpError* onFailure) {
+  CDirMain& directory = *owner_.directory_;
+  CHelpErrorReporter& reporter = *owner_.reporter_;
+  const HRESULT named = directory.ShowPage(reserved, kind, name != nullptr ? name : "");
+  if (FAILED(named)) {
+    // The caller's kind is the report's level and the caller's record chooses the message.
+    return reporter.Report(reserved, kind, name, onFailure);
+  }
+  const HelpError presented = directory.PresentPage();
+  if (presented.category != kHelpSuccess.category || presented.code != kHelpSuccess.code) {
+    return reporter.Report(6, 6, nullptr, &presented);
+  }
+  return named;
+}
 
+// Wiring the panel into the host's window comes with the panel.
 HRESULT COHelpServer2::ServerInterface::Open(HWND) { return E_NOTIMPL; }
 
 }  // namespace help

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "help/help_server.h"
+#include "directory/dir_main.h"
+#include "directory/error_reporter.h"
 #include "object/help_module.h"
 
 namespace help {
@@ -35,13 +38,16 @@ class COHelpServer2 final : public IUnknown {
     HRESULT Open(HWND panelWindow) override;
 
    private:
-    [[maybe_unused]] COHelpServer2& owner_;
+    COHelpServer2& owner_;
     IUnknown* controlling_;
     std::atomic<LONG> calls_{0};
     LONG value_ = 0;
   };
 
   ServerInterface interface_;
+  // Declared so that the directory goes before the reporter it reports through.
+  std::unique_ptr<CHelpErrorReporter> reporter_;
+  std::unique_ptr<CDirMain> directory_;
   std::atomic<LONG> refs_{0};
   IUnknown* outer_;
   HelpModule& module_;

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 
 #include "help/help_server.h"
 #include "norv/test_support.h"
 #include "win/com.h"
 #include "win/errors.h"
+#include "win/file.h"
 #include "win/module.h"
 #include "win/user.h"
 
@@ -142,6 +144,39 @@ TEST_F(HelpLibrary, AnAggregatedServerAsksItsOuterObject) {
   server->Release();  // goes to the outer object
   EXPECT_EQ(inner->Release(), 0u);
   EXPECT_EQ(canUnload_(), S_OK);
+}
+
+TEST_F(HelpLibrary, ShowPageReportsWhatCannotBeShown) {
+  const std::filesystem::path suite = norv::test::fresh_dir("suite");
+  norv::test::write_file(suite / "Help" / "Content" / "Fxd" / "1wel01.htm", "<P>Welcome<P>");
+  std::filesystem::create_directories(suite / "bin");
+  ASSERT_TRUE(SetCurrentDirectoryA((suite / "bin").string().c_str()));
+  IClassFactory* factory = Factory();
+  ASSERT_NE(factory, nullptr);
+  IHelpServer* server = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IHelpServer, reinterpret_cast<void**>(&server)), S_OK);
+  factory->Release();
+
+  HelpError noName{12, 7, E_FAIL};
+  struct Case {
+    long kind;
+    const char* name;
+    HelpError* onFailure;
+    HRESULT result;
+  };
+  // The home page twice, a full path, a missing page (message page 11), the caller's record for
+  // an empty name (message 12), no record to report with, a missing new home page.
+  const Case cases[] = {
+      {2, "ignored.htm", nullptr, S_OK}, {0, nullptr, nullptr, S_OK},
+      {1, "..\\Help\\Content\\Fxd\\1wel01.htm", nullptr, S_OK}, {1, "missing.htm", nullptr, S_OK},
+      {1, "", &noName, S_OK}, {1, "", nullptr, E_FAIL}, {3, "missing.htm", nullptr, S_OK},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(server->ShowPage(0, c.kind, c.name, c.onFailure), c.result)
+        << c.kind << " " << (c.name != nullptr ? c.name : "(null)");
+  }
+  EXPECT_EQ(server->Open(nullptr), E_NOTIMPL);
+  EXPECT_EQ(server->Release(), 0u);
 }
 
 TEST_F(HelpLibrary, TheRenderWindowClassLivesWithTheLibrary) {

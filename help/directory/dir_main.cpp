@@ -1,0 +1,116 @@
+#include "directory/dir_main.h"
+
+#include <strings.h>
+
+#include <utility>
+
+#include "win/errors.h"
+
+namespace help {
+
+namespace {
+
+bool Fits(std::string_view path) { return path.size() < kPagePathBytes; }
+
+bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+}  // namespace
+
+HRESULT CDirMain::ShowPage(long, long kind, std::string_view name) {
+  if (kind == kShowFullPath) return LoadPage(name);
+  if (kind == kShowNewHome) {
+    const std::string home = std::string(kPageFolder) + std::string(name);
+    // A home page that does not fit is refused; the old one stays.
+    if (!Fits(home)) {
+      lastMessage_ = kMessageFileMissing;
+      return E_FAIL;
+    }
+    homePath_ = home;
+  }
+  return LoadPage(homePath_);
+}
+
+HRESULT CDirMain::LoadPage(std::string_view path) {
+  HelpPageRecord record;
+  if (FAILED(record.SetPath(path))) {
+    lastMessage_ = kMessageNoName;
+    return E_FAIL;
+  }
+  if (!Fits(record.GetFullPath())) {
+    lastMessage_ = kMessageFileMissing;
+    return E_FAIL;
+  }
+  pendingPath_ = record.GetFullPath();
+  pending_ = std::move(record);
+  return S_OK;
+}
+
+HRESULT CDirMain::ParsePage() {
+  reported_ = false;
+  if (!pendingPath_) {
+    lastMessage_ = kMessageNoName;
+    return S_OK;
+  }
+  const HRESULT read = stream_.ReadFile(*pendingPath_);
+  if (FAILED(read)) {
+    const std::string& file = pending_ ? pending_->File() : *pendingPath_;
+    lastMessage_ = SameName(file, "1wel01.htm")    ? kMessageHomeMissing
+                   : SameName(file, "Index01.htm") ? kMessageIndexMissing
+                                                   : kMessageFileMissing;
+  }
+  return read;
+}
+
+HRESULT CDirMain::BuildDocument() {
+  if (!pendingPath_) return S_OK;
+  document_ = std::make_unique<CHtmlParser>();
+  return document_->Parse(&stream_);
+}
+
+HelpError CDirMain::PresentPage() {
+  const HRESULT parsed = ParsePage();
+  if (FAILED(parsed)) {
+    pending_.reset();
+    return {lastMessage_, 7, parsed};
+  }
+  const HRESULT built = BuildDocument();
+  if (SUCCEEDED(built) && pending_) {
+    history_.Add(std::move(*pending_));
+    pending_.reset();
+  }
+  return kHelpSuccess;
+}
+
+HelpError CDirMain::GoIndex() {
+  reported_ = false;
+  if (FAILED(LoadPage(indexPath_))) return {lastMessage_, 7, E_FAIL};
+  return PresentPage();
+}
+
+HRESULT CDirMain::ShowRecord(const HelpPageRecord* record) {
+  if (record == nullptr) return E_FAIL;
+  return ShowHistoryEntry(*record);
+}
+
+HRESULT CDirMain::GoHome() { return ShowRecord(history_.First()); }
+HRESULT CDirMain::GoBack() { return ShowRecord(history_.Previous()); }
+HRESULT CDirMain::GoForward() { return ShowRecord(history_.Next()); }
+
+HRESULT CDirMain::ShowHistoryEntry(const HelpPageRecord& record) {
+  pendingPath_ = record.GetFullPath();
+  if (FAILED(ParsePage())) return E_FAIL;
+  if (FAILED(BuildDocument())) return E_FAIL;
+  return S_OK;
+}
+
+HRESULT CDirMain::SetLinkTarget(std::string_view target) {
+  linkTarget_ = std::string(target);
+  return S_OK;
+}
+
+HRESULT CDirMain::ShowMessagePage(std::string_view title, std::string_view text) {
+  document_ = std::make_unique<CHtmlParser>();
+  return document_->MakeMessageDocument(title, text);
+}
+
+}  // namespace help

@@ -1,0 +1,75 @@
+// CDirMain: the page directory. It knows the home and index pages, turns a page name into a
+// path, has the page read and parsed, and keeps the history behind Back, Forward and Home. A
+// page joins the history only once it has been read and parsed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "directory/history.h"
+#include "directory/page_record.h"
+#include "help/help_server.h"
+#include "page/html_parser.h"
+#include "page/page_stream.h"
+
+namespace help {
+
+// Message numbers of a page that could not be taken.
+inline constexpr std::int32_t kMessageHomeMissing = 9;
+inline constexpr std::int32_t kMessageIndexMissing = 10;
+inline constexpr std::int32_t kMessageFileMissing = 11;
+inline constexpr std::int32_t kMessageNoName = 12;
+
+class CDirMain {
+ public:
+  // Kind 1: `name` is a full path; kind 3: a page of the content folder that becomes the home
+  // page; any other kind: the home page. Only names the page: Present reads it.
+  HRESULT ShowPage(long reserved, long kind, std::string_view name);
+  // Makes `path` the pending page. E_FAIL for an empty path or one too long for the path
+  // buffers (message 12 or 11).
+  HRESULT LoadPage(std::string_view path);
+  // Reads the pending page; a failed read records message 9, 10 or 11 by the file's name.
+  HRESULT ParsePage();
+  HRESULT BuildDocument();
+  // Reads and parses the pending page and adds it to the history: {4, 7, 0}, or the message
+  // number, 7 and the failure (the pending page is dropped).
+  HelpError PresentPage();
+  HelpError GoIndex();
+  HRESULT GoHome();
+  HRESULT GoBack();
+  HRESULT GoForward();
+  HRESULT ShowHistoryEntry(const HelpPageRecord& record);
+  HRESULT SetLinkTarget(std::string_view target);
+  HRESULT ShowMessagePage(std::string_view title, std::string_view text);
+
+  // Cleared whenever a new page is asked for; set by every report.
+  void SetReported(bool reported) { reported_ = reported; }
+  int HistoryState() const { return history_.GetState(reported_); }
+
+  const std::string& HomePath() const { return homePath_; }
+  const std::string& IndexPath() const { return indexPath_; }
+  const std::optional<std::string>& PendingPath() const { return pendingPath_; }
+  const std::optional<std::string>& LinkTarget() const { return linkTarget_; }
+  std::int32_t LastMessage() const { return lastMessage_; }
+  const CHtmlParser* Document() const { return document_.get(); }
+  const HelpHistory& History() const { return history_; }
+
+ private:
+  HRESULT ShowRecord(const HelpPageRecord* record);
+
+  std::string homePath_ = std::string(kPageFolder) + "1wel01.htm";
+  std::string indexPath_ = std::string(kPageFolder) + "Index01.htm";
+  std::optional<std::string> pendingPath_;
+  std::optional<std::string> linkTarget_;
+  std::optional<HelpPageRecord> pending_;
+  CPageFileStream stream_;
+  std::unique_ptr<CHtmlParser> document_;
+  HelpHistory history_;
+  std::int32_t lastMessage_ = 0;
+  bool reported_ = false;
+};
+
+}  // namespace help
