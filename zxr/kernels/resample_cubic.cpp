@@ -40,6 +40,22 @@ void resample_cubic(const CubicJob& job, const CubicLayout& l) {
     return job.source + static_cast<std::ptrdiff_t>(std::clamp<std::int64_t>(r, 0, srcRows - 1)) * job.sourceStride;
   };
   std::vector<float> columns(static_cast<std::size_t>(srcCols) * static_cast<std::size_t>(l.channels));
+  // Every row samples the same columns: their taps and weights are worked out once.
+  struct Window {
+    std::size_t taps[4];
+    const CubicWeights::value_type* weights;
+  };
+  std::vector<Window> windows(static_cast<std::size_t>(job.width));
+  std::int64_t position = startX;
+  for (Window& window : windows) {
+    const std::int64_t ix = position >> l.fractionBits;
+    window.weights = &weights[static_cast<std::size_t>((position >> shift) & 0xFF)];
+    for (int t = 0; t < 4; ++t) {
+      window.taps[t] = static_cast<std::size_t>(std::clamp<std::int64_t>(ix + t + l.firstTap, lowest, srcCols - 1)) *
+                       static_cast<std::size_t>(l.channels);
+    }
+    position += stepX;
+  }
   std::int64_t y = startY;
   for (int i = 0; i < job.height; ++i, y += stepY) {
     const std::int64_t iy = y >> l.fractionBits;
@@ -53,15 +69,10 @@ void resample_cubic(const CubicJob& job, const CubicLayout& l) {
       }
     }
     std::uint8_t* out = job.destination + static_cast<std::ptrdiff_t>(i) * job.destinationStride;
-    std::int64_t x = startX;
-    for (int j = 0; j < job.width; ++j, x += stepX) {
-      const std::int64_t ix = x >> l.fractionBits;
-      const auto& wx = weights[static_cast<std::size_t>((x >> shift) & 0xFF)];
-      std::size_t taps[4];
-      for (int t = 0; t < 4; ++t) {
-        taps[t] = static_cast<std::size_t>(std::clamp<std::int64_t>(ix + t + l.firstTap, lowest, srcCols - 1)) *
-                  static_cast<std::size_t>(l.channels);
-      }
+    for (int j = 0; j < job.width; ++j) {
+      const Window& window = windows[static_cast<std::size_t>(j)];
+      const auto& wx = *window.weights;
+      const std::size_t* taps = window.taps;
       std::uint8_t* px = out + static_cast<std::ptrdiff_t>(j) * l.dstBytes;
       if (l.dstBytes == 4 && l.channels == 3) px[0] = 255;
       for (int c = 0; c < l.channels; ++c) {
