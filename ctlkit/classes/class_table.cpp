@@ -16,6 +16,7 @@
 #include "label/norv_label.h"
 #include "message_box/norv_message_dialog.h"
 #include "panel/norv_panel.h"
+#include "slider/norv_slider.h"
 #include "win/com.h"
 
 namespace ctlkit {
@@ -35,6 +36,7 @@ constexpr LibraryClass kClasses[] = {
     {"NorvStringTable", &CLSID_NorvStringTable, nullptr, NorvStringTable::CreateObject, nullptr},
     {"NorvButton", &CLSID_NorvButton, &CLSID_OlderNorvButton, NorvButton::CreateObject, NorvButton::RegisterClass},
     {"NorvLabel", &CLSID_NorvLabel, &CLSID_OlderNorvLabel, NorvLabel::CreateObject, nullptr},
+    {"NorvSlider", &CLSID_NorvSlider, &CLSID_OlderNorvSlider, NorvSlider::CreateObject, nullptr},
     {"NorvPanel", &CLSID_NorvPanel, &CLSID_OlderNorvPanel, NorvPanel::CreateObject, NorvPanel::ClassInit},
     {"NorvMessageDialog", &CLSID_NorvMessageDialog, &CLSID_OlderNorvMessageDialog, NorvMessageDialog::CreateObject,
      NorvMessageDialog::ClassInit},
