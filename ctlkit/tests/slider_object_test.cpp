@@ -195,4 +195,35 @@ TEST(SliderObject, KnobPicturesTakenAndRefused) {
   EXPECT_EQ(button_test::As<NorvSlider>(slider)->GetKnobSize().cx, 15 - 15 / 2 + 2);
 }
 
+TEST(SliderObject, AReversedSliderDrawsItsKnobMirroredInBothStylesAndOrientations) {
+  struct Case {
+    const char* name;
+    bool vertical, square;
+  };
+  const Case cases[] = {{"horizontal bulb", false, false},
+                        {"vertical bulb", true, false},
+                        {"horizontal square", false, true},
+                        {"vertical square", true, true}};
+  // Travels of 88 (bulb) and 80 (square) put a quarter on whole pixels.
+  auto face = [](const Case& c, bool reversed, double fraction, bool track = true) {
+    ControlPtr slider = MakeControl(CLSID_NorvSlider);
+    if (c.vertical) slider->SetAttribute(ctlkit::kAttrHorizontal, 0);
+    if (c.square) {
+      slider->SetAttribute(ctlkit::kAttrSliderStyle, ctlkit::kSliderSquare);
+      slider->SetAttribute(ctlkit::kAttrEdgeSize, 3);
+    }
+    if (reversed) slider->SetAttribute(ctlkit::kAttrReversed, 1);
+    if (!track) slider->SetAttribute(ctlkit::kAttrNoTrack, 1);
+    const SIZE size = c.vertical ? SIZE{20, 100} : SIZE{100, 20};
+    slider->SetSize(ctlkit::kSizeHandle, &size);
+    slider->SetDouble(fraction);
+    return button_test::FaceOver(slider.get(), 10, 10).pixels;
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(face(c, true, 0.25), face(c, false, 0.75)) << c.name;
+    EXPECT_NE(face(c, false, 0.25), face(c, false, 0.75)) << c.name;
+    EXPECT_NE(face(c, false, 0.25), face(c, false, 0.25, false)) << c.name;
+  }
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // pnlmake and pnldump from the command line: a description compiled and dumped, buttons and
-// labels with their style, texts and pictures, the dump with its pictures compiled again to the
-// same dump, a panel compiled at build time, and refusals of bad descriptions and damaged files
-// that write nothing.
+// labels with their style, texts and pictures, sliders with their own stream, the dump with its
+// pictures compiled again to the same dump, a panel compiled at build time, and refusals of bad
+// descriptions and damaged files that write nothing.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -190,6 +190,29 @@ TEST(Pnlmake, ButtonsAndLabelsComeBackWithTheirStyleTextsAndPictures) {
 
   // The pictures written out by pnldump compile to the same panel.
   const drivers::DriverRun described = Tool("pnldump", folder, {"first.pnl", "--pictures", "dumped"});
+  ASSERT_EQ(described.status, 0) << described.output;
+  WriteText(folder / "again.json", described.output);
+  ASSERT_EQ(Tool("pnlmake", folder, {"again.json", "second.pnl"}).status, 0);
+  EXPECT_EQ(Dumped(folder, {"second.pnl"}).dump(2), first.dump(2));
+}
+
+TEST(Pnlmake, ASliderKeepsItsTrackFlagAndRecordsItsOrientationButLoadsBackHorizontal) {
+  const fs::path folder = ArtFolder("pnlmake_slider");
+  WriteText(folder / "panel.json", R"({"controls": [
+      {"class": "NorvSlider", "at": [4, 4], "attributes": {"44": 0, "55": 1, "76": 1, "88": 1}},
+      {"class": "NorvSlider", "at": [4, 30]}]})");
+  ASSERT_EQ(Tool("pnlmake", folder, {"panel.json", "first.pnl"}).status, 0);
+  const Json first = Dumped(folder, {"first.pnl"});
+  ASSERT_EQ(first["controls"].size(), 2u) << first.dump(2);
+  const Json& vertical = first["controls"][0];
+  EXPECT_EQ(vertical["class"], "NorvSlider");
+  // Vertical and reversed are only recorded in the style flags; the slider comes back horizontal.
+  EXPECT_EQ(vertical["attributes"]["88"], 7);
+  EXPECT_EQ(vertical["attributes"]["76"], 1);
+  EXPECT_FALSE(vertical["attributes"].contains("44")) << vertical.dump(2);
+  EXPECT_EQ(first["streams"]["Control000/SliderData"], 8);
+  EXPECT_EQ(first["streams"]["Control001/SliderData"], 8);
+  const drivers::DriverRun described = Tool("pnldump", folder, {"first.pnl"});
   ASSERT_EQ(described.status, 0) << described.output;
   WriteText(folder / "again.json", described.output);
   ASSERT_EQ(Tool("pnlmake", folder, {"again.json", "second.pnl"}).status, 0);
