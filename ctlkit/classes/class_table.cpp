@@ -16,6 +16,7 @@
 #include "label/norv_label.h"
 #include "message_box/norv_message_dialog.h"
 #include "panel/norv_panel.h"
+#include "scrollbar/norv_data_scroll_bar.h"
 #include "slider/norv_slider.h"
 #include "win/com.h"
 
@@ -37,6 +38,8 @@ constexpr LibraryClass kClasses[] = {
     {"NorvButton", &CLSID_NorvButton, &CLSID_OlderNorvButton, NorvButton::CreateObject, NorvButton::RegisterClass},
     {"NorvLabel", &CLSID_NorvLabel, &CLSID_OlderNorvLabel, NorvLabel::CreateObject, nullptr},
     {"NorvSlider", &CLSID_NorvSlider, &CLSID_OlderNorvSlider, NorvSlider::CreateObject, nullptr},
+    {"NorvDataScrollBar", &CLSID_NorvDataScrollBar, &CLSID_OlderNorvDataScrollBar, NorvDataScrollBar::CreateObject,
+     nullptr},
     {"NorvPanel", &CLSID_NorvPanel, &CLSID_OlderNorvPanel, NorvPanel::CreateObject, NorvPanel::ClassInit},
     {"NorvMessageDialog", &CLSID_NorvMessageDialog, &CLSID_OlderNorvMessageDialog, NorvMessageDialog::CreateObject,
      NorvMessageDialog::ClassInit},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/value_events.h"
 #include "slider/norv_slider.h"
 #include "win/user.h"
 #include "win/user_constants.h"
@@ -89,9 +90,7 @@ LRESULT NorvSlider::OnLButtonDown(HWND hwnd, UINT, WPARAM, LPARAM lparam) {
     return 0;
   }
   Invalidate(nullptr, FALSE);
-  if (INorvNotify* sink = notify(); sink != nullptr && FAILED(sink->OnPress(this))) {
-    if (INorvNotify* still = notify()) still->OnDown(this);
-  }
+  ReportPress(this, [this] { return notify(); });
   return 0;
 }
 
@@ -137,18 +136,9 @@ LRESULT NorvSlider::OnLButtonUp(HWND hwnd, UINT, WPARAM, LPARAM lparam) {
     SplitPointParam(&point, lparam);
     TrackTo(point, press_point_);
   }
-  if (position_ != position_at_press_) {
-    NotifyLinked(nullptr);
-    if (INorvNotify* sink = notify(); sink != nullptr && FAILED(sink->OnRelease(this))) {
-      if (INorvNotify* still = notify()) still->OnClick(this);
-    }
-  } else if (INorvNotify* sink = notify()) {
-    INorvNotify2* second = nullptr;
-    if (SUCCEEDED(sink->QueryInterface(IID_INorvNotify2, reinterpret_cast<void**>(&second))) && second != nullptr) {
-      second->OnReleaseUnchanged(this);
-      second->Release();
-    }
-  }
+  const bool changed = position_ != position_at_press_;
+  if (changed) NotifyLinked(nullptr);
+  ReportRelease(this, [this] { return notify(); }, changed);
   Invalidate(nullptr, FALSE);
   return 0;
 }

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "control/picture_draw.h"
-#include "ctlkit/com_ref.h"
+#include "control/value_events.h"
 #include "slider/norv_slider.h"
-#include "streams/stream_io.h"
+#include "streams/flag_stream.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
@@ -247,16 +247,7 @@ HRESULT NorvSlider::OnLinkedChange(NorvLinkRecord* record, long cookie) {
     case 7: position_ = 1.0; break;
     default: return S_OK;  // 3, 4 and unknown cookies end the chain
   }
-  if (position_ != before) {
-    Invalidate(nullptr, FALSE);
-    if (INorvNotify* sink = notify()) {
-      if (state_ & kStatePressed)
-        sink->OnTrack(this);
-      else
-        sink->OnClick(this);
-    }
-  }
-  NotifyLinked(record);
+  FinishLinkedChange(*this, notify(), position_ != before, record);
   return S_OK;
 }
 
@@ -264,13 +255,7 @@ HRESULT NorvSlider::OnLinkedChange(NorvLinkRecord* record, long cookie) {
 
 HRESULT NorvSlider::Save(IStorage* storage) {
   if (storage == nullptr) return E_INVALIDARG;
-  ComRef<IStream> stream;
-  const HRESULT created = CreateStreamIn(storage, kSliderDataStream, &stream);
-  if (SUCCEEDED(created)) {
-    const auto size = LittleEndian32(4), flag = LittleEndian32(std::uint32_t(no_track_));
-    if (const HRESULT hr = WriteExact(stream.get(), size.data(), 4); FAILED(hr)) return hr;
-    if (const HRESULT hr = WriteExact(stream.get(), flag.data(), 4); FAILED(hr)) return hr;
-  }
+  const HRESULT created = WriteFlagStream(storage, kSliderDataStream, no_track_);
   // Orientation and reversal are recorded, never cleared; loading restores neither.
   if (vertical_) look().reserved1 |= kSliderSavedVertical;
   if (reversed_ != 0) look().reserved1 |= kSliderSavedReversed;
@@ -280,16 +265,7 @@ HRESULT NorvSlider::Save(IStorage* storage) {
 
 HRESULT NorvSlider::Load(IStorage* storage) {
   if (storage == nullptr) return E_INVALIDARG;
-  ComRef<IStream> stream;
-  if (SUCCEEDED(OpenStreamIn(storage, kSliderDataStream, &stream))) {
-    BYTE size_bytes[4] = {};
-    if (ReadExact(stream.get(), size_bytes, 4) == S_OK) {
-      const ULONG size = std::min<std::uint32_t>(FromLittleEndian32(size_bytes), 4);
-      BYTE flag[4] = {};
-      ReadUpTo(stream.get(), flag, size);
-      no_track_ = std::int32_t(FromLittleEndian32(flag));
-    }
-  }
+  ReadFlagStream(storage, kSliderDataStream, &no_track_);
   return NorvControl::Load(storage);
 }
 

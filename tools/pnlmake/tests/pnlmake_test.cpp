@@ -196,14 +196,15 @@ TEST(Pnlmake, ButtonsAndLabelsComeBackWithTheirStyleTextsAndPictures) {
   EXPECT_EQ(Dumped(folder, {"second.pnl"}).dump(2), first.dump(2));
 }
 
-TEST(Pnlmake, ASliderKeepsItsTrackFlagAndRecordsItsOrientationButLoadsBackHorizontal) {
+TEST(Pnlmake, SlidersAndScrollBarsKeepTheirTrackFlagAndRecordTheirOrientationButLoadBackHorizontal) {
   const fs::path folder = ArtFolder("pnlmake_slider");
   WriteText(folder / "panel.json", R"({"controls": [
       {"class": "NorvSlider", "at": [4, 4], "attributes": {"44": 0, "55": 1, "76": 1, "88": 1}},
-      {"class": "NorvSlider", "at": [4, 30]}]})");
+      {"class": "NorvSlider", "at": [4, 30]},
+      {"class": "NorvDataScrollBar", "at": [4, 60], "attributes": {"45": 1, "76": 1}}]})");
   ASSERT_EQ(Tool("pnlmake", folder, {"panel.json", "first.pnl"}).status, 0);
   const Json first = Dumped(folder, {"first.pnl"});
-  ASSERT_EQ(first["controls"].size(), 2u) << first.dump(2);
+  ASSERT_EQ(first["controls"].size(), 3u) << first.dump(2);
   const Json& vertical = first["controls"][0];
   EXPECT_EQ(vertical["class"], "NorvSlider");
   // Vertical and reversed are only recorded in the style flags; the slider comes back horizontal.
@@ -212,6 +213,11 @@ TEST(Pnlmake, ASliderKeepsItsTrackFlagAndRecordsItsOrientationButLoadsBackHorizo
   EXPECT_FALSE(vertical["attributes"].contains("44")) << vertical.dump(2);
   EXPECT_EQ(first["streams"]["Control000/SliderData"], 8);
   EXPECT_EQ(first["streams"]["Control001/SliderData"], 8);
+  const Json& bar = first["controls"][2];
+  EXPECT_EQ(bar["class"], "NorvDataScrollBar");
+  EXPECT_EQ(bar["attributes"]["88"], 2);
+  EXPECT_EQ(bar["attributes"]["76"], 1);
+  EXPECT_EQ(first["streams"]["Control002/ScrollbarData"], 8);
   const drivers::DriverRun described = Tool("pnldump", folder, {"first.pnl"});
   ASSERT_EQ(described.status, 0) << described.output;
   WriteText(folder / "again.json", described.output);
