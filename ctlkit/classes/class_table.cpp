@@ -14,6 +14,7 @@
 #include "ctlkit/text_renderer.h"
 #include "ctlkit/xeng.h"
 #include "label/norv_label.h"
+#include "lists/norv_list_box.h"
 #include "message_box/norv_message_dialog.h"
 #include "panel/norv_panel.h"
 #include "scrollbar/norv_data_scroll_bar.h"
@@ -38,6 +39,7 @@ constexpr LibraryClass kClasses[] = {
     {"NorvButton", &CLSID_NorvButton, &CLSID_OlderNorvButton, NorvButton::CreateObject, NorvButton::RegisterClass},
     {"NorvLabel", &CLSID_NorvLabel, &CLSID_OlderNorvLabel, NorvLabel::CreateObject, nullptr},
     {"NorvSlider", &CLSID_NorvSlider, &CLSID_OlderNorvSlider, NorvSlider::CreateObject, nullptr},
+    {"NorvListBox", &CLSID_NorvListBox, &CLSID_OlderNorvListBox, NorvListBox::CreateObject, NorvListBox::ClassInit},
     {"NorvDataScrollBar", &CLSID_NorvDataScrollBar, &CLSID_OlderNorvDataScrollBar, NorvDataScrollBar::CreateObject,
      nullptr},
     {"NorvPanel", &CLSID_NorvPanel, &CLSID_OlderNorvPanel, NorvPanel::CreateObject, NorvPanel::ClassInit},

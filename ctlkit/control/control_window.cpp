@@ -33,9 +33,9 @@ LRESULT RealizePaletteFor(HWND hwnd, UINT message) {
 
 }  // namespace
 
-BOOL RegisterControlWindowClass(HINSTANCE instance) {
+BOOL RegisterControlWindowClass(HINSTANCE instance, UINT style) {
   WNDCLASSA wc{};
-  wc.style = CS_PARENTDC | CS_NOCLOSE | CS_BYTEALIGNCLIENT | CS_BYTEALIGNWINDOW;
+  wc.style = style;
   wc.lpfnWndProc = ControlWindowProc;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);

@@ -16,6 +16,7 @@
 #include "ctlkit/look_config.h"
 #include "ctlkit/picture_list.h"
 #include "ctlkit/text_renderer.h"
+#include "win/user_constants.h"
 #include "foundation/comutils.h"
 #include "foundation/dib.h"
 #include "pixvert/image.h"
@@ -23,8 +24,11 @@
 namespace ctlkit {
 
 // Registers and unregisters the window class every control's window has (the control classes'
-// start-up and shut-down do this).
-BOOL RegisterControlWindowClass(HINSTANCE instance);
+// start-up and shut-down do this). The button registers it first; the list box's narrower style
+// is used only when it starts without the button.
+inline constexpr UINT kControlClassStyle = CS_PARENTDC | CS_NOCLOSE | CS_BYTEALIGNCLIENT | CS_BYTEALIGNWINDOW;
+inline constexpr UINT kListBoxClassStyle = CS_PARENTDC | CS_NOCLOSE;
+BOOL RegisterControlWindowClass(HINSTANCE instance, UINT style = kControlClassStyle);
 void UnregisterControlWindowClass(HINSTANCE instance);
 LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
