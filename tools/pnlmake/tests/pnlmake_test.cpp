@@ -1,5 +1,6 @@
 // pnlmake and pnldump from the command line: a description compiled and dumped, buttons and
-// labels with their style, texts and pictures, sliders with their own stream, the dump with its
+// labels with their style, texts and pictures, sliders with their own stream, list boxes that keep
+// their look and rows but neither items nor the check column's setting, the dump with its
 // pictures compiled again to the same dump, a panel compiled at build time, and refusals of bad
 // descriptions and damaged files that write nothing.
 #include <gtest/gtest.h>
@@ -218,6 +219,28 @@ TEST(Pnlmake, SlidersAndScrollBarsKeepTheirTrackFlagAndRecordTheirOrientationBut
   EXPECT_EQ(bar["attributes"]["88"], 2);
   EXPECT_EQ(bar["attributes"]["76"], 1);
   EXPECT_EQ(first["streams"]["Control002/ScrollbarData"], 8);
+  const drivers::DriverRun described = Tool("pnldump", folder, {"first.pnl"});
+  ASSERT_EQ(described.status, 0) << described.output;
+  WriteText(folder / "again.json", described.output);
+  ASSERT_EQ(Tool("pnlmake", folder, {"again.json", "second.pnl"}).status, 0);
+  EXPECT_EQ(Dumped(folder, {"second.pnl"}).dump(2), first.dump(2));
+}
+
+TEST(Pnlmake, AListBoxKeepsItsSizeAndLookButNotItsCheckColumnSetting) {
+  const fs::path folder = ArtFolder("pnlmake_list_box");
+  WriteText(folder / "panel.json", R"({"controls": [
+      {"class": "NorvListBox", "at": [4, 4], "size": [160, 3], "attributes": {"28": "#285078", "81": 1}},
+      {"class": "NorvListBox", "at": [4, 80]}]})");
+  ASSERT_EQ(Tool("pnlmake", folder, {"panel.json", "first.pnl"}).status, 0);
+  const Json first = Dumped(folder, {"first.pnl"});
+  ASSERT_EQ(first["controls"].size(), 2u) << first.dump(2);
+  const Json& sized = first["controls"][0];
+  EXPECT_EQ(sized["class"], "NorvListBox");
+  EXPECT_EQ(sized["size"], Json::array({160, 3}));
+  EXPECT_EQ(sized["attributes"]["28"], "#285078");
+  // Only the control base's streams are written: the hidden check column comes back shown.
+  EXPECT_FALSE(sized["attributes"].contains("81")) << sized.dump(2);
+  EXPECT_EQ(first["controls"][1]["class"], "NorvListBox");
   const drivers::DriverRun described = Tool("pnldump", folder, {"first.pnl"});
   ASSERT_EQ(described.status, 0) << described.output;
   WriteText(folder / "again.json", described.output);
