@@ -3,8 +3,18 @@
 #include <new>
 
 #include "lists/norv_list_box.h"
+#include "win/memory.h"
+#include "win/resource.h"
+#include "win/storage.h"
 
 namespace ctlkit {
+
+namespace {
+
+// The library's resource of type "DIBs" holding the mark.
+constexpr WORD kCheckMarkResource = 131;
+
+}  // namespace
 
 CheckMark DrawnCheckMark() {
   CheckMark mark;
@@ -27,6 +37,30 @@ CheckMark DrawnCheckMark() {
   return mark;
 }
 
-CheckMark LoadCheckMark() { return DrawnCheckMark(); }
+CheckMark LoadCheckMark() {
+  const HMODULE module = ComUtilsGetModuleInstance();
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(kCheckMarkResource), "DIBs");
+  if (found == nullptr) return CheckMark{};
+  const void* bytes = LockResource(LoadResource(module, found));
+  const DWORD size = SizeofResource(module, found);
+  // The picture is read through a stream over a copy, so a damaged one is refused whole.
+  HGLOBAL copy = bytes != nullptr && size > 0 ? GlobalAlloc(GMEM_MOVEABLE, size) : nullptr;
+  if (copy == nullptr) return DrawnCheckMark();
+  if (void* place = GlobalLock(copy)) {
+    std::memcpy(place, bytes, size);
+    GlobalUnlock(copy);
+  }
+  ComRef<IStream> stream;
+  if (FAILED(CreateStreamOnHGlobal(copy, TRUE, stream.put()))) {
+    GlobalFree(copy);
+    return DrawnCheckMark();
+  }
+  CheckMark mark;
+  mark.mask.reset(new (std::nothrow) Dib);
+  if (!mark.mask || mark.mask->ReadBMPStream(stream.get()) != 0 || mark.mask->GetBitCount() != 8)
+    return DrawnCheckMark();
+  mark.width = mark.mask->GetWidth();
+  return mark;
+}
 
 }  // namespace ctlkit

@@ -66,7 +66,8 @@ TEST(ListBox, StartsAsTheLibrarysListBox) {
   EXPECT_EQ(box->GetInt(), 0);
   EXPECT_EQ(Get(box.get(), ctlkit::kAttrHideChecks), 0);
   EXPECT_EQ(Box(box)->visible_rows(), 5);
-  EXPECT_EQ(Box(box)->check_width(), 12);
+  // The library's mark is 20 pixels wide.
+  EXPECT_EQ(Box(box)->check_width(), 20);
   EXPECT_FALSE(ScrollBarShown(box));
   void* out = nullptr;
   EXPECT_EQ(box->QueryInterface(IID_INorvListBox, &out), S_OK);
@@ -348,6 +349,23 @@ TEST(ListBox, TheCheckColumnShowsMarksUntilItsAttributeHidesIt) {
   EXPECT_EQ(check_pixels(), 0);
   EXPECT_EQ(box->SetAttribute(ctlkit::kAttrHideChecks, 0), S_OK);
   EXPECT_EQ(Get(box.get(), ctlkit::kAttrHideChecks), 0);
+}
+
+TEST(ListBox, TheLibrarysCheckMarkIsA20By15CoverageMask) {
+  const ctlkit::CheckMark mark = ctlkit::LoadCheckMark();
+  ASSERT_TRUE(mark.mask);
+  EXPECT_EQ(mark.width, 20);
+  EXPECT_EQ(mark.mask->GetWidth(), 20);
+  EXPECT_EQ(mark.mask->Rows(), 15);
+  EXPECT_EQ(mark.mask->GetBitCount(), 8);
+  // Full coverage on the strokes, none in the corners, soft edges between.
+  EXPECT_EQ(mark.mask->Row(12)[7], 255);
+  EXPECT_EQ(mark.mask->Row(0)[0], 0);
+  EXPECT_EQ(mark.mask->Row(14)[19], 0);
+  bool soft = false;
+  for (int y = 0; y < 15; ++y)
+    for (int x = 0; x < 20; ++x) soft |= mark.mask->Row(y)[x] > 0 && mark.mask->Row(y)[x] < 255;
+  EXPECT_TRUE(soft);
 }
 
 TEST(ListBox, TheDrawnCheckMarkIsTwoStrokes) {
