@@ -15,6 +15,7 @@
 #include "ctlkit/xeng.h"
 #include "label/norv_label.h"
 #include "lists/norv_list_box.h"
+#include "lists/norv_popup_menu.h"
 #include "message_box/norv_message_dialog.h"
 #include "panel/norv_panel.h"
 #include "scrollbar/norv_data_scroll_bar.h"
@@ -25,7 +26,8 @@ namespace ctlkit {
 namespace {
 
 // Start-up runs in this order: the look classes before the classes that draw with them; the
-// button's start registers the controls' window class and reads the look defaults, which the
+// popup menu's start reads the popup keys, the list items' font among them, before any list is
+// made; the button's start registers the controls' window class and reads the look defaults, which the
 // message box's start and every later control class use.
 constexpr LibraryClass kClasses[] = {
     {"NorvRenderEngine", &CLSID_NorvRenderEngine, nullptr, NorvRenderEngine::CreateObject, NorvRenderEngine::ClassInit},
@@ -36,6 +38,8 @@ constexpr LibraryClass kClasses[] = {
     {"NorvBitmap", &CLSID_NorvBitmap, nullptr, NorvBitmap::CreateObject, nullptr},
     {"NorvRegion", &CLSID_NorvRegion, nullptr, NorvRegion::CreateObject, nullptr},
     {"NorvStringTable", &CLSID_NorvStringTable, nullptr, NorvStringTable::CreateObject, nullptr},
+    {"NorvPopupMenu", &CLSID_NorvPopupMenu, &CLSID_OlderNorvPopupMenu, NorvPopupMenu::CreateObject,
+     NorvPopupMenu::ClassInit},
     {"NorvButton", &CLSID_NorvButton, &CLSID_OlderNorvButton, NorvButton::CreateObject, NorvButton::RegisterClass},
     {"NorvLabel", &CLSID_NorvLabel, &CLSID_OlderNorvLabel, NorvLabel::CreateObject, nullptr},
     {"NorvSlider", &CLSID_NorvSlider, &CLSID_OlderNorvSlider, NorvSlider::CreateObject, nullptr},

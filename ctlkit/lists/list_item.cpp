@@ -1,6 +1,7 @@
 // The list items' chain operations and their popup font.
 #include "lists/list_item.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -32,9 +33,10 @@ ComRef<INorvTextRenderer> MakeRenderer() {
 PopupItemFont ReadPopupItemFont(const LookConfig* config) {
   PopupItemFont font;
   if (config == nullptr) return font;
-  if (const char* value = config->Find("popup.font.name")) font.face = value;
-  if (const char* value = config->Find("popup.font.size")) font.size = std::atol(value);
-  if (const char* value = config->Find("popup.font.style")) font.style = std::atol(value);
+  // The face is kept to 99 characters; size and style read in 16 bits.
+  if (const char* value = config->Find("popup.font.name")) font.face = std::string(value).substr(0, 99);
+  if (const char* value = config->Find("popup.font.size")) font.size = std::int16_t(std::atol(value));
+  if (const char* value = config->Find("popup.font.style")) font.style = std::int16_t(std::atol(value));
   return font;
 }
 

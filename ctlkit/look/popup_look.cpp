@@ -7,8 +7,8 @@
 
 namespace ctlkit {
 
-PopupLook ReadPopupLook(const LookConfig* config) {
-  PopupLook look;
+PopupLook ReadPopupLook(const LookConfig* config, PopupLook defaults) {
+  PopupLook look = defaults;
   if (config == nullptr) return look;
   auto number = [&](const char* key, long* out) {
     const char* value = config->Find(key);
@@ -22,6 +22,15 @@ PopupLook ReadPopupLook(const LookConfig* config) {
   if (number("popup.shadow.yofs", &value)) look.shadow_y = std::int16_t(value);
   if (number("popup.shadow.trans", &value)) look.shadow_alpha = int(value & 0xFF);
   if (number("popup.edge.rounding", &value)) look.edge_rounding = int(value);
+  if (const char* text = config->Find("popup.frame.color")) look.frame_colour = ParseLookColour(text);
+  if (const char* text = config->Find("popup.color.text.highlight")) look.highlight_colour = ParseLookColour(text);
+  if (const char* text = config->Find("popup.color.text.greyed")) look.greyed_colour = ParseLookColour(text);
+  if (number("popup.frame.trans", &value)) look.frame_alpha = int(value & 0xFF);
+  if (number("popup.frame.size", &value)) look.frame_size = int(value & 0xFF);
+  // These read signed, in 16 bits.
+  if (const char* text = config->Find("popup.renderstyle")) look.render_style = std::int16_t(std::atol(text));
+  if (const char* text = config->Find("popup.line.space")) look.line_space = std::int16_t(std::atol(text));
+  if (const char* text = config->Find("popup.option.popout")) look.pop_out = std::atol(text) != 0;
   return look;
 }
 

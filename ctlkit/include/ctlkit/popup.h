@@ -6,6 +6,8 @@
 #include "win/unknown.h"
 
 inline constexpr CLSID CLSID_NorvPopupMenu = ctlkit::look_class_id(0xAE);
+inline constexpr CLSID CLSID_OlderNorvPopupMenu =
+    GUID{0xC500605Cu, 0xAB3B, 0x11CE, {0x84, 0x68, 0x00, 0x00, 0xB4, 0x68, 0x27, 0x6B}};
 // One table answers both identifiers.
 inline constexpr IID IID_INorvPopup = ctlkit::interface_id(0x609);
 inline constexpr IID IID_INorvPopupMenu = ctlkit::interface_id(0x424);
@@ -15,6 +17,12 @@ namespace ctlkit {
 // GetAttribute ids of a popup.
 inline constexpr long kPopupAttrNextMenu = 35;
 inline constexpr long kPopupAttrSink = 36;  // the sink given to SetNotify, no reference
+inline constexpr long kPopupAttrFontName = 8;
+inline constexpr long kPopupAttrFontSize = 9;
+inline constexpr long kPopupAttrFontStyle = 10;
+inline constexpr long kPopupAttrSize = 41;         // the menu's own size (SIZE)
+inline constexpr long kPopupAttrGreyedColour = 42;
+inline constexpr long kPopupAttrRenderStyle = 94;  // 0 lit slab, 1 framed body, 2 frame
 
 }  // namespace ctlkit
 
@@ -35,4 +43,12 @@ struct INorvPopup : IUnknown {
   virtual HRESULT SetFlags(long allowed) = 0;
   virtual HRESULT SetItemDisabled(long index, long disabled) = 0;
   virtual HRESULT SetItemFlags(long index, long checkable) = 0;
+};
+// The menu's second identifier names the same table.
+using INorvPopupMenu = INorvPopup;
+
+// What a caller gives a menu through SetNotify to hear of its choice; the menu asks it for no
+// interface. S_OK: the sink has taken the choice.
+struct INorvPopupSink : IUnknown {
+  virtual HRESULT OnChoose(INorvPopup* menu, long raw_index) = 0;
 };
