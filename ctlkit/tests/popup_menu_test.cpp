@@ -370,4 +370,24 @@ TEST(PopupMenuTrack, AQuitMetDuringTheTrackEndsTheCallersLoopAfterwards) {
   EXPECT_EQ(result, 0);
 }
 
+TEST(PopupAtCursor, ChoosesAmongTheNonEmptyTextsAtTheCursor) {
+  desktop::mouse_move(200, 150);
+  desktop::run_until_idle();
+  struct Case {
+    std::vector<int> keys;
+    long chosen;
+  };
+  const Case cases[] = {{{VK_DOWN, VK_DOWN, VK_RETURN}, 1}, {{VK_ESCAPE}, -1}};
+  for (const Case& c : cases) {
+    std::size_t next = 0;
+    // The menu is open while something holds the capture.
+    desktop::set_idle_hook([&](const desktop::IdleLoop&) {
+      if (next < c.keys.size() && GetCapture() != nullptr) desktop::key_press(c.keys[next++]);
+    });
+    EXPECT_EQ(ctlkit::PopupAtCursor({"Copy", "", nullptr, "Move", "Link"}), c.chosen);
+    desktop::set_idle_hook(nullptr);
+    EXPECT_EQ(next, c.keys.size());
+  }
+}
+
 }  // namespace

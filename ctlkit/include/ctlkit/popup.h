@@ -2,6 +2,8 @@
 // Slots in table order; the popup list box answers the first five.
 #pragma once
 
+#include <initializer_list>
+
 #include "ctlkit/ids.h"
 #include "win/unknown.h"
 
@@ -52,3 +54,11 @@ using INorvPopupMenu = INorvPopup;
 struct INorvPopupSink : IUnknown {
   virtual HRESULT OnChoose(INorvPopup* menu, long raw_index) = 0;
 };
+
+namespace ctlkit {
+
+// A small choice menu at the cursor: each non-empty text an item, in order. The chosen item's
+// index among them, or -1 when nothing is chosen or the menu cannot be made.
+long PopupAtCursor(std::initializer_list<const char*> texts);
+
+}  // namespace ctlkit
