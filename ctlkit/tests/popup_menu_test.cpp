@@ -370,6 +370,32 @@ TEST(PopupMenuTrack, AQuitMetDuringTheTrackEndsTheCallersLoopAfterwards) {
   EXPECT_EQ(result, 0);
 }
 
+TEST(PopupMenuLook, TheThreeStylesOverTheDesktop) {
+  ASSERT_TRUE(norv::test::pinned_fonts_installed());
+  control_test::Backdrop backdrop(0, 0, 1024, 768);
+  desktop::run_until_idle();
+  for (long style : {0, 1, 2}) {
+    MenuPtr menu({"Open", "Save as", nullptr, "Grey", "Checked"});
+    menu->SetAttribute(ctlkit::kPopupAttrRenderStyle, style);
+    menu->SetFlags(1);
+    menu->SetItemDisabled(2, 1);
+    menu->SetCheck(3, 1);
+    desktop::Image seen;
+    long result = 0;
+    TrackWith(menu.menu, kAt,
+              {Key(VK_DOWN), Key(VK_DOWN),
+               [&](NorvPopupMenu& m) {
+                 RECT r;
+                 GetWindowRect(m.window(), &r);
+                 seen = control_test::Crop(desktop::capture_desktop(), r);
+               },
+               Key(VK_ESCAPE)},
+              &result);
+    const std::string golden = "ctlkit/tests/data/popup_menu/style_" + std::to_string(style) + ".png";
+    EXPECT_TRUE(norv::test::matches_golden(seen.pixels, seen.width, seen.height, golden)) << style;
+  }
+}
+
 TEST(PopupAtCursor, ChoosesAmongTheNonEmptyTextsAtTheCursor) {
   desktop::mouse_move(200, 150);
   desktop::run_until_idle();
