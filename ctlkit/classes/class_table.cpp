@@ -15,6 +15,7 @@
 #include "ctlkit/xeng.h"
 #include "label/norv_label.h"
 #include "lists/norv_list_box.h"
+#include "lists/norv_popup_list_box.h"
 #include "lists/norv_popup_menu.h"
 #include "message_box/norv_message_dialog.h"
 #include "panel/norv_panel.h"
@@ -40,6 +41,8 @@ constexpr LibraryClass kClasses[] = {
     {"NorvStringTable", &CLSID_NorvStringTable, nullptr, NorvStringTable::CreateObject, nullptr},
     {"NorvPopupMenu", &CLSID_NorvPopupMenu, &CLSID_OlderNorvPopupMenu, NorvPopupMenu::CreateObject,
      NorvPopupMenu::ClassInit},
+    {"NorvPopupListBox", &CLSID_NorvPopupListBox, &CLSID_OlderNorvPopupListBox, NorvPopupListBox::CreateObject,
+     NorvPopupListBox::ClassInit},
     {"NorvButton", &CLSID_NorvButton, &CLSID_OlderNorvButton, NorvButton::CreateObject, NorvButton::RegisterClass},
     {"NorvLabel", &CLSID_NorvLabel, &CLSID_OlderNorvLabel, NorvLabel::CreateObject, nullptr},
     {"NorvSlider", &CLSID_NorvSlider, &CLSID_OlderNorvSlider, NorvSlider::CreateObject, nullptr},

@@ -21,7 +21,9 @@ bool OfKind(const NorvListItem& item, long kind) {
   return true;
 }
 
-ComRef<INorvControl> MakeScrollBar() {
+}  // namespace
+
+ComRef<INorvControl> MakeInnerSlider(SIZE requested) {
   ComRef<INorvControl> slider;
   HRESULT made = S_OK;
   ComUtilsObject* object = NorvSlider::CreateObject(nullptr, &made);
@@ -34,14 +36,9 @@ ComRef<INorvControl> MakeScrollBar() {
   slider->SetAttribute(kAttrHorizontal, 0);
   slider->SetAttribute(kAttrPaintByParent, 1);
   slider->SetAttribute(kAttrMinimum, 0);
-  const SIZE requested{20, 50};
   slider->SetSize(kSizeHandle, &requested);
-  // Shown only while the items outnumber the rows.
-  slider->SetState(kStateHidden, kStateHidden);
   return slider;
 }
-
-}  // namespace
 
 // ---- The slider's sink ---------------------------------------------------------------------------
 
@@ -76,9 +73,11 @@ void NorvListBox::FollowScrollBar(INorvControl* scroll_bar, BOOL update_now) {
 // ---- The object ----------------------------------------------------------------------------------
 
 NorvListBox::NorvListBox(IUnknown* outer, HRESULT* hr)
-    : NorvControl(outer, hr), scroll_bar_(MakeScrollBar()), check_(LoadCheckMark()),
+    : NorvControl(outer, hr), scroll_bar_(MakeInnerSlider(SIZE{20, 50})), check_(LoadCheckMark()),
       sink_(new (std::nothrow) ListBoxSink(this)) {
   set_type(kTypeListBox);
+  // Shown only while the items outnumber the rows.
+  if (scroll_bar_) scroll_bar_->SetState(kStateHidden, kStateHidden);
   if ((!scroll_bar_ || sink_ == nullptr) && hr != nullptr) *hr = E_OUTOFMEMORY;
 }
 

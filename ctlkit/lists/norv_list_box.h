@@ -52,6 +52,10 @@ struct CheckMark {
 CheckMark LoadCheckMark();
 CheckMark DrawnCheckMark();
 
+// A vertical slider painted by the window it sits in, from 0, of the requested size: the scroll
+// bar inside the list box and the popup list box.
+ComRef<INorvControl> MakeInnerSlider(SIZE requested);
+
 class NorvListBox final : public NorvControl, public INorvListBox {
  public:
   NorvListBox(IUnknown* outer, HRESULT* hr);

@@ -10,6 +10,9 @@
 inline constexpr CLSID CLSID_NorvPopupMenu = ctlkit::look_class_id(0xAE);
 inline constexpr CLSID CLSID_OlderNorvPopupMenu =
     GUID{0xC500605Cu, 0xAB3B, 0x11CE, {0x84, 0x68, 0x00, 0x00, 0xB4, 0x68, 0x27, 0x6B}};
+inline constexpr CLSID CLSID_NorvPopupListBox = ctlkit::look_class_id(0xB0);
+inline constexpr CLSID CLSID_OlderNorvPopupListBox =
+    GUID{0xC500605Eu, 0xAB3B, 0x11CE, {0x84, 0x68, 0x00, 0x00, 0xB4, 0x68, 0x27, 0x6B}};
 // One table answers both identifiers.
 inline constexpr IID IID_INorvPopup = ctlkit::interface_id(0x609);
 inline constexpr IID IID_INorvPopupMenu = ctlkit::interface_id(0x424);
@@ -25,6 +28,11 @@ inline constexpr long kPopupAttrFontStyle = 10;
 inline constexpr long kPopupAttrSize = 41;         // the menu's own size (SIZE)
 inline constexpr long kPopupAttrGreyedColour = 42;
 inline constexpr long kPopupAttrRenderStyle = 94;  // 0 lit slab, 1 framed body, 2 frame
+// The popup list box's SetAttribute ids.
+inline constexpr long kPopupAttrMaximumRows = 15;  // 2 for anything up to 1
+inline constexpr long kPopupAttrSorted = 89;
+inline constexpr long kPopupAttrUnique = 90;       // checked only while sorted
+inline constexpr long kPopupAttrReportIndex = 91;  // non-zero: Track reports indices, not values
 
 }  // namespace ctlkit
 
