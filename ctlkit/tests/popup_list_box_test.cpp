@@ -248,4 +248,34 @@ TEST(PopupListBoxTrack, AQuitMetDuringTheTrackEndsTheCallersLoopAfterwards) {
   EXPECT_EQ(msg.wParam, WPARAM(3));
 }
 
+TEST(PopupListBoxLook, RowsHotRowAndSliderOverTheDesktop) {
+  ASSERT_TRUE(norv::test::pinned_fonts_installed());
+  control_test::Backdrop backdrop(0, 0, 1024, 768);
+  desktop::run_until_idle();
+  BoxPtr box;
+  box->SetAttribute(ctlkit::kPopupAttrMaximumRows, 4);
+  for (const char* text : {"Sunrise", "Harbour at night", "A title far too long for the popup to show whole", "Meadow",
+                           "Snow", "Lanterns"})
+    box->AddItem(text, -1);
+  desktop::Image seen;
+  long result = 0;
+  TrackWith(box.box, POINT{300, 200},
+            {[](NorvPopupListBox& b) {
+               const POINT p = RowPoint(b, 1);
+               desktop::mouse_move(p.x, p.y);
+             },
+             [&](NorvPopupListBox& b) {
+               RECT r;
+               GetWindowRect(b.window(), &r);
+               seen = control_test::Crop(desktop::capture_desktop(), r);
+             },
+             [](NorvPopupListBox&) {
+               desktop::mouse_move(1, 1);
+               desktop::mouse_up(1, 1);
+             }},
+            &result);
+  EXPECT_TRUE(norv::test::matches_golden(seen.pixels, seen.width, seen.height,
+                                         "ctlkit/tests/data/popup_list_box/rows_hot_row_and_slider.png"));
+}
+
 }  // namespace
