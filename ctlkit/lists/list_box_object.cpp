@@ -42,23 +42,6 @@ ComRef<INorvControl> MakeInnerSlider(SIZE requested) {
 
 // ---- The slider's sink ---------------------------------------------------------------------------
 
-HRESULT ListBoxSink::QueryInterface(REFIID iid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (iid != IID_IUnknown && iid != IID_INorvNotify) {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  *ppv = static_cast<INorvNotify*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG ListBoxSink::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT ListBoxSink::Follow(INorvControl* control, BOOL update_now) {
   if (control == nullptr || control->GetType() != kTypeSlider || box_ == nullptr) return E_NOTIMPL;
   box_->FollowScrollBar(control, update_now);

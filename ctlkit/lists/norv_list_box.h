@@ -4,11 +4,11 @@
 // Items are not saved with the panel: a panel file restores the look, size and attributes.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 #include "ctlkit/com_ref.h"
 #include "ctlkit/control_base.h"
+#include "control/owned_sink.h"
 #include "ctlkit/list_box.h"
 #include "lists/list_item.h"
 
@@ -18,14 +18,11 @@ class NorvListBox;
 
 // The sink the list box gives its slider. It counts its own references and reaches the list box
 // through a pointer the list box clears when it goes.
-class ListBoxSink final : public INorvNotify {
+class ListBoxSink final : public OwnedSink<INorvNotify> {
  public:
   explicit ListBoxSink(NorvListBox* box) : box_(box) {}
   void Detach() { box_ = nullptr; }
 
-  HRESULT QueryInterface(REFIID iid, void** ppv) override;
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override;
   HRESULT OnDown(INorvControl*) override { return E_NOTIMPL; }
   HRESULT OnTrack(INorvControl* control) override { return Follow(control, FALSE); }
   HRESULT OnClick(INorvControl*) override { return E_NOTIMPL; }
@@ -37,9 +34,7 @@ class ListBoxSink final : public INorvNotify {
   HRESULT OnDropFiles(INorvControl*, HDROP, IDataObject*) override { return E_NOTIMPL; }
 
  private:
-  ~ListBoxSink() = default;
   HRESULT Follow(INorvControl* control, BOOL update_now);
-  std::atomic<ULONG> references_{1};
   NorvListBox* box_;
 };
 

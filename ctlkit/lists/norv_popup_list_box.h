@@ -4,9 +4,9 @@
 // and answers the item under the pointer when the left button comes up.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
+#include "control/owned_sink.h"
 #include "ctlkit/com_ref.h"
 #include "ctlkit/control.h"
 #include "ctlkit/look_config.h"
@@ -24,14 +24,11 @@ class NorvPopupListBox;
 
 // The sink the popup gives its slider. It counts its own references and reaches the popup
 // through a pointer the popup clears when it goes.
-class PopupListSink final : public INorvNotify2 {
+class PopupListSink final : public OwnedSink<INorvNotify2> {
  public:
   explicit PopupListSink(NorvPopupListBox* box) : box_(box) {}
   void Detach() { box_ = nullptr; }
 
-  HRESULT QueryInterface(REFIID iid, void** ppv) override;
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override;
   HRESULT OnDown(INorvControl*) override { return E_NOTIMPL; }
   HRESULT OnTrack(INorvControl* control) override { return Follow(control); }
   HRESULT OnClick(INorvControl* control) override { return Follow(control); }
@@ -44,9 +41,7 @@ class PopupListSink final : public INorvNotify2 {
   HRESULT OnReleaseUnchanged(INorvControl*) override { return E_NOTIMPL; }
 
  private:
-  ~PopupListSink() = default;
   HRESULT Follow(INorvControl* control);
-  std::atomic<ULONG> references_{1};
   NorvPopupListBox* box_;
 };
 

@@ -19,23 +19,6 @@ PopupLook g_look;
 
 // ---- The slider's sink ---------------------------------------------------------------------------
 
-HRESULT PopupListSink::QueryInterface(REFIID iid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (iid != IID_IUnknown && iid != IID_INorvNotify && iid != IID_INorvNotify2) {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  *ppv = static_cast<INorvNotify2*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG PopupListSink::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT PopupListSink::Follow(INorvControl* control) {
   if (control == nullptr || box_ == nullptr) return E_NOTIMPL;
   box_->FollowScrollBar(control);

@@ -3,6 +3,7 @@
 // capture, and the item under the release reported by value or index.
 #include <algorithm>
 
+#include "control/modal_loop.h"
 #include "ctlkit/render24.h"
 #include "lists/norv_popup_list_box.h"
 #include "lists/norv_popup_menu.h"
@@ -112,20 +113,10 @@ HRESULT NorvPopupListBox::Track(long x, long y, long* result) {
   SetCapture(hwnd);
   AddRef();  // held until the track ends
 
-  MSG msg{};
-  bool quit = false;
-  while (!done_) {
-    // The slider takes the capture while it is dragged and gives it back to nobody.
+  // The slider takes the capture while it is dragged and gives it back to nobody.
+  RunModalLoop(done_, [hwnd] {
     if (GetCapture() == nullptr) SetCapture(hwnd);
-    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      quit = true;
-      break;
-    }
-    if (got < 0) break;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+  });
   if (GetCapture() == hwnd) ReleaseCapture();
   SetFocus(previous_focus != nullptr ? previous_focus : focus);
   if (scroll_in_use_) {
@@ -135,8 +126,6 @@ HRESULT NorvPopupListBox::Track(long x, long y, long* result) {
   if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
   hwnd_ = nullptr;
   background_.reset();
-  // The quit belongs to the caller's loop.
-  if (quit) PostQuitMessage(int(msg.wParam));
 
   long answer = chosen_;
   if (report_values_ && chosen_ >= 0) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "control/modal_loop.h"
 #include "ctlkit/render24.h"
 #include "foundation/library_palette.h"
 #include "lists/norv_popup_menu.h"
@@ -88,24 +89,14 @@ HRESULT NorvPopupMenu::Track(long x, long y, long* result) {
   saved_capture_ = SetCapture(hwnd);
   AddRef();  // held until the track ends
 
-  MSG msg{};
-  bool quit = false, cancelled = false;
-  while (!done_) {
-    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      quit = true;
-      break;
-    }
-    if (got < 0) break;
-    const bool elsewhere = msg.message == WM_MOUSEMOVE && msg.hwnd != hwnd;
-    if (elsewhere) {
-      hot_ = -1;
-      cancelled = true;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-    if (elsewhere) break;
-  }
+  // A move for another window (one that took the capture) cancels the menu.
+  bool cancelled = false;
+  RunModalLoop(done_, {}, [&](const MSG& msg) {
+    if (msg.message != WM_MOUSEMOVE || msg.hwnd == hwnd) return true;
+    hot_ = -1;
+    cancelled = true;
+    return false;
+  });
   if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
   hwnd_ = nullptr;
   POINT cursor{};
@@ -120,8 +111,6 @@ HRESULT NorvPopupMenu::Track(long x, long y, long* result) {
   }
   SetFocus(previous_focus != nullptr ? previous_focus : focus);
   background_.reset();
-  // The quit belongs to the caller's loop.
-  if (quit) PostQuitMessage(int(msg.wParam));
 
   HRESULT answer = E_FAIL;
   if (!cancelled) answer = ReportChoice(result);

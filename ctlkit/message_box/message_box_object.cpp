@@ -33,23 +33,6 @@ PopupLook g_look;
 
 // ---- The own sink --------------------------------------------------------------------------------
 
-HRESULT MessageBoxSink::QueryInterface(REFIID iid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (iid != IID_IUnknown && iid != IID_INorvNotify) {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  *ppv = static_cast<INorvNotify*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG MessageBoxSink::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT MessageBoxSink::OnClick(INorvControl* control) {
   return box_ != nullptr ? box_->OnButtonClick(control) : E_FAIL;
 }

@@ -2,6 +2,7 @@
 // it with the slab and shadow drawn on, and its modal loop.
 #include <algorithm>
 
+#include "control/modal_loop.h"
 #include "ctlkit/render24.h"
 #include "message_box/norv_message_dialog.h"
 #include "win/gdi.h"
@@ -144,22 +145,9 @@ HRESULT NorvMessageDialog::ShowModal(HWND owner, long x, long y, DWORD flags, lo
 }
 
 void NorvMessageDialog::RunLoop() {
-  MSG msg{};
-  bool quit = false;
-  while (!done_) {
-    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      quit = true;
-      break;
-    }
-    if (got < 0) break;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+  RunModalLoop(done_);
   // Ended by a quit or an error: the window goes with the show.
   if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-  // The quit belongs to the caller's loop.
-  if (quit) PostQuitMessage(int(msg.wParam));
 }
 
 }  // namespace ctlkit

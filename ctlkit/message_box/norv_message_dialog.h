@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "control/owned_sink.h"
 #include "ctlkit/control_base.h"
 #include "ctlkit/message_box.h"
 #include "foundation/comutils.h"
@@ -23,14 +24,11 @@ class NorvMessageDialog;
 
 // The sink the box gives its buttons. It counts its own references and reaches the box through
 // a pointer the box clears when it ends, so a button that outlives the box calls nothing freed.
-class MessageBoxSink final : public INorvNotify {
+class MessageBoxSink final : public OwnedSink<INorvNotify> {
  public:
   explicit MessageBoxSink(NorvMessageDialog* box) : box_(box) {}
   void Detach() { box_ = nullptr; }
 
-  HRESULT QueryInterface(REFIID iid, void** ppv) override;
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override;
   HRESULT OnDown(INorvControl*) override { return E_NOTIMPL; }
   HRESULT OnTrack(INorvControl*) override { return E_NOTIMPL; }
   HRESULT OnClick(INorvControl* control) override;
@@ -42,8 +40,6 @@ class MessageBoxSink final : public INorvNotify {
   HRESULT OnDropFiles(INorvControl*, HDROP, IDataObject*) override { return E_NOTIMPL; }
 
  private:
-  ~MessageBoxSink() = default;
-  std::atomic<ULONG> references_{1};
   NorvMessageDialog* box_;
 };
 
