@@ -226,6 +226,8 @@ HRESULT NorvPopupMenu::SetNextMenu(INorvPopup* menu) {
   }
   void* sink = nullptr;
   if (FAILED(menu->GetAttribute(kPopupAttrSink, &sink)) || sink == nullptr) return E_FAIL;
+  // Chained menus share this menu's popup, which lays out and draws only menus of its own class.
+  if (dynamic_cast<NorvPopupMenu*>(menu) == nullptr) return E_INVALIDARG;
   // A chain that came back to this menu would never end (and would keep itself alive).
   for (INorvPopup* link = menu; link != nullptr;) {
     if (link == static_cast<INorvPopup*>(this)) return E_INVALIDARG;
@@ -239,7 +241,7 @@ HRESULT NorvPopupMenu::SetNextMenu(INorvPopup* menu) {
 }
 
 NorvPopupMenu* NorvPopupMenu::Next(NorvPopupMenu* menu) {
-  // Only menus of this class chain into one popup.
+  // SetNextMenu takes only menus of this class.
   return static_cast<NorvPopupMenu*>(menu->next_.get());
 }
 

@@ -190,6 +190,37 @@ TEST(PopupMenuItems, ChainsNeedASinkAndNeverLoop) {
   first->SetNotify(&sink);
   EXPECT_EQ(second->SetNextMenu(first.menu), E_INVALIDARG);
   EXPECT_EQ(first->SetNextMenu(nullptr), S_OK);
+  // A popup of another class (with a sink) shares no popup.
+  class OtherPopup final : public INorvPopup {
+   public:
+    explicit OtherPopup(IUnknown* sink) : sink_(sink) {}
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT AddItem(const char*, long) override { return E_NOTIMPL; }
+    HRESULT GetItemText(long, char*, long) override { return E_NOTIMPL; }
+    HRESULT RemoveItem(long) override { return E_NOTIMPL; }
+    HRESULT Track(long, long, long*) override { return E_NOTIMPL; }
+    HRESULT SetAttribute(long, LONG_PTR) override { return E_NOTIMPL; }
+    HRESULT GetAttribute(long id, void* out) override {
+      if (id != ctlkit::kPopupAttrSink) return E_FAIL;
+      *static_cast<IUnknown**>(out) = sink_;
+      return S_OK;
+    }
+    HRESULT SetNotify(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT SetNextMenu(INorvPopup*) override { return E_NOTIMPL; }
+    HRESULT SelectOnly(long) override { return E_NOTIMPL; }
+    HRESULT ToggleCheck(long) override { return E_NOTIMPL; }
+    HRESULT SetCheck(long, long) override { return E_NOTIMPL; }
+    HRESULT GetCheck(long, long*) override { return E_NOTIMPL; }
+    HRESULT SetFlags(long) override { return E_NOTIMPL; }
+    HRESULT SetItemDisabled(long, long) override { return E_NOTIMPL; }
+    HRESULT SetItemFlags(long, long) override { return E_NOTIMPL; }
+
+   private:
+    IUnknown* sink_;
+  } other(&sink);
+  EXPECT_EQ(first->SetNextMenu(&other), E_INVALIDARG);
   first->SetNotify(nullptr);
   second->SetNotify(nullptr);
   EXPECT_EQ(sink.references, 0u);
