@@ -80,6 +80,7 @@ class NorvPopupListBox final : public ComUtilsObject, public INorvPopup {
   HWND window() const { return hwnd_; }
   long visible_rows() const { return visible_rows_; }
   long hot_index() const { return hot_; }
+  long top_index() const { return top_; }
   bool scroll_bar_in_use() const { return scroll_in_use_; }
   INorvControl* scroll_bar() const { return scroll_bar_.get(); }
   PopupItemTable& items() { return items_; }

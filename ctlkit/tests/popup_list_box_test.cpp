@@ -50,6 +50,8 @@ HRESULT TrackWith(NorvPopupListBox* box, POINT at, std::vector<Action> actions, 
   desktop::set_idle_hook([&](const desktop::IdleLoop&) {
     if (box->window() == nullptr || next >= actions.size()) return;
     actions[next++](*box);
+    // An action that only looks leaves the loop nothing to wake for: the next one still comes.
+    if (HWND window = box->window()) PostMessageA(window, WM_NULL, 0, 0);
   });
   const HRESULT hr = box->Track(at.x, at.y, result);
   desktop::set_idle_hook(nullptr);
@@ -67,8 +69,7 @@ POINT RowPoint(NorvPopupListBox& box, long index) {
 Action ReleaseOn(long index) {
   return [index](NorvPopupListBox& box) {
     const POINT p = RowPoint(box, index);
-    desktop::mouse_move(p.x, p.y);
-    desktop::mouse_up(p.x, p.y);
+    desktop::click(p.x, p.y);
   };
 }
 
@@ -145,8 +146,7 @@ TEST(PopupListBoxTrack, TheReleaseChoosesByValueOrIndex) {
       {"a value of -1 reports its index", false, {0, 1, -1}, ReleaseOn(2), S_OK, 2},
       {"released outside", false, {10, 20, 30},
        [](NorvPopupListBox&) {
-         desktop::mouse_move(5, 5);
-         desktop::mouse_up(5, 5);
+         desktop::click(5, 5);
        },
        E_FAIL, -1},
   };
@@ -202,8 +202,7 @@ TEST(PopupListBoxTrack, LongListsGetTheSliderAndRowsStopAtTheirMaximum) {
                  EXPECT_LE(r.bottom - r.top, screen_rows_cap);
                },
                [](NorvPopupListBox&) {
-                 desktop::mouse_move(1, 1);
-                 desktop::mouse_up(1, 1);
+                 desktop::click(1, 1);
                }},
               &result);
     // 90 % of the screen height may allow fewer rows than the maximum.
@@ -219,6 +218,37 @@ TEST(PopupListBoxTrack, LongListsGetTheSliderAndRowsStopAtTheirMaximum) {
   }
 }
 
+TEST(PopupListBoxTrack, DraggingTheSliderScrollsTheRowsAndTheReleaseChoosesAmongThem) {
+  BoxPtr box;
+  box->SetAttribute(ctlkit::kPopupAttrMaximumRows, 10);
+  for (long i = 0; i < 40; ++i) box->AddItem(("row " + std::to_string(i)).c_str(), i);
+  long top = -1, result = -7;
+  RECT bar{};
+  EXPECT_EQ(TrackWith(box.box, POINT{300, 100},
+                      {[&](NorvPopupListBox& b) {
+                         ASSERT_TRUE(b.scroll_bar_in_use());
+                         b.scroll_bar()->GetRect(&bar);
+                         // The knob starts at the top of the slider; it is dragged to the bottom.
+                         const LONG x = (bar.left + bar.right) / 2;
+                         desktop::mouse_move(x, bar.top + 4);
+                         desktop::mouse_down(x, bar.top + 4);
+                       },
+                       [&](NorvPopupListBox&) {
+                         const LONG x = (bar.left + bar.right) / 2;
+                         desktop::mouse_move(x, bar.bottom + 40);
+                         desktop::mouse_up(x, bar.bottom + 40);
+                       },
+                       [&](NorvPopupListBox& b) { top = b.top_index(); },
+                       [&](NorvPopupListBox& b) {
+                         const POINT p = RowPoint(b, top + 1);
+                         desktop::click(p.x, p.y);
+                       }},
+                      &result),
+            S_OK);
+  EXPECT_EQ(top, 30);
+  EXPECT_EQ(result, 31);
+}
+
 TEST(PopupListBoxTrack, TheBottomRightCornerKeepsBodyAndShadowOnTheScreen) {
   BoxPtr box;
   box->AddItem("one", 1);
@@ -228,8 +258,7 @@ TEST(PopupListBoxTrack, TheBottomRightCornerKeepsBodyAndShadowOnTheScreen) {
   TrackWith(box.box, POINT{cx - 1, cy - 1},
             {[&](NorvPopupListBox& b) { GetWindowRect(b.window(), &r); },
              [](NorvPopupListBox&) {
-               desktop::mouse_move(1, 1);
-               desktop::mouse_up(1, 1);
+               desktop::click(1, 1);
              }},
             &result);
   // The window is the body, the shadow and 4 more pixels; body and shadow fit.
@@ -270,8 +299,7 @@ TEST(PopupListBoxLook, RowsHotRowAndSliderOverTheDesktop) {
                seen = control_test::Crop(desktop::capture_desktop(), r);
              },
              [](NorvPopupListBox&) {
-               desktop::mouse_move(1, 1);
-               desktop::mouse_up(1, 1);
+               desktop::click(1, 1);
              }},
             &result);
   EXPECT_TRUE(norv::test::matches_golden(seen.pixels, seen.width, seen.height,

@@ -57,6 +57,8 @@ HRESULT TrackWith(NorvPopupMenu* menu, POINT at, std::vector<Action> actions, lo
   desktop::set_idle_hook([&](const desktop::IdleLoop&) {
     if (menu->window() == nullptr || next >= actions.size()) return;
     actions[next++](*menu);
+    // An action that only looks leaves the loop nothing to wake for: the next one still comes.
+    if (HWND window = menu->window()) PostMessageA(window, WM_NULL, 0, 0);
   });
   const HRESULT hr = menu->Track(at.x, at.y, result);
   desktop::set_idle_hook(nullptr);
@@ -87,7 +89,15 @@ Action MoveTo(long raw, LONG below = 0) {
     desktop::mouse_move(p.x, p.y);
   };
 }
+// A click on the row: its press arms the menu, its release chooses.
 Action Release(long raw) {
+  return [raw](NorvPopupMenu& menu) {
+    const POINT p = RowPoint(menu, raw);
+    desktop::click(p.x, p.y);
+  };
+}
+// The release of a press made earlier.
+Action Up(long raw) {
   return [raw](NorvPopupMenu& menu) {
     const POINT p = RowPoint(menu, raw);
     desktop::mouse_up(p.x, p.y);
@@ -306,7 +316,7 @@ TEST(PopupMenuTrack, TheOpeningReleaseChoosesNothingUntilTheMenuIsArmed) {
   const HRESULT hr = TrackWith(menu.menu, kAt,
                                {[](NorvPopupMenu&) { desktop::mouse_up(kAt.x, kAt.y); },
                                 [](NorvPopupMenu& m) { EXPECT_NE(m.window(), nullptr); }, MoveTo(2), MoveTo(2), MoveTo(2),
-                                Expect(2), Release(2)},
+                                Expect(2), Up(2)},
                                &result);
   EXPECT_EQ(hr, S_OK);
   EXPECT_EQ(result, 2);
@@ -316,7 +326,7 @@ TEST(PopupMenuTrack, TheOpeningReleaseChoosesNothingUntilTheMenuIsArmed) {
                          const POINT p = RowPoint(m, 0);
                          desktop::mouse_down(p.x, p.y);
                        },
-                       MoveTo(1), Release(1)},
+                       MoveTo(1), Up(1)},
                       &result),
             S_OK);
   EXPECT_EQ(result, 1);
