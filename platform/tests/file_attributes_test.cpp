@@ -111,6 +111,23 @@ TEST_P(FileAttributes, SetAttributesReadBackEverywhere) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_P(FileAttributes, LinksReadAsReparsePointsBesideTheirTargetsKind) {
+  const std::string folder = make_folder("target_folder");
+  const std::string file = make_file("target_file");
+  fs::create_directory_symlink(folder, folder_ / "to_folder");
+  fs::create_symlink(file, folder_ / "to_file");
+  fs::create_symlink(folder_ / "missing", folder_ / "dangling");
+  EXPECT_EQ(attributes(path("to_folder")), kFolder | FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(attributes(path("to_file")), kArchive | FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(attributes(path("dangling")), kArchive | FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(attributes(folder), kFolder);
+  // A link is removed as a file, never as the folder it points at.
+  EXPECT_FALSE(RemoveDirectoryA(path("to_folder").c_str()));
+  EXPECT_TRUE(DeleteFileA(path("to_folder").c_str()));
+  EXPECT_TRUE(DeleteFileA(path("dangling").c_str()));
+  EXPECT_TRUE(fs::is_directory(folder));
+}
+
 TEST_P(FileAttributes, CopiesAndRenamesKeepThem) {
   std::string file = make_file("kept.txt");
   ASSERT_TRUE(SetFileAttributesA(file.c_str(), kHidden | kSystem | kReadOnly));

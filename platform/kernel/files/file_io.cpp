@@ -73,6 +73,9 @@ DWORD attributes_of(const struct stat& info, const std::filesystem::path& host_p
   if (read_only(info) && !folder) attributes |= FILE_ATTRIBUTE_READONLY;
   auto name = host_path.filename().string();
   if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
+  // Callers that walk folders must know a link from what it points at.
+  struct stat link {};
+  if (lstat(host_path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 

@@ -120,6 +120,16 @@ BOOL schedule_for_restart(LPCSTR existing, LPCSTR target, DWORD flags) {
   return error == ERROR_SUCCESS ? TRUE : fail(error);
 }
 
+// What a name's attributes are read from: its target, or a dangling link itself, as a folder
+// search lists it. False (errno set) when there is neither.
+bool stat_or_dangling_link(const std::filesystem::path& host, struct stat& info) {
+  if (stat(host.c_str(), &info) == 0) return true;
+  const int error = errno;
+  if (lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return true;
+  errno = error;
+  return false;
+}
+
 }  // namespace
 }  // namespace norv::platform
 
@@ -235,7 +245,7 @@ DWORD GetFileAttributesA(LPCSTR name) {
   auto host = host_of(name);
   if (!host) return INVALID_FILE_ATTRIBUTES;
   struct stat info {};
-  if (stat(host->c_str(), &info) != 0) {
+  if (!stat_or_dangling_link(*host, info)) {
     SetLastError(win32_error_from_errno(errno, *host));
     return INVALID_FILE_ATTRIBUTES;
   }
@@ -247,7 +257,7 @@ BOOL GetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info
   auto host = host_of(name);
   if (!host) return FALSE;
   struct stat info {};
-  if (stat(host->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *host));
+  if (!stat_or_dangling_link(*host, info)) return fail(win32_error_from_errno(errno, *host));
   auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
   data->dwFileAttributes = attributes_of(info, *host);
   data->ftCreationTime = filetime_from_timespec(info.st_ctim);
