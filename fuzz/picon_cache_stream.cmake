@@ -1,0 +1,2 @@
+norv_add_fuzz(picon_cache_stream SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/picon_cache_stream_fuzz.cpp LIBS rvx_core)
+target_link_libraries(fuzz_picon_cache_stream PRIVATE norv_test_rvx_internals)
