@@ -29,6 +29,7 @@ inline constexpr HRESULT kCacheNoStream = HRESULT(0x8000000E);
 inline constexpr HRESULT kCacheFileFailed = HRESULT(0x8000000F);
 inline constexpr HRESULT kCacheStreamFailed = HRESULT(0x80000010);
 inline constexpr HRESULT kCacheWriteFailed = HRESULT(0x80000011);
+inline constexpr HRESULT kCacheStale = HRESULT(0x8000001B);
 
 inline constexpr std::size_t kCacheQueueLength = 16;
 
@@ -49,6 +50,9 @@ class PiconCacheFile {
 
   // True when the levels of the folder last opened are all open.
   bool folder_open() const { return folder_open_; }
+  // The size of the last Open that got past the size check (64 x 48 before any).
+  int open_width() const { return open_width_; }
+  int open_height() const { return open_height_; }
   int level_width() const { return level_width_; }
   int level_height() const { return level_height_; }
   const std::string& path() const { return path_; }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "picon/picon_cache_object.h"
 #include "rvx/rvx_ids.h"
 #include "win/com.h"
 
@@ -9,17 +10,27 @@ namespace rvx {
 
 namespace {
 
-// The objects of the three classes join here as they are built (the tile view and the browser
-// come with the bin browser itself, the cache with the picon cache).
+// The tile view's and the browser's objects join here with the bin browser itself.
 HRESULT not_built(REFIID, void** out) {
   if (out != nullptr) *out = nullptr;
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
+HRESULT create_picon_cache(REFIID iid, void** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  IUnknown* object = PiconCache::Make();
+  if (object == nullptr) return E_OUTOFMEMORY;
+  object->AddRef();
+  const HRESULT hr = object->QueryInterface(iid, out);
+  object->Release();
+  return hr;
+}
+
 constexpr std::array<zxr::ClassEntry, 3> kClasses{{
     {&CLSID_BinTileView, &not_built},
     {&CLSID_BinBrowser, &not_built},
-    {&CLSID_PiconCache, &not_built},
+    {&CLSID_PiconCache, &create_picon_cache},
 }};
 
 constexpr std::array<zxr::ClassEntry, 3> kRegistrationOrder{{kClasses[1], kClasses[0], kClasses[2]}};

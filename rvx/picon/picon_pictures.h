@@ -1,0 +1,31 @@
+// Packed 24-bit pictures as the makers pass them between reading and the target record.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zxr/izxr.h"
+
+namespace rvx {
+
+// width x height pixels of 3 bytes, rows top first, no padding.
+struct Picture24 {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+// A picture of width x height filled with one grey.
+Picture24 GreyPicture(int width, int height);
+// Copies `source` into `target` with its top-left corner at (x, y), clipped to the target.
+void Place(const Picture24& source, Picture24* target, int x, int y);
+void FlipRows(Picture24* picture);
+// `source` resized to width x height by the raster (top-first in and out); false on failure.
+bool Resize(IZXR* raster, const Picture24& source, int width, int height, Picture24* out);
+// Puts the picture (of the target's size) into the target record, making its buffer with the
+// raster when it has none. False when the buffer cannot be made.
+bool Deliver(IZXR* raster, const Picture24& picture, ZxrSurface* target);
+// Zeroes the target's pixels, as a failed maker leaves them.
+void ZeroTarget(ZxrSurface* target);
+
+}  // namespace rvx

@@ -1,0 +1,211 @@
+// PiconCache through COM as its users make it, on a mapped drive: picture picons made, fitted and
+// centred on grey, cached and read back by time, the drive-less and unknown paths, Picon streams
+// and look files, the queue's writing and the slots that do nothing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ctlkit/com_ref.h"
+#include "norv/test_support.h"
+#include "norv/utf16.h"
+#include "rvx/ipicon_cache.h"
+#include "rvx/rvx_ids.h"
+#include "win/com.h"
+#include "win/file.h"
+#include "win/storage.h"
+#include "zxr/izxr.h"
+#include "zxr/zxr_ids.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+  std::uint8_t b, g, r;
+};
+constexpr Rgb kGrey{0x80, 0x80, 0x80};
+constexpr Rgb kRed{0, 0, 255};
+
+// A 24-bit BMP of one colour, as a file's bytes.
+std::string bmp_bytes(int width, int height, Rgb colour) {
+  const int stride = (width * 3 + 3) & ~3;
+  std::string bytes(54 + std::size_t(stride) * std::size_t(height), '\0');
+  auto put32 = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = char(value >> (8 * i));
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put32(2, std::uint32_t(bytes.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, std::uint32_t(width));
+  put32(22, std::uint32_t(height));
+  bytes[26] = 1;
+  bytes[28] = 24;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at = 54 + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 3;
+      bytes[at] = char(colour.b);
+      bytes[at + 1] = char(colour.g);
+      bytes[at + 2] = char(colour.r);
+    }
+  return bytes;
+}
+
+std::string program(const char* name) { return (norv::test::bin_dir() / name).string(); }
+
+class PiconCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive_ = norv::test::fresh_dir("rvx_picon_cache");
+    setenv("NORV_DRIVE_D", drive_.c_str(), 1);
+    for (const char* server : {"zxr_mmx.so", "pixvert2.so", "rvx.so", "rvx_test_look.so"})
+      ASSERT_EQ(norv::test::run_tool({program("regsvr32"), "/s", program(server)}), 0) << server;
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_PiconCache, nullptr, CLSCTX_INPROC_SERVER, IID_IPiconCache,
+                               reinterpret_cast<void**>(&cache_)),
+              S_OK);
+    ASSERT_EQ(cache_->Init(), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_ZXR, nullptr, CLSCTX_INPROC_SERVER, IID_IZXR, reinterpret_cast<void**>(&raster_)),
+              S_OK);
+  }
+  void TearDown() override {
+    for (BYTE* bits : made_) raster_->FreeBuffer(bits);
+    if (raster_ != nullptr) raster_->Release();
+    if (cache_ != nullptr) cache_->Release();
+    CoUninitialize();
+    unsetenv("NORV_DRIVE_D");
+  }
+
+  void picture(const std::string& relative, int width, int height, Rgb colour = kRed) {
+    fs::create_directories((drive_ / relative).parent_path());
+    norv::test::write_file(drive_ / relative, bmp_bytes(width, height, colour));
+  }
+
+  // GetPicon into a new record of width x height; the buffer made is freed at the end.
+  HRESULT get(const char* path, DWORD time = 0, int width = 64, int height = 48) {
+    record_ = ZxrSurface{nullptr, ZXR_FORMAT_RGB24, 0, width, height};
+    const HRESULT hr = cache_->GetPicon(path, 0, &record_, time, 0);
+    if (record_.bits != nullptr) made_.push_back(record_.bits);
+    return hr;
+  }
+  Rgb at(int x, int y) const {
+    const BYTE* p = record_.bits + std::ptrdiff_t(y) * record_.stride + x * 3;
+    return {p[0], p[1], p[2]};
+  }
+  // The resizer may round a channel by one or two.
+  static bool same(Rgb a, Rgb b) {
+    auto close = [](int x, int y) { return std::abs(x - y) <= 2; };
+    return close(a.b, b.b) && close(a.g, b.g) && close(a.r, b.r);
+  }
+
+  fs::path drive_;
+  IPiconCache* cache_ = nullptr;
+  IZXR* raster_ = nullptr;
+  ZxrSurface record_{};
+  std::vector<BYTE*> made_;
+};
+
+TEST_F(PiconCacheTest, APictureIsMadeCachedAndReadBackWhileItsTimeIsTheSame) {
+  picture("Photos/a.bmp", 32, 24);
+  EXPECT_EQ(get("D:\\Photos\\a.bmp", 100), PICON_MADE);
+  EXPECT_EQ(record_.width, 64);
+  EXPECT_EQ(record_.height, 48);
+  EXPECT_EQ(cache_->CloseCache(), S_OK);
+  EXPECT_TRUE(fs::exists(drive_ / "Program Files/Norv/Cache/Icon64x48"));
+
+  struct Case {
+    DWORD time;
+    HRESULT result;
+  } cases[] = {{100, PICON_FROM_CACHE}, {101, PICON_MADE}, {101, PICON_FROM_CACHE}, {100, PICON_MADE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    EXPECT_EQ(get("D:\\Photos\\a.bmp", c.time), c.result);
+    // The stale picon is replaced when the queue is written.
+    EXPECT_EQ(cache_->CloseCache(), S_OK);
+  }
+  EXPECT_EQ(get("D:\\Photos\\a.bmp", 100), PICON_FROM_CACHE);
+  EXPECT_TRUE(same(at(32, 24), kRed));
+  EXPECT_TRUE(same(at(0, 0), kGrey));
+}
+
+TEST_F(PiconCacheTest, PicturesAreFittedKeepingTheirAspectAndCentredOnGrey) {
+  struct Case {
+    const char* name;
+    int width, height;
+    int left, top, right, bottom;  // the picture's covered box in the picon, inclusive
+  } cases[] = {
+      {"small.bmp", 32, 24, 16, 12, 47, 35},
+      {"wide.bmp", 400, 100, 0, 16, 63, 31},
+      {"tall.bmp", 100, 400, 26, 0, 37, 47},
+      {"exact.bmp", 64, 48, 0, 0, 63, 47},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    picture(std::string("Shapes/") + c.name, c.width, c.height);
+    ASSERT_EQ(get(("D:\\Shapes\\" + std::string(c.name)).c_str()), PICON_MADE);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const bool inside = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
+        ASSERT_TRUE(same(at(x, y), inside ? kRed : kGrey)) << x << "," << y;
+      }
+  }
+}
+
+TEST_F(PiconCacheTest, PathsWithoutADriveAndUnknownKindsLeaveTheCacheAlone) {
+  picture("loose/a.bmp", 32, 24);
+  std::string host = (drive_ / "loose/a.bmp").string();
+  for (char& c : host) c = c == '/' ? '\\' : c;
+  EXPECT_EQ(get(host.c_str()), PICON_MADE);
+  EXPECT_TRUE(same(at(16, 12), kRed));
+  EXPECT_FALSE(fs::exists(drive_ / "Program Files"));
+
+  norv::test::write_file(drive_ / "sound.wav", "RIFF");
+  norv::test::write_file(drive_ / "notes.xyz", "text");
+  EXPECT_EQ(get("D:\\sound.wav"), PICON_E_NONE);
+  EXPECT_EQ(get("D:\\notes.xyz"), PICON_E_NONE);
+  EXPECT_EQ(get("D:\\missing.jpg"), PICON_E_NONE);
+  EXPECT_EQ(cache_->OpenCache("D:\\", 0, 48), PICON_E_ZERO_SIZE);
+  EXPECT_EQ(cache_->OpenCache("D:\\", 64, 0), PICON_E_ZERO_SIZE);
+  EXPECT_EQ(cache_->NotSupportedA(0), -1);
+  EXPECT_EQ(cache_->NotSupportedB(0, 0, 0, 0), -1);
+  EXPECT_EQ(cache_->NotSupportedC(0), -1);
+}
+
+TEST_F(PiconCacheTest, ColourFilesUseTheirPiconStreamAndLookFilesTheirPicon) {
+  // A colour file: a compound file with the bitmap in NorvUI\Picon.
+  {
+    const std::u16string name = norv::platform::utf16_from_utf8("D:\\warm.color");
+    ctlkit::ComRef<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(name.c_str(), ctlkit::kElementCreateMode, 0, root.put()), S_OK);
+    ctlkit::ComRef<IStorage> ui;
+    ASSERT_EQ(ctlkit::CreateStorageIn(root.get(), u"NorvUI", &ui), S_OK);
+    ctlkit::ComRef<IStream> stream;
+    ASSERT_EQ(ctlkit::CreateStreamIn(ui.get(), u"Picon", &stream), S_OK);
+    const std::string bytes = bmp_bytes(64, 48, kRed);
+    ULONG written = 0;
+    ASSERT_EQ(stream->Write(bytes.data(), ULONG(bytes.size()), &written), S_OK);
+  }
+  EXPECT_EQ(get("D:\\warm.color"), PICON_MADE);
+  EXPECT_TRUE(same(at(0, 0), kRed));
+  EXPECT_TRUE(same(at(63, 47), kRed));
+
+  norv::test::write_file(drive_ / "show.tlv", bmp_bytes(32, 24, kRed));
+  EXPECT_EQ(get("D:\\show.tlv"), PICON_MADE);
+  EXPECT_TRUE(same(at(0, 0), kRed));
+  // A look picture whose headers promise more than it holds is no picon.
+  norv::test::write_file(drive_ / "cut.tlv", bmp_bytes(32, 24, kRed).substr(0, 200));
+  EXPECT_EQ(get("D:\\cut.tlv"), PICON_E_NONE);
+}
+
+TEST_F(PiconCacheTest, EveryPictureOfAFolderPastTheQueuesLengthIsCached) {
+  for (int i = 0; i < 17; ++i) picture("Many/p" + std::to_string(i) + ".bmp", 8, 8);
+  for (int i = 0; i < 17; ++i) ASSERT_EQ(get(("D:\\Many\\p" + std::to_string(i) + ".bmp").c_str()), PICON_MADE);
+  ASSERT_EQ(cache_->CloseCache(), S_OK);
+  for (int i = 0; i < 17; ++i) EXPECT_EQ(get(("D:\\Many\\p" + std::to_string(i) + ".bmp").c_str()), PICON_FROM_CACHE);
+}
+
+}  // namespace
