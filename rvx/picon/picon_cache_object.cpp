@@ -140,6 +140,7 @@ HRESULT PiconCache::MakePicon(const char* path, ZxrSurface* target, bool* cachea
     case PiconMaker::look_file:
       return MakeLookFilePicon(raster_, look_, path, target);
     case PiconMaker::associated_icon:
+      return MakeIconPicon(raster_, path, target);
     case PiconMaker::none:
       break;
   }

@@ -13,7 +13,12 @@
 #include "pixvert/ids.h"
 #include "pixvert/image.h"
 #include "pixvert/manager.h"
+#include "win/bitmap.h"
 #include "win/com.h"
+#include "win/gdi.h"
+#include "win/module.h"
+#include "win/shellapi.h"
+#include "win/user_icon.h"
 #include "win/storage.h"
 
 namespace rvx {
@@ -141,6 +146,65 @@ HRESULT MakePicturePicon(IZXR* raster, IPixvertManager** manager, const char* pa
     Place(picture, &picon, (width - pw) / 2, height - ph - (height - ph) / 2);
   }
   return Deliver(raster, picon, target) ? S_OK : fail_with(E_OUTOFMEMORY, target);
+}
+
+HRESULT MakeIconPicon(IZXR* raster, const char* path, ZxrSurface* target) {
+  constexpr int kIcon = 32;
+  HINSTANCE program = GetModuleHandleA(nullptr);
+  if (program == nullptr) return fail_with(kMakerNoModule, target);
+  std::string path_copy = path;
+  WORD index = 0;
+  HICON icon = ExtractAssociatedIconA(program, path_copy.data(), &index);
+  if (icon == nullptr) return fail_with(kMakerNoIcon, target);
+  HRESULT hr = S_OK;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) {
+    hr = kMakerNoDc;
+  } else {
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kIcon, -kIcon, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* dib_bits = nullptr;
+    HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &dib_bits, nullptr, 0);
+    if (dib == nullptr || dib_bits == nullptr) {
+      hr = kMakerNoDib;
+    } else if (HGDIOBJ old = SelectObject(dc, dib); old == nullptr) {
+      hr = kMakerCannotSelect;
+    } else {
+      // The icon is blended over what the target holds where it will stand (black when new).
+      Picture24 picon{int(target->width), int(target->height),
+                      std::vector<std::uint8_t>(std::size_t(target->width) * std::size_t(target->height) * 3)};
+      if (target->bits != nullptr) {
+        for (LONG row = 0; row < target->height; ++row)
+          std::copy(target->bits + std::ptrdiff_t(row) * target->stride,
+                    target->bits + std::ptrdiff_t(row) * target->stride + std::ptrdiff_t(target->width) * 3,
+                    picon.pixels.begin() + std::ptrdiff_t(row) * target->width * 3);
+      }
+      const int x = (int(target->width) - kIcon) / 2;
+      const std::size_t dib_stride = (kIcon * 3 + 3) & ~3;
+      auto* dib_rows = static_cast<std::uint8_t*>(dib_bits);
+      Picture24 area = GreyPicture(kIcon, kIcon);
+      for (int row = 0; row < kIcon && row < picon.height; ++row)
+        for (int column = 0; column < kIcon; ++column)
+          if (x + column >= 0 && x + column < picon.width)
+            std::copy_n(picon.pixels.begin() + (std::ptrdiff_t(row) * picon.width + x + column) * 3, 3,
+                        area.pixels.begin() + (std::ptrdiff_t(row) * kIcon + column) * 3);
+      for (int row = 0; row < kIcon; ++row)
+        std::copy_n(area.pixels.begin() + std::ptrdiff_t(row) * kIcon * 3, kIcon * 3, dib_rows + row * dib_stride);
+      if (!DrawIcon(dc, 0, 0, icon)) {
+        hr = kMakerCannotDraw;
+      } else {
+        for (int row = 0; row < kIcon; ++row)
+          std::copy_n(dib_rows + row * dib_stride, kIcon * 3, area.pixels.begin() + std::ptrdiff_t(row) * kIcon * 3);
+        Place(area, &picon, x, 1);
+        if (!Deliver(raster, picon, target)) hr = E_OUTOFMEMORY;
+      }
+      SelectObject(dc, old);
+    }
+    if (dib != nullptr) DeleteObject(dib);
+    DeleteDC(dc);
+  }
+  DestroyIcon(icon);
+  return FAILED(hr) ? fail_with(hr, target) : S_OK;
 }
 
 HRESULT MakePiconStreamPicon(IZXR* raster, const char* path, ZxrSurface* target) {

@@ -21,6 +21,12 @@ inline constexpr HRESULT kMakerNoManager = HRESULT(0x80000001);
 inline constexpr HRESULT kMakerCannotLoad = HRESULT(0x80000004);
 inline constexpr HRESULT kMakerNoLookFile = HRESULT(0x80000005);
 inline constexpr HRESULT kMakerNoLookPicon = HRESULT(0x80000006);
+inline constexpr HRESULT kMakerNoModule = HRESULT(0x80000007);
+inline constexpr HRESULT kMakerNoIcon = HRESULT(0x80000008);
+inline constexpr HRESULT kMakerNoDc = HRESULT(0x80000009);
+inline constexpr HRESULT kMakerNoDib = HRESULT(0x8000000A);
+inline constexpr HRESULT kMakerCannotSelect = HRESULT(0x8000000B);
+inline constexpr HRESULT kMakerCannotDraw = HRESULT(0x8000000C);
 inline constexpr HRESULT kMakerNoStorage = HRESULT(0x8000000D);
 inline constexpr HRESULT kMakerNoStream = HRESULT(0x8000000E);
 inline constexpr HRESULT kMakerResizeFailed = HRESULT(0x8000001D);
@@ -28,6 +34,9 @@ inline constexpr HRESULT kMakerResizeFailed = HRESULT(0x8000001D);
 // A picture through the picture-translation library, decoded reduced where the format can,
 // fitted keeping its aspect and centred on grey. `manager` is made on first use.
 HRESULT MakePicturePicon(IZXR* raster, IPixvertManager** manager, const char* path, ZxrSurface* target);
+// The file's associated shell icon, 32 x 32, drawn over the target's grey at the top centre,
+// one row down.
+HRESULT MakeIconPicon(IZXR* raster, const char* path, ZxrSurface* target);
 // The 24-bit bitmap in stream "Picon" of storage "NorvUI" of a layout or colour file.
 HRESULT MakePiconStreamPicon(IZXR* raster, const char* path, ZxrSurface* target);
 // The "_picon.bmp" stream of a look file (container and show files).

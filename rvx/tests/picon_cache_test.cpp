@@ -201,6 +201,26 @@ TEST_F(PiconCacheTest, ColourFilesUseTheirPiconStreamAndLookFilesTheirPicon) {
   EXPECT_EQ(get("D:\\cut.tlv"), PICON_E_NONE);
 }
 
+TEST_F(PiconCacheTest, DocumentsShowTheirAssociatedIconOneRowDownAtTheTopCentre) {
+  norv::test::write_file(drive_ / "readme.txt", "text");
+  ASSERT_EQ(get("D:\\readme.txt"), PICON_MADE);
+  int drawn = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const Rgb p = at(x, y);
+      const bool black = p.b == 0 && p.g == 0 && p.r == 0;
+      if (y == 0 || y > 32 || x < 16 || x >= 48) {
+        ASSERT_TRUE(black) << x << "," << y;
+      } else if (!black) {
+        ++drawn;
+      }
+    }
+  EXPECT_GT(drawn, 100);
+  // Icons are not worth caching: nothing was queued for the folder.
+  ASSERT_EQ(cache_->CloseCache(), S_OK);
+  EXPECT_EQ(get("D:\\readme.txt"), PICON_MADE);
+}
+
 TEST_F(PiconCacheTest, EveryPictureOfAFolderPastTheQueuesLengthIsCached) {
   for (int i = 0; i < 17; ++i) picture("Many/p" + std::to_string(i) + ".bmp", 8, 8);
   for (int i = 0; i < 17; ++i) ASSERT_EQ(get(("D:\\Many\\p" + std::to_string(i) + ".bmp").c_str()), PICON_MADE);
