@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ctlkit/com_ref.h"
@@ -226,6 +227,38 @@ TEST_F(PiconCacheTest, EveryPictureOfAFolderPastTheQueuesLengthIsCached) {
   for (int i = 0; i < 17; ++i) ASSERT_EQ(get(("D:\\Many\\p" + std::to_string(i) + ".bmp").c_str()), PICON_MADE);
   ASSERT_EQ(cache_->CloseCache(), S_OK);
   for (int i = 0; i < 17; ++i) EXPECT_EQ(get(("D:\\Many\\p" + std::to_string(i) + ".bmp").c_str()), PICON_FROM_CACHE);
+}
+
+// Two threads (as the bin browser's picon thread and a host's) make and read picons through one
+// cache, with the cache closed between their calls.
+using PiconThreads = PiconCacheTest;
+
+TEST_F(PiconThreads, TwoThreadsMakeAndReadPiconsThroughOneCache) {
+  for (int i = 0; i < 6; ++i) picture("Shared/p" + std::to_string(i) + ".bmp", 40, 30);
+  auto work = [this](int first, std::vector<HRESULT>* results) {
+    for (int round = 0; round < 3; ++round)
+      for (int i = first; i < 6; i += 2) {
+        ZxrSurface record{nullptr, ZXR_FORMAT_RGB24, 0, 64, 48};
+        results->push_back(cache_->GetPicon(("D:\\Shared\\p" + std::to_string(i) + ".bmp").c_str(), 0, &record, 7, 0));
+        if (record.bits != nullptr) raster_->FreeBuffer(record.bits);
+        if (i == first) cache_->CloseCache();
+      }
+  };
+  std::vector<HRESULT> even, odd;
+  // Like the bin browser's picon thread, the other thread joins COM first.
+  std::thread other([&] {
+    CoInitialize(nullptr);
+    work(1, &odd);
+    CoUninitialize();
+  });
+  work(0, &even);
+  other.join();
+  for (const std::vector<HRESULT>* results : {&even, &odd}) {
+    ASSERT_EQ(results->size(), 9u);
+    for (HRESULT hr : *results) EXPECT_TRUE(hr == PICON_MADE || hr == PICON_FROM_CACHE) << hr;
+  }
+  ASSERT_EQ(cache_->CloseCache(), S_OK);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(get(("D:\\Shared\\p" + std::to_string(i) + ".bmp").c_str(), 7), PICON_FROM_CACHE);
 }
 
 }  // namespace
