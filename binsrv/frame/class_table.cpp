@@ -15,7 +15,7 @@ HRESULT not_built(REFIID, void** out) {
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-HRESULT create_bitmap_surface(REFIID iid, void** out) { return create_then_query(&BitmapSurface::Make, iid, out); }
+HRESULT create_bitmap_surface(REFIID iid, void** out) { return zxr::CreateThenQuery(&BitmapSurface::Make, iid, out); }
 
 const std::array<zxr::ClassEntry, 17> kClasses{{
     {&CLSID_DrawSurface, &not_built},
@@ -40,17 +40,6 @@ const std::array<zxr::ClassEntry, 17> kClasses{{
 }  // namespace
 
 std::span<const zxr::ClassEntry> class_table() { return kClasses; }
-
-HRESULT create_then_query(IUnknown* (*make)(), REFIID iid, void** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  IUnknown* object = make();
-  if (object == nullptr) return E_OUTOFMEMORY;
-  object->AddRef();
-  const HRESULT hr = object->QueryInterface(iid, out);
-  object->Release();
-  return hr;
-}
 
 HRESULT CreateObjectByClsid(REFCLSID clsid, REFIID iid, void** out) {
   if (out == nullptr) return E_POINTER;

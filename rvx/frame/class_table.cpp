@@ -16,16 +16,7 @@ HRESULT not_built(REFIID, void** out) {
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-HRESULT create_picon_cache(REFIID iid, void** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  IUnknown* object = PiconCache::Make();
-  if (object == nullptr) return E_OUTOFMEMORY;
-  object->AddRef();
-  const HRESULT hr = object->QueryInterface(iid, out);
-  object->Release();
-  return hr;
-}
+HRESULT create_picon_cache(REFIID iid, void** out) { return zxr::CreateThenQuery(&PiconCache::Make, iid, out); }
 
 constexpr std::array<zxr::ClassEntry, 3> kClasses{{
     {&CLSID_BinTileView, &not_built},

@@ -52,6 +52,17 @@ class ClassFactory final : public IClassFactory {
 
 }  // namespace
 
+HRESULT CreateThenQuery(IUnknown* (*make)(), REFIID iid, void** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  IUnknown* object = make();
+  if (object == nullptr) return E_OUTOFMEMORY;
+  object->AddRef();
+  const HRESULT hr = object->QueryInterface(iid, out);
+  object->Release();
+  return hr;
+}
+
 HRESULT FrameGetClassObject(std::span<const ClassEntry> classes, REFCLSID clsid, REFIID iid, void** out,
                             FactoryHandOut handOut) {
   if (out == nullptr) return E_POINTER;

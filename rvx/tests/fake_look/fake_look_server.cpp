@@ -70,15 +70,9 @@ class FakeLook final : public IBinLook {
   std::size_t at_ = 0;
 };
 
-HRESULT create_look(REFIID iid, void** out) {
-  *out = nullptr;
-  IUnknown* object = new (std::nothrow) FakeLook();
-  if (object == nullptr) return E_OUTOFMEMORY;
-  object->AddRef();
-  const HRESULT hr = object->QueryInterface(iid, out);
-  object->Release();
-  return hr;
-}
+IUnknown* make_look() { return new (std::nothrow) FakeLook(); }
+
+HRESULT create_look(REFIID iid, void** out) { return zxr::CreateThenQuery(&make_look, iid, out); }
 
 const zxr::ClassEntry kClasses[] = {{&CLSID_BinLook, &create_look}};
 

@@ -23,6 +23,11 @@ struct ClassEntry {
   CreateRoutine create;
 };
 
+// A creation routine's usual body: makes an object with `make` (null: out of memory; the object
+// starts at reference count 0), then runs AddRef, QueryInterface and Release, so that an object
+// whose interface is refused is gone again.
+HRESULT CreateThenQuery(IUnknown* (*make)(), REFIID iid, void** out);
+
 // Objects alive plus outstanding LockServer(TRUE) calls, for the module that links the frame.
 // Each object's constructor adds one and its destructor subtracts one.
 extern std::atomic<LONG> ServerObjectCount;
