@@ -70,6 +70,19 @@ TEST_F(Picontool, AJpegIsMadeThenTakenFromTheCacheFileThatOtherToolsRead) {
   EXPECT_NE(dump.find("stream 64_48/Photos/a.jpg 9224 "), std::string::npos) << dump;
 }
 
+TEST_F(Picontool, APicturesPiconMatchesImageMagicksResize) {
+  // 640 x 480 is decoded at an eighth and then fitted: ImageMagick resizes the whole picture.
+  std::string result;
+  const fs::path picon = drive_ / "picon.png", reference = drive_ / "reference.png";
+  ASSERT_EQ(picontool({"get", "D:\\Photos\\a.jpg", "--png", picon.string()}, &result), 0);
+  ASSERT_EQ(norv::test::run_tool({"convert", (drive_ / "Photos/a.jpg").string(), "-resize", "64x48!", reference.string()}), 0);
+  std::string psnr;
+  // compare answers 1 for pictures that differ at all, and prints the measure on stderr.
+  norv::test::run_tool({"sh", "-c", "compare -metric PSNR '" + picon.string() + "' '" + reference.string() + "' null: 2>&1"},
+                       &psnr);
+  EXPECT_GT(std::atof(psnr.c_str()), 30.0) << psnr;
+}
+
 TEST_F(Picontool, KindsWithoutAPiconAndBadArgumentsFail) {
   norv::test::write_file(drive_ / "sound.wav", "RIFF");
   std::string result;
