@@ -207,28 +207,35 @@ HRESULT MakeIconPicon(IZXR* raster, const char* path, ZxrSurface* target) {
   return FAILED(hr) ? fail_with(hr, target) : S_OK;
 }
 
-HRESULT MakePiconStreamPicon(IZXR* raster, const char* path, ZxrSurface* target) {
+HRESULT ReadPiconStream(const char* path, PiconBitmap* bitmap) {
   const std::u16string name = norv::platform::utf16_from_utf8(path);
   ctlkit::ComRef<IStorage> file;
   if (FAILED(StgOpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, file.put())) || !file)
-    return fail_with(kMakerNoStorage, target);
+    return kMakerNoStorage;
   ctlkit::ComRef<IStorage> ui;
-  if (FAILED(ctlkit::OpenStorageIn(file.get(), u"NorvUI", &ui))) return fail_with(kMakerNoStream, target);
+  if (FAILED(ctlkit::OpenStorageIn(file.get(), u"NorvUI", &ui))) return kMakerNoStream;
   ctlkit::ComRef<IStream> stream;
-  if (FAILED(ctlkit::OpenStreamIn(ui.get(), u"Picon", &stream))) return fail_with(kMakerNoStream, target);
+  if (FAILED(ctlkit::OpenStreamIn(ui.get(), u"Picon", &stream))) return kMakerNoStream;
   STATSTG stat{};
   if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.QuadPart > (std::uint64_t{1} << 28))
-    return fail_with(kMakerNoStream, target);
+    return kMakerNoStream;
   std::vector<std::uint8_t> bytes(std::size_t(stat.cbSize.QuadPart));
   ULONG read = 0;
-  if (!bytes.empty() && FAILED(stream->Read(bytes.data(), ULONG(bytes.size()), &read))) return fail_with(kMakerNoStream, target);
+  if (!bytes.empty() && FAILED(stream->Read(bytes.data(), ULONG(bytes.size()), &read))) return kMakerNoStream;
   bytes.resize(read);
-  std::optional<PiconBitmap> bitmap = ParsePiconBitmap(bytes);
-  if (!bitmap) return fail_with(kMakerNoStream, target);
+  std::optional<PiconBitmap> parsed = ParsePiconBitmap(bytes);
+  if (!parsed) return kMakerNoStream;
+  *bitmap = std::move(*parsed);
+  return S_OK;
+}
+
+HRESULT MakePiconStreamPicon(IZXR* raster, const char* path, ZxrSurface* target) {
+  PiconBitmap bitmap;
+  if (const HRESULT hr = ReadPiconStream(path, &bitmap); FAILED(hr)) return fail_with(hr, target);
   // A picture 47 rows high was drawn for a 48-row picon: its stored first row, the bottom one,
   // is doubled.
-  const bool doubled_bottom = bitmap->height == 47;
-  const HRESULT hr = deliver_bitmap(raster, std::move(*bitmap), target);
+  const bool doubled_bottom = bitmap.height == 47;
+  const HRESULT hr = deliver_bitmap(raster, std::move(bitmap), target);
   if (SUCCEEDED(hr) && doubled_bottom && target->height >= 2) {
     BYTE* last = target->bits + std::ptrdiff_t(target->height - 1) * target->stride;
     std::copy(last - target->stride, last - target->stride + std::ptrdiff_t(target->width) * 3, last);

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "cache/picon_bytes.h"
 #include "rvx/ibin_look.h"
 #include "zxr/izxr.h"
 
@@ -34,6 +35,10 @@ inline constexpr HRESULT kMakerResizeFailed = HRESULT(0x8000001D);
 // A picture through the picture-translation library, decoded reduced where the format can,
 // fitted keeping its aspect and centred on grey. `manager` is made on first use.
 HRESULT MakePicturePicon(IZXR* raster, IPixvertManager** manager, const char* path, ZxrSurface* target);
+// What the picon-stream maker reads: the bitmap in "NorvUI\Picon" of the compound file at
+// `path` (a layer path); kMakerNoStorage or kMakerNoStream when it is not there whole.
+HRESULT ReadPiconStream(const char* path, PiconBitmap* bitmap);
+
 // The file's associated shell icon, 32 x 32, drawn over the target's grey at the top centre,
 // one row down.
 HRESULT MakeIconPicon(IZXR* raster, const char* path, ZxrSurface* target);

@@ -86,6 +86,19 @@ class PiconCacheTest : public ::testing::Test {
     norv::test::write_file(drive_ / relative, bmp_bytes(width, height, colour));
   }
 
+  // A colour file: a compound file with the bitmap in NorvUI\Picon.
+  static void colour_file(const char* path, const std::string& bitmap) {
+    const std::u16string name = norv::platform::utf16_from_utf8(path);
+    ctlkit::ComRef<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(name.c_str(), ctlkit::kElementCreateMode, 0, root.put()), S_OK);
+    ctlkit::ComRef<IStorage> ui;
+    ASSERT_EQ(ctlkit::CreateStorageIn(root.get(), u"NorvUI", &ui), S_OK);
+    ctlkit::ComRef<IStream> stream;
+    ASSERT_EQ(ctlkit::CreateStreamIn(ui.get(), u"Picon", &stream), S_OK);
+    ULONG written = 0;
+    ASSERT_EQ(stream->Write(bitmap.data(), ULONG(bitmap.size()), &written), S_OK);
+  }
+
   // GetPicon into a new record of width x height; the buffer made is freed at the end.
   HRESULT get(const char* path, DWORD time = 0, int width = 64, int height = 48) {
     record_ = ZxrSurface{nullptr, ZXR_FORMAT_RGB24, 0, width, height};
@@ -177,19 +190,7 @@ TEST_F(PiconCacheTest, PathsWithoutADriveAndUnknownKindsLeaveTheCacheAlone) {
 }
 
 TEST_F(PiconCacheTest, ColourFilesUseTheirPiconStreamAndLookFilesTheirPicon) {
-  // A colour file: a compound file with the bitmap in NorvUI\Picon.
-  {
-    const std::u16string name = norv::platform::utf16_from_utf8("D:\\warm.color");
-    ctlkit::ComRef<IStorage> root;
-    ASSERT_EQ(StgCreateDocfile(name.c_str(), ctlkit::kElementCreateMode, 0, root.put()), S_OK);
-    ctlkit::ComRef<IStorage> ui;
-    ASSERT_EQ(ctlkit::CreateStorageIn(root.get(), u"NorvUI", &ui), S_OK);
-    ctlkit::ComRef<IStream> stream;
-    ASSERT_EQ(ctlkit::CreateStreamIn(ui.get(), u"Picon", &stream), S_OK);
-    const std::string bytes = bmp_bytes(64, 48, kRed);
-    ULONG written = 0;
-    ASSERT_EQ(stream->Write(bytes.data(), ULONG(bytes.size()), &written), S_OK);
-  }
+  colour_file("D:\\warm.color", bmp_bytes(64, 48, kRed));
   EXPECT_EQ(get("D:\\warm.color"), PICON_MADE);
   EXPECT_TRUE(same(at(0, 0), kRed));
   EXPECT_TRUE(same(at(63, 47), kRed));
@@ -200,6 +201,20 @@ TEST_F(PiconCacheTest, ColourFilesUseTheirPiconStreamAndLookFilesTheirPicon) {
   // A look picture whose headers promise more than it holds is no picon.
   norv::test::write_file(drive_ / "cut.tlv", bmp_bytes(32, 24, kRed).substr(0, 200));
   EXPECT_EQ(get("D:\\cut.tlv"), PICON_E_NONE);
+}
+
+TEST_F(PiconCacheTest, APiconStreamOf47RowsHasItsBottomRowDoubled) {
+  // 64 x 47 red with a blue bottom row: after the resize to 48 rows the last row repeats the one
+  // above it.
+  std::string bitmap = bmp_bytes(64, 47, kRed);
+  for (int x = 0; x < 64; ++x) bitmap[54 + std::size_t(x) * 3] = char(0xFF);
+  colour_file("D:\\layout.pnl", bitmap);
+  ASSERT_EQ(get("D:\\layout.pnl"), PICON_MADE);
+  for (int x = 0; x < 64; ++x) {
+    const Rgb last = at(x, 47), above = at(x, 46);
+    ASSERT_TRUE(last.b == above.b && last.g == above.g && last.r == above.r) << x;
+  }
+  EXPECT_TRUE(same(at(0, 0), kRed));
 }
 
 TEST_F(PiconCacheTest, DocumentsShowTheirAssociatedIconOneRowDownAtTheTopCentre) {

@@ -1,0 +1,2 @@
+norv_add_fuzz(picon_stream SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/picon_stream_fuzz.cpp LIBS rvx_core)
+target_link_libraries(fuzz_picon_stream PRIVATE norv_test_rvx_internals)
