@@ -6,6 +6,7 @@
 // whether it holds a complete frame.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -48,7 +49,9 @@ class FotrixRawFrame {
   // What an acquisition starts with: the stream buffer (made once) and the device's flags.
   bool BeginAcquisition(bool camera_source, bool colour_source, bool negative);
 
-  bool complete = false;
+  // Set by the worker's acquisition after it has filled the lines, while a client may be asking
+  // whether there is a frame to process.
+  std::atomic<bool> complete = false;
   std::int16_t level_median = 0;
   std::int16_t level_high = 0;
   std::int16_t level_low = 0;
