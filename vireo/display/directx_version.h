@@ -3,12 +3,10 @@
 // 0 (none), 0x100, 0x200, 0x300, 0x500 or 0x600.
 
 #include "base/sysinfo.h"
+#include "vireo/directx_version.h"
 #include "win/ddraw.h"
 
 namespace vireo {
-
-// Computed once for the process. `platform` is the system's platform id (2 on Windows NT).
-HRESULT GetDirectXVersion(DWORD& version, DWORD& platform);
 
 // How the probe makes the DirectDraw object by class identifier (not yet initialised).
 using DirectDrawByClass = HRESULT (*)(IDirectDraw** directDraw);
