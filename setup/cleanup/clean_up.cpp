@@ -1,0 +1,84 @@
+#include "setup/clean_up.h"
+
+#include <optional>
+
+#include "common/ascii.h"
+#include "setup/copy_thread.h"
+#include "setup/install_paths.h"
+#include "setup/system_setup.h"
+#include "win/file.h"
+
+namespace setup {
+namespace {
+
+// What the uninstaller leaves in its folder, in the order it is deleted. Servers are
+// unregistered before their file goes, so no registration names a deleted file.
+constexpr const char* kUninstallerFiles[] = {
+    "setupapi.dll", "cfgmgr32.dll", "_stager.exe",  "regerror.txt", "tt0009m_.ttf",
+    "time",         "setup.pnl",    "logfile.ini",  "data.inf",     "cursor.dll",
+    "pixvert2.dll", "pixvert2r.dll", "unstager.exe", "ctlkit2.dll",
+    // The layer's library, which every copied program of this system loads from beside itself.
+    "libnorv_platform.so",
+};
+constexpr const char* kServers[] = {"cursor.dll", "pixvert2.dll", "pixvert2r.dll", "ctlkit2.dll"};
+constexpr const char* kMakerHelpers[] = {"vardex98.dll", "kestx98.dll", "vardo98.dll"};
+// The uninstaller's folder is the capture software's; an older layout had it under the suite's.
+constexpr const char* kUninstallerParents[] = {"Fotrix", "Wexlo"};
+
+// `path` when it fits the program's buffers; a path that would have to be cut is left alone.
+std::optional<std::string> Fitting(std::string path) {
+  if (path.size() + 1 > kCleanUpPathBuffer) return std::nullopt;
+  return path;
+}
+
+bool IsServer(const char* name) {
+  for (const char* server : kServers)
+    if (EqualsNoCase(name, server)) return true;
+  return false;
+}
+
+void CleanUninstallerFolder(const std::string& root, const char* parent_name) {
+  const auto parent = Fitting(WithSlash(root) + parent_name);
+  const auto folder = Fitting(WithSlash(root) + parent_name + "\\Uninstaller");
+  if (!parent || !folder) return;
+  for (const char* name : kUninstallerFiles) {
+    const auto path = Fitting(*folder + "\\" + HostFileName(name));
+    if (!path) continue;
+    if (IsServer(name) && GetFileAttributesA(path->c_str()) != INVALID_FILE_ATTRIBUTES) UnregisterServer(*path);
+    DeleteFileA(path->c_str());
+  }
+  RemoveDirectoryA(folder->c_str());
+  RemoveDirectoryA(parent->c_str());
+}
+
+void CleanMakerHelpers() {
+  char system[kCleanUpPathBuffer] = {};
+  const UINT length = GetSystemDirectoryA(system, sizeof system);
+  if (length == 0 || length >= sizeof system) return;
+  const auto folder = Fitting(std::string(system, length) + "\\norv");
+  if (!folder) return;
+  for (const char* name : kMakerHelpers)
+    if (const auto path = Fitting(*folder + "\\" + HostFileName(name))) DeleteFileA(path->c_str());
+  RemoveDirectoryA(folder->c_str());
+}
+
+void ScheduleOwnDeletion() {
+  char windows[kCleanUpPathBuffer] = {};
+  const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
+  if (length == 0 || length >= sizeof windows) return;
+  if (const auto self = Fitting(std::string(windows, length) + "\\temp\\" + HostFileName("unstager.exe")))
+    ReplaceAtReboot(*self, nullptr);
+}
+
+}  // namespace
+
+void RunCleanUp(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 1) return;
+  const std::string& root = arguments.front();
+  if (root.empty()) return;
+  for (const char* parent : kUninstallerParents) CleanUninstallerFolder(root, parent);
+  CleanMakerHelpers();
+  ScheduleOwnDeletion();
+}
+
+}  // namespace setup
