@@ -1,0 +1,2 @@
+[Show]
+SoundFilename=..\..\..\Sounds\Recorded\me.wav

@@ -1,0 +1,4 @@
+[Show]
+Filename=a.pic
+Version=2
+Filename=b.pic
