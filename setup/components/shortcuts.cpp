@@ -13,7 +13,11 @@ namespace setup {
 
 bool CreateShortcut(InstallerContext& context, const std::string& name, const std::string& folder,
                     const std::string& file, const std::string& arguments) {
-  const std::string link = context.ProgramsFolder() + name + ".lnk";
+  return CreateShortcutAt(context.ProgramsFolder() + name + ".lnk", folder, file, arguments);
+}
+
+bool CreateShortcutAt(const std::string& link, const std::string& folder, const std::string& file,
+                      const std::string& arguments) {
   if (!CreatePath(ParentWithSlash(link))) return false;
   const std::string target = WithSlash(folder) + HostFileName(file);
   IShellLinkA* shortcut = nullptr;

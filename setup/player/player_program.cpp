@@ -2,12 +2,14 @@
 
 #include <vector>
 
+#include "player/player_paths.h"
 #include "setup/folders.h"
 #include "setup/install_paths.h"
 #include "setup/show_content.h"
 #include "vireo/restart_schedule.h"
+#include "win/com.h"
+#include "win/errors.h"
 #include "win/file.h"
-#include "win/process.h"
 #include "win/timing.h"
 
 namespace setup {
@@ -18,21 +20,6 @@ constexpr int kDeleteTries = 99;
 constexpr DWORD kDeleteRetryMs = 1;
 
 std::string FolderOfPath(const std::string& path) { return StripTrailingSlash(ParentWithSlash(path)); }
-
-bool Start(const std::string& program, const std::string& arguments) {
-  std::string line = "\"" + program + "\" " + arguments;
-  std::vector<char> buffer(line.begin(), line.end());
-  buffer.push_back('\0');
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(HostFileName(program).c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process))
-    return false;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
-}
 
 }  // namespace
 
@@ -55,19 +42,24 @@ bool UninstallWhenNoShowsLeft(const std::string& own_path) {
   if (length == 0 || length >= sizeof temp) return false;
   const std::string copy = WithSlash(std::string(temp, length)) + HostFileName(kPlayerProgramCopy);
   if (!CopyFileA(HostFileName(own_path).c_str(), copy.c_str(), FALSE)) return false;
-  return Start(copy, "/d " + own_folder);
+  return StartProgram(copy, "/d " + own_folder, false);
 }
 
 int RunPlayerProgram(std::string_view line, const std::string& own_path) {
   const auto command = ParsePlayerCommand(line);
   if (!command) return 0;
+  // Shortcuts are made through the shell's link object.
+  const bool com = SUCCEEDED(CoInitialize(nullptr));
   switch (command->letter) {
     case 'C': MarkContentInUse(command->argument); break;
     case 'D': FinishSelfDeletion(command->argument, own_path); break;
+    case 'I': InstallPlayer(command->argument, FolderOfPath(own_path)); break;
+    case 'M': MovePlayer(command->argument, FolderOfPath(own_path)); break;
     case 'R': RemovePlayer(FolderOfPath(own_path)); break;
     case 'U': UninstallWhenNoShowsLeft(own_path); break;
     default: break;
   }
+  if (com) CoUninitialize();
   return 0;
 }
 

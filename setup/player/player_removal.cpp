@@ -2,6 +2,7 @@
 
 #include "common/ascii.h"
 #include "components/registry_values.h"
+#include "player/player_paths.h"
 #include "setup/folders.h"
 #include "setup/install_paths.h"
 #include "setup/player_program.h"
@@ -11,7 +12,6 @@
 #include "vireo/restart_schedule.h"
 #include "win/file.h"
 #include "win/registry.h"
-#include "win/shlobj.h"
 
 namespace setup {
 namespace {
@@ -22,43 +22,8 @@ constexpr const char* kSecondGroup[] = {"T98Unstager.ini", "vireo.dll", "vireoSt
 constexpr const char* kHelpFiles[] = {"ContactNorv.exe",     "ContactNorv.dat",     "VisitNorv.html",
                                       "TellarionPlayer.hlp", "TellarionPlayer.cnt", "TellarionPlayer.GID"};
 constexpr char kRuntime[] = "msvcrt.dll";
-constexpr char kShortcut[] = "\\Wexlo\\Tellarion Player.lnk";
 // The first suite release shares the player's data file; later ones leave it to the player.
 constexpr int kFirstReleaseBuilds = 360;
-
-std::string Join(const std::string& folder, const char* name) { return WithSlash(folder) + HostFileName(name); }
-
-std::string HelpFolder(const std::string& folder) {
-  return folder.substr(0, 2) + "\\Program Files\\Norv\\Wexlo\\Help";
-}
-
-std::string FolderOf(UINT (*get)(LPSTR, UINT)) {
-  char folder[MAX_PATH] = {};
-  const UINT length = get(folder, sizeof folder);
-  return length > 0 && length < sizeof folder ? std::string(folder, length) : std::string();
-}
-
-std::string ProgramsFolder() {
-  char folder[MAX_PATH] = {};
-  if (!SHGetSpecialFolderPathA(nullptr, folder, IsWindowsNT() ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS, FALSE))
-    return {};
-  return folder;
-}
-
-// Deletes a key with every subkey below it (a key with subkeys cannot be deleted).
-void DeleteKeyTree(HKEY root, const std::string& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  std::vector<std::string> children;
-  for (DWORD index = 0;; ++index) {
-    char name[MAX_PATH] = {};
-    if (RegEnumKeyA(key, index, name, sizeof name) != ERROR_SUCCESS) break;
-    children.emplace_back(name);
-  }
-  RegCloseKey(key);
-  for (const std::string& child : children) DeleteKeyTree(root, path + "\\" + child);
-  RegDeleteKeyA(root, path.c_str());
-}
 
 bool IsDriveRoot(const std::string& folder) { return folder.size() <= 3 && folder.size() >= 2 && folder[1] == ':'; }
 
@@ -101,15 +66,15 @@ bool IsFirstSuiteRelease() {
 }
 
 void DeletePlayerFiles(const std::string& folder, PlayerFiles which) {
-  for (const char* name : kFirstGroup) DeleteFileA(Join(folder, name).c_str());
-  if (!IsFirstSuiteRelease()) DeleteFileA(Join(folder, "Player.dat").c_str());
+  for (const char* name : kFirstGroup) DeleteFileA(PlayerFile(folder, name).c_str());
+  if (!IsFirstSuiteRelease()) DeleteFileA(PlayerFile(folder, "Player.dat").c_str());
   if (which == PlayerFiles::first_group) return;
-  for (const char* name : kSecondGroup) DeleteFileA(Join(folder, name).c_str());
-  const std::string runtime = Join(folder, kRuntime);
+  for (const char* name : kSecondGroup) DeleteFileA(PlayerFile(folder, name).c_str());
+  const std::string runtime = PlayerFile(folder, kRuntime);
   DeleteFileA(runtime.c_str());
   vireo::ScheduleAtRestart(runtime, nullptr);
-  const std::string help = HelpFolder(folder);
-  for (const char* name : kHelpFiles) DeleteFileA(Join(help, name).c_str());
+  const std::string help = PlayerHelpFolder(folder);
+  for (const char* name : kHelpFiles) DeleteFileA(PlayerFile(help, name).c_str());
   RemoveDirectoryA(help.c_str());
 }
 
@@ -123,13 +88,13 @@ void RemovePlayer(const std::string& own_folder) {
   DeleteKeyTree(HKEY_CLASSES_ROOT, ".tlv");
   DeleteKeyTree(HKEY_CLASSES_ROOT, "ShowFile");
   DeleteKeyTree(HKEY_LOCAL_MACHINE, kPlayerUninstallKey);
-  if (const std::string programs = ProgramsFolder(); !programs.empty()) {
-    DeleteFileA((programs + kShortcut).c_str());
+  if (const std::string programs = PlayerProgramsFolder(); !programs.empty()) {
+    DeleteFileA((programs + kPlayerShortcut).c_str());
     RemoveDirectoryA((programs + "\\Wexlo").c_str());
   }
-  for (const std::string& folder : {FolderOf(&GetSystemDirectoryA), FolderOf(&GetWindowsDirectoryA)}) {
+  for (const std::string& folder : {SystemFolder(), WindowsFolder()}) {
     if (folder.empty()) continue;
-    const std::string runtime = Join(folder, kRuntime);
+    const std::string runtime = PlayerFile(folder, kRuntime);
     if (GetFileAttributesA(runtime.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
     // The system count never falls below 1 here: the runtime belongs to Windows.
     ReleaseSystemCount(runtime);

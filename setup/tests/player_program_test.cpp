@@ -179,4 +179,86 @@ TEST_F(PlayerDrive, UninstallWithoutShowsEndsInTheCopyDeletingTheProgram) {
   EXPECT_TRUE(fs::exists(player_ / "mine.txt"));
 }
 
+class PlayerInstall : public PlayerDrive {
+ protected:
+  void SetUp() override {
+    PlayerDrive::SetUp();
+    carried_ = drive_ / "Temp/Player";
+    fs::remove_all(drive_ / "Program Files");
+    setup::RemovePlayer("G:\\Program Files\\Norv\\Wexlo\\Tellarion");
+    for (const char* name : {"TellarionPlayer", "T98Unstager", "vireo.so", "vireo.vxd", "T98Unstager.ini",
+                             "ContactNorv", "ContactNorv.dat", "VisitNorv.html", "TellarionPlayer.hlp",
+                             "TellarionPlayer.cnt", "msvcrt.so"})
+      norv::test::write_file(carried_ / name, std::string("new ") + name);
+    norv::test::write_file(carried_ / "Tellarion.ini", "[Player]\nnew settings\n");
+  }
+  static constexpr char kTarget[] = "G:\\Program Files\\Norv\\Wexlo\\Tellarion";
+  std::string Own() { return "G:\\Temp\\Player\\T98Unstager.exe"; }
+  bool CarriedGone() {
+    for (const auto& entry : fs::directory_iterator(carried_)) {
+      (void)entry;
+      return false;
+    }
+    return true;
+  }
+  std::optional<std::string> Text(HKEY root, const char* key, const char* name) {
+    HKEY open = nullptr;
+    if (RegOpenKeyExA(root, key, 0, KEY_READ, &open) != ERROR_SUCCESS) return std::nullopt;
+    char text[512] = {};
+    DWORD size = sizeof text - 1;
+    const bool found = RegQueryValueExA(open, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS;
+    RegCloseKey(open);
+    return found ? std::optional<std::string>(text) : std::nullopt;
+  }
+  fs::path carried_;
+};
+
+TEST_F(PlayerInstall, FreshInstallPlacesTheFilesAndRegistersTheShowFiles) {
+  EXPECT_EQ(setup::RunPlayerProgram("/I g:\\Program Files\\Norv\\Wexlo\\Tellarion", Own()), 0);
+  for (const char* name : {"TellarionPlayer", "T98Unstager", "vireo.so", "vireo.vxd", "T98Unstager.ini", "Tellarion.ini"})
+    EXPECT_EQ(norv::test::file_text(player_ / name).substr(0, 4), name == std::string("Tellarion.ini") ? "[Pla" : "new ") << name;
+  for (const char* name : {"ContactNorv", "ContactNorv.dat", "VisitNorv.html", "TellarionPlayer.hlp", "TellarionPlayer.cnt"})
+    EXPECT_TRUE(fs::exists(help_ / name)) << name;
+  EXPECT_TRUE(CarriedGone());
+  const std::string player = std::string(kTarget) + "\\TellarionPlayer.exe";
+  EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kSuiteKey, "TellarionPlayer"), player);
+  EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kSuiteKey, "Tellarion"), player);
+  EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kSuiteKey, "Content"), "G:\\Norv\\Content");
+  EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kSuiteKey, "ContactNorv"), "G:\\Program Files\\Norv\\Wexlo\\Help\\ContactNorv.exe");
+  EXPECT_EQ(Text(HKEY_CLASSES_ROOT, ".tlv", nullptr), "ShowFile");
+  EXPECT_EQ(Text(HKEY_CLASSES_ROOT, "ShowFile\\shell\\open\\command", nullptr), player + " %1");
+  EXPECT_EQ(Text(HKEY_CLASSES_ROOT, "ShowFile\\DefaultIcon", nullptr), player + ",0");
+  EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tellarion Player",
+                 "UninstallString"),
+            std::string(kTarget) + "\\T98Unstager.exe");
+  EXPECT_NE(GetFileAttributesA((programs_ + "\\Wexlo\\Tellarion Player.lnk").c_str()), INVALID_FILE_ATTRIBUTES);
+  // Then /R takes it all away again.
+  EXPECT_EQ(setup::RunPlayerProgram("/R", std::string(kTarget) + "\\T98Unstager.exe"), 0);
+  ExpectPlayerRemoved();
+}
+
+TEST_F(PlayerInstall, OlderPlayerKeepsItsSettings) {
+  norv::test::write_file(player_ / "Tellarion.ini", "[Player]\nthe user's settings\n");
+  norv::test::write_file(player_ / "TellarionPlayer", "old player without a version");
+  // Found by the show files' command alone.
+  SetText(HKEY_CLASSES_ROOT, "ShowFile\\shell\\open\\command", "", std::string(kTarget) + "\\TellarionPlayer.exe %1");
+  setup::RunPlayerProgram(std::string("/I ") + kTarget, Own());
+  EXPECT_EQ(norv::test::file_text(player_ / "Tellarion.ini"), "[Player]\nthe user's settings\n");
+  EXPECT_EQ(norv::test::file_text(player_ / "TellarionPlayer"), "new TellarionPlayer");
+  EXPECT_TRUE(CarriedGone());
+}
+
+TEST_F(PlayerInstall, NewerPlayerInTheSameFolderOnlyRewritesTheContentValue) {
+  fs::create_directories(player_);
+  fs::copy_file(fs::read_symlink("/proc/self/exe"), player_ / "TellarionPlayer");
+  norv::test::write_file(player_ / "Tellarion.ini", "kept");
+  SetText(HKEY_LOCAL_MACHINE, kSuiteKey, "TellarionPlayer", std::string(kTarget) + "\\TellarionPlayer.exe");
+  setup::RunPlayerProgram(std::string("/I ") + kTarget, Own());
+  EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, kSuiteKey, "Content"), "G:\\Norv\\Content");
+  EXPECT_EQ(norv::test::file_text(player_ / "Tellarion.ini"), "kept");
+  EXPECT_FALSE(fs::exists(player_ / "vireo.so"));
+  EXPECT_FALSE(HasKey(HKEY_CLASSES_ROOT, "ShowFile"));
+  EXPECT_TRUE(CarriedGone());
+}
+
 }  // namespace

@@ -113,6 +113,9 @@ std::vector<char> ContentListBytes(const std::vector<std::string>& paths);
 // from the same file; the sub-folders of `name` are made first.
 bool CreateShortcut(InstallerContext& context, const std::string& name, const std::string& folder,
                     const std::string& file, const std::string& arguments = {});
+// The same with the link file's whole path.
+bool CreateShortcutAt(const std::string& link, const std::string& folder, const std::string& file,
+                      const std::string& arguments = {});
 // Deletes the link files of `names`, then removes their sub-folders when empty, deepest first.
 void RemoveShortcuts(InstallerContext& context, const std::vector<std::string>& names);
 

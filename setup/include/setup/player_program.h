@@ -52,6 +52,14 @@ void FinishSelfDeletion(const std::string& folder, const std::string& own_path);
 // temporary folder to delete it; true when that copy started (this program then ends).
 bool UninstallWhenNoShowsLeft(const std::string& own_path);
 
+// /I: installs the player that `own_folder` carries into `target`, unless a newer player is
+// installed (then only the "Content" value is written, or the newer player is moved to
+// `target`), keeping an older player's settings; the carried files are deleted either way.
+void InstallPlayer(const std::string& target, const std::string& own_folder);
+// /M: installs the player of `own_folder` into `target`, its help files taken from the help
+// folder on the own folder's drive, which goes afterwards.
+void MovePlayer(const std::string& target, const std::string& own_folder);
+
 // Runs one command line of the program at `own_path` (a Windows path); the program's exit code.
 int RunPlayerProgram(std::string_view line, const std::string& own_path);
 
