@@ -72,6 +72,8 @@ class InstallComponent {
   const std::string& display_name() const { return display_name_; }
   const std::vector<ComponentSection>& sections() const { return sections_; }
   bool installed() const { return installed_; }
+  // After its removal.
+  void MarkNotInstalled() { installed_ = false; }
   std::uint32_t files_deleted() const { return files_deleted_; }
   std::uint64_t install_drive_bytes() const { return install_drive_bytes_; }
   std::uint64_t system_drive_bytes() const { return system_drive_bytes_; }
