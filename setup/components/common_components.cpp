@@ -59,6 +59,8 @@ class CommonComponents : public InstallComponent {
     if (root.empty()) return false;
     const std::string base = WithSlash(root);
     RemoveFiles(context);
+    // The look file goes with the common components; the value naming it must go too.
+    DeleteMachineValue(kBrowserKey, "DefaultLook");
     context.common_removed = true;
     const std::string programs = context.ProgramsFolder();
     DeleteTree(programs + "\\Wexlo\\*");

@@ -7,6 +7,7 @@
 #include "setup/folders.h"
 #include "setup/install_components.h"
 #include "setup/install_paths.h"
+#include "setup/system_setup.h"
 #include "setup/use_counts.h"
 #include "win/errors.h"
 #include "win/file.h"
@@ -42,6 +43,8 @@ class CaptureComponent : public InstallComponent {
     const std::string root = context.SuiteRoot();
     if (root.empty()) return false;
     for (const char* value : {"Build", "Path", "Fotrix", "Uninstall"}) DeleteMachineValue(kCaptureKey, value);
+    // What the driver set-up entered names files this removal deletes.
+    RemoveDriverEntries();
     RemoveShortcuts(context, {"\\Fotrix\\Fotrix"});
     RemoveFiles(context);
     RemoveDirectoryA((WithSlash(root) + "Fotrix").c_str());

@@ -11,6 +11,7 @@
 
 #include "norv/test_support.h"
 #include "setup/install_components.h"
+#include "setup/system_setup.h"
 #include "setup/use_counts.h"
 #include "win/com.h"
 #include "win/errors.h"
@@ -174,9 +175,13 @@ TEST_F(Components, TheCaptureSoftwareSetsItselfUpAfterItsCopy) {
   EXPECT_EQ(app_->set_up_folders, std::vector<std::string>{"E:\\Norv\\Fotrix"});
   EXPECT_TRUE(fs::exists(programs_ / "Fotrix" / "Fotrix.lnk"));
 
+  // The driver entries the set-up made go with the product.
+  ASSERT_TRUE(setup::RegisterNtDriver());
   ASSERT_TRUE(Row(table, 0).Remove(*app_));
   EXPECT_EQ(Text(key, "Path"), std::nullopt);
   EXPECT_FALSE(fs::exists(programs_ / "Fotrix"));
+  EXPECT_EQ(Text(setup::kNtDrivers32, "MSVIDEO"), std::nullopt);
+  EXPECT_EQ(Text(setup::kNtDriverDescriptions, "FtxVNT.drv"), std::nullopt);
 
   FakeApplication unknown("", WindowsPath(programs_));
   EXPECT_FALSE(Row(table, 0).AfterInstall(unknown));
@@ -307,6 +312,10 @@ TEST_F(Components, TheCommonComponentsSetUpThePlayerAndTheRegistry) {
   EXPECT_EQ(app_->runs, std::vector<std::string>{"E:\\Norv\\Wexlo\\WexTemp\\T98Unstager /I E:\\Norv\\Wexlo\\Tellarion"});
   EXPECT_FALSE(fs::exists(drive_ / "Norv/Wexlo/WexTemp"));
   EXPECT_TRUE(fs::is_directory(programs_ / "Wexlo"));
+
+  // The removal takes the value naming the look file with it.
+  ASSERT_TRUE(common.Remove(*app_));
+  EXPECT_EQ(Text("Software\\Norv\\BinRoamer", "DefaultLook"), std::nullopt);
 }
 
 }  // namespace
