@@ -9,8 +9,6 @@
 namespace setup {
 namespace {
 
-constexpr std::size_t kLargestShow = 64u << 20;
-
 // The show's lines without their ends. A line past the limit is left out whole: cutting it would
 // make a line of its tail, which the show never had.
 template <class Visit>
@@ -124,7 +122,7 @@ std::optional<std::vector<std::string>> ShowContentNames(std::string_view text, 
 }
 
 bool CountShowContent(const std::string& show_path, UseCountList& counts, std::optional<char> suite_drive) {
-  const auto text = ReadWholeFile(show_path, kLargestShow);
+  const auto text = ReadWholeFile(show_path, kLargestShowFile);
   if (!text) return false;
   const auto names = ShowContentNames(*text, show_path, suite_drive);
   if (!names) return false;

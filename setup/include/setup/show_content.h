@@ -39,6 +39,8 @@ class UseCountList {
   List<UseCountEntry> entries_;
 };
 
+// Show files larger than this are not read.
+inline constexpr std::size_t kLargestShowFile = 64u << 20;
 // Lines of a show file longer than this (without the line end) are no lines of a show.
 inline constexpr std::size_t kShowLineLimit = 1019;
 
