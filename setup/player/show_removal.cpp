@@ -6,6 +6,7 @@
 #include "common/ascii.h"
 #include "common/whole_file.h"
 #include "norv/utf16.h"
+#include "player/scan_support.h"
 #include "setup/folders.h"
 #include "win/com.h"
 #include "win/errors.h"
@@ -42,13 +43,10 @@ std::string LinkTarget(const std::string& link) {
 
 std::vector<std::string> FilesIn(const std::string& pattern) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA data{};
-  HANDLE search = FindFirstFileA(pattern.c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(data.cFileName);
-  } while (FindNextFileA(search, &data));
-  FindClose(search);
+  Search(pattern).Each([&](const WIN32_FIND_DATAA& entry) {
+    if (!IsFolder(entry)) names.emplace_back(entry.cFileName);
+    return true;
+  });
   return names;
 }
 
@@ -104,12 +102,9 @@ std::optional<ShowCatalog> LoadShowCatalog(std::optional<char> suite_drive, cons
   ShowCatalog catalog;
   catalog.suite_drive = suite_drive;
   catalog.links = ScanShowLinks();
-  bool stopped = false;
-  const auto going = [&] {
-    if (keep_going && !keep_going()) stopped = true;
-    return !stopped;
-  };
-  for (const std::string& show : FindShows(going)) {
+  ScanStop going(keep_going);
+  const std::function<bool()> ask = std::ref(going);
+  for (const std::string& show : FindShows(ask)) {
     if (!going()) break;
     const auto text = ReadWholeFile(show, kLargestShowFile);
     if (!text) continue;
@@ -123,7 +118,7 @@ std::optional<ShowCatalog> LoadShowCatalog(std::optional<char> suite_drive, cons
       if (link.target == canonical) *line += "\t=" + link.display;
     catalog.lines.push_back(*line);
   }
-  if (stopped) return std::nullopt;
+  if (going.stopped()) return std::nullopt;
   return catalog;
 }
 

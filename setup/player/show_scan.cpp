@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "common/ascii.h"
+#include "player/scan_support.h"
 #include "setup/show_content.h"
 #include "win/file.h"
 #include "win/filemap.h"
@@ -8,30 +9,6 @@
 namespace setup {
 namespace {
 
-// A directory search, closed when it goes.
-class Search {
- public:
-  explicit Search(const std::string& pattern) : handle_(FindFirstFileA(pattern.c_str(), &data_)) {}
-  Search(const Search&) = delete;
-  Search& operator=(const Search&) = delete;
-  ~Search() {
-    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
-  }
-  // Calls `visit` with each entry found.
-  template <class Visit>
-  void Each(Visit visit) {
-    if (handle_ == INVALID_HANDLE_VALUE) return;
-    do {
-      if (!visit(data_)) return;
-    } while (FindNextFileA(handle_, &data_));
-  }
-
- private:
-  WIN32_FIND_DATAA data_{};
-  HANDLE handle_;
-};
-
-bool IsFolder(const WIN32_FIND_DATAA& entry) { return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 bool IsDots(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
 // The show files of one folder, in the order the folder lists them.
@@ -88,17 +65,14 @@ std::vector<std::string> FindShows(const std::function<bool()>& keep_going) {
 
 bool ScanShows(UseCountList& counts, const std::set<std::string>& excluded, std::optional<char> suite_drive,
                const std::function<bool()>& keep_going) {
-  bool stopped = false;
-  const auto going = [&] {
-    if (keep_going && !keep_going()) stopped = true;
-    return !stopped;
-  };
-  for (const std::string& show : FindShows(going)) {
+  ScanStop going(keep_going);
+  const std::function<bool()> ask = std::ref(going);
+  for (const std::string& show : FindShows(ask)) {
     if (!going()) break;
     if (excluded.contains(ResolveShowName(show, show).value_or(Upper(show)))) continue;
     CountShowContent(show, counts, suite_drive);
   }
-  return !stopped;
+  return !going.stopped();
 }
 
 void MarkContentInUse(const std::string& shared_memory_name) {
