@@ -137,7 +137,7 @@ void RemoveOlderPlayers(const std::string& own_folder, bool first_release, std::
       RemoveDirectoryA((root + "Norv").c_str());
     }
   }
-  if (const std::string programs = PlayerProgramsFolder(); !programs.empty()) {
+  if (const std::string programs = StartMenuProgramsFolder(); !programs.empty()) {
     DeleteFileA((programs + kPlayerShortcut).c_str());
     RemoveDirectoryA((programs + "\\Wexlo").c_str());
   }
@@ -199,7 +199,7 @@ void InstallFrom(const std::string& own_folder, const std::string& target, const
 
   SetMachineText(kSuiteKey, "Content", ContentFolder(target));
   RegisterShowFiles(target);
-  if (const std::string programs = PlayerProgramsFolder(); !programs.empty())
+  if (const std::string programs = StartMenuProgramsFolder(); !programs.empty())
     CreateShortcutAt(programs + kPlayerShortcut, target, kPlayerProgramName);
 }
 

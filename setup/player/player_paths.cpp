@@ -33,9 +33,10 @@ std::string PlayerFolderOnDrive(const std::string& folder) {
 std::string WindowsFolder() { return FolderOf(&GetWindowsDirectoryA); }
 std::string SystemFolder() { return FolderOf(&GetSystemDirectoryA); }
 
-std::string PlayerProgramsFolder() {
+std::string StartMenuProgramsFolder() {
   char folder[MAX_PATH] = {};
-  if (!SHGetSpecialFolderPathA(nullptr, folder, IsWindowsNT() ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS, FALSE))
+  // Every Windows has it; a fresh emulated machine gets it on first use.
+  if (!SHGetSpecialFolderPathA(nullptr, folder, IsWindowsNT() ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS, TRUE))
     return {};
   return folder;
 }

@@ -20,7 +20,7 @@ std::string PlayerFolderOnDrive(const std::string& folder);
 std::string WindowsFolder();
 std::string SystemFolder();
 // The Start menu's programs folder, all users' on Windows NT ("" when unknown).
-std::string PlayerProgramsFolder();
+std::string StartMenuProgramsFolder();
 // Deletes a key with every subkey below it.
 void DeleteKeyTree(HKEY root, const std::string& path);
 

@@ -88,7 +88,7 @@ void RemovePlayer(const std::string& own_folder) {
   DeleteKeyTree(HKEY_CLASSES_ROOT, ".tlv");
   DeleteKeyTree(HKEY_CLASSES_ROOT, "ShowFile");
   DeleteKeyTree(HKEY_LOCAL_MACHINE, kPlayerUninstallKey);
-  if (const std::string programs = PlayerProgramsFolder(); !programs.empty()) {
+  if (const std::string programs = StartMenuProgramsFolder(); !programs.empty()) {
     DeleteFileA((programs + kPlayerShortcut).c_str());
     RemoveDirectoryA((programs + "\\Wexlo").c_str());
   }
