@@ -62,6 +62,13 @@ class RegistrationReport {
   HANDLE file_;
 };
 
+// Whether `path` names the graphics library's build `windows_name`, by that name or by the name
+// the file has on this system.
+bool NamesBuild(const std::string& path, const char* windows_name) {
+  const std::string upper = Upper(path);
+  return upper.find(windows_name) != std::string::npos || upper.find(Upper(HostFileName(windows_name))) != std::string::npos;
+}
+
 }  // namespace
 
 HRESULT RegisterServer(const std::string& path) { return CallEntryPoint(path, "DllRegisterServer"); }
@@ -87,10 +94,7 @@ void RegisterList(const std::vector<std::string>& paths, const StatusLine& statu
   const bool mmx = HasMmx();
   RegistrationReport report;
   for (const std::string& path : paths) {
-    const std::string upper = Upper(path);
-    const bool other_build = upper.find("ZXR_MMX.DLL") != std::string::npos ? !mmx
-                             : upper.find("ZXR.DLL") != std::string::npos   ? mmx
-                                                                            : false;
+    const bool other_build = NamesBuild(path, "ZXR_MMX.DLL") ? !mmx : NamesBuild(path, "ZXR.DLL") ? mmx : false;
     if (other_build) {
       DeleteFileA(path.c_str());
       continue;

@@ -249,23 +249,30 @@ TEST_F(DriverSetUp, Windows98SectionAndSixteenBitDriverNeedARestart) {
 }
 
 TEST_F(DriverSetUp, RegisterListKeepsTheBuildThatFitsAndReports) {
-  for (const bool mmx : {true, false}) {
-    setenv("NORV_CPU_MMX", mmx ? "1" : "0", 1);
-    for (const char* name : {"ZXR.DLL", "ZXR_MMX.DLL", "other.dll"}) norv::test::write_file(medium_ / name, "not a library");
-    const std::string folder = WindowsPath(medium_) + "\\";
-    std::vector<std::string> shown;
-    setup::RegisterList({folder + "ZXR.DLL", folder + "ZXR_MMX.DLL", folder + "other.dll"},
-                        [&](const char* text) { shown.push_back(text ? text : "(hidden)"); });
-    SCOPED_TRACE(mmx);
-    EXPECT_EQ(shown, (std::vector<std::string>{"Now registering Fotrix system dlls...", "(hidden)"}));
-    const std::string kept = mmx ? "ZXR_MMX.DLL" : "ZXR.DLL";
-    const std::string gone = mmx ? "ZXR.DLL" : "ZXR_MMX.DLL";
-    EXPECT_TRUE(fs::exists(medium_ / kept));
-    EXPECT_FALSE(fs::exists(medium_ / gone));
-    const std::string report = norv::test::file_text(medium_ / "regerror.txt");
-    EXPECT_NE(report.find("dll " + folder + kept + ": hr == 80070"), std::string::npos) << report;
-    EXPECT_NE(report.find("dll " + folder + "other.dll: hr == 80070"), std::string::npos) << report;
-    EXPECT_EQ(report.find(gone), std::string::npos) << report;
+  // The list names the builds as Windows does or as this system does.
+  for (const bool host_names : {false, true}) {
+    for (const bool mmx : {true, false}) {
+      setenv("NORV_CPU_MMX", mmx ? "1" : "0", 1);
+      const std::string plain = host_names ? "zxr.so" : "ZXR.DLL";
+      const std::string with_mmx = host_names ? "zxr_mmx.so" : "ZXR_MMX.DLL";
+      for (const std::string& name : {plain, with_mmx, std::string("other.dll")})
+        norv::test::write_file(medium_ / name, "not a library");
+      const std::string folder = WindowsPath(medium_) + "\\";
+      std::vector<std::string> shown;
+      setup::RegisterList({folder + plain, folder + with_mmx, folder + "other.dll"},
+                          [&](const char* text) { shown.push_back(text ? text : "(hidden)"); });
+      SCOPED_TRACE(mmx);
+      SCOPED_TRACE(host_names);
+      EXPECT_EQ(shown, (std::vector<std::string>{"Now registering Fotrix system dlls...", "(hidden)"}));
+      const std::string kept = mmx ? with_mmx : plain;
+      const std::string gone = mmx ? plain : with_mmx;
+      EXPECT_TRUE(fs::exists(medium_ / kept));
+      EXPECT_FALSE(fs::exists(medium_ / gone));
+      const std::string report = norv::test::file_text(medium_ / "regerror.txt");
+      EXPECT_NE(report.find("dll " + folder + kept + ": hr == 80070"), std::string::npos) << report;
+      EXPECT_NE(report.find("dll " + folder + "other.dll: hr == 80070"), std::string::npos) << report;
+      EXPECT_EQ(report.find(folder + gone + ":"), std::string::npos) << report;
+    }
   }
   unsetenv("NORV_CPU_MMX");
 }
