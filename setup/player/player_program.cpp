@@ -5,11 +5,13 @@
 #include "player/player_paths.h"
 #include "setup/folders.h"
 #include "setup/install_paths.h"
+#include "setup/removal_dialog.h"
 #include "setup/show_content.h"
 #include "vireo/restart_schedule.h"
 #include "win/com.h"
 #include "win/errors.h"
 #include "win/file.h"
+#include "win/module.h"
 #include "win/timing.h"
 
 namespace setup {
@@ -57,6 +59,7 @@ int RunPlayerProgram(std::string_view line, const std::string& own_path) {
     case 'M': MovePlayer(command->argument, FolderOfPath(own_path)); break;
     case 'R': RemovePlayer(FolderOfPath(own_path)); break;
     case 'U': UninstallWhenNoShowsLeft(own_path); break;
+    case 0: RunRemovalDialog(GetModuleHandleA(nullptr), own_path); break;
     default: break;
   }
   if (com) CoUninitialize();
