@@ -10,15 +10,6 @@
 #include "win/wait.h"
 
 namespace setup {
-namespace {
-
-std::string FolderOf(UINT (*get)(LPSTR, UINT)) {
-  char folder[MAX_PATH] = {};
-  const UINT length = get(folder, sizeof folder);
-  return length > 0 && length < sizeof folder ? std::string(folder, length) : std::string();
-}
-
-}  // namespace
 
 std::string PlayerFile(const std::string& folder, const char* windows_name) {
   return WithSlash(folder) + HostFileName(windows_name);
@@ -29,9 +20,6 @@ std::string PlayerHelpFolder(const std::string& folder) { return folder.substr(0
 std::string PlayerFolderOnDrive(const std::string& folder) {
   return folder.substr(0, 2) + "\\Program Files\\Norv\\Wexlo\\Tellarion";
 }
-
-std::string WindowsFolder() { return FolderOf(&GetWindowsDirectoryA); }
-std::string SystemFolder() { return FolderOf(&GetSystemDirectoryA); }
 
 std::string StartMenuProgramsFolder() {
   char folder[MAX_PATH] = {};

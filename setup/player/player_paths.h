@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "setup/destination.h"
 #include "win/registry.h"
 
 namespace setup {
@@ -16,9 +17,6 @@ std::string PlayerFile(const std::string& folder, const char* windows_name);
 std::string PlayerHelpFolder(const std::string& folder);
 // <drive of folder>:\Program Files\Norv\Wexlo\Tellarion.
 std::string PlayerFolderOnDrive(const std::string& folder);
-// The Windows folder and the system folder ("" when unknown).
-std::string WindowsFolder();
-std::string SystemFolder();
 // The Start menu's programs folder, all users' on Windows NT ("" when unknown).
 std::string StartMenuProgramsFolder();
 // Deletes a key with every subkey below it.

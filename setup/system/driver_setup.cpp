@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "setup/destination.h"
 #include "setup/install_paths.h"
 #include "setup/system_setup.h"
 #include "win/file.h"
@@ -54,12 +55,6 @@ class Key {
  private:
   HKEY key_ = nullptr;
 };
-
-std::string SystemFolder() {
-  char folder[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryA(folder, sizeof folder);
-  return length > 0 && length < sizeof folder ? std::string(folder, length) : std::string();
-}
 
 // The slot names Windows NT looks at for video-capture drivers: "MSVIDEO", then "MSVIDEO1" to
 // "MSVIDEO99".
