@@ -100,6 +100,20 @@ TEST_F(RemovalDialog, SelectedShowRemovedAfterTheConfirmation) {
   EXPECT_TRUE(fs::exists(drive_ / "NORV/CONTENT/Pictures/shared.pic"));
 }
 
+TEST_F(RemovalDialog, DoubleClickActsAsRemove) {
+  int asked = 0;
+  norv::desktop::set_message_box_answer([&](const std::string&, const std::string& caption, UINT type) {
+    asked += caption == "Confirm File Removal" && (type & MB_YESNO) == MB_YESNO;
+    return IDNO;
+  });
+  Run([&](HWND dialog) {
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(setup::kControlShows, LBN_DBLCLK), 0);
+    SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(fs::exists(drive_ / "NORV/CONTENT/SHOWS/trip.tlv"));
+}
+
 TEST_F(RemovalDialog, WithTheSuiteOnlySelectedShowsMayGo) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\Wexlo", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
