@@ -315,3 +315,47 @@ TEST(DirectXStep, PackagesRunOnlyOutsideWindowsNt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The framework's test server registers CLSID_CuA1.
+constexpr char kTestServerClass[] = "CLSID\\{6E6F7276-C0A1-4000-8000-00000000C0A1}\\InprocServer32";
+
+bool TestServerRegistered() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, kTestServerClass, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+TEST(Registration, ServersRegisterAndUnregister) {
+  const fs::path server = norv::test::bin_dir().parent_path() / "tests" / "comutils_server_a.so";
+  ASSERT_TRUE(fs::exists(server));
+  EXPECT_EQ(setup::RegisterServer(WindowsPath(server)), S_OK);
+  EXPECT_TRUE(TestServerRegistered());
+  EXPECT_EQ(setup::UnregisterServer(WindowsPath(server)), S_OK);
+  EXPECT_FALSE(TestServerRegistered());
+}
+
+TEST(Registration, MakerSharedDllsButTheMakersHelpers) {
+  const fs::path folder = norv::test::fresh_dir("shared");
+  const fs::path server = norv::test::bin_dir().parent_path() / "tests" / "comutils_server_a.so";
+  fs::copy_file(server, folder / "Kestx98.so");
+  fs::copy_file(server, folder / "shared.so");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\SharedDlls", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const DWORD one = 1;
+  RegSetValueExA(key, WindowsPath(folder / "Kestx98.so").c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+  setup::RegisterMakerSharedDlls();
+  EXPECT_FALSE(TestServerRegistered());
+  RegSetValueExA(key, WindowsPath(folder / "shared.so").c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+  setup::RegisterMakerSharedDlls();
+  EXPECT_TRUE(TestServerRegistered());
+  RegCloseKey(key);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Norv\\SharedDlls");
+  setup::UnregisterServer(WindowsPath(folder / "shared.so"));
+}
+
+}  // namespace
