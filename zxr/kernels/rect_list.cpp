@@ -12,21 +12,29 @@ bool rect_outside(const RECT& r, const RECT& clip) {
   return r.right < clip.left || r.bottom < clip.top || r.left > clip.right || r.top > clip.bottom;
 }
 
-RECT clip_rect(const RECT& clip, const RECT& r) {
-  if (rect_outside(r, clip)) return {0, 0, 0, 0};
+namespace {
+
+bool outside(const RECT& r, const RECT& clip, EdgeContact touching) {
+  return touching == EdgeContact::inside ? rect_outside(r, clip) : !rects_overlap(r, clip);
+}
+
+}  // namespace
+
+RECT clip_rect(const RECT& clip, const RECT& r, EdgeContact touching) {
+  if (outside(r, clip, touching)) return {0, 0, 0, 0};
   return {std::max(r.left, clip.left), std::max(r.top, clip.top), std::min(r.right, clip.right),
           std::min(r.bottom, clip.bottom)};
 }
 
-std::size_t drop_rects_outside(std::span<RECT> rects, const RECT& clip) {
+std::size_t drop_rects_outside(std::span<RECT> rects, const RECT& clip, EdgeContact touching) {
   std::size_t n = rects.size();
   std::size_t i = 0;
   while (i < n) {
-    if (rect_outside(rects[i], clip)) {
+    if (outside(rects[i], clip, touching)) {
       rects[i] = rects[n - 1];
       --n;
     } else {
-      rects[i] = clip_rect(clip, rects[i]);
+      rects[i] = clip_rect(clip, rects[i], touching);
       ++i;
     }
   }

@@ -16,11 +16,16 @@ bool rects_overlap(const RECT& a, const RECT& b);
 // (touching counts as inside).
 bool rect_outside(const RECT& r, const RECT& clip);
 
+// Whether a rectangle that only touches the clip's edge counts as inside it (the graphics
+// library's lists) or outside (the bin browser's, where rectangles that only touch do not
+// overlap).
+enum class EdgeContact { inside, outside };
+
 // The intersection, or all zeros when the rectangle lies outside the clip.
-RECT clip_rect(const RECT& clip, const RECT& r);
+RECT clip_rect(const RECT& clip, const RECT& r, EdgeContact touching = EdgeContact::inside);
 // Removes the rectangles outside the clip (the last one moves into the gap) and clips the
 // rest; returns the new count.
-std::size_t drop_rects_outside(std::span<RECT> rects, const RECT& clip);
+std::size_t drop_rects_outside(std::span<RECT> rects, const RECT& clip, EdgeContact touching = EdgeContact::inside);
 // Replaces each rectangle that overlaps the cut by its pieces outside the cut; pieces are
 // appended to `list`.
 void subtract_rect_from_list(std::vector<RECT>& list, const RECT& cut);

@@ -1,0 +1,125 @@
+// IDrawSurface: binsrv2's drawing toolbox over caller-owned 24-bit buffers, methods in slot order
+// after IUnknown's three. It allocates buffers, keeps dirty-rectangle lists, copies, flips and
+// resizes pictures, makes glyph fonts and draws text and display lists, all through the kernels
+// of the bitmap surface it is bound to by Initialize (no other method may come first).
+//
+// Rectangles are left, top, right, bottom with right and bottom exclusive. Records are in-memory
+// arguments (never stored): pointers take their native size.
+#pragma once
+
+#include "binsrv/bitmap_surface.h"
+
+// A destination of text and display lists: a first word carried along unchanged, the size, the
+// pixel at the surface's origin and the stride.
+struct BinSurfaceDescriptor {
+  DWORD first;
+  SHORT width;
+  SHORT height;
+  BYTE* bits;
+  LONG stride;
+};
+
+// One element of a display list: the kind, how many records, and the records.
+struct BinElementHeader {
+  SHORT kind;
+  WORD count;
+  const void* records;
+};
+
+// A rectangle shaded from four corner values: the gradient element's record and the drop
+// shadow's pieces. Corner values are colour values (opacity in the low byte); values below 256
+// darken.
+struct BinGradientRect {
+  LONG x;
+  LONG y;
+  LONG width;
+  LONG height;
+  DWORD topLeft;
+  DWORD topRight;
+  DWORD bottomLeft;
+  DWORD bottomRight;
+};
+static_assert(sizeof(BinGradientRect) == 32);
+
+// A glyph font made by CreateFont and owned by the caller until FreeFont.
+struct BinGlyphFont;
+
+struct IDrawSurface : IUnknown {
+  // 3: binds the bitmap surface (held) and takes its pixel size; E_FAIL for null, which keeps
+  // the surface bound before.
+  virtual HRESULT Initialize(IBitmapSurface* surface) = 0;
+  // 4, 5: a buffer of height rows of (bytes per pixel x width) rounded up to 8 bytes, and 8
+  // spare bytes; E_FAIL with null bits when it cannot be had. FreeBuffer frees it (or a font's
+  // pixel block); null is allowed.
+  virtual HRESULT CreateBuffer(LONG width, LONG height, LONG bytesPerPixel, LONG* stride, BYTE** bits) = 0;
+  virtual HRESULT FreeBuffer(BYTE* bits) = 0;
+  // 6: the rectangle becomes its intersection with the clip, or all zeros when they do not
+  // overlap (rectangles that only touch do not).
+  virtual HRESULT IntersectRect(const RECT* clip, RECT* rect) = 0;
+  // 7: rewrites the list as disjoint rectangles of the same union with neighbours joined. When
+  // that takes more rectangles than the list held, the list is left as it was and the answer
+  // is S_FALSE.
+  virtual HRESULT MergeRectList(RECT* rects, LONG* count) = 0;
+  // 8: removes the rectangle's area from every rectangle of the list; the array holds room for
+  // three further rectangles per rectangle of the list, which is the most this can take.
+  virtual HRESULT SubtractRect(RECT* rects, LONG* count, const RECT* rect) = 0;
+  // 9: clips each rectangle; one that does not overlap the clip is replaced by the list's last.
+  virtual HRESULT ClipRectList(RECT* rects, LONG* count, const RECT* clip) = 0;
+  // 10-20: glyph fonts and text.
+  virtual HRESULT CreateFont(BinGlyphFont** font, const char* face, LONG height, LONG weight, DWORD colour,
+                             const BYTE* characterSet) = 0;
+  virtual HRESULT FreeFont(BinGlyphFont* font) = 0;
+  virtual HRESULT GetDefaultCharacterSet(BYTE* characterSet) = 0;
+  virtual HRESULT AddToCharacterSet(BYTE* characterSet, const char* text) = 0;
+  virtual HRESULT FitText(const BinGlyphFont* font, const char* text, LONG maximumWidth, LONG* count) = 0;
+  virtual HRESULT MeasureTextN(const BinGlyphFont* font, const char* text, LONG* width, LONG length) = 0;
+  virtual HRESULT MeasureText(const BinGlyphFont* font, const char* text, LONG* width) = 0;
+  virtual HRESULT DrawTextN(const BinGlyphFont* font, const char* text, const BinSurfaceDescriptor* surface, LONG x,
+                            LONG y, LONG length) = 0;
+  virtual HRESULT DrawText(const BinGlyphFont* font, const char* text, const BinSurfaceDescriptor* surface, LONG x,
+                           LONG y) = 0;
+  virtual HRESULT DrawTextClipped(const BinGlyphFont* font, const char* text, const BinSurfaceDescriptor* surface,
+                                  LONG x, LONG y, const RECT* box) = 0;
+  virtual HRESULT DrawTextWrapped(const BinGlyphFont* font, const char* text, const BinSurfaceDescriptor* surface,
+                                  LONG x, LONG y, const RECT* box, LONG unused, LONG maximumWidth) = 0;
+  // 21: walks a display list; 22-39: one method per element kind, each drawing `count` records
+  // clipped to the clip rectangle.
+  virtual HRESULT DrawElementList(const BinElementHeader* list, const BinSurfaceDescriptor* surface,
+                                  const RECT* clip) = 0;
+  virtual HRESULT DrawDrawables(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip, LONG count) = 0;
+  virtual HRESULT DrawGroups(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip, LONG count) = 0;
+  virtual HRESULT DrawClippedGroups(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip,
+                                    LONG count) = 0;
+  virtual HRESULT DrawGradients(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip, LONG count) = 0;
+  virtual HRESULT DrawImages(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip, LONG count) = 0;
+  virtual HRESULT DrawImageWindows(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip,
+                                   LONG count) = 0;
+  virtual HRESULT DrawTiles(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip, LONG count) = 0;
+  virtual HRESULT DrawTextBoxes(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip, LONG count) = 0;
+  virtual HRESULT DrawWrappedTexts(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip,
+                                   LONG count) = 0;
+  virtual HRESULT DrawTexts(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip, LONG count) = 0;
+  virtual HRESULT DrawLines(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip, LONG count) = 0;
+  virtual HRESULT DrawRects(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip, LONG count) = 0;
+  virtual HRESULT DrawHorizontalRules(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip,
+                                      LONG count) = 0;
+  virtual HRESULT DrawScaledImages(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip,
+                                   LONG count) = 0;
+  virtual HRESULT DrawScaledImagesFiltered(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip,
+                                           LONG count) = 0;
+  virtual HRESULT DrawTriangles(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip, LONG count) = 0;
+  virtual HRESULT DrawVerticalRules(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip,
+                                    LONG count) = 0;
+  virtual HRESULT DrawImagesWithValue(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip,
+                                      LONG count) = 0;
+  // 40: resamples the source into the destination with the bitmap surface's cubic kernel of the
+  // pair of types; a destination with null bits gets a new buffer (freed with FreeBuffer) and
+  // the stride width x pixel bytes. BINSRV_E_OUTOFMEMORY, BINSRV_E_IMAGETYPE for a destination
+  // type other than 1 or 2, E_INVALIDARG for a size below 1; a source of another type draws
+  // nothing.
+  virtual HRESULT ResizeImage(const BinImageDescriptor* source, BinImageDescriptor* destination) = 0;
+  // 41: turns a picture of rows exactly width x 3 bytes apart upside down.
+  virtual HRESULT FlipImage24(BYTE* bits, LONG width, LONG height) = 0;
+  // 42: a copy of the picture in a new buffer (freed with FreeBuffer), described in *copy.
+  virtual HRESULT DuplicateImage(const BinImageDescriptor* source, BinImageDescriptor* copy) = 0;
+};
