@@ -47,6 +47,7 @@ std::string alias_of(std::string_view face, BYTE pitch_and_family) {
       {"Times", "Liberation Serif"},       {"MS Serif", "Liberation Serif"},
       {"Courier New", "Liberation Mono"},  {"Courier", "Liberation Mono"},
       {"Fixedsys", "Liberation Mono"},     {"Terminal", "Liberation Mono"},
+      {"Verdana", "Liberation Sans"},
   };
   for (const Alias& a : kAliases) {
     if (same_name(face, a.name)) return a.family;

@@ -33,6 +33,7 @@ TEST(GdiText, FaceAliasesResolveToTheLiberationFiles) {
                              {"Times New Roman", FW_NORMAL, false, "LiberationSerif-Regular.ttf"},
                              {"Courier New", FW_NORMAL, false, "LiberationMono-Regular.ttf"},
                              {"arial", FW_NORMAL, false, "LiberationSans-Regular.ttf"},
+                             {"Verdana", FW_BOLD, false, "LiberationSans-Bold.ttf"},
                              {"No Such Face At All", FW_NORMAL, false, "LiberationSans-Regular.ttf"},
                              {"Arial", FW_BOLD, false, "LiberationSans-Bold.ttf"},
                              {"Arial", FW_MEDIUM, false, "LiberationSans-Regular.ttf"},

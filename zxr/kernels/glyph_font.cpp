@@ -14,24 +14,6 @@ namespace zxr {
 
 namespace {
 
-// Set bits per byte value. A constant table: font builds on several threads share it without
-// rewriting it.
-constexpr std::array<std::uint8_t, 256> kBitCount = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (unsigned b = 0; b < 256; ++b) {
-    unsigned n = 0;
-    for (unsigned v = b; v != 0; v >>= 1) n += v & 1;
-    table[b] = static_cast<std::uint8_t>(n);
-  }
-  return table;
-}();
-
-// Sixteenths are split into whole pixels and a phase of 0-15 rounding downwards, so that a glyph
-// reaching above the line's top keeps its top rows.
-constexpr long long floor_div16(long long v) { return v >= 0 ? v / 16 : -((15 - v) / 16); }
-constexpr long long floor_mod16(long long v) { return v - floor_div16(v) * 16; }
-static_assert(floor_div16(-1) == -1 && floor_mod16(-1) == 15 && floor_div16(17) == 1 && floor_mod16(17) == 1);
-
 bool fits16(long long v) {
   return v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max();
 }
@@ -44,32 +26,6 @@ Colour split(DWORD colour) {
   return {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
           static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 24)};
 }
-
-// A 1-bit bitmap read as if `phase` zero rows stood above it and zero rows below it.
-class PaddedBitmap {
- public:
-  PaddedBitmap(std::span<const std::uint8_t> bits, std::size_t rowBytes, LONG rows, LONG phase)
-      : bits_(bits), rowBytes_(rowBytes), rows_(rows), phase_(phase) {}
-
-  // Set bits of the 16 x 16 block behind glyph pixel (row, column): 0-256.
-  unsigned coverage(LONG row, LONG column) const {
-    const LONG first = std::max<LONG>(0, 16 * row - phase_);
-    const LONG end = std::min<LONG>(rows_, 16 * row - phase_ + 16);
-    const std::size_t byte = static_cast<std::size_t>(column) * 2;
-    unsigned count = 0;
-    for (LONG k = first; k < end; ++k) {
-      const std::uint8_t* line = bits_.data() + static_cast<std::size_t>(k) * rowBytes_;
-      count += kBitCount[line[byte]] + kBitCount[line[byte + 1]];
-    }
-    return count;
-  }
-
- private:
-  std::span<const std::uint8_t> bits_;
-  std::size_t rowBytes_;
-  LONG rows_;
-  LONG phase_;
-};
 
 void fill_atlas(ZxrFont& font, Colour c) {
   for (LONG y = 0; y < font.atlasHeight; ++y) {
@@ -84,11 +40,11 @@ void fill_atlas(ZxrFont& font, Colour c) {
 }
 
 // Coverage of each glyph pixel scales the fill's alpha; the colour is premultiplied by the result.
-void render_glyph(const PaddedBitmap& bitmap, Colour c, BYTE* topLeft, LONG stride, LONG width, LONG height) {
+void render_glyph(const OutlineCells& bitmap, Colour c, BYTE* topLeft, LONG stride, LONG width, LONG height) {
   for (LONG r = 0; r < height; ++r) {
     BYTE* p = topLeft + static_cast<std::ptrdiff_t>(r) * stride;
     for (LONG col = 0; col < width; ++col, p += 4) {
-      const unsigned alpha = (bitmap.coverage(r, col) * c.a + 128) >> 8;
+      const unsigned alpha = (bitmap.count(r, col) * c.a + 128) >> 8;
       p[0] = static_cast<std::uint8_t>(alpha);
       p[1] = static_cast<std::uint8_t>(c.b * alpha / 255);
       p[2] = static_cast<std::uint8_t>(c.g * alpha / 255);
@@ -98,24 +54,6 @@ void render_glyph(const PaddedBitmap& bitmap, Colour c, BYTE* topLeft, LONG stri
 }
 
 }  // namespace
-
-LONG system_font_weight(LONG weight) {
-  switch (weight) {
-    case 25: return FW_THIN;
-    case 50: return FW_NORMAL;
-    case 75: return FW_BOLD;
-    default: return weight * 100;
-  }
-}
-
-LOGFONTA describe_glyph_font(const char* faceName, LONG height, LONG weight) {
-  LOGFONTA description{};
-  description.lfHeight = height * 16;
-  description.lfWeight = system_font_weight(weight);
-  description.lfCharSet = ANSI_CHARSET;
-  if (faceName != nullptr) std::strncpy(description.lfFaceName, faceName, LF_FACESIZE - 1);
-  return description;
-}
 
 HRESULT build_glyph_font(GlyphSource& source, LONG height, LONG ascent16, DWORD colour,
                          std::span<const BYTE, ZXR_CHARACTER_CODES> characterSet, ZxrFont& font) {
@@ -190,7 +128,7 @@ HRESULT build_glyph_font(GlyphSource& source, LONG height, LONG ascent16, DWORD 
     m.bottom = static_cast<std::int16_t>(m.top + glyphHeight);
 
     BYTE* topLeft = font.atlas + static_cast<std::ptrdiff_t>(column) * 4;
-    render_glyph(PaddedBitmap(work, rowBytes, static_cast<LONG>(o.boxHeight), phase), fill, topLeft,
+    render_glyph(OutlineCells(work, rowBytes, static_cast<LONG>(o.boxHeight), phase), fill, topLeft,
                  font.atlasStride, width, glyphHeight);
     font.glyphs[code] = {topLeft, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(glyphHeight)};
     column += width;

@@ -15,65 +15,6 @@ namespace zxr {
 
 namespace {
 
-constexpr MAT2 kIdentity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
-
-GlyphOutline outline_of(const GLYPHMETRICS& gm) {
-  return {gm.gmBlackBoxX, gm.gmBlackBoxY, gm.gmptGlyphOrigin.x, gm.gmptGlyphOrigin.y, gm.gmCellIncX};
-}
-
-// The outlines of the font selected into a private memory device context.
-class SystemGlyphs final : public GlyphSource {
- public:
-  explicit SystemGlyphs(HDC dc) : dc_(dc) {}
-
-  bool metrics(int code, GlyphOutline& out) override {
-    GLYPHMETRICS gm{};
-    if (GetGlyphOutlineA(dc_, static_cast<UINT>(code), GGO_METRICS, &gm, 0, nullptr, &kIdentity) == GDI_ERROR) {
-      return false;
-    }
-    out = outline_of(gm);
-    return true;
-  }
-
-  bool bitmap(int code, std::span<std::uint8_t> bits, GlyphOutline& out) override {
-    GLYPHMETRICS gm{};
-    if (bits.empty() || GetGlyphOutlineA(dc_, static_cast<UINT>(code), GGO_BITMAP, &gm,
-                                         static_cast<DWORD>(bits.size()), bits.data(), &kIdentity) == GDI_ERROR) {
-      return false;
-    }
-    out = outline_of(gm);
-    return true;
-  }
-
- private:
-  HDC dc_;
-};
-
-struct DcDeleter {
-  void operator()(HDC dc) const { DeleteDC(dc); }
-};
-struct FontDeleter {
-  void operator()(HFONT font) const { DeleteObject(font); }
-};
-using UniqueDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
-using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
-
-// Keeps a font selected into a device context for its lifetime.
-class Selection {
- public:
-  Selection(HDC dc, HFONT font) : dc_(dc), old_(SelectObject(dc, font)) {}
-  ~Selection() {
-    if (ok()) SelectObject(dc_, old_);
-  }
-  Selection(const Selection&) = delete;
-  Selection& operator=(const Selection&) = delete;
-  bool ok() const { return old_ != nullptr && old_ != reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(GDI_ERROR)); }
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
-
 struct FontRecordDeleter {
   void operator()(ZxrFont* font) const {
     free_buffer(font->atlas);
@@ -121,21 +62,10 @@ HRESULT ZxrRaster::CreateFont(ZxrFont** font, const char* faceName, LONG height,
   *font = nullptr;
   UniqueFontRecord record(new (std::nothrow) ZxrFont{});
   if (!record) return ZXR_E_FONT_MEMORY;
-  UniqueDc dc(CreateCompatibleDC(nullptr));
-  if (!dc) return ZXR_E_FONT_DC;
-  const LOGFONTA description = describe_glyph_font(faceName, height, weight);
-  UniqueFont system_font(CreateFontIndirectA(&description));
-  if (!system_font) return ZXR_E_FONT_CREATE;
-  HRESULT result = 0;
-  {
-    Selection selection(dc.get(), system_font.get());
-    if (!selection.ok()) return ZXR_E_FONT_SELECT;
-    TEXTMETRICA tm{};
-    if (!GetTextMetricsA(dc.get(), &tm)) return ZXR_E_FONT_SELECT;
-    SystemGlyphs glyphs(dc.get());
-    result = build_glyph_font(glyphs, height, tm.tmHeight - tm.tmDescent, colour,
-                              std::span<const BYTE, ZXR_CHARACTER_CODES>(characterSet, ZXR_CHARACTER_CODES), *record);
-  }
+  const HRESULT result = with_system_glyphs(faceName, height, weight, [&](GlyphSource& glyphs, LONG ascent16) {
+    return build_glyph_font(glyphs, height, ascent16, colour,
+                            std::span<const BYTE, ZXR_CHARACTER_CODES>(characterSet, ZXR_CHARACTER_CODES), *record);
+  });
   if (result != 0) return result;
   *font = record.release();
   return 0;
