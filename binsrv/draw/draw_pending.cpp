@@ -1,33 +1,8 @@
-// The text and display-list halves of the drawing surface are not built into this server yet:
-// each of their methods says so rather than drawing nothing in silence.
+// The display-list half of the drawing surface is not built into this server yet: each of its
+// methods says so rather than drawing nothing in silence.
 #include "draw/draw_surface_object.h"
 
 namespace binsrv {
-
-HRESULT DrawSurface::CreateFont(BinGlyphFont** font, const char*, LONG, LONG, DWORD, const BYTE*) {
-  if (font != nullptr) *font = nullptr;
-  return E_NOTIMPL;
-}
-HRESULT DrawSurface::FreeFont(BinGlyphFont*) { return E_NOTIMPL; }
-HRESULT DrawSurface::GetDefaultCharacterSet(BYTE*) { return E_NOTIMPL; }
-HRESULT DrawSurface::AddToCharacterSet(BYTE*, const char*) { return E_NOTIMPL; }
-HRESULT DrawSurface::FitText(const BinGlyphFont*, const char*, LONG, LONG*) { return E_NOTIMPL; }
-HRESULT DrawSurface::MeasureTextN(const BinGlyphFont*, const char*, LONG*, LONG) { return E_NOTIMPL; }
-HRESULT DrawSurface::MeasureText(const BinGlyphFont*, const char*, LONG*) { return E_NOTIMPL; }
-HRESULT DrawSurface::DrawTextN(const BinGlyphFont*, const char*, const BinSurfaceDescriptor*, LONG, LONG, LONG) {
-  return E_NOTIMPL;
-}
-HRESULT DrawSurface::DrawText(const BinGlyphFont*, const char*, const BinSurfaceDescriptor*, LONG, LONG) {
-  return E_NOTIMPL;
-}
-HRESULT DrawSurface::DrawTextClipped(const BinGlyphFont*, const char*, const BinSurfaceDescriptor*, LONG, LONG,
-                                     const RECT*) {
-  return E_NOTIMPL;
-}
-HRESULT DrawSurface::DrawTextWrapped(const BinGlyphFont*, const char*, const BinSurfaceDescriptor*, LONG, LONG,
-                                     const RECT*, LONG, LONG) {
-  return E_NOTIMPL;
-}
 
 HRESULT DrawSurface::DrawElementList(const BinElementHeader*, const BinSurfaceDescriptor*, const RECT*) {
   return E_NOTIMPL;

@@ -1,8 +1,7 @@
 // Buffers and whole-picture helpers of the drawing surface.
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
+#include "draw/buffers.h"
 #include "draw/draw_surface_object.h"
 #include "zxr/kernels/copy_convert.h"
 
@@ -25,20 +24,12 @@ Resampler resampler(LONG sourceType, LONG destinationType) {
 
 HRESULT DrawSurface::CreateBuffer(LONG width, LONG height, LONG bytesPerPixel, LONG* stride, BYTE** bits) {
   if (stride == nullptr || bits == nullptr) return E_POINTER;
-  *bits = nullptr;
-  if (width < 0 || height < 0 || bytesPerPixel < 1) return E_FAIL;
-  const std::int64_t rowBytes = (std::int64_t{bytesPerPixel} * width + 7) / 8 * 8;
-  if (rowBytes > INT32_MAX) return E_FAIL;
-  const std::uint64_t size = static_cast<std::uint64_t>(rowBytes) * static_cast<std::uint64_t>(height) + 8;
-  // The 8 spare bytes let kernels that read a little past a row's end stay inside the block.
-  *bits = static_cast<BYTE*>(std::malloc(size));
-  if (*bits == nullptr) return E_FAIL;
-  *stride = static_cast<LONG>(rowBytes);
-  return S_OK;
+  *bits = allocate_buffer(width, height, bytesPerPixel, *stride);
+  return *bits != nullptr ? S_OK : E_FAIL;
 }
 
 HRESULT DrawSurface::FreeBuffer(BYTE* bits) {
-  std::free(bits);
+  free_buffer(bits);
   return S_OK;
 }
 

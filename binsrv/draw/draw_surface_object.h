@@ -10,6 +10,8 @@
 
 namespace binsrv {
 
+struct GlyphPiece;
+
 class DrawSurface final : public IDrawSurface {
  public:
   // The class's creator: an unbound object with reference count 0; null without memory.
@@ -78,6 +80,8 @@ class DrawSurface final : public IDrawSurface {
 
  private:
   DrawSurface();
+  // Blends one glyph piece into the surface in the font's colour.
+  void blit_glyph(const BinGlyphFont& font, const BinSurfaceDescriptor& surface, const GlyphPiece& piece);
   ~DrawSurface();
 
   std::atomic<ULONG> refs_{0};

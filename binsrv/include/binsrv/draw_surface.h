@@ -41,8 +41,43 @@ struct BinGradientRect {
 };
 static_assert(sizeof(BinGradientRect) == 32);
 
-// A glyph font made by CreateFont and owned by the caller until FreeFont.
-struct BinGlyphFont;
+// Where a character goes: the pen moves by left (8.8 pixels) before the glyph, whose first row
+// is `top` rows below the line's top and which ends above row `bottom`; after the glyph's left
+// edge the pen moves by advance (8.8).
+struct BinGlyphPlacement {
+  SHORT left;
+  SHORT top;
+  SHORT advance;
+  WORD bottom;
+};
+static_assert(sizeof(BinGlyphPlacement) == 8);
+
+// A character's coverage image in the font's pixel block (null: no image).
+struct BinGlyphImage {
+  BYTE* pixels;
+  WORD width;
+  WORD height;
+};
+
+// Characters per glyph font: text is single-byte.
+inline constexpr int BIN_CHARACTER_CODES = 256;
+// The format of binsrv2's glyph fonts: one byte of coverage per pixel.
+inline constexpr LONG BIN_FONT_FORMAT_COVERAGE8 = 6;
+
+// A glyph font made by CreateFont and owned by the caller until FreeFont. Minimum top starts at
+// the font's height and maximum bottom at 0; both follow the glyphs that have images.
+struct BinGlyphFont {
+  BinGlyphPlacement placement[BIN_CHARACTER_CODES];
+  BinGlyphImage images[BIN_CHARACTER_CODES];
+  LONG format;
+  WORD blockWidth;
+  WORD blockHeight;
+  BYTE* block;
+  LONG blockStride;
+  DWORD colour;
+  LONG minimumTop;
+  LONG maximumBottom;
+};
 
 struct IDrawSurface : IUnknown {
   // 3: binds the bitmap surface (held) and takes its pixel size; E_FAIL for null, which keeps
@@ -65,7 +100,10 @@ struct IDrawSurface : IUnknown {
   virtual HRESULT SubtractRect(RECT* rects, LONG* count, const RECT* rect) = 0;
   // 9: clips each rectangle; one that does not overlap the clip is replaced by the list's last.
   virtual HRESULT ClipRectList(RECT* rects, LONG* count, const RECT* clip) = 0;
-  // 10-20: glyph fonts and text.
+  // 10-20: glyph fonts and text. CreateFont answers 0xE8210001-0xE8210004 (font block, device
+  // context, system font, selection or no glyph at all) and then writes nothing. The pen counts
+  // 1/256 pixels; measuring starts it at 255, drawing at 0. Text is zero-terminated unless a
+  // length is given.
   virtual HRESULT CreateFont(BinGlyphFont** font, const char* face, LONG height, LONG weight, DWORD colour,
                              const BYTE* characterSet) = 0;
   virtual HRESULT FreeFont(BinGlyphFont* font) = 0;
