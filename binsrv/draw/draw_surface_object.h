@@ -6,11 +6,15 @@
 
 #include <atomic>
 
+#include <cstdint>
+
+#include "binsrv/display_list.h"
 #include "binsrv/draw_surface.h"
 
 namespace binsrv {
 
 struct GlyphPiece;
+struct ElementBox;
 
 class DrawSurface final : public IDrawSurface {
  public:
@@ -80,6 +84,13 @@ class DrawSurface final : public IDrawSurface {
 
  private:
   DrawSurface();
+  void draw_group(const BinGroupRecord& group, const BinSurfaceDescriptor& surface, const RECT& clip);
+  // Fills (or blends, by the colour's opacity) a part of the surface.
+  void fill_box(const BinSurfaceDescriptor& surface, const ElementBox& part, DWORD colour);
+  // Copies (type 1) or composites (type 2) the image from (column, row) onto the part; with a
+  // value, through the kernels that take an opacity.
+  void draw_image_part(const BinSurfaceDescriptor& surface, const BinImageDescriptor& image, const ElementBox& part,
+                       std::int64_t column, std::int64_t row, const DWORD* value);
   // Blends one glyph piece into the surface in the font's colour.
   void blit_glyph(const BinGlyphFont& font, const BinSurfaceDescriptor& surface, const GlyphPiece& piece);
   ~DrawSurface();
