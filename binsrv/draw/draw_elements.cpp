@@ -2,9 +2,12 @@
 // each record clipped to the clip rectangle (a record that only touches it is skipped) and drawn
 // with the bound surface's kernels.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "binsrv/display_list.h"
 #include "draw/draw_surface_object.h"
@@ -334,12 +337,96 @@ HRESULT DrawSurface::DrawVerticalRules(const void* records, const BinSurfaceDesc
   return S_OK;
 }
 
-// Scaled images and textured triangles are not built into this server yet: they say so rather
-// than drawing nothing in silence.
-HRESULT DrawSurface::DrawScaledImages(const void*, const BinSurfaceDescriptor*, const RECT*, LONG) { return E_NOTIMPL; }
-HRESULT DrawSurface::DrawScaledImagesFiltered(const void*, const BinSurfaceDescriptor*, const RECT*, LONG) {
-  return E_NOTIMPL;
+namespace {
+
+// trunc(v x scale) in single precision, as a length.
+std::int64_t scaled_length(LONG v, float scale) {
+  const float product = std::trunc(static_cast<float>(v) * scale);
+  return static_cast<std::int64_t>(std::clamp(product, -2147483648.0f, 2147483647.0f));
 }
+
+// A 0.32 fixed-point value of a fraction in [0, 1).
+std::uint32_t fraction32(double f) { return static_cast<std::uint32_t>(std::min(f * 4294967296.0, 4294967295.0)); }
+
+// The scalers read a pixel or row beyond the last one they sample, and rounding of the steps can
+// carry one further: they are given the image from the entry pixel on, with its last column and
+// row repeated twice more, rather than the caller's buffer.
+constexpr int kEdgeRepeat = 2;
+struct PaddedSource {
+  std::vector<BYTE> bits;
+  LONG stride = 0;
+};
+PaddedSource pad_source(const BinImageDescriptor& image, std::int64_t column, std::int64_t row) {
+  const auto width = static_cast<LONG>(image.width - column), height = static_cast<LONG>(image.height - row);
+  PaddedSource p;
+  p.stride = (width + kEdgeRepeat) * 3;
+  p.bits.resize(static_cast<std::size_t>(p.stride) * static_cast<std::size_t>(height + kEdgeRepeat));
+  for (LONG y = 0; y < height + kEdgeRepeat; ++y) {
+    const BYTE* from = image_at(image, column, row + std::min(y, height - 1));
+    BYTE* to = p.bits.data() + static_cast<std::ptrdiff_t>(y) * p.stride;
+    std::memcpy(to, from, static_cast<std::size_t>(width) * 3);
+    for (LONG x = width; x < width + kEdgeRepeat; ++x) std::memcpy(to + x * 3, from + (width - 1) * 3, 3);
+  }
+  return p;
+}
+
+}  // namespace
+
+void DrawSurface::draw_scaled(const void* records, const BinSurfaceDescriptor& surface, const RECT& clip, LONG count,
+                              bool filtered) {
+  for (const BinScaledImageRecord& r : records_of<BinScaledImageRecord>(records, count)) {
+    if (r.scaleX == 1.0f && r.scaleY == 1.0f) {
+      if (const auto part = visible_part(ElementBox::of(r.x, r.y, r.image.width, r.image.height), clip)) {
+        draw_image_part(surface, r.image, *part, part->left - r.x, part->top - r.y, nullptr);
+      }
+      continue;
+    }
+    const bool magnify = r.scaleX > 1.0f && r.scaleY > 1.0f;
+    const bool shrink = r.scaleX < 1.0f && r.scaleY < 1.0f && r.scaleX > 0.0f && r.scaleY > 0.0f;
+    if ((!magnify && !shrink) || r.image.type != 1) continue;
+    const auto part = visible_part(
+        ElementBox::of(r.x, r.y, scaled_length(r.image.width, r.scaleX), scaled_length(r.image.height, r.scaleY)), clip);
+    if (!part) continue;
+    const double columnAt = static_cast<double>(part->left - r.x) / r.scaleX;
+    const double rowAt = static_cast<double>(part->top - r.y) / r.scaleY;
+    const auto column = static_cast<std::int64_t>(columnAt), row = static_cast<std::int64_t>(rowAt);
+    if (column >= r.image.width || row >= r.image.height) continue;
+    const PaddedSource source = pad_source(r.image, column, row);
+    const auto step = [magnify](float scale) {
+      return static_cast<std::uint32_t>(magnify ? 4294967296.0 / scale : static_cast<double>(scale) * 4294967296.0);
+    };
+    const BlitBlock block{pixel_at(surface, part->left, part->top, pixelSize_),
+                          surface.stride,
+                          part->width(),
+                          part->height(),
+                          source.bits.data(),
+                          source.stride,
+                          fraction32(columnAt - static_cast<double>(column)),
+                          fraction32(rowAt - static_cast<double>(row)),
+                          step(r.scaleX),
+                          step(r.scaleY)};
+    if (magnify) {
+      filtered ? surface_->MagnifyLinear24(&block) : surface_->MagnifyBlit24(&block);
+    } else {
+      filtered ? surface_->ShrinkLinear24(&block) : surface_->ShrinkBlit24(&block);
+    }
+  }
+}
+
+HRESULT DrawSurface::DrawScaledImages(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip,
+                                      LONG count) {
+  draw_scaled(records, *surface, *clip, count, false);
+  return S_OK;
+}
+
+HRESULT DrawSurface::DrawScaledImagesFiltered(const void* records, const BinSurfaceDescriptor* surface,
+                                              const RECT* clip, LONG count) {
+  draw_scaled(records, *surface, *clip, count, true);
+  return S_OK;
+}
+
+// Textured triangles are not built into this server yet: they say so rather than drawing
+// nothing in silence.
 HRESULT DrawSurface::DrawTriangles(const void*, const BinSurfaceDescriptor*, const RECT*, LONG) { return E_NOTIMPL; }
 
 }  // namespace binsrv

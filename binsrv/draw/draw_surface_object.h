@@ -91,6 +91,10 @@ class DrawSurface final : public IDrawSurface {
   // value, through the kernels that take an opacity.
   void draw_image_part(const BinSurfaceDescriptor& surface, const BinImageDescriptor& image, const ElementBox& part,
                        std::int64_t column, std::int64_t row, const DWORD* value);
+  // Scaled images: both scales 1 as plain images, both above or both below 1 through the
+  // nearest (or filtered) scalers, anything else not at all.
+  void draw_scaled(const void* records, const BinSurfaceDescriptor& surface, const RECT& clip, LONG count,
+                   bool filtered);
   // Blends one glyph piece into the surface in the font's colour.
   void blit_glyph(const BinGlyphFont& font, const BinSurfaceDescriptor& surface, const GlyphPiece& piece);
   ~DrawSurface();

@@ -329,4 +329,63 @@ TEST(DisplayList, GradientStepsTruncateTheirDivisions) {
   EXPECT_EQ(moved.height, 8);
 }
 
+TEST(DisplayList, ScaledImagesNeedBothScalesOnOneSideOfOne) {
+  Drawing draw;
+  std::mt19937 rng(106);
+  Pictures pictures(rng);
+  struct Case {
+    float sx, sy;
+    bool draws;
+  };
+  for (const Case c : {Case{1.0f, 2.0f, false}, Case{2.0f, 0.5f, false}, Case{0.5f, 1.0f, false}, Case{2.0f, 3.0f, true},
+                       Case{0.5f, 0.75f, true}, Case{1.0f, 1.0f, true}}) {
+    for (const SHORT kind : {BIN_ELEMENT_SCALED_IMAGES, BIN_ELEMENT_SCALED_IMAGES_FILTERED}) {
+      const BinScaledImageRecord r{2, 3, pictures.image24(), c.sx, c.sy};
+      Canvas canvas;
+      draw.draw(canvas, kind, &r, 1, RECT{0, 0, kW, kH});
+      EXPECT_EQ(std::ranges::any_of(canvas.bits, [](BYTE b) { return b != 0; }), c.draws) << c.sx << " x " << c.sy;
+    }
+  }
+  // Both scales 1 is a plain image.
+  const BinScaledImageRecord same{4, 5, pictures.image24(), 1.0f, 1.0f};
+  const BinImageRecord plain{4, 5, pictures.image24()};
+  Canvas a, b;
+  draw.draw(a, BIN_ELEMENT_SCALED_IMAGES, &same, 1, RECT{0, 0, kW, kH});
+  draw.draw(b, BIN_ELEMENT_IMAGES, &plain, 1, RECT{0, 0, kW, kH});
+  EXPECT_EQ(a.bits, b.bits);
+}
+
+TEST(DisplayList, ScaledImagesEnterTheSourceWhereTheClipStartsAndStayInside) {
+  Drawing draw;
+  std::mt19937 rng(107);
+  for (int round = 0; round < 60; ++round) {
+    Pictures pictures(rng);
+    const float scales[][2] = {{2.0f, 2.0f}, {3.0f, 2.0f}, {0.5f, 0.5f}, {1.5f, 2.5f}, {0.7f, 0.4f}};
+    const auto& scale = scales[round % 5];
+    const BinScaledImageRecord r{coordinate(rng, kW / 2), coordinate(rng, kH / 2), pictures.image24(), scale[0],
+                                 scale[1]};
+    for (const SHORT kind : {BIN_ELEMENT_SCALED_IMAGES, BIN_ELEMENT_SCALED_IMAGES_FILTERED}) {
+      Canvas background;
+      for (BYTE& b : background.bits) b = static_cast<BYTE>(rng());
+      Canvas whole = background, clipped = background;
+      draw.draw(whole, kind, &r, 1, RECT{0, 0, kW, kH});
+      const RECT clip = random_clip(rng);
+      draw.draw(clipped, kind, &r, 1, clip);
+      // Whole-number enlargements by nearest pixels land exactly where the whole picture has them.
+      const bool exact = kind == BIN_ELEMENT_SCALED_IMAGES && round % 5 < 2;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+          if (!inside) {
+            ASSERT_TRUE(std::equal(background.at(x, y), background.at(x, y) + 3, clipped.at(x, y)))
+                << "round " << round << " kind " << kind << " at " << x << "," << y;
+          } else if (exact) {
+            ASSERT_TRUE(std::equal(whole.at(x, y), whole.at(x, y) + 3, clipped.at(x, y)))
+                << "round " << round << " at " << x << "," << y;
+          }
+        }
+    }
+  }
+}
+
 }  // namespace
