@@ -310,30 +310,30 @@ HRESULT DrawSurface::DrawGradients(const void* records, const BinSurfaceDescript
   return S_OK;
 }
 
-HRESULT DrawSurface::DrawHorizontalRules(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip,
-                                         LONG count) {
+void DrawSurface::draw_rules(const void* records, const BinSurfaceDescriptor& surface, const RECT& clip, LONG count,
+                             bool horizontal) {
   for (const BinRuleRecord& r : records_of<BinRuleRecord>(records, count)) {
     if (r.spacing < 1) continue;
-    const auto part = visible_part(ElementBox::of(r.x, r.y, r.width, r.height), *clip);
+    const auto part = visible_part(ElementBox::of(r.x, r.y, r.width, r.height), clip);
     if (!part) continue;
-    for (std::int64_t row = first_rule(part->top, r.phaseY, r.spacing); row < part->bottom; row += r.spacing) {
-      fill_box(*surface, {part->left, row, part->right, row + 1}, r.colour);
+    const std::int64_t first = horizontal ? part->top : part->left, end = horizontal ? part->bottom : part->right;
+    for (std::int64_t at = first_rule(first, horizontal ? r.phaseY : r.phaseX, r.spacing); at < end; at += r.spacing) {
+      fill_box(surface, horizontal ? ElementBox{part->left, at, part->right, at + 1}
+                                   : ElementBox{at, part->top, at + 1, part->bottom},
+               r.colour);
     }
   }
+}
+
+HRESULT DrawSurface::DrawHorizontalRules(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip,
+                                         LONG count) {
+  draw_rules(records, *surface, *clip, count, true);
   return S_OK;
 }
 
 HRESULT DrawSurface::DrawVerticalRules(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip,
                                        LONG count) {
-  for (const BinRuleRecord& r : records_of<BinRuleRecord>(records, count)) {
-    if (r.spacing < 1) continue;
-    const auto part = visible_part(ElementBox::of(r.x, r.y, r.width, r.height), *clip);
-    if (!part) continue;
-    for (std::int64_t column = first_rule(part->left, r.phaseX, r.spacing); column < part->right;
-         column += r.spacing) {
-      fill_box(*surface, {column, part->top, column + 1, part->bottom}, r.colour);
-    }
-  }
+  draw_rules(records, *surface, *clip, count, false);
   return S_OK;
 }
 

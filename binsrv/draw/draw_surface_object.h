@@ -91,6 +91,9 @@ class DrawSurface final : public IDrawSurface {
   // value, through the kernels that take an opacity.
   void draw_image_part(const BinSurfaceDescriptor& surface, const BinImageDescriptor& image, const ElementBox& part,
                        std::int64_t column, std::int64_t row, const DWORD* value);
+  // One-pixel rules across (horizontal) or down the records' boxes.
+  void draw_rules(const void* records, const BinSurfaceDescriptor& surface, const RECT& clip, LONG count,
+                  bool horizontal);
   // Scaled images: both scales 1 as plain images, both above or both below 1 through the
   // nearest (or filtered) scalers, anything else not at all.
   void draw_scaled(const void* records, const BinSurfaceDescriptor& surface, const RECT& clip, LONG count,

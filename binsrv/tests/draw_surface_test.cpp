@@ -11,37 +11,15 @@
 #include "binsrv/draw_surface.h"
 #include "draw/shadow_rects.h"
 #include "frame/class_table.h"
-#include "surface_support.h"
+#include "draw_support.h"
 
 namespace {
 
-using binsrv::test::Surface;
+using binsrv::test::Drawing;
 
 bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
-
-// A drawing surface bound to a bitmap surface of the plain table.
-class Drawing {
- public:
-  Drawing() : bitmap_(binsrv::KernelTable::plain) {
-    EXPECT_EQ(binsrv::CreateObjectByClsid(CLSID_DrawSurface, IID_IDrawSurface, reinterpret_cast<void**>(&draw_)), S_OK);
-    if (draw_ != nullptr) {
-      EXPECT_EQ(draw_->Initialize(bitmap_.get()), S_OK);
-    }
-  }
-  ~Drawing() {
-    if (draw_ != nullptr) draw_->Release();
-  }
-  Drawing(const Drawing&) = delete;
-  Drawing& operator=(const Drawing&) = delete;
-  IDrawSurface* operator->() const { return draw_; }
-  IBitmapSurface* bitmap() const { return bitmap_.get(); }
-
- private:
-  Surface bitmap_;
-  IDrawSurface* draw_ = nullptr;
-};
 
 // Which pixels of a 32 x 32 area a list covers, and how many times.
 constexpr int kArea = 32;

@@ -13,12 +13,12 @@
 #include "elements/element_geometry.h"
 #include "fake_glyph_source.h"
 #include "frame/class_table.h"
-#include "surface_support.h"
+#include "draw_support.h"
 #include "text/glyph_font_build.h"
 
 namespace {
 
-using binsrv::test::Surface;
+using binsrv::test::Drawing;
 
 constexpr int kW = 64, kH = 48;
 
@@ -29,32 +29,13 @@ struct Canvas {
   BYTE* at(int x, int y) { return &bits[static_cast<std::size_t>((y * kW + x) * 3)]; }
 };
 
-class Drawing {
- public:
-  Drawing() : bitmap_(binsrv::KernelTable::plain) {
-    EXPECT_EQ(binsrv::CreateObjectByClsid(CLSID_DrawSurface, IID_IDrawSurface, reinterpret_cast<void**>(&draw_)), S_OK);
-    if (draw_ != nullptr) {
-      EXPECT_EQ(draw_->Initialize(bitmap_.get()), S_OK);
-    }
-  }
-  ~Drawing() {
-    if (draw_ != nullptr) draw_->Release();
-  }
-  Drawing(const Drawing&) = delete;
-  Drawing& operator=(const Drawing&) = delete;
-  IDrawSurface* operator->() const { return draw_; }
-
-  // Draws one header into the canvas with the clip.
-  void draw(Canvas& canvas, SHORT kind, const void* records, WORD count, const RECT& clip) const {
-    const BinElementHeader header{kind, count, records};
-    BinSurfaceDescriptor s = canvas.surface();
-    draw_->DrawElementList(&header, &s, &clip);
-  }
-
- private:
-  Surface bitmap_;
-  IDrawSurface* draw_ = nullptr;
-};
+// Draws one header into the canvas with the clip.
+void draw_list(const binsrv::test::Drawing& draw, Canvas& canvas, SHORT kind, const void* records, WORD count,
+               const RECT& clip) {
+  const BinElementHeader header{kind, count, records};
+  BinSurfaceDescriptor s = canvas.surface();
+  draw->DrawElementList(&header, &s, &clip);
+}
 
 RECT random_clip(std::mt19937& rng) {
   std::uniform_int_distribution<LONG> x(0, kW), y(0, kH);
@@ -191,9 +172,9 @@ TEST(DisplayList, ClippedKindsEqualTheWholeElementCutToTheClip) {
       Canvas background;
       for (BYTE& b : background.bits) b = static_cast<BYTE>(rng());
       Canvas whole = background, clipped = background;
-      draw.draw(whole, c.kind, records.data(), c.count, RECT{0, 0, kW, kH});
+      draw_list(draw, whole, c.kind, records.data(), c.count, RECT{0, 0, kW, kH});
       const RECT clip = random_clip(rng);
-      draw.draw(clipped, c.kind, records.data(), c.count, clip);
+      draw_list(draw, clipped, c.kind, records.data(), c.count, clip);
       for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
           const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
@@ -231,7 +212,7 @@ TEST(DisplayList, LinesAreCutToTheClipAndNeverLeaveIt) {
     const RECT clip = random_clip(rng);
     const auto point = [&](int span) { return static_cast<LONG>(rng() % ((span + 40) << 16)) - (20 << 16); };
     const BinLineRecord line{point(kW), point(kH), point(kW), point(kH), 0x10E0F0FF};
-    draw.draw(canvas, BIN_ELEMENT_LINES, &line, 1, clip);
+    draw_list(draw, canvas, BIN_ELEMENT_LINES, &line, 1, clip);
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
         if (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom) continue;
@@ -252,7 +233,7 @@ TEST(DisplayList, EmptyAndUnknownKindsDrawNothing) {
   };
   for (const Case c : {Case{BIN_ELEMENT_RECTS, 0}, Case{8, 1}, Case{17, 1}, Case{20, 1}, Case{0, 1}, Case{-4, 1}}) {
     Canvas canvas;
-    draw.draw(canvas, c.kind, &rect, c.count, RECT{0, 0, kW, kH});
+    draw_list(draw, canvas, c.kind, &rect, c.count, RECT{0, 0, kW, kH});
     EXPECT_TRUE(std::ranges::all_of(canvas.bits, [](BYTE b) { return b == 0; })) << c.kind;
   }
 }
@@ -261,10 +242,10 @@ TEST(DisplayList, ARectangleTouchingTheClipsRightEdgeIsSkipped) {
   Drawing draw;
   const BinRectRecord touching{20, 0, 5, 5, 0xFFFFFFFF};
   Canvas canvas;
-  draw.draw(canvas, BIN_ELEMENT_RECTS, &touching, 1, RECT{0, 0, 20, 20});
+  draw_list(draw, canvas, BIN_ELEMENT_RECTS, &touching, 1, RECT{0, 0, 20, 20});
   EXPECT_TRUE(std::ranges::all_of(canvas.bits, [](BYTE b) { return b == 0; }));
   const BinRectRecord overlapping{19, 0, 5, 5, 0xFFFFFFFF};
-  draw.draw(canvas, BIN_ELEMENT_RECTS, &overlapping, 1, RECT{0, 0, 20, 20});
+  draw_list(draw, canvas, BIN_ELEMENT_RECTS, &overlapping, 1, RECT{0, 0, 20, 20});
   EXPECT_EQ(*canvas.at(19, 0), 0xFF);
   EXPECT_EQ(*canvas.at(20, 0), 0);
 }
@@ -276,7 +257,7 @@ TEST(DisplayList, GroupsMoveTheOriginAndOneBeyondTheClipEndsTheList) {
   // The second group starts at the clip's right edge: it and the visible third are not drawn.
   const BinGroupRecord groups[] = {{3, 4, {}, 1, &inner}, {30, 0, {}, 1, &inner}, {10, 10, {}, 1, &inner}};
   Canvas canvas;
-  draw.draw(canvas, BIN_ELEMENT_GROUPS, groups, 3, RECT{0, 0, 30, 30});
+  draw_list(draw, canvas, BIN_ELEMENT_GROUPS, groups, 3, RECT{0, 0, 30, 30});
   EXPECT_EQ(*canvas.at(3, 4), 0xFF);
   EXPECT_EQ(*canvas.at(4, 5), 0xFF);
   EXPECT_EQ(*canvas.at(10, 10), 0);
@@ -284,7 +265,7 @@ TEST(DisplayList, GroupsMoveTheOriginAndOneBeyondTheClipEndsTheList) {
   const BinClippedGroupRecord clippedGroups[] = {{{5, 5, {}, 1, &inner}, {1, 1, 1, 1}},
                                                  {{20, 20, {}, 1, &inner}, {1, 1, 5, 5}}};
   Canvas clipped;
-  draw.draw(clipped, BIN_ELEMENT_CLIPPED_GROUPS, clippedGroups, 2, RECT{0, 0, kW, kH});
+  draw_list(draw, clipped, BIN_ELEMENT_CLIPPED_GROUPS, clippedGroups, 2, RECT{0, 0, kW, kH});
   EXPECT_EQ(*clipped.at(5, 5), 0);
   EXPECT_EQ(*clipped.at(20, 20), 0);
   EXPECT_EQ(*clipped.at(21, 21), 0xFF);
@@ -296,7 +277,7 @@ TEST(DisplayList, GradientsShadeOrPaintByTheirCorners) {
   std::fill(canvas.bits.begin(), canvas.bits.end(), BYTE{200});
   // The drop shadow's strengths darken and keep the grey grey.
   const BinGradientRect shade{0, 0, 32, 32, 16, 0, 160, 16};
-  draw.draw(canvas, BIN_ELEMENT_GRADIENTS, &shade, 1, RECT{0, 0, kW, kH});
+  draw_list(draw, canvas, BIN_ELEMENT_GRADIENTS, &shade, 1, RECT{0, 0, kW, kH});
   bool darkened = false;
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) {
@@ -307,7 +288,7 @@ TEST(DisplayList, GradientsShadeOrPaintByTheirCorners) {
   EXPECT_TRUE(darkened);
   // Four opaque corners of one colour paint that colour.
   const BinGradientRect paint{0, 0, 16, 16, 0x4080C0FF, 0x4080C0FF, 0x4080C0FF, 0x4080C0FF};
-  draw.draw(canvas, BIN_ELEMENT_GRADIENTS, &paint, 1, RECT{0, 0, kW, kH});
+  draw_list(draw, canvas, BIN_ELEMENT_GRADIENTS, &paint, 1, RECT{0, 0, kW, kH});
   const BYTE* p = canvas.at(7, 9);
   EXPECT_EQ(p[0], 0xC0);  // blue
   EXPECT_EQ(p[1], 0x80);  // green
@@ -342,7 +323,7 @@ TEST(DisplayList, ScaledImagesNeedBothScalesOnOneSideOfOne) {
     for (const SHORT kind : {BIN_ELEMENT_SCALED_IMAGES, BIN_ELEMENT_SCALED_IMAGES_FILTERED}) {
       const BinScaledImageRecord r{2, 3, pictures.image24(), c.sx, c.sy};
       Canvas canvas;
-      draw.draw(canvas, kind, &r, 1, RECT{0, 0, kW, kH});
+      draw_list(draw, canvas, kind, &r, 1, RECT{0, 0, kW, kH});
       EXPECT_EQ(std::ranges::any_of(canvas.bits, [](BYTE b) { return b != 0; }), c.draws) << c.sx << " x " << c.sy;
     }
   }
@@ -350,8 +331,8 @@ TEST(DisplayList, ScaledImagesNeedBothScalesOnOneSideOfOne) {
   const BinScaledImageRecord same{4, 5, pictures.image24(), 1.0f, 1.0f};
   const BinImageRecord plain{4, 5, pictures.image24()};
   Canvas a, b;
-  draw.draw(a, BIN_ELEMENT_SCALED_IMAGES, &same, 1, RECT{0, 0, kW, kH});
-  draw.draw(b, BIN_ELEMENT_IMAGES, &plain, 1, RECT{0, 0, kW, kH});
+  draw_list(draw, a, BIN_ELEMENT_SCALED_IMAGES, &same, 1, RECT{0, 0, kW, kH});
+  draw_list(draw, b, BIN_ELEMENT_IMAGES, &plain, 1, RECT{0, 0, kW, kH});
   EXPECT_EQ(a.bits, b.bits);
 }
 
@@ -368,9 +349,9 @@ TEST(DisplayList, ScaledImagesEnterTheSourceWhereTheClipStartsAndStayInside) {
       Canvas background;
       for (BYTE& b : background.bits) b = static_cast<BYTE>(rng());
       Canvas whole = background, clipped = background;
-      draw.draw(whole, kind, &r, 1, RECT{0, 0, kW, kH});
+      draw_list(draw, whole, kind, &r, 1, RECT{0, 0, kW, kH});
       const RECT clip = random_clip(rng);
-      draw.draw(clipped, kind, &r, 1, clip);
+      draw_list(draw, clipped, kind, &r, 1, clip);
       // Whole-number enlargements by nearest pixels land exactly where the whole picture has them.
       const bool exact = kind == BIN_ELEMENT_SCALED_IMAGES && round % 5 < 2;
       for (int y = 0; y < kH; ++y)

@@ -13,14 +13,13 @@
 #include "fake_glyph_source.h"
 #include "frame/class_table.h"
 #include "norv/test_support.h"
-#include "surface_support.h"
+#include "draw_support.h"
 #include "text/glyph_font_build.h"
 #include "text/text_layout.h"
 #include "zxr/zxr_result.h"
 
 namespace {
 
-using binsrv::test::Surface;
 using zxr::block_glyph;
 using zxr::FakeSource;
 
@@ -147,9 +146,8 @@ TEST(GlyphFont, FontsWithoutAnyGlyphAreRefused) {
 }
 
 TEST(GlyphFont, CharacterSets) {
-  Surface bitmap(binsrv::KernelTable::plain);
-  IDrawSurface* draw = nullptr;
-  ASSERT_EQ(binsrv::CreateObjectByClsid(CLSID_DrawSurface, IID_IDrawSurface, reinterpret_cast<void**>(&draw)), S_OK);
+  binsrv::test::Drawing drawing;
+  IDrawSurface* draw = drawing.get();
   std::array<BYTE, BIN_CHARACTER_CODES> set{};
   set.fill(7);
   EXPECT_EQ(draw->GetDefaultCharacterSet(set.data()), S_OK);
@@ -162,7 +160,6 @@ TEST(GlyphFont, CharacterSets) {
   EXPECT_EQ(draw->AddToCharacterSet(set.data(), "\xC8\x01"), S_OK);
   EXPECT_NE(set[200], 0);
   EXPECT_NE(set[1], 0);
-  draw->Release();
 }
 
 TEST(TextLayout, MeasuringStartsThePenAt255) {
@@ -278,18 +275,15 @@ class PinnedText : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!norv::test::pinned_fonts_installed()) GTEST_SKIP() << "the pinned fonts are not installed";
-    ASSERT_EQ(binsrv::CreateObjectByClsid(CLSID_DrawSurface, IID_IDrawSurface, reinterpret_cast<void**>(&draw_)), S_OK);
-    ASSERT_EQ(draw_->Initialize(bitmap_.get()), S_OK);
+    draw_ = drawing_.get();
+    ASSERT_NE(draw_, nullptr);
     std::array<BYTE, BIN_CHARACTER_CODES> set{};
     draw_->GetDefaultCharacterSet(set.data());
     draw_->AddToCharacterSet(set.data(), "\xC8");
     ASSERT_EQ(draw_->CreateFont(&font_, "Verdana", 12, 50, 0x202080FF, set.data()), S_OK);
   }
   void TearDown() override {
-    if (draw_ != nullptr) {
-      draw_->FreeFont(font_);
-      draw_->Release();
-    }
+    if (draw_ != nullptr) draw_->FreeFont(font_);
   }
   // A white picture drawn by `paint`, compared with its golden.
   ::testing::AssertionResult picture(int width, int height, const char* golden, auto paint) {
@@ -301,7 +295,7 @@ class PinnedText : public ::testing::Test {
     return norv::test::matches_golden(pixels, width, height, std::string("binsrv/tests/golden/") + golden);
   }
 
-  Surface bitmap_{binsrv::KernelTable::plain};
+  binsrv::test::Drawing drawing_;
   IDrawSurface* draw_ = nullptr;
   BinGlyphFont* font_ = nullptr;
 };
