@@ -12,6 +12,7 @@
 #include "binsrv/display_list.h"
 #include "draw/draw_surface_object.h"
 #include "elements/element_geometry.h"
+#include "zxr/kernels/triangle.h"
 
 namespace binsrv {
 
@@ -425,8 +426,26 @@ HRESULT DrawSurface::DrawScaledImagesFiltered(const void* records, const BinSurf
   return S_OK;
 }
 
-// Textured triangles are not built into this server yet: they say so rather than drawing
-// nothing in silence.
-HRESULT DrawSurface::DrawTriangles(const void*, const BinSurfaceDescriptor*, const RECT*, LONG) { return E_NOTIMPL; }
+HRESULT DrawSurface::DrawTriangles(const void* records, const BinSurfaceDescriptor* surface, const RECT* clip,
+                                   LONG count) {
+  std::vector<ZxrSpan> spans;
+  for (const BinTriangleRecord& t : records_of<BinTriangleRecord>(records, count)) {
+    if (t.texture == nullptr || std::ranges::any_of(t.vertices, [](const BinVertex* v) { return v == nullptr; })) {
+      continue;
+    }
+    // A vertex is the graphics library's corner: u, v, x, y in 16.16.
+    ZxrCorner corners[3];
+    for (int i = 0; i < 3; ++i) {
+      const BinVertex& v = *t.vertices[i];
+      corners[i] = {v.u, v.v, v.x, v.y};
+    }
+    const ZxrTriangle triangle{t.texture, surface->bits, t.textureStride, surface->stride,
+                               &corners[0], &corners[1], &corners[2]};
+    spans.clear();
+    zxr::clip_and_setup(triangle, *clip, spans, zxr::CrossingMath::truncated_double);
+    for (ZxrSpan& span : spans) surface_->DrawTexturedSpans24(&span);
+  }
+  return S_OK;
+}
 
 }  // namespace binsrv

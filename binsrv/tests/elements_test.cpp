@@ -369,4 +369,52 @@ TEST(DisplayList, ScaledImagesEnterTheSourceWhereTheClipStartsAndStayInside) {
   }
 }
 
+TEST(DisplayList, TrianglesAreCutToTheClipAndNeverLeaveIt) {
+  Drawing draw;
+  std::mt19937 rng(108);
+  // Texture coordinates name texels 32-64 of a 96 x 96 texture: the spans sample a little beyond
+  // the corners' coordinates (the texture's extent is the caller's to keep).
+  std::vector<BYTE> texture(96 * 96 * 3);
+  for (BYTE& b : texture) b = static_cast<BYTE>(rng() | 1);
+  int drewSomething = 0;
+  for (int round = 0; round < 200; ++round) {
+    BinVertex v[3];
+    for (BinVertex& p : v) {
+      p = {static_cast<LONG>((32 << 16) + rng() % (32 << 16)), static_cast<LONG>((32 << 16) + rng() % (32 << 16)),
+           static_cast<LONG>(rng() % ((kW + 40) << 16)) - (20 << 16), static_cast<LONG>(rng() % ((kH + 40) << 16)) - (20 << 16)};
+    }
+    const BinTriangleRecord triangle{texture.data(), 96 * 3, {&v[0], &v[1], &v[2]}};
+    Canvas canvas;
+    const RECT clip = random_clip(rng);
+    draw_list(draw, canvas, BIN_ELEMENT_TRIANGLES, &triangle, 1, clip);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const bool touched = canvas.at(x, y)[0] != 0 || canvas.at(x, y)[1] != 0 || canvas.at(x, y)[2] != 0;
+        if (touched && !(x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom)) {
+          FAIL() << "round " << round << " wrote " << x << "," << y << " outside " << clip.left << "," << clip.top << ","
+                 << clip.right << "," << clip.bottom;
+        }
+        drewSomething += touched;
+      }
+  }
+  EXPECT_GT(drewSomething, 0);
+}
+
+TEST(DisplayList, ATriangleCoveringTheClipFillsIt) {
+  Drawing draw;
+  std::vector<BYTE> texture(96 * 96 * 3, 0x77);
+  // Far larger than the clip: every pixel of the clip is inside it.
+  const BinVertex v[3] = {{32 << 16, 32 << 16, -100 << 16, -100 << 16},
+                          {48 << 16, 32 << 16, 300 << 16, -100 << 16},
+                          {32 << 16, 48 << 16, -100 << 16, 300 << 16}};
+  const BinTriangleRecord triangle{texture.data(), 96 * 3, {&v[0], &v[1], &v[2]}};
+  Canvas canvas;
+  draw_list(draw, canvas, BIN_ELEMENT_TRIANGLES, &triangle, 1, RECT{10, 5, 30, 25});
+  int inside = 0, outside = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) (x >= 10 && x < 30 && y >= 5 && y < 25 ? inside : outside) += canvas.at(x, y)[0] != 0;
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inside, 18 * 18);
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-#include "triangle.h"
+#include "zxr/kernels/triangle.h"
 
 #include <algorithm>
 #include <array>
@@ -112,18 +112,24 @@ std::vector<ZxrCorner> cut(const std::vector<ZxrCorner>& polygon, Inside&& insid
   return out;
 }
 
-ZxrCorner lerp(const ZxrCorner& p, const ZxrCorner& q, i64 num, i64 den) {
-  auto mix = [&](LONG a, LONG b) { return static_cast<LONG>(a + (i64{b} - a) * num / den); };
+ZxrCorner lerp(const ZxrCorner& p, const ZxrCorner& q, i64 num, i64 den, CrossingMath math) {
+  auto mix = [&](LONG a, LONG b) {
+    if (math == CrossingMath::truncated_double) {
+      return static_cast<LONG>(std::trunc(static_cast<double>(a) + static_cast<double>(i64{b} - a) *
+                                                                       static_cast<double>(num) / static_cast<double>(den)));
+    }
+    return static_cast<LONG>(a + (i64{b} - a) * num / den);
+  };
   return {mix(p.u, q.u), mix(p.v, q.v), mix(p.x, q.x), mix(p.y, q.y)};
 }
 
-ZxrCorner at_x(const ZxrCorner& p, const ZxrCorner& q, i64 x) {
-  ZxrCorner c = lerp(p, q, x - p.x, i64{q.x} - p.x);
+ZxrCorner at_x(const ZxrCorner& p, const ZxrCorner& q, i64 x, CrossingMath math) {
+  ZxrCorner c = lerp(p, q, x - p.x, i64{q.x} - p.x, math);
   c.x = static_cast<LONG>(x);
   return c;
 }
-ZxrCorner at_y(const ZxrCorner& p, const ZxrCorner& q, i64 y) {
-  ZxrCorner c = lerp(p, q, y - p.y, i64{q.y} - p.y);
+ZxrCorner at_y(const ZxrCorner& p, const ZxrCorner& q, i64 y, CrossingMath math) {
+  ZxrCorner c = lerp(p, q, y - p.y, i64{q.y} - p.y, math);
   c.y = static_cast<LONG>(y);
   return c;
 }
@@ -142,18 +148,18 @@ bool same_point(const ZxrCorner& p, const ZxrCorner& q) { return p.x == q.x && p
 
 }  // namespace
 
-void clip_and_setup(const ZxrTriangle& t, const RECT& clip, std::vector<ZxrSpan>& spans) {
+void clip_and_setup(const ZxrTriangle& t, const RECT& clip, std::vector<ZxrSpan>& spans, CrossingMath math) {
   const i64 left = i64{clip.left} << 16, right = i64{clip.right} << 16;
   const i64 top = i64{clip.top} << 16, bottom = i64{clip.bottom} << 16;
   std::vector<ZxrCorner> poly{*t.top, *t.middle, *t.bottom};
   poly = cut(poly, [&](const ZxrCorner& p) { return p.x >= left; },
-             [&](const ZxrCorner& p, const ZxrCorner& q) { return at_x(p, q, left); });
+             [&](const ZxrCorner& p, const ZxrCorner& q) { return at_x(p, q, left, math); });
   poly = cut(poly, [&](const ZxrCorner& p) { return p.x <= right; },
-             [&](const ZxrCorner& p, const ZxrCorner& q) { return at_x(p, q, right); });
+             [&](const ZxrCorner& p, const ZxrCorner& q) { return at_x(p, q, right, math); });
   poly = cut(poly, [&](const ZxrCorner& p) { return p.y >= top; },
-             [&](const ZxrCorner& p, const ZxrCorner& q) { return at_y(p, q, top); });
+             [&](const ZxrCorner& p, const ZxrCorner& q) { return at_y(p, q, top, math); });
   poly = cut(poly, [&](const ZxrCorner& p) { return p.y <= bottom; },
-             [&](const ZxrCorner& p, const ZxrCorner& q) { return at_y(p, q, bottom); });
+             [&](const ZxrCorner& p, const ZxrCorner& q) { return at_y(p, q, bottom, math); });
   // Corners that coincide after a cut are one corner.
   std::vector<ZxrCorner> corners;
   for (const ZxrCorner& c : poly) {

@@ -7,7 +7,7 @@
 #include "element_clip.h"
 #include "zxr/kernels/scale_walk.h"
 #include "zxr/kernels/span_scale.h"
-#include "kernels/triangle.h"
+#include "zxr/kernels/triangle.h"
 #include "zxr/zxr_elements.h"
 #include "zxr_raster.h"
 

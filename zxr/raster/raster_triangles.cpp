@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "kernels/triangle.h"
+#include "zxr/kernels/triangle.h"
 #include "zxr_raster.h"
 
 namespace zxr {

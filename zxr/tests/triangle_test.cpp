@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "kernels/triangle.h"
+#include "zxr/kernels/triangle.h"
 
 namespace zxr {
 namespace {

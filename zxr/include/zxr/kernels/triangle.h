@@ -11,8 +11,15 @@ namespace zxr {
 // Appends one or two spans for a triangle whose corners are sorted by y (none when it covers
 // no whole row).
 void setup_transform(const ZxrTriangle& triangle, std::vector<ZxrSpan>& spans);
-// Clips the triangle to the rectangle, fans what is left into triangles and sets each up.
-void clip_and_setup(const ZxrTriangle& triangle, const RECT& clip, std::vector<ZxrSpan>& spans);
+// How a corner made where an edge crosses a clip side gets its other coordinates: the graphics
+// library truncates the interpolated difference and adds it, the bin browser truncates the sum
+// computed in double precision.
+enum class CrossingMath { integer, truncated_double };
+
+// Clips the triangle to the rectangle (left, right, top, bottom in that order), fans what is left
+// from its first corner into triangles and sets each up.
+void clip_and_setup(const ZxrTriangle& triangle, const RECT& clip, std::vector<ZxrSpan>& spans,
+                    CrossingMath math = CrossingMath::integer);
 // Splits a perspective triangle at its edge midpoints (texture coordinates corrected by depth)
 // and sets up the four parts, clipping those that reach outside the rectangle.
 void setup_perspective(const ZxrTriangle& work, const ZxrVertex& a, const ZxrVertex& b, const ZxrVertex& c,
