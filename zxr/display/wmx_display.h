@@ -15,6 +15,7 @@
 #include "win/sync.h"
 #include "zxr/iwmx.h"
 #include "zxr/izxr.h"
+#include "zxr/kernels/window_present.h"
 
 struct WmxSprite {
   LONG left = 0;  // extent in layer coordinates
@@ -55,8 +56,6 @@ struct VisibleSprite {
 };
 
 // The tile of tile mode: 256 x 256 pixels at a stride of 768 bytes.
-inline constexpr LONG kTileSide = 256;
-inline constexpr LONG kTileBytes = kTileSide * kTileSide * 3;
 
 class WmxDisplay final : public IWMX {
  public:

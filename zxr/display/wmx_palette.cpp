@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "wmx_display.h"
-#include "zxr/kernels/dither_palette8.h"
+#include "zxr/kernels/window_present.h"
 
 namespace zxr {
 
@@ -16,18 +16,9 @@ HRESULT WmxDisplay::CreateDisplayPalette(LONG_PTR) {
   paletteChanged_ = true;
   if (palette_ != nullptr) return 0;
 
-  const std::array<Px24, 256> colours = display_palette8();
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    const int index = static_cast<int>(i);
-    const bool grid = index >= kDitherFirstIndex && index < kDitherFirstIndex + 16 * kDitherLuminanceLevels;
-    paletteEntries_[i] = PALETTEENTRY{colours[i].r, colours[i].g, colours[i].b, BYTE(grid ? PC_NOCOLLAPSE : 0)};
-  }
-  std::vector<BYTE> record(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
-  auto* logical = reinterpret_cast<LOGPALETTE*>(record.data());
-  logical->palVersion = 0x300;
-  logical->palNumEntries = 256;
-  std::copy(paletteEntries_.begin(), paletteEntries_.end(), logical->palPalEntry);
-  palette_ = CreatePalette(logical);
+  const std::array<PALETTEENTRY, 256> entries = display_palette_entries();
+  std::copy(entries.begin(), entries.end(), paletteEntries_.begin());
+  palette_ = create_display_palette(entries);
   if (palette_ == nullptr) return -1;
   for (std::size_t i = 0; i < paletteIndices_.size(); ++i) paletteIndices_[i] = static_cast<WORD>(i);
   return 0;

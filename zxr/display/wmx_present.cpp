@@ -8,85 +8,15 @@
 #include <vector>
 
 #include "zxr/kernels/rect_list.h"
+#include "zxr/kernels/window_present.h"
 #include "wmx_display.h"
 #include "win/user.h"
 #include "zxr/izxr.h"
 
 namespace zxr {
 
-namespace {
-
-struct OcclusionScan {
-  HWND window;    // the display window: rectangles go into its client coordinates
-  HWND stop;      // the scan ends here
-  HRGN scratch;
-  std::vector<RECT>* list;
-};
-
-BOOL CALLBACK subtract_window(HWND hwnd, LPARAM param) {
-  auto& scan = *reinterpret_cast<OcclusionScan*>(param);
-  if (hwnd == scan.stop) return FALSE;
-  if (!IsWindowVisible(hwnd) || scan.list->empty()) return TRUE;
-  // A shaped window covers less than its rectangle: it is not cut out.
-  if (GetWindowRgn(hwnd, scan.scratch) == COMPLEXREGION) return TRUE;
-  RECT area{};
-  GetWindowRect(hwnd, &area);
-  POINT corners[2]{{area.left, area.top}, {area.right, area.bottom}};
-  ScreenToClient(scan.window, &corners[0]);
-  ScreenToClient(scan.window, &corners[1]);
-  subtract_rect_from_list(*scan.list, RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y});
-  return TRUE;
-}
-
-// Where client coordinates land in the window DC (whose origin is the window rectangle's corner).
-POINT window_dc_offset(HWND window) {
-  RECT area{};
-  GetWindowRect(window, &area);
-  POINT corner{area.left, area.top};
-  ScreenToClient(window, &corner);
-  return POINT{-corner.x, -corner.y};
-}
-
-// BITMAPINFO with room for a 256-entry colour table (16-bit indices for DIB_PAL_COLORS).
-struct DibHeader {
-  BITMAPINFOHEADER header;
-  WORD indices[256];
-};
-
-BITMAPINFOHEADER dib_header(LONG width, LONG height, WORD bits) {
-  BITMAPINFOHEADER h{};
-  h.biSize = sizeof h;
-  h.biWidth = width;
-  h.biHeight = -height;  // top-down
-  h.biPlanes = 1;
-  h.biBitCount = bits;
-  h.biCompression = BI_RGB;
-  return h;
-}
-
-// Cuts a present rectangle into tiles whose rows fit the 196,608-byte tile buffer.
-void tile_size_for(const RECT& r, LONG& tileWidth, LONG& tileHeight) {
-  const LONG width = r.right - r.left, height = r.bottom - r.top;
-  const long long bytes = static_cast<long long>((width * 3 + 3) & ~3) * height;
-  if (bytes <= kTileBytes) {
-    tileWidth = width;
-    tileHeight = height;
-  } else if (height >= kTileSide) {
-    tileWidth = tileHeight = kTileSide;
-  } else {
-    tileHeight = height;
-    tileWidth = 65536 / height;
-    if (tileWidth % 4 != 0) --tileWidth;
-  }
-}
-
-}  // namespace
-
 void WmxDisplay::subtract_covering_windows() {
-  OcclusionScan top{window_, topWindow_, scratchRegion_, &presentList_};
-  EnumWindows(subtract_window, reinterpret_cast<LPARAM>(&top));
-  OcclusionScan children{window_, childStop_, scratchRegion_, &presentList_};
-  EnumChildWindows(window_, subtract_window, reinterpret_cast<LPARAM>(&children));
+  zxr::subtract_covering_windows(window_, topWindow_, childStop_, scratchRegion_, presentList_);
 }
 
 void WmxDisplay::present_full() {
@@ -159,8 +89,8 @@ void WmxDisplay::present_tiles() {
   bool going = true;
   for (std::size_t i = 0; going && i < presentList_.size(); ++i) {
     const RECT r = presentList_[i];
-    LONG tileWidth = 0, tileHeight = 0;
-    tile_size_for(r, tileWidth, tileHeight);
+    const SIZE piece = present_piece_size(r);
+    const LONG tileWidth = piece.cx, tileHeight = piece.cy;
     for (LONG top = r.top; going && top < r.bottom; top += tileHeight)
       for (LONG left = r.left; going && left < r.right; left += tileWidth)
         going = present_tile(RECT{left, top, std::min(left + tileWidth, r.right), std::min(top + tileHeight, r.bottom)});
