@@ -3,6 +3,7 @@
 #include <array>
 
 #include "binsrv/binsrv_ids.h"
+#include "display/display_window_object.h"
 #include "draw/draw_surface_object.h"
 #include "surface/bitmap_surface_object.h"
 #include "win/com.h"
@@ -16,13 +17,14 @@ HRESULT not_built(REFIID, void** out) {
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
+HRESULT create_display_window(REFIID iid, void** out) { return zxr::CreateThenQuery(&DisplayWindow::Make, iid, out); }
 HRESULT create_draw_surface(REFIID iid, void** out) { return zxr::CreateThenQuery(&DrawSurface::Make, iid, out); }
 HRESULT create_bitmap_surface(REFIID iid, void** out) { return zxr::CreateThenQuery(&BitmapSurface::Make, iid, out); }
 
 const std::array<zxr::ClassEntry, 17> kClasses{{
     {&CLSID_DrawSurface, &create_draw_surface},
     {&CLSID_DecodedPicon, &not_built},
-    {&CLSID_DisplayWindow, &not_built},
+    {&CLSID_DisplayWindow, &create_display_window},
     {&CLSID_BinBrowserControl, &not_built},
     {&CLSID_FlowLayout, &not_built},
     {&CLSID_PiconStore, &not_built},

@@ -20,14 +20,6 @@ RECT client_rect(HWND window) {
   return r;
 }
 
-// The screen (the desktop window's client area) in the window's client coordinates.
-RECT screen_in_client(HWND window) {
-  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  POINT origin{0, 0};
-  ClientToScreen(window, &origin);
-  return RECT{screen.left - origin.x, screen.top - origin.y, screen.right - origin.x, screen.bottom - origin.y};
-}
-
 RECT limit(const RECT& r, const RECT& bounds) {
   RECT out{std::max(r.left, bounds.left), std::max(r.top, bounds.top), std::min(r.right, bounds.right),
            std::min(r.bottom, bounds.bottom)};

@@ -51,6 +51,13 @@ SIZE present_piece_size(const RECT& r) {
   return {pieceWidth, height};
 }
 
+RECT screen_in_client(HWND window) {
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  return RECT{screen.left - origin.x, screen.top - origin.y, screen.right - origin.x, screen.bottom - origin.y};
+}
+
 POINT window_dc_offset(HWND window) {
   RECT area{};
   GetWindowRect(window, &area);

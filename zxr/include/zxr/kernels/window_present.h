@@ -26,6 +26,9 @@ void subtract_covering_windows(HWND window, HWND topStop, HWND childStop, HRGN s
 // otherwise rows of 65,536 / height pixels (one less when that is not a multiple of 4).
 SIZE present_piece_size(const RECT& r);
 
+// The screen (the desktop window's client area) in the window's client coordinates.
+RECT screen_in_client(HWND window);
+
 // Where client coordinates land in the window DC (whose origin is the window rectangle's corner).
 POINT window_dc_offset(HWND window);
 
