@@ -272,4 +272,68 @@ TEST(DisplayWindow, LargeRectanglesArePresentedInPiecesOfTheTileBuffer) {
   }
 }
 
+TEST(DisplayWindow, ReleasingTheMiddleSpriteKeepsTheOtherTwoInOrder) {
+  Display d;
+  ASSERT_EQ(d.initResult(), S_OK);
+  Recorder owner;
+  d->SetOwner(&owner);
+  IDisplaySprite* first = nullptr;
+  IDisplaySprite* middle = nullptr;
+  IDisplaySprite* last = nullptr;
+  ASSERT_EQ(d->CreateSprite(1, &first, 2, 10, 10, 20, 20, 0), S_OK);
+  ASSERT_EQ(d->CreateSprite(2, &middle, 2, 10, 10, 20, 20, 0), S_OK);
+  ASSERT_EQ(d->CreateSprite(3, &last, 2, 10, 10, 20, 20, 0), S_OK);
+  owner.events.clear();
+  EXPECT_EQ(middle->Release(), 0u);
+  EXPECT_EQ(owner.events, (std::vector<std::pair<char, IDisplaySprite*>>{{'-', middle}}));
+  IDisplaySprite* hit = nullptr;
+  d->SpriteFromPointInLayer(2, &hit, 15, 15);
+  EXPECT_EQ(hit, last);
+  last->MoveBackward();
+  d->SpriteFromPointInLayer(2, &hit, 15, 15);
+  EXPECT_EQ(hit, first);
+  d->SetOwner(nullptr);
+  first->Release();
+  last->Release();
+}
+
+TEST(DisplayWindow, ScrollingALayerMovesItsSpritesInAndOutOfView) {
+  ASSERT_EQ(setenv("NORV_SCREEN_DEPTH", "32", 1), 0);
+  Display d;
+  ASSERT_EQ(d.initResult(), S_OK);
+  Recorder owner;
+  d->SetOwner(&owner);
+  const RECT clip{0, 0, kWidth, kHeight};
+  d->SetLayerRect(4, &clip);
+  IDisplaySprite* near = d.sprite(4, {10, 10, 30, 30});
+  IDisplaySprite* far = d.sprite(4, {10, 400, 30, 420});
+  owner.events.clear();
+  ASSERT_EQ(d->ScrollLayer(4, 0, -350), S_OK);
+  using Events = std::vector<std::pair<char, IDisplaySprite*>>;
+  EXPECT_EQ(owner.events, (Events{{'-', near}, {'+', far}}));
+  LONG x = 1, y = 1;
+  d->GetLayerOrigin(4, &x, &y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, -350);
+  d->SetOwner(nullptr);
+}
+
+TEST(DisplayWindow, ATiledDisplayRedrawsWhatItIsToPresent) {
+  ASSERT_EQ(setenv("NORV_SCREEN_DEPTH", "32", 1), 0);
+  Display d(BIN_DISPLAY_TILED);
+  ASSERT_EQ(d.initResult(), S_OK);
+  const BinRectRecord colour{0, 0, kWidth, kHeight, 0x30A050FF};
+  IDisplaySprite* s = d.sprite(0, {0, 0, kWidth, kHeight}, BIN_SPRITE_OPAQUE);
+  const BinElementHeader header{BIN_ELEMENT_RECTS, 1, &colour};
+  s->SetElements(&header);
+  const std::uint32_t before = norv::desktop::capture_window(d.window()).at(5, 5);
+  const RECT all{0, 0, kWidth, kHeight};
+  d->InvalidateRect(&all);  // no effect when tiled
+  ASSERT_EQ(d->Update(), S_OK);
+  EXPECT_EQ(norv::desktop::capture_window(d.window()).at(5, 5), before);
+  d->InvalidateWindowRect(&all);
+  ASSERT_EQ(d->Present(), S_OK);
+  EXPECT_EQ(norv::desktop::capture_window(d.window()).at(5, 5), 0x30A050u);  // red, green, blue
+}
+
 }  // namespace
