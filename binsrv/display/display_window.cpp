@@ -411,7 +411,9 @@ HRESULT DisplayWindow::SpriteNearPoint(LONG layer, IDisplaySprite** sprite, LONG
   double best = 1e18;
   for (DisplaySprite* s : layers_[static_cast<std::size_t>(layer)].sprites) {
     const RECT r = display_rect(*s);
-    if (!zxr::rects_overlap(r, *limit)) continue;
+    // The limit is closed (a search line of no height meets the sprites it crosses); sprites
+    // keep their right and bottom edges exclusive.
+    if (!(r.left <= limit->right && limit->left < r.right && r.top <= limit->bottom && limit->top < r.bottom)) continue;
     // Distance from the point to the rectangle (0 inside it).
     const double dx = x < r.left ? r.left - x : x >= r.right ? x - (r.right - 1) : 0;
     const double dy = y < r.top ? r.top - y : y >= r.bottom ? y - (r.bottom - 1) : 0;

@@ -5,6 +5,7 @@
 #include "binsrv/binsrv_ids.h"
 #include "display/display_window_object.h"
 #include "draw/draw_surface_object.h"
+#include "flow/flow_layout_object.h"
 #include "surface/bitmap_surface_object.h"
 #include "win/com.h"
 
@@ -18,6 +19,7 @@ HRESULT not_built(REFIID, void** out) {
 }
 
 HRESULT create_display_window(REFIID iid, void** out) { return zxr::CreateThenQuery(&DisplayWindow::Make, iid, out); }
+HRESULT create_flow_layout(REFIID iid, void** out) { return zxr::CreateThenQuery(&FlowLayout::Make, iid, out); }
 HRESULT create_draw_surface(REFIID iid, void** out) { return zxr::CreateThenQuery(&DrawSurface::Make, iid, out); }
 HRESULT create_bitmap_surface(REFIID iid, void** out) { return zxr::CreateThenQuery(&BitmapSurface::Make, iid, out); }
 
@@ -26,7 +28,7 @@ const std::array<zxr::ClassEntry, 17> kClasses{{
     {&CLSID_DecodedPicon, &not_built},
     {&CLSID_DisplayWindow, &create_display_window},
     {&CLSID_BinBrowserControl, &not_built},
-    {&CLSID_FlowLayout, &not_built},
+    {&CLSID_FlowLayout, &create_flow_layout},
     {&CLSID_PiconStore, &not_built},
     {&CLSID_SequenceView, &not_built},
     {&CLSID_DeviceTreeRoot, &not_built},
