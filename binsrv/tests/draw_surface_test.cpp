@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "binsrv/draw_surface.h"
-#include "draw/shadow_rects.h"
+#include "binsrv/shadow_rects.h"
 #include "frame/class_table.h"
 #include "draw_support.h"
 
