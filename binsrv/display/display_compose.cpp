@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "display/display_window_object.h"
+#include "display/rect_math.h"
 #include "win/user.h"
 #include "zxr/kernels/rect_list.h"
 #include "zxr/kernels/window_present.h"
@@ -15,10 +16,6 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-RECT intersect(const RECT& a, const RECT& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-bool empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 RECT moved(const RECT& r, LONG dx, LONG dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
 // Palette pieces are converted at most 1024 columns at a time by the palette kernel.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "display/display_window_object.h"
+#include "display/rect_math.h"
 #include "frame/class_table.h"
 #include "win/user.h"
 #include "zxr/kernels/rect_list.h"
@@ -24,11 +25,6 @@ class SilentOwner final : public IDisplayOwner {
   void SpriteHidden(IDisplaySprite*) override {}
 };
 SilentOwner kSilentOwner;
-
-RECT intersect(const RECT& a, const RECT& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-bool empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace
 
@@ -341,24 +337,10 @@ HRESULT DisplayWindow::ScrollLayer(LONG layer, LONG x, LONG y) {
   const LONG dx = x - l.scrollX, dy = y - l.scrollY;
   if (dx == 0 && dy == 0) return S_OK;
   Update();
-  HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
-  const RECT area = l.clip;
-  ScrollWindowEx(window_, dx, dy, &area, &area, uncovered, nullptr, 0);
-  if (uncovered != nullptr) {
-    const DWORD size = GetRegionData(uncovered, 0, nullptr);
-    if (size >= sizeof(RGNDATAHEADER)) {
-      std::vector<BYTE> data(size);
-      auto* region = reinterpret_cast<RGNDATA*>(data.data());
-      if (GetRegionData(uncovered, size, region) != 0) {
-        for (DWORD i = region->rdh.nCount; i-- > 0;) {
-          RECT piece{};
-          std::memcpy(&piece, data.data() + sizeof(RGNDATAHEADER) + i * sizeof(RECT), sizeof piece);
-          InvalidateRect(&piece);
-          InvalidateWindowRect(&piece);
-        }
-      }
-    }
-    DeleteObject(uncovered);
+  const std::vector<RECT> uncovered = zxr::scroll_window_area(window_, dx, dy, l.clip);
+  for (auto it = uncovered.rbegin(); it != uncovered.rend(); ++it) {
+    InvalidateRect(&*it);
+    InvalidateWindowRect(&*it);
   }
   l.scrollX = x;
   l.scrollY = y;

@@ -138,24 +138,9 @@ HRESULT WmxDisplay::ScrollLayer(LONG layer, LONG x, LONG y) {
   if (x == target.originX && y == target.originY) return 0;
   compose_locked();
   Present();
-  HRGN update = CreateRectRgn(0, 0, 0, 0);
-  const RECT area = target.clip;
-  ScrollWindowEx(window_, x - target.originX, y - target.originY, &area, &area, update, nullptr, 0);
-  if (update != nullptr) {
-    const DWORD size = GetRegionData(update, 0, nullptr);
-    if (size >= sizeof(RGNDATAHEADER)) {
-      std::vector<BYTE> data(size);
-      auto* region = reinterpret_cast<RGNDATA*>(data.data());
-      if (GetRegionData(update, size, region) != 0 && region->rdh.iType == RDH_RECTANGLES) {
-        for (DWORD i = 0; i < region->rdh.nCount; ++i) {
-          RECT piece{};
-          std::memcpy(&piece, data.data() + sizeof(RGNDATAHEADER) + i * sizeof(RECT), sizeof piece);
-          InvalidateRect(&piece);
-          InvalidateWindowRect(&piece);
-        }
-      }
-    }
-    DeleteObject(update);
+  for (const RECT& piece : scroll_window_area(window_, x - target.originX, y - target.originY, target.clip)) {
+    InvalidateRect(&piece);
+    InvalidateWindowRect(&piece);
   }
   target.originX = x;
   target.originY = y;

@@ -1,6 +1,7 @@
 #include "zxr/kernels/window_present.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "win/user.h"
 #include "zxr/kernels/dither_palette8.h"
@@ -56,6 +57,24 @@ RECT screen_in_client(HWND window) {
   POINT origin{0, 0};
   ClientToScreen(window, &origin);
   return RECT{screen.left - origin.x, screen.top - origin.y, screen.right - origin.x, screen.bottom - origin.y};
+}
+
+std::vector<RECT> scroll_window_area(HWND window, LONG dx, LONG dy, const RECT& area) {
+  std::vector<RECT> uncovered;
+  HRGN update = CreateRectRgn(0, 0, 0, 0);
+  if (update == nullptr) return uncovered;
+  ScrollWindowEx(window, dx, dy, &area, &area, update, nullptr, 0);
+  const DWORD size = GetRegionData(update, 0, nullptr);
+  if (size >= sizeof(RGNDATAHEADER)) {
+    std::vector<BYTE> data(size);
+    auto* region = reinterpret_cast<RGNDATA*>(data.data());
+    if (GetRegionData(update, size, region) != 0 && region->rdh.iType == RDH_RECTANGLES) {
+      uncovered.resize(region->rdh.nCount);
+      std::memcpy(uncovered.data(), data.data() + sizeof(RGNDATAHEADER), uncovered.size() * sizeof(RECT));
+    }
+  }
+  DeleteObject(update);
+  return uncovered;
 }
 
 POINT window_dc_offset(HWND window) {

@@ -29,6 +29,10 @@ SIZE present_piece_size(const RECT& r);
 // The screen (the desktop window's client area) in the window's client coordinates.
 RECT screen_in_client(HWND window);
 
+// Scrolls the window's pixels inside `area` by (dx, dy) and answers the rectangles the scroll
+// uncovered, in the region's order (empty when the system gives none).
+std::vector<RECT> scroll_window_area(HWND window, LONG dx, LONG dy, const RECT& area);
+
 // Where client coordinates land in the window DC (whose origin is the window rectangle's corner).
 POINT window_dc_offset(HWND window);
 
