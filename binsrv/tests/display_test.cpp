@@ -195,13 +195,46 @@ std::vector<std::uint32_t> painted(const Scene& scene) {
   return zxr::test::as_rgb(bits, kWidth, kHeight, stride);
 }
 
-class DisplayScenes : public ::testing::TestWithParam<DWORD> {};
+// On an 8-bit screen the reference goes through the palette kernel as the display's one piece
+// does (the whole window fits the tile buffer) and is shown in the system palette's colours.
+std::vector<std::uint32_t> as_palette_screen(const Scene& scene) {
+  Drawing draw;
+  std::vector<std::uint32_t> rgb = painted(scene);
+  std::vector<BYTE> bgr(static_cast<std::size_t>(kWidth * kHeight * 3));
+  for (std::size_t i = 0; i < rgb.size(); ++i) {
+    bgr[i * 3] = static_cast<BYTE>(rgb[i]);
+    bgr[i * 3 + 1] = static_cast<BYTE>(rgb[i] >> 8);
+    bgr[i * 3 + 2] = static_cast<BYTE>(rgb[i] >> 16);
+  }
+  const LONG indexStride = (kWidth + 3) & ~3;
+  std::vector<BYTE> indices(static_cast<std::size_t>(indexStride * kHeight));
+  draw.bitmap()->ConvertRgb24ToPalette8(bgr.data(), indices.data(), kWidth, kHeight, kWidth * 3, indexStride);
+  HDC screen = GetDC(nullptr);
+  PALETTEENTRY system[256]{};
+  GetSystemPaletteEntries(screen, 0, 256, system);
+  ReleaseDC(nullptr, screen);
+  for (LONG y = 0; y < kHeight; ++y)
+    for (LONG x = 0; x < kWidth; ++x) {
+      const PALETTEENTRY& e = system[indices[static_cast<std::size_t>(y * indexStride + x)]];
+      rgb[static_cast<std::size_t>(y * kWidth + x)] =
+          (std::uint32_t(e.peRed) << 16) | (std::uint32_t(e.peGreen) << 8) | e.peBlue;
+    }
+  return rgb;
+}
+
+struct SceneCase {
+  DWORD flags;
+  int depth;
+};
+
+class DisplayScenes : public ::testing::TestWithParam<SceneCase> {};
 
 TEST_P(DisplayScenes, TheWindowShowsTheSpritesPaintedBottomFirst) {
-  ASSERT_EQ(setenv("NORV_SCREEN_DEPTH", "32", 1), 0);
-  std::mt19937 rng(105 + GetParam());
+  const SceneCase c = GetParam();
+  ASSERT_EQ(setenv("NORV_SCREEN_DEPTH", std::to_string(c.depth).c_str(), 1), 0);
+  std::mt19937 rng(105 + c.flags + static_cast<unsigned>(c.depth));
   for (int round = 0; round < 6; ++round) {
-    Display d(GetParam());
+    Display d(c.flags);
     ASSERT_EQ(d.initResult(), S_OK);
     const Scene scene = random_scene(rng, 25);
     build(d, scene);
@@ -210,11 +243,18 @@ TEST_P(DisplayScenes, TheWindowShowsTheSpritesPaintedBottomFirst) {
     d->InvalidateWindowRect(&all);
     ASSERT_EQ(d->Update(), S_OK);
     const norv::desktop::Image shown = norv::desktop::capture_window(d.window());
-    EXPECT_EQ(zxr::test::first_difference(shown, painted(scene), kWidth, kHeight), "") << "round " << round;
+    const std::vector<std::uint32_t> expected = c.depth == 8 ? as_palette_screen(scene) : painted(scene);
+    EXPECT_EQ(zxr::test::first_difference(shown, expected, kWidth, kHeight), "") << "round " << round;
   }
+  ASSERT_EQ(setenv("NORV_SCREEN_DEPTH", "32", 1), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(WholeAndTiled, DisplayScenes, ::testing::Values(0u, BIN_DISPLAY_TILED));
+INSTANTIATE_TEST_SUITE_P(WholeTiledAndPalette, DisplayScenes,
+                         ::testing::Values(SceneCase{0, 32}, SceneCase{BIN_DISPLAY_TILED, 32}, SceneCase{0, 8}),
+                         [](const auto& param) {
+                           return param.param.depth == 8 ? std::string("Palette")
+                                                        : param.param.flags != 0 ? std::string("Tiled") : std::string("Whole");
+                         });
 
 TEST(DisplayWindow, ACoveringWindowLeavesNothingToCopy) {
   ASSERT_EQ(setenv("NORV_SCREEN_DEPTH", "32", 1), 0);
