@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "gdi/blit.h"
 
@@ -318,12 +320,13 @@ BOOL ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN
   moved = Region::combine(moved, Region::combine(area, visible, RGN_AND), RGN_AND);
   if (!moved.empty() && s.pixels.valid()) {
     BlitSource source = source_of(*ctx);
-    std::optional<Region> saved_clip = ctx->state.clip;
-    ctx->state.clip = moved;
+    // The caller's clip is moved aside and back rather than copied: the copy is wasted work,
+    // and copying an optional region in and out again misleads GCC's flow analysis.
+    std::optional<Region> saved_clip = std::exchange(ctx->state.clip, std::optional<Region>(moved));
     RECT b = moved.bounds();
     blit(*ctx, b.left, b.top, b.right - b.left, b.bottom - b.top, &source, b.left - ddx, b.top - ddy,
          b.right - b.left, b.bottom - b.top, SRCCOPY);
-    ctx->state.clip = saved_clip;
+    ctx->state.clip = std::move(saved_clip);
   }
   Region uncovered = Region::combine(Region::combine(area, visible, RGN_AND), moved, RGN_DIFF);
   if (update) {
