@@ -153,5 +153,81 @@ TEST(PortLinesTest, LineLengthFollowsLineModeAndShortLine) {
   }
 }
 
+TEST(PortLinesTest, CalibrationSettlesAtTheCamerasRepeatCount) {
+  for (int repeat = 1; repeat <= 5; ++repeat) {
+    norv::parport::choose_for_testing("sim:repeat=" + std::to_string(repeat));
+    PoweredLines port(kLpt1);
+    EXPECT_EQ(port.lines.repeat_count, -1);
+    ASSERT_TRUE(port.lines.wait_for_field()) << repeat;
+    EXPECT_TRUE(port.lines.calibrated) << repeat;
+    EXPECT_EQ(port.lines.repeat_count, repeat);
+    // Calibration leaves the lines as the field wait found them.
+    EXPECT_EQ(port.lines.line_mode(), 0);
+    EXPECT_EQ(port.lines.bytes_remaining, PortLines::kFieldBytes);
+    EXPECT_TRUE(port.lines.status_hold);
+  }
+}
+
+TEST(PortLinesTest, AFieldThatNeverComesEndsTheWait) {
+  norv::parport::choose_for_testing("sim:field_delay=never");
+  PoweredLines port(kLpt1);
+  ASSERT_TRUE(port.lines.switch_power(true, true));
+  port.lines.repeat_count = 1;
+  port.lines.calibrated = true;
+  port.lines.set_auto_feed_line(true);
+  const std::int64_t before = performance_now();
+  EXPECT_FALSE(port.lines.wait_for_field());
+  // The first wait and, with the auto-feed line dropped, one short one.
+  EXPECT_GE(performance_now() - before, performance_frequency() * (480 + 60) / 1000);
+  EXPECT_EQ(port.lines.field_status & 0x08, 0x08);
+  EXPECT_EQ(port.lines.line_word() & 0x0002, 0);
+}
+
+TEST(PortLinesTest, StatusGroupsReadTheCamerasLines) {
+  const struct {
+    std::string setting;
+    WORD groups;
+    WORD mask;
+    WORD expected;
+    std::vector<bool> battery_events;
+  } cases[] = {
+      {"sim:", 0xFFFE, 0x5900, 0x5000, {}},                  // signal, colour camera, not hot
+      {"sim:colour=0", 0x1000, 0x1000, 0x0000, {}},
+      {"sim:hot=1", 0xEE00, 0x0800, 0x0800, {}},
+      {"sim:signal=0", 0xEE00, 0x4000, 0x0000, {}},
+      {"sim:battery=low", 0x0100, 0x0100, 0x0100, {true}},
+      {"sim:", 0x00FF, 0x0010, 0x0010, {}},                  // the status byte: a video signal
+  };
+  for (const auto& c : cases) {
+    norv::parport::choose_for_testing(c.setting);
+    PoweredLines port(kLpt1);
+    std::vector<bool> battery;
+    port.lines.on_battery_low_changed = [&](bool low) { battery.push_back(low); };
+    ASSERT_TRUE(port.lines.switch_power(true, true));
+    const WORD lines_before = port.lines.line_word();
+    EXPECT_EQ(port.lines.get_status(c.groups) & c.mask, c.expected) << c.setting << " " << c.groups;
+    EXPECT_EQ(battery, c.battery_events) << c.setting;
+    EXPECT_EQ(port.lines.line_word() & 0xF7FF, lines_before & 0xF7FF) << c.setting;
+    // Held, the status is the last one read.
+    port.lines.status_hold = true;
+    EXPECT_EQ(port.lines.get_status(c.groups), port.lines.status_cache);
+  }
+}
+
+TEST(PortLinesTest, AProbeAnswersOnlyWhereTheCameraIs) {
+  norv::parport::choose_for_testing("sim:camera=2");
+  PortLines lines;
+  std::vector<bool> events;
+  lines.on_power_changed = [&](bool on) { events.push_back(on); };
+  EXPECT_EQ(lines.probe(kLpt1), 0);
+  EXPECT_EQ(lines.probe(kLpt2), kLpt2);
+  EXPECT_EQ(lines.base(), kLpt2);
+  // A failed probe elsewhere goes back to the base it had.
+  EXPECT_EQ(lines.probe(kLpt1), 0);
+  EXPECT_EQ(lines.base(), kLpt2);
+  EXPECT_EQ(events, (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(norv::parport::simulated_port(1).attempts, 0);
+}
+
 }  // namespace
 }  // namespace fotrixp::test

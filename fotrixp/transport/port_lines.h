@@ -19,8 +19,10 @@ class PortLines {
   static constexpr std::int32_t kFieldBytes = 0x51000;
   static constexpr int kConfigurationAttempts = 8;
 
-  // Told when the camera was switched on by a probe or off with notification.
+  // Told when the camera was switched on by a probe or off with notification, and when the
+  // battery-low line changed.
   std::function<void(bool on)> on_power_changed;
+  std::function<void(bool low)> on_battery_low_changed;
 
   // Register access at the current base: every access is repeated max(1, repeat count) times
   // and the last value read is kept.
@@ -52,6 +54,21 @@ class PortLines {
   // compatible mode. TRUE when the camera is on afterwards.
   bool switch_power(bool on, bool notify);
 
+  // Tries the camera at `address`: configures the ECP port for it, selects it and switches the
+  // camera on. The address when it answered; else 0, with the port and the base as they were.
+  WORD probe(WORD address);
+
+  // Status groups: 0x40 the lost-field bit as it reads now; else 0xEE00 (signal and exposure
+  // lines), 0x1000 (a colour camera), 0x0100 (battery low), 0x00FF (the camera's status byte).
+  // The last answer while the status is held or the camera is off.
+  WORD get_status(WORD groups);
+
+  // Strobes a field and waits for the camera to hold it, then starts its readout past the
+  // preroll. Calibrates the readout first when that was not done for this base.
+  bool wait_for_field();
+  // Finds the repeat count at which two readouts of the same bytes agree (1..5).
+  void calibrate();
+
   void set_termination(bool on);
   void set_short_line(bool on);
   void set_line_mode(int mode);
@@ -64,6 +81,8 @@ class PortLines {
   bool status_hold = false;
   int power_state = 1;              // 1 off, 2 on
   int requested_mode = 1;
+  WORD status_cache = 0;
+  bool battery_low = false;
   int current_mode = 0;             // 0 off, 2 still, 3 colour preview
   PortDeadline pacing;
 
