@@ -2,12 +2,20 @@
 
 #include <atomic>
 
+#include "transport/port_transport.h"
+#include "win/sysinfo.h"
+
 namespace fotrixp {
 namespace {
 
-// The library's own: the transports, the acquisition and the processing join here as they
-// are built.
-const DeviceServices kProductServices{};
+std::unique_ptr<FotrixTransport> create_product_transport(FotrixDevice& device, DWORD platform) {
+  if (platform == VER_PLATFORM_WIN32_WINDOWS) return std::make_unique<PortTransport>(device);
+  return nullptr;
+}
+
+// The library's own: the driver transport, the acquisition and the processing join here as
+// they are built.
+const DeviceServices kProductServices{create_product_transport};
 std::atomic<const DeviceServices*> g_services{&kProductServices};
 
 }  // namespace

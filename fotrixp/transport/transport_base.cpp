@@ -1,0 +1,105 @@
+#include "transport/transport_base.h"
+
+#include <cstdio>
+
+#include "device/fotrix_device.h"
+#include "win/file.h"
+#include "win/sync.h"
+#include "win/thread.h"
+#include "win/timing.h"
+#include "win/wait.h"
+
+namespace fotrixp {
+namespace {
+
+constexpr int kErrorInfo = 200;
+constexpr int kPortsCounted = 11;
+
+// Sends the device's OnLockPort bytes to LPT `number`, waiting up to their time-out.
+void send_lock_port_bytes(const AcquireOptions& options, WORD number) {
+  if (options.on_lock_port_count == 0 || number == 0) return;
+  char name[32];
+  std::snprintf(name, sizeof name, "\\\\.\\LPT%u", unsigned(number));
+  HANDLE port = CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  if (port == INVALID_HANDLE_VALUE) return;
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  DWORD written = 0;
+  if (overlapped.hEvent &&
+      (WriteFile(port, options.on_lock_port, options.on_lock_port_count, &written, &overlapped) ||
+       GetLastError() == ERROR_IO_PENDING))
+    WaitForSingleObject(overlapped.hEvent, options.on_lock_port_timeout);
+  // Closing ends a write that is still running.
+  CloseHandle(port);
+  if (overlapped.hEvent) CloseHandle(overlapped.hEvent);
+}
+
+}  // namespace
+
+TransportBase::TransportBase(FotrixDevice& device)
+    : device_(device), frame_event_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+
+TransportBase::~TransportBase() {
+  if (frame_event_) CloseHandle(frame_event_);
+}
+
+void TransportBase::NotifyError(HRESULT hr) {
+  device_.NotifySinks([&](IFotrixNotify* sink) { sink->Error(hr, kErrorInfo); });
+}
+
+void TransportBase::NotifyPowerChanged(bool on) {
+  device_.NotifySinks([&](IFotrixNotify* sink) { sink->PowerChanged(on ? TRUE : FALSE); });
+}
+
+void TransportBase::NotifyBatteryLowChanged(bool low) {
+  device_.NotifySinks([&](IFotrixNotify* sink) { sink->BatteryLowChanged(low ? TRUE : FALSE); });
+  device_.ClearBusy();
+}
+
+void TransportBase::StopPreview() {
+  Cancel();
+  SignalFrameDone();
+  if (preview_thread_.load() == GetCurrentThreadId()) return;
+  for (int i = 0; i < 20 && preview_busy_.load(); ++i) Sleep(50);
+}
+
+void TransportBase::SignalFrameDone() { SetEvent(frame_event_); }
+
+BOOL TransportBase::LockPort() {
+  std::lock_guard guard(port_lock_);
+  if (port_locks_++ > 0) return TRUE;
+  send_lock_port_bytes(device_.LockPortOptions(), port_number_ == kRawAddress ? 0 : port_number_);
+  return FALSE;
+}
+
+BOOL TransportBase::UnlockPort() {
+  std::lock_guard guard(port_lock_);
+  if (port_locks_ > 0) --port_locks_;
+  return port_locks_ > 0 ? TRUE : FALSE;
+}
+
+BOOL TransportBase::AttachPreviewBuffer() {
+  preview_buffer_ = device_.PreviewBuffer();
+  return preview_buffer_ != nullptr;
+}
+
+int TransportBase::GetPortCount() {
+  int count = 0;
+  for (int i = 1; i <= kPortsCounted; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "LPT%d", i);
+    HANDLE port = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (port != INVALID_HANDLE_VALUE) {
+      CloseHandle(port);
+      ++count;
+    } else if (GetLastError() == ERROR_ACCESS_DENIED) {
+      ++count;
+    } else if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+      break;
+    }
+  }
+  return count;
+}
+
+}  // namespace fotrixp

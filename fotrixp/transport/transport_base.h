@@ -1,0 +1,60 @@
+// What both transports share: the device they serve, their recursive lock, the cancel flag, the
+// frame event the preview waits on, the preview buffer, nested port locking (with the device's
+// OnLockPort bytes sent to the printer port on the first lock), the port count and the
+// notifications to the device's sinks.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "transport/transport.h"
+#include "win/types.h"
+
+namespace fotrixp {
+
+class FotrixDevice;
+
+class TransportBase : public FotrixTransport {
+ public:
+  explicit TransportBase(FotrixDevice& device);
+  ~TransportBase() override;
+  TransportBase(const TransportBase&) = delete;
+  TransportBase& operator=(const TransportBase&) = delete;
+
+  void StopPreview() override;
+  void SignalFrameDone() override;
+  BOOL LockPort() override;
+  BOOL UnlockPort() override;
+  BOOL AttachPreviewBuffer() override;
+  void Lock() override { lock_.lock(); }
+  void Unlock() override { lock_.unlock(); }
+  int GetPortCount() override;
+  void Cancel() override { cancel_.store(true); }
+
+ protected:
+  // Holds the transport's lock for a scope.
+  using Locker = std::lock_guard<std::recursive_mutex>;
+  std::recursive_mutex& lock() { return lock_; }
+
+  void NotifyError(HRESULT hr);
+  void NotifyPowerChanged(bool on);
+  void NotifyBatteryLowChanged(bool low);
+
+  FotrixDevice& device_;
+  // The LPT number of the open port; kRawAddress when a base address was given.
+  static constexpr WORD kRawAddress = 0xFFFF;
+  WORD port_number_ = 0;
+  bool open_ = false;
+  std::atomic<bool> cancel_{false};
+  std::atomic<bool> preview_busy_{false};
+  std::atomic<DWORD> preview_thread_{0};
+  HANDLE frame_event_ = nullptr;  // auto reset
+  HGLOBAL preview_buffer_ = nullptr;
+
+ private:
+  std::recursive_mutex lock_;
+  std::mutex port_lock_;
+  int port_locks_ = 0;
+};
+
+}  // namespace fotrixp
