@@ -2,6 +2,8 @@
 // simulated camera: finding the camera by LPT number or base address, and port locking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "norv/version_test.h"
 #include "transport/port_transport.h"
 #include "win/file.h"
+#include "win/memory.h"
+#include "win/timing.h"
 #include "win/registry.h"
 
 namespace fotrixp::test {
@@ -136,6 +140,126 @@ TEST_F(PortTransportTest, TheFirstLockOfAnLptSendsTheOnLockPortBytesAndHoldsTheP
     EXPECT_EQ(norv::parport::simulated_port(1).printed, 2 * printed) << port;
     EXPECT_EQ(transport.GetPortCount(), 2);
   }
+}
+
+// A device on LPT1 of the simulator running the grey preview; the sink releases each frame unless
+// told not to.
+struct PreviewRun {
+  DeviceHolder device;
+  RecordingSink sink;
+  std::atomic<int> frames{0};
+  std::atomic<bool> release{true};
+  HANDLE enough = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  int wanted = 2;
+  std::vector<BYTE> last_frame;
+  std::vector<RGBQUAD> last_palette;
+
+  explicit PreviewRun(const std::string& setting) {
+    norv::parport::choose_for_testing(setting);
+    sink.on_event = [this](const Heard& h) {
+      if (h.name != "PreviewAvailable") return;
+      const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(HGLOBAL(h.first)));
+      const auto* palette = reinterpret_cast<const RGBQUAD*>(header + 1);
+      last_palette.assign(palette, palette + 256);
+      const auto* bits = reinterpret_cast<const BYTE*>(palette + 256);
+      last_frame.assign(bits, bits + 160 * 120);
+      GlobalUnlock(HGLOBAL(h.first));
+      if (++frames >= wanted) SetEvent(enough);
+      if (release.load()) device->ReleasePreviewFrame();
+    };
+  }
+  ~PreviewRun() {
+    device->Abort();
+    device->AdviseDirect(nullptr);
+    CloseHandle(enough);
+  }
+  HRESULT start() {
+    if (HRESULT hr = device->SetLptPort(1); FAILED(hr)) return hr;
+    device->AdviseDirect(&sink);
+    return device->StartPreview();
+  }
+  std::size_t count(const std::string& name, LONG_PTR first) {
+    std::size_t n = 0;
+    for (const Heard& h : sink.heard()) n += h.name == name && h.first == first;
+    return n;
+  }
+};
+
+TEST_F(PortTransportTest, TheGreyPreviewShowsTheSceneFrameAfterFrame) {
+  PreviewRun run("sim:scene=bars");
+  ASSERT_EQ(run.start(), S_OK);
+  ASSERT_EQ(WaitForSingleObject(run.enough, INFINITE), WAIT_OBJECT_0);
+  ASSERT_EQ(run.device->Abort(), S_OK);
+  // Black at 64 and white at 224 on the palette.
+  EXPECT_EQ(run.last_palette[64].rgbGreen, 0);
+  EXPECT_EQ(run.last_palette[224].rgbGreen, 255);
+  // Vertical bars: each row holds light and dark, and every row is alike.
+  const BYTE* middle = run.last_frame.data() + 60 * 160;
+  const auto [dark, light] = std::minmax_element(middle + 8, middle + 152);
+  EXPECT_GT(*light - *dark, 80);
+  int differing = 0;
+  for (int x = 8; x < 152; ++x) differing += std::abs(int(run.last_frame[20 * 160 + x]) - int(middle[x])) > 12;
+  EXPECT_LT(differing, 8);
+  EXPECT_EQ(run.count("VideoAvailChanged", FALSE), 0u);
+  EXPECT_EQ(run.count("VideoHotChanged", TRUE), 0u);
+}
+
+TEST_F(PortTransportTest, AnOverExposedPictureIsReportedHot) {
+  PreviewRun run("sim:hot=1,scene=ramp");
+  ASSERT_EQ(run.start(), S_OK);
+  ASSERT_EQ(WaitForSingleObject(run.enough, INFINITE), WAIT_OBJECT_0);
+  ASSERT_EQ(run.device->Abort(), S_OK);
+  EXPECT_EQ(run.count("VideoHotChanged", TRUE), 1u);
+  EXPECT_EQ(run.last_palette[255].rgbRed, 255);
+  EXPECT_EQ(run.last_palette[255].rgbGreen, 0);
+}
+
+TEST_F(PortTransportTest, NoVideoIsReportedOnceUntilThePreviewIsStopped) {
+  PreviewRun run("sim:signal=0");
+  std::atomic<int> lost{0};
+  HANDLE reported = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  run.sink.on_event = [&](const Heard& h) {
+    if (h.name == "VideoAvailChanged" && !h.first && ++lost == 1) SetEvent(reported);
+  };
+  ASSERT_EQ(run.start(), S_OK);
+  ASSERT_EQ(WaitForSingleObject(reported, INFINITE), WAIT_OBJECT_0);
+  // Let it keep trying for a while of virtual time.
+  Sleep(2000);
+  ASSERT_EQ(run.device->Abort(), S_OK);
+  EXPECT_EQ(lost.load(), 1);
+  EXPECT_EQ(run.count("PreviewAvailable", 0) + run.frames.load(), 0u);
+  CloseHandle(reported);
+}
+
+TEST_F(PortTransportTest, AFrameNeverReleasedEndsThePreviewAfter15Seconds) {
+  PreviewRun run("sim:");
+  run.release.store(false);
+  run.wanted = 1;
+  HANDLE failed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<DWORD> at{0};
+  auto previous = run.sink.on_event;
+  std::atomic<DWORD> frame_at{0};
+  run.sink.on_event = [&](const Heard& h) {
+    if (h.name == "PreviewAvailable") frame_at.store(GetTickCount());
+    if (h.name == "Error") {
+      at.store(GetTickCount());
+      SetEvent(failed);
+    }
+    previous(h);
+  };
+  ASSERT_EQ(run.start(), S_OK);
+  ASSERT_EQ(WaitForSingleObject(failed, INFINITE), WAIT_OBJECT_0);
+  EXPECT_GE(at.load() - frame_at.load(), 15000u);
+  EXPECT_EQ(run.count("Error", LONG_PTR(FTX_E_PREVIEWFAILED)), 1u);
+  for (const Heard& h : run.sink.heard()) {
+    if (h.name == "Error") {
+      EXPECT_EQ(h.second, 200);
+    }
+  }
+  // The preview has ended by itself: another can start.
+  pump_until([&] { return run.device->StartPreview() != FTX_E_BUSY; });
+  EXPECT_EQ(run.frames.load(), 1);
+  CloseHandle(failed);
 }
 
 }  // namespace

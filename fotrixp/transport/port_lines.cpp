@@ -37,6 +37,11 @@ void PortLines::set_lines(WORD value, WORD mask) {
   if ((old ^ value) & mask & kControlBits) write_register(kControl, BYTE(word & kControlBits));
 }
 
+void PortLines::refresh_data_bit3() {
+  const bool bit3 = (read_register(kData) & kDataBit3) != 0;
+  line_word_ = WORD((line_word_ & ~0x0800) | (bit3 ? 0x0800 : 0));
+}
+
 bool PortLines::detect() {
   set_lines(0x4000, 0xD000);
   const BYTE a = read_status();

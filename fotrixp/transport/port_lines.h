@@ -35,6 +35,8 @@ class PortLines {
   // masked control bit changed.
   void set_lines(WORD value, WORD mask);
   WORD line_word() const { return line_word_; }
+  // Takes data bit 3 into the line word as the data register holds it now.
+  void refresh_data_bit3();
 
   // The camera answers the detection pattern on the status lines.
   bool detect();

@@ -43,7 +43,7 @@ WORD PortTransport::Open(WORD port) {
     return 0;
   }
   open_ = false;
-  preview_buffer_ = nullptr;
+  buffer_.Attach(nullptr);
   WORD found = 0;
   if (port >= 1 && port <= 3) {
     if (port <= count && TryPort(port, bios_bases_[port - 1u])) found = port;
@@ -146,13 +146,6 @@ void PortTransport::ClearFieldStatus() {
 void PortTransport::SetLineMode(int mode) {
   Locker locker(lock());
   lines_.set_line_mode(mode);
-}
-
-HRESULT PortTransport::ReadPreviewFrame() { return E_NOTIMPL; }
-
-BOOL PortTransport::RunPreview() {
-  device_.ClearBusy();
-  return FALSE;
 }
 
 BOOL PortTransport::LockPort() {

@@ -4,6 +4,7 @@
 
 #include "device/fotrix_device.h"
 #include "win/file.h"
+#include "win/memory.h"
 #include "win/sync.h"
 #include "win/thread.h"
 #include "win/timing.h"
@@ -14,6 +15,9 @@ namespace {
 
 constexpr int kErrorInfo = 200;
 constexpr int kPortsCounted = 11;
+constexpr DWORD kFrameDrawnTimeoutMs = 15000;
+// A preview frame that was cancelled.
+constexpr HRESULT kPreviewCancelled = HRESULT(0x68090018);
 
 // Sends the device's OnLockPort bytes to LPT `number`, waiting up to their time-out.
 void send_lock_port_bytes(const AcquireOptions& options, WORD number) {
@@ -78,9 +82,61 @@ BOOL TransportBase::UnlockPort() {
   return port_locks_ > 0 ? TRUE : FALSE;
 }
 
-BOOL TransportBase::AttachPreviewBuffer() {
-  preview_buffer_ = device_.PreviewBuffer();
-  return preview_buffer_ != nullptr;
+BOOL TransportBase::AttachPreviewBuffer() { return buffer_.Attach(device_.PreviewBuffer()); }
+
+void TransportBase::NotifyVideoAvailChanged(bool on) {
+  device_.NotifySinks([&](IFotrixNotify* sink) { sink->VideoAvailChanged(on ? TRUE : FALSE); });
+}
+
+void TransportBase::NotifyVideoHotChanged(bool hot) {
+  device_.NotifySinks([&](IFotrixNotify* sink) { sink->VideoHotChanged(hot ? TRUE : FALSE); });
+}
+
+void TransportBase::DeliverFrame() {
+  device_.ClearBusy();
+  HGLOBAL frame = GlobalHandle(buffer_.Header());
+  bool any_sink = false;
+  device_.NotifySinks([&](IFotrixNotify* sink) {
+    any_sink = true;
+    sink->PreviewAvailable(frame, device_.PreviewInterface());
+  });
+  if (any_sink && WaitForSingleObject(frame_event_, kFrameDrawnTimeoutMs) == WAIT_TIMEOUT) {
+    Cancel();
+    NotifyError(FTX_E_PREVIEWFAILED);
+  }
+}
+
+BOOL TransportBase::RunPreview() {
+  preview_thread_.store(GetCurrentThreadId());
+  if (!AttachPreviewBuffer()) {
+    device_.ClearBusy();
+    return FALSE;
+  }
+  preview_busy_.store(true);
+  cancel_.store(false);
+  const bool grey = buffer_.BitCount() != 24;
+  HRESULT last = S_OK;
+  {
+    Locker locker(lock_);
+    SetPower(TRUE, grey ? 2 : 3);
+    buffer_.SetNegative(device_.NegativeFlag());
+    if (grey) SetGreyRamp(buffer_.ColorTable(), buffer_.IsNegative(), 64, 224);
+    SetLineMode(1);
+    ResetEvent(frame_event_);
+    do {
+      last = ReadPreviewFrame();
+    } while (!cancel_.load() && SUCCEEDED(last));
+    SetLineMode(0);
+    if (SUCCEEDED(last)) WaitForField();
+  }
+  preview_busy_.store(false);
+  return SUCCEEDED(last) ? TRUE : FALSE;
+}
+
+HRESULT TransportBase::PreviewResult() {
+  ResetStatusHold();
+  device_.ClearBusy();
+  return cancel_.load() ? kPreviewCancelled : S_OK;
 }
 
 int TransportBase::GetPortCount() {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "transport/preview_buffer.h"
 #include "transport/transport.h"
 #include "win/types.h"
 
@@ -23,6 +24,8 @@ class TransportBase : public FotrixTransport {
 
   void StopPreview() override;
   void SignalFrameDone() override;
+  // Runs the preview on the worker until it is stopped or a frame fails.
+  BOOL RunPreview() override;
   BOOL LockPort() override;
   BOOL UnlockPort() override;
   BOOL AttachPreviewBuffer() override;
@@ -39,6 +42,15 @@ class TransportBase : public FotrixTransport {
   void NotifyError(HRESULT hr);
   void NotifyPowerChanged(bool on);
   void NotifyBatteryLowChanged(bool low);
+  void NotifyVideoAvailChanged(bool on);
+  void NotifyVideoHotChanged(bool hot);
+  // Hands the filled preview frame to the sinks and waits up to 15 s for the client to have
+  // drawn it; a client that never does ends the preview.
+  void DeliverFrame();
+  bool cancelled() const { return cancel_.load(); }
+  // What a preview frame ends with: the status hold let go, the device no longer busy, and
+  // 0x68090018 when it was cancelled, else S_OK.
+  HRESULT PreviewResult();
 
   FotrixDevice& device_;
   // The LPT number of the open port; kRawAddress when a base address was given.
@@ -49,7 +61,8 @@ class TransportBase : public FotrixTransport {
   std::atomic<bool> preview_busy_{false};
   std::atomic<DWORD> preview_thread_{0};
   HANDLE frame_event_ = nullptr;  // auto reset
-  HGLOBAL preview_buffer_ = nullptr;
+  PreviewBuffer buffer_;
+  bool hot_ = false;
 
  private:
   std::recursive_mutex lock_;
