@@ -11,17 +11,6 @@ namespace {
 constexpr std::size_t kCalibrationBytes = 256;
 constexpr std::int16_t kMostRepeats = 5;
 
-// Waits until status bit 6 is set or the deadline passes; the status it saw last.
-bool wait_for_status_bit6(PortLines& lines, double seconds, BYTE& status) {
-  PortDeadline limit;
-  limit.set(seconds);
-  for (;;) {
-    status = lines.read_status();
-    if (status & 0x40) return true;
-    if (limit.passed()) return false;
-  }
-}
-
 using CalibrationRead = std::array<BYTE, kCalibrationBytes>;
 
 void read_for_calibration(PortLines& lines, CalibrationRead& bytes) {
@@ -37,6 +26,17 @@ bool reads_agree(const CalibrationRead& a, const CalibrationRead& b) {
 }
 
 }  // namespace
+
+bool PortLines::await_status_bit6(double seconds, BYTE* status) const {
+  PortDeadline limit;
+  limit.set(seconds);
+  for (;;) {
+    const BYTE value = read_status();
+    if (status) *status = value;
+    if (value & 0x40) return true;
+    if (limit.passed()) return false;
+  }
+}
 
 WORD PortLines::probe(WORD address) {
   const WORD previous = base_;
@@ -114,7 +114,7 @@ bool PortLines::wait_for_field() {
   set_lines(0x0004, 0x0004);
   BYTE start_status = 0;
   double limit = 0.48;
-  while (!wait_for_status_bit6(*this, limit, start_status)) {
+  while (!await_status_bit6(limit, &start_status)) {
     if (!(line_word_ & 0x0002)) return false;
     field_status |= 0x08;
     set_auto_feed_line(false);

@@ -29,6 +29,9 @@ class PortLines {
   BYTE read_register(unsigned offset) const;
   void write_register(unsigned offset, BYTE value) const;
   BYTE read_status() const { return read_register(1); }
+  // Reads the status until its bit 6 (with data bits 7 and 6 low: the camera holds a field) is
+  // set or `seconds` pass; false on time-out. `status`: the last status read.
+  bool await_status_bit6(double seconds, BYTE* status = nullptr) const;
 
   // new word = (old & ~mask | value & mask) & 0xFF1F; writes the data byte when it changed (data
   // bit 3 kept as the register has it, unless the mask takes it) and the control byte when a

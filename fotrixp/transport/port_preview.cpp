@@ -16,16 +16,6 @@ constexpr BYTE kGreyBlank = 64;
 constexpr BYTE kSyncPairSum = 0x40;
 constexpr BYTE kEarlySyncPairSum = 0x20;
 
-// Waits until the camera's status shows a field (bit 6) or the deadline passes.
-bool field_answers(PortLines& lines, double seconds) {
-  PortDeadline limit;
-  limit.set(seconds);
-  for (;;) {
-    if (lines.read_status() & 0x40) return true;
-    if (limit.passed()) return false;
-  }
-}
-
 // Over-exposed: more than 160 neighbouring pixel pairs at full white.
 bool frame_is_hot(const BYTE* bits) {
   int largest = 0, at_largest = 0;
@@ -113,12 +103,12 @@ HRESULT PortTransport::ReadPreviewFrame() {
   } else {
     lines_.wait_for_field();
   }
-  bool answered = detected && field_answers(lines_, 0.32);
+  bool answered = detected && lines_.await_status_bit6(0.32);
   if (!answered) {
     buffer_.SetLevel(WORD(buffer_.GetLevel() + 1));
     lines_.set_auto_feed_line(false);
     PulseFieldStrobe();
-    answered = field_answers(lines_, 0.04) && lines_.detect();
+    answered = lines_.await_status_bit6(0.04) && lines_.detect();
   }
   if (!answered) {
     NotifyVideoAvailChanged(false);
@@ -127,7 +117,7 @@ HRESULT PortTransport::ReadPreviewFrame() {
     while (!cancelled()) {
       if (!lines_.detect()) lines_.switch_power(true, false);
       PulseFieldStrobe();
-      if (field_answers(lines_, 0.04)) break;
+      if (lines_.await_status_bit6(0.04)) break;
     }
     NotifyVideoAvailChanged(true);
     lines_.set_lines(0x8000, 0x8000);
