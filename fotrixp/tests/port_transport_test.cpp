@@ -10,8 +10,8 @@
 
 #include "device_fixture.h"
 #include "norv/parport_test.h"
-#include "norv/version_test.h"
 #include "transport/port_transport.h"
+#include "win95_fixture.h"
 #include "win/file.h"
 #include "win/memory.h"
 #include "win/timing.h"
@@ -20,18 +20,12 @@
 namespace fotrixp::test {
 namespace {
 
-const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
-
 constexpr char kAcquireKey[] = "Software\\Norv\\FotrixVideoSnapshot\\AcquireOptions";
 
-class PortTransportTest : public ::testing::Test {
+class PortTransportTest : public Windows95Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(g_virtual);
-    norv::sysinfo::answer_version_as(norv::sysinfo::TestSystem::windows_95);
-  }
   void TearDown() override {
-    norv::sysinfo::answer_own_version();
+    Windows95Test::TearDown();
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, kAcquireKey);
   }
 };

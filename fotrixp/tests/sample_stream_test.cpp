@@ -8,22 +8,13 @@
 #include "acquire/sample_stream.h"
 #include "device_fixture.h"
 #include "norv/parport_test.h"
-#include "norv/version_test.h"
 #include "transport/port_transport.h"
+#include "win95_fixture.h"
 
 namespace fotrixp::test {
 namespace {
 
-const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
-
-class SampleStreamTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(g_virtual);
-    norv::sysinfo::answer_version_as(norv::sysinfo::TestSystem::windows_95);
-  }
-  void TearDown() override { norv::sysinfo::answer_own_version(); }
-};
+using SampleStreamTest = Windows95Test;
 
 // A transport on LPT1 of the simulator with a field ready to read.
 struct FieldOnPort {
