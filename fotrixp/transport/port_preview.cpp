@@ -91,6 +91,8 @@ void PortTransport::ReadColourFrame() {
 
 HRESULT PortTransport::ReadPreviewFrame() {
   Locker locker(lock());
+  // Frames are read only into a preview DIB the device has checked and attached.
+  if (!buffer_.Header()) return E_POINTER;
   const bool grey = buffer_.BitCount() != 24;
   bool detected = lines_.detect();
   lines_.set_auto_feed_line(buffer_.GetLevel() <= 3);
