@@ -107,7 +107,10 @@ void SampleStream::measure_offset() {
   if (!(first & 1)) ++first;
   if (first + 2 * kOffsetPairs > end_) return;
   long sum = 0;
-  for (int k = 0; k < kOffsetPairs; ++k) sum += buffer_[std::size_t(first + 2 * k)] - buffer_[std::size_t(first + 2 * k + 1)];
+  for (int k = 0; k < kOffsetPairs; ++k) {
+    const std::size_t at = std::size_t(first + 2 * k);
+    sum += buffer_[at] - buffer_[at + 1];
+  }
   const long e = (sum + (sum >= 0 ? kOffsetPairs / 2 : -kOffsetPairs / 2)) / kOffsetPairs;
   if (std::labs(e) > std::abs(int(correction_)))
     correction_ = std::int16_t(std::labs(e) > 9 ? (e > 0 ? kMostCorrection : -kMostCorrection) : e);

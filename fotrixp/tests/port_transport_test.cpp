@@ -97,7 +97,8 @@ TEST_F(PortTransportTest, TheCameraIsFoundByLptNumberOrByAnEnumeratedBase) {
 
 TEST_F(PortTransportTest, TheFirstLockOfAnLptSendsTheOnLockPortBytesAndHoldsThePort) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kAcquireKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kAcquireKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
   const BYTE bytes[] = {0x1B, 'W', '1'};
   ASSERT_EQ(RegSetValueExA(key, "OnLockPort", 0, REG_BINARY, bytes, sizeof bytes), ERROR_SUCCESS);
   RegCloseKey(key);
