@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "norv/inflate_stream.h"
+
 namespace selfopener {
 
 namespace {
@@ -16,29 +18,13 @@ HRESULT last_error() {
   return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
 }
 
-class InflateStream {
- public:
-  InflateStream() { ready_ = inflateInit(&stream_) == Z_OK; }
-  InflateStream(const InflateStream&) = delete;
-  InflateStream& operator=(const InflateStream&) = delete;
-  ~InflateStream() {
-    if (ready_) inflateEnd(&stream_);
-  }
-  bool ready() const { return ready_; }
-  z_stream& get() { return stream_; }
-
- private:
-  z_stream stream_{};
-  bool ready_ = false;
-};
-
 }  // namespace
 
 HRESULT InflateEntry(HANDLE package, HANDLE target, const DirectoryEntry& entry, const InflateProgress& progress) {
   LARGE_INTEGER to{};
   to.QuadPart = entry.data_position;
   if (!SetFilePointerEx(package, to, nullptr, FILE_BEGIN)) return last_error();
-  InflateStream inflater;
+  norv::InflateStream inflater;
   if (!inflater.ready()) return E_FAIL;
   z_stream& stream = inflater.get();
   std::vector<Bytef> input(std::min<std::size_t>(entry.compressed_size, kBlockBytes));

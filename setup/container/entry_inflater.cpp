@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "norv/inflate_stream.h"
 #include "setup/debug_log.h"
 #include "setup/install_container.h"
 #include "win/errors.h"
@@ -21,22 +22,6 @@ namespace {
 constexpr std::size_t kPieceBytes = 1 << 20;
 
 std::atomic<int> last_inflate_error{0};
-
-class InflateStream {
- public:
-  InflateStream() { ready_ = inflateInit(&stream_) == Z_OK; }
-  InflateStream(const InflateStream&) = delete;
-  InflateStream& operator=(const InflateStream&) = delete;
-  ~InflateStream() {
-    if (ready_) inflateEnd(&stream_);
-  }
-  bool ready() const { return ready_; }
-  z_stream& get() { return stream_; }
-
- private:
-  z_stream stream_{};
-  bool ready_ = false;
-};
 
 std::optional<std::vector<Bytef>> Allocate(std::size_t size) {
   try {
@@ -78,7 +63,7 @@ HRESULT SmallBufUncomp(HANDLE destination, std::uint32_t compressed_size, std::u
                        InstallContainerReader& reader) {
   last_inflate_error = kInflateOk;
   uLong crc = crc32(0, Z_NULL, 0);
-  InflateStream inflater;
+  norv::InflateStream inflater;
   if (!inflater.ready()) return Fail(kInflateFailed);
   z_stream& stream = inflater.get();
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "norv/registry_key.h"
 #include "win/errors.h"
 #include "win/registry.h"
 
@@ -11,24 +12,10 @@ namespace {
 
 constexpr REGSAM kAccess = KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE;
 
-class Key {
- public:
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (key_ != nullptr) RegCloseKey(key_);
-  }
-  // Opens (or, with `create`, creates) `path` below `parent`: the registry's answer.
-  LSTATUS Open(HKEY parent, const std::string& path, bool create) {
-    return create ? RegCreateKeyExA(parent, path.c_str(), 0, nullptr, 0, kAccess, nullptr, &key_, nullptr)
-                  : RegOpenKeyExA(parent, path.c_str(), 0, kAccess, &key_);
-  }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
+// Opens (or, with `create`, creates) `path` below `parent`: the registry's answer.
+LSTATUS OpenKey(norv::RegistryKey& key, HKEY parent, const std::string& path, bool create) {
+  return create ? key.Create(parent, path.c_str(), kAccess) : key.Open(parent, path.c_str(), kAccess);
+}
 
 std::optional<DWORD> Count(HKEY key, const std::string& path) {
   DWORD type = 0, value = 0, size = sizeof value;
@@ -44,16 +31,16 @@ bool Store(HKEY key, const std::string& path, DWORD count) {
 }
 
 bool Raise(const std::string& key_path, const std::string& path) {
-  Key key;
-  if (key.Open(HKEY_LOCAL_MACHINE, key_path, true) != ERROR_SUCCESS) return false;
+  norv::RegistryKey key;
+  if (OpenKey(key, HKEY_LOCAL_MACHINE, key_path, true) != ERROR_SUCCESS) return false;
   return Store(key.get(), path, Count(key.get(), path).value_or(0) + 1);
 }
 
 // Releases one count of `path` in the store at `key_path`: true when the store no longer counts
 // it. With `keep_last` a count of 1 stays and keeps the file in use; otherwise it is deleted.
 bool ReleaseStoreCount(const char* key_path, const std::string& path, bool keep_last) {
-  Key key;
-  const LSTATUS opened = key.Open(HKEY_LOCAL_MACHINE, key_path, false);
+  norv::RegistryKey key;
+  const LSTATUS opened = OpenKey(key, HKEY_LOCAL_MACHINE, key_path, false);
   if (opened != ERROR_SUCCESS) return opened == ERROR_FILE_NOT_FOUND;
   const auto count = Count(key.get(), path);
   if (!count) return true;
@@ -78,12 +65,12 @@ bool ReleaseSystemCount(const std::string& path) { return ReleaseStoreCount(kSys
 bool ReleaseMakerCount(const std::string& path) { return ReleaseStoreCount(kMakerCountsKey, path, false); }
 
 bool ReleaseComponentCount(const std::string& path) {
-  Key components;
-  if (components.Open(HKEY_LOCAL_MACHINE, kComponentCountsKey, false) != ERROR_SUCCESS) return true;
+  norv::RegistryKey components;
+  if (OpenKey(components, HKEY_LOCAL_MACHINE, kComponentCountsKey, false) != ERROR_SUCCESS) return true;
   char name[256];
   for (DWORD index = 0; RegEnumKeyA(components.get(), index, name, sizeof name) == ERROR_SUCCESS; ++index) {
-    Key component;
-    if (component.Open(components.get(), name, false) != ERROR_SUCCESS) continue;
+    norv::RegistryKey component;
+    if (OpenKey(component, components.get(), name, false) != ERROR_SUCCESS) continue;
     const auto count = Count(component.get(), path);
     if (!count) continue;
     // A delete or store that fails lets the file go rather than keep it for ever.

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "norv/registry_key.h"
 #include "setup/destination.h"
 #include "setup/install_paths.h"
 #include "setup/system_setup.h"
@@ -17,43 +18,37 @@ constexpr DWORD kCaptureSoundsId = 65601;
 constexpr char kDriverDescription[] = "Fotrix Video Snapshot";
 constexpr char kVideoDriver16[] = "ftxv16.drv";
 
-// A registry key, closed when it goes.
+// A key below HKEY_LOCAL_MACHINE with the value calls the set-up makes.
 class Key {
  public:
   enum class Mode { create, open };
   Key(const char* path, Mode mode) {
-    const LSTATUS status =
-        mode == Mode::create
-            ? RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr)
-            : RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key_);
-    if (status != ERROR_SUCCESS) key_ = nullptr;
+    if (mode == Mode::create)
+      key_.Create(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS);
+    else
+      key_.Open(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS);
   }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (key_) RegCloseKey(key_);
-  }
-  explicit operator bool() const { return key_ != nullptr; }
+  explicit operator bool() const { return bool(key_); }
   bool Has(const char* name) const {
-    return RegQueryValueExA(key_, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    return RegQueryValueExA(key_.get(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
   }
   std::string Text(const char* name) const {
     char text[MAX_PATH] = {};
     DWORD size = sizeof text - 1;
     DWORD type = 0;
-    if (RegQueryValueExA(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExA(key_.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
         type != REG_SZ)
       return {};
     return text;
   }
   void Set(const char* name, DWORD type, const void* data, DWORD size) {
-    RegSetValueExA(key_, name, 0, type, static_cast<const BYTE*>(data), size);
+    RegSetValueExA(key_.get(), name, 0, type, static_cast<const BYTE*>(data), size);
   }
   void SetText(const char* name, const std::string& text) { Set(name, REG_SZ, text.c_str(), DWORD(text.size() + 1)); }
-  void Delete(const char* name) { RegDeleteValueA(key_, name); }
+  void Delete(const char* name) { RegDeleteValueA(key_.get(), name); }
 
  private:
-  HKEY key_ = nullptr;
+  norv::RegistryKey key_;
 };
 
 // The slot names Windows NT looks at for video-capture drivers: "MSVIDEO", then "MSVIDEO1" to

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/registry_key.h"
 #include "reg_text.h"
 
 using norv::regtool::Operation;
@@ -36,29 +37,14 @@ int report(const std::string& what, LONG status) {
   return kFailed;
 }
 
-// An open key, closed when it goes.
-class Key {
- public:
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (key_) RegCloseKey(key_);
-  }
-  LONG open(const std::string& path, bool create) {
-    std::string_view rest;
-    HKEY root = norv::regtool::split_root(path, rest);
-    if (!root) return ERROR_BAD_PATHNAME;
-    std::string sub(rest);
-    return create ? RegCreateKeyExA(root, sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                                    &key_, nullptr)
-                  : RegOpenKeyExA(root, sub.c_str(), 0, KEY_ALL_ACCESS, &key_);
-  }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
+// Opens (or, with `create`, creates) the key a full path such as "HKEY_LOCAL_MACHINE\\Software" names.
+LONG open_key(norv::RegistryKey& key, const std::string& path, bool create) {
+  std::string_view rest;
+  HKEY root = norv::regtool::split_root(path, rest);
+  if (!root) return ERROR_BAD_PATHNAME;
+  const std::string sub(rest);
+  return create ? key.Create(root, sub.c_str(), KEY_ALL_ACCESS) : key.Open(root, sub.c_str(), KEY_ALL_ACCESS);
+}
 
 std::vector<std::string> subkey_names(HKEY key) {
   std::vector<std::string> names;
@@ -68,8 +54,8 @@ std::vector<std::string> subkey_names(HKEY key) {
 }
 
 LONG dump(const std::string& path, std::ostream& out) {
-  Key key;
-  if (LONG status = key.open(path, false); status != ERROR_SUCCESS) return status;
+  norv::RegistryKey key;
+  if (LONG status = open_key(key, path, false); status != ERROR_SUCCESS) return status;
   out << "[" << path << "]\n";
   DWORD max_name = 0, max_data = 0;
   RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &max_name, &max_data,
@@ -95,8 +81,8 @@ LONG dump(const std::string& path, std::ostream& out) {
 // Deletes the key's subkeys depth first, then the key.
 LONG delete_tree(const std::string& path) {
   {
-    Key key;
-    if (LONG status = key.open(path, false); status != ERROR_SUCCESS) return status;
+    norv::RegistryKey key;
+    if (LONG status = open_key(key, path, false); status != ERROR_SUCCESS) return status;
     for (const auto& child : subkey_names(key.get()))
       if (LONG status = delete_tree(path + "\\" + child); status != ERROR_SUCCESS) return status;
   }
@@ -106,15 +92,15 @@ LONG delete_tree(const std::string& path) {
 }
 
 LONG set_value(const std::string& path, const Value& value) {
-  Key key;
-  if (LONG status = key.open(path, true); status != ERROR_SUCCESS) return status;
+  norv::RegistryKey key;
+  if (LONG status = open_key(key, path, true); status != ERROR_SUCCESS) return status;
   return RegSetValueExA(key.get(), value.name.c_str(), 0, value.type, value.data.data(),
                         static_cast<DWORD>(value.data.size()));
 }
 
 LONG delete_value(const std::string& path, const std::string& name) {
-  Key key;
-  if (LONG status = key.open(path, false); status != ERROR_SUCCESS) return status;
+  norv::RegistryKey key;
+  if (LONG status = open_key(key, path, false); status != ERROR_SUCCESS) return status;
   return RegDeleteValueA(key.get(), name.c_str());
 }
 
@@ -184,8 +170,8 @@ int load(const std::string& file) {
     LONG status = ERROR_SUCCESS;
     switch (op.kind) {
       case Operation::Kind::create_key: {
-        Key key;
-        status = key.open(op.key, true);
+        norv::RegistryKey key;
+        status = open_key(key, op.key, true);
         break;
       }
       case Operation::Kind::delete_key:

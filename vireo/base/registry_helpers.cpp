@@ -3,28 +3,13 @@
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "norv/registry_key.h"
 
 namespace vireo {
 namespace {
 
 constexpr std::size_t kPathLimit = 256;
 constexpr const char* kModule = "Registry";
-
-// Owns an open key.
-class Key {
- public:
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (key_ != nullptr) RegCloseKey(key_);
-  }
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 bool Join(RegistryPath path, std::string& joined) {
   joined = path.base != nullptr ? path.base : "";
@@ -47,14 +32,14 @@ HRESULT Answer(LSTATUS status, int line) {
 HRESULT RegKeyExists(HKEY root, RegistryPath path) {
   std::string joined;
   if (!Join(path, joined)) return Report(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), kModule, __LINE__);
-  Key key;
+  norv::RegistryKey key;
   return Answer(RegOpenKeyExA(root, joined.c_str(), 0, KEY_READ, key.out()), __LINE__);
 }
 
 HRESULT RegSetString(HKEY root, RegistryPath path, const char* valueName, const std::string& value) {
   std::string joined;
   if (!Join(path, joined)) return Report(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), kModule, __LINE__);
-  Key key;
+  norv::RegistryKey key;
   DWORD disposition = 0;
   LSTATUS status = RegCreateKeyExA(root, joined.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
                                    key.out(), &disposition);
@@ -68,7 +53,7 @@ HRESULT RegGetString(HKEY root, RegistryPath path, const char* valueName, std::s
   value.clear();
   std::string joined;
   if (!Join(path, joined)) return Report(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), kModule, __LINE__);
-  Key key;
+  norv::RegistryKey key;
   LSTATUS status = RegOpenKeyExA(root, joined.c_str(), 0, KEY_READ, key.out());
   if (status != ERROR_SUCCESS) return Answer(status, __LINE__);
   std::vector<char> buffer(capacity + 1, '\0');
@@ -84,7 +69,7 @@ HRESULT RegGetString(HKEY root, RegistryPath path, const char* valueName, std::s
 HRESULT RegDeleteSubkey(HKEY root, RegistryPath path, const char* subkey) {
   std::string joined;
   if (!Join(path, joined)) return Report(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), kModule, __LINE__);
-  Key key;
+  norv::RegistryKey key;
   LSTATUS status = RegOpenKeyExA(root, joined.c_str(), 0, KEY_ALL_ACCESS, key.out());
   if (status != ERROR_SUCCESS) return Answer(status, __LINE__);
   return Answer(RegDeleteKeyA(key.get(), subkey), __LINE__);
@@ -93,7 +78,7 @@ HRESULT RegDeleteSubkey(HKEY root, RegistryPath path, const char* subkey) {
 HRESULT RegDeleteNamedValue(HKEY root, RegistryPath path, const char* valueName) {
   std::string joined;
   if (!Join(path, joined)) return Report(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), kModule, __LINE__);
-  Key key;
+  norv::RegistryKey key;
   LSTATUS status = RegOpenKeyExA(root, joined.c_str(), 0, KEY_SET_VALUE, key.out());
   if (status != ERROR_SUCCESS) return Answer(status, __LINE__);
   return Answer(RegDeleteValueA(key.get(), valueName), __LINE__);
@@ -102,7 +87,7 @@ HRESULT RegDeleteNamedValue(HKEY root, RegistryPath path, const char* valueName)
 HRESULT RegEnumSubkeys(HKEY root, RegistryPath path, const SubkeyVisitor& visit) {
   std::string joined;
   if (!Join(path, joined)) return Report(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), kModule, __LINE__);
-  Key key;
+  norv::RegistryKey key;
   LSTATUS status = RegOpenKeyExA(root, joined.c_str(), 0, KEY_READ, key.out());
   if (status != ERROR_SUCCESS) return Answer(status, __LINE__);
   for (DWORD index = 0;; ++index) {
