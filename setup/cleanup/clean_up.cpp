@@ -2,25 +2,17 @@
 
 #include <optional>
 
-#include "common/ascii.h"
 #include "setup/copy_thread.h"
 #include "setup/install_paths.h"
+#include "setup/installer_steps.h"
 #include "setup/system_setup.h"
 #include "win/file.h"
 
 namespace setup {
 namespace {
 
-// What the uninstaller leaves in its folder, in the order it is deleted. Servers are
-// unregistered before their file goes, so no registration names a deleted file.
-constexpr const char* kUninstallerFiles[] = {
-    "setupapi.dll", "cfgmgr32.dll", "_stager.exe",  "regerror.txt", "tt0009m_.ttf",
-    "time",         "setup.pnl",    "logfile.ini",  "data.inf",     "cursor.dll",
-    "pixvert2.dll", "pixvert2r.dll", "unstager.exe", "ctlkit2.dll",
-    // The layer's library, which every copied program of this system loads from beside itself.
-    "libnorv_platform.so",
-};
-constexpr const char* kServers[] = {"cursor.dll", "pixvert2.dll", "pixvert2r.dll", "ctlkit2.dll"};
+// Beside the uninstall parts the uninstaller's folder holds the register list's report.
+constexpr const char* kUninstallerExtras[] = {"regerror.txt", kLayerLibrary};
 constexpr const char* kMakerHelpers[] = {"vardex98.dll", "kestx98.dll", "vardo98.dll"};
 // The uninstaller's folder is the capture software's; an older layout had it under the suite's.
 constexpr const char* kUninstallerParents[] = {"Fotrix", "Wexlo"};
@@ -31,22 +23,19 @@ std::optional<std::string> Fitting(std::string path) {
   return path;
 }
 
-bool IsServer(const char* name) {
-  for (const char* server : kServers)
-    if (EqualsNoCase(name, server)) return true;
-  return false;
-}
-
 void CleanUninstallerFolder(const std::string& root, const char* parent_name) {
   const auto parent = Fitting(WithSlash(root) + parent_name);
   const auto folder = Fitting(WithSlash(root) + parent_name + "\\Uninstaller");
   if (!parent || !folder) return;
-  for (const char* name : kUninstallerFiles) {
+  // Servers are unregistered before their file goes, so no registration names a deleted file.
+  auto remove = [&](const char* name) {
     const auto path = Fitting(*folder + "\\" + HostFileName(name));
-    if (!path) continue;
-    if (IsServer(name) && GetFileAttributesA(path->c_str()) != INVALID_FILE_ATTRIBUTES) UnregisterServer(*path);
+    if (!path) return;
+    if (IsUninstallServer(name) && GetFileAttributesA(path->c_str()) != INVALID_FILE_ATTRIBUTES) UnregisterServer(*path);
     DeleteFileA(path->c_str());
-  }
+  };
+  for (const char* name : kUninstallParts) remove(name);
+  for (const char* name : kUninstallerExtras) remove(name);
   RemoveDirectoryA(folder->c_str());
   RemoveDirectoryA(parent->c_str());
 }
