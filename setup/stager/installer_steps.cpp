@@ -11,6 +11,9 @@
 #include "norv/registry_key.h"
 #include "win/file.h"
 #include "win/registry.h"
+#include "win/process.h"
+#include "win/security.h"
+#include "win/shutdown.h"
 #include "win/sysinfo.h"
 
 namespace setup {
@@ -158,6 +161,19 @@ void SelfCleanUp(const std::string& install_root) {
   // unless it is given exactly one argument.
   if (!cleaner.empty()) SetMachineText(kRunOnceKey, "unstager.exe", "\"" + cleaner + "\" \"" + install_root + "\"");
   DeleteFileA(DebugLogPath().c_str());
+}
+
+bool RestartWindows() {
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (LookupPrivilegeValueA(nullptr, SE_SHUTDOWN_NAME, &privileges.Privileges[0].Luid))
+      AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    CloseHandle(token);
+  }
+  return ExitWindowsEx(EWX_REBOOT, 0) != FALSE;
 }
 
 }  // namespace setup

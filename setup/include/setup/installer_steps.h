@@ -69,4 +69,8 @@ bool CopyUninstallParts(const std::string& medium_folder, const std::string& ins
 // entry and the debug log go.
 void SelfCleanUp(const std::string& install_root);
 
+// "Now" on the finish page: the shutdown privilege enabled and Windows asked to restart (which
+// this system records for norvrestart). False when the request was refused.
+bool RestartWindows();
+
 }  // namespace setup

@@ -1,0 +1,658 @@
+#include "setup/installer_app.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "setup/folders.h"
+#include "setup/install_paths.h"
+#include "setup/installer_steps.h"
+#include "setup/system_setup.h"
+#include "setup/uninstall_records.h"
+#include "win/file.h"
+#include "win/ole.h"
+#include "win/thread.h"
+#include "win/user.h"
+#include "win/wait.h"
+
+namespace setup {
+namespace {
+
+constexpr std::size_t kRowsPerPage = 5;
+constexpr char kTitle[] = "Fotrix Video Snapshot Setup";
+constexpr char kStopping[] = "Stopping Install...";
+
+std::string Format(const char* pattern, auto... values) {
+  char text[256];
+  std::snprintf(text, sizeof text, pattern, values...);
+  return text;
+}
+
+std::uint32_t Megabytes(std::uint64_t bytes) { return std::uint32_t(bytes >> 20); }
+
+std::string DriveText(char drive) { return std::string(1, drive) + ":\\"; }
+
+}  // namespace
+
+InstallerApp::InstallerApp(InstallerHost& host, SystemInstallerContext& context, InstallerStart start)
+    : host_(host),
+      context_(context),
+      start_(std::move(start)),
+      table_(BuildComponentTable(start_.suite_installed)),
+      decisions_(context_, table_, start_.suite_installed) {
+  if (const auto best = BestFixedDrive(start_.drives)) drive_ = *best;
+  if (start_.installed_root.size() >= 2 && start_.installed_root[1] == ':') drive_ = start_.installed_root[0];
+}
+
+InstallerApp::~InstallerApp() {
+  // The threads use this object: the copy is cancelled and both are waited for.
+  if (copy_thread_ != nullptr) {
+    handshake_.Cancel();
+    WaitForSingleObject(copy_thread_, INFINITE);
+    CloseHandle(copy_thread_);
+  }
+  if (post_install_thread_ != nullptr) {
+    WaitForSingleObject(post_install_thread_, INFINITE);
+    CloseHandle(post_install_thread_);
+  }
+}
+
+bool InstallerApp::Begin() {
+  DiskDescription& disk = context_.disk();
+  std::string message = "Failed to open Logfile.ini\n";
+  if (FAILED(disk.Open(WithSlash(start_.work_folder) + "Logfile.ini")) || FAILED(disk.ReadAll(&message))) {
+    host_.Ask(message, "Message");
+    stage_ = InstallerStage::closed;
+    host_.Close();
+    return false;
+  }
+  ShowPage(InstallerStage::welcome);
+  return true;
+}
+
+std::vector<InstallDrive> InstallerApp::Drives() const {
+  std::vector<InstallDrive> drives;
+  for (const DriveEntry& entry : start_.drives)
+    if (!entry.root.empty()) drives.push_back({entry.root[0], entry.free_mb, entry.type});
+  return drives;
+}
+
+char InstallerApp::SelectedDrive() const { return drive_; }
+
+// What is installed is measured under the root the install would use: the installed one on its
+// drive, else the chosen drive's.
+void InstallerApp::Measure() {
+  if (!start_.installed_root.empty() && start_.installed_root[0] == drive_)
+    context_.set_suite_root(start_.installed_root);
+  else if (const auto root = ChooseInstallRoot(drive_, Drives()).root)
+    context_.set_suite_root(*root);
+  decisions_.MeasureAndPropose(start_.installed_build);
+}
+
+void InstallerApp::ClearPage() {
+  const auto lines = screen_.lines;
+  screen_ = InstallerScreen{};
+  // The status strip's activity line stays until it is changed.
+  screen_.lines[5] = lines[5];
+}
+
+void InstallerApp::ShowPage(InstallerStage stage) {
+  stage_ = stage;
+  ClearPage();
+  switch (stage) {
+    case InstallerStage::welcome: FillWelcome(); break;
+    case InstallerStage::drive: FillDrive(); break;
+    case InstallerStage::what_to_do: FillWhatToDo(); break;
+    case InstallerStage::portions: FillPortions(); break;
+    case InstallerStage::components: FillComponents(); break;
+    default: break;
+  }
+  host_.Show(screen_);
+}
+
+void InstallerApp::FillWelcome() {
+  screen_.lines[0] = "Welcome to Fotrix Video Snapshot Setup";
+  screen_.texts = {"Please read the licence agreement that comes with Fotrix.",
+                   "Pressing Next accepts it."};
+  screen_.next = "Next";
+  screen_.cancel = "Cancel";
+}
+
+void InstallerApp::FillDrive() {
+  screen_.lines[0] = "Select the hard drive on which";
+  screen_.lines[1] = "you wish to install Fotrix:";
+  screen_.texts = {"install drive:", drive_ != 0 ? DriveText(drive_) : std::string()};
+  for (const DriveEntry& entry : start_.drives)
+    if (entry.type == DRIVE_FIXED && !entry.root.empty()) screen_.drives.push_back(entry.root[0]);
+  screen_.previous = "Previous";
+  screen_.previous_enabled = false;
+  screen_.next = "Next";
+  screen_.cancel = "Cancel";
+}
+
+void InstallerApp::AddSpaceLines() {
+  const DiskDescription& disk = context_.disk();
+  const auto& sections = disk.sections();
+  const auto size = [&](std::size_t i) -> std::uint64_t { return i < sections.size() ? sections[i].size : 0; };
+  std::uint64_t software = size(0);
+  if (start_.suite_installed) {
+    software = 0;
+    for (const auto& component : table_) software += component->install_drive_bytes();
+  }
+  const std::uint64_t system_software = disk.system_drive_software();
+  const std::uint64_t system_content = disk.system_drive_content();
+  std::uint64_t install_bytes = 0, system_bytes = 0;
+  if (decisions_.software.checked) {
+    install_bytes += software - std::min(software, system_software);
+    system_bytes += system_software;
+  }
+  if (decisions_.basic_content.checked) {
+    install_bytes += size(1) - std::min(size(1), system_content);
+    system_bytes += system_content;
+  }
+  if (decisions_.additional_content.checked) install_bytes += size(2);
+  const std::uint32_t free_install = [&] {
+    for (const DriveEntry& entry : start_.drives)
+      if (!entry.root.empty() && entry.root[0] == drive_) return entry.free_mb;
+    return 0u;
+  }();
+  const std::uint32_t free_system = [&] {
+    for (const DriveEntry& entry : start_.drives)
+      if (entry.holds_system_folder) return entry.free_mb;
+    return 0u;
+  }();
+  if (!HasEnoughSpace(drive_, Drives(), disk)) {
+    screen_.texts.push_back(Format("Fotrix requires %d MB to install and %d MB on your", int(Megabytes(install_bytes)),
+                                   int(Megabytes(system_bytes))));
+    screen_.texts.push_back("system drive. Please free up space before continuing.");
+  }
+  screen_.texts.push_back(Format("Free Space Available on %s: %d MB/Required: %d MB", DriveText(drive_).c_str(),
+                                 int(free_install), int(Megabytes(install_bytes))));
+  screen_.texts.push_back(Format("Free Space Available on System Drive: %d MB/Required:  %d MB", int(free_system),
+                                 int(Megabytes(system_bytes))));
+}
+
+void InstallerApp::FillWhatToDo() {
+  screen_.lines[0] = "What would you like to do?";
+  const std::string drive = DriveText(drive_);
+  const bool room = HasEnoughSpace(drive_, Drives(), context_.disk());
+  screen_.boxes.push_back({room ? Format("Full Install of Fotrix on drive %s", drive.c_str())
+                                : Format("Full Install on %s (may have insufficient space)", drive.c_str()),
+                           choice_ == Choice::full_install});
+  screen_.boxes.push_back({Format("Install/Uninstall parts of Fotrix on drive %s", drive.c_str()), choice_ == Choice::parts});
+  if (start_.capture_installed)
+    screen_.boxes.push_back({Format("Full Uninstall of Fotrix from drive %s", drive.c_str()),
+                             choice_ == Choice::full_uninstall});
+  AddSpaceLines();
+  screen_.previous = "Previous";
+  screen_.previous_enabled = !start_.suite_installed;
+  screen_.next = "Next";
+  screen_.begin = "Begin";
+  screen_.cancel = "Cancel";
+}
+
+void InstallerApp::FillPortions() {
+  screen_.lines[0] = "Which portions of Fotrix do you want to install?";
+  const auto& sections = context_.disk().sections();
+  const auto mb = [&](std::size_t i) { return int(i < sections.size() ? Megabytes(sections[i].size) : 0); };
+  const auto status = [&](const Portion& portion, const char* missing, int size) {
+    return portion.already_installed ? std::string("(Already installed)") : Format(missing, size);
+  };
+  screen_.boxes.push_back({"Fotrix software " + status(decisions_.software, "(Not installed but mandatory, requires %d MB)", mb(0)),
+                           decisions_.software.checked});
+  if (start_.suite_installed) {
+    screen_.texts = {"               Existing Wexlo detected: Install", "Tellarion and ImageRoamer through Wexlo."};
+  } else {
+    screen_.boxes.push_back({"Fotrix Basic Content " + status(decisions_.basic_content, "(Not installed, requires %d MB)", mb(1)),
+                             decisions_.basic_content.checked});
+    screen_.boxes.push_back(
+        {"Fotrix Additional Content " + status(decisions_.additional_content, "(Not installed, requires %d MB)", mb(2)),
+         decisions_.additional_content.checked});
+  }
+  AddSpaceLines();
+  screen_.previous = "Previous";
+  screen_.next = "Next";
+  screen_.begin = "Begin";
+  screen_.cancel = "Cancel";
+}
+
+std::vector<InstallComponent*> InstallerApp::Rows() {
+  std::vector<InstallComponent*> rows;
+  for (auto& component : table_)
+    if (component->display_name() != kCommonComponentsName) rows.push_back(component.get());
+  return rows;
+}
+
+void InstallerApp::FillComponents() {
+  const std::vector<InstallComponent*> rows = Rows();
+  const std::size_t pages = std::max<std::size_t>(1, (rows.size() + kRowsPerPage - 1) / kRowsPerPage);
+  component_page_ = std::min(component_page_, pages - 1);
+  screen_.lines[0] = "Choose which components to Install/Uninstall";
+  screen_.texts = {Format("Page %d of %d", int(component_page_ + 1), int(pages)), "Install    Uninstall"};
+  for (std::size_t i = component_page_ * kRowsPerPage; i < rows.size() && i < (component_page_ + 1) * kRowsPerPage; ++i) {
+    screen_.texts.push_back(ComponentRowText(*rows[i]));
+    screen_.boxes.push_back({"Install " + rows[i]->display_name(), rows[i]->install_selected});
+    screen_.boxes.push_back({"Uninstall " + rows[i]->display_name(), rows[i]->remove_selected});
+  }
+  screen_.previous = "Previous";
+  screen_.next = "Next";
+  screen_.begin = "Begin";
+  screen_.cancel = "Cancel";
+}
+
+void InstallerApp::ChooseDrive(char drive) {
+  if (stage_ != InstallerStage::drive) return;
+  drive_ = char(drive >= 'a' && drive <= 'z' ? drive - 'a' + 'A' : drive);
+  ShowPage(InstallerStage::drive);
+}
+
+void InstallerApp::ToggleBox(std::size_t index) {
+  if (index >= screen_.boxes.size()) return;
+  switch (stage_) {
+    case InstallerStage::what_to_do:
+      choice_ = index == 0 ? Choice::full_install : index == 1 ? Choice::parts : Choice::full_uninstall;
+      break;
+    case InstallerStage::portions: {
+      Portion* portions[] = {&decisions_.software, &decisions_.basic_content, &decisions_.additional_content};
+      Portion& portion = *portions[index];
+      portion.checked = !portion.checked;
+      decisions_.SelectGroup(int(index) + 1, portion.checked);
+      break;
+    }
+    case InstallerStage::components: {
+      const std::vector<InstallComponent*> rows = Rows();
+      const std::size_t row = component_page_ * kRowsPerPage + index / 2;
+      if (row >= rows.size()) return;
+      InstallComponent& component = *rows[row];
+      // Checking one box of a row clears the other.
+      if (index % 2 == 0) {
+        component.install_selected = !component.install_selected;
+        if (component.install_selected) component.remove_selected = false;
+      } else {
+        component.remove_selected = !component.remove_selected;
+        if (component.remove_selected) component.install_selected = false;
+      }
+      break;
+    }
+    default: return;
+  }
+  ShowPage(stage_);
+}
+
+void InstallerApp::Press(InstallerButton button) {
+  switch (stage_) {
+    case InstallerStage::welcome:
+      if (button == InstallerButton::next) {
+        if (start_.suite_installed) {
+          Measure();
+          ShowPage(InstallerStage::what_to_do);
+        } else {
+          ShowPage(InstallerStage::drive);
+        }
+      } else if (button == InstallerButton::cancel) {
+        StopInstall(false);
+      }
+      return;
+    case InstallerStage::drive:
+      if (button == InstallerButton::next) {
+        Measure();
+        choice_ = HasEnoughSpace(drive_, Drives(), context_.disk()) ? Choice::full_install : Choice::parts;
+        ShowPage(InstallerStage::what_to_do);
+      } else if (button == InstallerButton::cancel) {
+        StopInstall(false);
+      }
+      return;
+    case InstallerStage::what_to_do:
+      if (button == InstallerButton::previous && !start_.suite_installed) {
+        ShowPage(InstallerStage::drive);
+      } else if (button == InstallerButton::next || (button == InstallerButton::begin && choice_ == Choice::parts)) {
+        ShowPage(InstallerStage::portions);
+      } else if (button == InstallerButton::begin && choice_ == Choice::full_install) {
+        Measure();
+        for (int group = 1; group <= 3; ++group) decisions_.SelectGroup(group, true);
+        decisions_.remove_everything = false;
+        StartActions();
+      } else if (button == InstallerButton::begin && choice_ == Choice::full_uninstall) {
+        decisions_.remove_everything = true;
+        for (auto& component : table_) {
+          component->install_selected = false;
+          component->remove_selected = component->installed();
+        }
+        StartActions();
+      } else if (button == InstallerButton::cancel) {
+        StopInstall(false);
+      }
+      return;
+    case InstallerStage::portions:
+      if (button == InstallerButton::previous) {
+        ShowPage(InstallerStage::what_to_do);
+      } else if (button == InstallerButton::next) {
+        component_page_ = 0;
+        ShowPage(InstallerStage::components);
+      } else if (button == InstallerButton::begin) {
+        decisions_.remove_everything = false;
+        StartActions();
+      } else if (button == InstallerButton::cancel) {
+        StopInstall(false);
+      }
+      return;
+    case InstallerStage::components: {
+      const std::size_t rows = Rows().size();
+      if (button == InstallerButton::previous) {
+        if (component_page_ > 0) {
+          --component_page_;
+          ShowPage(InstallerStage::components);
+        } else {
+          ShowPage(InstallerStage::portions);
+        }
+      } else if (button == InstallerButton::next) {
+        if ((component_page_ + 1) * kRowsPerPage < rows) ++component_page_;
+        ShowPage(InstallerStage::components);
+      } else if (button == InstallerButton::begin) {
+        decisions_.remove_everything = false;
+        StartActions();
+      } else if (button == InstallerButton::cancel) {
+        RegisterMakerSharedDlls();
+        stage_ = InstallerStage::closed;
+        host_.Close();
+      }
+      return;
+    }
+    case InstallerStage::error:
+    case InstallerStage::not_installed:
+      if (button == InstallerButton::begin || button == InstallerButton::cancel) StopInstall(false);
+      return;
+    case InstallerStage::disk_full:
+      if (button == InstallerButton::begin) {
+        stage_ = InstallerStage::copying;
+        ClearPage();
+        screen_.lines[5] = "Now Installing...";
+        host_.Show(screen_);
+        handshake_.AnswerDisk();
+      } else if (button == InstallerButton::cancel) {
+        handshake_.Cancel();
+        StopInstall(true);
+      }
+      return;
+    case InstallerStage::finish:
+      if (button == InstallerButton::begin && finish_offers_restart_) {
+        if (clean_up_armed_) {
+          SelfCleanUp(clean_up_root_);
+          clean_up_armed_ = false;
+        }
+        restart_requested_ = true;
+        RestartWindows();
+      }
+      stage_ = InstallerStage::closed;
+      host_.Close();
+      return;
+    default:
+      return;
+  }
+}
+
+void InstallerApp::PressClose() {
+  if (stage_ == InstallerStage::copying || stage_ == InstallerStage::disk_full) {
+    handshake_.Cancel();
+    return;
+  }
+  if (stage_ == InstallerStage::post_install) return;
+  StopInstall(false);
+}
+
+void InstallerApp::StopInstall(bool remove_installed) {
+  ClearPage();
+  screen_.lines[1] = kStopping;
+  host_.Show(screen_);
+  if (remove_installed && copy_thread_ != nullptr) {
+    // The cancelled thread ends before what it installed is removed.
+    WaitForSingleObject(copy_thread_, INFINITE);
+    CloseHandle(copy_thread_);
+    copy_thread_ = nullptr;
+  }
+  if (remove_installed && !install_root_.empty()) UninstallFromLog(install_root_);
+  RegisterMakerSharedDlls();
+  stage_ = InstallerStage::closed;
+  host_.Close();
+}
+
+void InstallerApp::StartActions() {
+  const std::vector<InstallDrive> drives = Drives();
+  RootChoice root = ChooseInstallRoot(drive_, drives);
+  if (!root.root) {
+    if (drive_ != 0 && std::any_of(drives.begin(), drives.end(), [&](const InstallDrive& d) { return d.letter == drive_; })) {
+      screen_.lines[2] = root.line2;
+      screen_.lines[3] = root.line3;
+      host_.Show(screen_);
+      return;
+    }
+    // A drive that cannot be judged at all: the best fixed drive instead.
+    const auto best = BestFixedDrive(start_.drives);
+    if (drive_ != 0 || !best) {
+      screen_.lines[2] = root.line2;
+      screen_.lines[3] = root.line3;
+      host_.Show(screen_);
+      return;
+    }
+    root.root = DriveText(*best) + "Program Files\\Norv";
+  }
+  install_root_ = *root.root;
+  context_.set_suite_root(install_root_);
+  for (const char* launcher : {"launch_class", "NorvCDClass"})
+    if (HWND window = FindWindowA(launcher, nullptr)) PostMessageA(window, WM_QUIT, 0, 0);
+  screen_.lines[5] = "Starting Install...";
+  host_.Show(screen_);
+
+  removals_chosen_ = false;
+  bool installs_chosen = false;
+  for (const auto& component : table_) {
+    removals_chosen_ = removals_chosen_ || component->remove_selected;
+    installs_chosen = installs_chosen || component->install_selected;
+  }
+  queued_files_ = decisions_.QueueSelected(install_root_);
+  if (queued_files_ < 0) {
+    ShowErrorPage(11, 0);
+    return;
+  }
+  if (queued_files_ == 0) {
+    if (!decisions_.remove_everything && !removals_chosen_) {
+      screen_.lines[1] = "Please select which sections you wish to install or uninstall and";
+      screen_.lines[2] = "then press the Begin button to start the selected actions.";
+      screen_.lines[5].clear();
+      host_.Show(screen_);
+      return;
+    }
+    if (decisions_.RemoveSelected()) {
+      clean_up_armed_ = true;
+      clean_up_root_ = install_root_;
+    }
+    RegisterMakerSharedDlls();
+    ShowFinish(true, true);
+    return;
+  }
+  if (!StartCopy(install_root_)) return;
+  stage_ = InstallerStage::copying;
+}
+
+std::optional<std::string> InstallerApp::FindMediumFolder() {
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(sizeof current, current);
+  for (;;) {
+    if (auto found = FindMedium(current)) return found;
+    host_.Tell("Please browse to the root directory on the Fotrix Video Snapshot CD-ROM", "Status");
+    if (const auto chosen = host_.BrowseForFolder("Please navigate to the root directory on the Fotrix Video Snapshot CD-ROM.");
+        chosen && chosen->size() >= 2 && (*chosen)[1] == ':')
+      return chosen->substr(0, 2) + "\\Init";
+    if (!host_.Ask("Unable to find the Fotrix CD-ROM.  Please insert this CD-ROM into your CD-ROM drive.", "Error"))
+      return std::nullopt;
+  }
+}
+
+bool InstallerApp::StartCopy(const std::string& root) {
+  if (!CreatePath(root)) {
+    host_.Tell("Couldn't create directory structure", "Error");
+    ShowErrorPage(13, 0);
+    return false;
+  }
+  if (start_.medium_folder.empty()) {
+    const auto found = FindMediumFolder();
+    if (!found) {
+      ShowNotInstalled();
+      return false;
+    }
+    start_.medium_folder = *found;
+    start_.media_build = ReadMediaBuild(start_.medium_folder);
+  }
+  const std::string container = start_.medium_folder.empty() ? std::string("Data.trn")
+                                                             : WithSlash(start_.medium_folder) + "Data.trn";
+  if (FAILED(reader_.Open(container))) {
+    host_.Tell("Failure interpreting the file Logfile.ini", container);
+    ShowNotInstalled();
+    return false;
+  }
+  request_.build_number = reader_.header().build_number;
+  request_.media_build = std::int32_t(start_.media_build);
+  request_.install_root = root;
+  request_.queue = &context_.disk().queue();
+  request_.window = host_.window();
+  request_.reader = &reader_;
+  request_.install_basic2_present = decisions_.install_basic2_present;
+  request_.handshake = &handshake_;
+  handshake_.Go();
+  copy_thread_ = StartCopyThread(request_, &copy_result_);
+  if (copy_thread_ == nullptr) {
+    ShowErrorPage(2, 0);
+    return false;
+  }
+  ClearPage();
+  screen_.lines[5] = "Now Installing...";
+  host_.Show(screen_);
+  return true;
+}
+
+void InstallerApp::Progress(std::uint64_t bytes) {
+  if (!progress_) {
+    std::uint64_t total = 0;
+    for (const auto& component : table_)
+      if (component->install_selected) total += component->install_drive_bytes() + component->system_drive_bytes();
+    progress_.emplace(total, start_.media_build, std::size_t(queued_files_));
+  }
+  progress_->Add(bytes);
+  screen_.lights = progress_->lights_on();
+  screen_.billboard = progress_->pictures_shown() - 1;
+  host_.Show(screen_);
+}
+
+bool InstallerApp::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case kFileStarting: handshake_.Acknowledge(); return true;
+    case kFileFinished: handshake_.Go(); return true;
+    case kQueueInstalled: StartPostInstall(); return true;
+    case kInstallCancelled: ShowNotInstalled(); return true;
+    case kInstallStopped: ShowErrorPage(int(wparam), int(lparam)); return true;
+    case kNextDisk: ShowErrorPage(3, 0); handshake_.Cancel(); return true;
+    case kDiskFull: ShowDiskFull(); return true;
+    case kProgressMessage: Progress(std::uint64_t(lparam)); return true;
+    case kPostInstallDone:
+      if (post_install_thread_ != nullptr) {
+        WaitForSingleObject(post_install_thread_, INFINITE);
+        CloseHandle(post_install_thread_);
+        post_install_thread_ = nullptr;
+      }
+      ShowFinish(false, wparam != 0);
+      return true;
+    default: return false;
+  }
+}
+
+void InstallerApp::ShowErrorPage(int page, int detail) {
+  stage_ = InstallerStage::error;
+  const PageLines lines = ErrorPageLines(page, detail);
+  ClearPage();
+  screen_.lines[1] = lines.first;
+  screen_.lines[2] = lines.second;
+  screen_.begin = "Ok";
+  host_.Show(screen_);
+}
+
+void InstallerApp::ShowDiskFull() {
+  stage_ = InstallerStage::disk_full;
+  screen_.lines[1] = "Error: Not enough disk space.  Please free up some space";
+  screen_.lines[2] = "and press OK or press Cancel to exit the install process.";
+  screen_.begin = "Ok";
+  screen_.cancel = "Cancel";
+  host_.Show(screen_);
+}
+
+void InstallerApp::ShowNotInstalled() {
+  stage_ = InstallerStage::not_installed;
+  ClearPage();
+  screen_.lines[2] = "Fotrix was not installed.";
+  screen_.cancel = "Exit";
+  host_.Show(screen_);
+}
+
+void InstallerApp::ShowFinish(bool removal, bool reboot_needed) {
+  stage_ = InstallerStage::finish;
+  const FinishTexts texts =
+      FinishPage(removal ? FinishKind::removed : reboot_needed ? FinishKind::installed_restart : FinishKind::installed);
+  ClearPage();
+  screen_.lines[0] = texts.title.first;
+  screen_.texts = {texts.title.second};
+  screen_.lines[1] = texts.lines.first;
+  screen_.lines[2] = texts.lines.second;
+  screen_.lines[5].clear();
+  finish_offers_restart_ = texts.offers_restart;
+  if (texts.offers_restart) {
+    screen_.begin = "Now";
+    screen_.cancel = "Later";
+  } else {
+    screen_.begin = "Exit";
+  }
+  host_.Show(screen_);
+}
+
+void InstallerApp::StartPostInstall() {
+  if (copy_thread_ != nullptr) {
+    WaitForSingleObject(copy_thread_, INFINITE);
+    CloseHandle(copy_thread_);
+    copy_thread_ = nullptr;
+  }
+  stage_ = InstallerStage::post_install;
+  screen_.lines[5] = "Creating Start Menu Entries...";
+  screen_.billboard = -1;
+  host_.Show(screen_);
+  post_install_thread_ = CreateThread(
+      nullptr, 0,
+      [](LPVOID self) -> DWORD {
+        static_cast<InstallerApp*>(self)->PostInstallWork();
+        return 0;
+      },
+      this, 0, nullptr);
+  if (post_install_thread_ == nullptr) PostInstallWork();
+}
+
+// On the post-install thread: it touches no screen state and reports its end with a message.
+void InstallerApp::PostInstallWork() {
+  const bool ole = SUCCEEDED(OleInitialize(nullptr));
+  if (removals_chosen_) decisions_.RemoveSelected();
+  if (queued_files_ > 0) {
+    for (auto& component : table_)
+      if (component->install_selected) component->AfterInstall(context_);
+    if (context_.disk().register_list().empty()) RegisterMakerSharedDlls();
+    CopyUninstallParts(start_.medium_folder, install_root_);
+  } else {
+    RegisterMakerSharedDlls();
+  }
+  const bool reboot = context_.reboot_needed() || copy_result_.reboot_needed;
+  if (queued_files_ > 0)
+    RunDirectXStep(
+        start_.medium_folder,
+        [this](const std::string& program, const std::string& arguments, DWORD) {
+          return context_.RunAndWait(program, arguments);
+        },
+        nullptr, [] {});
+  if (ole) OleUninitialize();
+  PostMessageA(host_.window(), kPostInstallDone, reboot ? 1 : 0, 0);
+}
+
+}  // namespace setup

@@ -1,0 +1,368 @@
+// The installer application over a medium made by the library's own medium builder on a
+// temporary drive: the wizard's pages from the welcome page to Begin, the copy with its lights
+// and billboards, the post-install work and the finish page, then the full removal with its self
+// clean-up; a machine with the suite, a CD-ROM drive refused, the error, disk-2 and disk-full
+// pages.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "components/registry_values.h"
+#include "norv/test_support.h"
+#include "setup/installer_app.h"
+#include "setup/installer_steps.h"
+#include "setup/medium_builder.h"
+#include "support/windows_path.h"
+#include "win/com.h"
+#include "win/file.h"
+#include "win/user.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using setup::InstallerButton;
+using setup::InstallerStage;
+using setup::test::WindowsPath;
+
+const char kManifest[] =
+    "[DiskIdentification]\r\n"
+    "DiskID=Fotrix NTSC Disk 1\r\n"
+    "[DiskInformation]\r\n"
+    "Disk1=\"Fotrix NTSC Disk 1\"\r\n"
+    "[SectionInformation]\r\n"
+    "Software=*\r\n"
+    "BasicContent=*\r\n"
+    "AdditionalContent=*\r\n"
+    "FotrixApp=*\r\n"
+    "Tellarion=*\r\n"
+    "SharedDll=*\r\n"
+    "[SystemDriveSize]\r\n"
+    "Software=*\r\n"
+    "Content=*\r\n"
+    "[SectionDependencies]\r\n"
+    "[CopyGroups]\r\n"
+    "Software=FotrixApp,Tellarion\r\n"
+    "BasicContent=BasicContent\r\n"
+    "AdditionalContent=AdditionalContent\r\n"
+    "[VersionInfo]\r\n"
+    "[FotrixApp]\r\n"
+    "Fotrix.exe,1,FotrixApp,Fotrix,NotShared,CopyForce,,*\r\n"
+    "Fotrix.hlp,1,FotrixApp,Fotrix,NotShared,CopyForce,,*\r\n"
+    "[Tellarion]\r\n"
+    "Tellarion.exe,1,Tellarion,Wexlo\\Tellarion,NotShared,CopyForce,,*\r\n"
+    "[BasicContent]\r\n"
+    "c.pic,1,BasicContent,NORVCONTENTDIR,NotShared,CopyForce,,*\r\n"
+    "[AdditionalContent]\r\n"
+    "d.pic,1,AdditionalContent,NORVCONTENTDIR,NotShared,CopyForce,,*\r\n"
+    "[SharedDll]\r\n"
+    "common.so,1,Shared,Fotrix,NotShared,CopyForce,,*\r\n";
+
+void Stage(const fs::path& staging, const std::string& tag, const std::string& name, std::size_t size) {
+  fs::create_directories(staging / tag);
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = char('a' + (i * 7 + name.size()) % 26);
+  norv::test::write_file(staging / tag / name, bytes);
+}
+
+// The window, the messages and the person: screens are kept, questions answered from a list.
+class Host : public setup::InstallerHost {
+ public:
+  Host() {
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = &Host::Procedure;
+    window_class.lpszClassName = "InstallerAppTest";
+    RegisterClassA(&window_class);
+    window_ = CreateWindowExA(0, "InstallerAppTest", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(window_, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~Host() override { DestroyWindow(window_); }
+
+  HWND window() override { return window_; }
+  void Show(const setup::InstallerScreen& screen) override {
+    screens.push_back(screen);
+    max_lights = std::max(max_lights, screen.lights);
+    max_billboard = std::max(max_billboard, screen.billboard);
+  }
+  bool Ask(const std::string& text, const std::string&) override {
+    asked.push_back(text);
+    if (answers.empty()) return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void Tell(const std::string& text, const std::string&) override { told.push_back(text); }
+  std::optional<std::string> BrowseForFolder(const std::string&) override { return std::nullopt; }
+  void Close() override { closed = true; }
+
+  // Dispatches messages until the application leaves the copy and the post-install work.
+  void RunUntilSettled(setup::InstallerApp& app) {
+    MSG message;
+    while ((app.stage() == InstallerStage::copying || app.stage() == InstallerStage::post_install) &&
+           GetMessageA(&message, nullptr, 0, 0) > 0)
+      DispatchMessageA(&message);
+  }
+
+  setup::InstallerApp* app = nullptr;
+  std::vector<setup::InstallerScreen> screens;
+  std::vector<std::string> asked, told;
+  std::deque<bool> answers;
+  bool closed = false;
+  int max_lights = -1, max_billboard = -1;
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* self = reinterpret_cast<Host*>(GetWindowLongPtrA(window, GWL_USERDATA));
+    if (self != nullptr && self->app != nullptr && self->app->OnMessage(message, wparam, lparam)) return 0;
+    return DefWindowProcA(window, message, wparam, lparam);
+  }
+  HWND window_ = nullptr;
+};
+
+// One run of the installer: its window, its system side and the application.
+struct InstallerRun {
+  explicit InstallerRun(setup::InstallerStart start) : context("", 301), app(host, context, std::move(start)) { host.app = &app; }
+  Host host;
+  setup::SystemInstallerContext context;
+  setup::InstallerApp app;
+};
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::size_t BoxWithText(const setup::InstallerScreen& screen, const std::string& text) {
+  for (std::size_t i = 0; i < screen.boxes.size(); ++i)
+    if (screen.boxes[i].text == text) return i;
+  ADD_FAILURE() << "no box " << text;
+  return screen.boxes.size();
+}
+
+class InstallerApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    drive_ = norv::test::fresh_dir("drive-e");
+    setenv("NORV_DRIVE_E", drive_.c_str(), 1);
+    const fs::path staging = norv::test::fresh_dir("staging");
+    Stage(staging, "FotrixApp", "Fotrix.exe", 300000);
+    Stage(staging, "FotrixApp", "Fotrix.hlp", 2000);
+    Stage(staging, "Tellarion", "Tellarion.exe", 90000);
+    Stage(staging, "BasicContent", "c.pic", 150000);
+    Stage(staging, "AdditionalContent", "d.pic", 70000);
+    Stage(staging, "Shared", "common.so", 4000);
+    norv::test::write_file(staging / "time", "301\r\n");
+    norv::test::write_file(staging / "manifest.ini", kManifest);
+    medium_ = norv::test::fresh_dir("medium");
+    std::string error;
+    ASSERT_TRUE(setup::BuildMedium(WindowsPath(staging / "manifest.ini"), WindowsPath(staging), WindowsPath(medium_),
+                                   error))
+        << error;
+    norv::test::write_file(medium_ / "time", "301\r\n");
+    // The installer works in its medium's folder.
+    GetCurrentDirectoryA(sizeof previous_, previous_);
+    SetCurrentDirectoryA(WindowsPath(medium_).c_str());
+  }
+  void TearDown() override {
+    SetCurrentDirectoryA(previous_);
+    unsetenv("NORV_DRIVE_E");
+    CoUninitialize();
+  }
+
+  setup::InstallerStart Start(bool suite_installed = false, bool capture_installed = false) {
+    setup::InstallerStart start;
+    start.medium_folder = WindowsPath(medium_);
+    start.work_folder = start.medium_folder;
+    start.media_build = 301;
+    start.suite_installed = suite_installed;
+    start.capture_installed = capture_installed;
+    start.drives = {{"C:\\", 900, DRIVE_FIXED, true}, {"D:\\", 0, DRIVE_CDROM, false}, {"E:\\", 5000, DRIVE_FIXED, false}};
+    return start;
+  }
+
+  fs::path drive_, medium_;
+  char previous_[MAX_PATH] = {};
+};
+
+TEST_F(InstallerApp, AFullInstallThenAFullRemovalWithItsSelfCleanUp) {
+  const std::string root = "E:\\Program Files\\Norv";
+  {
+    InstallerRun run(Start());
+    auto& [host, context, app] = run;
+    ASSERT_TRUE(app.Begin());
+    EXPECT_EQ(app.stage(), InstallerStage::welcome);
+    app.Press(InstallerButton::next);
+    ASSERT_EQ(app.stage(), InstallerStage::drive);
+    EXPECT_EQ(app.screen().drives, (std::vector<char>{'C', 'E'}));
+    EXPECT_EQ(app.screen().texts.at(1), "E:\\") << "the fixed drive with the most room";
+    EXPECT_FALSE(app.screen().previous_enabled);
+    app.Press(InstallerButton::next);
+    ASSERT_EQ(app.stage(), InstallerStage::what_to_do);
+    // Nothing is installed: no removal is offered, and the full install is the proposal.
+    ASSERT_EQ(app.screen().boxes.size(), 2u);
+    EXPECT_EQ(app.screen().boxes[0].text, "Full Install of Fotrix on drive E:\\");
+    EXPECT_TRUE(app.screen().boxes[0].checked);
+    app.Press(InstallerButton::begin);
+    host.RunUntilSettled(app);
+
+    ASSERT_EQ(app.stage(), InstallerStage::finish) << (host.screens.empty() ? "" : host.screens.back().lines[1]);
+    EXPECT_EQ(app.screen().lines[0], "Fotrix has been successfully installed");
+    EXPECT_TRUE(app.screen().begin == "Exit" || app.screen().begin == "Now");
+    EXPECT_EQ(host.max_lights, 12);
+    // A medium build above 300 has thirteen billboards; the last file shows the last one.
+    EXPECT_EQ(host.max_billboard, 12);
+    for (const char* file : {"\\Fotrix\\Fotrix.exe", "\\Fotrix\\Fotrix.hlp", "\\Wexlo\\Tellarion\\Tellarion.exe",
+                             "\\Fotrix\\common.so"})
+      EXPECT_TRUE(Exists(root + file)) << file;
+    EXPECT_TRUE(Exists(root + "\\Fotrix\\Uninstaller\\logfile.ini"));
+    EXPECT_EQ(setup::MachineText(setup::kUninstallEntryKey, "DisplayName"), "Fotrix Video Snapshot 4.0");
+    EXPECT_EQ(setup::MachineText(setup::kCaptureKey, "Uninstall"), root + "\\Fotrix");
+    app.Press(InstallerButton::cancel);
+    EXPECT_TRUE(host.closed);
+  }
+  {
+    // The uninstaller: the installed copy without a medium.
+    setup::InstallerStart start = Start(false, true);
+    start.medium_folder.clear();
+    start.installed_root = root;
+    InstallerRun run(start);
+    auto& [host, context, app] = run;
+    ASSERT_TRUE(app.Begin());
+    app.Press(InstallerButton::next);
+    app.Press(InstallerButton::next);
+    ASSERT_EQ(app.stage(), InstallerStage::what_to_do);
+    ASSERT_EQ(app.screen().boxes.size(), 3u);
+    app.ToggleBox(BoxWithText(app.screen(), "Full Uninstall of Fotrix from drive E:\\"));
+    EXPECT_TRUE(app.screen().boxes[2].checked);
+    app.Press(InstallerButton::begin);
+    ASSERT_EQ(app.stage(), InstallerStage::finish);
+    EXPECT_EQ(app.screen().lines[0], "Fotrix has been successfully uninstalled");
+    EXPECT_EQ(app.screen().begin, "Now");
+    EXPECT_EQ(app.screen().cancel, "Later");
+    EXPECT_TRUE(app.self_clean_up_armed());
+    EXPECT_FALSE(Exists(root + "\\Fotrix\\Fotrix.exe"));
+    EXPECT_FALSE(Exists(root + "\\Wexlo\\Tellarion\\Tellarion.exe"));
+    app.Press(InstallerButton::begin);
+    EXPECT_TRUE(app.restart_requested());
+    EXPECT_FALSE(Exists(root + "\\Fotrix\\Uninstaller\\logfile.ini"));
+    EXPECT_FALSE(setup::MachineText(setup::kUninstallEntryKey, "DisplayName"));
+    EXPECT_TRUE(setup::MachineText(setup::kRunOnceKey, "unstager.exe"));
+    EXPECT_TRUE(host.closed);
+  }
+}
+
+TEST_F(InstallerApp, WithTheSuiteInstalledTheDrivePageAndTheContentPortionsAreSkipped) {
+  InstallerRun run(Start(true));
+  auto& [host, context, app] = run;
+  ASSERT_TRUE(app.Begin());
+  app.Press(InstallerButton::next);
+  ASSERT_EQ(app.stage(), InstallerStage::what_to_do);
+  EXPECT_FALSE(app.screen().previous_enabled);
+  app.Press(InstallerButton::next);
+  ASSERT_EQ(app.stage(), InstallerStage::portions);
+  ASSERT_EQ(app.screen().boxes.size(), 1u);
+  EXPECT_EQ(app.screen().texts.at(0), "               Existing Wexlo detected: Install");
+  app.Press(InstallerButton::next);
+  ASSERT_EQ(app.stage(), InstallerStage::components);
+  for (const setup::WizardBox& box : app.screen().boxes) EXPECT_EQ(box.text.find("Content"), std::string::npos);
+}
+
+TEST_F(InstallerApp, ACdRomDriveIsRefusedAndTheWizardStays) {
+  InstallerRun run(Start());
+  auto& [host, context, app] = run;
+  ASSERT_TRUE(app.Begin());
+  app.Press(InstallerButton::next);
+  app.ChooseDrive('d');
+  EXPECT_EQ(app.screen().texts.at(1), "D:\\");
+  app.Press(InstallerButton::next);
+  ASSERT_EQ(app.stage(), InstallerStage::what_to_do);
+  EXPECT_EQ(app.screen().boxes[0].text, "Full Install on D:\\ (may have insufficient space)");
+  EXPECT_TRUE(app.screen().boxes[1].checked) << "the parts are proposed instead";
+  app.ToggleBox(0);
+  app.Press(InstallerButton::begin);
+  EXPECT_EQ(app.stage(), InstallerStage::what_to_do);
+  EXPECT_EQ(app.screen().lines[2], "The selected directory is write protected or a CD-ROM drive.");
+  EXPECT_EQ(app.screen().lines[3], "Please type in a new full path name including drive letter.");
+}
+
+TEST_F(InstallerApp, PortionsAndComponentsSelectWhatIsQueued) {
+  InstallerRun run(Start());
+  auto& [host, context, app] = run;
+  ASSERT_TRUE(app.Begin());
+  app.Press(InstallerButton::next);
+  app.Press(InstallerButton::next);
+  app.ToggleBox(1);
+  app.Press(InstallerButton::next);
+  ASSERT_EQ(app.stage(), InstallerStage::portions);
+  ASSERT_EQ(app.screen().boxes.size(), 3u);
+  EXPECT_EQ(app.screen().boxes[0].text.rfind("Fotrix software (Not installed but mandatory, requires ", 0), 0u);
+  // Only the basic content: the common components come along, the software does not.
+  app.ToggleBox(0);
+  app.ToggleBox(2);
+  EXPECT_FALSE(app.screen().boxes[0].checked);
+  EXPECT_TRUE(app.screen().boxes[1].checked);
+  app.Press(InstallerButton::next);
+  ASSERT_EQ(app.stage(), InstallerStage::components);
+  EXPECT_EQ(app.screen().texts.at(0), "Page 1 of 1");
+  const std::size_t install_basic = BoxWithText(app.screen(), "Install Basic Content");
+  EXPECT_TRUE(app.screen().boxes[install_basic].checked);
+  // Checking one box of a row clears the other.
+  app.ToggleBox(install_basic + 1);
+  EXPECT_FALSE(app.screen().boxes[install_basic].checked);
+  EXPECT_TRUE(app.screen().boxes[install_basic + 1].checked);
+  app.ToggleBox(install_basic);
+  app.Press(InstallerButton::begin);
+  host.RunUntilSettled(app);
+  ASSERT_EQ(app.stage(), InstallerStage::finish);
+  EXPECT_FALSE(Exists("E:\\Program Files\\Norv\\Fotrix\\Fotrix.exe"));
+  EXPECT_TRUE(Exists("E:\\Program Files\\Norv\\Fotrix\\common.so"));
+}
+
+TEST_F(InstallerApp, ErrorDiskTwoAndDiskFullPages) {
+  struct Case {
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    const char* line1;
+    const char* line2;
+  };
+  const Case cases[] = {
+      {setup::kInstallStopped, 7, 5, "Error: Unable to write the file to disk.", "E5:  Error disk full."},
+      {setup::kNextDisk, 2, 0, "Error: Could not read the file to copy.", ""},
+      {setup::kInstallCancelled, 0, 0, "", "Fotrix was not installed."},
+  };
+  for (const Case& c : cases) {
+    InstallerRun run(Start());
+    auto& [host, context, app] = run;
+    ASSERT_TRUE(app.Begin());
+    ASSERT_TRUE(app.OnMessage(c.message, c.wparam, c.lparam));
+    EXPECT_EQ(app.screen().lines[1], c.line1);
+    EXPECT_EQ(app.screen().lines[2], c.line2);
+    EXPECT_EQ(app.screen().lights, -1);
+    app.Press(c.message == setup::kInstallCancelled ? InstallerButton::cancel : InstallerButton::begin);
+    EXPECT_TRUE(host.closed);
+  }
+  InstallerRun run(Start());
+  auto& [host, context, app] = run;
+  ASSERT_TRUE(app.Begin());
+  app.OnMessage(setup::kDiskFull, 0, 0);
+  EXPECT_EQ(app.stage(), InstallerStage::disk_full);
+  EXPECT_EQ(app.screen().begin, "Ok");
+  EXPECT_EQ(app.screen().cancel, "Cancel");
+  app.Press(InstallerButton::begin);
+  EXPECT_EQ(app.stage(), InstallerStage::copying);
+  EXPECT_FALSE(host.closed);
+}
+
+TEST_F(InstallerApp, AMissingDiskDescriptionClosesTheWindow) {
+  setup::InstallerStart start = Start();
+  start.work_folder = WindowsPath(norv::test::fresh_dir("empty"));
+  InstallerRun run(start);
+  auto& [host, context, app] = run;
+  EXPECT_FALSE(app.Begin());
+  EXPECT_TRUE(host.closed);
+  EXPECT_EQ(host.asked.size(), 1u);
+}
+
+}  // namespace
