@@ -13,6 +13,7 @@
 #include "ctlkit/string_table.h"
 #include "ctlkit/text_renderer.h"
 #include "ctlkit/xeng.h"
+#include "knob/norv_sequence_scroll_bar.h"
 #include "label/norv_label.h"
 #include "lists/norv_list_box.h"
 #include "lists/norv_popup_list_box.h"
@@ -45,6 +46,8 @@ constexpr LibraryClass kClasses[] = {
      NorvPopupListBox::ClassInit},
     {"NorvButton", &CLSID_NorvButton, &CLSID_OlderNorvButton, NorvButton::CreateObject, NorvButton::RegisterClass},
     {"NorvLabel", &CLSID_NorvLabel, &CLSID_OlderNorvLabel, NorvLabel::CreateObject, nullptr},
+    {"NorvSequenceScrollBar", &CLSID_NorvSequenceScrollBar, &CLSID_OlderNorvSequenceScrollBar,
+     NorvSequenceScrollBar::CreateObject, nullptr},
     {"NorvSlider", &CLSID_NorvSlider, &CLSID_OlderNorvSlider, NorvSlider::CreateObject, nullptr},
     {"NorvListBox", &CLSID_NorvListBox, &CLSID_OlderNorvListBox, NorvListBox::CreateObject, NorvListBox::ClassInit},
     {"NorvDataScrollBar", &CLSID_NorvDataScrollBar, &CLSID_OlderNorvDataScrollBar, NorvDataScrollBar::CreateObject,

@@ -12,10 +12,12 @@ void SplitPointParam(POINT* out, LPARAM lparam) {
   out->y = static_cast<std::int16_t>((lparam >> 16) & 0xFFFF);
 }
 
-void NorvControl::SetControlCursor() {
-  HCURSOR cursor = cursors_ != nullptr ? cursors_->GetCursor(0) : nullptr;
-  SetCursor(cursor != nullptr ? cursor : LoadCursorA(nullptr, IDC_ARROW));
+HCURSOR NorvControl::ProviderCursor(LONG kind, LPCSTR fallback) const {
+  HCURSOR cursor = cursors_ != nullptr ? cursors_->GetCursor(kind) : nullptr;
+  return cursor != nullptr ? cursor : LoadCursorA(nullptr, fallback);
 }
+
+void NorvControl::SetControlCursor() { SetCursor(ProviderCursor(0, IDC_ARROW)); }
 
 LRESULT NorvControl::PassToWindowBelow(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool usable_only) {
   POINT screen;

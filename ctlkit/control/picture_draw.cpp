@@ -75,4 +75,24 @@ bool BlitBitmap(INorvBitmap* bitmap, Dib* target, long x, long y, long width, lo
   return bitmap->Blit(&record, x, y, 0, 0, width, height, long(colour)) == S_OK;
 }
 
+void NorvControl::RenderTextOrMask(Dib* target, POINT origin) {
+  const LookBlock& look = this->look();
+  IUnknown* mask = base_pictures_ != nullptr ? base_pictures_[0] : nullptr;
+  if (mask == nullptr && look.text[0] == '\0') return;
+  const COLORREF colour = (state_ & kStatePressed)   ? look.text_colour_pressed
+                          : (state_ & kStateExcited) ? look.text_colour_excited
+                                                     : look.text_colour;
+  const long alpha = look.content_alpha & 0xFF;
+  const POINT at{origin.x + content_offset().x, origin.y + content_offset().y};
+  if (mask != nullptr) {
+    PaintThroughMask(mask, target, at.x, at.y, colour, alpha);
+    return;
+  }
+  if (INorvTextRenderer* text = text_renderer()) {
+    text->SetAlpha(unsigned(alpha));
+    text->SetColor(colour);
+    text->DrawToDib(target->GetInfo(), target->GetBits(), at.x, at.y);
+  }
+}
+
 }  // namespace ctlkit

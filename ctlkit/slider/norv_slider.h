@@ -85,7 +85,6 @@ class NorvSlider final : public NorvControl {
   void ReplaceBuiltInKnob();
   void RenderDrawnKnob(Dib* target, POINT origin);
   void RenderPictureKnob(Dib* target, POINT origin, IUnknown* picture, INorvBitmap* bitmap, bool host_picture);
-  void RenderContent(Dib* target, POINT origin);
 
   double position_ = 0.0;
   double position_at_press_ = 0.0;

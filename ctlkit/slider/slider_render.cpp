@@ -28,7 +28,7 @@ HRESULT NorvSlider::Render(Dib* target, const RECT*, const POINT* offset) {
     FetchedPicture ghosted(pictures(), kPictureGhosted, attribute_state().panel);
     if (ghosted.found()) {
       RenderPictureKnob(target, origin, ghosted.picture(), ghosted.bitmap(), false);
-      RenderContent(target, origin);
+      RenderTextOrMask(target, origin);
       return S_OK;
     }
   }
@@ -43,7 +43,7 @@ HRESULT NorvSlider::Render(Dib* target, const RECT*, const POINT* offset) {
   } else {
     RenderDrawnKnob(target, origin);
   }
-  RenderContent(target, origin);
+  RenderTextOrMask(target, origin);
   return S_OK;
 }
 
@@ -116,26 +116,6 @@ void NorvSlider::RenderDrawnKnob(Dib* target, POINT origin) {
   const LONG inset = (smaller / 2) / 2;
   const POINT knob_at = vertical_ ? POINT{at.x + inset, at.y + inset + p} : POINT{at.x + inset + p, at.y + inset};
   engine->DrawBulb(header, bits, knob_at.x, knob_at.y, side, side, colour);
-}
-
-void NorvSlider::RenderContent(Dib* target, POINT origin) {
-  const LookBlock& look = this->look();
-  IUnknown* mask = base_pictures_ != nullptr ? base_pictures_[0] : nullptr;
-  if (mask == nullptr && look.text[0] == '\0') return;
-  const COLORREF colour = (state_ & kStatePressed)   ? look.text_colour_pressed
-                          : (state_ & kStateExcited) ? look.text_colour_excited
-                                                     : look.text_colour;
-  const long alpha = look.content_alpha & 0xFF;
-  const POINT at{origin.x + content_offset().x, origin.y + content_offset().y};
-  if (mask != nullptr) {
-    PaintThroughMask(mask, target, at.x, at.y, colour, alpha);
-    return;
-  }
-  if (INorvTextRenderer* text = text_renderer()) {
-    text->SetAlpha(unsigned(alpha));
-    text->SetColor(colour);
-    text->DrawToDib(target->GetInfo(), target->GetBits(), at.x, at.y);
-  }
 }
 
 }  // namespace ctlkit

@@ -53,6 +53,32 @@ class EventSink final : public INorvNotify2 {
   HRESULT Note(const char* event);
 };
 
+// A sink that answers only the first notification interface, recording into another sink.
+class PlainSink final : public INorvNotify {
+ public:
+  explicit PlainSink(EventSink& record) : record_(record) {}
+  HRESULT QueryInterface(REFIID iid, void** ppv) override {
+    *ppv = nullptr;
+    if (iid != IID_IUnknown && iid != IID_INorvNotify) return E_NOINTERFACE;
+    *ppv = static_cast<INorvNotify*>(this);
+    return S_OK;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT OnDown(INorvControl* c) override { return record_.OnDown(c); }
+  HRESULT OnTrack(INorvControl* c) override { return record_.OnTrack(c); }
+  HRESULT OnClick(INorvControl* c) override { return record_.OnClick(c); }
+  HRESULT OnRelease(INorvControl* c) override { return record_.OnRelease(c); }
+  HRESULT OnPress(INorvControl* c) override { return record_.OnPress(c); }
+  HRESULT OnRightClick(INorvControl* c) override { return record_.OnRightClick(c); }
+  HRESULT OnRightPress(INorvControl* c) override { return record_.OnRightPress(c); }
+  HRESULT OnHover(INorvControl* c, WPARAM w, LPARAM l) override { return record_.OnHover(c, w, l); }
+  HRESULT OnDropFiles(INorvControl*, HDROP, IDataObject*) override { return E_NOTIMPL; }
+
+ private:
+  EventSink& record_;
+};
+
 // A knob (type 3) or slider (type 4) as the source of a link: its value is what GetDouble
 // answers; Change tells the control linked to it.
 class ValueSource final : public ctlkit::NorvControl {

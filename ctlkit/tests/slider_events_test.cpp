@@ -19,37 +19,12 @@ namespace {
 using button_test::ControlPtr;
 using button_test::EventSink;
 using button_test::MakeControl;
+using button_test::PlainSink;
 using ctlkit::NorvSlider;
 namespace desktop = norv::desktop;
 using Events = std::vector<std::string>;
 
 const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
-
-// A sink that answers only the first notification interface, recording into another sink.
-class PlainSink final : public INorvNotify {
- public:
-  explicit PlainSink(EventSink& record) : record_(record) {}
-  HRESULT QueryInterface(REFIID iid, void** ppv) override {
-    *ppv = nullptr;
-    if (iid != IID_IUnknown && iid != IID_INorvNotify) return E_NOINTERFACE;
-    *ppv = static_cast<INorvNotify*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT OnDown(INorvControl* c) override { return record_.OnDown(c); }
-  HRESULT OnTrack(INorvControl* c) override { return record_.OnTrack(c); }
-  HRESULT OnClick(INorvControl* c) override { return record_.OnClick(c); }
-  HRESULT OnRelease(INorvControl* c) override { return record_.OnRelease(c); }
-  HRESULT OnPress(INorvControl* c) override { return record_.OnPress(c); }
-  HRESULT OnRightClick(INorvControl* c) override { return record_.OnRightClick(c); }
-  HRESULT OnRightPress(INorvControl* c) override { return record_.OnRightPress(c); }
-  HRESULT OnHover(INorvControl* c, WPARAM w, LPARAM l) override { return record_.OnHover(c, w, l); }
-  HRESULT OnDropFiles(INorvControl*, HDROP, IDataObject*) override { return E_NOTIMPL; }
-
- private:
-  EventSink& record_;
-};
 
 // A 0..10 slider of 100 x 20 at (20, 20) of a backdrop at (100, 100): its bulb knob is 12 pixels
 // long over a travel of 88.

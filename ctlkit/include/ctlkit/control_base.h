@@ -156,6 +156,11 @@ class NorvControl : public ComUtilsObject,
   INorvNotify* notify() const { return notify_; }
   INorvRenderEngine* render_engine() const { return render_engine_; }
   void SetControlCursor();
+  // The cursor provider's cursor `kind`, else the standard cursor `fallback`.
+  HCURSOR ProviderCursor(LONG kind, LPCSTR fallback) const;
+  // The value controls' text, or their content picture painted as a mask, in the text colour of
+  // the state at `origin` + the content position.
+  void RenderTextOrMask(Dib* target, POINT origin);
   // Sends the message to the first window below this one, in z order, whose rectangle holds the
   // message's point (converted to that window's client coordinates) and answers its result;
   // `usable_only` skips disabled and hidden windows. DefWindowProc without such a window.
