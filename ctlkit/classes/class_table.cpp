@@ -21,6 +21,7 @@
 #include "message_box/norv_message_dialog.h"
 #include "panel/norv_panel.h"
 #include "scrollbar/norv_data_scroll_bar.h"
+#include "scrollbar/norv_scroom_bar.h"
 #include "slider/norv_slider.h"
 #include "win/com.h"
 
@@ -52,6 +53,7 @@ constexpr LibraryClass kClasses[] = {
     {"NorvListBox", &CLSID_NorvListBox, &CLSID_OlderNorvListBox, NorvListBox::CreateObject, NorvListBox::ClassInit},
     {"NorvDataScrollBar", &CLSID_NorvDataScrollBar, &CLSID_OlderNorvDataScrollBar, NorvDataScrollBar::CreateObject,
      nullptr},
+    {"NorvScroomBar", &CLSID_NorvScroomBar, &CLSID_OlderNorvScroomBar, NorvScroomBar::CreateObject, nullptr},
     {"NorvPanel", &CLSID_NorvPanel, &CLSID_OlderNorvPanel, NorvPanel::CreateObject, NorvPanel::ClassInit},
     {"NorvMessageDialog", &CLSID_NorvMessageDialog, &CLSID_OlderNorvMessageDialog, NorvMessageDialog::CreateObject,
      NorvMessageDialog::ClassInit},

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "control/value_events.h"
+#include "scrollbar/bar_size.h"
 #include "scrollbar/norv_data_scroll_bar.h"
 #include "slider/norv_slider.h"
 #include "streams/flag_stream.h"
@@ -33,17 +34,9 @@ ComUtilsObject* NorvDataScrollBar::CreateObject(IUnknown* outer, HRESULT* hr) {
 
 // ---- Geometry ------------------------------------------------------------------------------------
 
-LONG NorvDataScrollBar::Length() {
-  SIZE requested{};
-  NorvControl::GetSize(kSizeHandle, &requested);
-  return std::max<LONG>(requested.cx, 40);
-}
+LONG NorvDataScrollBar::Length() { return BarSize(*this).cx; }
 
-LONG NorvDataScrollBar::Thickness() {
-  SIZE requested{};
-  NorvControl::GetSize(kSizeHandle, &requested);
-  return std::max<LONG>(requested.cy, 20);
-}
+LONG NorvDataScrollBar::Thickness() { return BarSize(*this).cy; }
 
 LONG NorvDataScrollBar::Travel() {
   // A bar thicker than about two thirds of its length has no travel; it maps as one pixel's.

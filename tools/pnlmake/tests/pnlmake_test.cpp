@@ -197,15 +197,17 @@ TEST(Pnlmake, ButtonsAndLabelsComeBackWithTheirStyleTextsAndPictures) {
   EXPECT_EQ(Dumped(folder, {"second.pnl"}).dump(2), first.dump(2));
 }
 
-TEST(Pnlmake, SlidersAndScrollBarsKeepTheirTrackFlagAndRecordTheirOrientationButLoadBackHorizontal) {
+TEST(Pnlmake, ValueControlsKeepTheirTrackFlagAndRecordTheirOrientationButLoadBackHorizontal) {
   const fs::path folder = ArtFolder("pnlmake_slider");
   WriteText(folder / "panel.json", R"({"controls": [
       {"class": "NorvSlider", "at": [4, 4], "attributes": {"44": 0, "55": 1, "76": 1, "88": 1}},
       {"class": "NorvSlider", "at": [4, 30]},
-      {"class": "NorvDataScrollBar", "at": [4, 60], "attributes": {"45": 1, "76": 1}}]})");
+      {"class": "NorvDataScrollBar", "at": [4, 60], "attributes": {"45": 1, "76": 1}},
+      {"class": "NorvScroomBar", "at": [40, 60], "attributes": {"44": 0, "76": 1}},
+      {"class": "NorvSequenceScrollBar", "at": [80, 60], "size": [40, 40]}]})");
   ASSERT_EQ(Tool("pnlmake", folder, {"panel.json", "first.pnl"}).status, 0);
   const Json first = Dumped(folder, {"first.pnl"});
-  ASSERT_EQ(first["controls"].size(), 3u) << first.dump(2);
+  ASSERT_EQ(first["controls"].size(), 5u) << first.dump(2);
   const Json& vertical = first["controls"][0];
   EXPECT_EQ(vertical["class"], "NorvSlider");
   // Vertical and reversed are only recorded in the style flags; the slider comes back horizontal.
@@ -219,6 +221,16 @@ TEST(Pnlmake, SlidersAndScrollBarsKeepTheirTrackFlagAndRecordTheirOrientationBut
   EXPECT_EQ(bar["attributes"]["88"], 2);
   EXPECT_EQ(bar["attributes"]["76"], 1);
   EXPECT_EQ(first["streams"]["Control002/ScrollbarData"], 8);
+  const Json& scroom = first["controls"][3];
+  EXPECT_EQ(scroom["class"], "NorvScroomBar");
+  EXPECT_EQ(scroom["attributes"]["88"], 2);
+  EXPECT_EQ(scroom["attributes"]["76"], 1);
+  EXPECT_EQ(first["streams"]["Control003/ScroomBarData"], 8);
+  // A knob without a picture sequence keeps only the base's streams.
+  const Json& knob = first["controls"][4];
+  EXPECT_EQ(knob["class"], "NorvSequenceScrollBar");
+  EXPECT_EQ(knob["size"], Json::array({40, 40}));
+  EXPECT_FALSE(first["streams"].contains("Control004/Sequence")) << first.dump(2);
   const drivers::DriverRun described = Tool("pnldump", folder, {"first.pnl"});
   ASSERT_EQ(described.status, 0) << described.output;
   WriteText(folder / "again.json", described.output);
