@@ -48,4 +48,11 @@ inline void FinishLinkedChange(NorvControl& control, INorvNotify* sink, bool cha
   control.NotifyLinked(record);
 }
 
+// The face colour of the value controls' state: pressed, excited or plain.
+inline COLORREF StateFaceColour(const LookBlock& look, DWORD state) {
+  return (state & kStatePressed) ? look.face_colour_pressed
+         : (state & kStateExcited) ? look.face_colour_excited
+                                   : look.face_colour;
+}
+
 }  // namespace ctlkit

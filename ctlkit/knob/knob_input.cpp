@@ -141,9 +141,7 @@ HRESULT NorvSequenceScrollBar::Render(Dib* target, const RECT*, const POINT* off
   if (!drawn) {
     if (INorvRenderEngine* engine = render_engine()) {
       const LookBlock& look = this->look();
-      const COLORREF colour = (state_ & kStatePressed)   ? look.face_colour_pressed
-                              : (state_ & kStateExcited) ? look.face_colour_excited
-                                                         : look.face_colour;
+      const COLORREF colour = StateFaceColour(look, state_);
       BITMAPINFOHEADER* header = &target->GetInfo()->bmiHeader;
       const POINT face = area_offset();
       engine->DrawBulb(header, target->GetBits(), origin.x + face.x, origin.y + face.y, minimum_size_.cx,

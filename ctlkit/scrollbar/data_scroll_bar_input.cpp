@@ -5,6 +5,7 @@
 
 #include "control/value_events.h"
 #include "ctlkit/render_engine.h"
+#include "scrollbar/bar_shared.h"
 #include "scrollbar/norv_data_scroll_bar.h"
 #include "win/user.h"
 #include "win/user_constants.h"
@@ -126,33 +127,26 @@ HRESULT NorvDataScrollBar::Render(Dib* target, const RECT*, const POINT* offset)
   const LookBlock& look = this->look();
   const LONG w = Length(), h = Thickness(), edge = look.edge_size;
   const bool square = (look.reserved1 & 0x1) != 0;
-  const COLORREF colour = (state_ & kStatePressed)   ? look.face_colour_pressed
-                          : (state_ & kStateExcited) ? look.face_colour_excited
-                                                     : look.face_colour;
+  const COLORREF colour = StateFaceColour(look, state_);
   BITMAPINFOHEADER* header = &target->GetInfo()->bmiHeader;
   BYTE* bits = target->GetBits();
-  // Positions are worked out along the bar and swapped for a vertical one.
-  struct Box {
-    LONG x, y, width, height;
-  };
   auto place = [&](LONG along, LONG across, LONG length, LONG thickness) {
-    return vertical_ ? Box{offset->x + across, offset->y + along, thickness, length}
-                     : Box{offset->x + along, offset->y + across, length, thickness};
+    return PlaceOnBar(vertical_, *offset, along, across, length, thickness);
   };
   if (no_track_ == 0) {
-    const Box track = place(0, 0, w, h);
+    const BarBox track = place(0, 0, w, h);
     engine->RelightRimPlain(header, bits, track.x, track.y, track.width, track.height, square ? edge : h / 2, 1,
                             nullptr);
   }
   const LONG quarter = (h / 2) / 2;
   const LONG thickness = square ? std::max(h - h / 2, h - 2 * edge) : h - h / 2;
   const LONG across = square ? (h - thickness) / 2 : quarter;
-  const Box thumb = place(quarter + start_, across, end_ - start_, thickness);
+  const BarBox thumb = place(quarter + start_, across, end_ - start_, thickness);
   engine->DrawRoundBevel(header, bits, thumb.x, thumb.y, thumb.width, thumb.height, colour,
                          square ? 3 : (h - h / 2) / 2, 1, nullptr);
   if (grips_) {
     for (LONG along : {quarter + start_, end_ - quarter}) {
-      const Box grip = place(along, quarter, h / 2, h - h / 2);
+      const BarBox grip = place(along, quarter, h / 2, h - h / 2);
       engine->DrawBulb(header, bits, grip.x, grip.y, grip.width, grip.height, colour);
     }
   }

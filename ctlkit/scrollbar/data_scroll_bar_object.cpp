@@ -7,10 +7,9 @@
 #include <utility>
 
 #include "control/value_events.h"
-#include "scrollbar/bar_size.h"
+#include "scrollbar/bar_shared.h"
 #include "scrollbar/norv_data_scroll_bar.h"
 #include "slider/norv_slider.h"
-#include "streams/flag_stream.h"
 #include "win/user_constants.h"
 
 namespace ctlkit {
@@ -269,18 +268,9 @@ HRESULT NorvDataScrollBar::OnLinkedChange(NorvLinkRecord* record, long cookie) {
 // ---- Stream --------------------------------------------------------------------------------------
 
 HRESULT NorvDataScrollBar::Save(IStorage* storage) {
-  if (storage == nullptr) return E_INVALIDARG;
-  const HRESULT written = WriteFlagStream(storage, kScrollbarDataStream, no_track_);
-  // The orientation is recorded, never cleared; loading does not restore it.
-  if (vertical_) look().reserved1 |= kSliderSavedVertical;
-  if (FAILED(written)) return written;
-  return NorvControl::Save(storage);
+  return SaveBar(*this, storage, kScrollbarDataStream, no_track_, vertical_);
 }
 
-HRESULT NorvDataScrollBar::Load(IStorage* storage) {
-  if (storage == nullptr) return E_INVALIDARG;
-  ReadFlagStream(storage, kScrollbarDataStream, &no_track_);
-  return NorvControl::Load(storage);
-}
+HRESULT NorvDataScrollBar::Load(IStorage* storage) { return LoadBar(*this, storage, kScrollbarDataStream, &no_track_); }
 
 }  // namespace ctlkit

@@ -6,6 +6,7 @@
 
 #include "control/value_events.h"
 #include "ctlkit/render_engine.h"
+#include "scrollbar/bar_shared.h"
 #include "scrollbar/norv_scroom_bar.h"
 #include "slider/norv_slider.h"
 #include "win/user.h"
@@ -113,26 +114,20 @@ HRESULT NorvScroomBar::Render(Dib* target, const RECT*, const POINT* offset) {
   const LookBlock& look = this->look();
   const LONG w = Length(), h = Thickness();
   const bool square = (look.reserved1 & kSliderSquare) != 0;
-  const COLORREF colour = (state_ & kStatePressed)   ? look.face_colour_pressed
-                          : (state_ & kStateExcited) ? look.face_colour_excited
-                                                     : look.face_colour;
+  const COLORREF colour = StateFaceColour(look, state_);
   BITMAPINFOHEADER* header = &target->GetInfo()->bmiHeader;
   BYTE* bits = target->GetBits();
-  struct Box {
-    LONG x, y, width, height;
-  };
   auto place = [&](LONG along, LONG across, LONG length, LONG thickness) {
-    return vertical_ ? Box{offset->x + across, offset->y + along, thickness, length}
-                     : Box{offset->x + along, offset->y + across, length, thickness};
+    return PlaceOnBar(vertical_, *offset, along, across, length, thickness);
   };
   if (no_track_ == 0) {
-    const Box track = place(0, 0, w, h);
+    const BarBox track = place(0, 0, w, h);
     engine->RelightRimPlain(header, bits, track.x, track.y, track.width, track.height, square ? look.edge_size : h / 2,
                             1, nullptr);
   }
   const LONG quarter = (h / 2) / 2;
   const LONG thickness = h - h / 2;
-  const Box thumb = place(quarter + thumb_start_, quarter, thumb_length_, thickness);
+  const BarBox thumb = place(quarter + thumb_start_, quarter, thumb_length_, thickness);
   engine->DrawRoundBevel(header, bits, thumb.x, thumb.y, thumb.width, thumb.height, colour,
                          square ? 3 : thickness / 2, 1, nullptr);
   return S_OK;

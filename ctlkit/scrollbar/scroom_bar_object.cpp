@@ -7,11 +7,10 @@
 #include <utility>
 
 #include "control/value_events.h"
-#include "scrollbar/bar_size.h"
+#include "scrollbar/bar_shared.h"
 #include "scrollbar/norv_data_scroll_bar.h"
 #include "scrollbar/norv_scroom_bar.h"
 #include "slider/norv_slider.h"
-#include "streams/flag_stream.h"
 
 namespace ctlkit {
 
@@ -184,18 +183,9 @@ HRESULT NorvScroomBar::OnLinkedChange(NorvLinkRecord* record, long cookie) {
 // ---- Stream --------------------------------------------------------------------------------------
 
 HRESULT NorvScroomBar::Save(IStorage* storage) {
-  if (storage == nullptr) return E_INVALIDARG;
-  const HRESULT written = WriteFlagStream(storage, kScroomBarDataStream, no_track_);
-  // The orientation is recorded, never cleared; loading does not restore it.
-  if (vertical_) look().reserved1 |= kSliderSavedVertical;
-  if (FAILED(written)) return written;
-  return NorvControl::Save(storage);
+  return SaveBar(*this, storage, kScroomBarDataStream, no_track_, vertical_);
 }
 
-HRESULT NorvScroomBar::Load(IStorage* storage) {
-  if (storage == nullptr) return E_INVALIDARG;
-  ReadFlagStream(storage, kScroomBarDataStream, &no_track_);
-  return NorvControl::Load(storage);
-}
+HRESULT NorvScroomBar::Load(IStorage* storage) { return LoadBar(*this, storage, kScroomBarDataStream, &no_track_); }
 
 }  // namespace ctlkit
