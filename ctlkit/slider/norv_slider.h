@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ctlkit/com_ref.h"
 #include "ctlkit/control_base.h"
 
 namespace ctlkit {
@@ -26,6 +27,9 @@ inline constexpr std::int32_t kSliderSavedReversed = 0x4;
 
 // SetPictures flag of the knob pictures.
 inline constexpr DWORD kKnobPictures = 0x1;
+// The library's built-in knob pictures ("DIBs"), for horizontal and vertical sliders.
+inline constexpr WORD kHorizontalKnobResource = 139;
+inline constexpr WORD kVerticalKnobResource = 140;
 // The auto-repeat timer of a press beside the knob, and its periods.
 inline constexpr UINT_PTR kSliderRepeatTimer = 0xFEED;
 inline constexpr UINT kSliderFirstRepeat = 500;
@@ -100,6 +104,10 @@ class NorvSlider final : public NorvControl {
   // Knob pictures as the host gave them: the host keeps the array and the pictures.
   IUnknown** knob_pictures_ = nullptr;
   long knob_count_ = 0;
+  // The built-in knob of the orientation, given as the knob picture; none when the library
+  // carries no such picture.
+  ComRef<IPixvertImage> built_in_knob_;
+  IUnknown* built_in_list_[1] = {nullptr};
 };
 
 }  // namespace ctlkit

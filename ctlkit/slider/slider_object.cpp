@@ -8,6 +8,7 @@
 
 #include "control/picture_draw.h"
 #include "control/value_events.h"
+#include "pictures/resource_picture.h"
 #include "slider/norv_slider.h"
 #include "streams/flag_stream.h"
 #include "win/user.h"
@@ -23,7 +24,10 @@ void WriteValue(void* out, std::int32_t value) { std::memcpy(out, &value, sizeof
 
 }  // namespace
 
-NorvSlider::NorvSlider(IUnknown* outer, HRESULT* hr) : NorvControl(outer, hr) { set_type(kTypeSlider); }
+NorvSlider::NorvSlider(IUnknown* outer, HRESULT* hr) : NorvControl(outer, hr) {
+  set_type(kTypeSlider);
+  ReplaceBuiltInKnob();
+}
 
 ComUtilsObject* NorvSlider::CreateObject(IUnknown* outer, HRESULT* hr) {
   auto* slider = new (std::nothrow) NorvSlider(outer, hr);
@@ -142,10 +146,15 @@ HRESULT NorvSlider::GetAttribute(long id, void* out) {
 }
 
 void NorvSlider::ReplaceBuiltInKnob() {
-  // The library carries no knob pictures of its own: host-given knobs go and the slider draws
-  // its knob with the look engine.
-  knob_pictures_ = nullptr;
-  knob_count_ = 0;
+  // Host-given knobs go too. Without the library's picture the slider draws its knob with the
+  // look engine.
+  built_in_knob_ = LoadResourcePicture(ComUtilsGetModuleInstance(),
+                                       vertical_ ? kVerticalKnobResource : kHorizontalKnobResource, "DIBs", nullptr);
+  built_in_list_[0] = built_in_knob_.get();
+  if (!built_in_knob_ || FAILED(SetPictures(kKnobPictures, 1, built_in_list_))) {
+    knob_pictures_ = nullptr;
+    knob_count_ = 0;
+  }
 }
 
 HRESULT NorvSlider::SetPictures(DWORD flags, long count, IUnknown** pictures) {
