@@ -33,8 +33,11 @@ class BurstTracker {
   bool alternation() const { return alternation_; }
   bool restarted() const { return restart_; }
   int count() const { return count_; }
-  // The averaged vector in the current line's sampling phase, to demodulate it with.
-  BurstVector demodulation_vector() const { return RotateOut({x_, y_}, phase_); }
+  // The averaged vector in the current line's sampling phase, a quarter less while the PAL
+  // switch is set, to demodulate it with; none before the first measurement.
+  BurstVector demodulation_vector() const {
+    return has_measurement_ ? RotateOut({x_, y_}, phase_ - (alternation_ ? 1 : 0)) : BurstVector{};
+  }
 
  private:
   double x_ = 0.0;

@@ -79,8 +79,24 @@ TEST(BurstTrackerTest, SamplingPhaseStepsRotateTheMeasurementIn) {
   tracker.update(turned, 1.0, 1, 0);
   EXPECT_FALSE(tracker.restarted());
   EXPECT_NEAR(tracker.average().y, 1.0, 1e-9);
-  EXPECT_NEAR(tracker.demodulation_vector().x, turned.x, 1e-9);
-  EXPECT_NEAR(tracker.demodulation_vector().y, turned.y, 1e-9);
+  // The same burst again: the PAL switch is on for this line, and the vector to demodulate with
+  // is the line's own a quarter turn back.
+  ASSERT_TRUE(tracker.alternation());
+  const BurstVector back = RotateOut(turned, -1);
+  EXPECT_NEAR(tracker.demodulation_vector().x, back.x, 1e-9);
+  EXPECT_NEAR(tracker.demodulation_vector().y, back.y, 1e-9);
+  // Next line, a quarter on again, the switch off: the line's own vector.
+  const BurstVector turned_twice = RotateOut({0.0, 1.0}, 2);
+  tracker.update(turned_twice, 1.0, 1, 0);
+  ASSERT_FALSE(tracker.alternation());
+  EXPECT_NEAR(tracker.demodulation_vector().x, turned_twice.x, 1e-9);
+  EXPECT_NEAR(tracker.demodulation_vector().y, turned_twice.y, 1e-9);
+}
+
+TEST(BurstTrackerTest, NoVectorBeforeTheFirstMeasurement) {
+  BurstTracker tracker;
+  EXPECT_EQ(tracker.demodulation_vector().x, 0.0);
+  EXPECT_EQ(tracker.demodulation_vector().y, 0.0);
 }
 
 }  // namespace
