@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/snap_dump.h"
 #include "transport/transport.h"
 
 namespace fotrixp {
@@ -26,6 +27,7 @@ constexpr double kNominalBurst = 403.2;
 
 void SampleStream::fill(int at, int count) {
   transport_->ReadData(buffer_.data() + at, WORD(count));
+  if (dump_) dump_->write(std::span<const BYTE>(buffer_.data() + at, std::size_t(count)));
   if (correction_ == 0) return;
   for (int i = at | 1; i < at + count; i += 2) {
     const BYTE sample = buffer_[std::size_t(i)];
@@ -34,8 +36,9 @@ void SampleStream::fill(int at, int count) {
   }
 }
 
-void SampleStream::begin(FotrixTransport& transport) {
+void SampleStream::begin(FotrixTransport& transport, SnapDump* dump) {
   transport_ = &transport;
+  dump_ = dump && dump->active() ? dump : nullptr;
   length_ = transport.GetLineLength();
   const int count = std::min(kBufferBytes, std::max(0, transport.GetBytesRemaining()));
   fill(0, count);
@@ -44,6 +47,25 @@ void SampleStream::begin(FotrixTransport& transport) {
   deviation_ = 0;
   sync_estimate_ = 0;
   lines_found_ = 0;
+}
+
+void SampleStream::reset_sync() {
+  sync_offset_ = 0;
+  sync_estimate_ = 0;
+  variant_ = 1;
+}
+
+void SampleStream::drain_to_dump() {
+  if (!dump_ || !transport_) return;
+  // The buffer has served the field's lines; it carries the rest on its way to the dump.
+  for (int remaining = transport_->GetBytesRemaining(); remaining > 0 && dump_->active();
+       remaining = transport_->GetBytesRemaining()) {
+    const int count = std::min(kBufferBytes, remaining);
+    transport_->ReadData(buffer_.data(), WORD(count));
+    dump_->write(std::span<const BYTE>(buffer_.data(), std::size_t(count)));
+  }
+  end_ = 0;
+  start_ = 0;
 }
 
 void SampleStream::refill_if_short() {

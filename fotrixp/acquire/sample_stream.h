@@ -12,6 +12,7 @@
 namespace fotrixp {
 
 class FotrixTransport;
+class SnapDump;
 
 // The colour burst of one line: its level, and its phase vector with the gain that brings its
 // amplitude to the nominal one (none: (1, 0) with gain 0).
@@ -33,8 +34,13 @@ class SampleStream {
   static constexpr int kLineReach = 1295;
 
   // Starts on a field whose readout the transport has ready: fills the buffer, with the line
-  // start at 0. The sync calibration starts again for every field.
-  void begin(FotrixTransport& transport);
+  // start at 0. The sync calibration starts again for every field. What is read also goes to
+  // `dump` when there is one, as it came from the port.
+  void begin(FotrixTransport& transport, SnapDump* dump = nullptr);
+  // Forgets the sync level and variant found so far (a new attempt, or the second sampling).
+  void reset_sync();
+  // Reads the rest of the field into the dump (nothing without one).
+  void drain_to_dump();
 
   // Finds the next line's start past the current one; false when the stream ends first. The
   // timing deviation is the nominal start minus the found one, reset to 0 beyond ±92.
@@ -66,6 +72,7 @@ class SampleStream {
   void calibrate_sync(const BYTE* p);
 
   FotrixTransport* transport_ = nullptr;
+  SnapDump* dump_ = nullptr;
   std::array<BYTE, kBufferBytes> buffer_{};
   int end_ = 0;
   int start_ = 0;

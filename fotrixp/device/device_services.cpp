@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "acquire/acquisition.h"
 #include "transport/port_transport.h"
 #include "win/sysinfo.h"
 
@@ -13,9 +14,8 @@ std::unique_ptr<FotrixTransport> create_product_transport(FotrixDevice& device, 
   return nullptr;
 }
 
-// The library's own: the driver transport, the acquisition and the processing join here as
-// they are built.
-const DeviceServices kProductServices{create_product_transport};
+// The library's own: the driver transport and the processing join here as they are built.
+const DeviceServices kProductServices{create_product_transport, AcquireRawFrame};
 std::atomic<const DeviceServices*> g_services{&kProductServices};
 
 }  // namespace
