@@ -1,8 +1,9 @@
 // The camera acquisition's costs, each beside its floor or a public counterpart:
 // - ReadData of the port transport: CPU time per byte beside a bare loop of the same register
 //   calls on the same simulated port (the floor; target: within 1.3 x of it);
-// - the noise filter across lines over a 560-line frame of 914 samples, in ms per frame, beside
-//   libswscale's yuv444p -> bgr24 conversion of a 914 x 560 frame (target: under 10 ms).
+// - the frame-difference demodulation and the noise filter across lines over a 560-line frame of
+//   914 samples, in ms per frame, beside libswscale's yuv444p -> bgr24 conversion of a 914 x 560
+//   frame (target: under 10 ms).
 // Usage: bench_camera_acquisition [BYTES [ROUNDS]].
 extern "C" {
 #include <libswscale/swscale.h>
@@ -12,6 +13,9 @@ extern "C" {
 #include <cstdlib>
 #include <vector>
 
+#include "acquire/burst_tracker.h"
+#include "acquire/chroma_demodulator.h"
+#include "acquire/frame_difference.h"
 #include "acquire/line_filters.h"
 #include "bench_support.h"
 #include "norv/parport_test.h"
@@ -70,7 +74,21 @@ void noise_filter() {
   const auto row = [](std::vector<BYTE>& plane, int y) {
     return std::span<BYTE>(plane).subspan(std::size_t(y) * kWidth, kWidth);
   };
+  // Two frames' raw lines of opposite chroma, as a colour pass meets them.
+  std::vector<BYTE> earlier(1292), current(1292);
+  for (std::size_t i = 0; i < earlier.size(); ++i) {
+    const int chroma_sample = (i & 2) ? 20 : -20;
+    earlier[i] = BYTE(120 + chroma_sample + int(i % 7));
+    current[i] = BYTE(120 - chroma_sample + int(i % 7));
+  }
+  fotrixp::BurstTracker tracker;
+  tracker.update({0.7, 0.7}, 1.0, 1135, 115);
+  fotrixp::ChromaDemodulator demodulator;
   const double ours = best_seconds(rounds, [&] {
+    for (int y = 0; y < kLines; ++y) {
+      demodulator.begin_line(tracker);
+      fotrixp::FrameDifferenceLine(earlier, current, &demodulator, row(luma, y), row(chroma, y));
+    }
     for (int y = 2; y + 2 < kLines; ++y)
       filter.filter(row(luma, y), row(luma, y - 2), row(luma, y + 2), row(chroma, y), row(chroma, y - 2),
                     row(chroma, y + 2));
@@ -84,8 +102,7 @@ void noise_filter() {
   const int to_stride[1] = {kWidth * 3};
   const double theirs = best_seconds(rounds, [&] { sws_scale(context, in, in_stride, 0, kLines, to, to_stride); });
   sws_freeContext(context);
-  beside("noise filter (per frame)", ours, "libswscale yuv444p->bgr24", theirs, "ms", 1e3, "target under 10 ms");
-  std::printf("  (the frame-difference demodulation joins this line once it is built)\n");
+  beside("demodulation + noise filter", ours, "libswscale yuv444p->bgr24", theirs, "ms", 1e3, "target under 10 ms");
 }
 
 }  // namespace
