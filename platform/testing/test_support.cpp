@@ -69,7 +69,7 @@ bool have_tool(const std::string& name) {
       {"nm", "binutils"},               {"gimp-console", "gimp"},    {"inkscape", "inkscape"},
       {"wmf2gd", "libwmf-bin"},         {"pdftoppm", "poppler-utils"}, {"pngcheck", "pngcheck"},
       {"ppmtobmp", "netpbm"},           {"sox", "sox"},              {"tiffcp", "libtiff-tools"},
-      {"tiffinfo", "libtiff-tools"},    {"vips", "libvips-tools"},
+      {"tiffinfo", "libtiff-tools"},    {"vips", "libvips-tools"},   {"w3m", "w3m"},
   };
   if (on_path(name)) return true;
   for (const auto& [tool, package] : kPackages)
