@@ -16,6 +16,13 @@ bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str()
 
 }  // namespace
 
+HRESULT CDirMain::Init(HWND owner, CUIMain* ui, CHelpErrorReporter* reporter) {
+  owner_ = owner;
+  ui_ = ui;
+  reporter_ = reporter;
+  return ui != nullptr && reporter != nullptr ? S_OK : E_FAIL;
+}
+
 HRESULT CDirMain::ShowPage(long, long kind, std::string_view name) {
   if (kind == kShowFullPath) return LoadPage(name);
   if (kind == kShowNewHome) {

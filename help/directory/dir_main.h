@@ -17,6 +17,9 @@
 
 namespace help {
 
+class CHelpErrorReporter;
+class CUIMain;
+
 // Message numbers of a page that could not be taken.
 inline constexpr std::int32_t kMessageHomeMissing = 9;
 inline constexpr std::int32_t kMessageIndexMissing = 10;
@@ -25,6 +28,9 @@ inline constexpr std::int32_t kMessageNoName = 12;
 
 class CDirMain {
  public:
+  // Keeps the panel and the reporter that pages are shown and failures reported through; the
+  // history starts empty. E_FAIL without either.
+  HRESULT Init(HWND owner, CUIMain* ui, CHelpErrorReporter* reporter);
   // Kind 1: `name` is a full path; kind 3: a page of the content folder that becomes the home
   // page; any other kind: the home page. Only names the page: Present reads it.
   HRESULT ShowPage(long reserved, long kind, std::string_view name);
@@ -56,10 +62,14 @@ class CDirMain {
   std::int32_t LastMessage() const { return lastMessage_; }
   const CHtmlParser* Document() const { return document_.get(); }
   const HelpHistory& History() const { return history_; }
+  CUIMain* UserInterface() const { return ui_; }
 
  private:
   HRESULT ShowRecord(const HelpPageRecord* record);
 
+  HWND owner_ = nullptr;
+  CUIMain* ui_ = nullptr;
+  CHelpErrorReporter* reporter_ = nullptr;
   std::string homePath_ = std::string(kPageFolder) + "1wel01.htm";
   std::string indexPath_ = std::string(kPageFolder) + "Index01.htm";
   std::optional<std::string> pendingPath_;

@@ -8,9 +8,10 @@
 
 namespace help {
 
-HRESULT CHelpErrorReporter::Init(CDirMain* directory) {
+HRESULT CHelpErrorReporter::Init(CDirMain* directory, CUIMain* ui) {
   directory_ = directory;
-  return directory_ != nullptr ? S_OK : E_FAIL;
+  ui_ = ui;
+  return directory_ != nullptr && ui_ != nullptr ? S_OK : E_FAIL;
 }
 
 HRESULT CHelpErrorReporter::Report(long, long level, const char*, const HelpError* error) {

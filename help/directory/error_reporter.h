@@ -12,11 +12,13 @@
 namespace help {
 
 class CDirMain;
+class CUIMain;
 
 class CHelpErrorReporter {
  public:
-  // E_FAIL without a directory.
-  HRESULT Init(CDirMain* directory);
+  // E_FAIL without a directory or without a panel (the directory is kept all the same, so
+  // message pages can be shown before the panel is there).
+  HRESULT Init(CDirMain* directory, CUIMain* ui);
   // Shows what `error` names at a level of 0 to 6 (other levels show nothing). A message page
   // that cannot be shown falls back to the general fatal text. Returns the display's result;
   // E_FAIL with no record, since a caller's failure must not come back as success.
@@ -26,6 +28,7 @@ class CHelpErrorReporter {
 
  private:
   CDirMain* directory_ = nullptr;
+  CUIMain* ui_ = nullptr;
 };
 
 }  // namespace help

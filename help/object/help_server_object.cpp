@@ -19,6 +19,7 @@ COHelpServer2::COHelpServer2(IUnknown* outer, HelpModule& module)
 COHelpServer2::~COHelpServer2() {
   OutputDebugStringA("COHelpServer2 destructor executing...");
   directory_.reset();
+  ui_.reset();
   reporter_.reset();
   OutputDebugStringA("Done.\n");
 }
@@ -26,8 +27,11 @@ COHelpServer2::~COHelpServer2() {
 HRESULT COHelpServer2::Init() {
   reporter_.reset(new (std::nothrow) CHelpErrorReporter);
   directory_.reset(new (std::nothrow) CDirMain);
-  if (!reporter_ || !directory_) return E_OUTOFMEMORY;
-  return reporter_->Init(directory_.get());
+  ui_.reset(new (std::nothrow) CUIMain(module_.instance));
+  if (!reporter_ || !directory_ || !ui_) return E_OUTOFMEMORY;
+  // Message pages can be shown before the host hands over its window.
+  reporter_->Init(directory_.get(), ui_.get());
+  return S_OK;
 }
 
 HRESULT COHelpServer2::QueryInterface(REFIID iid, void** out) {
@@ -88,7 +92,27 @@ HRESULT COHelpServer2::ServerInterface::ShowPage(long reserved, long kind, const
   return named;
 }
 
-// Wiring the panel into the host's window comes with the panel.
-HRESULT COHelpServer2::ServerInterface::Open(HWND) { return E_NOTIMPL; }
+HRESULT COHelpServer2::ServerInterface::Open(HWND panelWindow) {
+  CHelpErrorReporter& reporter = *owner_.reporter_;
+  CDirMain& directory = *owner_.directory_;
+  CUIMain& ui = *owner_.ui_;
+  if (FAILED(reporter.Init(&directory, &ui))) {
+    reporter.ShowFatal(kFatalReporting, E_FAIL);
+    return E_FAIL;
+  }
+  std::int32_t failedCode = 0;
+  if (FAILED(directory.Init(panelWindow, &ui, &reporter))) {
+    failedCode = kFatalDirectory;
+  } else if (FAILED(ui.AttachWindow(panelWindow))) {
+    failedCode = kFatalUserInterface;
+  } else {
+    const HRESULT initialised = ui.Init(&directory, &reporter);
+    if (SUCCEEDED(initialised)) return initialised;
+    failedCode = kFatalUserInterface;
+  }
+  const HelpError fatal{kHelpFatal, failedCode, E_FAIL};
+  reporter.Report(6, 6, nullptr, &fatal);
+  return E_FAIL;
+}
 
 }  // namespace help

@@ -9,6 +9,7 @@
 #include "directory/dir_main.h"
 #include "directory/error_reporter.h"
 #include "object/help_module.h"
+#include "panel/ui_main.h"
 
 namespace help {
 
@@ -45,8 +46,10 @@ class COHelpServer2 final : public IUnknown {
   };
 
   ServerInterface interface_;
-  // Declared so that the directory goes before the reporter it reports through.
+  // Declared so that the directory goes first, then the panel, then the reporter both report
+  // through.
   std::unique_ptr<CHelpErrorReporter> reporter_;
+  std::unique_ptr<CUIMain> ui_;
   std::unique_ptr<CDirMain> directory_;
   std::atomic<LONG> refs_{0};
   IUnknown* outer_;

@@ -7,6 +7,7 @@
 
 #include "directory/dir_main.h"
 #include "directory/error_reporter.h"
+#include "panel/ui_main.h"
 #include "norv/test_support.h"
 #include "win/com.h"
 #include "win/errors.h"
@@ -149,8 +150,11 @@ namespace {
 TEST_F(HelpDirectory, ReportsShowMessagePagesAndRefuseWhatTheyCannotShow) {
   CDirMain directory;
   help::CHelpErrorReporter reporter;
-  EXPECT_EQ(reporter.Init(nullptr), E_FAIL);
-  ASSERT_EQ(reporter.Init(&directory), S_OK);
+  help::CUIMain ui(nullptr);
+  EXPECT_EQ(reporter.Init(nullptr, &ui), E_FAIL);
+  // Without the panel the reporter still shows message pages through the directory.
+  EXPECT_EQ(reporter.Init(&directory, nullptr), E_FAIL);
+  ASSERT_EQ(reporter.Init(&directory, &ui), S_OK);
 
   const HelpError missing{11, 7, E_FAIL};
   EXPECT_EQ(reporter.Report(0, 6, nullptr, &missing), S_OK);

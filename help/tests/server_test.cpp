@@ -13,6 +13,7 @@
 #include "win/file.h"
 #include "win/module.h"
 #include "win/user.h"
+#include "win/user_constants.h"
 
 namespace {
 
@@ -175,8 +176,49 @@ TEST_F(HelpLibrary, ShowPageReportsWhatCannotBeShown) {
     EXPECT_EQ(server->ShowPage(0, c.kind, c.name, c.onFailure), c.result)
         << c.kind << " " << (c.name != nullptr ? c.name : "(null)");
   }
-  EXPECT_EQ(server->Open(nullptr), E_NOTIMPL);
   EXPECT_EQ(server->Release(), 0u);
+}
+
+LRESULT HostProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+TEST_F(HelpLibrary, OpenTakesTheHostWindowUntilTheServerGoes) {
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = HostProcedure;
+  windowClass.lpszClassName = "HelpServerHost";
+  RegisterClassA(&windowClass);
+  HWND host = CreateWindowA("HelpServerHost", "", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(host, nullptr);
+  IClassFactory* factory = Factory();
+  ASSERT_NE(factory, nullptr);
+  IHelpServer* server = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IHelpServer, reinterpret_cast<void**>(&server)), S_OK);
+  factory->Release();
+
+  // Not a window: a fatal user-interface failure (the UI library is not registered here, so no
+  // box shows), and Open may be called again.
+  EXPECT_EQ(server->Open(nullptr), E_FAIL);
+  ASSERT_EQ(server->Open(host), S_OK);
+  EXPECT_NE(GetWindowLongPtrA(host, GWL_WNDPROC), reinterpret_cast<LONG_PTR>(&HostProcedure));
+  HWND view = GetWindow(host, GW_CHILD);
+  ASSERT_NE(view, nullptr);
+  char className[32] = {};
+  GetClassNameA(view, className, sizeof className);
+  EXPECT_STREQ(className, "RenderWindow");
+  RECT placed{};
+  GetWindowRect(view, &placed);
+  RECT client{};
+  GetClientRect(host, &client);
+  EXPECT_EQ(placed.right - placed.left, client.right - 82 - 75);
+  EXPECT_EQ(placed.bottom - placed.top, client.bottom - 50 - 35);
+
+  // The host gets its window back as it was.
+  EXPECT_EQ(server->Release(), 0u);
+  EXPECT_EQ(GetWindowLongPtrA(host, GWL_WNDPROC), reinterpret_cast<LONG_PTR>(&HostProcedure));
+  EXPECT_EQ(GetWindowLongPtrA(host, GWL_USERDATA), 0);
+  EXPECT_FALSE(IsWindow(view));
+  DestroyWindow(host);
 }
 
 TEST_F(HelpLibrary, TheRenderWindowClassLivesWithTheLibrary) {

@@ -25,6 +25,13 @@ static_assert(sizeof(HelpError) == 12);
 
 inline constexpr std::int32_t kHelpFatal = 4;
 inline constexpr HelpError kHelpSuccess{kHelpFatal, 7, 0};
+// Fatal codes: what failed.
+inline constexpr std::int32_t kFatalViewport = 1;
+inline constexpr std::int32_t kFatalRender = 2;
+inline constexpr std::int32_t kFatalPanel = 3;
+inline constexpr std::int32_t kFatalDirectory = 4;
+inline constexpr std::int32_t kFatalUserInterface = 5;
+inline constexpr std::int32_t kFatalReporting = 6;
 
 // What ShowPage's kind asks for: a full path, or a page of the content folder that becomes the
 // home page; any other kind shows the home page.

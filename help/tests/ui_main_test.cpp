@@ -1,0 +1,164 @@
+// The help server in the host's window: its procedure in front of the host's, link messages
+// handled there, everything else (the picon messages among them) reaching the host, and the
+// page view following the window's size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "directory/dir_main.h"
+#include "directory/error_reporter.h"
+#include "display/anchors.h"
+#include "help/help_messages.h"
+#include "norv/test_support.h"
+#include "panel/ui_main.h"
+#include "view/render_window.h"
+#include "win/errors.h"
+#include "win/file.h"
+#include "win/user.h"
+#include "win/user_constants.h"
+
+namespace {
+
+using help::CAnchorList;
+using help::HelpLinkKind;
+using help::HtmlElement;
+
+// What the host's own procedure saw, picon names copied while they were valid.
+std::vector<std::string> g_host;
+
+LRESULT HostProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == HSM_PICONCLICK || message == HSM_PICONDBLCLK) {
+    g_host.push_back((message == HSM_PICONCLICK ? "click " : "double ") +
+                     std::string(reinterpret_cast<const char*>(lparam)));
+    return 0;
+  }
+  if (message == HSM_SHOWPAGE) g_host.emplace_back("showpage");
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+class HelpPanel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_host.clear();
+    help::RegisterRenderWindowClass(nullptr);
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = HostProcedure;
+    windowClass.lpszClassName = "HelpPanelHost";
+    RegisterClassA(&windowClass);
+    host_ = CreateWindowA("HelpPanelHost", "", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host_, nullptr);
+
+    const std::filesystem::path suite = norv::test::fresh_dir("suite");
+    norv::test::write_file(suite / "Help" / "Content" / "Fxd" / "1wel01.htm", "<TITLE>Home</TITLE><P>Welcome<P>");
+    norv::test::write_file(suite / "Help" / "Content" / "Fxd" / "two.htm", "<TITLE>Two</TITLE><P>Second<P>");
+    std::filesystem::create_directories(suite / "Help");
+    ASSERT_TRUE(SetCurrentDirectoryA((suite / "Help").string().c_str()));
+
+    ASSERT_EQ(reporter_.Init(&directory_, &ui_), S_OK);
+    ASSERT_EQ(directory_.Init(host_, &ui_, &reporter_), S_OK);
+    ASSERT_EQ(ui_.AttachWindow(host_), S_OK);
+    ASSERT_EQ(ui_.Init(&directory_, &reporter_), S_OK);
+  }
+  void TearDown() override {
+    if (host_ != nullptr && IsWindow(host_)) DestroyWindow(host_);
+    help::UnregisterRenderWindowClass(nullptr);
+  }
+
+  void Dispatch() {
+    MSG message{};
+    while (PeekMessageA(&message, host_, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  }
+
+  static HtmlElement Linked(std::int32_t link, std::string target) {
+    HtmlElement element;
+    element.link = link;
+    element.target = std::move(target);
+    return element;
+  }
+
+  HWND host_ = nullptr;
+  help::CDirMain directory_;
+  help::CHelpErrorReporter reporter_;
+  help::CUIMain ui_{nullptr};
+};
+
+TEST_F(HelpPanel, OnlyAWindowCanBeTakenOver) {
+  help::CUIMain other(nullptr);
+  EXPECT_EQ(other.AttachWindow(nullptr), E_FAIL);
+  EXPECT_EQ(other.Init(&directory_, &reporter_), E_FAIL);
+  EXPECT_EQ(ui_.GetPanelWindow(), host_);
+  EXPECT_TRUE(ui_.IsPanelUp());
+}
+
+TEST_F(HelpPanel, AnHrefClickShowsItsPageThroughThePanelWindow) {
+  ASSERT_EQ(directory_.ShowPage(0, 0, ""), S_OK);
+  ASSERT_EQ(directory_.PresentPage().code, 7);
+  ASSERT_EQ(directory_.History().Count(), 1u);
+
+  const HtmlElement link = Linked(help::kLinkHref, "../Help/Content/Fxd/two.htm");
+  CAnchorList anchors(&directory_, host_);
+  anchors.Add({0, 0, 10, 10}, HelpLinkKind::Href, &link);
+  anchors.OnClick(*anchors.FindAt(5, 5), WM_LBUTTONDOWN);
+  Dispatch();
+  // The help server took the message; the page joined the history.
+  EXPECT_EQ(g_host, std::vector<std::string>{});
+  EXPECT_EQ(directory_.History().Count(), 2u);
+  EXPECT_EQ(directory_.History().Current()->File(), "two.htm");
+
+  // A link to a missing page shows a message page and leaves the history alone.
+  const HtmlElement missing = Linked(help::kLinkHref, "../Help/Content/Fxd/gone.htm");
+  CAnchorList more(&directory_, host_);
+  more.Add({0, 0, 10, 10}, HelpLinkKind::Href, &missing);
+  more.OnClick(*more.FindAt(0, 0), WM_LBUTTONDOWN);
+  Dispatch();
+  EXPECT_EQ(directory_.History().Count(), 2u);
+  ASSERT_NE(directory_.Document(), nullptr);
+  EXPECT_EQ(directory_.Document()->Elements().front().text, "Non-Fatal File Error");
+}
+
+TEST_F(HelpPanel, PiconClicksReachTheHostDuringTheCall) {
+  const HtmlElement picon = Linked(help::kLinkPicon, "Landscape.jpg");
+  CAnchorList anchors(&directory_, host_);
+  anchors.Add({0, 0, 63, 47}, HelpLinkKind::Picon, &picon);
+  anchors.OnClick(*anchors.FindAt(63, 47), WM_LBUTTONDOWN);
+  anchors.OnClick(*anchors.FindAt(0, 0), WM_LBUTTONDBLCLK);
+  EXPECT_EQ(g_host, (std::vector<std::string>{"click Landscape.jpg", "double Landscape.jpg"}));
+}
+
+TEST_F(HelpPanel, ThePageViewFollowsTheWindowsSize) {
+  const HWND view = ui_.GetViewWindow();
+  ASSERT_NE(view, nullptr);
+  // The view keeps 82 and 75 pixels left and right of the client area, 50 and 35 above and
+  // below; a window too small for that leaves an empty view.
+  for (const SIZE size : {SIZE{640, 480}, SIZE{800, 300}, SIZE{100, 60}}) {
+    SetWindowPos(host_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+    Dispatch();
+    RECT client{};
+    GetClientRect(host_, &client);
+    const RECT expected{82, 50, std::max<LONG>(82, client.right - 75), std::max<LONG>(50, client.bottom - 35)};
+    const RECT got = ui_.GetViewRect();
+    EXPECT_EQ(got.left, expected.left);
+    EXPECT_EQ(got.top, expected.top);
+    EXPECT_EQ(got.right, expected.right) << size.cx;
+    EXPECT_EQ(got.bottom, expected.bottom) << size.cy;
+    RECT placed{};
+    GetClientRect(view, &placed);
+    EXPECT_EQ(placed.right, expected.right - expected.left);
+    EXPECT_EQ(placed.bottom, expected.bottom - expected.top);
+  }
+  EXPECT_EQ(ui_.GetViewRect().right, 82) << "the smallest window leaves no room";
+}
+
+TEST_F(HelpPanel, TheHostsWindowClosingEndsTheTakeOver) {
+  const HWND view = ui_.GetViewWindow();
+  DestroyWindow(host_);
+  host_ = nullptr;
+  EXPECT_FALSE(IsWindow(view));
+  EXPECT_EQ(ui_.GetPanelWindow(), nullptr);
+  EXPECT_FALSE(ui_.IsPanelUp());
+}
+
+}  // namespace
