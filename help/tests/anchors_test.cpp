@@ -7,6 +7,7 @@
 
 #include "directory/dir_main.h"
 #include "display/anchors.h"
+#include "host_window.h"
 #include "help/help_messages.h"
 #include "win/user.h"
 #include "win/user_constants.h"
@@ -18,27 +19,10 @@ using help::CAnchorList;
 using help::HelpLinkKind;
 using help::HtmlElement;
 
-// What the panel window was sent during the calls, picon names copied while they were valid.
-std::vector<std::string> g_sent;
-
-LRESULT PanelProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == HSM_PICONCLICK || message == HSM_PICONDBLCLK) {
-    g_sent.push_back((message == HSM_PICONCLICK ? "click " : "double ") +
-                     std::string(reinterpret_cast<const char*>(lparam)));
-    return 0;
-  }
-  return DefWindowProcA(window, message, wparam, lparam);
-}
-
 class HelpAnchors : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_sent.clear();
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = PanelProcedure;
-    windowClass.lpszClassName = "HelpAnchorsPanel";
-    RegisterClassA(&windowClass);
-    panel_ = CreateWindowA("HelpAnchorsPanel", "", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    panel_ = help::test::MakeHostWindow();
     ASSERT_NE(panel_, nullptr);
   }
   void TearDown() override { DestroyWindow(panel_); }
@@ -102,14 +86,14 @@ TEST_F(HelpAnchors, LinksPostTheirMessagesAndPiconsSendTheirNames) {
   anchors.OnClick({{}, HelpLinkKind::Picon, &picon}, WM_LBUTTONDOWN);
   anchors.OnClick({{}, HelpLinkKind::Picon, &picon}, WM_LBUTTONDBLCLK);
   anchors.OnClick({{}, HelpLinkKind::Picon, &picon}, WM_RBUTTONDOWN);
-  EXPECT_EQ(g_sent, (std::vector<std::string>{"click camera", "double camera"}));
+  EXPECT_EQ(help::test::HostMessages(), (std::vector<std::string>{"click camera", "double camera"}));
 
   // Targets longer than the link buffer are refused, not cut: nothing happens.
   anchors.OnClick({{}, HelpLinkKind::Href, &longTarget}, WM_LBUTTONDOWN);
   anchors.OnClick({{}, HelpLinkKind::Picon, &longPicon}, WM_LBUTTONDOWN);
   EXPECT_EQ(directory.PendingPath(), "Help\\Next.htm");
   EXPECT_TRUE(Posted().empty());
-  EXPECT_EQ(g_sent.size(), 2u);
+  EXPECT_EQ(help::test::HostMessages().size(), 2u);
 }
 
 TEST_F(HelpAnchors, WithoutADirectoryLinksDoNothing) {

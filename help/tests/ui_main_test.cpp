@@ -12,6 +12,7 @@
 #include "directory/error_reporter.h"
 #include "display/anchors.h"
 #include "help/help_messages.h"
+#include "host_window.h"
 #include "norv/test_support.h"
 #include "panel/ui_main.h"
 #include "view/render_window.h"
@@ -26,29 +27,11 @@ using help::CAnchorList;
 using help::HelpLinkKind;
 using help::HtmlElement;
 
-// What the host's own procedure saw, picon names copied while they were valid.
-std::vector<std::string> g_host;
-
-LRESULT HostProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == HSM_PICONCLICK || message == HSM_PICONDBLCLK) {
-    g_host.push_back((message == HSM_PICONCLICK ? "click " : "double ") +
-                     std::string(reinterpret_cast<const char*>(lparam)));
-    return 0;
-  }
-  if (message == HSM_SHOWPAGE) g_host.emplace_back("showpage");
-  return DefWindowProcA(window, message, wparam, lparam);
-}
-
 class HelpPanel : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_host.clear();
     help::RegisterRenderWindowClass(nullptr);
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = HostProcedure;
-    windowClass.lpszClassName = "HelpPanelHost";
-    RegisterClassA(&windowClass);
-    host_ = CreateWindowA("HelpPanelHost", "", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    host_ = help::test::MakeHostWindow();
     ASSERT_NE(host_, nullptr);
 
     const std::filesystem::path suite = norv::test::fresh_dir("suite");
@@ -104,7 +87,7 @@ TEST_F(HelpPanel, AnHrefClickShowsItsPageThroughThePanelWindow) {
   anchors.OnClick(*anchors.FindAt(5, 5), WM_LBUTTONDOWN);
   Dispatch();
   // The help server took the message; the page joined the history.
-  EXPECT_EQ(g_host, std::vector<std::string>{});
+  EXPECT_EQ(help::test::HostMessages(), std::vector<std::string>{});
   EXPECT_EQ(directory_.History().Count(), 2u);
   EXPECT_EQ(directory_.History().Current()->File(), "two.htm");
 
@@ -125,7 +108,7 @@ TEST_F(HelpPanel, PiconClicksReachTheHostDuringTheCall) {
   anchors.Add({0, 0, 63, 47}, HelpLinkKind::Picon, &picon);
   anchors.OnClick(*anchors.FindAt(63, 47), WM_LBUTTONDOWN);
   anchors.OnClick(*anchors.FindAt(0, 0), WM_LBUTTONDBLCLK);
-  EXPECT_EQ(g_host, (std::vector<std::string>{"click Landscape.jpg", "double Landscape.jpg"}));
+  EXPECT_EQ(help::test::HostMessages(), (std::vector<std::string>{"click Landscape.jpg", "double Landscape.jpg"}));
 }
 
 TEST_F(HelpPanel, ThePageViewFollowsTheWindowsSize) {
