@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "kernel/devices/device_object.h"
 #include "norv/settings.h"
 #include "win/thread.h"
 #include "win/wait.h"
@@ -158,9 +159,24 @@ BOOL PortObject::overlapped_result(OVERLAPPED* overlapped, DWORD* transferred, B
   return error == ERROR_SUCCESS ? TRUE : fail(error);
 }
 
+void PortObject::cancel_io() {
+  cancel_.store(true);
+  finish_request();
+  cancel_.store(false);
+}
+
+BOOL cancel_port_io(HANDLE file) {
+  auto port = platform::handle_get<PortObject>(file);
+  if (!port) return FALSE;
+  port->cancel_io();
+  return TRUE;
+}
+
 }  // namespace norv::parport
 
 BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD transferred, BOOL wait) {
+  if (BOOL result = FALSE; norv::driver::device_overlapped_result(file, overlapped, transferred, wait, result))
+    return result;
   auto port = norv::platform::handle_get<norv::parport::PortObject>(file);
   if (!port) return FALSE;
   return port->overlapped_result(overlapped, transferred, wait);

@@ -21,6 +21,9 @@ int port_name_number(const char* name);
 // (no such port) or ERROR_ACCESS_DENIED (busy or forbidden).
 HANDLE open_port(int number, DWORD access, DWORD flags);
 
+// CancelIo on a port handle: a write in flight ends with ERROR_OPERATION_ABORTED.
+BOOL cancel_port_io(HANDLE file);
+
 class PortObject final : public platform::KernelObject {
  public:
   PortObject(std::unique_ptr<PortClaim> claim, int lock_fd, bool can_write, bool overlapped);
@@ -31,6 +34,7 @@ class PortObject final : public platform::KernelObject {
 
   BOOL write(const void* bytes, DWORD count, DWORD* written, OVERLAPPED* overlapped);
   BOOL overlapped_result(OVERLAPPED* overlapped, DWORD* transferred, BOOL wait);
+  void cancel_io();
 
  private:
   static DWORD run_request(LPVOID self);

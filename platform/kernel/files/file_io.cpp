@@ -12,6 +12,7 @@
 #include "kernel/files/share_modes.h"
 #include "kernel/files/stored_attributes.h"
 #include "norv/settings.h"
+#include "kernel/devices/device_object.h"
 #include "parport/port_handle.h"
 #include "win/file.h"
 
@@ -106,6 +107,9 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
                    DWORD disposition, DWORD flags, HANDLE) {
   if (name == nullptr) return fail(ERROR_INVALID_PARAMETER);
   if (const int port = norv::parport::port_name_number(name)) return norv::parport::open_port(port, access, flags);
+  std::string service;
+  int unit = 0;
+  if (norv::driver::parse_device_name(name, service, unit)) return norv::driver::open_device(service, unit, flags);
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return fail(ERROR_INVALID_PARAMETER);
   unsigned rights = rights_of(access);
   if (disposition == TRUNCATE_EXISTING && !(rights & kShareWrite)) return fail(ERROR_INVALID_PARAMETER);
