@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "acquire/acquisition.h"
+#include "transport/driver_transport.h"
 #include "transport/port_transport.h"
 #include "win/sysinfo.h"
 
@@ -11,10 +12,11 @@ namespace {
 
 std::unique_ptr<FotrixTransport> create_product_transport(FotrixDevice& device, DWORD platform) {
   if (platform == VER_PLATFORM_WIN32_WINDOWS) return std::make_unique<PortTransport>(device);
+  if (platform == VER_PLATFORM_WIN32_NT) return std::make_unique<DriverTransport>(device);
   return nullptr;
 }
 
-// The library's own: the driver transport and the processing join here as they are built.
+// The library's own: the processing joins here as it is built.
 const DeviceServices kProductServices{create_product_transport, AcquireRawFrame};
 std::atomic<const DeviceServices*> g_services{&kProductServices};
 

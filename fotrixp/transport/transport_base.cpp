@@ -13,7 +13,6 @@
 namespace fotrixp {
 namespace {
 
-constexpr int kErrorInfo = 200;
 constexpr int kPortsCounted = 11;
 constexpr DWORD kFrameDrawnTimeoutMs = 15000;
 // A preview frame that was cancelled.
@@ -48,7 +47,7 @@ TransportBase::~TransportBase() {
 }
 
 void TransportBase::NotifyError(HRESULT hr) {
-  device_.NotifySinks([&](IFotrixNotify* sink) { sink->Error(hr, kErrorInfo); });
+  device_.NotifySinks([&](IFotrixNotify* sink) { sink->Error(hr, error_info_); });
 }
 
 void TransportBase::NotifyPowerChanged(bool on) {

@@ -63,6 +63,8 @@ class TransportBase : public FotrixTransport {
   HANDLE frame_event_ = nullptr;  // auto reset
   PreviewBuffer buffer_;
   bool hot_ = false;
+  // The info that errors reported to the sinks carry: which transport saw them.
+  int error_info_ = 200;
 
  private:
   std::recursive_mutex lock_;
