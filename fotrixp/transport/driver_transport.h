@@ -37,9 +37,6 @@ class DriverTransport final : public TransportBase {
   int GetBytesRemaining() override;
   void SetAutoFeedLine(BOOL on) override;
   BOOL WaitForField() override;
-  BOOL IsFieldFlag08() override { return (GetFieldStatus() & 0x08) != 0; }
-  BOOL IsFieldFlag20() override { return (GetFieldStatus() & 0x20) != 0; }
-  BOOL IsFieldFlag40() override { return (GetFieldStatus() & 0x40) != 0; }
   WORD GetFieldStatus() override;
   WORD GetLineLength() override;
   void ClearFieldStatus() override;

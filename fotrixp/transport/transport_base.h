@@ -23,6 +23,10 @@ class TransportBase : public FotrixTransport {
   TransportBase& operator=(const TransportBase&) = delete;
 
   void StopPreview() override;
+  // The field status's flags, as the status word has them.
+  BOOL IsFieldFlag08() override { return (GetFieldStatus() & 0x08) != 0; }
+  BOOL IsFieldFlag20() override { return (GetFieldStatus() & 0x20) != 0; }
+  BOOL IsFieldFlag40() override { return (GetFieldStatus() & 0x40) != 0; }
   void SignalFrameDone() override;
   // Runs the preview on the worker until it is stopped or a frame fails.
   BOOL RunPreview() override;
