@@ -1,0 +1,149 @@
+#include "display/layout_line.h"
+
+#include <algorithm>
+
+#include "win/errors.h"
+#include "win/gdi.h"
+#include "win/gdi_text.h"
+
+namespace help {
+
+namespace {
+
+// The font a run is printed with: "Arial", 20 units high and wide before the printer's scale.
+constexpr float kPrintFontUnits = 20.0f;
+
+HFONT PrintFont(long style, float scaleX, float scaleY) {
+  return CreateFontA(static_cast<int>(kPrintFontUnits * scaleY), static_cast<int>(kPrintFontUnits * scaleX), 0, 0,
+                     (style & kStyleBold) != 0 ? FW_BOLD : FW_NORMAL, (style & kStyleItalic) != 0 ? 1 : 0,
+                     (style & kStyleUnderline) != 0 ? 1 : 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+}
+
+}  // namespace
+
+void CPictureSlice::Draw(long scrollX, long topY, Dib& page) const {
+  if (frame == nullptr || frame->bevel == nullptr || rect.right < scrollX) return;
+  page.CopyFrom(*frame->bevel, static_cast<int>(rect.left - scrollX), static_cast<int>(rect.bottom - topY), 0,
+                static_cast<int>(rect.top - frame->frame.top), static_cast<int>(rect.right - rect.left),
+                static_cast<int>(rect.bottom - rect.top));
+}
+
+HRESULT CPictureSlice::Print(long originX, long originY, long offsetX, long offsetY, HDC dc, float scaleX,
+                             float scaleY) const {
+  if (frame == nullptr || frame->bevel == nullptr || frame->bevel->GetHBITMAP() == nullptr) return E_FAIL;
+  const Dib& bevel = *frame->bevel;
+  const int sourceY = static_cast<int>(rect.top - frame->frame.top);
+  // The band, clipped to the bevel image.
+  const int width = std::min<int>(static_cast<int>(rect.right - rect.left), static_cast<int>(bevel.GetWidth()));
+  const int height = std::min<int>(static_cast<int>(rect.bottom - rect.top), bevel.Rows() - sourceY);
+  if (width <= 0 || height <= 0) return S_OK;
+  HDC memory = CreateCompatibleDC(dc);
+  if (memory == nullptr) return E_FAIL;
+  const HGDIOBJ previous = SelectObject(memory, bevel.GetHBITMAP());
+  const BOOL copied =
+      StretchBlt(dc, static_cast<int>(static_cast<float>(rect.left + offsetX - originX) * scaleX),
+                 static_cast<int>(static_cast<float>(rect.bottom + offsetY - originY) * scaleY),
+                 static_cast<int>(static_cast<float>(width) * scaleX), static_cast<int>(static_cast<float>(height) * scaleY),
+                 memory, 0, sourceY, width, height, SRCCOPY);
+  SelectObject(memory, previous);
+  DeleteDC(memory);
+  return copied ? S_OK : E_FAIL;
+}
+
+CTextRunItem::CTextRunItem(ctlkit::ComRef<INorvTextRenderer> renderer, std::string_view text, SIZE size,
+                           const HelpFontRecord& font, POINT at)
+    : renderer_(std::move(renderer)),
+      size_(size),
+      rect_{at.x, at.y, at.x + size.cx, at.y},
+      style_(font.style) {
+  if (!renderer_) return;
+  const std::string copy(text);
+  renderer_->SetFont(font.face.c_str(), font.size, font.style);
+  renderer_->SetColor(font.colour);
+  renderer_->SetAlpha(font.alpha);
+  if (SUCCEEDED(renderer_->SetText(copy.c_str()))) rendered_ = SUCCEEDED(renderer_->Render());
+}
+
+void CTextRunItem::Draw(long scrollX, long topY, Dib& page) const {
+  if (!rendered_ || rect_.right < scrollX) return;
+  renderer_->DrawToDib(page.GetInfo(), page.GetBits(), rect_.left - scrollX, rect_.top - topY);
+}
+
+HRESULT CTextRunItem::Print(long originX, long originY, long offsetX, long offsetY, HDC dc, float scaleX,
+                            float scaleY) {
+  if (rect_.right < originX) return S_OK;
+  if (!renderer_) return E_FAIL;
+  long length = 0;
+  if (FAILED(renderer_->GetText(&length, printBuffer_.data(), static_cast<long>(printBuffer_.size())))) {
+    // The renderer said how much room its text needs: the buffer grows to that once.
+    if (length <= 0) return E_FAIL;
+    printBuffer_.assign(static_cast<std::size_t>(length) + 1, '\0');
+    if (FAILED(renderer_->GetText(&length, printBuffer_.data(), static_cast<long>(printBuffer_.size())))) return E_FAIL;
+  }
+  const int count = static_cast<int>(std::min<std::size_t>(std::char_traits<char>::length(printBuffer_.data()),
+                                                           printBuffer_.size()));
+  HFONT font = PrintFont(style_, scaleX, scaleY);
+  if (font == nullptr) return E_FAIL;
+  const HGDIOBJ previous = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  TextOutA(dc, static_cast<int>(static_cast<float>(rect_.left + offsetX - originX) * scaleX),
+           static_cast<int>(static_cast<float>(rect_.top + offsetY - originY) * scaleY), printBuffer_.data(), count);
+  SelectObject(dc, previous);
+  DeleteObject(font);
+  return S_OK;
+}
+
+CAnchorList& CLayoutLine::AnchorsFor(CDirMain* directory, HWND panel) {
+  if (!anchors_) anchors_.emplace(directory, panel);
+  return *anchors_;
+}
+
+HRESULT CLayoutLine::AddTextRun(IClassFactory* renderers, std::string_view text, SIZE size,
+                                const HelpFontRecord& font, const HtmlElement* element, CDirMain* directory,
+                                HWND panel) {
+  ctlkit::ComRef<INorvTextRenderer> renderer;
+  if (renderers == nullptr || FAILED(renderers->CreateInstance(nullptr, IID_INorvTextRenderer, renderer.put_void())) ||
+      !renderer) {
+    return E_FAIL;
+  }
+  runs_.emplace_back(std::move(renderer), text, size, font, position_);
+  if (element != nullptr &&
+      (element->link == kLinkHref || element->link == kLinkView || element->link == kLinkProgram)) {
+    AnchorsFor(directory, panel)
+        .Add({position_.x, position_.y, position_.x + size.cx, position_.y + size.cy}, AnchorKindFor(element->link),
+             element);
+  }
+  position_.x += size.cx;
+  return S_OK;
+}
+
+void CLayoutLine::SetPictureSlice(const CPictureSlice* slice, const HtmlElement* element, CDirMain* directory,
+                                  HWND panel) {
+  slice_ = slice;
+  if (slice == nullptr || element == nullptr) return;
+  const HelpLinkKind kind = AnchorKindFor(element->link);
+  if (kind == HelpLinkKind::None) return;
+  AnchorsFor(directory, panel)
+      .Add({slice->rect.left, slice->rect.top + height_, slice->rect.right, slice->rect.bottom + height_}, kind,
+           element);
+}
+
+void CLayoutLine::Draw(long scrollX, long topY, Dib& page) const {
+  if (slice_ != nullptr) slice_->Draw(scrollX, topY, page);
+  for (const CTextRunItem& run : runs_) run.Draw(scrollX, topY, page);
+}
+
+HRESULT CLayoutLine::Print(long originX, long originY, long topOffset, HDC dc, float scaleX, float scaleY) {
+  if (slice_ != nullptr) {
+    const HRESULT printed = slice_->Print(originX, originY, 0, topOffset, dc, scaleX, scaleY);
+    if (FAILED(printed)) return printed;
+  }
+  HRESULT result = S_OK;
+  for (CTextRunItem& run : runs_) {
+    const HRESULT printed = run.Print(originX, originY, 0, topOffset, dc, scaleX, scaleY);
+    if (FAILED(printed)) result = printed;
+  }
+  return result;
+}
+
+}  // namespace help

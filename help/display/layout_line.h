@@ -1,0 +1,118 @@
+// The display list of a laid-out page: lines of text runs, each run with its own rendered text,
+// at most one slice of a bevelled picture per line, and the anchors that lie on the line. Each
+// item draws itself into the page bitmap or onto a printer.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ctlkit/com_ref.h"
+#include "ctlkit/text_renderer.h"
+#include "display/anchors.h"
+#include "foundation/dib.h"
+#include "page/html_element.h"
+#include "win/types.h"
+
+namespace help {
+
+class CDirMain;
+
+// The font, colour and alpha a run is drawn with.
+struct HelpFontRecord {
+  std::string face = "Arial";
+  long size = 15;
+  long style = 0;  // HtmlStyle bits
+  COLORREF colour = 0;
+  unsigned long alpha = 255;
+};
+
+// Where a picture sits on the page and the bevelled image it is drawn from (owned elsewhere).
+struct CPictureFrame {
+  long marginX = 0;
+  long marginY = 0;
+  RECT frame{0, 0, 0, 0};
+  const Dib* bevel = nullptr;
+};
+
+// One line-high band of a picture frame.
+struct CPictureSlice {
+  RECT rect{0, 0, 0, 0};
+  const CPictureFrame* frame = nullptr;
+
+  // Copies the band of the bevel image into `page`, its bottom edge at the line's place.
+  void Draw(long scrollX, long topY, Dib& page) const;
+  // StretchBlt's the band onto a printer; E_FAIL when a step fails.
+  HRESULT Print(long originX, long originY, long offsetX, long offsetY, HDC dc, float scaleX, float scaleY) const;
+};
+
+class CTextRunItem {
+ public:
+  // Renders `text` once with `font`; a renderer that refuses the text keeps nothing to draw.
+  CTextRunItem(ctlkit::ComRef<INorvTextRenderer> renderer, std::string_view text, SIZE size,
+               const HelpFontRecord& font, POINT at);
+
+  // Blends the rendered text into `page` unless the run lies left of the scroll position.
+  void Draw(long scrollX, long topY, Dib& page) const;
+  // Writes the run's text with an "Arial" font 20 units high, scaled; E_FAIL when the text
+  // cannot be read back from the renderer.
+  HRESULT Print(long originX, long originY, long offsetX, long offsetY, HDC dc, float scaleX, float scaleY);
+
+  const RECT& Rect() const { return rect_; }
+  SIZE Size() const { return size_; }
+  long Style() const { return style_; }
+  bool Rendered() const { return rendered_; }
+
+ private:
+  ctlkit::ComRef<INorvTextRenderer> renderer_;
+  SIZE size_;
+  RECT rect_;
+  std::vector<char> printBuffer_ = std::vector<char>(1024);
+  long style_;
+  bool rendered_ = false;
+};
+
+class CLayoutLine {
+ public:
+  static constexpr long kInitialHeight = 14;
+
+  CLayoutLine(long x, long y) : position_{static_cast<LONG>(x), static_cast<LONG>(y)} {}
+
+  // Adds a run at the pen, made by `renderers` (the layout's shared text-renderer class
+  // object); a run of an HREF, VIEW or PROG element also adds an anchor over it. The pen moves
+  // right by the run's width. E_FAIL when no renderer can be made.
+  HRESULT AddTextRun(IClassFactory* renderers, std::string_view text, SIZE size, const HelpFontRecord& font,
+                     const HtmlElement* element, CDirMain* directory, HWND panel);
+  // Keeps the slice; a linked element adds an anchor over the slice, moved down by the line's
+  // height.
+  void SetPictureSlice(const CPictureSlice* slice, const HtmlElement* element, CDirMain* directory, HWND panel);
+
+  void Draw(long scrollX, long topY, Dib& page) const;
+  // The slice, then each run; a slice that fails ends the line with its failure.
+  HRESULT Print(long originX, long originY, long topOffset, HDC dc, float scaleX, float scaleY);
+
+  POINT Position() const { return position_; }
+  void SetX(long x) { position_.x = static_cast<LONG>(x); }
+  long Height() const { return height_; }
+  void SetHeight(long height) { height_ = height; }
+  bool IsOpen() const { return open_; }
+  void Close() { open_ = false; }
+  const std::list<CTextRunItem>& Runs() const { return runs_; }
+  const CAnchorList* Anchors() const { return anchors_ ? &*anchors_ : nullptr; }
+  const CPictureSlice* Slice() const { return slice_; }
+
+ private:
+  CAnchorList& AnchorsFor(CDirMain* directory, HWND panel);
+
+  POINT position_;
+  long height_ = kInitialHeight;
+  bool open_ = true;
+  std::list<CTextRunItem> runs_;
+  std::optional<CAnchorList> anchors_;
+  const CPictureSlice* slice_ = nullptr;
+};
+
+}  // namespace help
