@@ -10,6 +10,7 @@
 #include "display/layout_line.h"
 #include "foundation/dib.h"
 #include "norv/test_support.h"
+#include "text_renderers.h"
 #include "win/com.h"
 #include "win/errors.h"
 #include "win/gdi.h"
@@ -25,22 +26,8 @@ using help::HtmlElement;
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 
-class HelpDisplayList : public ::testing::Test {
+class HelpDisplayList : public help::test::WithTextRenderers {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
-                                    (norv::test::bin_dir() / "ctlkit2.so").string()}),
-              0);
-    ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    ASSERT_EQ(CoGetClassObject(CLSID_NorvTextRenderer, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                               renderers_.put_void()),
-              S_OK);
-  }
-  void TearDown() override {
-    renderers_.reset();
-    CoUninitialize();
-  }
-
   static HtmlElement Linked(std::int32_t link) {
     HtmlElement element;
     element.link = link;
@@ -61,7 +48,6 @@ class HelpDisplayList : public ::testing::Test {
     return box;
   }
 
-  ctlkit::ComRef<IClassFactory> renderers_;
 };
 
 TEST_F(HelpDisplayList, RunsFollowThePenAndLinksLeaveAnchors) {
