@@ -120,7 +120,8 @@ void InstallerApp::FillWelcome() {
 void InstallerApp::FillDrive() {
   screen_.lines[0] = "Select the hard drive on which";
   screen_.lines[1] = "you wish to install Fotrix:";
-  screen_.texts = {"install drive:", drive_ != 0 ? DriveText(drive_) : std::string()};
+  screen_.texts = {"install drive:"};
+  screen_.drive_field = drive_ != 0 ? DriveText(drive_) : std::string();
   for (const DriveEntry& entry : start_.drives)
     if (entry.type == DRIVE_FIXED && !entry.root.empty()) screen_.drives.push_back(entry.root[0]);
   screen_.previous = "Previous";

@@ -47,6 +47,20 @@ std::optional<std::string> InstallerWorkFolder(std::string_view command_line) {
   return WithSlash(*installed) + "Uninstaller";
 }
 
+bool SuiteInstalled() {
+  const auto root = MachineText(kSuiteKey, "Uninstall");
+  return root && !root->empty() &&
+         GetFileAttributesA((WithSlash(*root) + "Wexlo\\Uninstaller\\Data.inf").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string InstalledCaptureRoot() {
+  const auto folder = MachineText(kCaptureKey, "Uninstall");
+  if (!folder || folder->empty()) return {};
+  std::string root = StripTrailingSlash(*folder);
+  const std::size_t slash = root.find_last_of('\\');
+  return slash == std::string::npos ? root : root.substr(0, slash);
+}
+
 PageLines ErrorPageLines(int page, int detail) {
   switch (page) {
     case 1: return {"Error: Problem with compressed file.  Unable to set", "file pointer for next file to copy."};

@@ -15,7 +15,7 @@
 #include "norv/test_support.h"
 #include "setup/installer_app.h"
 #include "setup/installer_steps.h"
-#include "setup/medium_builder.h"
+#include "support/installer_medium.h"
 #include "support/windows_path.h"
 #include "win/com.h"
 #include "win/file.h"
@@ -27,46 +27,6 @@ namespace fs = std::filesystem;
 using setup::InstallerButton;
 using setup::InstallerStage;
 using setup::test::WindowsPath;
-
-const char kManifest[] =
-    "[DiskIdentification]\r\n"
-    "DiskID=Fotrix NTSC Disk 1\r\n"
-    "[DiskInformation]\r\n"
-    "Disk1=\"Fotrix NTSC Disk 1\"\r\n"
-    "[SectionInformation]\r\n"
-    "Software=*\r\n"
-    "BasicContent=*\r\n"
-    "AdditionalContent=*\r\n"
-    "FotrixApp=*\r\n"
-    "Tellarion=*\r\n"
-    "SharedDll=*\r\n"
-    "[SystemDriveSize]\r\n"
-    "Software=*\r\n"
-    "Content=*\r\n"
-    "[SectionDependencies]\r\n"
-    "[CopyGroups]\r\n"
-    "Software=FotrixApp,Tellarion\r\n"
-    "BasicContent=BasicContent\r\n"
-    "AdditionalContent=AdditionalContent\r\n"
-    "[VersionInfo]\r\n"
-    "[FotrixApp]\r\n"
-    "Fotrix.exe,1,FotrixApp,Fotrix,NotShared,CopyForce,,*\r\n"
-    "Fotrix.hlp,1,FotrixApp,Fotrix,NotShared,CopyForce,,*\r\n"
-    "[Tellarion]\r\n"
-    "Tellarion.exe,1,Tellarion,Wexlo\\Tellarion,NotShared,CopyForce,,*\r\n"
-    "[BasicContent]\r\n"
-    "c.pic,1,BasicContent,NORVCONTENTDIR,NotShared,CopyForce,,*\r\n"
-    "[AdditionalContent]\r\n"
-    "d.pic,1,AdditionalContent,NORVCONTENTDIR,NotShared,CopyForce,,*\r\n"
-    "[SharedDll]\r\n"
-    "common.so,1,Shared,Fotrix,NotShared,CopyForce,,*\r\n";
-
-void Stage(const fs::path& staging, const std::string& tag, const std::string& name, std::size_t size) {
-  fs::create_directories(staging / tag);
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = char('a' + (i * 7 + name.size()) % 26);
-  norv::test::write_file(staging / tag / name, bytes);
-}
 
 // The window, the messages and the person: screens are kept, questions answered from a list.
 class Host : public setup::InstallerHost {
@@ -145,21 +105,9 @@ class InstallerApp : public ::testing::Test {
     CoInitialize(nullptr);
     drive_ = norv::test::fresh_dir("drive-e");
     setenv("NORV_DRIVE_E", drive_.c_str(), 1);
-    const fs::path staging = norv::test::fresh_dir("staging");
-    Stage(staging, "FotrixApp", "Fotrix.exe", 300000);
-    Stage(staging, "FotrixApp", "Fotrix.hlp", 2000);
-    Stage(staging, "Tellarion", "Tellarion.exe", 90000);
-    Stage(staging, "BasicContent", "c.pic", 150000);
-    Stage(staging, "AdditionalContent", "d.pic", 70000);
-    Stage(staging, "Shared", "common.so", 4000);
-    norv::test::write_file(staging / "time", "301\r\n");
-    norv::test::write_file(staging / "manifest.ini", kManifest);
     medium_ = norv::test::fresh_dir("medium");
     std::string error;
-    ASSERT_TRUE(setup::BuildMedium(WindowsPath(staging / "manifest.ini"), WindowsPath(staging), WindowsPath(medium_),
-                                   error))
-        << error;
-    norv::test::write_file(medium_ / "time", "301\r\n");
+    ASSERT_TRUE(setup::test::MakeMedium(medium_, error)) << error;
     // The installer works in its medium's folder.
     GetCurrentDirectoryA(sizeof previous_, previous_);
     SetCurrentDirectoryA(WindowsPath(medium_).c_str());
@@ -195,7 +143,7 @@ TEST_F(InstallerApp, AFullInstallThenAFullRemovalWithItsSelfCleanUp) {
     app.Press(InstallerButton::next);
     ASSERT_EQ(app.stage(), InstallerStage::drive);
     EXPECT_EQ(app.screen().drives, (std::vector<char>{'C', 'E'}));
-    EXPECT_EQ(app.screen().texts.at(1), "E:\\") << "the fixed drive with the most room";
+    EXPECT_EQ(app.screen().drive_field, "E:\\") << "the fixed drive with the most room";
     EXPECT_FALSE(app.screen().previous_enabled);
     app.Press(InstallerButton::next);
     ASSERT_EQ(app.stage(), InstallerStage::what_to_do);
@@ -274,7 +222,7 @@ TEST_F(InstallerApp, ACdRomDriveIsRefusedAndTheWizardStays) {
   ASSERT_TRUE(app.Begin());
   app.Press(InstallerButton::next);
   app.ChooseDrive('d');
-  EXPECT_EQ(app.screen().texts.at(1), "D:\\");
+  EXPECT_EQ(app.screen().drive_field, "D:\\");
   app.Press(InstallerButton::next);
   ASSERT_EQ(app.stage(), InstallerStage::what_to_do);
   EXPECT_EQ(app.screen().boxes[0].text, "Full Install on D:\\ (may have insufficient space)");

@@ -41,6 +41,7 @@ struct InstallerScreen {
   std::string begin, cancel, previous, next;
   bool previous_enabled = true;
   std::vector<char> drives;  // the drive popup's fixed drives (drive page)
+  std::string drive_field;   // the chosen drive, which opens the popup (drive page)
   int lights = -1;           // progress lights on; -1 hides them
   int billboard = -1;        // the billboard picture shown; -1 none
 };

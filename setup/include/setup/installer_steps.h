@@ -22,6 +22,13 @@ inline constexpr char kRunOnceKey[] = "Software\\Microsoft\\Windows\\CurrentVers
 // nullopt when there is no "Uninstall" value to start from.
 std::optional<std::string> InstallerWorkFolder(std::string_view command_line);
 
+// The suite is installed: its "Uninstall" value names a root whose Wexlo\Uninstaller\Data.inf
+// exists.
+bool SuiteInstalled();
+// The root the capture software is installed under (its "Uninstall" value without the trailing
+// "\Fotrix"), or "" when it is not installed.
+std::string InstalledCaptureRoot();
+
 // Two lines of the status strip; an empty text leaves its line empty.
 struct PageLines {
   std::string first;

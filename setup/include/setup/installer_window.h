@@ -1,0 +1,51 @@
+// The installer's window: the panel of the UI-controls library (created through COM, so the
+// "ctlkit2" server must be registered) with its labels, buttons and check boxes laid out by
+// "Setup.pnl" in the current folder, drawing the application's screen and passing the controls'
+// clicks, the copy thread's messages and the title area's "X" and "_" to it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "setup/installer_app.h"
+#include "win/types.h"
+
+namespace setup {
+
+inline constexpr char kPanelWindowClass[] = "Panel Window";
+inline constexpr char kInstallerWindowTitle[] = "Fotrix Video Snapshot Setup";
+inline constexpr int kInstallerWindowWidth = 577;
+inline constexpr int kInstallerWindowHeight = 437;
+
+// A control that a click reaches, by its text, where it lies on the screen.
+struct PressableControl {
+  std::string text;
+  RECT screen;
+};
+
+class InstallerWindow {
+ public:
+  ~InstallerWindow();
+  InstallerWindow(const InstallerWindow&) = delete;
+  InstallerWindow& operator=(const InstallerWindow&) = delete;
+
+  // Registers the window class (once per process).
+  static bool RegisterWindowClass(HINSTANCE instance);
+  // Creates and shows the window; null when a step of its creation failed (the disk
+  // description, the panel, a control or the panel file), after that step's message.
+  static std::unique_ptr<InstallerWindow> Create(SystemInstallerContext& context, InstallerStart start);
+
+  HWND hwnd() const;
+  InstallerApp& app();
+  // The shown buttons and check boxes with their texts, for a driver that presses them.
+  std::vector<PressableControl> Pressables() const;
+
+  struct State;
+
+ private:
+  explicit InstallerWindow(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace setup

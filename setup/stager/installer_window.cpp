@@ -1,0 +1,374 @@
+#include "setup/installer_window.h"
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+
+#include "ctlkit/control.h"
+#include "ctlkit/popup.h"
+#include "win/com.h"
+#include "win/errors.h"
+#include "win/gdi.h"
+#include "win/module.h"
+#include "win/shlobj.h"
+#include "win/user.h"
+#include "win/user_constants.h"
+
+namespace setup {
+namespace {
+
+// The controls in the order the window adds them, which "Setup.pnl" lays out in the same order.
+constexpr int kLineControls = kStatusLines;  // "(reserved) line 0" .. 5
+constexpr int kLightControls = 20;           // the first twelve are used
+constexpr int kTextControls = 8;
+constexpr int kBoxControls = 10;
+constexpr char kBillboardText[] = "custom imagery for billboard placed here";
+
+enum class Role { line, light, billboard, begin, cancel, previous, next, close, minimise, text, box, drive };
+
+struct ControlSpec {
+  Role role;
+  int index;
+  bool button;
+  std::string text;
+};
+
+std::vector<ControlSpec> ControlTable() {
+  std::vector<ControlSpec> table;
+  for (int i = 0; i < kLineControls; ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "(reserved) line %d", i);
+    table.push_back({Role::line, i, false, text});
+  }
+  for (int i = 0; i < kLightControls; ++i) table.push_back({Role::light, i, true, ""});
+  table.push_back({Role::billboard, 0, false, kBillboardText});
+  table.push_back({Role::begin, 0, true, "Begin"});
+  table.push_back({Role::cancel, 0, true, "Cancel"});
+  table.push_back({Role::previous, 0, true, "Previous"});
+  table.push_back({Role::next, 0, true, "Next"});
+  table.push_back({Role::close, 0, true, "X"});
+  table.push_back({Role::minimise, 0, true, "_"});
+  for (int i = 0; i < kTextControls; ++i) table.push_back({Role::text, i, false, ""});
+  for (int i = 0; i < kBoxControls; ++i) table.push_back({Role::box, i, true, ""});
+  table.push_back({Role::drive, 0, true, ""});
+  return table;
+}
+
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  Ref(Ref&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+  ~Ref() {
+    if (p_) p_->Release();
+  }
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  void** out() { return reinterpret_cast<void**>(&p_); }
+
+ private:
+  T* p_ = nullptr;
+};
+
+}  // namespace
+
+// The controls' sink, on the window thread. A push button's press ends in OnClick once its
+// release inside is left unhandled; a check box is judged at its release, by whether its on bit
+// now differs from what the page shows (a release outside changes nothing).
+class ClickSink final : public INorvNotify2 {
+ public:
+  explicit ClickSink(InstallerWindow::State* state) : state_(state) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_INorvNotify || iid == IID_INorvNotify2) {
+      *out = static_cast<INorvNotify2*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++references_; }
+  ULONG Release() override { return --references_; }
+  HRESULT OnDown(INorvControl*) override { return S_OK; }
+  HRESULT OnTrack(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnClick(INorvControl* control) override;
+  HRESULT OnRelease(INorvControl* control) override;
+  HRESULT OnPress(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnRightClick(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnRightPress(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnHover(INorvControl*, WPARAM, LPARAM) override { return E_NOTIMPL; }
+  HRESULT OnDropFiles(INorvControl*, HDROP, IDataObject*) override { return E_NOTIMPL; }
+  HRESULT OnReleaseUnchanged(INorvControl*) override { return E_NOTIMPL; }
+
+ private:
+  InstallerWindow::State* state_;
+  std::atomic<ULONG> references_{0};
+};
+
+struct InstallerWindow::State final : InstallerHost {
+  State(SystemInstallerContext& context, InstallerStart start) : context_(context), start_(std::move(start)), sink(this) {}
+
+  // ---- InstallerHost ---------------------------------------------------------------------------
+  HWND window() override { return hwnd; }
+  void Show(const InstallerScreen& screen) override;
+  bool Ask(const std::string& text, const std::string& caption) override {
+    return MessageBoxA(hwnd, text.c_str(), caption.c_str(), MB_OKCANCEL) == IDOK;
+  }
+  void Tell(const std::string& text, const std::string& caption) override {
+    MessageBoxA(hwnd, text.c_str(), caption.c_str(), MB_OK);
+  }
+  std::optional<std::string> BrowseForFolder(const std::string& title) override {
+    BROWSEINFOA info{};
+    info.hwndOwner = hwnd;
+    info.lpszTitle = title.c_str();
+    LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
+    if (chosen == nullptr) return std::nullopt;
+    char path[MAX_PATH] = {};
+    const bool found = SHGetPathFromIDListA(chosen, path) != FALSE;
+    CoTaskMemFree(chosen);
+    if (!found) return std::nullopt;
+    return std::string(path);
+  }
+  void Close() override {
+    if (hwnd != nullptr) PostMessageA(hwnd, WM_CLOSE, 0, 0);
+  }
+
+  bool OnCreate();
+  void OnClick(INorvControl* control);
+  // True when the control is a check box, whose release was handled.
+  bool OnRelease(INorvControl* control);
+  void SetText(std::size_t index, const std::string& text);
+  void ChooseDrive(std::size_t index);
+
+  SystemInstallerContext& context_;
+  InstallerStart start_;
+  HWND hwnd = nullptr;
+  ClickSink sink;
+  Ref<INorvPanel> panel;
+  std::vector<ControlSpec> table = ControlTable();
+  std::vector<Ref<INorvControl>> controls;
+  std::vector<std::string> texts;  // what each control shows
+  std::vector<bool> shown;
+  InstallerScreen screen;
+  std::unique_ptr<InstallerApp> app;
+};
+
+HRESULT ClickSink::OnClick(INorvControl* control) {
+  state_->OnClick(control);
+  return S_OK;
+}
+
+HRESULT ClickSink::OnRelease(INorvControl* control) { return state_->OnRelease(control) ? S_OK : E_NOTIMPL; }
+
+namespace {
+
+LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* state = reinterpret_cast<InstallerWindow::State*>(GetWindowLongPtrA(hwnd, GWL_USERDATA));
+  switch (message) {
+    case WM_CREATE: {
+      const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
+      state = static_cast<InstallerWindow::State*>(create->lpCreateParams);
+      SetWindowLongPtrA(hwnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(state));
+      state->hwnd = hwnd;
+      return state->OnCreate() ? 0 : -1;
+    }
+    case WM_CHAR:
+      // Tab and Enter move the focus among the page's buttons; the panel's controls take the rest.
+      break;
+    case WM_DESTROY:
+      if (state != nullptr) {
+        if (state->panel.get()) state->panel->RemoveFromWindow();
+        state->hwnd = nullptr;
+      }
+      PostQuitMessage(0);
+      return 0;
+    default:
+      if (state != nullptr && state->app && state->app->OnMessage(message, wparam, lparam)) return 0;
+      break;
+  }
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+}  // namespace
+
+bool InstallerWindow::State::OnCreate() {
+  app = std::make_unique<InstallerApp>(*this, context_, start_);
+  // The disk description first: without it there is nothing to offer.
+  if (!app->Begin()) return false;
+  if (FAILED(CoCreateInstance(CLSID_NorvPanel, nullptr, CLSCTX_INPROC_SERVER, IID_INorvPanel, panel.out())) ||
+      panel.get() == nullptr)
+    return false;
+  for (const ControlSpec& spec : table) {
+    Ref<INorvControl> control;
+    const CLSID& clsid = spec.button ? CLSID_NorvButton : CLSID_NorvLabel;
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_INorvControl, control.out())) ||
+        control.get() == nullptr)
+      return false;
+    control->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>(spec.text.c_str()));
+    control->SetNotify(static_cast<INorvNotify2*>(&sink));
+    if (FAILED(panel->AddControl(control.get(), 0))) return false;
+    controls.push_back(std::move(control));
+    texts.push_back(spec.text);
+    shown.push_back(true);
+  }
+  if (FAILED(panel->PutInWindow(hwnd, "Setup.pnl"))) return false;
+  RECT caption{0, 0, 640, 50};
+  panel->SetPanelValue(ctlkit::kPanelValueCaptionRect, 0, &caption);
+  SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  Show(app->screen());
+  return true;
+}
+
+void InstallerWindow::State::SetText(std::size_t index, const std::string& text) {
+  if (texts[index] == text) return;
+  texts[index] = text;
+  controls[index]->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>(text.c_str()));
+  controls[index]->Invalidate(nullptr, FALSE);
+}
+
+void InstallerWindow::State::Show(const InstallerScreen& shown_screen) {
+  screen = shown_screen;
+  if (!panel.get()) return;  // before the controls exist: OnCreate shows the screen once they do
+  std::vector<INorvControl*> show, hide;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const ControlSpec& spec = table[i];
+    std::string text = spec.text;
+    bool visible = false;
+    DWORD on = 0;
+    switch (spec.role) {
+      case Role::line:
+        text = screen.lines[std::size_t(spec.index)];
+        visible = !text.empty();
+        break;
+      case Role::light:
+        visible = screen.lights >= 0 && spec.index < kProgressLights;
+        on = spec.index < screen.lights ? ctlkit::kStateOn : 0;
+        break;
+      case Role::billboard: visible = screen.billboard >= 0; break;
+      case Role::begin: text = screen.begin; visible = !text.empty(); break;
+      case Role::cancel: text = screen.cancel; visible = !text.empty(); break;
+      case Role::previous: text = screen.previous; visible = !text.empty(); break;
+      case Role::next: text = screen.next; visible = !text.empty(); break;
+      case Role::close:
+      case Role::minimise: visible = true; break;
+      case Role::text:
+        text = std::size_t(spec.index) < screen.texts.size() ? screen.texts[std::size_t(spec.index)] : std::string();
+        visible = !text.empty();
+        break;
+      case Role::box:
+        if (std::size_t(spec.index) < screen.boxes.size()) {
+          text = screen.boxes[std::size_t(spec.index)].text;
+          on = screen.boxes[std::size_t(spec.index)].checked ? ctlkit::kStateOn : 0;
+          visible = true;
+        }
+        break;
+      case Role::drive: text = screen.drive_field; visible = !text.empty(); break;
+    }
+    SetText(i, text);
+    if (spec.role == Role::light || spec.role == Role::box) controls[i]->SetState(on, ctlkit::kStateOn);
+    if (spec.role == Role::previous)
+      controls[i]->SetState(screen.previous_enabled ? 0 : ctlkit::kStateDisabled, ctlkit::kStateDisabled);
+    if (visible != shown[i]) (visible ? show : hide).push_back(controls[i].get());
+    shown[i] = visible;
+  }
+  panel->SetControlsHidden(show.data(), long(show.size()), hide.data(), long(hide.size()));
+}
+
+void InstallerWindow::State::ChooseDrive(std::size_t) {
+  Ref<INorvPopup> menu;
+  if (FAILED(CoCreateInstance(CLSID_NorvPopupMenu, nullptr, CLSCTX_INPROC_SERVER, IID_INorvPopupMenu, menu.out())) ||
+      menu.get() == nullptr)
+    return;
+  for (char drive : screen.drives) {
+    const std::string text = std::string(1, drive) + ":\\";
+    menu->AddItem(text.c_str(), -1);
+  }
+  POINT at{};
+  GetCursorPos(&at);
+  long chosen = -1;
+  if (menu->Track(at.x, at.y, &chosen) == S_OK && chosen >= 0 && std::size_t(chosen) < screen.drives.size())
+    app->ChooseDrive(screen.drives[std::size_t(chosen)]);
+}
+
+void InstallerWindow::State::OnClick(INorvControl* control) {
+  if (!app) return;
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i].get() != control) continue;
+    const ControlSpec& spec = table[i];
+    switch (spec.role) {
+      case Role::begin: app->Press(InstallerButton::begin); break;
+      case Role::cancel: app->Press(InstallerButton::cancel); break;
+      case Role::previous: app->Press(InstallerButton::previous); break;
+      case Role::next: app->Press(InstallerButton::next); break;
+      case Role::close: app->PressClose(); break;
+      case Role::minimise: ShowWindow(hwnd, SW_MINIMIZE); break;
+      case Role::drive: ChooseDrive(i); break;
+      default: break;
+    }
+    return;
+  }
+}
+
+bool InstallerWindow::State::OnRelease(INorvControl* control) {
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i].get() != control) continue;
+    if (table[i].role != Role::box) return false;
+    const std::size_t box = std::size_t(table[i].index);
+    if (app && box < screen.boxes.size() && ((control->GetState() & ctlkit::kStateOn) != 0) != screen.boxes[box].checked)
+      app->ToggleBox(box);
+    return true;
+  }
+  return false;
+}
+
+InstallerWindow::InstallerWindow(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+InstallerWindow::~InstallerWindow() {
+  if (state_->hwnd != nullptr) DestroyWindow(state_->hwnd);
+  state_->controls.clear();
+  state_->app.reset();
+}
+
+bool InstallerWindow::RegisterWindowClass(HINSTANCE instance) {
+  WNDCLASSA window_class{};
+  window_class.style = CS_HREDRAW | CS_VREDRAW;
+  window_class.lpfnWndProc = WindowProcedure;
+  window_class.hInstance = instance;
+  window_class.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(122));
+  window_class.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  window_class.lpszClassName = kPanelWindowClass;
+  return RegisterClassA(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+std::unique_ptr<InstallerWindow> InstallerWindow::Create(SystemInstallerContext& context, InstallerStart start) {
+  auto state = std::make_unique<State>(context, std::move(start));
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  HWND hwnd = CreateWindowExA(0, kPanelWindowClass, kInstallerWindowTitle, WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU,
+                              width / 2 - 288, height / 2 - 218, kInstallerWindowWidth, kInstallerWindowHeight, nullptr,
+                              nullptr, GetModuleHandleA(nullptr), state.get());
+  if (hwnd == nullptr) return nullptr;
+  ShowWindow(hwnd, SW_SHOW);
+  UpdateWindow(hwnd);
+  return std::unique_ptr<InstallerWindow>(new InstallerWindow(std::move(state)));
+}
+
+HWND InstallerWindow::hwnd() const { return state_->hwnd; }
+InstallerApp& InstallerWindow::app() { return *state_->app; }
+
+std::vector<PressableControl> InstallerWindow::Pressables() const {
+  std::vector<PressableControl> found;
+  for (std::size_t i = 0; i < state_->controls.size(); ++i) {
+    if (!state_->table[i].button || !state_->shown[i]) continue;
+    // A control with its window answers its window's screen rectangle.
+    RECT rect{};
+    if (state_->controls[i]->GetRect(&rect) != S_OK) continue;
+    found.push_back({state_->texts[i], rect});
+  }
+  return found;
+}
+
+}  // namespace setup

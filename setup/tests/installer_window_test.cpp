@@ -1,0 +1,110 @@
+// The installer's window on the headless desktop: the panel and its controls made by the
+// registered "ctlkit2" server and laid out by the built "Setup.pnl", and the pages' buttons
+// pressed with real clicks by their texts through a full install.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "norv/desktop_test.h"
+#include "norv/test_support.h"
+#include "setup/installer_window.h"
+#include "setup/system_setup.h"
+#include "support/installer_medium.h"
+#include "support/windows_path.h"
+#include "win/com.h"
+#include "win/file.h"
+#include "win/module.h"
+#include "win/user.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using setup::InstallerStage;
+using setup::test::WindowsPath;
+
+// Clicks the centre of the shown control with `text`; false when none shows it.
+bool Press(setup::InstallerWindow& window, const std::string& text) {
+  for (const setup::PressableControl& control : window.Pressables()) {
+    if (control.text != text) continue;
+    const int x = (control.screen.left + control.screen.right) / 2, y = (control.screen.top + control.screen.bottom) / 2;
+    norv::desktop::click(x, y);
+    norv::desktop::run_until_idle();
+    return true;
+  }
+  return false;
+}
+
+std::string Texts(setup::InstallerWindow& window) {
+  std::string texts;
+  for (const setup::PressableControl& control : window.Pressables()) texts += "[" + control.text + "]";
+  return texts;
+}
+
+class InstallerWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    ASSERT_EQ(setup::RegisterServer(WindowsPath(fs::path(NORV_BIN_DIR) / "ctlkit2.so")), S_OK);
+    drive_ = norv::test::fresh_dir("drive-e");
+    setenv("NORV_DRIVE_E", drive_.c_str(), 1);
+    medium_ = norv::test::fresh_dir("medium");
+    std::string error;
+    ASSERT_TRUE(setup::test::MakeMedium(medium_, error)) << error;
+    fs::copy_file(fs::path(NORV_BIN_DIR).parent_path() / "medium" / "Setup.pnl", medium_ / "Setup.pnl");
+    GetCurrentDirectoryA(sizeof previous_, previous_);
+    SetCurrentDirectoryA(WindowsPath(medium_).c_str());
+    ASSERT_TRUE(setup::InstallerWindow::RegisterWindowClass(GetModuleHandleA(nullptr)));
+  }
+  void TearDown() override {
+    SetCurrentDirectoryA(previous_);
+    unsetenv("NORV_DRIVE_E");
+    CoUninitialize();
+  }
+
+  setup::InstallerStart Start() {
+    setup::InstallerStart start;
+    start.medium_folder = WindowsPath(medium_);
+    start.work_folder = start.medium_folder;
+    start.media_build = 301;
+    start.drives = {{"C:\\", 900, DRIVE_FIXED, true}, {"E:\\", 5000, DRIVE_FIXED, false}};
+    return start;
+  }
+
+  fs::path drive_, medium_;
+  char previous_[MAX_PATH] = {};
+};
+
+TEST_F(InstallerWindow, AFullInstallByClicksOnThePagesButtons) {
+  setup::SystemInstallerContext context("", 301);
+  auto window = setup::InstallerWindow::Create(context, Start());
+  ASSERT_TRUE(window);
+  norv::desktop::run_until_idle();
+  RECT frame{};
+  GetWindowRect(window->hwnd(), &frame);
+  EXPECT_EQ(frame.right - frame.left, setup::kInstallerWindowWidth);
+  EXPECT_EQ(frame.bottom - frame.top, setup::kInstallerWindowHeight);
+  char title[64] = {};
+  GetWindowTextA(window->hwnd(), title, sizeof title);
+  EXPECT_STREQ(title, "Fotrix Video Snapshot Setup");
+
+  EXPECT_EQ(Texts(*window), "[Cancel][Next][X][_]");
+  ASSERT_TRUE(Press(*window, "Next"));
+  ASSERT_EQ(window->app().stage(), InstallerStage::drive);
+  EXPECT_EQ(Texts(*window), "[Cancel][Previous][Next][X][_][E:\\]");
+  ASSERT_TRUE(Press(*window, "Next"));
+  ASSERT_EQ(window->app().stage(), InstallerStage::what_to_do);
+  ASSERT_TRUE(Press(*window, "Begin"));
+  MSG message;
+  while ((window->app().stage() == InstallerStage::copying || window->app().stage() == InstallerStage::post_install) &&
+         GetMessageA(&message, nullptr, 0, 0) > 0)
+    DispatchMessageA(&message);
+  norv::desktop::run_until_idle();
+  ASSERT_EQ(window->app().stage(), InstallerStage::finish);
+  EXPECT_TRUE(GetFileAttributesA("E:\\Program Files\\Norv\\Fotrix\\Fotrix.exe") != INVALID_FILE_ATTRIBUTES);
+  const std::string finish = Texts(*window);
+  ASSERT_TRUE(Press(*window, finish.find("[Exit]") != std::string::npos ? "Exit" : "Later")) << finish;
+  EXPECT_FALSE(IsWindow(window->hwnd()));
+}
+
+}  // namespace
