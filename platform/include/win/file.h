@@ -30,6 +30,9 @@ inline constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x100;
 // The name is a symbolic link; the other attributes are its target's (a dangling link has only
 // this one and archive).
 inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+// Never reported by the layer's volumes; callers may still test for them.
+inline constexpr DWORD FILE_ATTRIBUTE_COMPRESSED = 0x800;
+inline constexpr DWORD FILE_ATTRIBUTE_OFFLINE = 0x1000;
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 inline constexpr DWORD FILE_FLAG_WRITE_THROUGH = 0x80000000;

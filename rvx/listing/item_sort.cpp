@@ -1,0 +1,147 @@
+#include "listing/item_sort.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "rvx/ibin_browser.h"
+#include "win/crt.h"
+
+namespace rvx {
+
+namespace {
+
+// Every item's key is worked out once; the sort then compares only keys. Names compare as
+// _stricmp does, on lower-cased bytes.
+struct SortEntry {
+  std::unique_ptr<BinItem> item;
+  std::string key;  // lower-cased name, or for the type order extension then base name
+};
+
+int CompareText(const std::string& a, const std::string& b) { return a.compare(b); }
+
+std::string Lowered(const std::string& text) {
+  std::string lowered = text;
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lowered;
+}
+
+std::string TypeKey(const std::string& name) {
+  char drive[MAX_PATH] = "", dir[MAX_PATH] = "", base[MAX_PATH] = "", ext[MAX_PATH] = "";
+  _splitpath(name.c_str(), drive, dir, base, ext);
+  return Lowered(std::string(ext) + base);
+}
+
+int CompareTimes(const FILETIME& a, const FILETIME& b) { return CompareFileTime(&a, &b); }
+
+// The comparison of one mode, reversed when asked; ties of size and date fall back on the name.
+int Compare(const SortEntry& a, const SortEntry& b, LONG mode, const std::string& nameA, const std::string& nameB) {
+  switch (mode) {
+    case BIN_SORT_SIZE:
+      if (a.item->size != b.item->size) return a.item->size < b.item->size ? -1 : 1;
+      return CompareText(nameA, nameB);
+    case BIN_SORT_TYPE:
+      return CompareText(a.key, b.key);
+    case BIN_SORT_DATE:
+      if (const int byTime = CompareTimes(a.item->lastWrite, b.item->lastWrite); byTime != 0) return byTime;
+      return CompareText(nameA, nameB);
+    default:
+      return CompareText(nameA, nameB);
+  }
+}
+
+struct Sorter {
+  LONG mode;
+  bool reverse;
+  std::vector<std::string> names;  // lower-cased names, by position in `entries`
+
+  // A stable sort of [first, last): equal entries keep their order in both directions.
+  void Sort(std::vector<SortEntry>& entries, std::size_t first, std::size_t last) {
+    std::vector<std::size_t> order(last - first);
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = first + i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const int result = Compare(entries[a], entries[b], mode, names[a], names[b]);
+      return reverse ? result > 0 : result < 0;
+    });
+    std::vector<SortEntry> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t index : order) sorted.push_back(std::move(entries[index]));
+    std::vector<std::string> sortedNames;
+    sortedNames.reserve(order.size());
+    for (std::size_t index : order) sortedNames.push_back(std::move(names[index]));
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      entries[first + i] = std::move(sorted[i]);
+      names[first + i] = std::move(sortedNames[i]);
+    }
+  }
+};
+
+std::vector<SortEntry> Entries(ItemRecords& items, LONG mode, Sorter& sorter) {
+  std::vector<SortEntry> entries;
+  entries.reserve(items.size());
+  sorter.names.reserve(items.size());
+  for (auto& item : items) {
+    sorter.names.push_back(Lowered(item->name));
+    std::string key = mode == BIN_SORT_TYPE ? TypeKey(item->name) : std::string();
+    entries.push_back({std::move(item), std::move(key)});
+  }
+  return entries;
+}
+
+void TakeBack(std::vector<SortEntry>& entries, ItemRecords& items) {
+  for (std::size_t i = 0; i < entries.size(); ++i) items[i] = std::move(entries[i].item);
+  LinkInOrder(items);
+}
+
+// Folders first: the list is cut at its first non-folder, and each side is sorted on its own.
+void SortFoldersAndFiles(std::vector<SortEntry>& entries, Sorter& sorter) {
+  const auto cut = std::find_if(entries.begin(), entries.end(),
+                                [](const SortEntry& entry) { return !entry.item->attributes.folder; });
+  const auto cutAt = std::size_t(cut - entries.begin());
+  sorter.Sort(entries, 0, cutAt);
+  sorter.Sort(entries, cutAt, entries.size());
+}
+
+unsigned char GroupOf(const BinItem& item, bool firstIsFolderGroup) {
+  if (firstIsFolderGroup) return 0;
+  return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(item.name.empty() ? 0 : item.name[0])));
+}
+
+}  // namespace
+
+void SortListing(ItemRecords& items, LONG mode, bool reverse) {
+  if (mode == BIN_SORT_GROUPS) {
+    LinkInOrder(items);
+    return;
+  }
+  Sorter sorter{mode, reverse, {}};
+  std::vector<SortEntry> entries = Entries(items, mode, sorter);
+  if (mode == BIN_SORT_NAME) {
+    // The buckets are sorted one by one: runs of the same bucket, the folders' bucket first.
+    std::size_t start = 0;
+    while (start < entries.size()) {
+      const bool folders = entries[start].item->attributes.folder && !entries[start].item->shellItem;
+      const unsigned char group = GroupOf(*entries[start].item, folders);
+      std::size_t end = start + 1;
+      while (end < entries.size()) {
+        const bool nextFolders = entries[end].item->attributes.folder && !entries[end].item->shellItem;
+        if (nextFolders != folders || GroupOf(*entries[end].item, nextFolders) != group) break;
+        ++end;
+      }
+      sorter.Sort(entries, start, end);
+      start = end;
+    }
+  } else {
+    SortFoldersAndFiles(entries, sorter);
+  }
+  TakeBack(entries, items);
+}
+
+void ResortListing(ItemRecords& items, LONG mode, bool reverse) {
+  Sorter sorter{mode == BIN_SORT_GROUPS ? BIN_SORT_NAME : mode, reverse, {}};
+  std::vector<SortEntry> entries = Entries(items, sorter.mode, sorter);
+  SortFoldersAndFiles(entries, sorter);
+  TakeBack(entries, items);
+}
+
+}  // namespace rvx
