@@ -3,6 +3,7 @@
 #include <array>
 
 #include "picon/picon_cache_object.h"
+#include "view/tile_view_object.h"
 #include "rvx/rvx_ids.h"
 #include "win/com.h"
 
@@ -10,16 +11,18 @@ namespace rvx {
 
 namespace {
 
-// The tile view's and the browser's objects join here with the bin browser itself.
+// The browser's object joins here.
 HRESULT not_built(REFIID, void** out) {
   if (out != nullptr) *out = nullptr;
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
+HRESULT create_tile_view(REFIID iid, void** out) { return zxr::CreateThenQuery(&BinTileViewObject::Make, iid, out); }
+
 HRESULT create_picon_cache(REFIID iid, void** out) { return zxr::CreateThenQuery(&PiconCache::Make, iid, out); }
 
 constexpr std::array<zxr::ClassEntry, 3> kClasses{{
-    {&CLSID_BinTileView, &not_built},
+    {&CLSID_BinTileView, &create_tile_view},
     {&CLSID_BinBrowser, &not_built},
     {&CLSID_PiconCache, &create_picon_cache},
 }};
