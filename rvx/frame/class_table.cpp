@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "browser/browser_object.h"
 #include "picon/picon_cache_object.h"
 #include "view/tile_view_object.h"
 #include "rvx/rvx_ids.h"
@@ -11,11 +12,7 @@ namespace rvx {
 
 namespace {
 
-// The browser's object joins here.
-HRESULT not_built(REFIID, void** out) {
-  if (out != nullptr) *out = nullptr;
-  return CLASS_E_CLASSNOTAVAILABLE;
-}
+HRESULT create_browser(REFIID iid, void** out) { return zxr::CreateThenQuery(&BinBrowserObject::Make, iid, out); }
 
 HRESULT create_tile_view(REFIID iid, void** out) { return zxr::CreateThenQuery(&BinTileViewObject::Make, iid, out); }
 
@@ -23,7 +20,7 @@ HRESULT create_picon_cache(REFIID iid, void** out) { return zxr::CreateThenQuery
 
 constexpr std::array<zxr::ClassEntry, 3> kClasses{{
     {&CLSID_BinTileView, &create_tile_view},
-    {&CLSID_BinBrowser, &not_built},
+    {&CLSID_BinBrowser, &create_browser},
     {&CLSID_PiconCache, &create_picon_cache},
 }};
 

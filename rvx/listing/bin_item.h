@@ -59,6 +59,7 @@ struct BinItem {
   bool piconWanted = false;
   bool nameBandWanted = false;
   bool frameWanted = false;
+  bool piconDone = false;  // the running picon pass has been past it
   rvx::ShellItemId shellId;
 
   // The text the picon is made from: the shortcut's target once resolved, else the name.
