@@ -9,6 +9,7 @@
 #include "listing/bin_item.h"
 #include "listing/shell_items.h"
 #include "listing/item_sort.h"
+#include "look/class_pictures.h"
 #include "rvx/rvx_ids.h"
 #include "win/com.h"
 #include "win/crt.h"
@@ -35,18 +36,6 @@ bool CreateInProcess(const CLSID& clsid, const IID& iid, Interface** out) {
   }
   return true;
 }
-
-// The header of a class-picture stream: pixel kind, width, height and one more word.
-struct ClassPictureHeader {
-  std::int32_t kind;
-  std::int32_t width;
-  std::int32_t height;
-  std::int32_t reserved;
-};
-static_assert(sizeof(ClassPictureHeader) == 16);
-
-// Class pictures are small; anything larger is a damaged look.
-constexpr std::int32_t kLargestClassPicture = 1024;
 
 // The order the look's class pictures are read in.
 constexpr ClassPicture kLoadOrder[] = {ClassPicture::Unknown, ClassPicture::Folder, ClassPicture::Image,
@@ -159,38 +148,20 @@ HRESULT BinBrowserObject::LoadLook() {
     look_->Close();
     return BIN_E_LOOK_FILE;
   }
+  const PictureBuffers buffers{
+      [this](LONG kind, LONG width, LONG height) {
+        BYTE* bits = nullptr;
+        const HRESULT made = kind == ZXR_FORMAT_RGB24
+                                 ? raster_->CreateBuffer24(nullptr, &bits, 0, width, height, nullptr, 0)
+                                 : raster_->CreateBuffer32(nullptr, &bits, 0, width, height, nullptr, 0);
+        return made == S_OK ? bits : nullptr;
+      },
+      [this](BYTE* bits) { raster_->FreeBuffer(bits); }};
   for (ClassPicture which : kLoadOrder) {
     ZxrSurface& picture = classPictures_[std::size_t(which)];
     if (picture.bits != nullptr) raster_->FreeBuffer(picture.bits);
-    picture = {};
-    const std::string name(ClassPictureName(which));
-    BinLookStream stream = nullptr;
-    if (look_->OpenStream(&stream, 1, name.c_str()) < 0) continue;
-    ClassPictureHeader header{};
-    DWORD count = sizeof header;
-    // A class picture is taken only when its header describes what the stream holds.
-    const bool headerRead = look_->Read(stream, &header, &count) >= 0 && count == sizeof header;
-    const bool sane = headerRead && (header.kind == 1 || header.kind == 2) && header.width > 0 &&
-                      header.height > 0 && header.width <= kLargestClassPicture &&
-                      header.height <= kLargestClassPicture;
-    if (sane) {
-      const LONG bytesPerPixel = header.kind == 1 ? 3 : 4;
-      BYTE* bits = nullptr;
-      const HRESULT made = header.kind == 1
-                               ? raster_->CreateBuffer24(nullptr, &bits, 0, header.width, header.height, nullptr, 0)
-                               : raster_->CreateBuffer32(nullptr, &bits, 0, header.width, header.height, nullptr, 0);
-      if (made == S_OK && bits != nullptr) {
-        const LONG stride = header.width * bytesPerPixel;
-        DWORD wanted = DWORD(stride) * DWORD(header.height);
-        const DWORD asked = wanted;
-        if (look_->Read(stream, bits, &wanted) >= 0 && wanted == asked) {
-          picture = {bits, header.kind, stride, header.width, header.height};
-        } else {
-          raster_->FreeBuffer(bits);
-        }
-      }
-    }
-    look_->CloseStream(stream);
+    // A missing or damaged class picture stays empty; the loading goes on.
+    ReadClassPicture(*look_, std::string(ClassPictureName(which)).c_str(), buffers, picture);
   }
   look_->Close();
   return S_OK;

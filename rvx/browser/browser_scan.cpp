@@ -187,29 +187,32 @@ bool BinBrowserObject::PiconStep(BinItem& item, bool& redrawNow) {
            DrawShellIcon(current->shellFolder, item.shellId.get(), window_, item.picture) == S_OK;
   } else {
     const std::string path = item.shortcutResolved ? item.target : current->text + item.name;
-    ZxrSurface record = item.picture;
-    BYTE* fresh24 = nullptr;
-    if (record.format != ZXR_FORMAT_RGB24) {
-      if (raster_->CreateBuffer24(nullptr, &fresh24, 0, record.width, record.height, nullptr, 0) != S_OK) {
-        item.piconWanted = false;
-        return false;
-      }
-      record = {fresh24, ZXR_FORMAT_RGB24, record.width * 3, record.width, record.height};
+    // The picon is made into a buffer of its own: a failed attempt leaves the class picture.
+    BYTE* fresh = nullptr;
+    if (raster_->CreateBuffer24(nullptr, &fresh, 0, item.picture.width, item.picture.height, nullptr, 0) != S_OK ||
+        fresh == nullptr) {
+      item.piconWanted = false;
+      return false;
+    }
+    ZxrSurface record{fresh, ZXR_FORMAT_RGB24, item.picture.width * 3, item.picture.width, item.picture.height};
+    // Makers that draw over what is there (a file's icon) find the item's first picture, made
+    // afresh, so that a second pass draws on the same ground as the first.
+    const ClassRule& rule = RuleOf(ClassOf(item));
+    const ZxrSurface& classPicture = classPictures_[std::size_t(rule.picture)];
+    if (rule.placeholder || classPicture.bits == nullptr || raster_->ResampleBuffer(&classPicture, &record) != S_OK) {
+      raster_->Fill24(kPlaceholderGrey, fresh, record.width, record.height, record.stride);
     }
     const HRESULT got = cache_->GetPicon(path.c_str(), PICON_INTO_RECORD | 0x02, &record,
                                          item.lastWrite.dwLowDateTime, item.lastWrite.dwHighDateTime);
-    made = got >= 0;
-    if (made && got == PICON_MADE) redrawNow = true;
-    if (fresh24 != nullptr) {
-      if (made && record.bits == fresh24) {
-        const ZxrSurface old = item.picture;
-        item.picture = record;
-        if (item.tile != nullptr) view_->SetTileSource(item.tile, &item.picture);
-        raster_->FreeBuffer(old.bits);
-      } else {
-        raster_->FreeBuffer(fresh24);
-        made = false;
-      }
+    made = got >= 0 && record.bits == fresh;
+    if (made) {
+      if (got == PICON_MADE) redrawNow = true;
+      const ZxrSurface old = item.picture;
+      item.picture = record;
+      if (item.tile != nullptr) view_->SetTileSource(item.tile, &item.picture);
+      raster_->FreeBuffer(old.bits);
+    } else {
+      raster_->FreeBuffer(fresh);
     }
   }
   if (!made) {

@@ -4,12 +4,11 @@
 
 #include <string_view>
 
+#include "rvx/bin_item_class.h"
 #include "rvx/ibin_browser.h"
 #include "win/types.h"
 
 namespace rvx {
-
-enum class ItemClass { Image, System, Music, Audio, Show, ShowFile, Container, Folder, Shell, Other };
 
 // The look's class pictures, in the browser's slot order.
 enum class ClassPicture { Image, Folder, Unknown, Link, Music, Audio, Rjv, Show, Count };
@@ -27,8 +26,6 @@ struct ClassRule {
 
 ItemClass ClassOf(const BinItem& item);
 const ClassRule& RuleOf(ItemClass itemClass);
-// The class's name as the tools print it ("image", "showfile", ...).
-std::string_view ClassName(ItemClass itemClass);
 
 // What hides a non-folder item beside the pictures-only rule.
 struct ItemFilter {

@@ -87,10 +87,10 @@ Picture DrawClassPicture(const std::string& name, int width, int height) {
 }
 
 std::vector<std::uint8_t> ClassPictureStream(const Picture& picture) {
-  std::vector<std::uint8_t> bytes(16);
   const std::int32_t header[4] = {1, picture.width, picture.height, 0};
+  std::vector<std::uint8_t> bytes(sizeof header + picture.pixels.size());
   std::memcpy(bytes.data(), header, sizeof header);
-  bytes.insert(bytes.end(), picture.pixels.begin(), picture.pixels.end());
+  if (!picture.pixels.empty()) std::memcpy(bytes.data() + sizeof header, picture.pixels.data(), picture.pixels.size());
   return bytes;
 }
 
