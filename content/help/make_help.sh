@@ -12,12 +12,13 @@ magick=(convert +set date:create +set date:modify)
 
 cp "$here"/pages/*.htm "$here"/pages/*.txt "$out"/
 
-# Every page's body opens the same way; $1 the title.
+# Every page's body opens the same way; $1 the title. Paragraphs end with </P> and headings with
+# a line break: the help server starts a new line only at a break.
 page_head() {
   printf '<HTML>\n<HEAD>\n<TITLE>%s</TITLE>\n</HEAD>\n<BODY BGCOLOR="#E8E4D8" TEXT="#202020" LINK="#1040A0">\n' "$1"
 }
 page_foot() {
-  printf '<P><A HREF="../Help/Content/Fxd/Index01.htm">Index of all pages</A>\n</BODY>\n</HTML>\n'
+  printf '<P><A HREF="../Help/Content/Fxd/Index01.htm">Index of all pages</A></P>\n</BODY>\n</HTML>\n'
 }
 
 # The result-code pages, and their lines of the index.
@@ -26,21 +27,21 @@ while IFS=$'\t' read -r number codes title text; do
   [[ -z $number || $number == \#* ]] && continue
   {
     page_head "$title"
-    printf '<H1>%s</H1>\n<P>%s\n<P>Code: %s\n' "$title" "$text" "$codes"
+    printf '<H1>%s</H1><BR>\n<P>%s</P>\n<P>Code: %s</P>\n' "$title" "$text" "$codes"
     page_foot
   } > "$out/tlrnerr$number.htm"
-  index_lines+=("<P><A HREF=\"../Help/Content/Fxd/tlrnerr$number.htm\">$title</A>")
+  index_lines+=("<P><A HREF=\"../Help/Content/Fxd/tlrnerr$number.htm\">$title</A></P>")
 done < "$here/errors.tsv"
 
 {
   page_head "Index"
-  printf '<H1>Index</H1>\n<H2>Topics</H2>\n'
+  printf '<H1>Index</H1><BR>\n<H2>Topics</H2><BR>\n'
   for topic in "1wel01.htm:Welcome" "tellar.htm:Making shows with Tellarion" "imgroam.htm:Browsing pictures" \
                "pictures.htm:Pictures and picons" "programs.htm:Starting programs and viewing files" \
                "longpage.htm:The complete reference"; do
-    printf '<P><A HREF="../Help/Content/Fxd/%s">%s</A>\n' "${topic%%:*}" "${topic#*:}"
+    printf '<P><A HREF="../Help/Content/Fxd/%s">%s</A></P>\n' "${topic%%:*}" "${topic#*:}"
   done
-  printf '<H2>Messages</H2>\n'
+  printf '<H2>Messages</H2><BR>\n'
   printf '%s\n' "${index_lines[@]}"
   printf '</BODY>\n</HTML>\n'
 } > "$out/Index01.htm"
@@ -62,14 +63,14 @@ awk 'BEGIN {
   print "<HTML>\n<HEAD>\n<TITLE>The complete reference</TITLE>\n</HEAD>"
   print "<BODY BGCOLOR=\"#E8E4D8\" TEXT=\"#202020\" LINK=\"#1040A0\">"
   for (section = 1; section <= 130; section++) {
-    printf "<H2>Section %d</H2>\n", section
+    printf "<H2>Section %d</H2><BR>\n", section
     for (paragraph = 1; paragraph <= 6; paragraph++) {
       line = "<P>"
       for (w = 1; w <= 40; w++) {
         seed = (seed * 75 + 74) % 65537
         line = line (w > 1 ? " " : "") words[seed % n + 1]
       }
-      print line "."
+      print line ".</P>"
     }
   }
   print "</BODY>\n</HTML>"

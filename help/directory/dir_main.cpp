@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "panel/ui_main.h"
+#include "win/com.h"
 #include "win/errors.h"
 
 namespace help {
@@ -70,8 +72,31 @@ HRESULT CDirMain::ParsePage() {
 
 HRESULT CDirMain::BuildDocument() {
   if (!pendingPath_) return S_OK;
+  layout_.reset();
   document_ = std::make_unique<CHtmlParser>();
   return document_->Parse(&stream_);
+}
+
+HRESULT CDirMain::LayoutAndRepaint() {
+  // Only one layout at a time: the old one goes before the new one is made.
+  layout_.reset();
+  if (document_ == nullptr || ui_ == nullptr || !ui_->IsPanelUp()) return S_OK;
+  layout_ = std::make_unique<CPageLayout>(this, ui_->GetPanelWindow());
+  ctlkit::ComRef<IClassFactory> renderers;
+  // Without the UI library's text renderer the page still shows its pictures.
+  CoGetClassObject(CLSID_NorvTextRenderer, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, renderers.put_void());
+  layout_->Init(renderers.get());
+  const RECT view = ui_->GetViewRect();
+  layout_->Reset(view.right - view.left, view.bottom - view.top);
+  const HRESULT laid = layout_->Layout(document_->Elements());
+  if (layout_->Title() && pending_) pending_->SetTitle(*layout_->Title());
+  ui_->Repaint(false);
+  return laid;
+}
+
+HRESULT CDirMain::Relayout() {
+  reported_ = false;
+  return LayoutAndRepaint();
 }
 
 HelpError CDirMain::PresentPage() {
@@ -81,9 +106,12 @@ HelpError CDirMain::PresentPage() {
     return {lastMessage_, 7, parsed};
   }
   const HRESULT built = BuildDocument();
-  if (SUCCEEDED(built) && pending_) {
-    history_.Add(std::move(*pending_));
-    pending_.reset();
+  if (SUCCEEDED(built)) {
+    LayoutAndRepaint();
+    if (pending_) {
+      history_.Add(std::move(*pending_));
+      pending_.reset();
+    }
   }
   return kHelpSuccess;
 }
@@ -107,6 +135,7 @@ HRESULT CDirMain::ShowHistoryEntry(const HelpPageRecord& record) {
   pendingPath_ = record.GetFullPath();
   if (FAILED(ParsePage())) return E_FAIL;
   if (FAILED(BuildDocument())) return E_FAIL;
+  LayoutAndRepaint();
   return S_OK;
 }
 
@@ -116,8 +145,11 @@ HRESULT CDirMain::SetLinkTarget(std::string_view target) {
 }
 
 HRESULT CDirMain::ShowMessagePage(std::string_view title, std::string_view text) {
+  layout_.reset();
   document_ = std::make_unique<CHtmlParser>();
-  return document_->MakeMessageDocument(title, text);
+  const HRESULT made = document_->MakeMessageDocument(title, text);
+  if (SUCCEEDED(made)) LayoutAndRepaint();
+  return made;
 }
 
 }  // namespace help

@@ -12,6 +12,7 @@
 #include "directory/history.h"
 #include "directory/page_record.h"
 #include "help/help_server.h"
+#include "layout/page_layout.h"
 #include "page/html_parser.h"
 #include "page/page_stream.h"
 
@@ -50,6 +51,8 @@ class CDirMain {
   HRESULT ShowHistoryEntry(const HelpPageRecord& record);
   HRESULT SetLinkTarget(std::string_view target);
   HRESULT ShowMessagePage(std::string_view title, std::string_view text);
+  // Lays the current document out afresh for the page view (after a size change).
+  HRESULT Relayout();
 
   // Cleared whenever a new page is asked for; set by every report.
   void SetReported(bool reported) { reported_ = reported; }
@@ -61,11 +64,15 @@ class CDirMain {
   const std::optional<std::string>& LinkTarget() const { return linkTarget_; }
   std::int32_t LastMessage() const { return lastMessage_; }
   const CHtmlParser* Document() const { return document_.get(); }
+  // The screen layout of the current document; null while no page view is up.
+  const CPageLayout* Layout() const { return layout_.get(); }
   const HelpHistory& History() const { return history_; }
   CUIMain* UserInterface() const { return ui_; }
 
  private:
   HRESULT ShowRecord(const HelpPageRecord* record);
+  // Lays the document out in the page view and has it drawn; nothing without a view.
+  HRESULT LayoutAndRepaint();
 
   HWND owner_ = nullptr;
   CUIMain* ui_ = nullptr;
@@ -77,6 +84,7 @@ class CDirMain {
   std::optional<HelpPageRecord> pending_;
   CPageFileStream stream_;
   std::unique_ptr<CHtmlParser> document_;
+  std::unique_ptr<CPageLayout> layout_;
   HelpHistory history_;
   std::int32_t lastMessage_ = 0;
   bool reported_ = false;

@@ -64,6 +64,16 @@ CTextRunItem::CTextRunItem(ctlkit::ComRef<INorvTextRenderer> renderer, std::stri
   if (SUCCEEDED(renderer_->SetText(copy.c_str()))) rendered_ = SUCCEEDED(renderer_->Render());
 }
 
+std::string CTextRunItem::Text() const {
+  if (!renderer_) return "";
+  long length = 0;
+  renderer_->GetText(&length, nullptr, 0);
+  if (length <= 0) return "";
+  std::vector<char> text(static_cast<std::size_t>(length) + 1, '\0');
+  if (FAILED(renderer_->GetText(&length, text.data(), static_cast<long>(text.size())))) return "";
+  return text.data();
+}
+
 void CTextRunItem::Draw(long scrollX, long topY, Dib& page) const {
   if (!rendered_ || rect_.right < scrollX) return;
   renderer_->DrawToDib(page.GetInfo(), page.GetBits(), rect_.left - scrollX, rect_.top - topY);

@@ -61,6 +61,8 @@ class CTextRunItem {
   // cannot be read back from the renderer.
   HRESULT Print(long originX, long originY, long offsetX, long offsetY, HDC dc, float scaleX, float scaleY);
 
+  // The run's text as its renderer keeps it ("" when it has none).
+  std::string Text() const;
   const RECT& Rect() const { return rect_; }
   SIZE Size() const { return size_; }
   long Style() const { return style_; }

@@ -3,6 +3,8 @@
 #include "directory/dir_main.h"
 #include "directory/error_reporter.h"
 #include "help/help_messages.h"
+#include "foundation/dib.h"
+#include "layout/page_layout.h"
 #include "view/render_window.h"
 #include "win/errors.h"
 #include "win/user.h"
@@ -17,12 +19,23 @@ constexpr LONG kViewLeft = 82;
 constexpr LONG kViewTop = 50;
 constexpr LONG kViewRight = 75;
 constexpr LONG kViewBottom = 35;
+// What an empty page view shows before a page is laid out: the layout's own background.
+constexpr COLORREF kEmptyViewColour = 0x808080;
 
 }  // namespace
 
 CUIMain::~CUIMain() {
-  if (viewWindow_ != nullptr && IsWindow(viewWindow_)) DestroyWindow(viewWindow_);
+  DestroyView();
   Detach();
+}
+
+void CUIMain::DestroyView() {
+  // The directory may be gone already: the view's last messages must not reach it.
+  if (viewWindow_ != nullptr && IsWindow(viewWindow_)) {
+    SetWindowLongPtrA(viewWindow_, GWL_USERDATA, 0);
+    DestroyWindow(viewWindow_);
+  }
+  viewWindow_ = nullptr;
 }
 
 void CUIMain::Detach() {
@@ -41,8 +54,7 @@ void CUIMain::Detach() {
 HRESULT CUIMain::AttachWindow(HWND panelWindow) {
   if (panelWindow == nullptr || !IsWindow(panelWindow)) return E_FAIL;
   if (panelWindow == panelWindow_) return S_OK;
-  if (viewWindow_ != nullptr && IsWindow(viewWindow_)) DestroyWindow(viewWindow_);
-  viewWindow_ = nullptr;
+  DestroyView();
   Detach();
   panelWindow_ = panelWindow;
   previousUserData_ = SetWindowLongPtrA(panelWindow, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -59,6 +71,7 @@ HRESULT CUIMain::Init(CDirMain* directory, CHelpErrorReporter* reporter) {
     viewWindow_ = CreateWindowExA(0, kRenderWindowClass, kRenderWindowClass, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
                                   0, 0, view_.right, view_.bottom, panelWindow_, nullptr, library_, nullptr);
     if (viewWindow_ == nullptr) return E_FAIL;
+    SetWindowLongPtrA(viewWindow_, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
   panelUp_ = true;
   return Layout();
@@ -83,6 +96,36 @@ void CUIMain::Repaint(bool) {
   UpdateWindow(viewWindow_);
 }
 
+LRESULT CUIMain::OnViewMessage(HWND view, UINT message, WPARAM wparam, LPARAM lparam) {
+  const CPageLayout* layout = directory_ != nullptr ? directory_->Layout() : nullptr;
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT paint{};
+      HDC dc = BeginPaint(view, &paint);
+      RECT client{};
+      GetClientRect(view, &client);
+      if (dc != nullptr && client.right > 0 && client.bottom > 0) {
+        Dib page(client.right, client.bottom);
+        page.Clear(layout != nullptr ? layout->BackgroundColour() : kEmptyViewColour);
+        if (layout != nullptr) layout->Draw(page, client, HelpScroll{});
+        page.PutToDC(dc, 0, 0, 0, 0, client.right, client.bottom);
+      }
+      EndPaint(view, &paint);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (layout != nullptr) {
+        const POINT point{static_cast<LONG>(static_cast<short>(lparam & 0xFFFF)),
+                          static_cast<LONG>(static_cast<short>((lparam >> 16) & 0xFFFF))};
+        layout->HitTest(point, true, message, HelpScroll{});
+      }
+      return 0;
+    default:
+      return DefWindowProcA(view, message, wparam, lparam);
+  }
+}
+
 LRESULT CALLBACK CUIMain::PanelWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* self = reinterpret_cast<CUIMain*>(GetWindowLongPtrA(window, GWL_USERDATA));
   if (self == nullptr || self->panelWindow_ != window) return DefWindowProcA(window, message, wparam, lparam);
@@ -95,6 +138,9 @@ LRESULT CUIMain::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_SIZE:
       Layout();
+      if (panelUp_ && directory_ != nullptr && (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED)) {
+        directory_->Relayout();
+      }
       break;
     case HSM_SHOWPAGE: {
       if (directory_ == nullptr) return 0;

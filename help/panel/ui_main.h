@@ -39,11 +39,14 @@ class CUIMain {
   void SetPanelUp(bool up) { panelUp_ = up; }
   // Has the page view drawn again.
   void Repaint(bool scrolled);
+  // The page view's window procedure comes here: painting the laid-out page and clicks on it.
+  LRESULT OnViewMessage(HWND view, UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
   static LRESULT CALLBACK PanelWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void Detach();
+  void DestroyView();
 
   HINSTANCE library_;
   CDirMain* directory_ = nullptr;

@@ -1,5 +1,6 @@
 #include "view/render_window.h"
 
+#include "panel/ui_main.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
@@ -7,10 +8,12 @@ namespace help {
 
 namespace {
 
-// The page view draws and scrolls through the layout; until a page is laid out the window
-// behaves as a plain child.
+// The page view belongs to the help panel that made it (its user data): the panel draws the
+// laid-out page into it and takes its clicks.
 LRESULT RenderWindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(window, message, wparam, lparam);
+  auto* panel = reinterpret_cast<CUIMain*>(GetWindowLongPtrA(window, GWL_USERDATA));
+  if (panel == nullptr) return DefWindowProcA(window, message, wparam, lparam);
+  return panel->OnViewMessage(window, message, wparam, lparam);
 }
 
 }  // namespace

@@ -1,0 +1,341 @@
+#include "layout/page_layout.h"
+
+#include <algorithm>
+#include <variant>
+
+#include "win/errors.h"
+
+namespace help {
+
+namespace {
+
+constexpr const char* kFace = "Arial";
+
+// The frame of a linked picture keeps this much room round the picture for its bevel.
+constexpr long kLinkFrameMargin = 3;
+constexpr long kPiconWidth = 64;
+constexpr long kPiconHeight = 48;
+constexpr long kRuleHeight = 4;
+
+bool IsLink(std::int32_t link) { return link == kLinkHref || link == kLinkView || link == kLinkProgram; }
+
+template <class Record>
+const Record* AttributesOf(const HtmlElement& element) {
+  return std::get_if<Record>(&element.attributes);
+}
+
+}  // namespace
+
+HRESULT CPageLayout::Init(IClassFactory* renderers) {
+  lines_.clear();
+  lines_.emplace_back(kInset, 0);
+  lines_.back().SetHeight(kLineHeight);
+  current_ = lines_.begin();
+  hasPending_ = false;
+  lineCount_ = 1;
+  pen_ = {static_cast<LONG>(kInset), 0};
+  colour_ = text_;
+  if (renderers == nullptr) return E_FAIL;
+  renderers->AddRef();
+  renderers_.reset(renderers);
+  for (auto* renderer : {&body_, &space_}) {
+    if (FAILED(renderers->CreateInstance(nullptr, IID_INorvTextRenderer, renderer->put_void())) || !*renderer) {
+      renderer->reset();
+      continue;
+    }
+    (*renderer)->SetFont(kFace, kFontSize, 0);
+    (*renderer)->SetColor(colour_);
+    (*renderer)->SetAlpha(255);
+  }
+  return space_ ? S_OK : E_FAIL;
+}
+
+void CPageLayout::Reset(long viewWidth, long viewHeight) {
+  viewWidth_ = std::max(0L, viewWidth);
+  viewHeight_ = std::max(0L, viewHeight);
+  documentWidth_ = viewWidth_;
+  marginLeft_ = kInset;
+  marginRight_ = viewWidth_ - kInset;
+  leftIndent_ = marginLeft_;
+  rightLimit_ = marginRight_;
+  documentBottom_ = 0;
+}
+
+void CPageLayout::WidenPage(long width) {
+  if (marginRight_ - marginLeft_ >= width) return;
+  documentWidth_ += width - (marginRight_ - marginLeft_);
+  marginRight_ = marginLeft_ + width;
+}
+
+bool CPageLayout::NextLine() {
+  if (hasPending_) {
+    // A picture's lines were made in advance: the text goes on beside the picture.
+    current_ = pending_;
+    ++pending_;
+    hasPending_ = pending_ != lines_.end();
+    pen_ = current_->Position();
+    return false;
+  }
+  if (current_->Height() == 0) current_->SetHeight(kLineHeight);
+  const long y = current_->Position().y + current_->Height();
+  pen_ = {static_cast<LONG>(marginLeft_), static_cast<LONG>(y)};
+  lines_.emplace_back(pen_.x, pen_.y);
+  current_ = std::prev(lines_.end());
+  ++lineCount_;
+  documentBottom_ = pen_.y;
+  return true;
+}
+
+void CPageLayout::BreakLine() {
+  Current().Close();
+  NextLine();
+  SIZE size{0, kLineHeight};
+  if (space_) {
+    space_->SetText(" ");
+    space_->GetSize(&size);
+  }
+  spaceFont_.colour = colour_;
+  Current().AddTextRun(renderers_.get(), " ", size, spaceFont_, nullptr, directory_, panel_);
+  Current().SetHeight(size.cy);
+  Current().Close();
+}
+
+void CPageLayout::ApplyBreak(const HtmlBreakAttributes& attributes) {
+  if (attributes.kind == 1 && attributes.clear >= 1 && attributes.clear <= 3) {
+    // Past the picture: each line made for it is taken and broken in turn.
+    while (hasPending_) {
+      current_ = pending_;
+      ++pending_;
+      hasPending_ = pending_ != lines_.end();
+      pen_ = current_->Position();
+      BreakLine();
+    }
+    return;
+  }
+  if (attributes.kind == 2) {
+    PlaceFrame(marginRight_ - marginLeft_, kRuleHeight, 0, 0, nullptr, kLinkNone, background_, background_);
+    BreakLine();
+  }
+  BreakLine();
+}
+
+void CPageLayout::LayOutText(const HtmlElement& element, const std::string& text) {
+  if (!body_) return;
+  const long length = static_cast<long>(text.size());
+  body_->SetText(text.c_str());
+  body_->SetFont(kFace, kFontSize, element.style);
+  HelpFontRecord font;
+  font.style = element.style;
+  font.colour = colour_;
+  auto measure = [&](long start, long count) {
+    SIZE size{0, 0};
+    body_->MeasureText(start, count, &size);
+    return size;
+  };
+  long i = 0;
+  while (i < length) {
+    if (!Current().IsOpen()) {
+      NextLine();
+      if (leftIndent_ != marginLeft_) {
+        pen_.x = static_cast<LONG>(leftIndent_);
+        Current().SetX(leftIndent_);
+      }
+    }
+    // Word after word until the next one would pass the right limit.
+    long fitted = -1;
+    long end = i;
+    bool wrapped = false;
+    bool forced = false;
+    bool tryNextLine = false;
+    for (;;) {
+      // The next word ends at the next space after the last end (or at the end of the text).
+      const std::size_t space = text.find(' ', static_cast<std::size_t>(end) + 1);
+      const long candidate = space == std::string::npos ? length : static_cast<long>(space);
+      const long width = measure(i, candidate - i).cx;
+      if (pen_.x + width > rightLimit_) {
+        if (fitted >= 0) {
+          end = fitted;
+          wrapped = true;
+        } else if (pen_.x == leftIndent_ || width > documentWidth_) {
+          WidenPage(pen_.x + width);
+          end = candidate;
+          forced = true;
+        } else {
+          tryNextLine = true;
+        }
+        break;
+      }
+      fitted = candidate;
+      end = candidate;
+      if (candidate >= length) break;
+    }
+    if (tryNextLine) {
+      Current().Close();
+      continue;
+    }
+    // The run: without the spaces at its end, and without one leading space at the margin.
+    long first = i;
+    long last = end;
+    while (last > first && text[static_cast<std::size_t>(last - 1)] == ' ') --last;
+    if (pen_.x == kInset && first < last && text[static_cast<std::size_t>(first)] == ' ') ++first;
+    if (last > first) {
+      const SIZE size = measure(first, last - first);
+      const std::string run = text.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first));
+      Current().AddTextRun(renderers_.get(), run, size, font, &element, directory_, panel_);
+      Current().SetHeight(std::max(Current().Height(), static_cast<long>(size.cy)));
+    }
+    if (wrapped || forced) {
+      Current().Close();
+    } else {
+      pen_.x = Current().Position().x;
+      if (pen_.x > rightLimit_) Current().Close();
+    }
+    i = end + 1;
+  }
+  body_->SetFont(kFace, kFontSize, 0);
+}
+
+void CPageLayout::PlaceFrame(long width, long height, long hspace, long vspace, const HtmlElement* element,
+                             std::int32_t link, COLORREF first, COLORREF) {
+  CPictureItem& item = pictures_.emplace_back();
+  const long top = Current().Position().y;
+  CPictureFrame& frame = item.frame;
+  frame.frame = {static_cast<LONG>(marginLeft_), static_cast<LONG>(top),
+                 static_cast<LONG>(marginLeft_ + width + hspace), static_cast<LONG>(top + height + 2 * vspace)};
+  long bevelWidth = width;
+  long bevelHeight = height;
+  if (IsLink(link)) {
+    frame.marginX = frame.marginY = kLinkFrameMargin;
+    bevelWidth += 2 * kLinkFrameMargin;
+    bevelHeight += 2 * kLinkFrameMargin;
+  }
+  if (frame.frame.right > marginRight_) {
+    frame.frame.right = static_cast<LONG>(marginRight_);
+    bevelWidth = marginRight_ - marginLeft_;
+  }
+  if (bevelWidth > 0 && bevelHeight > 0) {
+    item.bevel = std::make_unique<Dib>(static_cast<int>(bevelWidth), static_cast<int>(bevelHeight));
+    item.bevel->Clear(first);
+    frame.bevel = item.bevel.get();
+  }
+
+  // The picture's lines, one line height each, beside which the following text flows.
+  const HtmlElement* anchorElement = link != kLinkNone ? element : nullptr;
+  long y = frame.frame.top;
+  bool firstLine = true;
+  do {
+    y += kLineHeight;
+    lines_.emplace_back(frame.frame.right, y);
+    ++lineCount_;
+    const CPictureSlice& slice = item.slices.emplace_back(CPictureSlice{
+        {frame.frame.left, static_cast<LONG>(y - kLineHeight), frame.frame.right, static_cast<LONG>(y)}, &frame});
+    lines_.back().SetPictureSlice(&slice, anchorElement, directory_, panel_);
+    if (firstLine) {
+      pending_ = std::prev(lines_.end());
+      hasPending_ = true;
+      firstLine = false;
+    }
+  } while (y < frame.frame.bottom);
+  documentBottom_ = y;
+}
+
+HRESULT CPageLayout::Layout(const HtmlElementList& elements) {
+  for (const HtmlElement& element : elements) {
+    if (element.type != kElementImage) continue;
+    if (const auto* image = AttributesOf<HtmlImageAttributes>(element)) WidenPage(image->width);
+  }
+  for (const HtmlElement& element : elements) {
+    const std::string text = element.text.value_or("");
+    switch (element.type) {
+      case kElementBreak:
+        if (const auto* attributes = AttributesOf<HtmlBreakAttributes>(element)) ApplyBreak(*attributes);
+        break;
+      case kElementText:
+        if (element.link >= kLinkNamed || element.link == kLinkPicon || text.empty()) break;
+        if (IsLink(element.link)) {
+          const COLORREF earlier = colour_;
+          colour_ = link_;
+          LayOutText(element, text);
+          colour_ = earlier;
+        } else {
+          LayOutText(element, text);
+        }
+        break;
+      case kElementImage:
+        if (const auto* image = AttributesOf<HtmlImageAttributes>(element)) {
+          const bool linked = IsLink(element.link);
+          PlaceFrame(image->width, image->height, image->hspace, image->vspace, &element, element.link, background_,
+                     linked ? link_ : background_);
+        }
+        break;
+      case kElementPicon:
+        PlaceFrame(kPiconWidth, kPiconHeight, 0, 0, &element, kLinkPicon, background_, background_);
+        break;
+      case kElementTitleOrField:
+        if (element.subkind == kSubTitle) title_ = text;
+        break;
+      case kElementMargin:
+        if (const auto* margin = AttributesOf<HtmlMarginAttributes>(element); margin != nullptr && !margin->unset) {
+          leftIndent_ = marginLeft_ + margin->indent;
+        }
+        break;
+      case kElementPageSettings:
+        if (element.subkind != kSubBody) break;
+        if (const auto* body = AttributesOf<HtmlBodyAttributes>(element)) {
+          text_ = colour_ = body->text;
+          link_ = body->link;
+          background_ = body->bgcolor;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  Finish();
+  return S_OK;
+}
+
+void CPageLayout::Finish() {
+  current_ = std::prev(lines_.end());
+  verticalBar_ = viewHeight_ < current_->Position().y;
+  horizontalBar_ = viewWidth_ < documentWidth_;
+}
+
+std::list<CLayoutLine>::const_iterator CPageLayout::FirstVisible(long lines) const {
+  auto line = lines_.begin();
+  for (long moved = 0; moved < lines && std::next(line) != lines_.end(); ++moved) ++line;
+  return line;
+}
+
+void CPageLayout::Draw(Dib& target, const RECT& band, HelpScroll scroll) const {
+  if (lines_.empty()) return;
+  auto line = FirstVisible(scroll.lines);
+  const long topY = line->Position().y;
+  for (; line != lines_.end(); ++line) {
+    const long y = line->Position().y - topY;
+    if (y >= band.bottom) break;
+    // A line draws upwards from its top for its pictures and downwards for its text.
+    if (y + std::max(line->Height(), kLineHeight) < band.top) continue;
+    line->Draw(scroll.x, topY, target);
+  }
+}
+
+HelpLinkKind CPageLayout::HitTest(POINT point, bool click, UINT mouseMessage, HelpScroll scroll) const {
+  if (lines_.empty()) return HelpLinkKind::None;
+  auto line = FirstVisible(scroll.lines);
+  // Clicks are matched against the page as it is drawn: from the first visible line's top.
+  const long offset = line->Position().y;
+  const long x = point.x + scroll.x;
+  const long y = point.y + offset;
+  for (; line != lines_.end() && line->Position().y - offset < viewHeight_ + kLineHeight; ++line) {
+    const CAnchorList* anchors = line->Anchors();
+    if (anchors == nullptr) continue;
+    if (const CAnchorItem* anchor = anchors->FindAt(x, y)) {
+      if (click) anchors->OnClick(*anchor, mouseMessage);
+      return anchor->kind;
+    }
+  }
+  return HelpLinkKind::None;
+}
+
+}  // namespace help

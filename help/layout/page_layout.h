@@ -1,0 +1,115 @@
+// CPageLayout: a parsed help page laid out for the page view. Text is word-wrapped into lines
+// of runs, each run rendered once; images, picons and rules become bevelled frames cut into
+// line-high slices with text flowing on their right; links leave anchors. The layout then draws
+// the visible lines into the view's bitmap and says which link lies under a point.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ctlkit/com_ref.h"
+#include "ctlkit/text_renderer.h"
+#include "display/layout_line.h"
+#include "foundation/dib.h"
+#include "page/html_element.h"
+#include "win/types.h"
+
+namespace help {
+
+class CDirMain;
+
+// A placed image, picon or rule: its frame, the bevelled image it draws from, and its slices.
+struct CPictureItem {
+  CPictureFrame frame;
+  std::unique_ptr<Dib> bevel;
+  std::list<CPictureSlice> slices;
+};
+
+// Where the view shows the page: x in pixels, y in whole lines.
+struct HelpScroll {
+  long x = 0;
+  long lines = 0;
+};
+
+class CPageLayout {
+ public:
+  // Every margin of the page view, in pixels.
+  static constexpr long kInset = 6;
+  static constexpr long kLineHeight = 15;
+  static constexpr long kFontSize = 15;
+
+  // `directory` and `panel` are where link clicks go (null on a printer or in a dump).
+  CPageLayout(CDirMain* directory, HWND panel) : directory_(directory), panel_(panel) {}
+  CPageLayout(const CPageLayout&) = delete;
+  CPageLayout& operator=(const CPageLayout&) = delete;
+
+  // Makes the body and space renderers from the text-renderer class object; without one no text
+  // is laid out, but pictures still are. Returns the result of making the space renderer.
+  HRESULT Init(IClassFactory* renderers);
+  // The page view's size: the document starts as wide as the view.
+  void Reset(long viewWidth, long viewHeight);
+  HRESULT Layout(const HtmlElementList& elements);
+
+  // Draws the lines that fall into `band` (view coordinates) at the scroll position.
+  void Draw(Dib& target, const RECT& band, HelpScroll scroll) const;
+  // The kind of the first anchor under `point` (view coordinates); with `click` its action runs.
+  HelpLinkKind HitTest(POINT point, bool click, UINT mouseMessage, HelpScroll scroll) const;
+
+  long DocumentWidth() const { return documentWidth_; }
+  long DocumentBottom() const { return documentBottom_; }
+  long LineCount() const { return lineCount_; }
+  const std::list<CLayoutLine>& Lines() const { return lines_; }
+  const std::list<CPictureItem>& Pictures() const { return pictures_; }
+  const std::optional<std::string>& Title() const { return title_; }
+  COLORREF BackgroundColour() const { return background_; }
+  bool VerticalBarShown() const { return verticalBar_; }
+  bool HorizontalBarShown() const { return horizontalBar_; }
+
+ private:
+  CLayoutLine& Current() { return *current_; }
+  void WidenPage(long width);
+  bool NextLine();
+  void BreakLine();
+  void ApplyBreak(const HtmlBreakAttributes& attributes);
+  void LayOutText(const HtmlElement& element, const std::string& text);
+  void PlaceFrame(long width, long height, long hspace, long vspace, const HtmlElement* element,
+                  std::int32_t link, COLORREF first, COLORREF second);
+  void Finish();
+  std::list<CLayoutLine>::const_iterator FirstVisible(long lines) const;
+
+  CDirMain* directory_;
+  HWND panel_;
+  ctlkit::ComRef<IClassFactory> renderers_;
+  ctlkit::ComRef<INorvTextRenderer> body_;
+  ctlkit::ComRef<INorvTextRenderer> space_;
+
+  COLORREF text_ = 0;
+  COLORREF link_ = 0xADFF2F;
+  COLORREF background_ = 0x808080;
+  COLORREF colour_ = 0;
+  HelpFontRecord spaceFont_;
+
+  long documentWidth_ = 0;
+  long documentBottom_ = 0;
+  long viewWidth_ = 0;
+  long viewHeight_ = 0;
+  long marginLeft_ = kInset;
+  long marginRight_ = 0;
+  long leftIndent_ = kInset;
+  long rightLimit_ = 0;
+  long lineCount_ = 0;
+  bool verticalBar_ = false;
+  bool horizontalBar_ = false;
+
+  std::list<CLayoutLine> lines_;
+  std::list<CLayoutLine>::iterator current_;
+  std::list<CLayoutLine>::iterator pending_;
+  bool hasPending_ = false;
+  POINT pen_{static_cast<LONG>(kInset), 0};
+  std::list<CPictureItem> pictures_;
+  std::optional<std::string> title_;
+};
+
+}  // namespace help
