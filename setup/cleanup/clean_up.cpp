@@ -57,6 +57,10 @@ void ScheduleOwnDeletion() {
   if (length == 0 || length >= sizeof windows) return;
   if (const auto self = Fitting(std::string(windows, length) + "\\temp\\" + HostFileName("unstager.exe")))
     ReplaceAtReboot(*self, nullptr);
+  // The layer's library that the self clean-up put beside this program goes with it.
+  if (const auto layer = Fitting(std::string(windows, length) + "\\temp\\" + kLayerLibrary);
+      layer && GetFileAttributesA(layer->c_str()) != INVALID_FILE_ATTRIBUTES)
+    ReplaceAtReboot(*layer, nullptr);
 }
 
 }  // namespace

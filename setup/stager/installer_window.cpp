@@ -23,6 +23,8 @@ constexpr int kLightControls = 20;           // the first twelve are used
 constexpr int kTextControls = 8;
 constexpr int kBoxControls = 10;
 constexpr char kBillboardText[] = "custom imagery for billboard placed here";
+// NorvButton's attribute that makes it a toggle: the check boxes are toggles.
+constexpr long kButtonToggleAttribute = 13;
 
 enum class Role { line, light, billboard, begin, cancel, previous, next, close, minimise, text, box, drive };
 
@@ -208,6 +210,7 @@ bool InstallerWindow::State::OnCreate() {
         control.get() == nullptr)
       return false;
     control->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>(spec.text.c_str()));
+    if (spec.role == Role::box) control->SetAttribute(kButtonToggleAttribute, 1);
     control->SetNotify(static_cast<INorvNotify2*>(&sink));
     if (FAILED(panel->AddControl(control.get(), 0))) return false;
     controls.push_back(std::move(control));

@@ -51,7 +51,7 @@ class InstallerWindow : public ::testing::Test {
     medium_ = norv::test::fresh_dir("medium");
     std::string error;
     ASSERT_TRUE(setup::test::MakeMedium(medium_, error)) << error;
-    fs::copy_file(fs::path(NORV_BIN_DIR).parent_path() / "medium" / "Setup.pnl", medium_ / "Setup.pnl");
+    fs::copy_file(SETUP_PANEL_FILE, medium_ / "Setup.pnl");
     GetCurrentDirectoryA(sizeof previous_, previous_);
     SetCurrentDirectoryA(WindowsPath(medium_).c_str());
     ASSERT_TRUE(setup::InstallerWindow::RegisterWindowClass(GetModuleHandleA(nullptr)));

@@ -1,0 +1,167 @@
+// setupdriver: runs the installer `_stager` in this process on the headless desktop and presses
+// its controls by their texts with clicks, as a person would.
+//
+//   setupdriver install MEDIUM [--drive D]   the full install from MEDIUM (the command line and the
+//                                            current folder); leaves the finish page with "Later"
+//                                            or "Exit"
+//   setupdriver uninstall                    as `_stager` without a command line: the full removal,
+//                                            ended with "Now"
+//
+// It prints each page it sees. Exit 0 only when the finish page was reached; 1 when the installer
+// stopped anywhere else; 2 for a command line it cannot read.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "norv/desktop_test.h"
+#include "setup/installer_program.h"
+#include "setup/installer_steps.h"
+#include "win/sync.h"
+#include "win/user.h"
+#include "win/wait.h"
+
+// Leaks inside system libraries that the layer cannot free: fontconfig keeps part of the
+// configuration it parses for the life of the process (the installer adds its own font).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+const char* StageName(setup::InstallerStage stage) {
+  switch (stage) {
+    case setup::InstallerStage::welcome: return "welcome";
+    case setup::InstallerStage::drive: return "drive";
+    case setup::InstallerStage::what_to_do: return "what to do";
+    case setup::InstallerStage::portions: return "portions";
+    case setup::InstallerStage::components: return "components";
+    case setup::InstallerStage::copying: return "copying";
+    case setup::InstallerStage::post_install: return "post-install";
+    case setup::InstallerStage::error: return "error";
+    case setup::InstallerStage::disk_full: return "disk full";
+    case setup::InstallerStage::not_installed: return "not installed";
+    case setup::InstallerStage::finish: return "finish";
+    case setup::InstallerStage::closed: return "closed";
+  }
+  return "?";
+}
+
+class Driver {
+ public:
+  explicit Driver(setup::InstallerProgram& program) : window_(program.window()) {}
+
+  setup::InstallerApp& app() { return window_.app(); }
+
+  // Dispatches until nothing is left to do and the installer is not copying or finishing its
+  // install, then prints the page when it changed.
+  void Settle() {
+    norv::desktop::run_until_idle();
+    MSG message;
+    while (IsWindow(window_.hwnd()) && (app().stage() == setup::InstallerStage::copying ||
+                                        app().stage() == setup::InstallerStage::post_install) &&
+           GetMessageA(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    norv::desktop::run_until_idle();
+    const setup::InstallerScreen& screen = app().screen();
+    const std::string page = std::string(StageName(app().stage())) + ": " + screen.lines[0] + " | " + screen.lines[1] +
+                             " | " + screen.lines[2];
+    if (page != last_page_) std::printf("page %s\n", page.c_str());
+    last_page_ = page;
+  }
+
+  // Clicks the shown control whose text is `text` (or starts with it, with `prefix`).
+  bool Press(const std::string& text, bool prefix = false) {
+    if (!IsWindow(window_.hwnd())) return false;
+    for (const setup::PressableControl& control : window_.Pressables()) {
+      if (prefix ? control.text.rfind(text, 0) != 0 : control.text != text) continue;
+      std::printf("press \"%s\"\n", control.text.c_str());
+      norv::desktop::click((control.screen.left + control.screen.right) / 2,
+                           (control.screen.top + control.screen.bottom) / 2);
+      Settle();
+      return true;
+    }
+    std::fprintf(stderr, "setupdriver: no control \"%s\" on the %s page\n", text.c_str(), StageName(app().stage()));
+    return false;
+  }
+
+  // Checks the box whose text starts with `text` unless it is checked.
+  bool Choose(const std::string& text) {
+    for (const setup::WizardBox& box : app().screen().boxes)
+      if (box.text.rfind(text, 0) == 0) return box.checked || Press(text, true);
+    std::fprintf(stderr, "setupdriver: no choice \"%s\" on the %s page\n", text.c_str(), StageName(app().stage()));
+    return false;
+  }
+
+ private:
+  setup::InstallerWindow& window_;
+  std::string last_page_;
+};
+
+int Install(Driver& driver, char drive) {
+  driver.Settle();
+  if (!driver.Press("Next")) return 1;
+  if (driver.app().stage() == setup::InstallerStage::drive) {
+    // The drive popup's choice, made as its item would make it.
+    if (drive != 0) driver.app().ChooseDrive(drive);
+    driver.Settle();
+    if (!driver.Press("Next")) return 1;
+  }
+  if (!driver.Choose("Full Install") || !driver.Press("Begin")) return 1;
+  if (driver.app().stage() != setup::InstallerStage::finish) return 1;
+  return driver.Press(driver.app().screen().cancel == "Later" ? "Later" : "Exit") ? 0 : 1;
+}
+
+int Uninstall(Driver& driver) {
+  driver.Settle();
+  if (!driver.Press("Next")) return 1;
+  if (driver.app().stage() == setup::InstallerStage::drive && !driver.Press("Next")) return 1;
+  if (!driver.Choose("Full Uninstall") || !driver.Press("Begin")) return 1;
+  if (driver.app().stage() != setup::InstallerStage::finish) return 1;
+  return driver.Press("Now") ? 0 : 1;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: setupdriver install MEDIUM [--drive D] | setupdriver uninstall\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("NORV_DISPLAY", "headless", 0);
+  setenv("NORV_CLOCK", "virtual", 0);
+  setenv("NORV_AUDIO", "null", 0);
+  if (argc < 2) return Usage();
+  const std::string command = argv[1];
+  std::string command_line;
+  char drive = 0;
+  if (command == "install") {
+    if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--drive") == 0 && std::strlen(argv[4]) >= 1)) return Usage();
+    command_line = argv[2];
+    if (argc == 5) drive = argv[4][0];
+  } else if (command != "uninstall" || argc != 2) {
+    return Usage();
+  }
+
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, setup::kSetupMutex);
+  if (mutex == nullptr || WaitForSingleObject(mutex, setup::kSetupMutexWaitMs) == WAIT_TIMEOUT) {
+    std::fprintf(stderr, "setupdriver: %s\n", setup::kAlreadyRunning);
+    return 1;
+  }
+  int result = 1;
+  {
+    int exit_code = 0;
+    auto program = setup::InstallerProgram::Start(command_line, exit_code);
+    if (!program) {
+      std::fprintf(stderr, "setupdriver: the installer ended at its start (exit %d)\n", exit_code);
+    } else {
+      Driver driver(*program);
+      result = command == "install" ? Install(driver, drive) : Uninstall(driver);
+      norv::desktop::run_until_idle();
+    }
+  }
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  return result;
+}
