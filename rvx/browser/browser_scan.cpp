@@ -165,9 +165,12 @@ bool BinBrowserObject::PiconStep(BinItem& item, bool& redrawNow) {
   const bool shellLevel = current->shellFolder != nullptr;
   if (!shellLevel && item.extension == MakeExtensionCode("lnk") && !item.shortcutResolved) {
     std::string target;
-    if (ResolveShortcut(current->text + item.name, target) == S_OK) {
-      const DWORD attributes = GetFileAttributesA(target.c_str());
-      item.attributes.folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    // A shortcut whose target is gone counts as unresolved: it stays a shortcut file.
+    const DWORD attributes = ResolveShortcut(current->text + item.name, target) == S_OK
+                                 ? GetFileAttributesA(target.c_str())
+                                 : INVALID_FILE_ATTRIBUTES;
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      item.attributes.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
       const HANDLE file = CreateFileA(target.c_str(), 0, 0, nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
       if (file != INVALID_HANDLE_VALUE) {
         BY_HANDLE_FILE_INFORMATION information{};
