@@ -23,6 +23,7 @@
 #include "scrollbar/norv_data_scroll_bar.h"
 #include "scrollbar/norv_scroom_bar.h"
 #include "slider/norv_slider.h"
+#include "stringbox/norv_string_box.h"
 #include "win/com.h"
 
 namespace ctlkit {
@@ -54,6 +55,8 @@ constexpr LibraryClass kClasses[] = {
     {"NorvDataScrollBar", &CLSID_NorvDataScrollBar, &CLSID_OlderNorvDataScrollBar, NorvDataScrollBar::CreateObject,
      nullptr},
     {"NorvScroomBar", &CLSID_NorvScroomBar, &CLSID_OlderNorvScroomBar, NorvScroomBar::CreateObject, nullptr},
+    {"NorvStringBox", &CLSID_NorvStringBox, &CLSID_OlderNorvStringBox, NorvStringBox::CreateObject,
+     NorvStringBox::ClassInit},
     {"NorvPanel", &CLSID_NorvPanel, &CLSID_OlderNorvPanel, NorvPanel::CreateObject, NorvPanel::ClassInit},
     {"NorvMessageDialog", &CLSID_NorvMessageDialog, &CLSID_OlderNorvMessageDialog, NorvMessageDialog::CreateObject,
      NorvMessageDialog::ClassInit},

@@ -1,0 +1,393 @@
+// The string box as an object: its text and the visible part of it, the class look, attributes,
+// sizes, the window, the control it follows and its "NorvStringBoxAttributes" stream.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "ctlkit/classes.h"
+#include "ctlkit/look_config.h"
+#include "stringbox/norv_string_box.h"
+#include "streams/stream_io.h"
+#include "win/user.h"
+#include "win/user_constants.h"
+
+namespace ctlkit {
+
+namespace {
+
+constexpr const OLECHAR* kStringBoxStream = u"NorvStringBoxAttributes";
+// Type, three colours, the face, size, style, a reserved half-word and the alignment.
+constexpr ULONG kStreamBytes = 56;
+constexpr std::size_t kFaceOffset = 16, kSizeOffset = 46, kStyleOffset = 48, kAlignmentOffset = 52;
+
+StringBoxClassLook g_class_look = [] {
+  StringBoxClassLook look;
+  std::strcpy(look.face.data(), "Arial");
+  return look;
+}();
+
+// Copies at most the field's room less one and terminates.
+template <std::size_t N>
+void CopyBounded(std::array<char, N>& to, const char* from) {
+  std::size_t n = 0;
+  while (n + 1 < N && from[n] != '\0') ++n;
+  std::memcpy(to.data(), from, n);
+  to[n] = '\0';
+}
+
+void Put32(BYTE* at, std::uint32_t value) {
+  const auto bytes = LittleEndian32(value);
+  std::memcpy(at, bytes.data(), 4);
+}
+
+void Put16(BYTE* at, std::int16_t value) {
+  at[0] = BYTE(std::uint16_t(value));
+  at[1] = BYTE(std::uint16_t(value) >> 8);
+}
+
+std::int16_t Get16(const BYTE* at) { return std::int16_t(std::uint16_t(at[0] | at[1] << 8)); }
+
+}  // namespace
+
+void ReadStringBoxClassLook(const LookConfig* config) {
+  g_class_look = StringBoxClassLook{};
+  std::strcpy(g_class_look.face.data(), "Arial");
+  if (config == nullptr) return;
+  if (const char* face = config->Find("stringbox.font.name")) CopyBounded(g_class_look.face, face);
+  if (const char* size = config->Find("stringbox.font.size")) g_class_look.size = std::int16_t(std::atoi(size));
+  if (const char* style = config->Find("stringbox.font.style")) g_class_look.style = std::int16_t(std::atoi(style));
+  if (const char* colour = config->Find("stringbox.text.color")) g_class_look.text = ParseLookColour(colour);
+  if (const char* colour = config->Find("stringbox.text.color.high")) g_class_look.high = ParseLookColour(colour);
+  if (const char* colour = config->Find("stringbox.text.color.excited"))
+    g_class_look.excited = ParseLookColour(colour);
+}
+
+const StringBoxClassLook& StringBoxLook() { return g_class_look; }
+
+void NorvStringBox::ClassInit(BOOL init, const CLSID*) {
+  if (init) ReadStringBoxClassLook(CurrentLookConfig());
+}
+
+NorvStringBox::NorvStringBox(IUnknown* outer, HRESULT* hr) : NorvControl(outer, hr) {
+  set_type(kTypeStringBox);
+  const SIZE unset{-1, -1};
+  NorvStringBox::SetSize(kSizeHandle, &unset);
+  const HRESULT created = CreateObjectByClass(CLSID_NorvTextRenderer, IID_INorvTextRenderer, renderer_.put_void());
+  if (hr != nullptr && (FAILED(created) || SUCCEEDED(*hr))) *hr = created;
+  const StringBoxClassLook& look = StringBoxLook();
+  text_colour_ = look.text;
+  high_text_colour_ = look.high;
+  excited_text_colour_ = look.excited;
+  face_ = look.face;
+  font_size_ = look.size;
+  font_style_ = look.style;
+  ApplyFont();
+}
+
+NorvStringBox::~NorvStringBox() = default;
+
+ComUtilsObject* NorvStringBox::CreateObject(IUnknown* outer, HRESULT* hr) {
+  auto* box = new (std::nothrow) NorvStringBox(outer, hr);
+  if (box == nullptr && hr != nullptr) *hr = E_OUTOFMEMORY;
+  return box;
+}
+
+void NorvStringBox::ApplyFont() {
+  if (!renderer_) return;
+  renderer_->SetFont(face_.data(), font_size_, font_style_);
+  renderer_->SetText("M");
+  SIZE measured{};
+  if (SUCCEEDED(renderer_->GetSize(&measured))) text_height_ = measured.cy;
+}
+
+LONG NorvStringBox::Measure(long start, long count) const {
+  if (count <= 0 || !renderer_) return 0;
+  SIZE size{};
+  return SUCCEEDED(renderer_->MeasureText(start, count, &size)) ? size.cx : 0;
+}
+
+void NorvStringBox::Beep() const { MessageBeep(kBoxBeep); }
+
+// ---- The visible part ----------------------------------------------------------------------------
+
+void NorvStringBox::UpdateVisibleText() {
+  const auto length = std::uint32_t(std::strlen(text_.data()));
+  if (visible_end_ == kVisibleEndUnset || visible_end_ > length) visible_end_ = length;
+  first_visible_ = std::min(first_visible_, visible_end_);
+  if (renderer_) renderer_->SetText(text_.data());
+  LONG width = Measure(long(first_visible_), long(visible_end_ - first_visible_));
+  while (width > text_area_width_ && first_visible_ < visible_end_) {
+    if (trim_side_ == kTrimFront)
+      ++first_visible_;
+    else
+      --visible_end_;
+    width = Measure(long(first_visible_), long(visible_end_ - first_visible_));
+  }
+  const std::uint32_t count = visible_end_ - first_visible_;
+  std::memcpy(visible_.data(), text_.data() + first_visible_, count);
+  visible_[count] = '\0';
+  if (dot_marks_ == 1) {
+    // A cut front shorter than the three dots shows as many dots as it has characters.
+    if (first_visible_ > 0) std::fill_n(visible_.data(), std::min<std::uint32_t>(count, 3), '.');
+    if (visible_end_ < length && count >= 4) std::fill_n(visible_.data() + count - 3, 3, '.');
+  }
+  if (renderer_) renderer_->SetText(visible_.data());
+}
+
+void NorvStringBox::ResetView() {
+  first_visible_ = 0;
+  visible_end_ = kVisibleEndUnset;
+}
+
+// ---- Text and values -----------------------------------------------------------------------------
+
+HRESULT NorvStringBox::SetText(const char* text) {
+  if (text == nullptr) return E_INVALIDARG;
+  CopyBounded(text_, text);
+  ResetView();
+  trim_side_ = keep_start_ == 1 ? kTrimBack : kTrimFront;
+  UpdateVisibleText();
+  Invalidate(nullptr, FALSE);
+  return S_FALSE;
+}
+
+HRESULT NorvStringBox::GetText(char* buffer, long size) {
+  if (buffer == nullptr) return E_INVALIDARG;
+  const std::size_t length = std::strlen(text_.data());
+  if (size < 0 || std::size_t(size) < length + 1) return E_FAIL;
+  std::memcpy(buffer, text_.data(), length + 1);
+  return S_OK;
+}
+
+long NorvStringBox::GetInt() { return std::atol(text_.data()); }
+
+HRESULT NorvStringBox::GetDouble(double* out) {
+  if (out == nullptr) return E_INVALIDARG;
+  *out = std::atof(text_.data());
+  return S_OK;
+}
+
+HRESULT NorvStringBox::SetInt(long value) {
+  if (state_ & kStateFocused) return S_OK;
+  std::snprintf(text_.data(), text_.size(), "%ld", value);
+  Invalidate(nullptr, FALSE);
+  return S_OK;
+}
+
+HRESULT NorvStringBox::SetDouble(double value) {
+  if (state_ & kStateFocused) return S_OK;
+  std::snprintf(text_.data(), text_.size(), "%f", value);
+  Invalidate(nullptr, FALSE);
+  return S_OK;
+}
+
+// ---- Attributes ----------------------------------------------------------------------------------
+
+HRESULT NorvStringBox::SetAttribute(long id, LONG_PTR value) {
+  switch (id) {
+    case kAttrBoxTextColor: text_colour_ = COLORREF(value); break;
+    case kAttrBoxTextColorHigh: high_text_colour_ = COLORREF(value); break;
+    case kAttrBoxTextColorExcited: excited_text_colour_ = COLORREF(value); break;
+    case kAttrBoxFontName: {
+      const auto* face = reinterpret_cast<const char*>(value);
+      if (face == nullptr || std::strcmp(face, face_.data()) == 0) return S_OK;
+      CopyBounded(face_, face);
+      ApplyFont();
+      NorvControl::RecalcLayout();
+      break;
+    }
+    case kAttrBoxFontSize:
+    case kAttrBoxFontStyle: {
+      std::int16_t& field = id == kAttrBoxFontSize ? font_size_ : font_style_;
+      if (std::int16_t(value) == field) return S_OK;
+      field = std::int16_t(value & 0x7FFF);
+      ApplyFont();
+      NorvControl::RecalcLayout();
+      break;
+    }
+    case kAttrBoxFramelessBevel: frameless_bevel_ = std::int32_t(value); break;
+    case kAttrBoxKeepStart:
+      keep_start_ = std::int32_t(value);
+      ResetView();
+      break;
+    case kAttrBoxFrameless: frameless_ = std::int32_t(value); break;
+    case kAttrBoxEllipsis: dot_marks_ = std::int32_t(value); break;
+    default: return NorvControl::SetAttribute(id, value);
+  }
+  Invalidate(nullptr, FALSE);
+  return S_OK;
+}
+
+HRESULT NorvStringBox::GetAttribute(long id, void* out) {
+  std::int32_t value = 0;
+  switch (id) {
+    case kAttrBoxTextColor: value = std::int32_t(text_colour_); break;
+    case kAttrBoxTextColorHigh: value = std::int32_t(high_text_colour_); break;
+    case kAttrBoxTextColorExcited: value = std::int32_t(excited_text_colour_); break;
+    case kAttrBoxFontName:
+      if (out == nullptr) return E_INVALIDARG;
+      std::memcpy(out, face_.data(), std::strlen(face_.data()) + 1);
+      return S_OK;
+    case kAttrBoxFontSize:
+    case kAttrBoxFontStyle:
+      if (out == nullptr) return E_INVALIDARG;
+      std::memcpy(out, id == kAttrBoxFontSize ? &font_size_ : &font_style_, sizeof(std::int16_t));
+      return S_OK;
+    case kAttrBoxFramelessBevel: value = frameless_bevel_; break;
+    case kAttrBoxKeepStart: value = keep_start_; break;
+    case kAttrBoxFrameless: value = frameless_; break;
+    case kAttrBoxEllipsis: value = dot_marks_; break;
+    default: return NorvControl::GetAttribute(id, out);
+  }
+  if (out == nullptr) return E_INVALIDARG;
+  std::memcpy(out, &value, sizeof value);
+  return S_OK;
+}
+
+// ---- Window, state and sizes ---------------------------------------------------------------------
+
+HRESULT NorvStringBox::CreateWindow(HWND parent, long x, long y) {
+  if (window() != nullptr) return E_FAIL;
+  return CreateControlWindow(parent, x, y, WS_TABSTOP, "NORVSTRING") != nullptr ? S_OK : E_FAIL;
+}
+
+void NorvStringBox::SetTextAreaFromWidth(LONG width) {
+  if (width <= 0) {
+    text_area_width_ = 150;
+    return;
+  }
+  text_area_width_ = std::int32_t(width - (framed() ? 14 : 4));
+}
+
+HRESULT NorvStringBox::SetSize(long which, const SIZE* size) {
+  if (size == nullptr) return E_FAIL;
+  if (which != kSizeHandle) return NorvControl::SetSize(which, size);
+  SIZE request = *size;
+  if (request.cx < 0) request.cx = 164;
+  if (request.cy < 0) request.cy = 14;
+  text_area_width_ = std::int32_t(request.cx - (framed() ? 14 : 4));
+  visible_end_ = kVisibleEndUnset;
+  return NorvControl::SetSize(which, &request);
+}
+
+HRESULT NorvStringBox::GetSize(long which, SIZE* out) {
+  if (which != 2) return NorvControl::GetSize(which, out);
+  if (out == nullptr) return E_FAIL;
+  *out = SIZE{LONG(first_visible_), LONG(visible_end_)};
+  return S_OK;
+}
+
+HRESULT NorvStringBox::SetState(DWORD bits, DWORD mask) {
+  if (mask & kStateFocused) {
+    const DWORD before = state_ & kStateFocused;
+    state_ = (state_ & ~kStateFocused) | (bits & kStateFocused);
+    if ((state_ & kStateFocused) != before) {
+      if (HWND hwnd = window()) SetFocus(hwnd);
+      UpdateVisibleText();
+      PlaceCaret(std::uint32_t(std::strlen(visible_.data())));
+    } else if (previous_focus_ != nullptr) {
+      SetFocus(previous_focus_);
+    }
+  }
+  return NorvControl::SetState(bits, mask & ~kStateFocused);
+}
+
+HRESULT NorvStringBox::GetMinimumSize(SIZE* out) {
+  if (out == nullptr) return E_FAIL;
+  *out = framed() ? SIZE{text_area_width_ + 14, text_height_ + 8} : SIZE{text_area_width_ + 4, text_height_ + 4};
+  return S_OK;
+}
+
+HRESULT NorvStringBox::GetPreferredSize(SIZE* out) {
+  if (out == nullptr) return E_FAIL;
+  const POINT body = area_offset(), content = content_offset();
+  const SIZE content_size = this->content_size();
+  *out = SIZE{std::max(content_size.cx + content.x, minimum_size_.cx + body.x),
+              std::max(minimum_size_.cy + body.y, content_size.cy + content.y)};
+  return S_OK;
+}
+
+// ---- Links ---------------------------------------------------------------------------------------
+
+HRESULT NorvStringBox::OnLinkedChange(NorvLinkRecord* record, long cookie) {
+  INorvControl* source = record != nullptr ? record->control : nullptr;
+  if (source == nullptr) return S_OK;
+  const long type = source->GetType();
+  saved_ = text_;
+  const bool counter = type == kTypeSequenceScrollBar || type == kTypeSlider;
+  if (cookie == 5 && (type == kTypeStringBox || type == kTypeTimeCodeBox || type == kTypeNumberBox)) {
+    std::array<char, kStringBoxBuffer> copy{};
+    // The source's text is taken only when it fits the box whole.
+    if (SUCCEEDED(source->GetText(copy.data(), long(copy.size())))) CopyBounded(text_, copy.data());
+  } else if (cookie == 5 && counter) {
+    SetInt(source->GetInt());
+  } else if (cookie == 6 && counter) {
+    std::int32_t maximum = 0, minimum = 0;
+    source->GetAttribute(15, &maximum);
+    source->GetAttribute(16, &minimum);
+    // Mirrored inside the source's range, in 64 bits so that no sum wraps.
+    const std::int64_t mirrored = std::int64_t(maximum) + minimum - source->GetInt();
+    SetInt(long(std::clamp<std::int64_t>(mirrored, INT32_MIN, INT32_MAX)));
+  } else {
+    return S_OK;
+  }
+  if (std::strcmp(text_.data(), saved_.data()) != 0) {
+    Invalidate(nullptr, FALSE);
+    if (INorvNotify* sink = notify()) sink->OnClick(this);
+  }
+  NotifyLinked(record);
+  return S_OK;
+}
+
+// ---- Stream --------------------------------------------------------------------------------------
+
+HRESULT NorvStringBox::Save(IStorage* storage) {
+  if (storage == nullptr) return E_INVALIDARG;
+  ComRef<IStream> stream;
+  if (const HRESULT hr = CreateStreamIn(storage, kStringBoxStream, &stream); FAILED(hr)) return hr;
+  std::array<BYTE, kStreamBytes> record{};
+  Put32(record.data(), std::uint32_t(GetType()));
+  Put32(record.data() + 4, text_colour_);
+  Put32(record.data() + 8, high_text_colour_);
+  Put32(record.data() + 12, excited_text_colour_);
+  std::memcpy(record.data() + kFaceOffset, face_.data(), std::strlen(face_.data()));
+  Put16(record.data() + kSizeOffset, font_size_);
+  Put16(record.data() + kStyleOffset, font_style_);
+  Put32(record.data() + kAlignmentOffset, std::uint32_t(alignment_));
+  if (const HRESULT hr = WriteExact(stream.get(), record.data(), kStreamBytes); FAILED(hr)) return hr;
+  stream.reset();
+  return NorvControl::Save(storage);
+}
+
+HRESULT NorvStringBox::Load(IStorage* storage) {
+  if (storage == nullptr) return E_INVALIDARG;
+  ComRef<IStream> stream;
+  if (const HRESULT hr = OpenStreamIn(storage, kStringBoxStream, &stream); FAILED(hr)) return hr;
+  std::array<BYTE, kStreamBytes> record{};
+  // A short stream leaves the rest of the record zero.
+  ReadUpTo(stream.get(), record.data(), kStreamBytes);
+  stream.reset();
+  text_colour_ = FromLittleEndian32(record.data() + 4);
+  high_text_colour_ = FromLittleEndian32(record.data() + 8);
+  excited_text_colour_ = FromLittleEndian32(record.data() + 12);
+  // The face is ended inside its field whether or not the file ended it.
+  std::memcpy(face_.data(), record.data() + kFaceOffset, kBoxFaceBytes);
+  face_[kBoxFaceBytes - 1] = '\0';
+  font_size_ = Get16(record.data() + kSizeOffset);
+  font_style_ = Get16(record.data() + kStyleOffset);
+  alignment_ = std::int32_t(FromLittleEndian32(record.data() + kAlignmentOffset));
+  if (renderer_) renderer_->SetFont(face_.data(), font_size_, font_style_);
+  const HRESULT loaded = NorvControl::Load(storage);
+  ApplyFont();
+  SIZE requested{};
+  NorvControl::GetSize(kSizeHandle, &requested);
+  SetTextAreaFromWidth(requested.cx);
+  visible_end_ = kVisibleEndUnset;
+  NorvControl::RecalcLayout();
+  Invalidate(nullptr, FALSE);
+  return loaded;
+}
+
+}  // namespace ctlkit
