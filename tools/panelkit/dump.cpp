@@ -111,7 +111,15 @@ void AddChildren(INorvPanel* panel, const std::vector<Plan>& plan) {
 
 enum class AttributeKind { Word, Half, Text, Pair };
 
-AttributeKind KindOf(long id) {
+// The text boxes keep a font and text colours of their own under ids the base gives other meanings.
+bool IsTextBox(long type) { return type == ctlkit::kTypeStringBox || type == ctlkit::kTypeNumberBox; }
+constexpr long kBoxFontName = 48, kBoxFontSize = 49, kBoxFontStyle = 50;
+
+AttributeKind KindOf(long id, long type) {
+  if (IsTextBox(type)) {
+    if (id == kBoxFontName) return AttributeKind::Text;
+    if (id == kBoxFontSize || id == kBoxFontStyle) return AttributeKind::Half;
+  }
   switch (id) {
     case ctlkit::kAttrFontName: return AttributeKind::Text;
     case ctlkit::kAttrFontSize:
@@ -122,7 +130,9 @@ AttributeKind KindOf(long id) {
   }
 }
 
-bool IsColour(long id) {
+bool IsColour(long id, long type) {
+  // The text boxes' text colours: normal, high and excited.
+  if (IsTextBox(type) && (id == 17 || id == 20 || id == 26)) return true;
   for (long colour : {ctlkit::kAttrTextColor, ctlkit::kAttrTextColorHigh, ctlkit::kAttrColor, ctlkit::kAttrColorHigh,
                       ctlkit::kAttrColorExcited, ctlkit::kAttrGlowColor, ctlkit::kAttrGlowColorExcited,
                       ctlkit::kAttrTextColorExcited, ctlkit::kAttrTextColorGhosted, ctlkit::kAttrColorGhosted})
@@ -346,7 +356,7 @@ class Dumper {
       alignas(8) BYTE initial[512] = {};
       if (FAILED(control->GetAttribute(id, value))) continue;
       const bool compared = fresh != nullptr && SUCCEEDED(fresh->GetAttribute(id, initial));
-      const AttributeKind kind = KindOf(id);
+      const AttributeKind kind = KindOf(id, control->GetType());
       const std::size_t size = kind == AttributeKind::Text   ? strnlen(reinterpret_cast<const char*>(value), 256) + 1
                                : kind == AttributeKind::Half ? 2
                                : kind == AttributeKind::Pair ? 8
@@ -363,7 +373,7 @@ class Dumper {
         }
         case AttributeKind::Word: {
           const std::uint32_t word = *reinterpret_cast<const std::uint32_t*>(value);
-          entry = IsColour(id) ? ColourValue(word) : Json(std::int32_t(word));
+          entry = IsColour(id, control->GetType()) ? ColourValue(word) : Json(std::int32_t(word));
           break;
         }
       }

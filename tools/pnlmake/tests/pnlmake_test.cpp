@@ -260,6 +260,33 @@ TEST(Pnlmake, AListBoxKeepsItsSizeAndLookButNotItsCheckColumnSetting) {
   EXPECT_EQ(Dumped(folder, {"second.pnl"}).dump(2), first.dump(2));
 }
 
+TEST(Pnlmake, StringBoxesKeepTheirFontColoursAndFlagsInTheirOwnStream) {
+  const fs::path folder = ArtFolder("pnlmake_string_box");
+  WriteText(folder / "panel.json", R"({"controls": [
+      {"class": "NorvStringBox", "at": [4, 4],
+       "attributes": {"17": "#102030", "20": "#405060", "48": "Courier", "49": 18, "59": 0, "60": 1, "62": 0}},
+      {"class": "NorvStringBox", "at": [4, 30]}]})");
+  ASSERT_EQ(Tool("pnlmake", folder, {"panel.json", "first.pnl"}).status, 0);
+  const Json first = Dumped(folder, {"first.pnl"});
+  ASSERT_EQ(first["controls"].size(), 2u) << first.dump(2);
+  const Json& box = first["controls"][0];
+  EXPECT_EQ(box["class"], "NorvStringBox");
+  EXPECT_EQ(box["attributes"]["17"], "#102030") << box.dump(2);
+  EXPECT_EQ(box["attributes"]["20"], "#405060");
+  EXPECT_EQ(box["attributes"]["48"], "Courier");
+  EXPECT_EQ(box["attributes"]["49"], 18);
+  // Keep start, frameless and the dot marks live only while the box does: its stream has no room.
+  for (const char* unsaved : {"59", "60", "62"}) EXPECT_FALSE(box["attributes"].contains(unsaved)) << unsaved;
+  EXPECT_FALSE(first["controls"][1].contains("attributes")) << first["controls"][1].dump(2);
+  EXPECT_EQ(first["streams"]["Control000/NorvStringBoxAttributes"], 56);
+  EXPECT_EQ(first["streams"]["Control001/NorvStringBoxAttributes"], 56);
+  const drivers::DriverRun described = Tool("pnldump", folder, {"first.pnl"});
+  ASSERT_EQ(described.status, 0) << described.output;
+  WriteText(folder / "again.json", described.output);
+  ASSERT_EQ(Tool("pnlmake", folder, {"again.json", "second.pnl"}).status, 0);
+  EXPECT_EQ(Dumped(folder, {"second.pnl"}).dump(2), first.dump(2));
+}
+
 TEST(Pnlmake, AChildPanelWithAFileOfItsOwnIsWrittenBesideTheOutput) {
   const fs::path folder = ArtFolder("pnlmake_own_file");
   WriteText(folder / "panel.json", R"({"controls": [
