@@ -12,6 +12,7 @@
 #include "button_fixture.h"
 #include "ctlkit/classes.h"
 #include "norv/test_support.h"
+#include "slider/norv_slider.h"
 #include "stringbox/norv_string_box.h"
 #include "win/storage.h"
 #include "win/user.h"
@@ -371,6 +372,51 @@ TEST(StringBoxEditing, SetIntAndSetDoubleWaitWhileTheBoxIsFocused) {
   EXPECT_EQ(scene.box->SetInt(7), S_OK);
   EXPECT_EQ(scene.box->SetDouble(1.5), S_OK);
   EXPECT_EQ(TextOf(scene.box.get()), "typed");
+}
+
+// ---- Links ---------------------------------------------------------------------------------------
+
+TEST(StringBoxLinks, FollowsSlidersAndOtherBoxes) {
+  struct Case {
+    const char* name;
+    bool from_slider;  // else from another string box
+    long cookie;
+    const char* before;
+    const char* after;
+    Events events;
+  };
+  const Case cases[] = {
+      {"slider value, cookie 5", true, 5, "", "7", {"click"}},
+      {"slider value mirrored, cookie 6", true, 6, "", "3", {"click"}},
+      {"the same text again: no click", true, 5, "7", "7", {}},
+      {"a box's text, cookie 5", false, 5, "old", "linked", {"click"}},
+      {"a box with cookie 6 changes nothing", false, 6, "old", "old", {}},
+      {"an unknown cookie changes nothing", true, 9, "old", "old", {}},
+  };
+  for (const Case& c : cases) {
+    ControlPtr box = MakeControl(CLSID_NorvStringBox);
+    EventSink sink;
+    box->SetText(c.before);
+    box->SetNotify(&sink);
+    ControlPtr next = MakeControl(CLSID_NorvStringBox);
+    box->SetLink(next.get(), 5);
+    ControlPtr source = MakeControl(c.from_slider ? CLSID_NorvSlider : CLSID_NorvStringBox);
+    source->SetLink(box.get(), c.cookie);
+    if (c.from_slider) {
+      source->SetAttribute(ctlkit::kAttrMaximum, 10);
+      source->SetInt(7);
+    } else {
+      source->SetText("linked");
+      // A string box tells its link when an edit ends.
+      As<NorvStringBox>(source)->NotifyLinked(nullptr);
+    }
+    EXPECT_EQ(TextOf(box.get()), c.after) << c.name;
+    EXPECT_EQ(sink.events, c.events) << c.name;
+    // A change that reached the box goes on down the chain.
+    const bool passed_on = c.cookie == 5 || (c.cookie == 6 && c.from_slider);
+    EXPECT_EQ(TextOf(next.get()), passed_on ? c.after : "") << c.name;
+    box->SetNotify(nullptr);
+  }
 }
 
 }  // namespace
