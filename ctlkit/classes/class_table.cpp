@@ -23,6 +23,7 @@
 #include "scrollbar/norv_data_scroll_bar.h"
 #include "scrollbar/norv_scroom_bar.h"
 #include "slider/norv_slider.h"
+#include "stringbox/norv_number_box.h"
 #include "stringbox/norv_string_box.h"
 #include "win/com.h"
 
@@ -57,6 +58,7 @@ constexpr LibraryClass kClasses[] = {
     {"NorvScroomBar", &CLSID_NorvScroomBar, &CLSID_OlderNorvScroomBar, NorvScroomBar::CreateObject, nullptr},
     {"NorvStringBox", &CLSID_NorvStringBox, &CLSID_OlderNorvStringBox, NorvStringBox::CreateObject,
      NorvStringBox::ClassInit},
+    {"NorvNumberBox", &CLSID_NorvNumberBox, &CLSID_OlderNorvNumberBox, NorvNumberBox::CreateObject, nullptr},
     {"NorvPanel", &CLSID_NorvPanel, &CLSID_OlderNorvPanel, NorvPanel::CreateObject, NorvPanel::ClassInit},
     {"NorvMessageDialog", &CLSID_NorvMessageDialog, &CLSID_OlderNorvMessageDialog, NorvMessageDialog::CreateObject,
      NorvMessageDialog::ClassInit},

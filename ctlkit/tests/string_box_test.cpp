@@ -14,6 +14,7 @@
 #include "norv/test_support.h"
 #include "slider/norv_slider.h"
 #include "stringbox/norv_string_box.h"
+#include "text_box_fixture.h"
 #include "win/storage.h"
 #include "win/user.h"
 #include "win/user_constants.h"
@@ -27,14 +28,9 @@ using button_test::MakeControl;
 using ctlkit::NorvStringBox;
 namespace desktop = norv::desktop;
 using Events = std::vector<std::string>;
+using text_box_test::TextOf;
 
 const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
-
-std::string TextOf(INorvControl* box) {
-  char text[ctlkit::kStringBoxBuffer] = {};
-  EXPECT_EQ(box->GetText(text, sizeof text), S_OK);
-  return text;
-}
 
 SIZE VisibleRange(INorvControl* box) {
   SIZE range{};
@@ -250,43 +246,8 @@ TEST(StringBoxStream, AMissingStreamFailsAndAnUnendedFaceIsEndedInItsField) {
 
 // ---- Editing on the desktop ----------------------------------------------------------------------
 
-// A box at (20, 20) of a backdrop at (100, 100), with a recording sink; the backdrop holds the
-// focus first.
-struct Scene {
-  explicit Scene(LONG area = 150) : backdrop(100, 100, 300, 100) {
-    box = Box(area);
-    box->SetNotify(&sink);
-    EXPECT_EQ(box->CreateWindow(backdrop.hwnd, 20, 20), S_OK);
-    SetFocus(backdrop.hwnd);
-    desktop::run_until_idle();
-    sink.events.clear();
-    desktop::clear_beep_log();
-  }
-  ~Scene() {
-    box->SetNotify(nullptr);
-    box->DestroyWindow();
-    desktop::run_until_idle();
-  }
-  // Clicks into the text area at client x.
-  void ClickAt(int x) {
-    desktop::mouse_down(120 + x, 130);
-    desktop::run_until_idle();
-    desktop::mouse_up(120 + x, 130);
-    desktop::run_until_idle();
-  }
-  void Key(int vk) {
-    desktop::key_press(vk);
-    desktop::run_until_idle();
-  }
-  void Type(const std::string& text) {
-    desktop::type_text(text);
-    desktop::run_until_idle();
-  }
-  NorvStringBox* concrete() { return As<NorvStringBox>(box); }
-
-  control_test::Backdrop backdrop;
-  EventSink sink;
-  ControlPtr box;
+struct Scene : text_box_test::Scene {
+  explicit Scene(LONG area = 150) : text_box_test::Scene(CLSID_NorvStringBox, area) {}
 };
 
 TEST(StringBoxEditing, AClickSetsTheFocusBitAtThePressAndTakesTheFocusAtTheRelease) {

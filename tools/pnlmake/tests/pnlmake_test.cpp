@@ -260,15 +260,16 @@ TEST(Pnlmake, AListBoxKeepsItsSizeAndLookButNotItsCheckColumnSetting) {
   EXPECT_EQ(Dumped(folder, {"second.pnl"}).dump(2), first.dump(2));
 }
 
-TEST(Pnlmake, StringBoxesKeepTheirFontColoursAndFlagsInTheirOwnStream) {
+TEST(Pnlmake, StringAndNumberBoxesKeepTheirFontAndColoursInTheirOwnStream) {
   const fs::path folder = ArtFolder("pnlmake_string_box");
   WriteText(folder / "panel.json", R"({"controls": [
       {"class": "NorvStringBox", "at": [4, 4],
        "attributes": {"17": "#102030", "20": "#405060", "48": "Courier", "49": 18, "59": 0, "60": 1, "62": 0}},
-      {"class": "NorvStringBox", "at": [4, 30]}]})");
+      {"class": "NorvStringBox", "at": [4, 30]},
+      {"class": "NorvNumberBox", "at": [4, 60], "attributes": {"15": 10, "16": 0, "26": "#aabbcc"}}]})");
   ASSERT_EQ(Tool("pnlmake", folder, {"panel.json", "first.pnl"}).status, 0);
   const Json first = Dumped(folder, {"first.pnl"});
-  ASSERT_EQ(first["controls"].size(), 2u) << first.dump(2);
+  ASSERT_EQ(first["controls"].size(), 3u) << first.dump(2);
   const Json& box = first["controls"][0];
   EXPECT_EQ(box["class"], "NorvStringBox");
   EXPECT_EQ(box["attributes"]["17"], "#102030") << box.dump(2);
@@ -280,6 +281,12 @@ TEST(Pnlmake, StringBoxesKeepTheirFontColoursAndFlagsInTheirOwnStream) {
   EXPECT_FALSE(first["controls"][1].contains("attributes")) << first["controls"][1].dump(2);
   EXPECT_EQ(first["streams"]["Control000/NorvStringBoxAttributes"], 56);
   EXPECT_EQ(first["streams"]["Control001/NorvStringBoxAttributes"], 56);
+  // A number box saves the same stream; its range is not kept.
+  const Json& number = first["controls"][2];
+  EXPECT_EQ(number["class"], "NorvNumberBox");
+  EXPECT_EQ(number["attributes"]["26"], "#aabbcc") << number.dump(2);
+  EXPECT_FALSE(number["attributes"].contains("15")) << number.dump(2);
+  EXPECT_EQ(first["streams"]["Control002/NorvStringBoxAttributes"], 56);
   const drivers::DriverRun described = Tool("pnldump", folder, {"first.pnl"});
   ASSERT_EQ(described.status, 0) << described.output;
   WriteText(folder / "again.json", described.output);
