@@ -9,6 +9,7 @@
 
 #include "ctlkit/com_ref.h"
 #include "ctlkit/control_base.h"
+#include "stringbox/text_box_style.h"
 
 namespace ctlkit {
 
@@ -28,24 +29,11 @@ inline constexpr long kAttrBoxEllipsis = 62;
 inline constexpr std::size_t kStringBoxBuffer = 100;
 // Visible end before the first computation: the text length is used.
 inline constexpr std::uint32_t kVisibleEndUnset = 0xFFFFFFFFu;
-// The face field of the box's stream.
-inline constexpr std::size_t kBoxFaceBytes = 30;
 // The beep of a refused key or character.
 inline constexpr UINT kBoxBeep = 0x30;
 
 // Which end of a text too wide for the area loses characters.
 enum TrimSide : std::int32_t { kTrimFront = 1, kTrimBack = 2 };
-
-// The look values every string box of the process starts with.
-struct StringBoxClassLook {
-  std::array<char, kBoxFaceBytes> face{};
-  std::int16_t size = 14;
-  std::int16_t style = 1;
-  COLORREF text = 0x00FF00, high = 0x00FF00, excited = 0x00FF00;
-};
-// Reads the "stringbox.*" keys of the look configuration into the class-wide values.
-void ReadStringBoxClassLook(const LookConfig* config);
-const StringBoxClassLook& StringBoxLook();
 
 class NorvStringBox : public NorvControl {
  public:
@@ -120,11 +108,8 @@ class NorvStringBox : public NorvControl {
   std::int32_t text_height_ = 14;
   HWND previous_focus_ = nullptr;
   bool mouse_down_ = false;
-  COLORREF text_colour_ = 0, high_text_colour_ = 0, excited_text_colour_ = 0;
-  std::array<char, kBoxFaceBytes> face_{};
-  std::int16_t font_size_ = 14;
-  std::int16_t font_style_ = 1;
-  std::int32_t alignment_ = 0;
+  // Text colours, font and alignment: what the stream keeps.
+  TextBoxStyle style_;
   std::int32_t keep_start_ = 1;
   std::int32_t frameless_ = 0;
   std::int32_t frameless_bevel_ = 0;

@@ -28,7 +28,7 @@ NorvNumberBox::NorvNumberBox(IUnknown* outer, HRESULT* hr) : NorvStringBox(outer
   set_type(kTypeNumberBox);
   max_length_ = kNumberBoxLength;
   std::strcpy(text_.data(), "0");
-  alignment_ = 1;
+  style_.alignment = 1;
   if (renderer_) {
     renderer_->SetText("0");
     SIZE zero{};

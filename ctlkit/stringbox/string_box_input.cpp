@@ -25,7 +25,7 @@ void NorvStringBox::PlaceCaret(std::uint32_t index) {
   }
   UpdateVisibleText();
   const auto visible_length = long(std::strlen(visible_.data()));
-  if (alignment_ == 1) x += text_area_width_ - Measure(0, visible_length);
+  if (style_.alignment == 1) x += text_area_width_ - Measure(0, visible_length);
   caret_index_ = index;
   x += Measure(0, std::min(long(index), visible_length));
   SetCaretPos(x, y);
@@ -38,7 +38,7 @@ std::uint32_t NorvStringBox::CaretIndexFromPoint(LPARAM lparam) {
   x = std::max<LONG>(x, 0);
   if (visible_end_ == kVisibleEndUnset) UpdateVisibleText();
   const auto count = std::uint32_t(std::strlen(visible_.data()));
-  if (alignment_ == 1) x += Measure(0, long(count)) - text_area_width_;
+  if (style_.alignment == 1) x += Measure(0, long(count)) - text_area_width_;
   if (count == 0) return 0;
   std::uint32_t i = 0;
   LONG edge = Measure(0, 1) / 2;

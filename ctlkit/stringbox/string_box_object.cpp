@@ -9,7 +9,6 @@
 #include "ctlkit/classes.h"
 #include "ctlkit/look_config.h"
 #include "stringbox/norv_string_box.h"
-#include "streams/stream_io.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
@@ -17,57 +16,12 @@ namespace ctlkit {
 
 namespace {
 
-constexpr const OLECHAR* kStringBoxStream = u"NorvStringBoxAttributes";
-// Type, three colours, the face, size, style, a reserved half-word and the alignment.
-constexpr ULONG kStreamBytes = 56;
-constexpr std::size_t kFaceOffset = 16, kSizeOffset = 46, kStyleOffset = 48, kAlignmentOffset = 52;
-
-StringBoxClassLook g_class_look = [] {
-  StringBoxClassLook look;
-  std::strcpy(look.face.data(), "Arial");
-  return look;
-}();
-
-// Copies at most the field's room less one and terminates.
-template <std::size_t N>
-void CopyBounded(std::array<char, N>& to, const char* from) {
-  std::size_t n = 0;
-  while (n + 1 < N && from[n] != '\0') ++n;
-  std::memcpy(to.data(), from, n);
-  to[n] = '\0';
-}
-
-void Put32(BYTE* at, std::uint32_t value) {
-  const auto bytes = LittleEndian32(value);
-  std::memcpy(at, bytes.data(), 4);
-}
-
-void Put16(BYTE* at, std::int16_t value) {
-  at[0] = BYTE(std::uint16_t(value));
-  at[1] = BYTE(std::uint16_t(value) >> 8);
-}
-
-std::int16_t Get16(const BYTE* at) { return std::int16_t(std::uint16_t(at[0] | at[1] << 8)); }
+TextBoxStyle g_class_style;
 
 }  // namespace
 
-void ReadStringBoxClassLook(const LookConfig* config) {
-  g_class_look = StringBoxClassLook{};
-  std::strcpy(g_class_look.face.data(), "Arial");
-  if (config == nullptr) return;
-  if (const char* face = config->Find("stringbox.font.name")) CopyBounded(g_class_look.face, face);
-  if (const char* size = config->Find("stringbox.font.size")) g_class_look.size = std::int16_t(std::atoi(size));
-  if (const char* style = config->Find("stringbox.font.style")) g_class_look.style = std::int16_t(std::atoi(style));
-  if (const char* colour = config->Find("stringbox.text.color")) g_class_look.text = ParseLookColour(colour);
-  if (const char* colour = config->Find("stringbox.text.color.high")) g_class_look.high = ParseLookColour(colour);
-  if (const char* colour = config->Find("stringbox.text.color.excited"))
-    g_class_look.excited = ParseLookColour(colour);
-}
-
-const StringBoxClassLook& StringBoxLook() { return g_class_look; }
-
 void NorvStringBox::ClassInit(BOOL init, const CLSID*) {
-  if (init) ReadStringBoxClassLook(CurrentLookConfig());
+  if (init) g_class_style = ReadTextBoxClassStyle(CurrentLookConfig());
 }
 
 NorvStringBox::NorvStringBox(IUnknown* outer, HRESULT* hr) : NorvControl(outer, hr) {
@@ -76,13 +30,7 @@ NorvStringBox::NorvStringBox(IUnknown* outer, HRESULT* hr) : NorvControl(outer, 
   NorvStringBox::SetSize(kSizeHandle, &unset);
   const HRESULT created = CreateObjectByClass(CLSID_NorvTextRenderer, IID_INorvTextRenderer, renderer_.put_void());
   if (hr != nullptr && (FAILED(created) || SUCCEEDED(*hr))) *hr = created;
-  const StringBoxClassLook& look = StringBoxLook();
-  text_colour_ = look.text;
-  high_text_colour_ = look.high;
-  excited_text_colour_ = look.excited;
-  face_ = look.face;
-  font_size_ = look.size;
-  font_style_ = look.style;
+  style_ = g_class_style;
   ApplyFont();
 }
 
@@ -96,7 +44,7 @@ ComUtilsObject* NorvStringBox::CreateObject(IUnknown* outer, HRESULT* hr) {
 
 void NorvStringBox::ApplyFont() {
   if (!renderer_) return;
-  renderer_->SetFont(face_.data(), font_size_, font_style_);
+  renderer_->SetFont(style_.face.data(), style_.size, style_.style);
   renderer_->SetText("M");
   SIZE measured{};
   if (SUCCEEDED(renderer_->GetSize(&measured))) text_height_ = measured.cy;
@@ -187,20 +135,20 @@ HRESULT NorvStringBox::SetDouble(double value) {
 
 HRESULT NorvStringBox::SetAttribute(long id, LONG_PTR value) {
   switch (id) {
-    case kAttrBoxTextColor: text_colour_ = COLORREF(value); break;
-    case kAttrBoxTextColorHigh: high_text_colour_ = COLORREF(value); break;
-    case kAttrBoxTextColorExcited: excited_text_colour_ = COLORREF(value); break;
+    case kAttrBoxTextColor: style_.text = COLORREF(value); break;
+    case kAttrBoxTextColorHigh: style_.high = COLORREF(value); break;
+    case kAttrBoxTextColorExcited: style_.excited = COLORREF(value); break;
     case kAttrBoxFontName: {
       const auto* face = reinterpret_cast<const char*>(value);
-      if (face == nullptr || std::strcmp(face, face_.data()) == 0) return S_OK;
-      CopyBounded(face_, face);
+      if (face == nullptr || std::strcmp(face, style_.face.data()) == 0) return S_OK;
+      CopyBounded(style_.face, face);
       ApplyFont();
       NorvControl::RecalcLayout();
       break;
     }
     case kAttrBoxFontSize:
     case kAttrBoxFontStyle: {
-      std::int16_t& field = id == kAttrBoxFontSize ? font_size_ : font_style_;
+      std::int16_t& field = id == kAttrBoxFontSize ? style_.size : style_.style;
       if (std::int16_t(value) == field) return S_OK;
       field = std::int16_t(value & 0x7FFF);
       ApplyFont();
@@ -223,17 +171,17 @@ HRESULT NorvStringBox::SetAttribute(long id, LONG_PTR value) {
 HRESULT NorvStringBox::GetAttribute(long id, void* out) {
   std::int32_t value = 0;
   switch (id) {
-    case kAttrBoxTextColor: value = std::int32_t(text_colour_); break;
-    case kAttrBoxTextColorHigh: value = std::int32_t(high_text_colour_); break;
-    case kAttrBoxTextColorExcited: value = std::int32_t(excited_text_colour_); break;
+    case kAttrBoxTextColor: value = std::int32_t(style_.text); break;
+    case kAttrBoxTextColorHigh: value = std::int32_t(style_.high); break;
+    case kAttrBoxTextColorExcited: value = std::int32_t(style_.excited); break;
     case kAttrBoxFontName:
       if (out == nullptr) return E_INVALIDARG;
-      std::memcpy(out, face_.data(), std::strlen(face_.data()) + 1);
+      std::memcpy(out, style_.face.data(), std::strlen(style_.face.data()) + 1);
       return S_OK;
     case kAttrBoxFontSize:
     case kAttrBoxFontStyle:
       if (out == nullptr) return E_INVALIDARG;
-      std::memcpy(out, id == kAttrBoxFontSize ? &font_size_ : &font_style_, sizeof(std::int16_t));
+      std::memcpy(out, id == kAttrBoxFontSize ? &style_.size : &style_.style, sizeof(std::int16_t));
       return S_OK;
     case kAttrBoxFramelessBevel: value = frameless_bevel_; break;
     case kAttrBoxKeepStart: value = keep_start_; break;
@@ -345,40 +293,14 @@ HRESULT NorvStringBox::OnLinkedChange(NorvLinkRecord* record, long cookie) {
 
 HRESULT NorvStringBox::Save(IStorage* storage) {
   if (storage == nullptr) return E_INVALIDARG;
-  ComRef<IStream> stream;
-  if (const HRESULT hr = CreateStreamIn(storage, kStringBoxStream, &stream); FAILED(hr)) return hr;
-  std::array<BYTE, kStreamBytes> record{};
-  Put32(record.data(), std::uint32_t(GetType()));
-  Put32(record.data() + 4, text_colour_);
-  Put32(record.data() + 8, high_text_colour_);
-  Put32(record.data() + 12, excited_text_colour_);
-  std::memcpy(record.data() + kFaceOffset, face_.data(), std::strlen(face_.data()));
-  Put16(record.data() + kSizeOffset, font_size_);
-  Put16(record.data() + kStyleOffset, font_style_);
-  Put32(record.data() + kAlignmentOffset, std::uint32_t(alignment_));
-  if (const HRESULT hr = WriteExact(stream.get(), record.data(), kStreamBytes); FAILED(hr)) return hr;
-  stream.reset();
+  if (const HRESULT hr = SaveTextBoxStream(storage, GetType(), style_); FAILED(hr)) return hr;
   return NorvControl::Save(storage);
 }
 
 HRESULT NorvStringBox::Load(IStorage* storage) {
   if (storage == nullptr) return E_INVALIDARG;
-  ComRef<IStream> stream;
-  if (const HRESULT hr = OpenStreamIn(storage, kStringBoxStream, &stream); FAILED(hr)) return hr;
-  std::array<BYTE, kStreamBytes> record{};
-  // A short stream leaves the rest of the record zero.
-  ReadUpTo(stream.get(), record.data(), kStreamBytes);
-  stream.reset();
-  text_colour_ = FromLittleEndian32(record.data() + 4);
-  high_text_colour_ = FromLittleEndian32(record.data() + 8);
-  excited_text_colour_ = FromLittleEndian32(record.data() + 12);
-  // The face is ended inside its field whether or not the file ended it.
-  std::memcpy(face_.data(), record.data() + kFaceOffset, kBoxFaceBytes);
-  face_[kBoxFaceBytes - 1] = '\0';
-  font_size_ = Get16(record.data() + kSizeOffset);
-  font_style_ = Get16(record.data() + kStyleOffset);
-  alignment_ = std::int32_t(FromLittleEndian32(record.data() + kAlignmentOffset));
-  if (renderer_) renderer_->SetFont(face_.data(), font_size_, font_style_);
+  if (const HRESULT hr = LoadTextBoxStream(storage, &style_); FAILED(hr)) return hr;
+  if (renderer_) renderer_->SetFont(style_.face.data(), style_.size, style_.style);
   const HRESULT loaded = NorvControl::Load(storage);
   ApplyFont();
   SIZE requested{};

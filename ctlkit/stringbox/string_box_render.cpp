@@ -12,7 +12,7 @@ HRESULT NorvStringBox::Render(Dib* target, const RECT*, const POINT* offset) {
   if (target == nullptr || offset == nullptr) return E_INVALIDARG;
   const POINT origin = *offset;
   const LookBlock& look = this->look();
-  COLORREF body_colour = look.face_colour, text_colour = text_colour_, content_colour = look.text_colour;
+  COLORREF body_colour = look.face_colour, text_colour = style_.text, content_colour = look.text_colour;
   std::int32_t kind = kPictureUp;
   if (state_ & kStateGhosted) {
     body_colour = look.face_colour_dimmed;
@@ -20,12 +20,12 @@ HRESULT NorvStringBox::Render(Dib* target, const RECT*, const POINT* offset) {
   } else if (state_ & kStateFocused) {
     body_colour = look.face_colour_pressed;
     kind = kPictureDown;
-    text_colour = high_text_colour_;
+    text_colour = style_.high;
     content_colour = look.text_colour_pressed;
   } else if (state_ & kStateExcited) {
     body_colour = look.face_colour_excited;
     kind = kPictureExcited;
-    text_colour = excited_text_colour_;
+    text_colour = style_.excited;
     content_colour = look.text_colour_excited;
   }
   if (renderer_) renderer_->SetColor(text_colour);
@@ -75,7 +75,7 @@ HRESULT NorvStringBox::Render(Dib* target, const RECT*, const POINT* offset) {
 
   if (!renderer_) return S_OK;
   POINT at{body.x + 2, body.y + 2};
-  if (alignment_ == 1) at.x += text_area_width_ - visible_width;
+  if (style_.alignment == 1) at.x += text_area_width_ - visible_width;
   if (framed()) {
     at.x += 5;
     at.y += 2;
