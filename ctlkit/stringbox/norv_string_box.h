@@ -14,12 +14,6 @@
 namespace ctlkit {
 
 // String box attributes beside the base's.
-inline constexpr long kAttrBoxTextColor = 17;
-inline constexpr long kAttrBoxTextColorHigh = 20;
-inline constexpr long kAttrBoxTextColorExcited = 26;
-inline constexpr long kAttrBoxFontName = 48;
-inline constexpr long kAttrBoxFontSize = 49;
-inline constexpr long kAttrBoxFontStyle = 50;
 inline constexpr long kAttrBoxFramelessBevel = 57;
 inline constexpr long kAttrBoxKeepStart = 59;
 inline constexpr long kAttrBoxFrameless = 60;
@@ -95,9 +89,9 @@ class NorvStringBox : public NorvControl {
   void ResetView();
   void Beep() const;
 
-  std::array<char, kStringBoxBuffer> text_{};
-  std::array<char, kStringBoxBuffer> saved_{};
-  std::array<char, kStringBoxBuffer> visible_{};
+  std::array<char, 100> text_{};
+  std::array<char, 100> saved_{};
+  std::array<char, 100> visible_{};
   std::uint32_t max_length_ = kStringBoxBuffer - 1;
   ComRef<INorvTextRenderer> renderer_;
   std::uint32_t first_visible_ = 0;

@@ -101,13 +101,7 @@ HRESULT NorvStringBox::SetText(const char* text) {
   return S_FALSE;
 }
 
-HRESULT NorvStringBox::GetText(char* buffer, long size) {
-  if (buffer == nullptr) return E_INVALIDARG;
-  const std::size_t length = std::strlen(text_.data());
-  if (size < 0 || std::size_t(size) < length + 1) return E_FAIL;
-  std::memcpy(buffer, text_.data(), length + 1);
-  return S_OK;
-}
+HRESULT NorvStringBox::GetText(char* buffer, long size) { return CopyTextOut(text_.data(), buffer, size); }
 
 long NorvStringBox::GetInt() { return std::atol(text_.data()); }
 
@@ -169,20 +163,9 @@ HRESULT NorvStringBox::SetAttribute(long id, LONG_PTR value) {
 }
 
 HRESULT NorvStringBox::GetAttribute(long id, void* out) {
+  if (HRESULT result = S_OK; GetStyleAttribute(style_, id, out, &result)) return result;
   std::int32_t value = 0;
   switch (id) {
-    case kAttrBoxTextColor: value = std::int32_t(style_.text); break;
-    case kAttrBoxTextColorHigh: value = std::int32_t(style_.high); break;
-    case kAttrBoxTextColorExcited: value = std::int32_t(style_.excited); break;
-    case kAttrBoxFontName:
-      if (out == nullptr) return E_INVALIDARG;
-      std::memcpy(out, style_.face.data(), std::strlen(style_.face.data()) + 1);
-      return S_OK;
-    case kAttrBoxFontSize:
-    case kAttrBoxFontStyle:
-      if (out == nullptr) return E_INVALIDARG;
-      std::memcpy(out, id == kAttrBoxFontSize ? &style_.size : &style_.style, sizeof(std::int16_t));
-      return S_OK;
     case kAttrBoxFramelessBevel: value = frameless_bevel_; break;
     case kAttrBoxKeepStart: value = keep_start_; break;
     case kAttrBoxFrameless: value = frameless_; break;
@@ -261,26 +244,8 @@ HRESULT NorvStringBox::GetPreferredSize(SIZE* out) {
 
 HRESULT NorvStringBox::OnLinkedChange(NorvLinkRecord* record, long cookie) {
   INorvControl* source = record != nullptr ? record->control : nullptr;
-  if (source == nullptr) return S_OK;
-  const long type = source->GetType();
   saved_ = text_;
-  const bool counter = type == kTypeSequenceScrollBar || type == kTypeSlider;
-  if (cookie == 5 && (type == kTypeStringBox || type == kTypeTimeCodeBox || type == kTypeNumberBox)) {
-    std::array<char, kStringBoxBuffer> copy{};
-    // The source's text is taken only when it fits the box whole.
-    if (SUCCEEDED(source->GetText(copy.data(), long(copy.size())))) CopyBounded(text_, copy.data());
-  } else if (cookie == 5 && counter) {
-    SetInt(source->GetInt());
-  } else if (cookie == 6 && counter) {
-    std::int32_t maximum = 0, minimum = 0;
-    source->GetAttribute(15, &maximum);
-    source->GetAttribute(16, &minimum);
-    // Mirrored inside the source's range, in 64 bits so that no sum wraps.
-    const std::int64_t mirrored = std::int64_t(maximum) + minimum - source->GetInt();
-    SetInt(long(std::clamp<std::int64_t>(mirrored, INT32_MIN, INT32_MAX)));
-  } else {
-    return S_OK;
-  }
+  if (!FollowSource(source, cookie, text_, [this](long value) { SetInt(value); })) return S_OK;
   if (std::strcmp(text_.data(), saved_.data()) != 0) {
     Invalidate(nullptr, FALSE);
     if (INorvNotify* sink = notify()) sink->OnClick(this);

@@ -72,3 +72,40 @@ HRESULT LoadTextBoxStream(IStorage* storage, TextBoxStyle* style) {
 }
 
 }  // namespace ctlkit
+
+namespace ctlkit {
+
+bool GetStyleAttribute(const TextBoxStyle& style, long id, void* out, HRESULT* result) {
+  std::int32_t colour = 0;
+  switch (id) {
+    case kAttrBoxTextColor: colour = std::int32_t(style.text); break;
+    case kAttrBoxTextColorHigh: colour = std::int32_t(style.high); break;
+    case kAttrBoxTextColorExcited: colour = std::int32_t(style.excited); break;
+    case kAttrBoxFontName:
+    case kAttrBoxFontSize:
+    case kAttrBoxFontStyle: break;
+    default: return false;
+  }
+  if (out == nullptr) {
+    *result = E_INVALIDARG;
+    return true;
+  }
+  if (id == kAttrBoxFontName)
+    std::memcpy(out, style.face.data(), strnlen(style.face.data(), kBoxFaceBytes - 1) + 1);
+  else if (id == kAttrBoxFontSize || id == kAttrBoxFontStyle)
+    std::memcpy(out, id == kAttrBoxFontSize ? &style.size : &style.style, sizeof(std::int16_t));
+  else
+    std::memcpy(out, &colour, sizeof colour);
+  *result = S_OK;
+  return true;
+}
+
+HRESULT CopyTextOut(const char* text, char* buffer, long size) {
+  if (buffer == nullptr) return E_INVALIDARG;
+  const std::size_t length = std::strlen(text);
+  if (size < 0 || std::size_t(size) < length + 1) return E_FAIL;
+  std::memcpy(buffer, text, length + 1);
+  return S_OK;
+}
+
+}  // namespace ctlkit

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ctlkit/control.h"
 #include "ctlkit/look_config.h"
 #include "win/storage.h"
 
@@ -42,5 +43,56 @@ inline constexpr unsigned long kTextBoxStreamBytes = 56;
 HRESULT SaveTextBoxStream(IStorage* storage, long type, const TextBoxStyle& style);
 // The open's failure when the stream is missing; a short stream leaves the rest zero.
 HRESULT LoadTextBoxStream(IStorage* storage, TextBoxStyle* style);
+
+}  // namespace ctlkit
+
+namespace ctlkit {
+
+// Attribute ids the text boxes keep in their style.
+inline constexpr long kAttrBoxTextColor = 17;
+inline constexpr long kAttrBoxTextColorHigh = 20;
+inline constexpr long kAttrBoxTextColorExcited = 26;
+inline constexpr long kAttrBoxFontName = 48;
+inline constexpr long kAttrBoxFontSize = 49;
+inline constexpr long kAttrBoxFontStyle = 50;
+
+// Reads one of the style's attributes into `out` (colours as 32 bits, size and style as 16, the
+// face as a string). False for ids the style does not hold; `result` then is untouched.
+bool GetStyleAttribute(const TextBoxStyle& style, long id, void* out, HRESULT* result);
+
+// The text with its terminator into the caller's buffer: E_INVALIDARG for none, E_FAIL when it
+// is too small.
+HRESULT CopyTextOut(const char* text, char* buffer, long size);
+
+// What a text box takes from the control it follows: with cookie 5 a text box's text or a
+// slider's or scroll bar's value; with cookie 6 that value mirrored inside the source's range.
+// `set_int` receives a value; the text is copied into `text`. False when the source or cookie
+// brings nothing.
+template <class SetInt>
+bool FollowSource(INorvControl* source, long cookie, std::array<char, 100>& text, SetInt set_int) {
+  if (source == nullptr) return false;
+  const long type = source->GetType();
+  const bool counter = type == kTypeSequenceScrollBar || type == kTypeSlider;
+  if (cookie == 5 && (type == kTypeStringBox || type == kTypeTimeCodeBox || type == kTypeNumberBox)) {
+    std::array<char, 100> copy{};
+    // The source's text is taken only when it fits the box whole.
+    if (SUCCEEDED(source->GetText(copy.data(), long(copy.size())))) CopyBounded(text, copy.data());
+    return true;
+  }
+  if (cookie == 5 && counter) {
+    set_int(source->GetInt());
+    return true;
+  }
+  if (cookie == 6 && counter) {
+    std::int32_t maximum = 0, minimum = 0;
+    source->GetAttribute(15, &maximum);
+    source->GetAttribute(16, &minimum);
+    // Mirrored inside the source's range, in 64 bits so that no sum wraps.
+    const std::int64_t mirrored = std::int64_t(maximum) + minimum - source->GetInt();
+    set_int(long(mirrored < INT32_MIN ? INT32_MIN : mirrored > INT32_MAX ? INT32_MAX : mirrored));
+    return true;
+  }
+  return false;
+}
 
 }  // namespace ctlkit
