@@ -24,6 +24,7 @@
 #include "scrollbar/norv_scroom_bar.h"
 #include "slider/norv_slider.h"
 #include "stringbox/norv_number_box.h"
+#include "stringbox/norv_old_string_box.h"
 #include "stringbox/norv_string_box.h"
 #include "win/com.h"
 
@@ -58,6 +59,8 @@ constexpr LibraryClass kClasses[] = {
     {"NorvScroomBar", &CLSID_NorvScroomBar, &CLSID_OlderNorvScroomBar, NorvScroomBar::CreateObject, nullptr},
     {"NorvStringBox", &CLSID_NorvStringBox, &CLSID_OlderNorvStringBox, NorvStringBox::CreateObject,
      NorvStringBox::ClassInit},
+    {"NorvOldStringBox", &CLSID_NorvOldStringBox, &CLSID_OlderNorvOldStringBox, NorvOldStringBox::CreateObject,
+     NorvOldStringBox::ClassInit},
     {"NorvNumberBox", &CLSID_NorvNumberBox, &CLSID_OlderNorvNumberBox, NorvNumberBox::CreateObject, nullptr},
     {"NorvPanel", &CLSID_NorvPanel, &CLSID_OlderNorvPanel, NorvPanel::CreateObject, NorvPanel::ClassInit},
     {"NorvMessageDialog", &CLSID_NorvMessageDialog, &CLSID_OlderNorvMessageDialog, NorvMessageDialog::CreateObject,
