@@ -26,6 +26,7 @@
 #include "stringbox/norv_number_box.h"
 #include "stringbox/norv_old_string_box.h"
 #include "stringbox/norv_string_box.h"
+#include "stringbox/norv_string_box2.h"
 #include "win/com.h"
 
 namespace ctlkit {
@@ -61,6 +62,7 @@ constexpr LibraryClass kClasses[] = {
      NorvStringBox::ClassInit},
     {"NorvOldStringBox", &CLSID_NorvOldStringBox, &CLSID_OlderNorvOldStringBox, NorvOldStringBox::CreateObject,
      NorvOldStringBox::ClassInit},
+    {"NorvStringBox2", &CLSID_NorvStringBox2, &CLSID_OlderNorvStringBox2, NorvStringBox2::CreateObject, nullptr},
     {"NorvNumberBox", &CLSID_NorvNumberBox, &CLSID_OlderNorvNumberBox, NorvNumberBox::CreateObject, nullptr},
     {"NorvPanel", &CLSID_NorvPanel, &CLSID_OlderNorvPanel, NorvPanel::CreateObject, NorvPanel::ClassInit},
     {"NorvMessageDialog", &CLSID_NorvMessageDialog, &CLSID_OlderNorvMessageDialog, NorvMessageDialog::CreateObject,
