@@ -6,9 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ctlkit/com_ref.h"
-#include "ctlkit/control_base.h"
-#include "stringbox/text_box_style.h"
+#include "stringbox/text_box_base.h"
 
 namespace ctlkit {
 
@@ -19,7 +17,7 @@ inline constexpr long kAttrBoxPassRejected = 86;
 // Where Home and End ask the next paint to show the text from.
 enum ScrollAnchor : std::int32_t { kAnchorNone = 0, kAnchorStart = 1, kAnchorEnd = 2 };
 
-class NorvOldStringBox : public NorvControl {
+class NorvOldStringBox : public TextBoxBase {
  public:
   NorvOldStringBox(IUnknown* outer, HRESULT* hr);
   ~NorvOldStringBox() override;
@@ -29,16 +27,11 @@ class NorvOldStringBox : public NorvControl {
   // ---- INorvControl -----------------------------------------------------------------------------
   HRESULT SetAttribute(long id, LONG_PTR value) override;
   HRESULT GetAttribute(long id, void* out) override;
-  HRESULT Save(IStorage* storage) override;
   HRESULT Load(IStorage* storage) override;
   HRESULT CreateWindow(HWND parent, long x, long y) override;
   HRESULT SetSize(long which, const SIZE* size) override;
-  HRESULT SetState(DWORD bits, DWORD mask) override;
-  long GetInt() override;
   HRESULT SetInt(long value) override;
-  HRESULT GetDouble(double* out) override;
   HRESULT SetDouble(double value) override;
-  HRESULT GetText(char* buffer, long size) override;
   HRESULT SetText(const char* text) override;
 
   // ---- The control base's operations --------------------------------------------------------------
@@ -50,10 +43,8 @@ class NorvOldStringBox : public NorvControl {
   LRESULT OnKillFocus(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
   LRESULT OnChar(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
   LRESULT OnKeyDown(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
-  HRESULT GetPreferredSize(SIZE* out) override;
   BOOL HitTest(POINT point) override;
   HRESULT GetMinimumSize(SIZE* out) override;
-  HRESULT OnLinkedChange(NorvLinkRecord* record, long cookie) override;
 
   // ---- The box's own operations -------------------------------------------------------------------
   virtual bool IsValidChar(unsigned character) const { return character >= 32 && character <= 126; }
@@ -66,7 +57,6 @@ class NorvOldStringBox : public NorvControl {
 
   // The visible range as painting works it out.
   void UpdateVisibleRange();
-  const char* text() const { return text_.data(); }
   std::uint32_t first_visible() const { return first_visible_; }
   std::uint32_t visible_end() const { return visible_end_; }
   std::uint32_t caret() const { return caret_; }
@@ -79,20 +69,14 @@ class NorvOldStringBox : public NorvControl {
   // Where the visible text starts when the text area starts at `area_x`.
   LONG TextStart(LONG area_x) const;
   void EndEdit();
-  void Beep() const;
 
-  TextBoxStyle style_;
   HWND parent_ = nullptr;
-  std::array<char, 100> text_{};
-  std::array<char, 100> saved_{};
   std::uint32_t max_length_ = 99;
   std::uint32_t width_in_characters_ = 20;
   std::uint32_t first_visible_ = 0;
   std::uint32_t visible_end_ = 0;
   std::uint32_t caret_ = 0;
-  ComRef<INorvTextRenderer> renderer_;
   SIZE area_size_{-1, -1};
-  HWND previous_focus_ = nullptr;
   std::int32_t keep_start_ = 1;
   std::int32_t anchor_ = kAnchorNone;
   std::int32_t bevel_ = 0;

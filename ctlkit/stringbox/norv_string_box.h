@@ -7,9 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ctlkit/com_ref.h"
-#include "ctlkit/control_base.h"
-#include "stringbox/text_box_style.h"
+#include "stringbox/text_box_base.h"
 
 namespace ctlkit {
 
@@ -29,7 +27,7 @@ inline constexpr UINT kBoxBeep = 0x30;
 // Which end of a text too wide for the area loses characters.
 enum TrimSide : std::int32_t { kTrimFront = 1, kTrimBack = 2 };
 
-class NorvStringBox : public NorvControl {
+class NorvStringBox : public TextBoxBase {
  public:
   NorvStringBox(IUnknown* outer, HRESULT* hr);
   ~NorvStringBox() override;
@@ -39,17 +37,12 @@ class NorvStringBox : public NorvControl {
   // ---- INorvControl -----------------------------------------------------------------------------
   HRESULT SetAttribute(long id, LONG_PTR value) override;
   HRESULT GetAttribute(long id, void* out) override;
-  HRESULT Save(IStorage* storage) override;
   HRESULT Load(IStorage* storage) override;
   HRESULT CreateWindow(HWND parent, long x, long y) override;
   HRESULT GetSize(long which, SIZE* out) override;
   HRESULT SetSize(long which, const SIZE* size) override;
-  HRESULT SetState(DWORD bits, DWORD mask) override;
-  long GetInt() override;
   HRESULT SetInt(long value) override;
-  HRESULT GetDouble(double* out) override;
   HRESULT SetDouble(double value) override;
-  HRESULT GetText(char* buffer, long size) override;
   HRESULT SetText(const char* text) override;
 
   // ---- The control base's operations --------------------------------------------------------------
@@ -61,10 +54,8 @@ class NorvStringBox : public NorvControl {
   LRESULT OnKillFocus(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
   LRESULT OnChar(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
   LRESULT OnKeyDown(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
-  HRESULT GetPreferredSize(SIZE* out) override;
   BOOL HitTest(POINT point) override;
   HRESULT GetMinimumSize(SIZE* out) override;
-  HRESULT OnLinkedChange(NorvLinkRecord* record, long cookie) override;
 
   // ---- The box's own operations -------------------------------------------------------------------
   virtual std::uint32_t CaretIndexFromPoint(LPARAM lparam);
@@ -73,7 +64,6 @@ class NorvStringBox : public NorvControl {
 
   // Works out the visible range and its text with the dot marks, and hands it to the renderer.
   void UpdateVisibleText();
-  const char* text() const { return text_.data(); }
   const char* visible_text() const { return visible_.data(); }
   std::uint32_t caret_index() const { return caret_index_; }
   std::int32_t text_area_width() const { return text_area_width_; }
@@ -87,23 +77,18 @@ class NorvStringBox : public NorvControl {
   void ApplyFont();
   void SetTextAreaFromWidth(LONG width);
   void ResetView();
-  void Beep() const;
+  // Places the caret after the visible text.
+  void FocusBitSet() override;
 
-  std::array<char, 100> text_{};
-  std::array<char, 100> saved_{};
   std::array<char, 100> visible_{};
   std::uint32_t max_length_ = kStringBoxBuffer - 1;
-  ComRef<INorvTextRenderer> renderer_;
   std::uint32_t first_visible_ = 0;
   std::uint32_t visible_end_ = kVisibleEndUnset;
   std::int32_t trim_side_ = kTrimBack;
   std::uint32_t caret_index_ = 0;
   std::int32_t text_area_width_ = 150;
   std::int32_t text_height_ = 14;
-  HWND previous_focus_ = nullptr;
   bool mouse_down_ = false;
-  // Text colours, font and alignment: what the stream keeps.
-  TextBoxStyle style_;
   std::int32_t keep_start_ = 1;
   std::int32_t frameless_ = 0;
   std::int32_t frameless_bevel_ = 0;

@@ -143,7 +143,7 @@ LRESULT NorvNumberBox::OnLButtonDown(HWND hwnd, UINT message, WPARAM wparam, LPA
   if (mouse_down_ && !HitTest(point)) {
     mouse_down_ = false;
     ReleaseCapture();
-    if (previous_focus_ != nullptr) SetFocus(previous_focus_);
+    ReturnFocus();
     return DefWindowProcA(hwnd, message, wparam, lparam);
   }
   press_point_ = point;

@@ -140,12 +140,10 @@ LRESULT NorvOldStringBox::OnKeyDown(HWND hwnd, UINT message, WPARAM wparam, LPAR
       remove_at(caret_ - 1);
       PlaceCaret(long(caret_ - 1));
       break;
-    case VK_RETURN:
-      if (previous_focus_ != nullptr) SetFocus(previous_focus_);
-      break;
+    case VK_RETURN: ReturnFocus(); break;
     case VK_ESCAPE:
       text_ = saved_;
-      if (previous_focus_ != nullptr) SetFocus(previous_focus_);
+      ReturnFocus();
       break;
     case VK_END:
       visible_end_ = len;
@@ -193,7 +191,7 @@ LRESULT NorvOldStringBox::OnLButtonDown(HWND hwnd, UINT, WPARAM, LPARAM lparam) 
   SplitPointParam(&point, lparam);
   if ((state_ & kStateDisabled) || !HitTest(point)) {
     // A click beside the text ends the edit.
-    if (previous_focus_ != nullptr) SetFocus(previous_focus_);
+    ReturnFocus();
     return 0;
   }
   if (state_ & kStateFocused) {
@@ -244,12 +242,7 @@ LRESULT NorvOldStringBox::OnKillFocus(HWND hwnd, UINT message, WPARAM wparam, LP
   HideCaret(hwnd);
   DestroyCaret();
   Invalidate(nullptr, FALSE);
-  if (std::strcmp(text_.data(), saved_.data()) != 0) {
-    if (INorvNotify* sink = notify()) sink->OnClick(this);
-    NotifyLinked(nullptr);
-  } else {
-    ReportRelease(this, [this] { return notify(); }, false);
-  }
+  if (ReportEditEnd()) NotifyLinked(nullptr);
   previous_focus_ = parent_ != nullptr ? parent_ : GetParent(hwnd);
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }

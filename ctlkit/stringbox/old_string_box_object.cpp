@@ -24,12 +24,9 @@ void NorvOldStringBox::ClassInit(BOOL init, const CLSID*) {
   if (init) g_class_style = ReadTextBoxClassStyle(CurrentLookConfig());
 }
 
-NorvOldStringBox::NorvOldStringBox(IUnknown* outer, HRESULT* hr) : NorvControl(outer, hr) {
-  set_type(kTypeStringBox);
+NorvOldStringBox::NorvOldStringBox(IUnknown* outer, HRESULT* hr)
+    : TextBoxBase(outer, hr, kTypeStringBox, g_class_style) {
   set_current_size(SIZE{100, 40});
-  style_ = g_class_style;
-  const HRESULT created = CreateObjectByClass(CLSID_NorvTextRenderer, IID_INorvTextRenderer, renderer_.put_void());
-  if (hr != nullptr && (FAILED(created) || SUCCEEDED(*hr))) *hr = created;
   if (renderer_) renderer_->SetFont(style_.face.data(), style_.size, style_.style);
 }
 
@@ -43,7 +40,6 @@ ComUtilsObject* NorvOldStringBox::CreateObject(IUnknown* outer, HRESULT* hr) {
 
 std::uint32_t NorvOldStringBox::length() const { return std::uint32_t(std::strlen(text_.data())); }
 
-void NorvOldStringBox::Beep() const { MessageBeep(0x30); }
 
 LONG NorvOldStringBox::MeasureText(std::uint32_t start, std::uint32_t count) const {
   if (count == 0 || !renderer_) return 0;
@@ -57,7 +53,7 @@ LONG NorvOldStringBox::MeasureText(std::uint32_t start, std::uint32_t count) con
 void NorvOldStringBox::EndEdit() {
   if (!(state_ & kStateFocused)) return;
   state_ &= ~kStateFocused;
-  if (previous_focus_ != nullptr) SetFocus(previous_focus_);
+  ReturnFocus();
 }
 
 HRESULT NorvOldStringBox::SetText(const char* text) {
@@ -71,15 +67,7 @@ HRESULT NorvOldStringBox::SetText(const char* text) {
   return S_OK;
 }
 
-HRESULT NorvOldStringBox::GetText(char* buffer, long size) { return CopyTextOut(text_.data(), buffer, size); }
 
-long NorvOldStringBox::GetInt() { return std::atol(text_.data()); }
-
-HRESULT NorvOldStringBox::GetDouble(double* out) {
-  if (out == nullptr) return E_INVALIDARG;
-  *out = std::atof(text_.data());
-  return S_OK;
-}
 
 HRESULT NorvOldStringBox::SetInt(long value) {
   if (state_ & kStateFocused) return S_OK;
@@ -166,19 +154,6 @@ HRESULT NorvOldStringBox::SetSize(long which, const SIZE* size) {
   return NorvControl::SetSize(which, size);
 }
 
-HRESULT NorvOldStringBox::SetState(DWORD bits, DWORD mask) {
-  if (mask & kStateFocused) {
-    const DWORD before = state_ & kStateFocused;
-    state_ = (state_ & ~kStateFocused) | (bits & kStateFocused);
-    if ((state_ & kStateFocused) != before) {
-      if (HWND hwnd = window()) SetFocus(hwnd);
-    } else if (previous_focus_ != nullptr) {
-      SetFocus(previous_focus_);
-    }
-  }
-  return NorvControl::SetState(bits, mask & ~kStateFocused);
-}
-
 SIZE NorvOldStringBox::GetTextAreaSize() {
   if (area_size_.cx != -1) return area_size_;
   SIZE measured{0, 0};
@@ -204,15 +179,6 @@ HRESULT NorvOldStringBox::GetMinimumSize(SIZE* out) {
   return S_OK;
 }
 
-HRESULT NorvOldStringBox::GetPreferredSize(SIZE* out) {
-  if (out == nullptr) return E_FAIL;
-  const POINT body = area_offset(), content = content_offset();
-  const SIZE content_size = this->content_size();
-  *out = SIZE{std::max(content_size.cx + content.x, minimum_size_.cx + body.x),
-              std::max(minimum_size_.cy + body.y, content_size.cy + content.y)};
-  return S_OK;
-}
-
 BOOL NorvOldStringBox::HitTest(POINT point) {
   const POINT body = area_offset();
   const LONG x = point.x - body.x, y = point.y - body.y;
@@ -223,30 +189,11 @@ BOOL NorvOldStringBox::HitTest(POINT point) {
          y < h - look.edge_size + look.border_y;
 }
 
-// ---- Links and stream ----------------------------------------------------------------------------
-
-HRESULT NorvOldStringBox::OnLinkedChange(NorvLinkRecord* record, long cookie) {
-  INorvControl* source = record != nullptr ? record->control : nullptr;
-  saved_ = text_;
-  if (!FollowSource(source, cookie, text_, [this](long value) { SetInt(value); })) return S_OK;
-  if (std::strcmp(text_.data(), saved_.data()) != 0) {
-    Invalidate(nullptr, FALSE);
-    if (INorvNotify* sink = notify()) sink->OnClick(this);
-  }
-  NotifyLinked(record);
-  return S_OK;
-}
-
-HRESULT NorvOldStringBox::Save(IStorage* storage) {
-  if (storage == nullptr) return E_INVALIDARG;
-  if (const HRESULT hr = SaveTextBoxStream(storage, GetType(), style_); FAILED(hr)) return hr;
-  return NorvControl::Save(storage);
-}
+// ---- Stream ------------------------------------------------------------------------------------
 
 HRESULT NorvOldStringBox::Load(IStorage* storage) {
   if (storage == nullptr) return E_INVALIDARG;
-  if (const HRESULT hr = LoadTextBoxStream(storage, &style_); FAILED(hr)) return hr;
-  if (renderer_) renderer_->SetFont(style_.face.data(), style_.size, style_.style);
+  if (const HRESULT hr = LoadStyle(storage); FAILED(hr)) return hr;
   area_size_.cx = -1;
   const HRESULT loaded = NorvControl::Load(storage);
   NorvControl::RecalcLayout();

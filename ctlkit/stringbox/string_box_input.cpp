@@ -111,12 +111,10 @@ LRESULT NorvStringBox::OnKeyDown(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
         PlaceCaret(caret_index_);
       }
       break;
-    case VK_RETURN:
-      if (previous_focus_ != nullptr) SetFocus(previous_focus_);
-      break;
+    case VK_RETURN: ReturnFocus(); break;
     case VK_ESCAPE:
       text_ = saved_;
-      if (previous_focus_ != nullptr) SetFocus(previous_focus_);
+      ReturnFocus();
       break;
     case VK_END:
       if (pos == length) {
@@ -251,18 +249,7 @@ LRESULT NorvStringBox::OnKillFocus(HWND hwnd, UINT message, WPARAM wparam, LPARA
   trim_side_ = keep_start_ != 0 ? kTrimBack : kTrimFront;
   UpdateVisibleText();
   Invalidate(nullptr, FALSE);
-  const bool changed = std::strcmp(text_.data(), saved_.data()) != 0;
-  if (INorvNotify* sink = notify()) {
-    if (changed) {
-      sink->OnClick(this);
-    } else {
-      INorvNotify2* second = nullptr;
-      if (SUCCEEDED(sink->QueryInterface(IID_INorvNotify2, reinterpret_cast<void**>(&second))) && second) {
-        second->OnReleaseUnchanged(this);
-        second->Release();
-      }
-    }
-  }
+  ReportEditEnd();
   ReleaseCapture();
   NotifyLinked(nullptr);
   return DefWindowProcA(hwnd, message, wparam, lparam);

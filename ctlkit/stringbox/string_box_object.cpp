@@ -24,13 +24,10 @@ void NorvStringBox::ClassInit(BOOL init, const CLSID*) {
   if (init) g_class_style = ReadTextBoxClassStyle(CurrentLookConfig());
 }
 
-NorvStringBox::NorvStringBox(IUnknown* outer, HRESULT* hr) : NorvControl(outer, hr) {
-  set_type(kTypeStringBox);
+NorvStringBox::NorvStringBox(IUnknown* outer, HRESULT* hr)
+    : TextBoxBase(outer, hr, kTypeStringBox, g_class_style) {
   const SIZE unset{-1, -1};
   NorvStringBox::SetSize(kSizeHandle, &unset);
-  const HRESULT created = CreateObjectByClass(CLSID_NorvTextRenderer, IID_INorvTextRenderer, renderer_.put_void());
-  if (hr != nullptr && (FAILED(created) || SUCCEEDED(*hr))) *hr = created;
-  style_ = g_class_style;
   ApplyFont();
 }
 
@@ -56,7 +53,6 @@ LONG NorvStringBox::Measure(long start, long count) const {
   return SUCCEEDED(renderer_->MeasureText(start, count, &size)) ? size.cx : 0;
 }
 
-void NorvStringBox::Beep() const { MessageBeep(kBoxBeep); }
 
 // ---- The visible part ----------------------------------------------------------------------------
 
@@ -101,15 +97,7 @@ HRESULT NorvStringBox::SetText(const char* text) {
   return S_FALSE;
 }
 
-HRESULT NorvStringBox::GetText(char* buffer, long size) { return CopyTextOut(text_.data(), buffer, size); }
 
-long NorvStringBox::GetInt() { return std::atol(text_.data()); }
-
-HRESULT NorvStringBox::GetDouble(double* out) {
-  if (out == nullptr) return E_INVALIDARG;
-  *out = std::atof(text_.data());
-  return S_OK;
-}
 
 HRESULT NorvStringBox::SetInt(long value) {
   if (state_ & kStateFocused) return S_OK;
@@ -210,19 +198,9 @@ HRESULT NorvStringBox::GetSize(long which, SIZE* out) {
   return S_OK;
 }
 
-HRESULT NorvStringBox::SetState(DWORD bits, DWORD mask) {
-  if (mask & kStateFocused) {
-    const DWORD before = state_ & kStateFocused;
-    state_ = (state_ & ~kStateFocused) | (bits & kStateFocused);
-    if ((state_ & kStateFocused) != before) {
-      if (HWND hwnd = window()) SetFocus(hwnd);
-      UpdateVisibleText();
-      PlaceCaret(std::uint32_t(std::strlen(visible_.data())));
-    } else if (previous_focus_ != nullptr) {
-      SetFocus(previous_focus_);
-    }
-  }
-  return NorvControl::SetState(bits, mask & ~kStateFocused);
+void NorvStringBox::FocusBitSet() {
+  UpdateVisibleText();
+  PlaceCaret(std::uint32_t(std::strlen(visible_.data())));
 }
 
 HRESULT NorvStringBox::GetMinimumSize(SIZE* out) {
@@ -231,41 +209,11 @@ HRESULT NorvStringBox::GetMinimumSize(SIZE* out) {
   return S_OK;
 }
 
-HRESULT NorvStringBox::GetPreferredSize(SIZE* out) {
-  if (out == nullptr) return E_FAIL;
-  const POINT body = area_offset(), content = content_offset();
-  const SIZE content_size = this->content_size();
-  *out = SIZE{std::max(content_size.cx + content.x, minimum_size_.cx + body.x),
-              std::max(minimum_size_.cy + body.y, content_size.cy + content.y)};
-  return S_OK;
-}
-
-// ---- Links ---------------------------------------------------------------------------------------
-
-HRESULT NorvStringBox::OnLinkedChange(NorvLinkRecord* record, long cookie) {
-  INorvControl* source = record != nullptr ? record->control : nullptr;
-  saved_ = text_;
-  if (!FollowSource(source, cookie, text_, [this](long value) { SetInt(value); })) return S_OK;
-  if (std::strcmp(text_.data(), saved_.data()) != 0) {
-    Invalidate(nullptr, FALSE);
-    if (INorvNotify* sink = notify()) sink->OnClick(this);
-  }
-  NotifyLinked(record);
-  return S_OK;
-}
-
 // ---- Stream --------------------------------------------------------------------------------------
-
-HRESULT NorvStringBox::Save(IStorage* storage) {
-  if (storage == nullptr) return E_INVALIDARG;
-  if (const HRESULT hr = SaveTextBoxStream(storage, GetType(), style_); FAILED(hr)) return hr;
-  return NorvControl::Save(storage);
-}
 
 HRESULT NorvStringBox::Load(IStorage* storage) {
   if (storage == nullptr) return E_INVALIDARG;
-  if (const HRESULT hr = LoadTextBoxStream(storage, &style_); FAILED(hr)) return hr;
-  if (renderer_) renderer_->SetFont(style_.face.data(), style_.size, style_.style);
+  if (const HRESULT hr = LoadStyle(storage); FAILED(hr)) return hr;
   const HRESULT loaded = NorvControl::Load(storage);
   ApplyFont();
   SIZE requested{};
