@@ -140,11 +140,8 @@ LRESULT NorvOldStringBox::OnKeyDown(HWND hwnd, UINT message, WPARAM wparam, LPAR
       remove_at(caret_ - 1);
       PlaceCaret(long(caret_ - 1));
       break;
-    case VK_RETURN: ReturnFocus(); break;
-    case VK_ESCAPE:
-      text_ = saved_;
-      ReturnFocus();
-      break;
+    case VK_RETURN:
+    case VK_ESCAPE: EndEditKey(wparam); break;
     case VK_END:
       visible_end_ = len;
       if (caret_ == len) break;

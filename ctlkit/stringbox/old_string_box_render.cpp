@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "control/picture_draw.h"
 #include "ctlkit/render24.h"
 #include "ctlkit/render_engine.h"
 #include "stringbox/norv_old_string_box.h"
@@ -41,18 +40,8 @@ HRESULT NorvOldStringBox::Render(Dib* target, const RECT*, const POINT* offset) 
                            body_colour, area.cy / 2 + look.border_x, 1, nullptr);
   }
 
-  const long alpha = look.content_alpha & 0xFF;
-  IUnknown* mask = base_pictures_ != nullptr ? base_pictures_[0] : nullptr;
-  const POINT content{offset->x + content_offset().x, offset->y + content_offset().y};
-  if (mask != nullptr) {
-    PaintThroughMask(mask, target, content.x, content.y, content_colour, 255 - alpha);
-  } else if (look.text[0] != '\0') {
-    if (INorvTextRenderer* caption = text_renderer()) {
-      caption->SetAlpha(unsigned(alpha));
-      caption->SetColor(content_colour);
-      caption->DrawToDib(target->GetInfo(), bits, content.x, content.y);
-    }
-  }
+  // The mask takes the state's text colour here.
+  RenderBaseContent(target, *offset, content_colour, content_colour);
 
   if (length() == 0 || !renderer_) return S_OK;
   UpdateVisibleRange();

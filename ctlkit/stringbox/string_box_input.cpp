@@ -111,11 +111,8 @@ LRESULT NorvStringBox::OnKeyDown(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
         PlaceCaret(caret_index_);
       }
       break;
-    case VK_RETURN: ReturnFocus(); break;
-    case VK_ESCAPE:
-      text_ = saved_;
-      ReturnFocus();
-      break;
+    case VK_RETURN:
+    case VK_ESCAPE: EndEditKey(wparam); break;
     case VK_END:
       if (pos == length) {
         Beep();

@@ -31,17 +31,7 @@ HRESULT NorvStringBox::Render(Dib* target, const RECT*, const POINT* offset) {
   if (renderer_) renderer_->SetColor(text_colour);
 
   const long alpha = look.content_alpha & 0xFF;
-  IUnknown* mask = base_pictures_ != nullptr ? base_pictures_[0] : nullptr;
-  const POINT content{origin.x + content_offset().x, origin.y + content_offset().y};
-  if (mask != nullptr) {
-    PaintThroughMask(mask, target, content.x, content.y, body_colour, 255 - alpha);
-  } else if (look.text[0] != '\0') {
-    if (INorvTextRenderer* caption = text_renderer()) {
-      caption->SetAlpha(unsigned(alpha));
-      caption->SetColor(content_colour);
-      caption->DrawToDib(target->GetInfo(), target->GetBits(), content.x, content.y);
-    }
-  }
+  RenderBaseContent(target, origin, body_colour, content_colour);
 
   UpdateVisibleText();
   const auto visible_length = long(std::strlen(visible_.data()));

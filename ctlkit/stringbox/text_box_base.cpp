@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "control/picture_draw.h"
 #include "control/value_events.h"
 #include "ctlkit/classes.h"
 #include "win/user.h"
+#include "win/user_constants.h"
 
 namespace ctlkit {
 
@@ -89,6 +91,29 @@ bool TextBoxBase::ReportEditEnd() {
 
 void TextBoxBase::ReturnFocus() const {
   if (previous_focus_ != nullptr) SetFocus(previous_focus_);
+}
+
+bool TextBoxBase::EndEditKey(WPARAM key) {
+  if (key != VK_RETURN && key != VK_ESCAPE) return false;
+  if (key == VK_ESCAPE) text_ = saved_;
+  ReturnFocus();
+  return true;
+}
+
+void TextBoxBase::RenderBaseContent(Dib* target, POINT origin, COLORREF mask_colour, COLORREF caption_colour) {
+  const LookBlock& look = this->look();
+  const long alpha = look.content_alpha & 0xFF;
+  IUnknown* mask = base_pictures_ != nullptr ? base_pictures_[0] : nullptr;
+  const POINT content{origin.x + content_offset().x, origin.y + content_offset().y};
+  if (mask != nullptr) {
+    PaintThroughMask(mask, target, content.x, content.y, mask_colour, 255 - alpha);
+  } else if (look.text[0] != '\0') {
+    if (INorvTextRenderer* caption = text_renderer()) {
+      caption->SetAlpha(unsigned(alpha));
+      caption->SetColor(caption_colour);
+      caption->DrawToDib(target->GetInfo(), target->GetBits(), content.x, content.y);
+    }
+  }
 }
 
 void TextBoxBase::Beep() const { MessageBeep(0x30); }

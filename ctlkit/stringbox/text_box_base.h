@@ -8,6 +8,7 @@
 
 #include "ctlkit/com_ref.h"
 #include "ctlkit/control_base.h"
+#include "foundation/dib.h"
 #include "stringbox/text_box_style.h"
 
 namespace ctlkit {
@@ -38,6 +39,11 @@ class TextBoxBase : public NorvControl {
   bool ReportEditEnd();
   // Ends an edit by handing the focus back.
   void ReturnFocus() const;
+  // Enter ends an edit; Escape first puts the text back. False for other keys.
+  bool EndEditKey(WPARAM key);
+  // The base's content under the text: the mask picture painted in `mask_colour`, else the
+  // caption in `caption_colour`.
+  void RenderBaseContent(Dib* target, POINT origin, COLORREF mask_colour, COLORREF caption_colour);
   void Beep() const;
 
   TextBoxStyle style_;
