@@ -26,12 +26,15 @@
 #include "win/file.h"
 #include "win/gdi.h"
 #include "win/user_constants.h"
+#include "x_check.h"
 
 namespace {
 
-using norv::run_program;
 using norv::desktop::Image;
 using norv::screen_check::pump_messages_until;
+using x_check::Checker;
+using x_check::WindowRect;
+using x_check::Xdotool;
 
 constexpr RECT kHost{100, 100, 400, 280};
 constexpr POINT kTogglePlace{20, 30}, kAskPlace{150, 30}, kLabelPlace{20, 120};
@@ -96,61 +99,6 @@ POINT CentreOf(INorvControl* control) {
   RECT r{};
   control->GetRect(&r);
   return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-RECT WindowRect(HWND hwnd) {
-  RECT r{};
-  GetWindowRect(hwnd, &r);
-  return r;
-}
-
-// Pixels inside the windows that differ between the X screen and the headless picture (outside
-// them the X server shows its own root, the headless desktop its background); -1 when a picture
-// does not cover them.
-long Compare(const std::vector<RECT>& windows, const Image& real, const Image& headless) {
-  long differing = 0;
-  for (const RECT& area : windows)
-    for (int y = area.top; y < area.bottom; ++y)
-      for (int x = area.left; x < area.right; ++x) {
-        if (x < 0 || y < 0 || x >= real.width || y >= real.height || x >= headless.width || y >= headless.height)
-          return -1;
-        if (real.at(x, y) == headless.at(x, y)) continue;
-        if (differing++ == 0)
-          std::fprintf(stderr, "first difference at (%d,%d): screen %06X, headless %06X\n", x, y, real.at(x, y),
-                       headless.at(x, y));
-      }
-  return differing;
-}
-
-// The checked moment: the headless run saves its picture; the X run waits until the screen
-// shows the headless run's picture inside the windows.
-struct Checker {
-  bool headless;
-  std::filesystem::path folder, headless_folder;
-  bool failed = false;
-
-  bool Matches(const std::string& name, const std::vector<RECT>& windows) {
-    if (headless) return norv::desktop::save_png(norv::desktop::capture_desktop(), folder / ("headless-" + name + ".png"));
-    Image wanted;
-    if (!norv::desktop::load_png(headless_folder / ("headless-" + name + ".png"), &wanted)) return false;
-    const auto shot = folder / ("screen-" + name + ".png");
-    Image real;
-    if (!norv::screen_check::screenshot(shot) || !norv::desktop::load_png(shot, &real)) return false;
-    return Compare(windows, real, wanted) == 0;
-  }
-  // Pumps until the screen shows it (the X run) or saves it (the headless run).
-  void Check(const std::string& name, const std::vector<RECT>& windows) {
-    const bool shown = headless ? Matches(name, windows) : pump_messages_until([&] { return Matches(name, windows); });
-    if (!shown) {
-      std::fprintf(stderr, "the screen does not show the headless picture '%s'\n", name.c_str());
-      failed = true;
-    }
-  }
-};
-
-bool Xdotool(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "xdotool");
-  return run_program(std::move(arguments));
 }
 
 }  // namespace
