@@ -294,6 +294,22 @@ TEST(Pnlmake, StringAndNumberBoxesKeepTheirFontAndColoursInTheirOwnStream) {
   EXPECT_EQ(Dumped(folder, {"second.pnl"}).dump(2), first.dump(2));
 }
 
+TEST(Pnlmake, OldStringBoxesAndStringBoxes2KeepTheirStreamButComeBackAsStringBoxes) {
+  const fs::path folder = ArtFolder("pnlmake_old_string_box");
+  WriteText(folder / "panel.json", R"({"controls": [
+      {"class": "NorvOldStringBox", "at": [4, 4], "attributes": {"17": "#102030"}},
+      {"class": "NorvStringBox2", "at": [4, 40], "attributes": {"48": "Courier"}}]})");
+  ASSERT_EQ(Tool("pnlmake", folder, {"panel.json", "first.pnl"}).status, 0);
+  const Json first = Dumped(folder, {"first.pnl"});
+  ASSERT_EQ(first["controls"].size(), 2u) << first.dump(2);
+  EXPECT_EQ(first["streams"]["Control000/NorvStringBoxAttributes"], 56);
+  EXPECT_EQ(first["streams"]["Control001/NorvStringBoxAttributes"], 56);
+  // A panel file records a control's type only, and all three boxes are of type 5.
+  EXPECT_EQ(first["controls"][0]["class"], "NorvStringBox");
+  EXPECT_EQ(first["controls"][0]["attributes"]["17"], "#102030") << first["controls"][0].dump(2);
+  EXPECT_EQ(first["controls"][1]["attributes"]["48"], "Courier") << first["controls"][1].dump(2);
+}
+
 TEST(Pnlmake, AChildPanelWithAFileOfItsOwnIsWrittenBesideTheOutput) {
   const fs::path folder = ArtFolder("pnlmake_own_file");
   WriteText(folder / "panel.json", R"({"controls": [
