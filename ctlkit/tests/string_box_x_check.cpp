@@ -80,15 +80,17 @@ std::string TextOf(INorvControl* box) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Fail("usage: ctlkit_string_box_x_check FOLDER [HEADLESS_FOLDER]");
+  if (argc < 3 || std::strcmp(argv[1], "type") != 0) {
+    return Fail("usage: ctlkit_string_box_x_check type FOLDER [HEADLESS_FOLDER]");
+  }
   Checker checker;
-  checker.folder = argv[1];
+  checker.folder = argv[2];
   std::filesystem::create_directories(checker.folder);
   const char* backend = std::getenv("NORV_DISPLAY");
   checker.headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
   if (!checker.headless) {
-    if (argc < 3) return Fail("the X run needs the headless run's folder");
-    checker.headless_folder = argv[2];
+    if (argc < 4) return Fail("the X run needs the headless run's folder");
+    checker.headless_folder = argv[3];
   }
   // No hover highlight: what the pointer rests on looks the same on both desktops at any moment.
   std::filesystem::create_directories(checker.folder / "Config");

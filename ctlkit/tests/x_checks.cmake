@@ -1,0 +1,44 @@
+# Controls on a real X server (Xvfb), driven with xdotool. Each step of a check runs its driver
+# twice: once on the headless desktop, which leaves the pictures, and once under Xvfb, where the
+# screen must match them.
+#   norv_ctlkit_x_check(<name> <suite> "<TestName>:<step>" ...)
+# builds ctlkit_<name>_x_check from <name>_x_check.cpp and adds <suite>.Headless<TestName> and
+# <suite>.<TestName> for every step; the driver is called as `<step> FOLDER [HEADLESS_FOLDER]`.
+function(norv_ctlkit_x_check name suite)
+  set(driver ctlkit_${name}_x_check)
+  add_executable(${driver} ${CMAKE_CURRENT_SOURCE_DIR}/${name}_x_check.cpp)
+  set_target_properties(${driver} PROPERTIES NORV_TEST_DRIVER ON)
+  target_link_libraries(${driver} PRIVATE ctlkit_core platform norv_test_tools foundation_comutils foundation_dib)
+  target_include_directories(${driver} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/ctlkit)
+  if(NOT (NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL))
+    return()
+  endif()
+  set(folder ${CMAKE_BINARY_DIR}/${name}_x_check)
+  foreach(entry IN LISTS ARGN)
+    string(REPLACE ":" ";" parts ${entry})
+    list(GET parts 0 test)
+    list(GET parts 1 step)
+    add_test(NAME ${suite}.Headless${test} COMMAND $<TARGET_FILE:${driver}> ${step} ${folder}/headless-${step})
+    set_tests_properties(${suite}.Headless${test} PROPERTIES
+      TIMEOUT 60 FIXTURES_SETUP ${suite}Headless${step}
+      ENVIRONMENT "NORV_DISPLAY=headless;NORV_ROOT=${folder}/headless-${step}/root;NORV_AUDIO=null")
+    add_test(NAME ${suite}.${test}
+             COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
+                     $<TARGET_FILE:${driver}> ${step} ${folder}/x-${step} ${folder}/headless-${step})
+    set_tests_properties(${suite}.${test} PROPERTIES
+      # X servers that xvfb-run -a starts side by side can take the same display number.
+      RESOURCE_LOCK xvfb
+      TIMEOUT 120 FIXTURES_REQUIRED ${suite}Headless${step}
+      # X and SDL keep their connection to the end of the process; that is not a leak of ours.
+      ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${folder}/x-${step}/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  endforeach()
+endfunction()
+
+# Buttons, a label and the message box: after a click, while a press is dragged off a button, and
+# with the message box open and answered by a key.
+norv_ctlkit_x_check(buttons ButtonsX "ClickTurnsTheToggleOn:click" "DragOffShowsTheStateBeforeThePress:drag"
+                    "KeyAnswersTheMessageBox:key")
+# A popup menu answered by click-move-click and by press-drag-release, pictured while it is open.
+norv_ctlkit_x_check(popup PopupX "ClickMoveClick:click" "PressDragRelease:drag")
+# A string box typed into: Enter ends the edit with one OnClick.
+norv_ctlkit_x_check(string_box StringBoxX "TypedTextEndsWithOneClick:type")
