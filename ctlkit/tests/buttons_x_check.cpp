@@ -52,21 +52,9 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 }
 
 // The host's sink: the push button opens the message box, whose answer the label shows.
-class Host final : public INorvNotify {
+class Host final : public x_check::ClickSink {
  public:
-  HRESULT QueryInterface(REFIID iid, void** ppv) override {
-    if (iid != IID_IUnknown && iid != IID_INorvNotify) {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    *ppv = static_cast<INorvNotify*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT OnDown(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnTrack(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnClick(INorvControl* control) override {
+  HRESULT Clicked(INorvControl* control) override {
     std::int32_t command = 0;
     control->GetAttribute(ctlkit::kAttrCommandId, &command);
     if (command != kAskCommand || box == nullptr) return E_NOTIMPL;
@@ -77,12 +65,6 @@ class Host final : public INorvNotify {
     label->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>(text.c_str()));
     return S_OK;
   }
-  HRESULT OnRelease(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnPress(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnRightClick(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnRightPress(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnHover(INorvControl*, WPARAM, LPARAM) override { return E_NOTIMPL; }
-  HRESULT OnDropFiles(INorvControl*, HDROP, IDataObject*) override { return E_NOTIMPL; }
 
   INorvMessageBox* box = nullptr;
   INorvControl* label = nullptr;

@@ -17,17 +17,18 @@
 #include "ctlkit/popup.h"
 #include "lists/norv_popup_menu.h"
 #include "norv/desktop_test.h"
-#include "norv/run_program.h"
 #include "norv/screen_check.h"
 #include "win/com.h"
 #include "win/file.h"
 #include "win/gdi.h"
 #include "win/user_constants.h"
+#include "x_check.h"
 
 namespace {
 
 using norv::desktop::Image;
 using norv::screen_check::pump_messages_until;
+using x_check::Xdotool;
 
 constexpr RECT kHost{100, 100, 500, 400};
 constexpr POINT kOpenAt{300, 200};
@@ -52,23 +53,6 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     return 0;
   }
   return DefWindowProcA(hwnd, message, wparam, lparam);
-}
-
-long Differing(const RECT& area, const Image& real, const Image& headless) {
-  long differing = 0;
-  for (int y = area.top; y < area.bottom; ++y)
-    for (int x = area.left; x < area.right; ++x) {
-      if (x < 0 || y < 0 || x >= real.width || y >= real.height || x >= headless.width || y >= headless.height) return -1;
-      if (real.at(x, y) != headless.at(x, y) && differing++ == 0)
-        std::fprintf(stderr, "first difference at (%d,%d): screen %06X, headless %06X\n", x, y, real.at(x, y),
-                     headless.at(x, y));
-    }
-  return differing;
-}
-
-bool Xdotool(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "xdotool");
-  return norv::run_program(std::move(arguments));
 }
 
 }  // namespace
@@ -147,7 +131,7 @@ int main(int argc, char** argv) {
         Image wanted, real;
         const auto shot = folder / ("screen-" + step + ".png");
         const bool same = norv::desktop::load_png(picture, &wanted) && norv::screen_check::screenshot(shot) &&
-                          norv::desktop::load_png(shot, &real) && Differing(area, real, wanted) == 0;
+                          norv::desktop::load_png(shot, &real) && x_check::Compare({area}, real, wanted) == 0;
         if (!same) {
           if (GetTickCount() - since < norv::screen_check::kPatienceMs) {
             Sleep(20);

@@ -43,30 +43,12 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 }
 
 // Counts the edits that ended with a change.
-class Host final : public INorvNotify {
+class Host final : public x_check::ClickSink {
  public:
-  HRESULT QueryInterface(REFIID iid, void** ppv) override {
-    if (iid != IID_IUnknown && iid != IID_INorvNotify) {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    *ppv = static_cast<INorvNotify*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT OnDown(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnTrack(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnClick(INorvControl*) override {
+  HRESULT Clicked(INorvControl*) override {
     ++clicks;
     return S_OK;
   }
-  HRESULT OnRelease(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnPress(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnRightClick(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnRightPress(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnHover(INorvControl*, WPARAM, LPARAM) override { return E_NOTIMPL; }
-  HRESULT OnDropFiles(INorvControl*, HDROP, IDataObject*) override { return E_NOTIMPL; }
 
   int clicks = 0;
 };

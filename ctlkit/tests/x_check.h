@@ -1,5 +1,5 @@
 // What the X checks of the controls share: the comparison of the X screen with the picture the
-// same script left on the headless desktop, and xdotool.
+// same script left on the headless desktop, xdotool, and a host sink that only hears clicks.
 #pragma once
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "norv/desktop_test.h"
 #include "norv/run_program.h"
 #include "norv/screen_check.h"
+#include "ctlkit/control.h"
 #include "win/user.h"
 
 namespace x_check {
@@ -64,6 +65,34 @@ struct Checker {
       failed = true;
     }
   }
+};
+
+// The host's sink, living as long as the check: it answers only OnClick, through Clicked.
+class ClickSink : public INorvNotify {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** ppv) override {
+    if (iid != IID_IUnknown && iid != IID_INorvNotify) {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    *ppv = static_cast<INorvNotify*>(this);
+    return S_OK;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT OnDown(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnTrack(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnClick(INorvControl* control) override { return Clicked(control); }
+  HRESULT OnRelease(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnPress(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnRightClick(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnRightPress(INorvControl*) override { return E_NOTIMPL; }
+  HRESULT OnHover(INorvControl*, WPARAM, LPARAM) override { return E_NOTIMPL; }
+  HRESULT OnDropFiles(INorvControl*, HDROP, IDataObject*) override { return E_NOTIMPL; }
+
+ protected:
+  ~ClickSink() = default;
+  virtual HRESULT Clicked(INorvControl* control) = 0;
 };
 
 inline bool Xdotool(std::vector<std::string> arguments) {
