@@ -4,10 +4,6 @@
 
 #include "win/gdi.h"
 
-// Text records load fonts; fontconfig keeps part of its parsed configuration for the life of
-// the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 struct MetafileCanvas {
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP section = nullptr;

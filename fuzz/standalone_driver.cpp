@@ -9,10 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
-// Leaks inside system libraries that the layer cannot free: fontconfig keeps part of the
-// configuration it parses for the life of the process (readers that measure text reach it).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 int run_file(const std::filesystem::path& file) {
