@@ -13,6 +13,8 @@
 #include "ctlkit/string_table.h"
 #include "ctlkit/text_renderer.h"
 #include "ctlkit/xeng.h"
+#include "edit/norv_edit_string_box.h"
+#include "edit/norv_edit_text.h"
 #include "knob/norv_sequence_scroll_bar.h"
 #include "label/norv_label.h"
 #include "lists/norv_list_box.h"
@@ -27,6 +29,7 @@
 #include "stringbox/norv_old_string_box.h"
 #include "stringbox/norv_string_box.h"
 #include "stringbox/norv_string_box2.h"
+#include "timecode/norv_time_code_box.h"
 #include "win/com.h"
 
 namespace ctlkit {
@@ -64,6 +67,10 @@ constexpr LibraryClass kClasses[] = {
      NorvOldStringBox::ClassInit},
     {"NorvStringBox2", &CLSID_NorvStringBox2, &CLSID_OlderNorvStringBox2, NorvStringBox2::CreateObject, nullptr},
     {"NorvNumberBox", &CLSID_NorvNumberBox, &CLSID_OlderNorvNumberBox, NorvNumberBox::CreateObject, nullptr},
+    {"NorvEditText", &CLSID_NorvEditText, &CLSID_OlderNorvEditText, NorvEditText::CreateObject, NorvEditText::ClassInit},
+    {"NorvEditStringBox", &CLSID_NorvEditStringBox, &CLSID_OlderNorvEditStringBox, NorvEditStringBox::CreateObject,
+     nullptr},
+    {"NorvTimeCodeBox", &CLSID_NorvTimeCodeBox, &CLSID_OlderNorvTimeCodeBox, NorvTimeCodeBox::CreateObject, nullptr},
     {"NorvPanel", &CLSID_NorvPanel, &CLSID_OlderNorvPanel, NorvPanel::CreateObject, NorvPanel::ClassInit},
     {"NorvMessageDialog", &CLSID_NorvMessageDialog, &CLSID_OlderNorvMessageDialog, NorvMessageDialog::CreateObject,
      NorvMessageDialog::ClassInit},

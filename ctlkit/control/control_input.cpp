@@ -19,6 +19,19 @@ HCURSOR NorvControl::ProviderCursor(LONG kind, LPCSTR fallback) const {
 
 void NorvControl::SetControlCursor() { SetCursor(ProviderCursor(0, IDC_ARROW)); }
 
+void NorvControl::BeginExcitement(HWND hwnd, UINT period) {
+  INorvPanel* panel_focus = nullptr;
+  if (INorvPanel* owner = panel();
+      owner != nullptr && SUCCEEDED(owner->QueryInterface(IID_INorvPanel2, reinterpret_cast<void**>(&panel_focus))) &&
+      panel_focus != nullptr) {
+    panel_focus->SetFocusControl(this);
+    panel_focus->Release();
+  }
+  state_ |= kStateExcited;
+  SetTimer(hwnd, kExcitementTimer, period, nullptr);
+  Invalidate(nullptr, FALSE);
+}
+
 LRESULT NorvControl::PassToWindowBelow(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool usable_only) {
   POINT screen;
   SplitPointParam(&screen, lparam);

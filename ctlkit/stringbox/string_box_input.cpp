@@ -208,18 +208,7 @@ LRESULT NorvStringBox::OnLButtonUp(HWND hwnd, UINT, WPARAM, LPARAM lparam) {
 }
 
 LRESULT NorvStringBox::OnMouseMove(HWND hwnd, UINT, WPARAM wparam, LPARAM lparam) {
-  if (!(state_ & kStateExcited)) {
-    INorvPanel* panel_focus = nullptr;
-    if (INorvPanel* owner = panel();
-        owner != nullptr &&
-        SUCCEEDED(owner->QueryInterface(IID_INorvPanel2, reinterpret_cast<void**>(&panel_focus))) && panel_focus) {
-      panel_focus->SetFocusControl(this);
-      panel_focus->Release();
-    }
-    state_ |= kStateExcited;
-    SetTimer(hwnd, kExcitementTimer, 100, nullptr);
-    Invalidate(nullptr, FALSE);
-  }
+  if (!(state_ & kStateExcited)) BeginExcitement(hwnd, 100);
   INorvNotify* sink = notify();
   if (sink != nullptr && SUCCEEDED(sink->OnHover(this, wparam, lparam))) return 0;
   POINT point;

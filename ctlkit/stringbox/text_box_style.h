@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "control/mirrored_value.h"
 #include "ctlkit/control.h"
 #include "ctlkit/look_config.h"
 #include "win/storage.h"
@@ -84,12 +85,7 @@ bool FollowSource(INorvControl* source, long cookie, std::array<char, 100>& text
     return true;
   }
   if (cookie == 6 && counter) {
-    std::int32_t maximum = 0, minimum = 0;
-    source->GetAttribute(15, &maximum);
-    source->GetAttribute(16, &minimum);
-    // Mirrored inside the source's range, in 64 bits so that no sum wraps.
-    const std::int64_t mirrored = std::int64_t(maximum) + minimum - source->GetInt();
-    set_int(long(mirrored < INT32_MIN ? INT32_MIN : mirrored > INT32_MAX ? INT32_MAX : mirrored));
+    set_int(MirroredValue(source));
     return true;
   }
   return false;

@@ -40,5 +40,7 @@ norv_ctlkit_x_check(buttons ButtonsX "ClickTurnsTheToggleOn:click" "DragOffShows
                     "KeyAnswersTheMessageBox:key")
 # A popup menu answered by click-move-click and by press-drag-release, pictured while it is open.
 norv_ctlkit_x_check(popup PopupX "ClickMoveClick:click" "PressDragRelease:drag")
-# A string box typed into: Enter ends the edit with one OnClick.
-norv_ctlkit_x_check(string_box StringBoxX "TypedTextEndsWithOneClick:type")
+# A string box typed into, and a time-code box typed over with seconds past 59: Return ends the
+# edit with one OnClick, the string box keeping the typed text, the time-code box normalising it.
+norv_ctlkit_x_check(text_box TextBoxX "StringBoxTypedTextEndsWithOneClick:string"
+                    "TimeCodeBoxTypedTimeIsNormalised:timecode")

@@ -13,8 +13,29 @@
 namespace panelkit {
 namespace {
 
-// Bit 31 of a string box's alignment word makes it an edit string box.
-constexpr std::int32_t kEditStringBoxFlag = std::int32_t(0x80000000u);
+// A box of the string boxes' type whose class stream keeps its alignment with bit 31 set is an
+// edit string box.
+constexpr std::uint32_t kEditStringBoxMark = 0x80000000u;
+constexpr ULONG kTextBoxAlignmentOffset = 52;
+
+bool MarkedAsEditStringBox(IStorage* child_storage) {
+  IStream* stream = nullptr;
+  if (FAILED(child_storage->OpenStream(u"NorvStringBoxAttributes", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
+                                       &stream)))
+    return false;
+  BYTE record[kTextBoxAlignmentOffset + 4] = {};
+  ULONG total = 0;
+  for (ULONG read = 1; total < sizeof record && read > 0;) {
+    read = 0;
+    if (FAILED(stream->Read(record + total, ULONG(sizeof record) - total, &read))) break;
+    total += read;
+  }
+  stream->Release();
+  if (total < sizeof record) return false;
+  const std::uint32_t alignment = std::uint32_t(record[52]) | std::uint32_t(record[53]) << 8 |
+                                  std::uint32_t(record[54]) << 16 | std::uint32_t(record[55]) << 24;
+  return (alignment & kEditStringBoxMark) != 0;
+}
 
 struct StoredType {
   std::int32_t type;
@@ -126,7 +147,7 @@ std::string StoredClassOf(IStorage* child_storage) {
     for (const DesignClass& known : catalog.added)
       if (known.stored_as && known.stored_as(type, look)) return known.name;
   }
-  if (type == ctlkit::kTypeStringBox && (look.content_alignment & kEditStringBoxFlag) != 0) return "NorvEditStringBox";
+  if (type == ctlkit::kTypeStringBox && MarkedAsEditStringBox(child_storage)) return "NorvEditStringBox";
   for (const StoredType& stored : kStoredTypes)
     if (stored.type == type) return stored.name;
   return {};

@@ -111,14 +111,17 @@ void AddChildren(INorvPanel* panel, const std::vector<Plan>& plan) {
 
 enum class AttributeKind { Word, Half, Text, Pair };
 
-// The text boxes keep a font and text colours of their own under ids the base gives other meanings.
-bool IsTextBox(long type) { return type == ctlkit::kTypeStringBox || type == ctlkit::kTypeNumberBox; }
+// The text boxes keep a font and text colours of their own under ids the base gives other meanings;
+// the time-code box keeps its size and style in 32 bits.
+bool IsTextBox(long type) {
+  return type == ctlkit::kTypeStringBox || type == ctlkit::kTypeNumberBox || type == ctlkit::kTypeTimeCodeBox;
+}
 constexpr long kBoxFontName = 48, kBoxFontSize = 49, kBoxFontStyle = 50;
 
 AttributeKind KindOf(long id, long type) {
   if (IsTextBox(type)) {
     if (id == kBoxFontName) return AttributeKind::Text;
-    if (id == kBoxFontSize || id == kBoxFontStyle) return AttributeKind::Half;
+    if ((id == kBoxFontSize || id == kBoxFontStyle) && type != ctlkit::kTypeTimeCodeBox) return AttributeKind::Half;
   }
   switch (id) {
     case ctlkit::kAttrFontName: return AttributeKind::Text;

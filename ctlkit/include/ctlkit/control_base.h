@@ -156,6 +156,9 @@ class NorvControl : public ComUtilsObject,
   INorvNotify* notify() const { return notify_; }
   INorvRenderEngine* render_engine() const { return render_engine_; }
   void SetControlCursor();
+  // The pointer came over the control: the panel hears that this is its excited control, the
+  // excited bit is set, the excitement timer starts with `period` and the control repaints.
+  void BeginExcitement(HWND hwnd, UINT period);
   // The cursor provider's cursor `kind`, else the standard cursor `fallback`.
   HCURSOR ProviderCursor(LONG kind, LPCSTR fallback) const;
   // The value controls' text, or their content picture painted as a mask, in the text colour of

@@ -310,6 +310,36 @@ TEST(Pnlmake, OldStringBoxesAndStringBoxes2KeepTheirStreamButComeBackAsStringBox
   EXPECT_EQ(first["controls"][1]["attributes"]["48"], "Courier") << first["controls"][1].dump(2);
 }
 
+TEST(Pnlmake, EditStringAndTimeCodeBoxesKeepTheirLooksInTheirOwnStreams) {
+  const fs::path folder = ArtFolder("pnlmake_edit_and_time_code");
+  WriteText(folder / "panel.json", R"({"controls": [
+      {"class": "NorvEditStringBox", "at": [4, 4], "attributes": {"17": "#102030", "49": 14, "85": 2}},
+      {"class": "NorvStringBox", "at": [4, 30]},
+      {"class": "NorvTimeCodeBox", "at": [4, 60], "attributes": {"20": "#405060", "48": "Courier", "49": 20}}]})");
+  ASSERT_EQ(Tool("pnlmake", folder, {"panel.json", "first.pnl"}).status, 0);
+  const Json first = Dumped(folder, {"first.pnl"});
+  ASSERT_EQ(first["controls"].size(), 3u) << first.dump(2);
+  // The edit string box is told from the string box by the mark on its stored alignment.
+  const Json& edit = first["controls"][0];
+  EXPECT_EQ(edit["class"], "NorvEditStringBox");
+  EXPECT_EQ(edit["attributes"]["17"], "#102030") << edit.dump(2);
+  EXPECT_EQ(edit["attributes"]["49"], 14);
+  EXPECT_EQ(edit["attributes"]["85"], 2);
+  EXPECT_EQ(first["controls"][1]["class"], "NorvStringBox");
+  const Json& time = first["controls"][2];
+  EXPECT_EQ(time["class"], "NorvTimeCodeBox");
+  EXPECT_EQ(time["attributes"]["20"], "#405060") << time.dump(2);
+  EXPECT_EQ(time["attributes"]["48"], "Courier");
+  EXPECT_EQ(time["attributes"]["49"], 20);
+  EXPECT_EQ(first["streams"]["Control000/NorvStringBoxAttributes"], 56);
+  EXPECT_EQ(first["streams"]["Control002/NorvTimeBoxAttributes"], 104);
+  const drivers::DriverRun described = Tool("pnldump", folder, {"first.pnl"});
+  ASSERT_EQ(described.status, 0) << described.output;
+  WriteText(folder / "again.json", described.output);
+  ASSERT_EQ(Tool("pnlmake", folder, {"again.json", "second.pnl"}).status, 0);
+  EXPECT_EQ(Dumped(folder, {"second.pnl"}).dump(2), first.dump(2));
+}
+
 TEST(Pnlmake, AChildPanelWithAFileOfItsOwnIsWrittenBesideTheOutput) {
   const fs::path folder = ArtFolder("pnlmake_own_file");
   WriteText(folder / "panel.json", R"({"controls": [

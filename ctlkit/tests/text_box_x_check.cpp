@@ -1,7 +1,9 @@
-// A string box in a window on the SDL2 display under Xvfb, driven with xdotool: a click into the
-// box, text typed with the keyboard and Enter end the edit with one OnClick and the typed text;
-// then the X screen shows, over the window, the same pixels as the same script played on the
-// headless desktop (whose picture the headless run saves).
+// A text box in a window on the SDL2 display under Xvfb, driven with xdotool: a click into the
+// box, text typed with the keyboard and Return end the edit with one OnClick and the box's text
+// ("string": a string box keeps the typed text; "timecode": a time-code box typed over with
+// seconds past 59 shows the normalised time code); then the X screen shows, over the window, the
+// same pixels as the same script played on the headless desktop (whose picture the headless run
+// saves).
 // Arguments: the output folder, then (for the X run) the folder of the headless run's pictures.
 // With NORV_DISPLAY=headless the program only saves its picture.
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "norv/desktop_test.h"
 #include "norv/screen_check.h"
 #include "stringbox/norv_string_box.h"
+#include "timecode/norv_time_code_box.h"
 #include "win/com.h"
 #include "win/file.h"
 #include "win/user_constants.h"
@@ -30,7 +33,18 @@ using x_check::Xdotool;
 
 constexpr RECT kHost{100, 100, 400, 200};
 constexpr POINT kBoxPlace{30, 30};
-constexpr const char* kTyped = "Show one";
+// What each step types, what the box shows once it is typed, and after Return.
+struct Script {
+  const char* step;
+  const CLSID* clsid;
+  const char* typed;
+  const char* typed_shows;
+  const char* ends_showing;
+};
+constexpr Script kScripts[] = {
+    {"string", &CLSID_NorvStringBox, "Show one", "Show one", "Show one"},
+    {"timecode", &CLSID_NorvTimeCodeBox, "00007500", "00:00:75:00", "00:01:15:00"},
+};
 
 int Fail(const char* what) {
   std::fprintf(stderr, "%s\n", what);
@@ -53,7 +67,13 @@ class Host final : public x_check::ClickSink {
   int clicks = 0;
 };
 
+ctlkit::NorvTimeCodeBox* AsTimeCodeBox(INorvControl* box) {
+  if (box->GetType() != ctlkit::kTypeTimeCodeBox) return nullptr;
+  return static_cast<ctlkit::NorvTimeCodeBox*>(static_cast<ctlkit::NorvControl*>(box));
+}
+
 std::string TextOf(INorvControl* box) {
+  if (ctlkit::NorvTimeCodeBox* time_code = AsTimeCodeBox(box)) return time_code->text();
   char text[100] = {};
   box->GetText(text, sizeof text);
   return text;
@@ -62,8 +82,11 @@ std::string TextOf(INorvControl* box) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || std::strcmp(argv[1], "type") != 0) {
-    return Fail("usage: ctlkit_string_box_x_check type FOLDER [HEADLESS_FOLDER]");
+  const Script* script = nullptr;
+  for (const Script& known : kScripts)
+    if (argc >= 2 && std::strcmp(argv[1], known.step) == 0) script = &known;
+  if (argc < 3 || script == nullptr) {
+    return Fail("usage: ctlkit_text_box_x_check string|timecode FOLDER [HEADLESS_FOLDER]");
   }
   Checker checker;
   checker.folder = argv[2];
@@ -82,14 +105,14 @@ int main(int argc, char** argv) {
 
   WNDCLASSA wc{};
   wc.lpfnWndProc = HostProc;
-  wc.lpszClassName = "StringBoxXHost";
+  wc.lpszClassName = "TextBoxXHost";
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   if (RegisterClassA(&wc) == 0) return Fail("no window class");
-  HWND host_window = CreateWindowExA(0, "StringBoxXHost", "string box", WS_POPUP | WS_VISIBLE, kHost.left, kHost.top,
+  HWND host_window = CreateWindowExA(0, "TextBoxXHost", "text box", WS_POPUP | WS_VISIBLE, kHost.left, kHost.top,
                                      kHost.right - kHost.left, kHost.bottom - kHost.top, nullptr, nullptr, nullptr,
                                      nullptr);
   INorvControl* box = nullptr;
-  ctlkit::CreateObjectByClass(CLSID_NorvStringBox, IID_INorvControl, reinterpret_cast<void**>(&box));
+  ctlkit::CreateObjectByClass(*script->clsid, IID_INorvControl, reinterpret_cast<void**>(&box));
   if (host_window == nullptr || box == nullptr) return Fail("cannot make the box");
   Host host;
   box->SetNotify(&host);
@@ -117,22 +140,29 @@ int main(int argc, char** argv) {
     pump_messages_until(done);
   };
   auto number = [](LONG value) { return std::to_string(value); };
-  const POINT into{kHost.left + kBoxPlace.x + 20, kHost.top + kBoxPlace.y + 9};
+  // Into the text area, or the time code's first cell.
+  POINT into{kHost.left + kBoxPlace.x + 20, kHost.top + kBoxPlace.y + 9};
+  if (const ctlkit::NorvTimeCodeBox* time_code = AsTimeCodeBox(box)) {
+    const RECT strip = time_code->Strip();
+    into = POINT{kHost.left + kBoxPlace.x + strip.left + time_code->cell().cx / 2,
+                 kHost.top + kBoxPlace.y + strip.top + time_code->cell().cy / 2};
+  }
   auto focused = [&] { return (box->GetState() & ctlkit::kStateFocused) != 0; };
   act([&] { norv::desktop::click(into.x, into.y); }, {"mousemove", number(into.x), number(into.y), "click", "1"},
       focused);
   if (!focused()) return finish(Fail("the click did not start an edit"));
-  act([&] { norv::desktop::type_text(kTyped); }, {"type", "--delay", "20", kTyped},
-      [&] { return TextOf(box) == kTyped; });
-  if (TextOf(box) != kTyped) return finish(Fail("the typed text did not arrive"));
+  act([&] { norv::desktop::type_text(script->typed); }, {"type", "--delay", "20", script->typed},
+      [&] { return TextOf(box) == script->typed_shows; });
+  if (TextOf(box) != script->typed_shows) return finish(Fail("the typed text did not arrive"));
   act([&] { norv::desktop::key_press(VK_RETURN); }, {"key", "Return"}, [&] { return host.clicks > 0; });
-  if (host.clicks != 1) return finish(Fail("Enter did not end the edit with one OnClick"));
+  if (host.clicks != 1) return finish(Fail("Return did not end the edit with one OnClick"));
+  if (TextOf(box) != script->ends_showing) return finish(Fail("the box does not show what the edit ended with"));
   const POINT away{kHost.right - 30, kHost.bottom - 20};
   act([&] { norv::desktop::mouse_move(away.x, away.y); }, {"mousemove", number(away.x), number(away.y)}, [&] {
     POINT now{};
     GetCursorPos(&now);
     return now.x == away.x && now.y == away.y;
   });
-  checker.Check("typed", {kHost});
+  checker.Check(script->step, {kHost});
   return finish(checker.failed ? 1 : 0);
 }

@@ -1,0 +1,2 @@
+norv_add_fuzz(time_code SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/time_code_fuzz.cpp LIBS ctlkit_core)
+target_link_libraries(fuzz_time_code PRIVATE norv_test_ctlkit_internals)
