@@ -13,6 +13,7 @@
 #include "ctlkit/string_table.h"
 #include "ctlkit/text_renderer.h"
 #include "ctlkit/xeng.h"
+#include "edit/norv_digit_box.h"
 #include "edit/norv_edit_string_box.h"
 #include "edit/norv_edit_text.h"
 #include "knob/norv_sequence_scroll_bar.h"
@@ -71,6 +72,7 @@ constexpr LibraryClass kClasses[] = {
     {"NorvEditStringBox", &CLSID_NorvEditStringBox, &CLSID_OlderNorvEditStringBox, NorvEditStringBox::CreateObject,
      nullptr},
     {"NorvTimeCodeBox", &CLSID_NorvTimeCodeBox, &CLSID_OlderNorvTimeCodeBox, NorvTimeCodeBox::CreateObject, nullptr},
+    {"NorvDigitBox", &CLSID_NorvDigitBox, &CLSID_OlderNorvDigitBox, NorvDigitBox::CreateObject, nullptr},
     {"NorvPanel", &CLSID_NorvPanel, &CLSID_OlderNorvPanel, NorvPanel::CreateObject, NorvPanel::ClassInit},
     {"NorvMessageDialog", &CLSID_NorvMessageDialog, &CLSID_OlderNorvMessageDialog, NorvMessageDialog::CreateObject,
      NorvMessageDialog::ClassInit},

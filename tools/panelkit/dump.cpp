@@ -114,7 +114,8 @@ enum class AttributeKind { Word, Half, Text, Pair };
 // The text boxes keep a font and text colours of their own under ids the base gives other meanings;
 // the time-code box keeps its size and style in 32 bits.
 bool IsTextBox(long type) {
-  return type == ctlkit::kTypeStringBox || type == ctlkit::kTypeNumberBox || type == ctlkit::kTypeTimeCodeBox;
+  return type == ctlkit::kTypeStringBox || type == ctlkit::kTypeNumberBox || type == ctlkit::kTypeTimeCodeBox ||
+         type == ctlkit::kTypeDigitBox;
 }
 constexpr long kBoxFontName = 48, kBoxFontSize = 49, kBoxFontStyle = 50;
 
