@@ -1,1 +1,2 @@
 norv_add_fuzz(help_page SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/help_page_fuzz.cpp LIBS help_core norv_test_help_internals)
+target_include_directories(fuzz_help_page PRIVATE $<TARGET_PROPERTY:ctlkit_core,INTERFACE_INCLUDE_DIRECTORIES>)

@@ -37,6 +37,7 @@ class CAnchorList {
   CAnchorList(CDirMain* directory, HWND panel) : directory_(directory), panel_(panel) {}
 
   void Add(const AnchorRect& rect, HelpLinkKind kind, const HtmlElement* element);
+  const std::vector<CAnchorItem>& Items() const { return anchors_; }
   // The first anchor added that holds the point, or null.
   const CAnchorItem* FindAt(long x, long y) const;
   // What a mouse message on `anchor` does: an HREF loads its page and posts HSM_SHOWPAGE, VIEW

@@ -196,8 +196,10 @@ void CPageLayout::LayOutText(const HtmlElement& element, const std::string& text
 }
 
 void CPageLayout::PlaceFrame(long width, long height, long hspace, long vspace, const HtmlElement* element,
-                             std::int32_t link, COLORREF first, COLORREF) {
+                             std::int32_t link, COLORREF first, COLORREF second,
+                             std::shared_ptr<const HelpPicture> picture) {
   CPictureItem& item = pictures_.emplace_back();
+  item.picture = std::move(picture);
   const long top = Current().Position().y;
   CPictureFrame& frame = item.frame;
   frame.frame = {static_cast<LONG>(marginLeft_), static_cast<LONG>(top),
@@ -213,11 +215,10 @@ void CPageLayout::PlaceFrame(long width, long height, long hspace, long vspace, 
     frame.frame.right = static_cast<LONG>(marginRight_);
     bevelWidth = marginRight_ - marginLeft_;
   }
-  if (bevelWidth > 0 && bevelHeight > 0) {
-    item.bevel = std::make_unique<Dib>(static_cast<int>(bevelWidth), static_cast<int>(bevelHeight));
-    item.bevel->Clear(first);
-    frame.bevel = item.bevel.get();
-  }
+  // An image that cannot be loaded is an empty frame of its stated size.
+  item.bevel = BevelCache::Instance().Get(bevelWidth, bevelHeight, first, second, item.picture, frame.marginX,
+                                          frame.marginY);
+  frame.bevel = item.bevel.get();
 
   // The picture's lines, one line height each, beside which the following text flows.
   const HtmlElement* anchorElement = link != kLinkNone ? element : nullptr;
@@ -265,7 +266,7 @@ HRESULT CPageLayout::Layout(const HtmlElementList& elements) {
         if (const auto* image = AttributesOf<HtmlImageAttributes>(element)) {
           const bool linked = IsLink(element.link);
           PlaceFrame(image->width, image->height, image->hspace, image->vspace, &element, element.link, background_,
-                     linked ? link_ : background_);
+                     linked ? link_ : background_, HelpPictureCache::Instance().Get(image->source));
         }
         break;
       case kElementPicon:

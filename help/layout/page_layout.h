@@ -12,6 +12,7 @@
 #include "ctlkit/com_ref.h"
 #include "ctlkit/text_renderer.h"
 #include "display/layout_line.h"
+#include "layout/picture_cache.h"
 #include "foundation/dib.h"
 #include "page/html_element.h"
 #include "win/types.h"
@@ -20,10 +21,12 @@ namespace help {
 
 class CDirMain;
 
-// A placed image, picon or rule: its frame, the bevelled image it draws from, and its slices.
+// A placed image, picon or rule: its frame, its picture and the bevelled image it draws from
+// (both held from the caches while the layout lives), and its slices.
 struct CPictureItem {
   CPictureFrame frame;
-  std::unique_ptr<Dib> bevel;
+  std::shared_ptr<const HelpPicture> picture;
+  std::shared_ptr<const Dib> bevel;
   std::list<CPictureSlice> slices;
 };
 
@@ -75,7 +78,8 @@ class CPageLayout {
   void ApplyBreak(const HtmlBreakAttributes& attributes);
   void LayOutText(const HtmlElement& element, const std::string& text);
   void PlaceFrame(long width, long height, long hspace, long vspace, const HtmlElement* element,
-                  std::int32_t link, COLORREF first, COLORREF second);
+                  std::int32_t link, COLORREF first, COLORREF second,
+                  std::shared_ptr<const HelpPicture> picture = nullptr);
   void Finish();
   std::list<CLayoutLine>::const_iterator FirstVisible(long lines) const;
 

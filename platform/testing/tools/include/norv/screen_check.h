@@ -64,4 +64,22 @@ inline bool screenshot(const std::filesystem::path& file) {
   return norv::run_program({"import", "-window", "root", file.string()});
 }
 
+// Takes screenshots into `shot` while dispatching messages until `differing(screen)` answers 0
+// (the X server has caught up) or the patience runs out. The last count, or -2 when no
+// screenshot could be taken or read.
+template <typename Image, typename Load, typename Differing>
+long wait_for_screen(const std::filesystem::path& shot, Load&& load, Differing&& differing) {
+  long count = -1;
+  pump_messages_until([&] {
+    Image real;
+    if (!screenshot(shot) || !load(shot, &real)) {
+      count = -2;
+      return true;
+    }
+    count = differing(real);
+    return count == 0;
+  });
+  return count;
+}
+
 }  // namespace norv::screen_check

@@ -1,0 +1,35 @@
+# A help page in a host's window on a real X server (Xvfb): the screen must show the same pixels
+# inside the window as the same run leaves on the headless desktop.
+add_executable(help_x_check ${CMAKE_CURRENT_SOURCE_DIR}/help_x_check.cpp)
+set_target_properties(help_x_check PROPERTIES NORV_TEST_DRIVER ON)
+target_link_libraries(help_x_check PRIVATE platform norv_test_tools)
+target_include_directories(help_x_check PRIVATE ${PROJECT_SOURCE_DIR}/help/include)
+add_dependencies(help_x_check help_library ctlkit2 pixvert2 help_pages)
+norv_find_test_program(NORV_XVFB_RUN xvfb-run xvfb)
+norv_find_test_program(NORV_IMPORT import imagemagick)
+norv_find_test_program(NORV_XDOTOOL xdotool xdotool)
+if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
+  # A page of text and links, and a page of pictures, a picture link, a rule and picons.
+  foreach(entry IN ITEMS "Text:tellar.htm" "Pictures:pictures.htm")
+    string(REPLACE ":" ";" parts ${entry})
+    list(GET parts 0 name)
+    list(GET parts 1 page)
+    set(folder ${CMAKE_BINARY_DIR}/help_x_check/${name})
+    add_test(NAME HelpX.HeadlessPictureOfThe${name}Page
+             COMMAND $<TARGET_FILE:help_x_check> ${NORV_BIN_DIR} ${NORV_HELP_DIR} ${page} ${folder}/headless)
+    set_tests_properties(HelpX.HeadlessPictureOfThe${name}Page PROPERTIES
+      TIMEOUT 60 FIXTURES_SETUP HelpXHeadless${name}
+      ENVIRONMENT "NORV_DISPLAY=headless;NORV_ROOT=${folder}/headless/root;NORV_AUDIO=null")
+    add_test(NAME HelpX.The${name}PageOnTheScreenIsTheHeadlessPicture
+             COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
+                     $<TARGET_FILE:help_x_check> ${NORV_BIN_DIR} ${NORV_HELP_DIR} ${page} ${folder}
+                     ${folder}/headless/headless.png)
+    set_tests_properties(HelpX.The${name}PageOnTheScreenIsTheHeadlessPicture PROPERTIES
+      # X servers that xvfb-run -a starts side by side can take the same display number.
+      RESOURCE_LOCK xvfb
+      TIMEOUT 120
+      FIXTURES_REQUIRED HelpXHeadless${name}
+      # X and SDL keep their connection to the end of the process; that is not a leak of ours.
+      ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${folder}/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  endforeach()
+endif()
