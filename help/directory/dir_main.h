@@ -26,6 +26,8 @@ inline constexpr std::int32_t kMessageHomeMissing = 9;
 inline constexpr std::int32_t kMessageIndexMissing = 10;
 inline constexpr std::int32_t kMessageFileMissing = 11;
 inline constexpr std::int32_t kMessageNoName = 12;
+inline constexpr std::int32_t kMessageCannotLaunch = 13;
+inline constexpr std::int32_t kMessageCannotView = 14;
 
 class CDirMain {
  public:

@@ -1,5 +1,9 @@
 #include "panel/ui_main.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "directory/dir_main.h"
 #include "directory/error_reporter.h"
 #include "help/help_messages.h"
@@ -7,6 +11,8 @@
 #include "layout/page_layout.h"
 #include "view/render_window.h"
 #include "win/errors.h"
+#include "win/module.h"
+#include "win/process.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
@@ -126,6 +132,45 @@ LRESULT CUIMain::OnViewMessage(HWND view, UINT message, WPARAM wparam, LPARAM lp
   }
 }
 
+LinkScope CUIMain::Scope() const {
+  char path[kPagePathBytes] = {};
+  const DWORD length = GetModuleFileNameA(library_, path, sizeof path);
+  return SuiteLinkScope(length > 0 && length < sizeof path ? std::string(path, length) : std::string());
+}
+
+bool CUIMain::PageMayStartThings(const LinkScope& scope) const {
+  const HelpPageRecord* shown = directory_ != nullptr ? directory_->History().Current() : nullptr;
+  return shown != nullptr && Inside(FullPath(shown->GetFullPath()), scope.contentFolder);
+}
+
+void CUIMain::ReportLinkFailure(std::int32_t message) {
+  if (reporter_ == nullptr) return;
+  const HelpError failure{message, 7, E_FAIL};
+  reporter_->Report(6, 6, nullptr, &failure);
+  Repaint(false);
+}
+
+void CUIMain::RunProgramLink() {
+  if (directory_ == nullptr || !directory_->LinkTarget()) return;
+  const LinkScope scope = Scope();
+  const auto launch = PageMayStartThings(scope) ? ProgramForLink(*directory_->LinkTarget(), scope) : std::nullopt;
+  if (!launch) return ReportLinkFailure(kMessageCannotLaunch);
+  std::vector<const char*> arguments;
+  for (const std::string& argument : launch->arguments) arguments.push_back(argument.c_str());
+  arguments.push_back(nullptr);
+  // Started with its arguments as a list and not waited for: no shell sees the link's text.
+  if (_spawnv(_P_NOWAIT, launch->program.c_str(), arguments.data()) == -1) ReportLinkFailure(kMessageCannotLaunch);
+}
+
+void CUIMain::OpenViewerLink() {
+  if (directory_ == nullptr || !directory_->LinkTarget()) return;
+  const LinkScope scope = Scope();
+  const auto file = PageMayStartThings(scope) ? FileForViewer(*directory_->LinkTarget(), scope) : std::nullopt;
+  if (!file) return ReportLinkFailure(kMessageCannotView);
+  const HINSTANCE opened = ShellExecuteA(panelWindow_, "open", file->c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (reinterpret_cast<INT_PTR>(opened) <= 32) ReportLinkFailure(kMessageCannotView);
+}
+
 LRESULT CALLBACK CUIMain::PanelWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* self = reinterpret_cast<CUIMain*>(GetWindowLongPtrA(window, GWL_USERDATA));
   if (self == nullptr || self->panelWindow_ != window) return DefWindowProcA(window, message, wparam, lparam);
@@ -151,6 +196,12 @@ LRESULT CUIMain::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       Repaint(false);
       return 0;
     }
+    case HSM_RUNPROGRAM:
+      RunProgramLink();
+      return 0;
+    case HSM_OPENVIEWER:
+      OpenViewerLink();
+      return 0;
     case WM_DESTROY:
       // The host's window goes: the view goes with it, and the host's procedure finishes the job.
       viewWindow_ = nullptr;

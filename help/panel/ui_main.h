@@ -4,6 +4,9 @@
 // messages that the page's anchors post.
 #pragma once
 
+#include <cstdint>
+
+#include "panel/link_launcher.h"
 #include "win/types.h"
 #include "win/user.h"
 
@@ -44,6 +47,14 @@ class CUIMain {
 
  private:
   static LRESULT CALLBACK PanelWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // The link target of a PROG or VIEW link: started or opened when the shown page lies in the
+  // help content tree and the target passes the link rules; otherwise message 13 or 14.
+  void RunProgramLink();
+  void OpenViewerLink();
+  // Whether the page shown came from the help content tree (`scope` of this library).
+  bool PageMayStartThings(const LinkScope& scope) const;
+  LinkScope Scope() const;
+  void ReportLinkFailure(std::int32_t message);
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void Detach();
   void DestroyView();

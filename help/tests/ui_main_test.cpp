@@ -12,7 +12,7 @@
 #include "directory/error_reporter.h"
 #include "display/anchors.h"
 #include "help/help_messages.h"
-#include "host_window.h"
+#include "panel_fixture.h"
 #include "norv/test_support.h"
 #include "panel/ui_main.h"
 #include "view/render_window.h"
@@ -27,32 +27,15 @@ using help::CAnchorList;
 using help::HelpLinkKind;
 using help::HtmlElement;
 
-class HelpPanel : public ::testing::Test {
+class HelpPanel : public help::test::InHostWindow {
  protected:
   void SetUp() override {
-    help::RegisterRenderWindowClass(nullptr);
-    host_ = help::test::MakeHostWindow();
-    ASSERT_NE(host_, nullptr);
-
+    InHostWindow::SetUp();
     const std::filesystem::path suite = norv::test::fresh_dir("suite");
     norv::test::write_file(suite / "Help" / "Content" / "Fxd" / "1wel01.htm", "<TITLE>Home</TITLE><P>Welcome<P>");
     norv::test::write_file(suite / "Help" / "Content" / "Fxd" / "two.htm", "<TITLE>Two</TITLE><P>Second<P>");
-    std::filesystem::create_directories(suite / "Help");
     ASSERT_TRUE(SetCurrentDirectoryA((suite / "Help").string().c_str()));
-
-    ASSERT_EQ(reporter_.Init(&directory_, &ui_), S_OK);
-    ASSERT_EQ(directory_.Init(host_, &ui_, &reporter_), S_OK);
-    ASSERT_EQ(ui_.AttachWindow(host_), S_OK);
-    ASSERT_EQ(ui_.Init(&directory_, &reporter_), S_OK);
-  }
-  void TearDown() override {
-    if (host_ != nullptr && IsWindow(host_)) DestroyWindow(host_);
-    help::UnregisterRenderWindowClass(nullptr);
-  }
-
-  void Dispatch() {
-    MSG message{};
-    while (PeekMessageA(&message, host_, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Wire();
   }
 
   static HtmlElement Linked(std::int32_t link, std::string target) {
@@ -61,11 +44,6 @@ class HelpPanel : public ::testing::Test {
     element.target = std::move(target);
     return element;
   }
-
-  HWND host_ = nullptr;
-  help::CDirMain directory_;
-  help::CHelpErrorReporter reporter_;
-  help::CUIMain ui_{nullptr};
 };
 
 TEST_F(HelpPanel, OnlyAWindowCanBeTakenOver) {
