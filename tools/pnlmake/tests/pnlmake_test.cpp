@@ -310,15 +310,16 @@ TEST(Pnlmake, OldStringBoxesAndStringBoxes2KeepTheirStreamButComeBackAsStringBox
   EXPECT_EQ(first["controls"][1]["attributes"]["48"], "Courier") << first["controls"][1].dump(2);
 }
 
-TEST(Pnlmake, EditStringAndTimeCodeBoxesKeepTheirLooksInTheirOwnStreams) {
+TEST(Pnlmake, EditStringTimeCodeAndDigitBoxesKeepTheirLooksInTheirOwnStreams) {
   const fs::path folder = ArtFolder("pnlmake_edit_and_time_code");
   WriteText(folder / "panel.json", R"({"controls": [
       {"class": "NorvEditStringBox", "at": [4, 4], "attributes": {"17": "#102030", "49": 14, "85": 2}},
       {"class": "NorvStringBox", "at": [4, 30]},
-      {"class": "NorvTimeCodeBox", "at": [4, 60], "attributes": {"20": "#405060", "48": "Courier", "49": 20}}]})");
+      {"class": "NorvTimeCodeBox", "at": [4, 60], "attributes": {"20": "#405060", "48": "Courier", "49": 20}},
+      {"class": "NorvDigitBox", "at": [4, 90], "attributes": {"17": "#203040", "49": 12, "15": 99}}]})");
   ASSERT_EQ(Tool("pnlmake", folder, {"panel.json", "first.pnl"}).status, 0);
   const Json first = Dumped(folder, {"first.pnl"});
-  ASSERT_EQ(first["controls"].size(), 3u) << first.dump(2);
+  ASSERT_EQ(first["controls"].size(), 4u) << first.dump(2);
   // The edit string box is told from the string box by the mark on its stored alignment.
   const Json& edit = first["controls"][0];
   EXPECT_EQ(edit["class"], "NorvEditStringBox");
@@ -333,6 +334,13 @@ TEST(Pnlmake, EditStringAndTimeCodeBoxesKeepTheirLooksInTheirOwnStreams) {
   EXPECT_EQ(time["attributes"]["49"], 20);
   EXPECT_EQ(first["streams"]["Control000/NorvStringBoxAttributes"], 56);
   EXPECT_EQ(first["streams"]["Control002/NorvTimeBoxAttributes"], 104);
+  // The digit box keeps the edit string box's stream under its own type; its range is not kept.
+  const Json& digits = first["controls"][3];
+  EXPECT_EQ(digits["class"], "NorvDigitBox");
+  EXPECT_EQ(digits["attributes"]["17"], "#203040") << digits.dump(2);
+  EXPECT_EQ(digits["attributes"]["49"], 12);
+  EXPECT_FALSE(digits["attributes"].contains("15")) << digits.dump(2);
+  EXPECT_EQ(first["streams"]["Control003/NorvStringBoxAttributes"], 56);
   const drivers::DriverRun described = Tool("pnldump", folder, {"first.pnl"});
   ASSERT_EQ(described.status, 0) << described.output;
   WriteText(folder / "again.json", described.output);
