@@ -553,6 +553,12 @@ bool InstallerApp::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case kNextDisk: ShowErrorPage(3, 0); handshake_.Cancel(); return true;
     case kDiskFull: ShowDiskFull(); return true;
     case kProgressMessage: Progress(std::uint64_t(lparam)); return true;
+    case kPostInstallStatus: {
+      std::lock_guard hold(status_lock_);
+      screen_.lines[5] = pending_status_;
+      host_.Show(screen_);
+      return true;
+    }
     case kPostInstallDone:
       if (post_install_thread_ != nullptr) {
         WaitForSingleObject(post_install_thread_, INFINITE);
@@ -632,26 +638,39 @@ void InstallerApp::StartPostInstall() {
   if (post_install_thread_ == nullptr) PostInstallWork();
 }
 
-// On the post-install thread: it touches no screen state and reports its end with a message.
+void InstallerApp::PostStatus(const char* text) {
+  {
+    std::lock_guard hold(status_lock_);
+    pending_status_ = text != nullptr ? text : "";
+  }
+  PostMessageA(host_.window(), kPostInstallStatus, 0, 0);
+}
+
+// On the post-install thread: it touches no screen state and reports its texts and its end with
+// messages.
 void InstallerApp::PostInstallWork() {
   const bool ole = SUCCEEDED(OleInitialize(nullptr));
   if (removals_chosen_) decisions_.RemoveSelected();
   if (queued_files_ > 0) {
     for (auto& component : table_)
       if (component->install_selected) component->AfterInstall(context_);
-    if (context_.disk().register_list().empty()) RegisterMakerSharedDlls();
+    if (context_.disk().register_list().empty()) {
+      PostStatus("Now registering Fotrix system dlls...");
+      RegisterMakerSharedDlls();
+    }
     CopyUninstallParts(start_.medium_folder, install_root_);
   } else {
     RegisterMakerSharedDlls();
   }
   const bool reboot = context_.reboot_needed() || copy_result_.reboot_needed;
+  if (queued_files_ > 0 && !IsWindowsNT()) PostStatus("Installing DirectPlay, please wait...");
   if (queued_files_ > 0)
     RunDirectXStep(
         start_.medium_folder,
         [this](const std::string& program, const std::string& arguments, DWORD) {
           return context_.RunAndWait(program, arguments);
         },
-        nullptr, [] {});
+        [this](const char* text) { PostStatus(text); }, [] {});
   if (ole) OleUninitialize();
   PostMessageA(host_.window(), kPostInstallDone, reboot ? 1 : 0, 0);
 }

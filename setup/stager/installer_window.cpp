@@ -4,13 +4,20 @@
 #include <atomic>
 #include <cstdio>
 
+#include "ctlkit/com_ref.h"
 #include "ctlkit/control.h"
 #include "ctlkit/popup.h"
+#include "norv/utf16.h"
+#include "pixvert/ids.h"
+#include "pixvert/manager.h"
+#include "pixvert/stream.h"
+#include "setup/install_paths.h"
 #include "win/com.h"
 #include "win/errors.h"
 #include "win/gdi.h"
 #include "win/module.h"
 #include "win/shlobj.h"
+#include "win/storage.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
@@ -23,6 +30,10 @@ constexpr int kLightControls = 20;           // the first twelve are used
 constexpr int kTextControls = 8;
 constexpr int kBoxControls = 10;
 constexpr char kBillboardText[] = "custom imagery for billboard placed here";
+// NorvLabel's SetPictures flag for a picture of its own.
+constexpr DWORD kLabelOwnPicture = 0x4;
+// The pixel format billboards are loaded in.
+constexpr DWORD kBillboardPixelFormat = 1024;
 // NorvButton's attribute that makes it a toggle: the check boxes are toggles.
 constexpr long kButtonToggleAttribute = 13;
 
@@ -56,23 +67,6 @@ std::vector<ControlSpec> ControlTable() {
   return table;
 }
 
-template <class T>
-class Ref {
- public:
-  Ref() = default;
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  Ref(Ref&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
-  ~Ref() {
-    if (p_) p_->Release();
-  }
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  void** out() { return reinterpret_cast<void**>(&p_); }
-
- private:
-  T* p_ = nullptr;
-};
 
 }  // namespace
 
@@ -144,17 +138,24 @@ struct InstallerWindow::State final : InstallerHost {
   bool OnRelease(INorvControl* control);
   void SetText(std::size_t index, const std::string& text);
   void ChooseDrive(std::size_t index);
+  void ShowBillboard(int picture);
 
   SystemInstallerContext& context_;
   InstallerStart start_;
   HWND hwnd = nullptr;
   ClickSink sink;
-  Ref<INorvPanel> panel;
+  ctlkit::ComRef<INorvPanel> panel;
   std::vector<ControlSpec> table = ControlTable();
-  std::vector<Ref<INorvControl>> controls;
+  std::vector<ctlkit::ComRef<INorvControl>> controls;
   std::vector<std::string> texts;  // what each control shows
   std::vector<bool> shown;
   InstallerScreen screen;
+  // The medium's billboards, opened once for reading and exclusively while pictures are shown,
+  // and the picture shown, which the label draws from this member.
+  ctlkit::ComRef<IStorage> billboards;
+  ctlkit::ComRef<IPixvertImage> billboard;
+  IUnknown* billboard_picture = nullptr;
+  int billboard_shown = -1;
   std::unique_ptr<InstallerApp> app;
 };
 
@@ -200,13 +201,13 @@ bool InstallerWindow::State::OnCreate() {
   app = std::make_unique<InstallerApp>(*this, context_, start_);
   // The disk description first: without it there is nothing to offer.
   if (!app->Begin()) return false;
-  if (FAILED(CoCreateInstance(CLSID_NorvPanel, nullptr, CLSCTX_INPROC_SERVER, IID_INorvPanel, panel.out())) ||
+  if (FAILED(CoCreateInstance(CLSID_NorvPanel, nullptr, CLSCTX_INPROC_SERVER, IID_INorvPanel, panel.put_void())) ||
       panel.get() == nullptr)
     return false;
   for (const ControlSpec& spec : table) {
-    Ref<INorvControl> control;
+    ctlkit::ComRef<INorvControl> control;
     const CLSID& clsid = spec.button ? CLSID_NorvButton : CLSID_NorvLabel;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_INorvControl, control.out())) ||
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_INorvControl, control.put_void())) ||
         control.get() == nullptr)
       return false;
     control->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>(spec.text.c_str()));
@@ -278,11 +279,57 @@ void InstallerWindow::State::Show(const InstallerScreen& shown_screen) {
     shown[i] = visible;
   }
   panel->SetControlsHidden(show.data(), long(show.size()), hide.data(), long(hide.size()));
+  ShowBillboard(screen.billboard);
+}
+
+// Picture k is the stream "Data" and k in two digits of the medium's "Zoraviv", read through the
+// picture library; a picture that cannot be loaded is skipped and the last one stays.
+void InstallerWindow::State::ShowBillboard(int picture) {
+  if (picture == billboard_shown) return;
+  billboard_shown = picture;
+  INorvControl* label = nullptr;
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (table[i].role == Role::billboard) label = controls[i].get();
+  if (label == nullptr) return;
+  if (picture < 0) {
+    label->SetPictures(kLabelOwnPicture, 0, nullptr);
+    billboard_picture = nullptr;
+    billboard.reset();
+    billboards.reset();
+    return;
+  }
+  if (!billboards) {
+    const std::u16string file = norv::platform::utf16_from_utf8(WithSlash(app->medium_folder()) + "Zoraviv");
+    if (FAILED(StgOpenStorage(file.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, billboards.put())))
+      billboards.reset();
+    if (!billboards) return;
+  }
+  ctlkit::ComRef<IPixvertStorageStream> stream;
+  ctlkit::ComRef<IPixvertManager> manager;
+  if (FAILED(CoCreateInstance(CLSID_StorageStream, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertStorageStream,
+                              stream.put_void())) ||
+      !stream || FAILED(stream->SetStorage(billboards.get())) ||
+      FAILED(CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertManager2,
+                              manager.put_void())) ||
+      !manager || FAILED(manager->SetStream(stream.get())))
+    return;
+  char name[8];
+  std::snprintf(name, sizeof name, "Data%02d", picture % 100);
+  ctlkit::ComRef<IPixvertImage> loaded;
+  if (FAILED(manager->LoadFile2(name, kBillboardPixelFormat, loaded.put(), nullptr, nullptr)) || !loaded) return;
+  // The label draws from the member, which keeps the picture shown before when it refuses this one.
+  IUnknown* const previous = billboard_picture;
+  billboard_picture = loaded.get();
+  if (FAILED(label->SetPictures(kLabelOwnPicture, 1, &billboard_picture))) {
+    billboard_picture = previous;
+    return;
+  }
+  billboard = std::move(loaded);
 }
 
 void InstallerWindow::State::ChooseDrive(std::size_t) {
-  Ref<INorvPopup> menu;
-  if (FAILED(CoCreateInstance(CLSID_NorvPopupMenu, nullptr, CLSCTX_INPROC_SERVER, IID_INorvPopupMenu, menu.out())) ||
+  ctlkit::ComRef<INorvPopup> menu;
+  if (FAILED(CoCreateInstance(CLSID_NorvPopupMenu, nullptr, CLSCTX_INPROC_SERVER, IID_INorvPopupMenu, menu.put_void())) ||
       menu.get() == nullptr)
     return;
   for (char drive : screen.drives) {

@@ -5,6 +5,7 @@
 // pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -158,6 +159,13 @@ TEST_F(InstallerApp, AFullInstallThenAFullRemovalWithItsSelfCleanUp) {
     EXPECT_EQ(app.screen().lines[0], "Fotrix has been successfully installed");
     EXPECT_TRUE(app.screen().begin == "Exit" || app.screen().begin == "Now");
     EXPECT_EQ(host.max_lights, 12);
+    // The post-install work's activity, shown on line 5 from its own thread through the window.
+    const auto activity = [&](const char* text) {
+      return std::any_of(host.screens.begin(), host.screens.end(),
+                         [&](const setup::InstallerScreen& screen) { return screen.lines[5] == text; });
+    };
+    EXPECT_TRUE(activity("Creating Start Menu Entries..."));
+    EXPECT_TRUE(activity("Now registering Fotrix system dlls..."));
     // A medium build above 300 has thirteen billboards; the last file shows the last one.
     EXPECT_EQ(host.max_billboard, 12);
     for (const char* file : {"\\Fotrix\\Fotrix.exe", "\\Fotrix\\Fotrix.hlp", "\\Wexlo\\Tellarion\\Tellarion.exe",

@@ -45,7 +45,8 @@ class InstallerWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     CoInitialize(nullptr);
-    ASSERT_EQ(setup::RegisterServer(WindowsPath(fs::path(NORV_BIN_DIR) / "ctlkit2.so")), S_OK);
+    for (const char* server : {"ctlkit2.so", "pixvert2.so"})
+      ASSERT_EQ(setup::RegisterServer(WindowsPath(fs::path(NORV_BIN_DIR) / server)), S_OK) << server;
     drive_ = norv::test::fresh_dir("drive-e");
     setenv("NORV_DRIVE_E", drive_.c_str(), 1);
     medium_ = norv::test::fresh_dir("medium");

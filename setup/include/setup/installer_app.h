@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ namespace setup {
 
 // The post-install work's end, posted to the window (wParam: 1 when a restart is needed).
 inline constexpr UINT kPostInstallDone = 0x0400 + 20;
+// The post-install work has a new text for the activity line.
+inline constexpr UINT kPostInstallStatus = 0x0400 + 21;
 // Status strip lines.
 inline constexpr int kStatusLines = 6;
 
@@ -104,6 +107,8 @@ class InstallerApp {
   // Whether "Now" asked for the restart.
   bool restart_requested() const { return restart_requested_; }
   InstallDecisions& decisions() { return decisions_; }
+  // The medium the install copies from ("" until one is known).
+  const std::string& medium_folder() const { return start_.medium_folder; }
   List<std::unique_ptr<InstallComponent>>& components() { return table_; }
 
  private:
@@ -130,6 +135,8 @@ class InstallerApp {
   void StartPostInstall();
   void PostInstallWork();
   void StopInstall(bool remove_installed);
+  // From the post-install thread: the activity line's next text (null hides it).
+  void PostStatus(const char* text);
   void ClearPage();
   std::vector<InstallComponent*> Rows();
 
@@ -160,6 +167,8 @@ class InstallerApp {
   std::optional<InstallProgress> progress_;
   std::size_t progress_messages_ = 0;
   HANDLE post_install_thread_ = nullptr;
+  std::mutex status_lock_;
+  std::string pending_status_;
 };
 
 }  // namespace setup
