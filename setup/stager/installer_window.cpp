@@ -1,5 +1,6 @@
 #include "setup/installer_window.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -139,6 +140,7 @@ struct InstallerWindow::State final : InstallerHost {
   void SetText(std::size_t index, const std::string& text);
   void ChooseDrive(std::size_t index);
   void ShowBillboard(int picture);
+  void MoveFocus(bool backwards);
 
   SystemInstallerContext& context_;
   InstallerStart start_;
@@ -156,6 +158,8 @@ struct InstallerWindow::State final : InstallerHost {
   ctlkit::ComRef<IPixvertImage> billboard;
   IUnknown* billboard_picture = nullptr;
   int billboard_shown = -1;
+  // The control the keyboard focus is on, by index; -1 before Tab or Enter moved it.
+  int focused = -1;
   std::unique_ptr<InstallerApp> app;
 };
 
@@ -179,7 +183,11 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       return state->OnCreate() ? 0 : -1;
     }
     case WM_CHAR:
-      // Tab and Enter move the focus among the page's buttons; the panel's controls take the rest.
+      // Tab and Enter move the focus among the page's buttons (Shift: backwards), wrapping round.
+      if (state != nullptr && (wparam == '\t' || wparam == '\r')) {
+        state->MoveFocus(GetKeyState(VK_SHIFT) < 0);
+        return 0;
+      }
       break;
     case WM_DESTROY:
       if (state != nullptr) {
@@ -374,6 +382,29 @@ bool InstallerWindow::State::OnRelease(INorvControl* control) {
   return false;
 }
 
+void InstallerWindow::State::MoveFocus(bool backwards) {
+  std::vector<int> buttons;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const Role role = table[i].role;
+    if (shown[i] && (role == Role::begin || role == Role::cancel || role == Role::previous || role == Role::next))
+      buttons.push_back(int(i));
+  }
+  if (buttons.empty()) return;
+  const auto at = std::find(buttons.begin(), buttons.end(), focused);
+  int next = 0;
+  if (at == buttons.end())
+    next = backwards ? buttons.back() : buttons.front();
+  else if (backwards)
+    next = at == buttons.begin() ? buttons.back() : *(at - 1);
+  else
+    next = at + 1 == buttons.end() ? buttons.front() : *(at + 1);
+  if (focused >= 0) controls[std::size_t(focused)]->SetState(0, ctlkit::kStateHighlighted);
+  focused = next;
+  INorvControl* control = controls[std::size_t(focused)].get();
+  panel->SetFocusControl(control);
+  control->SetState(ctlkit::kStateHighlighted, ctlkit::kStateHighlighted);
+}
+
 InstallerWindow::InstallerWindow(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 InstallerWindow::~InstallerWindow() {
@@ -407,6 +438,10 @@ std::unique_ptr<InstallerWindow> InstallerWindow::Create(SystemInstallerContext&
 }
 
 HWND InstallerWindow::hwnd() const { return state_->hwnd; }
+
+std::string InstallerWindow::FocusedText() const {
+  return state_->focused >= 0 ? state_->texts[std::size_t(state_->focused)] : std::string();
+}
 InstallerApp& InstallerWindow::app() { return *state_->app; }
 
 std::vector<PressableControl> InstallerWindow::Pressables() const {

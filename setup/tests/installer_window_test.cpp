@@ -90,6 +90,21 @@ TEST_F(InstallerWindow, AFullInstallByClicksOnThePagesButtons) {
   EXPECT_STREQ(title, "Fotrix Video Snapshot Setup");
 
   EXPECT_EQ(Texts(*window), "[Cancel][Next][X][_]");
+  // Tab and Enter move the focus round the page's buttons, Shift backwards.
+  const struct {
+    int key;
+    bool shift;
+    const char* focused;
+  } keys[] = {{VK_TAB, false, "Cancel"}, {VK_RETURN, false, "Next"}, {VK_TAB, false, "Cancel"},
+              {VK_TAB, true, "Next"}, {VK_TAB, true, "Cancel"}};
+  SetFocus(window->hwnd());
+  for (const auto& key : keys) {
+    if (key.shift) norv::desktop::key_down(VK_SHIFT);
+    norv::desktop::key_press(key.key);
+    if (key.shift) norv::desktop::key_up(VK_SHIFT);
+    norv::desktop::run_until_idle();
+    EXPECT_EQ(window->FocusedText(), key.focused);
+  }
   ASSERT_TRUE(Press(*window, "Next"));
   ASSERT_EQ(window->app().stage(), InstallerStage::drive);
   EXPECT_EQ(Texts(*window), "[Cancel][Previous][Next][X][_][E:\\]");

@@ -40,6 +40,8 @@ class InstallerWindow {
   InstallerApp& app();
   // The shown buttons and check boxes with their texts, for a driver that presses them.
   std::vector<PressableControl> Pressables() const;
+  // The text of the button that Tab and Enter moved the keyboard focus to ("" before any).
+  std::string FocusedText() const;
 
   struct State;
 
