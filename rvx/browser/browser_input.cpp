@@ -31,14 +31,17 @@ void BinBrowserObject::Select(BinTile* tile, bool click, LONG x, LONG y) {
   if (tile != nullptr) view_->AddHighlight(tile);
   view_->Compose();
   view_->Present();
+  // The new tile's place and item are read first: a host may start a new listing from its
+  // report of the deselection, and the tile would be gone by then.
+  BinTilePosition position{};
+  if (tile != nullptr) view_->GetTilePosition(tile, &position);
+  const std::uint64_t generation = listingGeneration_;
   if (selected_ != nullptr) {
     BinItem* old = selected_;
     selected_ = nullptr;
     Report(&IBinBrowserEvents::OnItemDeselected, old);
   }
-  if (tile == nullptr) return;
-  BinTilePosition position{};
-  view_->GetTilePosition(tile, &position);
+  if (tile == nullptr || generation != listingGeneration_) return;
   if (click) {
     RefreshLayout();
     startX_ = position.x;

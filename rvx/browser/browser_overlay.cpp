@@ -140,7 +140,7 @@ void BinBrowserObject::CloseMenu() {
 void BinBrowserObject::ActOnMenuEntry(int entry) {
   switch (entry) {
     case 1:
-      Report(&IBinBrowserEvents::OnItemOpened, selected_);
+      if (selected_ != nullptr) Report(&IBinBrowserEvents::OnItemOpened, selected_);
       break;
     case 2:
       if (selected_ != nullptr) OpenRenameBox();

@@ -136,4 +136,35 @@ TEST_F(BrowserItems, NewFoldersAndAFailedDelete) {
   EXPECT_EQ(boxes.back().rfind("Delete Failed: Delete was unable to complete. Error Code[", 0), 0u) << boxes.back();
 }
 
+// A host that lists the folder again whenever the selection leaves an item.
+class RelistingSink : public rvx::test::RecordingSink {
+ public:
+  LONG OnItemDeselected(BinItem* item) override {
+    RecordingSink::OnItemDeselected(item);
+    return browser->StartScan();
+  }
+};
+
+TEST_F(BrowserItems, AHostMayListAgainFromItsReports) {
+  file("bin/a.jpg");
+  file("bin/b.jpg");
+  open("D:\\bin");
+  RelistingSink relisting;
+  relisting.browser = browser_;
+  ASSERT_EQ(browser_->SetEventSink(&relisting), S_OK);
+  const POINT a = centre("a.jpg");
+  const POINT b = centre("b.jpg");
+  browser_->HandleMessage(a.x, a.y, BIN_EVENT_LEFT);
+  browser_->HandleMessage(a.x, a.y, BIN_EVENT_LEFT | BIN_EVENT_UP);
+  // The click on b deselects a; the new listing replaces both items before b would be selected.
+  browser_->HandleMessage(b.x, b.y, BIN_EVENT_LEFT);
+  browser_->HandleMessage(b.x, b.y, BIN_EVENT_LEFT | BIN_EVENT_UP);
+  const auto events = relisting.Take();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[0], "selected a.jpg");
+  EXPECT_EQ(events[1], "deselected a.jpg");
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+  ASSERT_EQ(browser_->SetEventSink(&sink_), S_OK);
+}
+
 }  // namespace
