@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "control/sequence_name.h"
 #include "ctlkit/com_ref.h"
 #include "ctlkit/control_base.h"
 
@@ -108,6 +109,8 @@ class NorvSlider final : public NorvControl {
   // carries no such picture.
   ComRef<IPixvertImage> built_in_knob_;
   IUnknown* built_in_list_[1] = {nullptr};
+  // A panel picture sequence shown instead of the knob, one frame per value.
+  SequenceName sequence_;
 };
 
 }  // namespace ctlkit

@@ -18,7 +18,8 @@ SliderPart NorvSlider::HitTestPart(POINT point) {
     client = RECT{0, 0, size().cx, size().cy};
   }
   if (!PtInRect(&client, point)) return kPartOutside;
-  if (knob_count_ >= 2) return kPartKnob;
+  // A sequence or a series of knob pictures makes the whole control the handle.
+  if (!sequence_.empty() || knob_count_ >= 2) return kPartKnob;
   const SIZE face = FaceSize();
   const POINT origin = area_offset();
   const RECT face_rect{origin.x, origin.y, origin.x + face.cx, origin.y + face.cy};

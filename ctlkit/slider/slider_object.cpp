@@ -120,6 +120,9 @@ HRESULT NorvSlider::SetAttribute(long id, LONG_PTR value) {
       look().reserved1 = std::uint32_t(value);
       Invalidate(nullptr, FALSE);
       return S_OK;
+    case kAttrDropPictures:
+      if (sequence_.Drop(attribute_state().panel)) Invalidate(nullptr, FALSE);
+      return NorvControl::SetAttribute(id, value);
     default: return NorvControl::SetAttribute(id, value);
   }
 }
@@ -189,9 +192,10 @@ HRESULT NorvSlider::GetMinimumSize(SIZE* out) {
   const LONG long_side = 45, short_side = 15;
   *out = SIZE{std::max(requested.cx, vertical_ ? short_side : long_side),
               std::max(requested.cy, vertical_ ? long_side : short_side)};
-  const SIZE knob = GetKnobSize();
-  out->cx = std::max(out->cx, knob.cx);
-  out->cy = std::max(out->cy, knob.cy);
+  SIZE raised{};
+  if (sequence_.empty() || !sequence_.FirstFrameSize(attribute_state().panel, &raised)) raised = GetKnobSize();
+  out->cx = std::max(out->cx, raised.cx);
+  out->cy = std::max(out->cy, raised.cy);
   return S_OK;
 }
 
@@ -202,7 +206,8 @@ HRESULT NorvSlider::GetPreferredSize(SIZE* out) {
   *out = SIZE{std::max(face.x + minimum_size_.cx, content.x + content_size.cx),
               std::max(face.y + minimum_size_.cy, content.y + content_size.cy)};
   SIZE picture{};
-  if (knob_count_ > 0 && PictureObjectSize(knob_pictures_[0], &picture)) {
+  if (!sequence_.empty() ? sequence_.FirstFrameSize(attribute_state().panel, &picture)
+                         : knob_count_ > 0 && PictureObjectSize(knob_pictures_[0], &picture)) {
     out->cx = std::max(out->cx, picture.cx);
     out->cy = std::max(out->cy, picture.cy);
   }
@@ -264,16 +269,23 @@ HRESULT NorvSlider::OnLinkedChange(NorvLinkRecord* record, long cookie) {
 
 HRESULT NorvSlider::Save(IStorage* storage) {
   if (storage == nullptr) return E_INVALIDARG;
+  // A sequence that cannot be written leaves the rest to be written, and is reported.
+  const HRESULT sequence = sequence_.Save(storage);
   const HRESULT created = WriteFlagStream(storage, kSliderDataStream, no_track_);
   // Orientation and reversal are recorded, never cleared; loading restores neither.
   if (vertical_) look().reserved1 |= kSliderSavedVertical;
   if (reversed_ != 0) look().reserved1 |= kSliderSavedReversed;
   if (FAILED(created)) return created;
-  return NorvControl::Save(storage);
+  const HRESULT base = NorvControl::Save(storage);
+  return FAILED(sequence) ? sequence : base;
 }
 
 HRESULT NorvSlider::Load(IStorage* storage) {
   if (storage == nullptr) return E_INVALIDARG;
+  if (sequence_.Load(storage, attribute_state().panel)) {
+    RecalcLayout();
+    Invalidate(nullptr, FALSE);
+  }
   ReadFlagStream(storage, kSliderDataStream, &no_track_);
   return NorvControl::Load(storage);
 }

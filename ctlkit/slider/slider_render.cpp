@@ -32,8 +32,18 @@ HRESULT NorvSlider::Render(Dib* target, const RECT*, const POINT* offset) {
       return S_OK;
     }
   }
+  IUnknown* panel = attribute_state().panel;
+  const long frames = named.found() || panel == nullptr ? 0 : sequence_.Length(panel);
+  ComRef<INorvBitmap> sequence_frame;
+  if (frames > 0) sequence_frame = sequence_.Frame(panel, std::min(frames - 1, long(std::trunc(frames * position_ + 0.5))));
   if (named.found()) {
     RenderPictureKnob(target, origin, named.picture(), named.bitmap(), false);
+  } else if (sequence_frame) {
+    // A sequence of several frames is the whole picture; a one-frame sequence is the knob.
+    if (frames > 1)
+      BlitBitmap(sequence_frame.get(), target, origin.x, origin.y, -1, -1, 0);
+    else
+      RenderPictureKnob(target, origin, nullptr, sequence_frame.get(), false);
   } else if (knob_count_ == 1 && !square()) {
     RenderPictureKnob(target, origin, knob_pictures_[0], nullptr, true);
   } else if (knob_count_ >= 2) {
