@@ -100,4 +100,15 @@ inline bool Xdotool(std::vector<std::string> arguments) {
   return norv::run_program(std::move(arguments));
 }
 
+// Where X has the pointer, as "xdotool getmouselocation" reports it.
+inline bool PointerLocation(POINT* out) {
+  FILE* pipe = popen("xdotool getmouselocation", "r");
+  if (pipe == nullptr) return false;
+  int x = 0, y = 0;
+  const bool read = std::fscanf(pipe, "x:%d y:%d", &x, &y) == 2;
+  const bool ended = pclose(pipe) == 0;
+  *out = POINT{x, y};
+  return read && ended;
+}
+
 }  // namespace x_check

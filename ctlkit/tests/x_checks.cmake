@@ -44,3 +44,5 @@ norv_ctlkit_x_check(popup PopupX "ClickMoveClick:click" "PressDragRelease:drag")
 # edit with one OnClick, the string box keeping the typed text, the time-code box normalising it.
 norv_ctlkit_x_check(text_box TextBoxX "StringBoxTypedTextEndsWithOneClick:string"
                     "TimeCodeBoxTypedTimeIsNormalised:timecode")
+# A scroom-bar thumb drag: the pointer warped to the screen pad, and back over the moved thumb.
+norv_ctlkit_x_check(scroom ScroomX "DragEndsWithThePointerOverTheThumb:drag")

@@ -1,0 +1,130 @@
+// A scroom-bar thumb drag on the SDL2 display under Xvfb, driven with xdotool: the press warps
+// the pointer to the point of the screen that stands for the bar's state, a move across the
+// screen scrolls, and the release puts the pointer back over the same spot of the moved thumb
+// (read back with "xdotool getmouselocation"). Afterwards the X screen shows, over the window,
+// the same pixels as the same drag played on the headless desktop (whose picture the headless
+// run saves).
+// Arguments: the step (drag), the output folder, then (for the X run) the folder of the headless
+// run's picture. With NORV_DISPLAY=headless the program only saves its picture.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ctlkit/classes.h"
+#include "norv/desktop_test.h"
+#include "norv/screen_check.h"
+#include "x_check.h"
+#include "scrollbar/norv_scroom_bar.h"
+#include "win/com.h"
+#include "win/file.h"
+#include "win/gdi.h"
+#include "win/user_constants.h"
+
+namespace {
+
+using norv::screen_check::pump_messages_until;
+
+constexpr RECT kHost{100, 100, 500, 400};
+constexpr POINT kBarAt{50, 50};
+// On the thumb of the 200 x 20 bar with a quarter view in the middle (drawn from 69 to 131).
+constexpr POINT kPress{kHost.left + kBarAt.x + 100, kHost.top + kBarAt.y + 10};
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  return 1;
+}
+
+LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_ERASEBKGND) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    HBRUSH brush = CreateSolidBrush(RGB(40, 90, 120));
+    FillRect(reinterpret_cast<HDC>(wparam), &client, brush);
+    DeleteObject(brush);
+    return 1;
+  }
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || std::strcmp(argv[1], "drag") != 0) return Fail("usage: ctlkit_scroom_x_check drag FOLDER [HEADLESS_FOLDER]");
+  const std::filesystem::path folder = argv[2];
+  std::filesystem::create_directories(folder);
+  const char* backend = std::getenv("NORV_DISPLAY");
+  const bool headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
+  if (!headless && argc < 4) return Fail("the X run needs the headless run's folder");
+  const std::filesystem::path headless_folder = headless ? folder : std::filesystem::path(argv[3]);
+  if (!SetCurrentDirectoryA(folder.string().c_str())) return Fail("no working folder");
+  if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = HostProc;
+  wc.lpszClassName = "ScroomXHost";
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  if (RegisterClassA(&wc) == 0) return Fail("no window class");
+  HWND host = CreateWindowExA(0, "ScroomXHost", "scroom", WS_POPUP | WS_VISIBLE, kHost.left, kHost.top,
+                              kHost.right - kHost.left, kHost.bottom - kHost.top, nullptr, nullptr, nullptr, nullptr);
+  INorvControl* bar = nullptr;
+  ctlkit::CreateObjectByClass(CLSID_NorvScroomBar, IID_INorvControl, reinterpret_cast<void**>(&bar));
+  if (host == nullptr || bar == nullptr) return Fail("cannot make the window and the bar");
+  auto& scroom = *static_cast<ctlkit::NorvScroomBar*>(static_cast<ctlkit::NorvControl*>(bar));
+  const SIZE size{200, 20};
+  bar->SetSize(ctlkit::kSizeHandle, &size);
+  bar->SetAttribute(15, 1000);
+  bar->SetDouble(0.25);
+  bar->SetInt(375);
+  auto finish = [&](int status) {
+    bar->DestroyWindow();
+    bar->Release();
+    if (IsWindow(host)) DestroyWindow(host);
+    CoUninitialize();
+    return status;
+  };
+  if (FAILED(bar->CreateWindow(host, kBarAt.x, kBarAt.y))) return finish(Fail("no bar window"));
+  norv::desktop::run_until_idle();
+  if (!headless && !norv::screen_check::wait_for_own_window()) return finish(Fail("the window did not come"));
+
+  const LONG cx = GetSystemMetrics(SM_CXSCREEN);
+  const POINT across{cx * 3 / 4, GetSystemMetrics(SM_CYSCREEN) / 2};
+  auto number = [](LONG value) { return std::to_string(value); };
+  auto pressed = [&] { return (bar->GetState() & ctlkit::kStatePressed) != 0; };
+  if (headless) {
+    norv::desktop::mouse_move(kPress.x, kPress.y);
+    norv::desktop::mouse_down(kPress.x, kPress.y);
+    norv::desktop::run_until_idle();
+    norv::desktop::mouse_move(across.x, across.y);
+    norv::desktop::mouse_up(across.x, across.y);
+    norv::desktop::run_until_idle();
+  } else {
+    x_check::Xdotool({"mousemove", number(kPress.x), number(kPress.y)});
+    x_check::Xdotool({"mousedown", "1"});
+    if (!pump_messages_until(pressed)) return finish(Fail("the press did not reach the thumb"));
+    x_check::Xdotool({"mousemove", number(across.x), number(across.y)});
+    if (!pump_messages_until([&] { return scroom.position() == double(across.x) / cx; }))
+      return finish(Fail("the drag did not scroll"));
+    x_check::Xdotool({"mouseup", "1"});
+    if (!pump_messages_until([&] { return !pressed(); })) return finish(Fail("the release did not come"));
+  }
+  // The thumb moved from 64 to 96 pixels: the pointer comes back 32 pixels right of the press.
+  const POINT over_thumb{kPress.x + scroom.thumb_start() - 64, kPress.y};
+  POINT pointer{};
+  if (headless) {
+    GetCursorPos(&pointer);
+  } else if (!x_check::PointerLocation(&pointer)) {
+    return finish(Fail("xdotool cannot tell the pointer"));
+  }
+  if (scroom.thumb_start() != 96 || pointer.x != over_thumb.x || pointer.y != over_thumb.y) {
+    std::fprintf(stderr, "thumb at %d, pointer at (%ld,%ld), wanted (%ld,%ld)\n", scroom.thumb_start(), long(pointer.x),
+                 long(pointer.y), long(over_thumb.x), long(over_thumb.y));
+    return finish(1);
+  }
+
+  x_check::Checker checker{headless, folder, headless_folder};
+  checker.Check("scroom", {kHost});
+  return finish(checker.failed ? 1 : 0);
+}
