@@ -89,6 +89,7 @@ HRESULT CDirMain::LayoutAndRepaint() {
   const RECT view = ui_->GetViewRect();
   layout_->Reset(view.right - view.left, view.bottom - view.top);
   const HRESULT laid = layout_->Layout(document_->Elements());
+  ui_->ResetScroll();
   if (layout_->Title() && pending_) pending_->SetTitle(*layout_->Title());
   ui_->Repaint(false);
   return laid;

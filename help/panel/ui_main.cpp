@@ -1,5 +1,7 @@
 #include "panel/ui_main.h"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "win/errors.h"
 #include "win/module.h"
 #include "win/process.h"
+#include "win/shellapi.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
@@ -78,6 +81,7 @@ HRESULT CUIMain::Init(CDirMain* directory, CHelpErrorReporter* reporter) {
                                   0, 0, view_.right, view_.bottom, panelWindow_, nullptr, library_, nullptr);
     if (viewWindow_ == nullptr) return E_FAIL;
     SetWindowLongPtrA(viewWindow_, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    DragAcceptFiles(viewWindow_, TRUE);
   }
   panelUp_ = true;
   return Layout();
@@ -113,7 +117,7 @@ LRESULT CUIMain::OnViewMessage(HWND view, UINT message, WPARAM wparam, LPARAM lp
       if (dc != nullptr && client.right > 0 && client.bottom > 0) {
         Dib page(client.right, client.bottom);
         page.Clear(layout != nullptr ? layout->BackgroundColour() : kEmptyViewColour);
-        if (layout != nullptr) layout->Draw(page, client, HelpScroll{});
+        if (layout != nullptr) layout->Draw(page, client, scroll_);
         page.PutToDC(dc, 0, 0, 0, 0, client.right, client.bottom);
       }
       EndPaint(view, &paint);
@@ -124,12 +128,38 @@ LRESULT CUIMain::OnViewMessage(HWND view, UINT message, WPARAM wparam, LPARAM lp
       if (layout != nullptr) {
         const POINT point{static_cast<LONG>(static_cast<short>(lparam & 0xFFFF)),
                           static_cast<LONG>(static_cast<short>((lparam >> 16) & 0xFFFF))};
-        layout->HitTest(point, true, message, HelpScroll{});
+        layout->HitTest(point, true, message, scroll_);
       }
+      return 0;
+    case WM_DROPFILES:
+      ShowDroppedPage(reinterpret_cast<HDROP>(wparam));
       return 0;
     default:
       return DefWindowProcA(view, message, wparam, lparam);
   }
+}
+
+void CUIMain::ScrollByWheel(int delta) {
+  const CPageLayout* layout = directory_ != nullptr ? directory_->Layout() : nullptr;
+  if (layout == nullptr || delta == 0) return;
+  const long step = std::max(1L, (view_.bottom - view_.top - CPageLayout::kLineHeight) / CPageLayout::kLineHeight);
+  const long last = std::max(0L, layout->LineCount() - 1);
+  scroll_.lines = std::clamp(scroll_.lines + (delta > 0 ? -step : step), 0L, last);
+  Repaint(false);
+}
+
+void CUIMain::ShowDroppedPage(HDROP drop) {
+  char name[kPagePathBytes] = {};
+  const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
+  SHFILEINFOA info{};
+  if (directory_ != nullptr && length > 0 && length < sizeof name && DragQueryFileA(drop, 0, name, sizeof name) > 0 &&
+      SHGetFileInfoA(name, 0, &info, sizeof info, SHGFI_TYPENAME) != 0) {
+    std::string type = info.szTypeName;
+    for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // Only web pages: a page that cannot be read leaves the view as it was, without a message.
+    if (type.find("HTM") != std::string::npos && SUCCEEDED(directory_->LoadPage(name))) directory_->PresentPage();
+  }
+  DragFinish(drop);
 }
 
 LinkScope CUIMain::Scope() const {
@@ -196,6 +226,9 @@ LRESULT CUIMain::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       Repaint(false);
       return 0;
     }
+    case WM_MOUSEWHEEL:
+      ScrollByWheel(static_cast<short>((wparam >> 16) & 0xFFFF));
+      return 0;
     case HSM_RUNPROGRAM:
       RunProgramLink();
       return 0;

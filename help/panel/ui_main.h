@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+#include "layout/page_layout.h"
 #include "panel/link_launcher.h"
+#include "win/shellapi.h"
 #include "win/types.h"
 #include "win/user.h"
 
@@ -42,6 +44,9 @@ class CUIMain {
   void SetPanelUp(bool up) { panelUp_ = up; }
   // Has the page view drawn again.
   void Repaint(bool scrolled);
+  // Where the view shows the page (x in pixels, y in lines); a new layout starts at the top.
+  HelpScroll Scroll() const { return scroll_; }
+  void ResetScroll() { scroll_ = HelpScroll{}; }
   // The page view's window procedure comes here: painting the laid-out page and clicks on it.
   LRESULT OnViewMessage(HWND view, UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -55,6 +60,10 @@ class CUIMain {
   bool PageMayStartThings(const LinkScope& scope) const;
   LinkScope Scope() const;
   void ReportLinkFailure(std::int32_t message);
+  // A file dropped on the page view: shown and added to the history when it is a web page.
+  void ShowDroppedPage(HDROP drop);
+  // The wheel scrolls by a view's height less one line, whole lines, within the page.
+  void ScrollByWheel(int delta);
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void Detach();
   void DestroyView();
@@ -67,6 +76,7 @@ class CUIMain {
   WNDPROC previous_ = nullptr;
   LONG_PTR previousUserData_ = 0;
   RECT view_{0, 0, 250, 250};
+  HelpScroll scroll_;
   bool panelUp_ = false;
 };
 

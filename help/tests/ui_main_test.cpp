@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ class HelpPanel : public help::test::InHostWindow {
     const std::filesystem::path suite = norv::test::fresh_dir("suite");
     norv::test::write_file(suite / "Help" / "Content" / "Fxd" / "1wel01.htm", "<TITLE>Home</TITLE><P>Welcome<P>");
     norv::test::write_file(suite / "Help" / "Content" / "Fxd" / "two.htm", "<TITLE>Two</TITLE><P>Second<P>");
+    // Forty empty lines, then a picture that links to two.htm (no text: this test loads no
+    // text renderer, and pictures are placed without one).
+    std::string lines = "<TITLE>Long</TITLE>";
+    for (int i = 0; i < 40; ++i) lines += "<BR>";
+    lines += "<A HREF=\"../Help/Content/Fxd/two.htm\"><IMG SRC=\"none.bmp\" WIDTH=\"50\" HEIGHT=\"30\"></A>";
+    norv::test::write_file(suite / "Help" / "Content" / "Fxd" / "long.htm", lines);
     ASSERT_TRUE(SetCurrentDirectoryA((suite / "Help").string().c_str()));
     Wire();
   }
@@ -111,6 +118,45 @@ TEST_F(HelpPanel, ThePageViewFollowsTheWindowsSize) {
     EXPECT_EQ(placed.bottom, expected.bottom - expected.top);
   }
   EXPECT_EQ(ui_.GetViewRect().right, 82) << "the smallest window leaves no room";
+}
+
+TEST_F(HelpPanel, TheWheelScrollsByAViewLessALineAndClicksFollowTheScroll) {
+  ASSERT_EQ(directory_.ShowPage(0, 1, "..\\Help\\Content\\Fxd\\long.htm"), S_OK);
+  ASSERT_EQ(directory_.PresentPage().code, 7);
+  const help::CPageLayout* layout = directory_.Layout();
+  ASSERT_NE(layout, nullptr);
+  const RECT view = ui_.GetViewRect();
+  const long step = (view.bottom - view.top - 15) / 15;
+  ASSERT_GT(step, 1);
+  auto wheel = [&](int delta) { SendMessageA(host_, WM_MOUSEWHEEL, static_cast<WPARAM>((delta & 0xFFFF) << 16), 0); };
+  EXPECT_EQ(ui_.Scroll().lines, 0);
+  wheel(-120);
+  EXPECT_EQ(ui_.Scroll().lines, step);
+  wheel(120);
+  wheel(120);
+  EXPECT_EQ(ui_.Scroll().lines, 0) << "never above the first line";
+  for (int i = 0; i < 20; ++i) wheel(-120);
+  EXPECT_EQ(ui_.Scroll().lines, layout->LineCount() - 1) << "never past the last line";
+
+  // The picture link, where the view shows it after one turn of the wheel.
+  for (int i = 0; i < 20; ++i) wheel(120);
+  wheel(-120);
+  ASSERT_EQ(ui_.Scroll().lines, step);
+  const auto first = std::next(layout->Lines().begin(), ui_.Scroll().lines);
+  const help::CAnchorItem* anchor = nullptr;
+  for (const help::CLayoutLine& line : layout->Lines()) {
+    if (line.Anchors() != nullptr && anchor == nullptr) anchor = &line.Anchors()->Items().front();
+  }
+  ASSERT_NE(anchor, nullptr);
+  const long x = anchor->rect.left + 2;
+  const long y = anchor->rect.top + 2 - first->Position().y;
+  ASSERT_GT(y, 0);
+  ASSERT_LT(y, view.bottom - view.top);
+  SendMessageA(ui_.GetViewWindow(), WM_LBUTTONDOWN, 0, static_cast<LPARAM>((y << 16) | x));
+  Dispatch();
+  EXPECT_EQ(directory_.History().Count(), 2u);
+  EXPECT_EQ(directory_.History().Current()->File(), "two.htm");
+  EXPECT_EQ(ui_.Scroll().lines, 0) << "a new page starts at its top";
 }
 
 TEST_F(HelpPanel, TheHostsWindowClosingEndsTheTakeOver) {
