@@ -81,7 +81,7 @@ HRESULT CDirMain::LayoutAndRepaint() {
   // Only one layout at a time: the old one goes before the new one is made.
   layout_.reset();
   if (document_ == nullptr || ui_ == nullptr || !ui_->IsPanelUp()) return S_OK;
-  layout_ = std::make_unique<CPageLayout>(this, ui_->GetPanelWindow());
+  layout_ = std::make_unique<CPageLayout>(this, ui_->GetPanelWindow(), ui_->Library());
   ctlkit::ComRef<IClassFactory> renderers;
   // Without the UI library's text renderer the page still shows its pictures.
   CoGetClassObject(CLSID_NorvTextRenderer, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, renderers.put_void());

@@ -1,9 +1,13 @@
 #include "layout/page_layout.h"
 
 #include <algorithm>
+#include <optional>
 #include <variant>
+#include <vector>
 
 #include "win/errors.h"
+#include "win/module.h"
+#include "win/resource.h"
 
 namespace help {
 
@@ -18,6 +22,25 @@ constexpr long kPiconHeight = 48;
 constexpr long kRuleHeight = 4;
 
 bool IsLink(std::int32_t link) { return link == kLinkHref || link == kLinkView || link == kLinkProgram; }
+
+// The PrivateBuild value of a module's version block; none when any step fails.
+std::optional<std::string> BuildLabel(HINSTANCE library) {
+  char path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(library, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path, &handle);
+  if (size == 0) return std::nullopt;
+  std::vector<char> block(size);
+  if (!GetFileVersionInfoA(path, handle, size, block.data())) return std::nullopt;
+  void* value = nullptr;
+  UINT valueLength = 0;
+  if (!VerQueryValueA(block.data(), "\\StringFileInfo\\040904B0\\PrivateBuild", &value, &valueLength) ||
+      value == nullptr || valueLength == 0) {
+    return std::nullopt;
+  }
+  return std::string(static_cast<const char*>(value));
+}
 
 template <class Record>
 const Record* AttributesOf(const HtmlElement& element) {
@@ -274,6 +297,9 @@ HRESULT CPageLayout::Layout(const HtmlElementList& elements) {
         break;
       case kElementTitleOrField:
         if (element.subkind == kSubTitle) title_ = text;
+        if (element.subkind == kSubField) {
+          if (const auto label = BuildLabel(library_)) LayOutText(element, "Build " + *label);
+        }
         break;
       case kElementMargin:
         if (const auto* margin = AttributesOf<HtmlMarginAttributes>(element); margin != nullptr && !margin->unset) {

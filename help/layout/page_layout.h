@@ -43,8 +43,10 @@ class CPageLayout {
   static constexpr long kLineHeight = 15;
   static constexpr long kFontSize = 15;
 
-  // `directory` and `panel` are where link clicks go (null on a printer or in a dump).
-  CPageLayout(CDirMain* directory, HWND panel) : directory_(directory), panel_(panel) {}
+  // `directory` and `panel` are where link clicks go (null on a printer or in a dump); `library`
+  // is the module whose version block gives a FIELD its build label.
+  CPageLayout(CDirMain* directory, HWND panel, HINSTANCE library = nullptr)
+      : directory_(directory), panel_(panel), library_(library) {}
   CPageLayout(const CPageLayout&) = delete;
   CPageLayout& operator=(const CPageLayout&) = delete;
 
@@ -85,6 +87,7 @@ class CPageLayout {
 
   CDirMain* directory_;
   HWND panel_;
+  HINSTANCE library_;
   ctlkit::ComRef<IClassFactory> renderers_;
   ctlkit::ComRef<INorvTextRenderer> body_;
   ctlkit::ComRef<INorvTextRenderer> space_;

@@ -37,6 +37,7 @@ class CUIMain {
   HRESULT Layout();
 
   HWND GetPanelWindow() const { return panelWindow_; }
+  HINSTANCE Library() const { return library_; }
   HWND GetViewWindow() const { return viewWindow_; }
   // Left + 82, top + 50, right - 75 and bottom - 35 of the client area at the last layout.
   RECT GetViewRect() const { return view_; }

@@ -3,6 +3,7 @@
 // drawing and hit-testing at a scroll position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "page/html_parser.h"
 #include "page/page_stream.h"
 #include "text_renderers.h"
+#include "win/module.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
@@ -175,6 +177,30 @@ TEST_F(HelpPageLayout, ARuleIsAFourPixelFrameFollowedByTwoSpaceLines) {
 
 TEST_F(HelpPageLayout, ASecondTitleReplacesTheFirst) {
   EXPECT_EQ(LayOut("<TITLE>One</TITLE><P>x<TITLE>Two</TITLE>").Title(), "Two");
+}
+
+TEST_F(HelpPageLayout, AFieldShowsTheLibrarysBuildLabel) {
+  const HMODULE library = LoadLibraryA((norv::test::bin_dir() / "help.so").string().c_str());
+  ASSERT_NE(library, nullptr);
+  help::CPageStream stream;
+  const std::string page = "<P>Help build: <FIELD></P>";
+  ASSERT_EQ(stream.Assign(std::vector<std::uint8_t>(page.begin(), page.end())), S_OK);
+  help::CHtmlParser parser;
+  parser.Parse(&stream);
+  std::vector<std::string> texts;
+  {
+    CPageLayout layout(nullptr, nullptr, library);
+    ASSERT_EQ(layout.Init(renderers_.get()), S_OK);
+    layout.Reset(400, 300);
+    ASSERT_EQ(layout.Layout(parser.Elements()), S_OK);
+    for (const CLayoutLine& line : layout.Lines()) {
+      for (const help::CTextRunItem& run : line.Runs()) texts.push_back(run.Text());
+    }
+  }
+  FreeLibrary(library);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Build 1.0 (Norv)"), texts.end());
+  // A module without a version block (this test) gives the field nothing to show.
+  EXPECT_EQ(Words(LayOut(page)), (std::vector<std::string>{"Help", "build:"}));
 }
 
 TEST_F(HelpPageLayout, AMarginMovesTheLeftEdgeOfTheTextAfterIt) {
