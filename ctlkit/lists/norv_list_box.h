@@ -8,7 +8,7 @@
 
 #include "ctlkit/com_ref.h"
 #include "ctlkit/control_base.h"
-#include "control/owned_sink.h"
+#include "ctlkit/notify_sink.h"
 #include "ctlkit/list_box.h"
 #include "lists/list_item.h"
 
@@ -18,20 +18,13 @@ class NorvListBox;
 
 // The sink the list box gives its slider. It counts its own references and reaches the list box
 // through a pointer the list box clears when it goes.
-class ListBoxSink final : public OwnedSink<INorvNotify> {
+class ListBoxSink final : public NorvNotifySink {
  public:
   explicit ListBoxSink(NorvListBox* box) : box_(box) {}
   void Detach() { box_ = nullptr; }
 
-  HRESULT OnDown(INorvControl*) override { return E_NOTIMPL; }
   HRESULT OnTrack(INorvControl* control) override { return Follow(control, FALSE); }
-  HRESULT OnClick(INorvControl*) override { return E_NOTIMPL; }
   HRESULT OnRelease(INorvControl* control) override { return Follow(control, TRUE); }
-  HRESULT OnPress(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnRightClick(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnRightPress(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnHover(INorvControl*, WPARAM, LPARAM) override { return E_NOTIMPL; }
-  HRESULT OnDropFiles(INorvControl*, HDROP, IDataObject*) override { return E_NOTIMPL; }
 
  private:
   HRESULT Follow(INorvControl* control, BOOL update_now);

@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "control/owned_sink.h"
 #include "ctlkit/com_ref.h"
 #include "ctlkit/control.h"
 #include "ctlkit/look_config.h"
+#include "ctlkit/notify_sink.h"
 #include "ctlkit/popup.h"
 #include "foundation/comutils.h"
 #include "foundation/dib.h"
@@ -24,21 +24,13 @@ class NorvPopupListBox;
 
 // The sink the popup gives its slider. It counts its own references and reaches the popup
 // through a pointer the popup clears when it goes.
-class PopupListSink final : public OwnedSink<INorvNotify2> {
+class PopupListSink final : public NorvNotifySink {
  public:
   explicit PopupListSink(NorvPopupListBox* box) : box_(box) {}
   void Detach() { box_ = nullptr; }
 
-  HRESULT OnDown(INorvControl*) override { return E_NOTIMPL; }
   HRESULT OnTrack(INorvControl* control) override { return Follow(control); }
   HRESULT OnClick(INorvControl* control) override { return Follow(control); }
-  HRESULT OnRelease(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnPress(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnRightClick(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnRightPress(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnHover(INorvControl*, WPARAM, LPARAM) override { return E_NOTIMPL; }
-  HRESULT OnDropFiles(INorvControl*, HDROP, IDataObject*) override { return E_NOTIMPL; }
-  HRESULT OnReleaseUnchanged(INorvControl*) override { return E_NOTIMPL; }
 
  private:
   HRESULT Follow(INorvControl* control);

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/owned_sink.h"
+#include "ctlkit/notify_sink.h"
 #include "ctlkit/control_base.h"
 #include "ctlkit/message_box.h"
 #include "foundation/comutils.h"
@@ -24,20 +24,13 @@ class NorvMessageDialog;
 
 // The sink the box gives its buttons. It counts its own references and reaches the box through
 // a pointer the box clears when it ends, so a button that outlives the box calls nothing freed.
-class MessageBoxSink final : public OwnedSink<INorvNotify> {
+class MessageBoxSink final : public NorvNotifySink {
  public:
   explicit MessageBoxSink(NorvMessageDialog* box) : box_(box) {}
   void Detach() { box_ = nullptr; }
 
-  HRESULT OnDown(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnTrack(INorvControl*) override { return E_NOTIMPL; }
   HRESULT OnClick(INorvControl* control) override;
-  HRESULT OnRelease(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnPress(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnRightClick(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnRightPress(INorvControl*) override { return E_NOTIMPL; }
   HRESULT OnHover(INorvControl* control, WPARAM keys, LPARAM point) override;
-  HRESULT OnDropFiles(INorvControl*, HDROP, IDataObject*) override { return E_NOTIMPL; }
 
  private:
   NorvMessageDialog* box_;
