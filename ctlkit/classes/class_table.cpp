@@ -23,6 +23,7 @@
 #include "lists/norv_popup_menu.h"
 #include "message_box/norv_message_dialog.h"
 #include "panel/norv_panel.h"
+#include "panel/norv_properties_panel.h"
 #include "scrollbar/norv_data_scroll_bar.h"
 #include "scrollbar/norv_scroom_bar.h"
 #include "slider/norv_slider.h"
@@ -74,6 +75,8 @@ constexpr LibraryClass kClasses[] = {
     {"NorvTimeCodeBox", &CLSID_NorvTimeCodeBox, &CLSID_OlderNorvTimeCodeBox, NorvTimeCodeBox::CreateObject, nullptr},
     {"NorvDigitBox", &CLSID_NorvDigitBox, &CLSID_OlderNorvDigitBox, NorvDigitBox::CreateObject, nullptr},
     {"NorvPanel", &CLSID_NorvPanel, &CLSID_OlderNorvPanel, NorvPanel::CreateObject, NorvPanel::ClassInit},
+    {"NorvPropertiesPanel", &CLSID_NorvPropertiesPanel, &CLSID_OlderNorvPropertiesPanel,
+     NorvPropertiesPanel::CreateObject, nullptr},
     {"NorvMessageDialog", &CLSID_NorvMessageDialog, &CLSID_OlderNorvMessageDialog, NorvMessageDialog::CreateObject,
      NorvMessageDialog::ClassInit},
 };
