@@ -43,13 +43,6 @@ class PortTransport final : public TransportBase {
   // Locks LPT `number` and probes `base` on it; the lock is let go again when nothing answers.
   bool TryPort(WORD number, WORD base);
   void ClosePortHandle();
-  // The preview's field strobe: control bit 2 low, then high, with data bit 7 low.
-  void PulseFieldStrobe();
-  // Reads the rows of a grey preview frame; false when it was cancelled part-way.
-  bool ReadGreyFrame();
-  // One grey line into `dest` (160 pixels; null: clocked without reading), then on to the next
-  // line's picture past its sync.
-  void ReadGreyLine(BYTE* dest);
   void ReadColourFrame();
 
   PortLines lines_;
