@@ -41,7 +41,7 @@ tsan_targets=(setup_copy_thread_test vireo_audio_render_thread_test vireo_audio_
               tellarion_engine_client_test tools_packshow_test ctlkit_control_destroy_test
               platform_user_send_timeout_test ctlkit_panel_hide_threads_test platform_user_idle_loop_test
               ctlkit_panel_site_threads_test platform_parport_test
-              fotrixp_notify_test fotrixp_device_test fotrixp_port_transport_test fotrixp_acquisition_test fotrixp_driver_transport_test platform_device_driver_test
+              fotrixp_notify_test fotrixp_device_test fotrixp_port_transport_test fotrixp_acquisition_test fotrixp_driver_transport_test fotrixp_driver_standin_test platform_device_driver_test
               platform_ddraw_frame_writer_test binsrv_surface_threads_test rvx_picon_cache_test setup_removal_dialog_test
               binsrv_display_threads_test setup_installer_app_test rvx_browser_threads_test
               ctlkit_notify_sink_test ctlkit_panel_properties_test)

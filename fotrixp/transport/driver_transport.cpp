@@ -217,7 +217,17 @@ BOOL DriverTransport::UnlockPort() {
 }
 
 void DriverTransport::Cancel() {
-  if (driver_ != INVALID_HANDLE_VALUE) Request(IOCTL_FTX_CANCEL, nullptr, 0, nullptr, 0);
+  // The preview reads its frames under the transport's lock: the cancel goes to the driver
+  // beside it, with an OVERLAPPED of its own.
+  if (driver_ != INVALID_HANDLE_VALUE) {
+    OVERLAPPED own{};
+    own.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DWORD returned = 0;
+    if (!DeviceIoControl(driver_, IOCTL_FTX_CANCEL, nullptr, 0, nullptr, 0, &returned, &own) &&
+        GetLastError() == ERROR_IO_PENDING)
+      GetOverlappedResult(driver_, &own, &returned, TRUE);
+    if (own.hEvent) CloseHandle(own.hEvent);
+  }
   TransportBase::Cancel();
 }
 

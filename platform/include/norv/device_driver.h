@@ -63,4 +63,8 @@ class Driver {
   ~Driver() = default;
 };
 
+// What the system tells a driver of the printer ports: the register base of LPT `number` as the
+// port back-end enumerates it, 0 when there is no such port.
+WORD printer_port_base(int number);
+
 }  // namespace norv::driver

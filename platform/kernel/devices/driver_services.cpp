@@ -7,6 +7,7 @@
 
 #include "kernel/devices/device_object.h"
 #include "norv/device_driver_test.h"
+#include "parport/parport_backend.h"
 #include "parport/port_handle.h"
 #include "win/com.h"
 #include "win/module.h"
@@ -68,6 +69,11 @@ Driver* find_driver(const std::string& service) {
 }
 
 }  // namespace
+
+WORD printer_port_base(int number) {
+  const parport::PortInfo* port = parport::port_numbered(number);
+  return port ? port->base : 0;
+}
 
 void serve_for_testing(const std::string& name, Driver* driver) {
   Drivers& all = drivers();
