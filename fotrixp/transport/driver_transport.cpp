@@ -248,6 +248,7 @@ HRESULT DriverTransport::ReadPreviewFrame() {
   }
   if (!colour) device_.ClearBusy();
   if (FAILED(status)) return status;
+  if (colour && status != kFtxPreviewNoVideo && DecodeColourFrame()) status = kFtxPreviewHot;
 
   if (status == kFtxPreviewNoVideo) {
     if (!no_video_) {

@@ -1,6 +1,7 @@
 #include "transport/transport_base.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "device/fotrix_device.h"
 #include "win/file.h"
@@ -119,6 +120,7 @@ BOOL TransportBase::RunPreview() {
     Locker locker(lock_);
     SetPower(TRUE, grey ? 2 : 3);
     buffer_.SetNegative(device_.NegativeFlag());
+    colour_tables_.Build(221, 64, 1.0, buffer_.IsNegative(), 1.0, 1.0, 1.0);
     if (grey) SetGreyRamp(buffer_.ColorTable(), buffer_.IsNegative(), 64, 224);
     SetLineMode(1);
     ResetEvent(frame_event_);
@@ -130,6 +132,13 @@ BOOL TransportBase::RunPreview() {
   }
   preview_busy_.store(false);
   return SUCCEEDED(last) ? TRUE : FALSE;
+}
+
+bool TransportBase::DecodeColourFrame() {
+  if (!buffer_.Scratch() || buffer_.BitCount() != 24 || buffer_.Header()->biWidth != FotrixPreviewDecoder::kWidth ||
+      std::abs(buffer_.Header()->biHeight) != FotrixPreviewDecoder::kHeight)
+    return false;
+  return preview_decoder_.Decode({buffer_.Scratch(), PreviewBuffer::kScratchBytes}, buffer_.Bits(), colour_tables_);
 }
 
 HRESULT TransportBase::PreviewResult() {

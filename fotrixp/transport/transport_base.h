@@ -7,7 +7,9 @@
 #include <atomic>
 #include <mutex>
 
+#include "process/colour_tables.h"
 #include "transport/preview_buffer.h"
+#include "transport/preview_decoder.h"
 #include "transport/transport.h"
 #include "win/types.h"
 
@@ -69,6 +71,12 @@ class TransportBase : public FotrixTransport {
   bool hot_ = false;
   // The info that errors reported to the sinks carry: which transport saw them.
   int error_info_ = 200;
+  // The colour preview: its tables (the camera's white and black, the device's negative) and
+  // its decoder.
+  FotrixColorTables colour_tables_;
+  FotrixPreviewDecoder preview_decoder_;
+  // Decodes the colour preview block into the attached 24-bit DIB; true when over-exposed.
+  bool DecodeColourFrame();
 
  private:
   std::recursive_mutex lock_;

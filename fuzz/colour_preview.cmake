@@ -1,0 +1,2 @@
+norv_add_fuzz(colour_preview SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/colour_preview_fuzz.cpp LIBS fotrixp_core)
+target_link_libraries(fuzz_colour_preview PRIVATE norv_test_fotrixp_internals)
