@@ -19,6 +19,7 @@
 #include "frame/raw_frame.h"
 #include "norv/desktop_test.h"
 #include "norv/parport_test.h"
+#include "norv/test_support.h"
 #include "transport/port_transport.h"
 #include "win95_fixture.h"
 #include "win/memory.h"
@@ -357,6 +358,12 @@ TEST_F(AcquisitionTest, ControlAndShiftKeepThePortDataInSnapPsr) {
       std::memcpy(&remaining, at + 6, 4);
       EXPECT_EQ(remaining, 0x51000u);
     }
+    // And as an outside reader of the layout sees it.
+    std::string checked;
+    norv::test::run_tool({"/usr/bin/python3", (norv::test::source_dir() / "tools/ftxsnap/tests/check_raw.py").string(),
+                          "psr", (folder / "snap.psr").string(), "2"},
+                         &checked);
+    EXPECT_EQ(checked, "ok\n");
   }
   {
     // A failed snap leaves no dump.
