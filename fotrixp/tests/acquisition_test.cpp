@@ -264,6 +264,9 @@ struct DeviceSnap {
     EXPECT_EQ(device->SetColorSource(colour), S_OK);
   }
   ~DeviceSnap() {
+    // The worker may still hold the sink for a moment after its last event: once the device is
+    // idle, it has let go.
+    device->Abort();
     device->AdviseDirect(nullptr);
     CloseHandle(data);
     CloseHandle(field);
