@@ -76,8 +76,9 @@ struct NtSnap {
     sink.on_event = [this](const Heard& h) {
       if (h.name == "DataAvailable") SetEvent(data);
     };
-    device->AdviseDirect(&sink);
   }
+  // The sink hears the device from here on (its event thread too): set what it does first.
+  void advise() { device->AdviseDirect(&sink); }
   ~NtSnap() {
     device->Abort();
     device->AdviseDirect(nullptr);
@@ -97,6 +98,7 @@ TEST_F(DriverStandInTest, SnapsInEveryModeCompleteThroughTheDriver) {
   for (const auto& c : cases) {
     const std::string label = "mode " + std::to_string(c.mode) + " colour " + std::to_string(c.colour);
     NtSnap snap("sim:camera=2,scene=bars");
+    snap.advise();
     ASSERT_EQ(snap.device->SetLptPort(0), S_OK) << label;
     // LPT1 was asked first and had no camera.
     EXPECT_TRUE(snap.sink.has("Error")) << label;
@@ -126,7 +128,6 @@ TEST_F(DriverStandInTest, SnapsInEveryModeCompleteThroughTheDriver) {
 
 TEST_F(DriverStandInTest, TheGreyPreviewShowsTheSceneThroughTheDriver) {
   NtSnap snap("sim:camera=1,scene=bars");
-  ASSERT_EQ(snap.device->SetLptPort(1), S_OK);
   HANDLE frames = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   std::atomic<int> count{0};
   std::vector<BYTE> middle_row;
@@ -139,6 +140,8 @@ TEST_F(DriverStandInTest, TheGreyPreviewShowsTheSceneThroughTheDriver) {
     if (++count == 2) SetEvent(frames);
     snap.device->ReleasePreviewFrame();
   };
+  snap.advise();
+  ASSERT_EQ(snap.device->SetLptPort(1), S_OK);
   ASSERT_EQ(snap.device->StartPreview(), S_OK);
   ASSERT_EQ(WaitForSingleObject(frames, INFINITE), WAIT_OBJECT_0);
   EXPECT_EQ(snap.device->Abort(), S_OK);
