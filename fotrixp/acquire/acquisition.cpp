@@ -6,6 +6,7 @@
 
 #include "acquire/burst_tracker.h"
 #include "acquire/chroma_demodulator.h"
+#include "acquire/composite_decoder.h"
 #include "acquire/frame_difference.h"
 #include "acquire/line_filters.h"
 #include "acquire/line_interpolation.h"
@@ -122,6 +123,7 @@ class Acquisition {
   std::array<BurstVector, 8> first_bursts_{};
   std::array<BYTE, FotrixRawFrame::kSlotBytes> earlier_{};
   std::array<BYTE, kFotrixLineLength> spare_chroma_{};
+  CompositeDecoder composite_;
 };
 
 Acquisition::Acquisition(FotrixDevice& device, FotrixRawFrame& store, FotrixTransport& transport)
@@ -399,7 +401,21 @@ void Acquisition::frame_difference_line(int pass, int index, const BurstMeasure&
 int Acquisition::finish() {
   stream_.drain_to_dump();
   if (store_.moving) transport_.SetPower(FALSE, 1);
-  if (completed_ == 3 && planned_ > 3) {
+  if (completed_ <= 2) {
+    // The lines are raw composite video: they are decoded in place.
+    CompositeFrame frame;
+    frame.line_length = stream_.line_length();
+    frame.sync_level = stream_.sync_offset();
+    frame.sync_variant = stream_.sync_variant();
+    frame.passes = completed_;
+    frame.colour = store_.colour_source;
+    frame.colour_killer = colour_killer_;
+    frame.levels = &levels_;
+    frame.negative = colour_negative_ ? &negative_ : nullptr;
+    frame.progress = [this] { progress(1); };
+    frame.aborted = [this] { return device_.AbortRequested(); };
+    if (!composite_.Decode(store_, frame)) return kAcquireStopped;
+  } else if (completed_ == 3 && planned_ > 3) {
     // The last field of the second frame is missing: its lines come from the lines around them,
     // and the first, which has no line above, is the line below it.
     InterpolateEveryOtherLine(store_, 2, [&] { progress(1); });

@@ -10,6 +10,16 @@ BYTE HalfwayLagrange(BYTE a, BYTE b, BYTE c, BYTE d) {
   return BYTE(std::clamp(sum >> 6, 0, 255));
 }
 
+void InterpolateLine(FotrixRawFrame& store, int s, int a, int b, int c, int d) {
+  BYTE* luma = store.plane_a(s);
+  const BYTE *pa = store.plane_a(a), *pb = store.plane_a(b), *pc = store.plane_a(c), *pd = store.plane_a(d);
+  for (int x = 0; x < kFotrixLineLength; ++x) luma[x] = HalfwayLagrange(pa[x], pb[x], pc[x], pd[x]);
+  BYTE* chroma = store.plane_b(s);
+  const BYTE *up = store.plane_b(b), *down = store.plane_b(c);
+  for (int x = 0; x < kFotrixLineLength; ++x)
+    chroma[x] = BYTE(std::int8_t((std::int8_t(up[x]) + std::int8_t(down[x])) / 2));
+}
+
 void InterpolateEveryOtherLine(FotrixRawFrame& store, int first, const std::function<void()>& progress) {
   const int count = store.line_count();
   if (first < 1 || first + 1 >= count) return;
@@ -20,17 +30,7 @@ void InterpolateEveryOtherLine(FotrixRawFrame& store, int first, const std::func
     // Beyond the ends the nearest neighbour stands in for the one further out.
     const int far_before = s - 3 >= 0 ? s - 3 : before;
     const int far_after = s + 3 < count ? s + 3 : after;
-    BYTE* luma = store.plane_a(s);
-    const BYTE* a = store.plane_a(far_before);
-    const BYTE* b = store.plane_a(before);
-    const BYTE* c = store.plane_a(after);
-    const BYTE* d = store.plane_a(far_after);
-    for (int x = 0; x < kFotrixLineLength; ++x) luma[x] = HalfwayLagrange(a[x], b[x], c[x], d[x]);
-    BYTE* chroma = store.plane_b(s);
-    const BYTE* up = store.plane_b(before);
-    const BYTE* down = store.plane_b(after);
-    for (int x = 0; x < kFotrixLineLength; ++x)
-      chroma[x] = BYTE(std::int8_t((std::int8_t(up[x]) + std::int8_t(down[x])) / 2));
+    InterpolateLine(store, s, far_before, before, after, far_after);
     if (s != first && s != last && progress) progress();
   }
 }

@@ -13,6 +13,10 @@ namespace fotrixp {
 // to 0..255.
 BYTE HalfwayLagrange(BYTE a, BYTE b, BYTE c, BYTE d);
 
+// Replaces entry `s` of the store: luma by the kernel over the entries a, b, c, d, chroma by the
+// mean of b and c (truncated towards zero).
+void InterpolateLine(FotrixRawFrame& store, int s, int a, int b, int c, int d);
+
 // Replaces the entries first, first + 2, ... of the store: luma by the kernel over the entries 3
 // and 1 before and 1 and 3 after (an entry past either end takes the nearest existing one of the
 // same parity), chroma by the mean of the entries just before and after (truncated towards

@@ -138,9 +138,11 @@ void SampleStream::measure_offset() {
     correction_ = std::int16_t(std::labs(e) > 9 ? (e > 0 ? kMostCorrection : -kMostCorrection) : e);
 }
 
-BurstMeasure SampleStream::measure_burst() const {
+BurstMeasure SampleStream::measure_burst() const { return MeasureBurst(line() + kBurstStart); }
+
+BurstMeasure MeasureBurst(const BYTE* samples) {
   BurstMeasure burst;
-  const BYTE* s = line() + kBurstStart;
+  const BYTE* s = samples;
   int a = 0, b = 0, total = 0;
   for (int g = 0; g < kBurstSamples / 4; ++g, s += 4) {
     a += s[1] - s[3];

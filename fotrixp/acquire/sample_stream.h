@@ -24,6 +24,9 @@ struct BurstMeasure {
   bool present = false;
 };
 
+// The colour burst of a line whose burst window (24 samples) starts at `samples`.
+BurstMeasure MeasureBurst(const BYTE* samples);
+
 class SampleStream {
  public:
   static constexpr int kBufferBytes = 6144;

@@ -131,6 +131,32 @@ TEST_F(AcquisitionTest, TheFrameDifferenceSeparatesLumaAndChroma) {
   }
 }
 
+TEST_F(AcquisitionTest, OneAndTwoPassSnapsAreDecodedFromTheirCompositeLines) {
+  const struct {
+    int mode;
+    bool colour;
+  } cases[] = {{kFotrixSnapMoving, true}, {kFotrixSnapStill, false}, {kFotrixSnapHQ, false}};
+  for (const auto& c : cases) {
+    DirectSnap snap("sim:scene=bars", c.mode, c.colour);
+    ASSERT_EQ(snap.result, kAcquired) << c.mode;
+    ASSERT_EQ(snap.store->passes, 2) << c.mode;
+    for (int line : {101, 200}) {
+      const BYTE* luma = snap.store->plane_a(line);
+      const BYTE* chroma = snap.store->plane_b(line);
+      EXPECT_NEAR(mean_luma(luma, 20, 90), 221, 8) << c.mode << " " << line;
+      EXPECT_NEAR(mean_luma(luma, 810, 880), 64, 8) << c.mode << " " << line;
+      if (!c.colour) {
+        EXPECT_EQ(mean_component(chroma, 0, 580, 650), 0) << c.mode;
+        continue;
+      }
+      EXPECT_LT(mean_component(chroma, 0, 580, 650), -8) << line;
+      EXPECT_GT(mean_component(chroma, 1, 580, 650), 8) << line;
+      EXPECT_GT(mean_component(chroma, 0, 700, 760), 8) << line;
+      EXPECT_LT(mean_component(chroma, 1, 700, 760), -8) << line;
+    }
+  }
+}
+
 TEST_F(AcquisitionTest, MissingAndLostFields) {
   const struct {
     std::string setting;

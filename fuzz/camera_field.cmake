@@ -1,0 +1,2 @@
+norv_add_fuzz(camera_field SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/camera_field_fuzz.cpp LIBS fotrixp_core foundation_comutils)
+target_link_libraries(fuzz_camera_field PRIVATE norv_test_fotrixp_internals)
