@@ -11,24 +11,16 @@
 #include "acquire/acquisition.h"
 #include "device/fotrix_device.h"
 #include "frame/raw_frame.h"
-#include "transport/transport.h"
+#include "null_transport.h"
 
 namespace {
 
 constexpr int kFieldBytes = 0x51000;
 
-class InputCamera final : public fotrixp::FotrixTransport {
+class InputCamera final : public fotrixp::test::NullTransport {
  public:
   InputCamera(std::span<const std::uint8_t> data, WORD status) : data_(data), status_(status) {}
-  WORD Open(WORD) override { return 1; }
-  BOOL SetPower(BOOL, int) override { return TRUE; }
-  void SetTermination(BOOL) override {}
   void SetShortLine(BOOL on) override { short_line_ = on != FALSE; }
-  void StopPreview() override {}
-  void SignalFrameDone() override {}
-  void SetStatusHold() override {}
-  void ResetStatusHold() override {}
-  BOOL GetStatusHold() override { return FALSE; }
   void RestartReadout() override { remaining_ = kFieldBytes; }
   void ReadData(BYTE* dest, WORD count) override {
     for (WORD i = 0; i < count; ++i) {
@@ -38,28 +30,14 @@ class InputCamera final : public fotrixp::FotrixTransport {
     remaining_ -= count;
   }
   int GetBytesRemaining() override { return remaining_; }
-  void SetAutoFeedLine(BOOL) override {}
   BOOL WaitForField() override {
     remaining_ = kFieldBytes;
     // A camera whose fields stop coming, after a while.
     return ++fields_ < 40;
   }
-  BOOL IsFieldFlag08() override { return (status_ & 0x08) != 0; }
-  BOOL IsFieldFlag20() override { return (status_ & 0x20) != 0; }
-  BOOL IsFieldFlag40() override { return (status_ & 0x40) != 0; }
   WORD GetFieldStatus() override { return status_; }
   WORD GetLineLength() override { return short_line_ ? 1134 : 1135; }
   void ClearFieldStatus() override { status_ &= 0x08; }
-  void SetLineMode(int) override {}
-  HRESULT ReadPreviewFrame() override { return S_OK; }
-  BOOL RunPreview() override { return FALSE; }
-  BOOL LockPort() override { return TRUE; }
-  BOOL UnlockPort() override { return TRUE; }
-  BOOL AttachPreviewBuffer() override { return TRUE; }
-  void Lock() override {}
-  void Unlock() override {}
-  int GetPortCount() override { return 1; }
-  void Cancel() override {}
 
  private:
   std::span<const std::uint8_t> data_;

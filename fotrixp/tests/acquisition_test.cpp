@@ -16,6 +16,7 @@
 #include "acquire/acquisition.h"
 #include "acquire/negative_colour.h"
 #include "device_fixture.h"
+#include "null_transport.h"
 #include "frame/raw_frame.h"
 #include "norv/desktop_test.h"
 #include "norv/parport_test.h"
@@ -197,43 +198,17 @@ TEST_F(AcquisitionTest, LinesOfAMissingLastFieldAreInterpolated) {
 
 // A transport whose camera starts every field with a status that a camera never reports for a
 // field it can use.
-class RestlessCamera final : public FotrixTransport {
+class RestlessCamera final : public NullTransport {
  public:
-  WORD Open(WORD) override { return 1; }
-  BOOL SetPower(BOOL, int) override { return TRUE; }
-  void SetTermination(BOOL) override {}
-  void SetShortLine(BOOL) override {}
-  void StopPreview() override {}
-  void SignalFrameDone() override {}
-  void SetStatusHold() override {}
-  void ResetStatusHold() override {}
-  BOOL GetStatusHold() override { return FALSE; }
-  void RestartReadout() override {}
   void ReadData(BYTE* dest, WORD count) override {
     if (dest) std::fill(dest, dest + count, BYTE(64));
   }
   int GetBytesRemaining() override { return 0x51000; }
-  void SetAutoFeedLine(BOOL) override {}
   BOOL WaitForField() override {
     ++fields;
     return TRUE;
   }
-  BOOL IsFieldFlag08() override { return FALSE; }
-  BOOL IsFieldFlag20() override { return TRUE; }
-  BOOL IsFieldFlag40() override { return FALSE; }
   WORD GetFieldStatus() override { return 0x20; }
-  WORD GetLineLength() override { return 1135; }
-  void ClearFieldStatus() override {}
-  void SetLineMode(int) override {}
-  HRESULT ReadPreviewFrame() override { return S_OK; }
-  BOOL RunPreview() override { return FALSE; }
-  BOOL LockPort() override { return TRUE; }
-  BOOL UnlockPort() override { return TRUE; }
-  BOOL AttachPreviewBuffer() override { return TRUE; }
-  void Lock() override {}
-  void Unlock() override {}
-  int GetPortCount() override { return 1; }
-  void Cancel() override {}
 
   int fields = 0;
 };

@@ -7,6 +7,8 @@ namespace {
 constexpr int kGreySourceLines = 138;
 constexpr BYTE kSyncPairSum = 0x40;
 constexpr BYTE kEarlySyncPairSum = 0x20;
+constexpr double kFieldAnswerSeconds = 0.32;
+constexpr double kFieldRetrySeconds = 0.04;
 
 // One grey line into `dest` (160 pixels; null: clocked without reading), then on to the next
 // line's picture past its sync.
@@ -41,6 +43,25 @@ void PulseFieldStrobe(PortLines& lines) {
   lines.set_lines(0, 0x8000);
   lines.set_lines(0, 0x0004);
   lines.set_lines(0x0004, 0x0004);
+}
+
+bool StartPreviewField(PortLines& lines, bool auto_feed, const std::function<void()>& on_silence) {
+  const bool detected = lines.detect();
+  lines.set_auto_feed_line(auto_feed);
+  lines.restart_readout();
+  lines.set_lines(0x8000, 0x8000);
+  lines.skip(100);
+  if (lines.calibrated) {
+    lines.pacing.wait();
+    PulseFieldStrobe(lines);
+  } else {
+    lines.wait_for_field();
+  }
+  if (detected && lines.await_status_bit6(kFieldAnswerSeconds)) return true;
+  if (on_silence) on_silence();
+  lines.set_auto_feed_line(false);
+  PulseFieldStrobe(lines);
+  return lines.await_status_bit6(kFieldRetrySeconds) && lines.detect();
 }
 
 bool ReadGreyFrame(PortLines& lines, BYTE* bits, const std::function<bool()>& cancelled) {

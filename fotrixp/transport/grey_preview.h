@@ -16,6 +16,11 @@ inline constexpr int kGreyPreviewRows = 120;
 // Control bit 2 low, then high, with data bit 7 low: the camera captures a field.
 void PulseFieldStrobe(PortLines& lines);
 
+// Has the camera capture a preview field (after the pacing delay once calibrated) and waits for
+// it: true when it answered, in time or after a second strobe with the auto-feed line off
+// (`on_silence` runs before that one).
+bool StartPreviewField(PortLines& lines, bool auto_feed, const std::function<void()>& on_silence);
+
 // Reads a captured field's grey frame into `bits` (bottom-up rows of 160 pixels); false when
 // `cancelled` said so part-way.
 bool ReadGreyFrame(PortLines& lines, BYTE* bits, const std::function<bool()>& cancelled);

@@ -28,24 +28,8 @@ HRESULT PortTransport::ReadPreviewFrame() {
   // Frames are read only into a preview DIB the device has checked and attached.
   if (!buffer_.Header()) return E_POINTER;
   const bool grey = buffer_.BitCount() != 24;
-  bool detected = lines_.detect();
-  lines_.set_auto_feed_line(buffer_.GetLevel() <= 3);
-  lines_.restart_readout();
-  lines_.set_lines(0x8000, 0x8000);
-  lines_.skip(100);
-  if (lines_.calibrated) {
-    lines_.pacing.wait();
-    PulseFieldStrobe(lines_);
-  } else {
-    lines_.wait_for_field();
-  }
-  bool answered = detected && lines_.await_status_bit6(0.32);
-  if (!answered) {
-    buffer_.SetLevel(WORD(buffer_.GetLevel() + 1));
-    lines_.set_auto_feed_line(false);
-    PulseFieldStrobe(lines_);
-    answered = lines_.await_status_bit6(0.04) && lines_.detect();
-  }
+  const bool answered = StartPreviewField(lines_, buffer_.GetLevel() <= 3,
+                                          [this] { buffer_.SetLevel(WORD(buffer_.GetLevel() + 1)); });
   if (!answered) {
     NotifyVideoAvailChanged(false);
     device_.ClearBusy();

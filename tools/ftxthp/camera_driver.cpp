@@ -18,8 +18,6 @@ using norv::driver::Request;
 using namespace fotrixp;
 
 constexpr DWORD kColourBlockBytes = DWORD(PreviewBuffer::kScratchBytes);
-constexpr double kFieldAnswerSeconds = 0.32;
-constexpr double kFieldRetrySeconds = 0.04;
 
 DWORD answer(const Request& request, DWORD& transferred, const void* value, DWORD size) {
   if (request.output_size < size) return ERROR_INSUFFICIENT_BUFFER;
@@ -77,21 +75,7 @@ DWORD CameraUnit::power_mode(DWORD mode) {
 }
 
 bool CameraUnit::field_answers() {
-  const bool detected = lines_.detect();
-  lines_.set_auto_feed_line(true);
-  lines_.restart_readout();
-  lines_.set_lines(0x8000, 0x8000);
-  lines_.skip(100);
-  if (lines_.calibrated) {
-    lines_.pacing.wait();
-    PulseFieldStrobe(lines_);
-  } else {
-    lines_.wait_for_field();
-  }
-  if (detected && lines_.await_status_bit6(kFieldAnswerSeconds)) return true;
-  lines_.set_auto_feed_line(false);
-  PulseFieldStrobe(lines_);
-  if (lines_.await_status_bit6(kFieldRetrySeconds) && lines_.detect()) return true;
+  if (StartPreviewField(lines_, true, nullptr)) return true;
   // No video: the camera is powered again should it have dropped out, for the next frame.
   if (!lines_.detect()) lines_.switch_power(true, false);
   return false;
