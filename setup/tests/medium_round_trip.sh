@@ -37,15 +37,17 @@ for file in Fotrix/fotrixp.so Wexlo/Tellarion/TellarionPlayer Wexlo/ImageRoamer/
             Fotrix/Uninstaller/_stager Fotrix/Uninstaller/logfile.ini; do
   [ -f "$root/$file" ] || fail "the install left out $file"
 done
-"$bin/regtool" dump 'HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Fotrix40' |
-  grep -q 'Fotrix Video Snapshot 4.0' || fail "no uninstall entry"
-records=$(find "$root" -maxdepth 1 -iname 'unins.stg' | head -1)
+# Each tool's output is read whole before it is searched: under pipefail, grep -q leaving at the
+# first match would let the writer die of SIGPIPE and fail a check that passed.
+entry=$("$bin/regtool" dump 'HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Fotrix40')
+grep -q 'Fotrix Video Snapshot 4.0' <<< "$entry" || fail "no uninstall entry"
+records=$(find "$root" -maxdepth 1 -iname 'unins.stg' -print -quit)
 [ -n "$records" ] || fail "no uninstall records"
 /usr/bin/python3 -c 'import olefile, sys; f = olefile.OleFileIO(sys.argv[1]); sys.exit(0 if f.listdir() else 1)' \
   "$records" || fail "the uninstall records are no compound file with streams"
-link=$(find "$work/c" -iname 'Fotrix.lnk' | head -1)
+link=$(find "$work/c" -iname 'Fotrix.lnk' -print -quit)
 [ -n "$link" ] || fail "no shortcut to the capture software"
-lnkinfo "$link" | grep -qi 'fotrix' || fail "the shortcut names no capture software"
+grep -qi 'fotrix' <<< "$(lnkinfo "$link")" || fail "the shortcut names no capture software"
 
 "$bin/norvrestart" > /dev/null
 "$bin/setupdriver" uninstall > "$work/uninstall.log" || { cat "$work/uninstall.log"; fail "the removal did not finish"; }
