@@ -52,6 +52,8 @@ bool get_draw_target(HWND hwnd, bool client, DrawTarget* target);
 void surface_changed(HWND top_level, const RECT& rect);
 
 // Serialises surface access between a window's thread and the display thread that presents it.
+// Taken before the window tree's lock when both are needed: a window DC holds it while drawing
+// calls reach the tree.
 std::unique_lock<std::recursive_mutex> draw_lock();
 
 // BeginPaint: takes and validates the window's update region. `update` is in client coordinates

@@ -12,8 +12,9 @@ norv::desktop::Image compose_desktop() {
   SIZE size = display::current().desktop_size();
   norv::desktop::Image image{int(size.cx), int(size.cy), {}};
   image.pixels.assign(std::size_t(size.cx) * std::size_t(size.cy), kDesktopBackground);
-  auto lock = tree_lock();
+  // Surfaces before the tree, the order in which a window's DC takes them while it draws.
   auto surfaces = draw_lock();
+  auto lock = tree_lock();
   const auto& order = desktop().children;
   // Bottom of the Z order first, so windows above paint over those below.
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
@@ -39,8 +40,9 @@ norv::desktop::Image compose_desktop() {
 }
 
 norv::desktop::Image window_image(HWND top_level) {
-  auto lock = tree_lock();
+  // Surfaces before the tree, the order in which a window's DC takes them while it draws.
   auto surfaces = draw_lock();
+  auto lock = tree_lock();
   auto w = find_window(top_level);
   if (!w || !w->surface) return {};
   std::vector<std::uint32_t> scratch;

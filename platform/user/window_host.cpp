@@ -30,8 +30,9 @@ std::vector<HWND> top_levels_bottom_up() {
 
 bool present_window_pixels(HWND hwnd,
                            const std::function<void(const std::uint32_t* pixels, int width, int height)>& copy) {
-  auto tree = tree_lock();
+  // Surfaces before the tree, the order in which a window's DC takes them while it draws.
   auto surfaces = draw_lock();
+  auto tree = tree_lock();
   auto w = find_window(hwnd);
   if (!w || !w->surface) return false;
   std::vector<std::uint32_t> scratch;
