@@ -13,11 +13,13 @@
 namespace ctlkit {
 namespace {
 
+// The lock and the state live at namespace scope, made when the library is loaded rather than
+// at first use. The library's detach gives the configuration back (the classes' end), and it
+// runs after the destructors of statics first made after the attach, as these would be when the
+// classes start: the detach would then release a configuration already deleted.
+
 // Serialises the shared objects' creation and release, and the configuration's loading.
-std::recursive_mutex& LibraryLock() {
-  static std::recursive_mutex lock;
-  return lock;
-}
+std::recursive_mutex g_library_lock;
 
 struct SharedLook {
   std::unique_ptr<LookConfig> config;
@@ -27,10 +29,10 @@ struct SharedLook {
   INorvCursors* cursors = nullptr;
 };
 
-SharedLook& Shared() {
-  static SharedLook shared;
-  return shared;
-}
+constinit SharedLook g_shared;
+
+std::recursive_mutex& LibraryLock() { return g_library_lock; }
+SharedLook& Shared() { return g_shared; }
 
 // The kept object with one more reference, or a new one made by class (prepared by `ready`)
 // and kept; null when it cannot be made.

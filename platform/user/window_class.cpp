@@ -16,14 +16,15 @@ struct ClassTable {
   bool builtins = false;
 };
 
-// The table, with the layer's own classes in it (the tree lock guards both).
+// The table, with the layer's own classes in it (the tree lock guards both). It lives until exit:
+// a library's detach at exit unregisters its classes after the other statics are gone.
 ClassTable& classes() {
-  static ClassTable table;
-  if (!table.builtins) {
-    table.builtins = true;
+  static auto* table = new ClassTable;
+  if (!table->builtins) {
+    table->builtins = true;
     register_builtin_classes();
   }
-  return table;
+  return *table;
 }
 
 bool same_name(std::string_view a, std::string_view b) {
