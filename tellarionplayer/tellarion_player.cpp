@@ -4,6 +4,7 @@
 #include <string>
 
 #include "program/player_program.h"
+#include "tellarion/command_tail.h"
 #include "win/module.h"
 
 namespace {
@@ -20,10 +21,5 @@ int PlayerMain(HINSTANCE instance, const char* command_line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return PlayerMain(GetModuleHandleA(nullptr), tail.c_str());
+  return PlayerMain(GetModuleHandleA(nullptr), tellarion::CommandTail(argc, argv).c_str());
 }

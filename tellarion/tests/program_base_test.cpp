@@ -13,7 +13,10 @@
 #include "test_host.h"
 #include "test_paths.h"
 #include "win/file.h"
+#include "win/com.h"
 #include "win/registry.h"
+#include "win/shlobj.h"
+#include "win/storage.h"
 #include "win/user_constants.h"
 
 namespace tellarion {
@@ -211,6 +214,27 @@ TEST(ProgramBaseTest, CursorHidingInBothModes) {
   }
 }
 
+TEST(ProgramBaseTest, AShortcutIsResolvedToItsTarget) {
+  auto prog = norv::test::fresh_dir("shortcut_prog");
+  TestHostProgram program(prog);
+  WriteBytes(prog / "show.tlv", "x");
+  IShellLinkA* link = nullptr;
+  IPersistFile* file = nullptr;
+  const std::string link_path = WinPath(prog / "show.lnk");
+  ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                             reinterpret_cast<void**>(&link)),
+            S_OK);
+  ASSERT_EQ(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+  ASSERT_EQ(link->SetPath(WinPath(prog / "show.tlv").c_str()), S_OK);
+  ASSERT_EQ(file->Save(std::u16string(link_path.begin(), link_path.end()).c_str(), TRUE), S_OK);
+  file->Release();
+  link->Release();
+  std::string target;
+  EXPECT_EQ(program.ResolveShortcut(link_path.c_str(), &target), S_OK);
+  EXPECT_EQ(target, WinPath(prog / "show.tlv"));
+  EXPECT_EQ(program.GetLastResult(), S_OK);
+}
+
 TEST(ProgramBaseTest, PlayOfAnEmptyShowDoesNothingAndShowEndedRunsOnce) {
   auto prog = norv::test::fresh_dir("play_prog");
   TestHostProgram program(prog);
@@ -255,9 +279,11 @@ TEST(ProgramBaseTest, SmallOperationsAnswerAsTheBaseDoes) {
   EXPECT_FALSE(program.GetAudioCheck());
   EXPECT_TRUE(program.EnableAccelerators(false));
   EXPECT_FALSE(program.accelerators_enabled());
+  // A shortcut that does not exist: the failure, no target.
   std::string target = "stale";
   EXPECT_FALSE(SUCCEEDED(program.ResolveShortcut("C:\\x.lnk", &target)));
   EXPECT_TRUE(target.empty());
+  EXPECT_LT(program.GetLastResult(), 0);
   WriteBytes(prog / "vireoLog.txt", "");
   EXPECT_TRUE(program.CopyLogToEngineLog());
   EXPECT_NE(ReadBytes(prog / "vireoLog.txt").find("[TellarionLog.txt:]"), std::string::npos);

@@ -74,29 +74,6 @@ bool TellarionPlayerProgram::ShowEnded() {
   return true;
 }
 
-HRESULT TellarionPlayerProgram::ResolveShortcut(const char* shortcut_path, std::string* target) {
-  target->clear();
-  IShellLinkA* link = nullptr;
-  HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                    reinterpret_cast<void**>(&link));
-  if (FAILED(result)) return result;
-  IPersistFile* file = nullptr;
-  result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
-  if (SUCCEEDED(result)) {
-    // Shortcut paths are the system's narrow text; each byte widens to one character.
-    std::u16string wide;
-    for (const char* c = shortcut_path; *c != '\0'; ++c) wide.push_back(static_cast<unsigned char>(*c));
-    result = file->Load(wide.c_str(), 0);
-    if (SUCCEEDED(result)) result = link->Resolve(main_hwnd(), SLR_NO_UI);
-    char path[MAX_PATH] = {};
-    if (SUCCEEDED(result)) result = link->GetPath(path, MAX_PATH, nullptr, 0);
-    if (SUCCEEDED(result)) *target = path;
-    file->Release();
-  }
-  link->Release();
-  return result;
-}
-
 void TellarionPlayerProgram::PlaceWindow(bool topmost, bool full_screen) {
   HWND window = main_hwnd();
   if (window == nullptr) return;

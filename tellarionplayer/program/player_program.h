@@ -22,7 +22,6 @@ class TellarionPlayerProgram : public tellarion::ProgramBase, private WalkHooks 
   bool Run() override;
   bool PlayShowFrom(std::int32_t start_index, std::int32_t flag) override;
   bool ShowEnded() override;
-  HRESULT ResolveShortcut(const char* shortcut_path, std::string* target) override;
 
   bool IsPlayOnce() const { return walk_.play_once; }
   bool SetShowPath(const char* path);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "tellarion/play_controls.h"
 #include "tellarion/tellarion_show.h"
 
 namespace tellarionplayer {
@@ -46,20 +47,7 @@ std::span<const AcceleratorEntry> MainAccelerators();
 std::optional<int> CommandForKey(std::uint16_t virtual_key, bool alt);
 
 // What the window procedure reads and changes of the show.
-class PlayerShowControls {
- public:
-  virtual ~PlayerShowControls() = default;
-  virtual bool IsPlaying() = 0;
-  virtual void SetPlaying(bool on) = 0;
-  virtual void UserInput(int kind) = 0;
-  virtual bool IsManualAdvance() = 0;
-  virtual void SetManualAdvance(bool on) = 0;
-  virtual void ToggleManualAdvance() = 0;
-  virtual bool IsInitPending() = 0;
-  virtual void SetInitCancel(bool on) = 0;
-  virtual bool IsEngineBusy() = 0;
-  virtual void AbortShow() = 0;
-};
+using PlayerShowControls = tellarion::PlayControls;
 
 // What is left for the window to do after a command has been given to the show.
 enum class CommandFollowUp {

@@ -33,6 +33,16 @@ bool ShowPlayback::StartEngine() {
 
 bool ShowPlayback::engine_started() const { return parts_->started; }
 
+bool ShowPlayback::DesktopMode(int* width, int* height, int* depth, int* refresh) const {
+  *width = *height = *depth = *refresh = 0;
+  IVireoEngine* engine = parts_->client.engine();
+  if (engine == nullptr || FAILED(engine->_GetDesktopMode(width, height, depth, refresh))) {
+    *width = *height = *depth = *refresh = 0;
+    return false;
+  }
+  return true;
+}
+
 bool ShowPlayback::PlayFrom(int start_index, bool play_from) {
   if (!parts_->started || show_ == nullptr || show_->GetObjectCount() < 1) return false;
   PlayRequest request;

@@ -12,6 +12,8 @@
 #include "win/crt.h"
 #include "win/file.h"
 #include "win/module.h"
+#include "win/shlobj.h"
+#include "win/storage.h"
 #include "win/user_constants.h"
 
 namespace tellarion {
@@ -234,8 +236,28 @@ HRESULT ProgramBase::ShowHelp(std::uint32_t) { return E_NOTIMPL; }
 HRESULT ProgramBase::ResolveShortcut(const char* shortcut_path, std::string* target) {
   if (target != nullptr) target->clear();
   if (shortcut_path == nullptr || target == nullptr) return E_INVALIDARG;
-  last_result_ = REGDB_E_CLASSNOTREG;
-  return REGDB_E_CLASSNOTREG;
+  IShellLinkA* link = nullptr;
+  HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                    reinterpret_cast<void**>(&link));
+  last_result_ = result;
+  if (FAILED(result)) return result;
+  IPersistFile* file = nullptr;
+  result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+  if (SUCCEEDED(result)) {
+    // Shortcut paths are the system's narrow text; each byte widens to one character.
+    std::u16string wide;
+    for (const char* c = shortcut_path; *c != '\0' && wide.size() < MAX_PATH; ++c)
+      wide.push_back(static_cast<unsigned char>(*c));
+    result = file->Load(wide.c_str(), 0);
+    if (SUCCEEDED(result)) result = link->Resolve(main_hwnd(), SLR_NO_UI);
+    char path[MAX_PATH] = {};
+    if (SUCCEEDED(result)) result = link->GetPath(path, MAX_PATH, nullptr, 0);
+    if (SUCCEEDED(result)) *target = path;
+    file->Release();
+  }
+  last_result_ = result;
+  link->Release();
+  return result;
 }
 
 }  // namespace tellarion

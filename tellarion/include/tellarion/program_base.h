@@ -114,8 +114,10 @@ class ProgramBase : public ApplicationBase {
   virtual bool EnableAccelerators(bool on);
   virtual HRESULT ShowHelp(std::uint32_t topic_or_result);
   virtual HRESULT GetLastResult() { return last_result_; }
-  // Shortcut files are not resolved yet: the layer has no shell-link object. Answers
-  // REGDB_E_CLASSNOTREG (as a system without the object would) and leaves the out text empty.
+  // The code a program keeps of an object it made, for the help on the last failure.
+  void SetLastResultCode(HRESULT result) { last_result_ = result; }
+  // The target of a shortcut file through the shell's link object; on failure the failing code,
+  // kept as the last result, and an empty out text.
   virtual HRESULT ResolveShortcut(const char* shortcut_path, std::string* target);
   // The authoring program's storyboard; none in the base and in the player.
   virtual StoryboardView* GetStoryboard() { return nullptr; }
@@ -135,6 +137,7 @@ class ProgramBase : public ApplicationBase {
   std::int32_t reporting_level() const { return reporting_level_; }
   std::int32_t debug_level() const { return debug_level_; }
   void set_logging_level(std::int32_t level) { logging_level_ = level; }
+  void set_debug_level(std::int32_t level) { debug_level_ = level; }
   void set_reporting_level(std::int32_t level) { reporting_level_ = level; }
   bool accelerators_enabled() const { return accelerators_enabled_; }
   bool close_after_show() const { return close_after_show_; }

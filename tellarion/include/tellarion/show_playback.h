@@ -36,6 +36,9 @@ class ShowPlayback {
   // containers (shows and content files) through it.
   bool StartEngine();
   bool engine_started() const;
+  // The desktop's width, height, colour depth and refresh rate as the started engine reads them;
+  // false (and all four 0) without an engine or when it cannot tell.
+  bool DesktopMode(int* width, int* height, int* depth, int* refresh) const;
 
   // Starts a play of the show's items from an index on the show-playing thread; `play_from` plays
   // silently with manual advance. False without an engine or an item.

@@ -1,0 +1,62 @@
+#include "mainwindow/dragged_window.h"
+
+#include "program/tellarion_program.h"
+#include "win/gdi.h"
+#include "win/gdi_window.h"
+#include "win/user.h"
+#include "win/user_constants.h"
+#include "zxr/iwmx.h"
+
+namespace tellarion::app {
+
+TellarionDraggedWindow::TellarionDraggedWindow(TellarionProgram* program) : WindowBase(program), owner_(program) {}
+
+int TellarionDraggedWindow::Width(const TellarionProgram& program) {
+  return static_cast<int>(program.dragged_picture_width * 1.2);
+}
+
+int TellarionDraggedWindow::Height(const TellarionProgram& program) {
+  return static_cast<int>(program.dragged_picture_height * 1.2);
+}
+
+bool TellarionDraggedWindow::Prepare() {
+  class_name_ = "TellarionDraggedWindowClass";
+  title_ = "";
+  class_style_ = 0;
+  ex_style_ = WS_EX_TOOLWINDOW;
+  style_ = WS_POPUP;
+  cursor_ = nullptr;
+  background_brush_ = nullptr;
+  window_proc_ = &TellarionDraggedWindow::WindowProc;
+  x_ = 0;
+  y_ = 0;
+  width_ = Width(*owner_);
+  height_ = Height(*owner_);
+  prepared_ = 1;
+  return true;
+}
+
+LRESULT CALLBACK TellarionDraggedWindow::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  TellarionProgram* program = TellarionProgram::Current();
+  IWMX* display = program != nullptr ? program->wmx_dragged_item() : nullptr;
+  if (FromHandle(window) == nullptr || display == nullptr || program->dragged_item_sprite == nullptr)
+    return DefWindowProcA(window, message, wparam, lparam);
+  switch (message) {
+    case WM_MOVE: display->UpdateWindowOrigin(); return 0;
+    case WM_PAINT: {
+      RECT update{};
+      if (GetUpdateRect(window, &update, FALSE)) {
+        PAINTSTRUCT paint{};
+        BeginPaint(window, &paint);
+        display->InvalidateWindowRect(&update);
+        display->Present();
+        EndPaint(window, &paint);
+      }
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    default: return DefWindowProcA(window, message, wparam, lparam);
+  }
+}
+
+}  // namespace tellarion::app

@@ -1,0 +1,78 @@
+// What the authoring program drives of the parts other modules or other concerns of the program
+// make: the bin browser, the two picture strips (the show tile and the storyboard), and the
+// static table through which the program makes its objects, which tests fill with recording
+// fakes.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "tellarion/show_playback.h"
+#include "tellarion/storyboard_view.h"
+#include "win/types.h"
+
+struct IZXR;
+struct IWMX;
+struct IPiconCache;
+
+namespace tellarion::app {
+
+class TellarionProgram;
+
+// The bin browser hosted in the bin window.
+class BinBrowserPort {
+ public:
+  virtual ~BinBrowserPort() = default;
+  virtual void InvalidateRect(const RECT& rect) = 0;
+  virtual void InvalidateWindowRect(const RECT& rect) = 0;
+  virtual void Compose() = 0;
+  virtual void Present() = 0;
+  virtual void HandleKey(int key, int kind) = 0;
+  virtual void HandleMessage(int x, int y, int message) = 0;
+  virtual void StartScan() = 0;
+};
+
+// A picture strip: one slot for the show (the show tile) or one per show item (the storyboard).
+class StoryboardStrip : public StoryboardView {
+ public:
+  virtual ~StoryboardStrip() = default;
+  // Invalidates, in list order, each item's audio-cell sprite and then its picture sprite.
+  virtual void InvalidateItemSprites(IWMX* display) = 0;
+  virtual int ItemCount() = 0;
+  virtual int ScrollOffset() = 0;
+  virtual int MaxScrollOffset() = 0;
+  virtual void ScrollBack(int amount) = 0;
+  virtual void ScrollForward(int amount) = 0;
+  virtual bool HasSelection() = 0;
+  virtual int SelectedIndex() = 0;
+  virtual bool IsAudioCellSelected() = 0;
+  virtual bool Select(int index, bool scroll, bool audio_cell, bool notify) = 0;
+  virtual void Deselect() = 0;
+  virtual void RemoveItem(int index, bool animate, bool redraw) = 0;
+  virtual void Redraw() = 0;
+  virtual void Rebuild() = 0;
+  virtual bool IsGrabScrolling() = 0;
+  virtual void BeginGrabScroll(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
+  virtual void GrabScrollMove(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
+  virtual void EndGrabScroll(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
+  virtual int IndexAtPoint(POINT point, bool screen, bool nearest) = 0;
+};
+
+// How the program makes its objects. The defaults create the suite's classes; a test swaps
+// entries and restores the table with ResetAppFactories.
+struct AppFactories {
+  std::function<HRESULT(IZXR**)> create_raster;
+  std::function<HRESULT(IWMX**)> create_display;
+  std::function<HRESULT(IPiconCache**)> create_picon_cache;
+  // Builds the main panel into the main window and its strips; false after its own report.
+  std::function<bool(TellarionProgram&)> build_main_panel;
+  // Creates the bin window and the bin browser in it; false after its own report.
+  std::function<bool(TellarionProgram&)> create_bin_browser;
+  // The engine the show plays on; empty: the engine library of the program folder.
+  ShowPlayback::EngineFactory engine;
+};
+
+AppFactories& Factories();
+void ResetAppFactories();
+
+}  // namespace tellarion::app

@@ -1,0 +1,108 @@
+// The show-side operations of the main window's commands: the selection and its deletion, the
+// selected sound, the floating panels, and the start and end of a play.
+#include "ctlkit/control.h"
+#include "program/tellarion_program.h"
+#include "tellarion/show_object.h"
+#include "tellarion/tellarion_show.h"
+#include "tellarion/window_base.h"
+#include "win/user.h"
+
+namespace tellarion::app {
+
+int TellarionProgram::GetSelectionIndex() {
+  if (storyboard_ != nullptr && storyboard_->HasSelection()) return storyboard_->SelectedIndex();
+  if (show_tile_ != nullptr && show_tile_->HasSelection()) return 0;
+  return -1;
+}
+
+bool TellarionProgram::DeleteSelection() {
+  int index = GetSelectionIndex();
+  if (storyboard_ != nullptr && storyboard_->HasSelection()) {
+    if (storyboard_->IsAudioCellSelected()) {
+      ClearSelectedSound();
+      CloseFloatingPanels();
+      storyboard_->Deselect();
+    } else {
+      show()->DeleteObject(index);
+      storyboard_->Deselect();
+      storyboard_->RemoveItem(index, true, true);
+      while (index >= 0 && !storyboard_->Select(index, true, false, false)) --index;
+    }
+    storyboard_->Redraw();
+    if (property_panel_open) OpenPropertyPanel(index, false, false);
+  } else if (show_tile_ != nullptr && show_tile_->HasSelection() && show_tile_->IsAudioCellSelected()) {
+    ClearSelectedSound();
+    CloseFloatingPanels();
+    show_tile_->Deselect();
+    show_tile_->Redraw();
+  }
+  SyncStoryboardSlider();
+  return true;
+}
+
+bool TellarionProgram::ClearSelectedSound() {
+  if (narration_pending.exchange(false)) return true;
+  SetCurrentStringProperty(property::kSoundFilename, "");
+  if (ShowObject* whole = show()->GetShowObject()) whole->CheckSoundFileStatus();
+  if (show_tile_ != nullptr) show_tile_->Redraw();
+  if (storyboard_ != nullptr) storyboard_->Redraw();
+  return true;
+}
+
+bool TellarionProgram::SetCurrentStringProperty(int property, const char* text) {
+  const int index = storyboard_ != nullptr && storyboard_->HasSelection() ? storyboard_->SelectedIndex() : -1;
+  ShowObject* target = index >= 0 ? show()->GetObject(index) : show()->GetShowObject();
+  if (target == nullptr) return false;
+  target->SetStringProperty(property, text);
+  set_show_modified(true);
+  return true;
+}
+
+bool TellarionProgram::CloseFloatingPanels() {
+  if (package_panel != nullptr && IsWindow(package_panel->hwnd())) DestroyWindow(package_panel->hwnd());
+  pending_action = kPendingNone;
+  SaveAsClose();
+  ClosePropertyPanel();
+  return true;
+}
+
+bool TellarionProgram::PlayShowFrom(std::int32_t start_index, std::int32_t flag) {
+  // The picon cache is closed while a show holds the display; the show's end makes it again.
+  if (!autoplay_) ReleasePiconCache();
+  return ProgramBase::PlayShowFrom(start_index, flag);
+}
+
+bool TellarionProgram::ShowEnded() {
+  ProgramBase::ShowEnded();
+  show_controls().SetPlaying(false);
+  if (!autoplay_ && wmx_ != nullptr && picon_cache_ == nullptr) CreatePiconCache();
+  RedrawShowArea(0);
+  return true;
+}
+
+// Until their own concerns are built, these change nothing that could be lost: nothing is ever
+// edited, so closing needs no save question.
+bool TellarionProgram::QuerySaveChanges() { return true; }
+void TellarionProgram::OpenPropertyPanel(int, bool, bool) {}
+void TellarionProgram::ClosePropertyPanel() { property_panel_open = false; }
+void TellarionProgram::SaveAsClose() {}
+void TellarionProgram::UpdatePropertyPanel() {}
+void TellarionProgram::SelectNextPanelItem() {}
+void TellarionProgram::SelectPreviousPanelItem() {}
+void TellarionProgram::StopAllSounds() {
+  sound_busy = false;
+  test_sound_busy = false;
+}
+void TellarionProgram::NewShow() {
+  show()->ClearObjects();
+  show()->ResetShowObject();
+  show()->SetShowFileName(show_path_.c_str());
+  set_show_modified(false);
+  if (storyboard_ != nullptr) storyboard_->Rebuild();
+}
+void TellarionProgram::DoubleClickItem(POINT) {}
+void TellarionProgram::BeginItemDrag(HWND, UINT, WPARAM, LPARAM) {}
+void TellarionProgram::MoveItemDrag(HWND, UINT, WPARAM, LPARAM) {}
+void TellarionProgram::EndItemDrag(HWND, UINT, WPARAM, LPARAM) {}
+
+}  // namespace tellarion::app

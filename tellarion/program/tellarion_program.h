@@ -1,0 +1,232 @@
+// TellarionProgram: the show-authoring program's one object. It reads the command line, the
+// window layout and the warning switches, registers the program's window classes, starts OLE,
+// the engine and (unless a show is autoplayed) the main display, the picon cache, the main panel
+// and the bin browser, runs the message loop and releases everything again in a fixed order.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "mainwindow/show_controls.h"
+#include "program/app_parts.h"
+#include "program/window_layout.h"
+#include "tellarion/program_base.h"
+#include "tellarion/window_base.h"
+#include "tellarion/show_playback.h"
+#include "win/ole.h"
+#include "win/types.h"
+
+struct IZXR;
+struct IWMX;
+struct WmxSprite;
+struct IPiconCache;
+struct INorvPanel;
+struct INorvControl;
+
+namespace tellarion::app {
+
+class TellarionWindow;
+
+// What the program does once the save-as panel closes.
+enum PendingAction : std::int32_t {
+  kPendingNone = 0,
+  kPendingLoadShow = 1,
+  kPendingNewShow = 2,
+  kPendingPackagePanel = 3,
+  kPendingExit = 4,
+};
+
+// A started outside program (the help host, the volume control).
+struct ProcessRecord {
+  HANDLE process = nullptr;
+  HANDLE thread = nullptr;
+  DWORD process_id = 0;
+  DWORD thread_id = 0;
+};
+
+// The content kind of no dragged item.
+inline constexpr int kNoDraggedKind = 9;
+
+class TellarionProgram : public ProgramBase {
+ public:
+  explicit TellarionProgram(const StartValues& start);
+  ~TellarionProgram() override;
+
+  static TellarionProgram* Current();
+
+  // ---- Start-up (the calling order: Initialize, Setup, Run) ----
+  bool Initialize() override;
+  // Starts OLE and makes the panel sink and the drop target; a second call only answers.
+  bool Setup() override;
+  bool Run() override;
+  bool ReadWindowLayout();
+  // The main window object and its hidden window (the start sequence's third step).
+  bool CreateMainWindow();
+  bool CreatePiconCache();
+  void ReleasePiconCache();
+  bool InitDraggedWindow();
+
+  // ---- Display (the main display's sprites and buffers change only under displayLock) ----
+  void RedrawShowArea(int ignored = 0);
+  void SyncStoryboardSlider();
+  std::recursive_mutex& display_lock() { return display_lock_; }
+  std::recursive_mutex& paint_lock() { return paint_lock_; }
+
+  // ---- Show and selection ----
+  bool PlayShowFrom(std::int32_t start_index, std::int32_t flag) override;
+  bool ShowEnded() override;
+  StoryboardView* GetStoryboard() override { return storyboard_.get(); }
+  int GetSelectionIndex();
+  bool DeleteSelection();
+  bool ClearSelectedSound();
+  bool CloseFloatingPanels();
+  // The operations of the other concerns that the window's commands call; each does what its own
+  // concern makes of it and is safe to call before that concern exists.
+  virtual bool QuerySaveChanges();
+  virtual void OpenPropertyPanel(int index, bool audio_cell, bool show_wide);
+  virtual void ClosePropertyPanel();
+  virtual void SaveAsClose();
+  virtual void UpdatePropertyPanel();
+  virtual void SelectNextPanelItem();
+  virtual void SelectPreviousPanelItem();
+  virtual void StopAllSounds();
+  virtual void NewShow();
+  virtual void DoubleClickItem(POINT screen_point);
+  virtual void BeginItemDrag(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  virtual void MoveItemDrag(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  virtual void EndItemDrag(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  virtual bool SetCurrentStringProperty(int property, const char* text);
+  virtual bool StartPlaying(int index, bool flag) { return PlayShowFrom(index, flag ? 1 : 0); }
+  // Records a show path: its folder and file name, ".tlv" added to a name without a show type.
+  bool SetShowPath(const std::string& path);
+  const std::string& show_path() const { return show_path_; }
+  void DebugFunction1(int) {}
+  bool debug_flag() const { return debug_level() != 0; }
+  void set_debug_flag(bool on) { set_debug_level(on ? 1 : 0); }
+  // Play mode entered on the show's behalf (command 1030).
+  virtual void InitPlayMode() {}
+  void SetCursorHidden(bool hidden) { HideCursor(hidden); }
+  // The window procedure's view of the show; a test puts a recording in its place.
+  ShowControls& show_controls() { return *show_controls_; }
+  void set_show_controls(std::unique_ptr<ShowControls> controls) { show_controls_ = std::move(controls); }
+
+  // ---- Fields other concerns reach ----
+  TellarionWindow* window() const;
+  ShowPlayback* playback() const { return playback_.get(); }
+  const WindowLayout& layout() const { return layout_; }
+  bool auto_load() const { return auto_load_; }
+  bool autoplay() const { return autoplay_; }
+  bool show_warning4() const { return show_warning4_; }
+  const std::array<std::int32_t, 4>& desktop_mode() const { return desktop_mode_; }
+
+  IZXR* zxr() const { return zxr_; }
+  IWMX* wmx() const { return wmx_; }
+  IWMX* wmx_dragged_item() const { return wmx_dragged_item_; }
+  IPiconCache* picon_cache() const { return picon_cache_; }
+  BinBrowserPort* bin_browser() const { return bin_browser_.get(); }
+  INorvPanel* main_panel() const { return main_panel_; }
+  WindowBase* dragged_window() const { return dragged_window_.get(); }
+
+  // Set by the concerns that make them (the main panel, the bin).
+  void set_main_panel(INorvPanel* panel);  // takes a reference
+  void set_folder_path_box(INorvControl* box);
+  void set_storyboards(std::unique_ptr<StoryboardStrip> show_tile, std::unique_ptr<StoryboardStrip> storyboard);
+  void set_bin_browser(std::unique_ptr<BinBrowserPort> browser) { bin_browser_ = std::move(browser); }
+  void set_storyboard_slider(INorvControl* slider);
+  void set_options_button(INorvControl* button);
+  StoryboardStrip* show_tile() const { return show_tile_.get(); }
+  StoryboardStrip* storyboard() const { return storyboard_.get(); }
+  INorvControl* options_button() const { return options_button_; }
+
+  // Flags shared with the show, sound, recorder and storyboard threads.
+  std::atomic<bool> property_panel_open{false};
+  std::atomic<bool> button_down{false};
+  std::atomic<bool> drag_from_bin{false};
+  std::atomic<bool> drag_from_outside{false};
+  std::atomic<bool> drag_from_storyboard{false};
+  std::atomic<bool> drag_started{false};
+  std::atomic<bool> mouse_captured{false};
+  std::atomic<bool> bin_caption_edit{false};
+  std::atomic<bool> bin_double_click{false};
+  std::atomic<bool> viewing_object{false};
+  std::atomic<bool> sound_busy{false};
+  std::atomic<bool> test_sound_busy{false};
+  std::atomic<bool> narration_active{false};
+  std::atomic<bool> narration_pending{false};
+  bool insert_transitions = true;
+  std::string dragged_path;
+  int dragged_kind = kNoDraggedKind;
+  std::int32_t pending_action = kPendingNone;
+  std::string pending_show_path;
+  POINT mouse_down{0, 0};
+  int current_bin_item = -1;
+  UINT_PTR bin_tick_timer = 0;
+  UINT_PTR click_guard_timer = 0;
+  ProcessRecord help_process;
+  ProcessRecord volume_process;
+  std::array<std::int32_t, 10> layer_of{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  std::int32_t dragged_picture_width = 96;
+  std::int32_t dragged_picture_height = 72;
+  const char* narration_temp_name = "\\tmp.wav";
+  WmxSprite* dragged_item_sprite = nullptr;
+  // The dragged-item window and the floating windows (each made by its own concern).
+  std::unique_ptr<WindowBase> bin_window;
+  std::unique_ptr<WindowBase> property_window;
+  std::unique_ptr<WindowBase> retired_property_window;
+  std::unique_ptr<WindowBase> save_as_window;
+  std::unique_ptr<WindowBase> package_panel;
+
+ private:
+  void InterpretCommandLine(const char* command_line);
+  void ReadWarnings();
+  bool StartEditing();
+  bool CreateMainDisplay();
+  void BuildBackdrops();
+  void BuildBackdrop(LayoutEntry entry, int layer, BYTE** buffer, WmxSprite** sprite);
+  void LoadStartupShow();
+  void PointAtFirstMissingFile();
+  int MessageLoop();
+  bool StartEngine();
+  std::string ProgramFolderFile(const char* name) const;
+
+  static std::atomic<TellarionProgram*> current_;
+
+  WindowLayout layout_;
+  std::recursive_mutex display_lock_;
+  std::recursive_mutex paint_lock_;
+  HANDLE bin_mutex_ = nullptr;
+  const char* bin_mutex_name_ = "MutexRVX";
+  bool auto_load_ = false;
+  bool autoplay_ = false;
+  bool show_warning4_ = true;
+  bool ole_initialized_ = false;
+  std::string show_path_;
+  std::array<std::int32_t, 4> desktop_mode_{0, 0, 0, 0};
+
+  std::unique_ptr<ShowPlayback> playback_;
+  IZXR* zxr_ = nullptr;
+  IWMX* wmx_ = nullptr;
+  IWMX* wmx_dragged_item_ = nullptr;
+  IPiconCache* picon_cache_ = nullptr;
+  std::unique_ptr<BinBrowserPort> bin_browser_;
+  INorvPanel* main_panel_ = nullptr;
+  INorvControl* folder_path_box_ = nullptr;
+  INorvControl* storyboard_slider_ = nullptr;
+  INorvControl* options_button_ = nullptr;
+  std::unique_ptr<StoryboardStrip> show_tile_;
+  std::unique_ptr<StoryboardStrip> storyboard_;
+  std::unique_ptr<WindowBase> dragged_window_;
+  BYTE* show_backdrop_ = nullptr;
+  BYTE* storyboard_backdrop_ = nullptr;
+  WmxSprite* show_backdrop_sprite_ = nullptr;
+  WmxSprite* storyboard_backdrop_sprite_ = nullptr;
+  IDropTarget* drop_target_ = nullptr;
+  HWND drop_window_ = nullptr;
+  std::unique_ptr<ShowControls> show_controls_;
+};
+
+}  // namespace tellarion::app

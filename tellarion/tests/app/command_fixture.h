@@ -1,0 +1,129 @@
+// A main window on its own, with recordings in place of the show, the strips and the bin: what
+// the window's procedure does with a command or a message is read from one log.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app_fakes.h"
+#include "mainwindow/show_controls.h"
+#include "norv/test_support.h"
+#include "program/tellarion_program.h"
+#include "test_paths.h"
+#include "win/module.h"
+#include "win/user.h"
+#include "win/user_constants.h"
+
+namespace tellarion::app::test {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+class RecordingShow final : public ShowControls {
+ public:
+  explicit RecordingShow(CallLog* log) : log_(log) {}
+  bool playing = false, manual = false, init_pending = false, busy = false, play_mode = false, can_play = true;
+  bool IsPlaying() override { return playing; }
+  void SetPlaying(bool on) override { Note(std::string("SetPlaying(") + (on ? "1" : "0") + ")"); }
+  void UserInput(int kind) override { Note("UserInput(" + std::to_string(kind) + ")"); }
+  bool IsManualAdvance() override { return manual; }
+  void SetManualAdvance(bool on) override { Note(std::string("SetManualAdvance(") + (on ? "1" : "0") + ")"); }
+  void ToggleManualAdvance() override { Note("ToggleManualAdvance"); }
+  bool IsInitPending() override { return init_pending; }
+  void SetInitCancel(bool) override { Note("SetInitCancel"); }
+  bool IsEngineBusy() override { return busy; }
+  void AbortShow() override { Note("AbortShow"); }
+  bool IsInPlayMode() override { return play_mode; }
+  bool IsEngineStarting() override { return false; }
+  void AdjustBalance(double change) override { Note("AdjustBalance(" + std::to_string(int(change * 100)) + ")"); }
+  void AdjustVolume(double change) override { Note("AdjustVolume(" + std::to_string(int(change * 100)) + ")"); }
+  bool CanPlay() override { return can_play; }
+  void PlayEffectStepThrough(int index) override { Note("PlayEffectStepThrough(" + std::to_string(index) + ")"); }
+  HRESULT LastResult() override { return 0x8007000E; }
+
+ private:
+  void Note(const std::string& call) { log_->Add("show." + call); }
+  CallLog* log_;
+};
+
+class RecordingProgram final : public TellarionProgram {
+ public:
+  RecordingProgram(const StartValues& start, CallLog* log) : TellarionProgram(start), log_(log) {}
+  bool PlayShowFrom(std::int32_t index, std::int32_t flag) override {
+    return Note("PlayShowFrom(" + std::to_string(index) + "," + std::to_string(flag) + ")");
+  }
+  bool ShowEnded() override { return Note("ShowEnded"); }
+  bool HideCursor(bool hide) override { return Note(std::string("HideCursor(") + (hide ? "1" : "0") + ")"); }
+  bool StartNarration() override { return Note("StartNarration"); }
+  bool FinishNarration() override { return Note("FinishNarration"); }
+  HRESULT ShowHelp(std::uint32_t code) override { return Note("ShowHelp(" + std::to_string(code) + ")"), S_OK; }
+  void OpenPropertyPanel(int index, bool audio, bool whole) override {
+    Note("OpenPropertyPanel(" + std::to_string(index) + "," + std::to_string(audio) + "," + std::to_string(whole) + ")");
+  }
+  void UpdatePropertyPanel() override { Note("UpdatePropertyPanel"); }
+  void SelectNextPanelItem() override { Note("SelectNextPanelItem"); }
+  void SelectPreviousPanelItem() override { Note("SelectPreviousPanelItem"); }
+  void StopAllSounds() override { Note("StopAllSounds"); }
+  void InitPlayMode() override { Note("InitPlayMode"); }
+  void DoubleClickItem(POINT) override { Note("DoubleClickItem"); }
+  void BeginItemDrag(HWND, UINT, WPARAM, LPARAM) override { Note("BeginItemDrag"); }
+  bool QuerySaveChanges() override { return Note("QuerySaveChanges"), save_answer; }
+  bool SetCurrentStringProperty(int id, const char*) override { return Note("SetCurrentStringProperty(" + std::to_string(id) + ")"); }
+  bool save_answer = true;
+
+ private:
+  bool Note(const std::string& call) {
+    log_->Add("program." + call);
+    return true;
+  }
+  CallLog* log_;
+};
+
+class MainCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = norv::test::fresh_dir("tellarion-commands");
+    fs::current_path(folder_);
+    ResetAppFactories();
+    StartValues start;
+    start.instance = GetModuleHandleA(nullptr);
+    start.module_path = tellarion::test::WinPath(folder_ / "TELLARION.EXE");
+    start.command_line = "";
+    program_ = std::make_unique<RecordingProgram>(start, &log_);
+    ASSERT_TRUE(program_->Initialize());
+    ASSERT_TRUE(program_->Setup());
+    ASSERT_TRUE(program_->CreateMainWindow());
+    auto show = std::make_unique<RecordingShow>(&log_);
+    show_ = show.get();
+    program_->set_show_controls(std::move(show));
+    auto tile = std::make_unique<FakeStrip>(&log_, "tile");
+    auto board = std::make_unique<FakeStrip>(&log_, "storyboard");
+    tile_ = tile.get();
+    board_ = board.get();
+    program_->set_storyboards(std::move(tile), std::move(board));
+    program_->set_bin_browser(std::make_unique<FakeBin>(&log_));
+  }
+  void TearDown() override {
+    program_.reset();
+    ResetAppFactories();
+  }
+  HWND main() { return program_->main_hwnd(); }
+  Lines Command(int id, LPARAM lparam = 0) {
+    log_.Clear();
+    SendMessageA(main(), WM_COMMAND, WPARAM(id), lparam);
+    return log_.lines();
+  }
+
+  fs::path folder_;
+  CallLog log_;
+  std::unique_ptr<RecordingProgram> program_;
+  RecordingShow* show_ = nullptr;
+  FakeStrip* tile_ = nullptr;
+  FakeStrip* board_ = nullptr;
+};
+
+}  // namespace tellarion::app::test

@@ -1,0 +1,20 @@
+# The authoring program on a real X server (Xvfb): its main window's place and picture checked in
+# ImageMagick screenshots, its keys pressed with xdotool.
+add_executable(tellarion_x_check ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_check.cpp)
+set_target_properties(tellarion_x_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                      NORV_TEST_DRIVER ON)
+target_link_libraries(tellarion_x_check PRIVATE platform norv_test_tools)
+add_dependencies(tellarion_x_check Tellarion vireo zxr_mmx ctlkit2 pixvert2 regsvr32)
+norv_find_test_program(NORV_XVFB_RUN xvfb-run xvfb)
+norv_find_test_program(NORV_IMPORT import imagemagick)
+norv_find_test_program(NORV_XDOTOOL xdotool xdotool)
+if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
+  add_test(NAME TellarionX.MainWindowComesCentredTakesItsKeysAndClosesOnAltF4
+           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
+                   $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/work ${NORV_BIN_DIR})
+  set_tests_properties(TellarionX.MainWindowComesCentredTakesItsKeysAndClosesOnAltF4 PROPERTIES
+    RESOURCE_LOCK xvfb
+    TIMEOUT 300
+    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
+    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+endif()
