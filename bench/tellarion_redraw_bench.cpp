@@ -199,7 +199,6 @@ int main(int argc, char** argv) {
     }
   const double mine = ours(cycles);
   const double theirs = beside_pixman(cycles);
-  CoUninitialize();
   fs::remove_all(work);
   if (mine < 0) {
     std::fprintf(stderr, "bench_tellarion_redraw: the program did not reach its editing start\n");
@@ -209,8 +208,8 @@ int main(int argc, char** argv) {
   std::printf("  ours   %8.3f ms a cycle\n", mine * 1e3 / cycles);
   std::printf("  pixman %8.3f ms a cycle\n", theirs * 1e3 / cycles);
   std::printf("  ratio (ours / pixman): %.2fx (target at most 1.0x, and under 2 ms a redraw)\n", mine / theirs);
-  // The controls library stays loaded to the end; its unloading at process exit is not what is
-  // measured here, so the benchmark ends without running the exit handlers.
+  // The servers stay loaded to the end (COM is not uninitialised): unloading the controls library
+  // is not what is measured here, so the benchmark ends without running the exit handlers.
   std::fflush(stdout);
   std::_Exit(0);
 }
