@@ -196,7 +196,11 @@ HRESULT NorvControl::SetPictures(DWORD flags, long count, IUnknown** pictures) {
 HRESULT NorvControl::Paint(BITMAPINFO* info, void* bits, const RECT* area, const POINT* offset) {
   Dib target(info, bits);
   Render(&target, area, offset);
-  if (!attributes_.parent_paints && window() != nullptr) ValidateRect(window(), area);
+  // The host's paint shows the control, so its own paint is not needed; but a host that clips its
+  // children never draws over the control's area, and then the control's own paint must come.
+  if (!attributes_.parent_paints && window() != nullptr &&
+      !(GetWindowLongPtrA(GetParent(window()), GWL_STYLE) & WS_CLIPCHILDREN))
+    ValidateRect(window(), area);
   return S_OK;
 }
 

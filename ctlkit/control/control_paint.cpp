@@ -73,13 +73,16 @@ void NorvControl::PaintInPanel(HWND hwnd, const RECT& update) {
   const int width = update.right - update.left;
   const int height = update.bottom - update.top;
   painting_ = TRUE;
+  // The paint is begun before the panel composes: composing validates the control's window, and a
+  // paint begun after it would get an empty area, leaving the control unpainted under a host that
+  // clips its children.
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
   Dib composed(width, height);
   if (!composed.IsEmpty()) {
     const POINT offset{-in_parent.left, -in_parent.top};
     panel()->Paint(composed.GetInfo(), composed.GetBits(), &in_parent, &offset);
   }
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
   if (dc != nullptr && !composed.IsEmpty()) composed.PutToDC(dc, update.left, update.top, 0, 0, width, height);
   EndPaint(hwnd, &ps);
   painting_ = FALSE;

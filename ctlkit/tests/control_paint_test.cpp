@@ -87,6 +87,23 @@ TEST(ControlPaint, FaceIsComposedOverTheBackdropAloneAndInAPanel) {
   paneled->DestroyWindow();
 }
 
+// A host that clips its children leaves a control's area to the control's own paint, which must
+// show the face the panel composes.
+TEST(ControlPaint, InAPanelWhoseHostClipsItsChildrenTheControlPaintsItsFace) {
+  FakePanel panel(0, 0, 120, 90);
+  SetWindowLongPtrA(panel.hwnd(), GWL_STYLE, GetWindowLongPtrA(panel.hwnd(), GWL_STYLE) | WS_CLIPCHILDREN);
+  ControlPtr control(TestControl::Make());
+  panel.AddControl(control.get(), 0);
+  control->CreateWindow(panel.hwnd(), 20, 20);
+  desktop::run_until_idle();
+  EXPECT_EQ(Differences(PictureOf(control->window()), Expected(*control, 20, 20)), 0);
+
+  InvalidateRect(control->window(), nullptr, FALSE);
+  desktop::run_until_idle();
+  EXPECT_EQ(Differences(PictureOf(control->window()), Expected(*control, 20, 20)), 0);
+  control->DestroyWindow();
+}
+
 TEST(ControlPaint, ShapedControlShowsTheBackdropOutsideItsShapeAndIsHitOnlyInside) {
   Backdrop alone(0, 0, 120, 90);
   ControlPtr control(TestControl::Make());
