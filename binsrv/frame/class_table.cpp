@@ -6,6 +6,7 @@
 #include "display/display_window_object.h"
 #include "draw/draw_surface_object.h"
 #include "flow/flow_layout_object.h"
+#include "picon/decoded_picon_object.h"
 #include "surface/bitmap_surface_object.h"
 #include "win/com.h"
 
@@ -20,12 +21,13 @@ HRESULT not_built(REFIID, void** out) {
 
 HRESULT create_display_window(REFIID iid, void** out) { return zxr::CreateThenQuery(&DisplayWindow::Make, iid, out); }
 HRESULT create_flow_layout(REFIID iid, void** out) { return zxr::CreateThenQuery(&FlowLayout::Make, iid, out); }
+HRESULT create_decoded_picon(REFIID iid, void** out) { return zxr::CreateThenQuery(&DecodedPicon::Make, iid, out); }
 HRESULT create_draw_surface(REFIID iid, void** out) { return zxr::CreateThenQuery(&DrawSurface::Make, iid, out); }
 HRESULT create_bitmap_surface(REFIID iid, void** out) { return zxr::CreateThenQuery(&BitmapSurface::Make, iid, out); }
 
 const std::array<zxr::ClassEntry, 17> kClasses{{
     {&CLSID_DrawSurface, &create_draw_surface},
-    {&CLSID_DecodedPicon, &not_built},
+    {&CLSID_DecodedPicon, &create_decoded_picon},
     {&CLSID_DisplayWindow, &create_display_window},
     {&CLSID_BinBrowserControl, &not_built},
     {&CLSID_FlowLayout, &create_flow_layout},
