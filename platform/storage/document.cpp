@@ -60,6 +60,8 @@ HRESULT Document::open(const std::filesystem::path& path, std::u16string display
   doc->file_ = FileLockBytes::adopt_fd(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return STG_E_ACCESSDENIED;
+  // A read-only file opens for reading only, as the layer's files do, whoever the process runs as.
+  if (wants_write(mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return STG_E_ACCESSDENIED;
   HRESULT hr = lock_for_sharing(fd, mode);
   if (SUCCEEDED(hr)) hr = CompoundImage::open(ComRef<ILockBytes>::share(doc->file_.get()), &doc->image_);
   if (SUCCEEDED(hr)) hr = doc->load_tree();
@@ -73,6 +75,9 @@ HRESULT Document::create(const std::filesystem::path& path, std::u16string displ
   std::shared_ptr<Document> doc(new Document(resolve(path), std::move(display_name), mode));
   int flags = O_RDWR | O_CREAT | O_CLOEXEC | ((mode & STGM_CREATE) ? 0 : O_EXCL);
   bool existed = ::access(doc->path_.c_str(), F_OK) == 0;
+  struct stat before {};
+  if (existed && ::stat(doc->path_.c_str(), &before) == 0 && (before.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    return STG_E_ACCESSDENIED;
   int fd = ::open(doc->path_.c_str(), flags, 0666);
   if (fd < 0) return errno == EEXIST ? STG_E_FILEALREADYEXISTS : hresult_from_errno(errno, STG_E_ACCESSDENIED);
   doc->file_ = FileLockBytes::adopt_fd(fd);
