@@ -7,6 +7,7 @@
 #include "draw/draw_surface_object.h"
 #include "flow/flow_layout_object.h"
 #include "picon/decoded_picon_object.h"
+#include "picon/picon_store_object.h"
 #include "surface/bitmap_surface_object.h"
 #include "win/com.h"
 
@@ -22,6 +23,7 @@ HRESULT not_built(REFIID, void** out) {
 HRESULT create_display_window(REFIID iid, void** out) { return zxr::CreateThenQuery(&DisplayWindow::Make, iid, out); }
 HRESULT create_flow_layout(REFIID iid, void** out) { return zxr::CreateThenQuery(&FlowLayout::Make, iid, out); }
 HRESULT create_decoded_picon(REFIID iid, void** out) { return zxr::CreateThenQuery(&DecodedPicon::Make, iid, out); }
+HRESULT create_picon_store(REFIID iid, void** out) { return zxr::CreateThenQuery(&PiconStore::Make, iid, out); }
 HRESULT create_draw_surface(REFIID iid, void** out) { return zxr::CreateThenQuery(&DrawSurface::Make, iid, out); }
 HRESULT create_bitmap_surface(REFIID iid, void** out) { return zxr::CreateThenQuery(&BitmapSurface::Make, iid, out); }
 
@@ -31,7 +33,7 @@ const std::array<zxr::ClassEntry, 17> kClasses{{
     {&CLSID_DisplayWindow, &create_display_window},
     {&CLSID_BinBrowserControl, &not_built},
     {&CLSID_FlowLayout, &create_flow_layout},
-    {&CLSID_PiconStore, &not_built},
+    {&CLSID_PiconStore, &create_picon_store},
     {&CLSID_SequenceView, &not_built},
     {&CLSID_DeviceTreeRoot, &not_built},
     {&CLSID_FolderNode, &not_built},

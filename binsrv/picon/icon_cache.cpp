@@ -1,0 +1,217 @@
+#include "picon/icon_cache.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "norv/utf16.h"
+#include "win/errors.h"
+#include "win/file.h"
+
+namespace binsrv {
+
+namespace {
+
+constexpr DWORD kWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr std::size_t kRootLevel = 1;
+
+std::u16string wide(const std::string& text) { return norv::platform::utf16_from_utf8(text); }
+
+// "\Pictures\Summer\" gives Pictures and Summer.
+std::vector<std::string> components(const std::string& folder) {
+  std::vector<std::string> parts;
+  std::string current;
+  for (char c : folder) {
+    if (c == '\\') {
+      if (!current.empty()) parts.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) parts.push_back(current);
+  return parts;
+}
+
+bool held_elsewhere(HRESULT hr) { return hr == STG_E_SHAREVIOLATION || hr == STG_E_LOCKVIOLATION; }
+// A file that is there but is no compound file, or a broken one.
+bool damaged(HRESULT hr) { return hr == STG_E_DOCFILECORRUPT || hr == STG_E_FILEALREADYEXISTS; }
+
+bool raw_size(int width, int height) { return width < kSmallestCodedWidth || !PiconCodable(width, height); }
+
+}  // namespace
+
+std::string IconCachePath(const std::string& drive) { return drive + "\\Program Files\\Norv\\Cache\\Icons"; }
+
+std::vector<std::uint8_t> FormatPiconRecord(const PiconCodec& codec, std::uint64_t stamp, const Picon24& picon) {
+  PiconRecordHeader header{};
+  std::vector<std::uint8_t> data;
+  const BinImageDescriptor image{1, SHORT(picon.width), SHORT(picon.height),
+                                 const_cast<BYTE*>(picon.pixels.data()), LONG(picon.width * 3)};
+  if (raw_size(picon.width, picon.height) || codec.Encode(image, &header, &data) != S_OK) {
+    header = PiconRecordHeader{};
+    header.format = kPiconFormatCoded;
+    header.width = std::uint16_t(picon.width);
+    header.height = std::uint16_t(picon.height);
+    header.dataLength = std::uint32_t(picon.pixels.size());
+    data = picon.pixels;
+  }
+  header.stamp = stamp;
+  std::vector<std::uint8_t> record(sizeof header);
+  WritePiconHeader(header, std::span<std::uint8_t, 32>(record.data(), 32));
+  record.insert(record.end(), data.begin(), data.end());
+  return record;
+}
+
+bool ParsePiconRecord(const PiconCodec& codec, std::span<const std::uint8_t> record, std::uint64_t* stamp,
+                      Picon24* picon) {
+  const std::optional<PiconRecordHeader> header = ReadPiconHeader(record);
+  if (!header || header->format != kPiconFormatCoded || header->width == 0 || header->height == 0) return false;
+  const std::span<const std::uint8_t> data = record.subspan(sizeof(PiconRecordHeader));
+  const std::size_t bytes = std::size_t(header->width) * header->height * 3;
+  Picon24 out{header->width, header->height, {}};
+  if (raw_size(header->width, header->height)) {
+    if (header->dataLength != bytes || data.size() < bytes) return false;
+    out.pixels.assign(data.begin(), data.begin() + std::ptrdiff_t(bytes));
+  } else {
+    out.pixels.resize(bytes);
+    if (codec.Decode(*header, data, out.pixels) != S_OK) return false;
+  }
+  *stamp = header->stamp;
+  *picon = std::move(out);
+  return true;
+}
+
+HRESULT IconCache::Open(const std::string& drive, const std::string& folder) {
+  if (drive != drive_ || levels_.size() <= kRootLevel) {
+    Close();
+    if (drive.size() != 2 || !std::isalpha(static_cast<unsigned char>(drive[0])) || drive[1] != ':') return E_FAIL;
+    for (const char* step : {"\\Program Files", "\\Program Files\\Norv", "\\Program Files\\Norv\\Cache"})
+      CreateDirectoryA((drive + step).c_str(), nullptr);
+    if (const HRESULT hr = OpenFile(drive); FAILED(hr)) return hr;
+    if (const HRESULT hr = OpenInner("root"); FAILED(hr)) {
+      Close();
+      return hr;
+    }
+    drive_ = drive;
+  }
+  if (folder != folder_ || !folder_open_) {
+    CloseDownTo(kRootLevel + 1);
+    folder_ = folder;
+    folder_open_ = false;
+    for (const std::string& component : components(folder))
+      if (const HRESULT hr = OpenInner(component); FAILED(hr)) {
+        CloseDownTo(kRootLevel + 1);
+        return hr;
+      }
+    folder_open_ = true;
+  }
+  return S_OK;
+}
+
+HRESULT IconCache::OpenFile(const std::string& drive) {
+  Flush();
+  const std::string path = IconCachePath(drive);
+  const std::u16string name = wide(path);
+  IStorage* file = nullptr;
+  HRESULT hr = StgOpenStorage(name.c_str(), nullptr, kWrite, nullptr, 0, &file);
+  // Another process has it: go without the cache rather than take the file away.
+  if (held_elsewhere(hr)) return PICON_E_CACHE_FILE;
+  writable_ = SUCCEEDED(hr) && file != nullptr;
+  if (!writable_) {
+    if (damaged(hr)) {
+      DeleteFileA(path.c_str());
+    } else if (SUCCEEDED(StgOpenStorage(name.c_str(), nullptr, kRead, nullptr, 0, &file)) && file != nullptr) {
+      levels_.emplace_back(file);
+      return S_OK;
+    }
+    if (FAILED(StgCreateDocfile(name.c_str(), kCreate, 0, &file)) || file == nullptr) return PICON_E_CACHE_FILE;
+    writable_ = true;
+  }
+  levels_.emplace_back(file);
+  return S_OK;
+}
+
+HRESULT IconCache::OpenInner(const std::string& name) {
+  Flush();
+  const std::u16string wide_name = wide(name);
+  IStorage* parent = levels_.back().get();
+  IStorage* storage = nullptr;
+  if (writable_ && SUCCEEDED(parent->OpenStorage(wide_name.c_str(), nullptr, kWrite, nullptr, 0, &storage)) && storage)
+    return levels_.emplace_back(storage), S_OK;
+  if (SUCCEEDED(parent->OpenStorage(wide_name.c_str(), nullptr, kRead, nullptr, 0, &storage)) && storage)
+    return levels_.emplace_back(storage), S_OK;
+  if (writable_ && SUCCEEDED(parent->CreateStorage(wide_name.c_str(), kCreate, 0, 0, &storage)) && storage)
+    return levels_.emplace_back(storage), S_OK;
+  return PICON_E_STORAGE;
+}
+
+void IconCache::CloseDownTo(std::size_t keep) {
+  if (levels_.size() > keep) Flush();
+  while (levels_.size() > keep) levels_.pop_back();
+}
+
+void IconCache::Close() {
+  CloseDownTo(0);
+  drive_.clear();
+  folder_.clear();
+  folder_open_ = false;
+  writable_ = false;
+}
+
+bool IconCache::Read(const std::string& name, std::size_t most, std::vector<std::uint8_t>* bytes) const {
+  bytes->clear();
+  if (!folder_open_) return false;
+  // A picon still waiting to be written is the newest record of its name.
+  for (auto entry = queue_.rbegin(); entry != queue_.rend(); ++entry)
+    if (entry->name == name) {
+      *bytes = FormatPiconRecord(codec_, entry->stamp, entry->picon);
+      return bytes->size() <= most;
+    }
+  const std::u16string wide_name = wide(name);
+  IStream* stream = nullptr;
+  if (FAILED(levels_.back()->OpenStream(wide_name.c_str(), nullptr, kRead, 0, &stream)) || stream == nullptr)
+    return false;
+  STATSTG stat{};
+  bool ok = SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart <= most;
+  if (ok) {
+    bytes->resize(std::size_t(stat.cbSize.QuadPart));
+    ULONG read = 0;
+    ok = bytes->empty() || (SUCCEEDED(stream->Read(bytes->data(), ULONG(bytes->size()), &read)) && read == bytes->size());
+  }
+  stream->Release();
+  if (!ok) bytes->clear();
+  return ok;
+}
+
+bool IconCache::Write(const std::string& name, std::span<const std::uint8_t> bytes) {
+  if (!folder_open_ || !writable_) return false;
+  IStorage* folder = levels_.back().get();
+  const std::u16string wide_name = wide(name);
+  IStream* stream = nullptr;
+  if (FAILED(folder->CreateStream(wide_name.c_str(), kCreate, 0, 0, &stream)) || stream == nullptr) return false;
+  ULONG written = 0;
+  const HRESULT hr = stream->Write(bytes.data(), ULONG(bytes.size()), &written);
+  stream->Release();
+  if (FAILED(hr) || written != bytes.size()) {
+    folder->DestroyElement(wide_name.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool IconCache::Queue(std::string name, std::uint64_t stamp, Picon24 picon) {
+  if (!folder_open_ || !writable_) return false;
+  if (queue_.size() >= kPiconQueueLength) Flush();
+  queue_.push_back({std::move(name), stamp, std::move(picon)});
+  return true;
+}
+
+void IconCache::Flush() {
+  std::vector<Entry> entries = std::move(queue_);
+  queue_.clear();
+  for (const Entry& entry : entries) Write(entry.name, FormatPiconRecord(codec_, entry.stamp, entry.picon));
+}
+
+}  // namespace binsrv
