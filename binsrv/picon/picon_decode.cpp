@@ -10,45 +10,40 @@ namespace binsrv {
 
 namespace {
 
-// Reads a stream's codes least significant bit first; bits past its end read as 0 but may not
-// be taken.
-class StreamReader {
- public:
-  explicit StreamReader(std::span<const std::uint8_t> stream) : stream_(stream) {}
-  std::uint32_t Peek() {
-    while (bits_ <= 56 && next_ < stream_.size() + 8) {
-      if (next_ < stream_.size()) queue_ |= std::uint64_t(stream_[next_]) << bits_;
-      ++next_;
-      bits_ += 8;
-    }
-    return std::uint32_t(queue_) & ((1u << kPiconCodeBits) - 1);
-  }
-  bool Take(int length) {
-    if (taken_ + std::uint64_t(length) > std::uint64_t(stream_.size()) * 8) return false;
-    taken_ += std::uint64_t(length);
-    queue_ >>= length;
-    bits_ -= length;
-    return true;
-  }
-
- private:
-  std::span<const std::uint8_t> stream_;
-  std::uint64_t queue_ = 0;
-  int bits_ = 0;
-  std::size_t next_ = 0;
-  std::uint64_t taken_ = 0;
-};
-
-// Exactly out.size() symbols and then the end symbol, or false.
-bool decode_stream(std::span<const std::uint8_t> stream, const PiconCodeTable& table, std::span<std::uint8_t> out) {
-  StreamReader reader(stream);
-  std::size_t written = 0;
+// Exactly out.size() symbols and then the end symbol, or false. The stream is read least
+// significant bit first from a copy with zero bytes after it, up to four table reads for each
+// 64-bit load; bits past its end read as 0 but may not be taken.
+bool decode_stream(std::span<const std::uint8_t> stream, const PiconCodeTable& table, std::span<std::uint8_t> out,
+                   std::vector<std::uint8_t>& padded) {
+  padded.assign(stream.size() + 16, 0);
+  std::copy(stream.begin(), stream.end(), padded.begin());
+  const std::uint64_t total = std::uint64_t(stream.size()) * 8;
+  std::uint64_t position = 0;
+  std::uint8_t* to = out.data();
+  std::uint8_t* const end = to + out.size();
   for (;;) {
-    const std::uint16_t entry = table.decode[reader.Peek()];
-    if (entry == kPiconEndEntry) return written == out.size();
-    const int length = entry & 0xFF;
-    if (length == 0 || written == out.size() || !reader.Take(length)) return false;
-    out[written++] = std::uint8_t(entry >> 8);
+    std::uint64_t bits;
+    std::memcpy(&bits, padded.data() + (position >> 3), 8);
+    bits >>= position & 7;
+    int used = 0;
+    for (int step = 0; step < 4; ++step) {
+      const std::uint32_t index = std::uint32_t(bits >> used) & ((1u << kPiconCodeBits) - 1);
+      // Runs of short codes go out eight bytes at a time while eight bytes of room are left.
+      if (const int count = table.runCount[index]; count != 0 && end - to >= 8) {
+        std::memcpy(to, &table.runSymbols[index], 8);
+        to += count;
+        used += table.runBits[index];
+        continue;
+      }
+      const std::uint16_t entry = table.decode[index];
+      if (entry == kPiconEndEntry) return to == end && position + std::uint64_t(used) <= total;
+      const int length = entry & 0xFF;
+      if (length == 0 || to == end) return false;
+      *to++ = std::uint8_t(entry >> 8);
+      used += length;
+    }
+    position += std::uint64_t(used);
+    if (position > total) return false;
   }
 }
 
@@ -155,32 +150,10 @@ void unserialise(const std::uint8_t* values, std::span<std::uint8_t> plane, int 
   UnserialisePiconPlane<std::uint8_t>(values, plane, stride, std::span(layout).first(std::size_t(bands)));
 }
 
-// The half-size chroma plane enlarged twice in each direction: rows weighted 3 : 1 toward
-// their nearer neighbour, then columns the same, divided by 16 with rounding.
-std::vector<std::uint8_t> enlarge(std::span<const std::uint8_t> plane, int cw, int ch) {
-  std::vector<std::uint16_t> tall(std::size_t(cw) * std::size_t(2 * ch));
-  for (int y = 0; y < ch; ++y) {
-    const std::uint8_t* mid = plane.data() + std::ptrdiff_t(y) * cw;
-    const std::uint8_t* up = plane.data() + std::ptrdiff_t(std::max(y - 1, 0)) * cw;
-    const std::uint8_t* down = plane.data() + std::ptrdiff_t(std::min(y + 1, ch - 1)) * cw;
-    std::uint16_t* even = tall.data() + std::ptrdiff_t(2 * y) * cw;
-    std::uint16_t* odd = even + cw;
-    for (int x = 0; x < cw; ++x) {
-      even[x] = std::uint16_t(3 * mid[x] + up[x]);
-      odd[x] = std::uint16_t(3 * mid[x] + down[x]);
-    }
-  }
-  std::vector<std::uint8_t> out(std::size_t(2 * cw) * std::size_t(2 * ch));
-  for (int y = 0; y < 2 * ch; ++y) {
-    const std::uint16_t* row = tall.data() + std::ptrdiff_t(y) * cw;
-    std::uint8_t* to = out.data() + std::ptrdiff_t(y) * 2 * cw;
-    for (int x = 0; x < cw; ++x) {
-      const int left = row[std::max(x - 1, 0)], right = row[std::min(x + 1, cw - 1)];
-      to[2 * x] = std::uint8_t((3 * row[x] + left + 7) >> 4);
-      to[2 * x + 1] = std::uint8_t((3 * row[x] + right + 7) >> 4);
-    }
-  }
-  return out;
+// One row of the half-size chroma plane blended toward its nearer neighbour row, 3 : 1 (a
+// missing neighbour counts as the row itself).
+void blend_rows(const std::uint8_t* row, const std::uint8_t* neighbour, std::uint16_t* out, int cw) {
+  for (int x = 0; x < cw; ++x) out[x] = std::uint16_t(3 * row[x] + neighbour[x]);
 }
 
 template <typename Bytes>
@@ -194,46 +167,71 @@ HRESULT decode(const PiconRecordHeader& header, std::span<const std::uint8_t> da
   if (header.dataLength > data.size() || low + streams > header.dataLength || pixels.size() < n * 3) return E_FAIL;
   const PiconTables& tables = GetPiconTables();
 
-  // Everything is decoded before a pixel is written, so a damaged record leaves them alone.
-  std::vector<std::uint8_t> luma_serial(n);
-  std::copy_n(data.begin(), n / 16, luma_serial.begin());
+  // Everything is decoded before a pixel is written, so a damaged record leaves them alone. The
+  // planes live in one buffer per thread, kept from call to call: luma in serial order and in
+  // place, then each chroma plane the same way.
+  thread_local std::vector<std::uint8_t> work, scratch;
+  const std::size_t quarter = n / 4;
+  work.resize(2 * n + 4 * quarter);
+  std::uint8_t* const luma_serial = work.data();
+  std::uint8_t* const luma = luma_serial + n;
+  std::uint8_t* const chroma_serial[2] = {luma + n, luma + n + quarter};
+  std::uint8_t* const chroma[2] = {luma + n + 2 * quarter, luma + n + 3 * quarter};
+  std::copy_n(data.begin(), n / 16, luma_serial);
   std::span<const std::uint8_t> stream = data.subspan(low, header.streamLength[0]);
-  if (!decode_stream(stream, tables.codes[0], std::span(luma_serial).subspan(n / 16))) return E_FAIL;
-  std::array<std::vector<std::uint8_t>, 2> chroma_serial;
+  if (!decode_stream(stream, tables.codes[0], std::span(luma_serial + n / 16, n - n / 16), scratch)) return E_FAIL;
   std::size_t stream_start = low + header.streamLength[0];
   for (std::size_t p = 0; p < 2; ++p) {
-    chroma_serial[p].resize(n / 4);
-    std::copy_n(data.begin() + std::ptrdiff_t(n / 16 + p * (n / 64)), n / 64, chroma_serial[p].begin());
+    std::copy_n(data.begin() + std::ptrdiff_t(n / 16 + p * (n / 64)), n / 64, chroma_serial[p]);
     stream = data.subspan(stream_start, header.streamLength[p + 1]);
     stream_start += header.streamLength[p + 1];
-    if (!decode_stream(stream, tables.codes[p + 1], std::span(chroma_serial[p]).subspan(n / 64))) return E_FAIL;
+    if (!decode_stream(stream, tables.codes[p + 1], std::span(chroma_serial[p] + n / 64, quarter - n / 64), scratch))
+      return E_FAIL;
   }
 
-  std::vector<std::uint8_t> scratch;
-  Bytes::Scale(std::span(luma_serial).subspan(n / 4), 1);
-  std::vector<std::uint8_t> luma(n);
-  unserialise(luma_serial.data(), luma, w, w, h, kLumaBands);
-  inverse_level<Bytes>(luma.data(), w, w / 2, h / 2, scratch);
-  inverse_level<Bytes>(luma.data(), w, w, h, scratch);
+  Bytes::Scale(std::span(luma_serial + n / 4, n - n / 4), 1);
+  unserialise(luma_serial, std::span(luma, n), w, w, h, kLumaBands);
+  inverse_level<Bytes>(luma, w, w / 2, h / 2, scratch);
+  inverse_level<Bytes>(luma, w, w, h, scratch);
 
   const int cw = w / 2, ch = h / 2;
-  std::array<std::vector<std::uint8_t>, 2> chroma;
   for (std::size_t p = 0; p < 2; ++p) {
-    Bytes::Scale(std::span(chroma_serial[p]).subspan(n / 16), 2);
-    std::vector<std::uint8_t> plane(n / 4);
-    unserialise(chroma_serial[p].data(), plane, cw, w, h, kChromaBands);
-    inverse_level<Bytes>(plane.data(), cw, cw / 2, ch / 2, scratch);
-    inverse_level<Bytes>(plane.data(), cw, cw, ch, scratch);
-    chroma[p] = enlarge(plane, cw, ch);
+    Bytes::Scale(std::span(chroma_serial[p] + n / 16, quarter - n / 16), 2);
+    unserialise(chroma_serial[p], std::span(chroma[p], quarter), cw, w, h, kChromaBands);
+    inverse_level<Bytes>(chroma[p], cw, cw / 2, ch / 2, scratch);
+    inverse_level<Bytes>(chroma[p], cw, cw, ch, scratch);
   }
 
+  // The chroma enlarged twice each way row by row, and the colour of each pixel.
   const PiconColourTables& c = tables.colour;
-  for (std::size_t i = 0; i < n; ++i) {
-    const int y = luma[i];
-    const std::size_t b = chroma[0][i], r = chroma[1][i];
-    pixels[3 * i] = ClampPiconByte(y + c.bcb[b]);
-    pixels[3 * i + 1] = ClampPiconByte(y + c.gcb[b] + c.gcr[r]);
-    pixels[3 * i + 2] = ClampPiconByte(y + c.rcr[r]);
+  const std::uint8_t* const clamp = tables.clamp.data() + kPiconClampBelow;
+  thread_local std::vector<std::uint16_t> blended;
+  blended.resize(2 * std::size_t(cw));
+  std::uint16_t* const vb = blended.data();
+  std::uint16_t* const vr = vb + cw;
+  for (int y = 0; y < h; ++y) {
+    const int row = y / 2, neighbour = y % 2 == 0 ? std::max(row - 1, 0) : std::min(row + 1, ch - 1);
+    blend_rows(chroma[0] + row * cw, chroma[0] + neighbour * cw, vb, cw);
+    blend_rows(chroma[1] + row * cw, chroma[1] + neighbour * cw, vr, cw);
+    const std::uint8_t* luma_row = luma + std::ptrdiff_t(y) * w;
+    std::uint8_t* out = pixels.data() + std::ptrdiff_t(y) * w * 3;
+    // The columns of both ends, whose missing neighbour counts as themselves, first; then the
+    // rest without the tests.
+    auto pixel_pair = [&](int x, int left, int right) {
+      const int b_even = (3 * vb[x] + vb[left] + 7) >> 4, b_odd = (3 * vb[x] + vb[right] + 7) >> 4;
+      const int r_even = (3 * vr[x] + vr[left] + 7) >> 4, r_odd = (3 * vr[x] + vr[right] + 7) >> 4;
+      std::uint8_t* to = out + 6 * x;
+      const int l0 = luma_row[2 * x], l1 = luma_row[2 * x + 1];
+      to[0] = clamp[l0 + c.bcb[std::size_t(b_even)]];
+      to[1] = clamp[l0 + c.gcb[std::size_t(b_even)] + c.gcr[std::size_t(r_even)]];
+      to[2] = clamp[l0 + c.rcr[std::size_t(r_even)]];
+      to[3] = clamp[l1 + c.bcb[std::size_t(b_odd)]];
+      to[4] = clamp[l1 + c.gcb[std::size_t(b_odd)] + c.gcr[std::size_t(r_odd)]];
+      to[5] = clamp[l1 + c.rcr[std::size_t(r_odd)]];
+    };
+    pixel_pair(0, 0, std::min(1, cw - 1));
+    for (int x = 1; x + 1 < cw; ++x) pixel_pair(x, x - 1, x + 1);
+    if (cw > 1) pixel_pair(cw - 1, cw - 2, cw - 1);
   }
   return S_OK;
 }

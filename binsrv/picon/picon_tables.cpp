@@ -156,7 +156,9 @@ PiconColourTables colour_tables() {
 }
 
 PiconTables build_tables() {
-  PiconTables tables{colour_tables(), {}};
+  PiconTables tables{colour_tables(), {}, {}};
+  for (int i = 0; i < int(tables.clamp.size()); ++i)
+    tables.clamp[std::size_t(i)] = std::uint8_t(std::clamp(i - kPiconClampBelow, 0, 255));
   const auto frequencies = parse_frequencies(PiconFrequencyText());
   for (std::size_t i = 0; i < tables.codes.size(); ++i) tables.codes[i] = BuildPiconCodeTable(frequencies[i]);
   return tables;
@@ -185,6 +187,23 @@ PiconCodeTable BuildPiconCodeTable(const std::array<std::uint32_t, 256>& frequen
         break;
       }
     }
+  }
+  // Several short codes read at once.
+  for (std::uint32_t index = 0; index < table.decode.size(); ++index) {
+    int used = 0, count = 0;
+    std::uint64_t symbols = 0;
+    while (count < 8) {
+      const std::uint16_t entry = table.decode[index >> used];
+      const int length = entry & 0xFF;
+      if (entry == kPiconEndEntry || length == 0 || used + length > kPiconCodeBits) break;
+      symbols |= std::uint64_t(entry >> 8) << (8 * count);
+      used += length;
+      ++count;
+    }
+    if (count < 2) continue;
+    table.runCount[index] = std::uint8_t(count);
+    table.runBits[index] = std::uint8_t(used);
+    table.runSymbols[index] = symbols;
   }
   return table;
 }

@@ -20,6 +20,12 @@ struct PiconCodeTable {
   std::array<std::uint16_t, 257> code{};
   // Indexed by the next 12 bits of the stream.
   std::array<std::uint16_t, 1 << kPiconCodeBits> decode{};
+  // The same 12 bits read as up to eight whole codes before any end symbol: how many, their bits
+  // in all, and their symbols, the first in the lowest byte. A count of 0: fewer than two whole
+  // codes (a long code, or the end symbol's first).
+  std::array<std::uint8_t, 1 << kPiconCodeBits> runCount{};
+  std::array<std::uint8_t, 1 << kPiconCodeBits> runBits{};
+  std::array<std::uint64_t, 1 << kPiconCodeBits> runSymbols{};
 };
 
 struct PiconColourTables {
@@ -29,9 +35,14 @@ struct PiconColourTables {
   std::array<std::int32_t, 256> rcr, gcb, gcr, bcb;
 };
 
+// The decoder's clamp table covers the sums it forms, -256 .. 511.
+inline constexpr int kPiconClampBelow = 256;
+
 struct PiconTables {
   PiconColourTables colour;
   std::array<PiconCodeTable, 3> codes;
+  // 0 below 0, 255 above 255, indexed by the sum + kPiconClampBelow.
+  std::array<std::uint8_t, 768> clamp;
 };
 
 const PiconTables& GetPiconTables();
@@ -39,9 +50,5 @@ const PiconTables& GetPiconTables();
 // A code table from 256 symbol frequencies, exposed for the tests of its edge cases.
 PiconCodeTable BuildPiconCodeTable(const std::array<std::uint32_t, 256>& frequencies);
 
-// 0-255 from any sum a decoder forms.
-inline std::uint8_t ClampPiconByte(int value) {
-  return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
-}
 
 }  // namespace binsrv
