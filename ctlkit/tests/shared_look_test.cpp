@@ -25,6 +25,7 @@ class FakeCursors final : public ComUtilsObject, public INorvCursors {
   }
   COMUTILS_FORWARD_IUNKNOWN
   HCURSOR GetCursor(LONG) override { return nullptr; }
+  HRESULT Init(LONG, LONG*) override { return E_NOTIMPL; }
 };
 
 ComUtilsClassEntry g_fake_cursors(&CLSID_NorvCursors, FakeCursors::Create, nullptr, nullptr);

@@ -89,11 +89,19 @@ HRESULT CDirMain::LayoutAndRepaint() {
   const RECT view = ui_->GetViewRect();
   layout_->Reset(view.right - view.left, view.bottom - view.top);
   const HRESULT laid = layout_->Layout(document_->Elements());
-  ui_->ResetScroll();
   if (layout_->Title() && pending_) pending_->SetTitle(*layout_->Title());
+  ui_->ShowLayout(*layout_);
   ui_->Repaint(false);
   return laid;
 }
+
+void CDirMain::ShowHistoryState() {
+  if (ui_ != nullptr) ui_->SetHistoryState(HistoryState());
+}
+
+HRESULT CDirMain::Print(bool) { return E_NOTIMPL; }
+
+void CDirMain::CancelPrinting() {}
 
 HRESULT CDirMain::Relayout() {
   reported_ = false;
@@ -114,6 +122,7 @@ HelpError CDirMain::PresentPage() {
       pending_.reset();
     }
   }
+  ShowHistoryState();
   return kHelpSuccess;
 }
 
@@ -137,6 +146,7 @@ HRESULT CDirMain::ShowHistoryEntry(const HelpPageRecord& record) {
   if (FAILED(ParsePage())) return E_FAIL;
   if (FAILED(BuildDocument())) return E_FAIL;
   LayoutAndRepaint();
+  ShowHistoryState();
   return S_OK;
 }
 
@@ -150,6 +160,7 @@ HRESULT CDirMain::ShowMessagePage(std::string_view title, std::string_view text)
   document_ = std::make_unique<CHtmlParser>();
   const HRESULT made = document_->MakeMessageDocument(title, text);
   if (SUCCEEDED(made)) LayoutAndRepaint();
+  ShowHistoryState();
   return made;
 }
 

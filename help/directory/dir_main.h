@@ -55,6 +55,10 @@ class CDirMain {
   HRESULT ShowMessagePage(std::string_view title, std::string_view text);
   // Lays the current document out afresh for the page view (after a size change).
   HRESULT Relayout();
+  // Prints the current page, asking the user for the printer first when `askUser`.
+  HRESULT Print(bool askUser);
+  // Stops a running print job at its next page.
+  void CancelPrinting();
 
   // Cleared whenever a new page is asked for; set by every report.
   void SetReported(bool reported) { reported_ = reported; }
@@ -75,6 +79,8 @@ class CDirMain {
   HRESULT ShowRecord(const HelpPageRecord* record);
   // Lays the document out in the page view and has it drawn; nothing without a view.
   HRESULT LayoutAndRepaint();
+  // The panel's Back, Forward and Home follow the history.
+  void ShowHistoryState();
 
   HWND owner_ = nullptr;
   CUIMain* ui_ = nullptr;

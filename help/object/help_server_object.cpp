@@ -108,6 +108,8 @@ HRESULT COHelpServer2::ServerInterface::Open(HWND panelWindow) {
   } else {
     const HRESULT initialised = ui.Init(&directory, &reporter);
     if (SUCCEEDED(initialised)) return initialised;
+    // A missing panel file has been reported as what it is.
+    if (ui.PanelFileMissing()) return E_FAIL;
     failedCode = kFatalUserInterface;
   }
   const HelpError fatal{kHelpFatal, failedCode, E_FAIL};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,10 +10,13 @@
 #include "directory/dir_main.h"
 #include "directory/error_reporter.h"
 #include "help/help_messages.h"
-#include "foundation/dib.h"
+#include "ctlkit/ids.h"
 #include "layout/page_layout.h"
 #include "view/render_window.h"
+#include "win/com.h"
+#include "win/debug.h"
 #include "win/errors.h"
+#include "win/file.h"
 #include "win/module.h"
 #include "win/process.h"
 #include "win/shellapi.h"
@@ -28,23 +32,55 @@ constexpr LONG kViewLeft = 82;
 constexpr LONG kViewTop = 50;
 constexpr LONG kViewRight = 75;
 constexpr LONG kViewBottom = 35;
-// What an empty page view shows before a page is laid out: the layout's own background.
-constexpr COLORREF kEmptyViewColour = 0x808080;
+// The frame buttons' right end and top, from the client area's right edge and top.
+constexpr LONG kFrameRight = 26;
+constexpr LONG kFrameTop = 26;
+// AddControl's placement flags of the page view.
+constexpr long kViewFlags = 4;
+// The panel's caption: dragging there moves the panel window.
+constexpr RECT kCaption{0, 0, 578, 451};
+
+bool Readable(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+template <class Group>
+void ReleaseGroup(Group*& group) {
+  if (group == nullptr) return;
+  group->ReleaseControls();
+  group->Release();
+  group = nullptr;
+}
 
 }  // namespace
 
 CUIMain::~CUIMain() {
-  DestroyView();
+  OutputDebugStringA("CUIMain::~CUIMain running...\n");
+  ReleaseControls();
   Detach();
+  OutputDebugStringA("CUIMain::~CUIMain Done\n");
 }
 
-void CUIMain::DestroyView() {
-  // The directory may be gone already: the view's last messages must not reach it.
-  if (viewWindow_ != nullptr && IsWindow(viewWindow_)) {
-    SetWindowLongPtrA(viewWindow_, GWL_USERDATA, 0);
-    DestroyWindow(viewWindow_);
+void CUIMain::ReleaseControls() {
+  if (cursors_) cursors_.reset();
+  ReleaseGroup(scrollBars_);
+  ReleaseGroup(frame_);
+  ReleaseGroup(navigation_);
+  ReleaseGroup(print_);
+  ReleaseGroup(title_);
+  // The panel gives up its children (the page view among them) when it leaves the window.
+  if (panel_) {
+    panel_->RemoveFromWindow();
+    panel_.reset();
   }
-  viewWindow_ = nullptr;
+  if (view_window_ != nullptr) {
+    view_window_->Release();
+    view_window_ = nullptr;
+  }
+  panelUp_ = false;
 }
 
 void CUIMain::Detach() {
@@ -63,7 +99,7 @@ void CUIMain::Detach() {
 HRESULT CUIMain::AttachWindow(HWND panelWindow) {
   if (panelWindow == nullptr || !IsWindow(panelWindow)) return E_FAIL;
   if (panelWindow == panelWindow_) return S_OK;
-  DestroyView();
+  ReleaseControls();
   Detach();
   panelWindow_ = panelWindow;
   previousUserData_ = SetWindowLongPtrA(panelWindow, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -72,18 +108,59 @@ HRESULT CUIMain::AttachWindow(HWND panelWindow) {
   return S_OK;
 }
 
+const char* CUIMain::FindPanelFile() const {
+  if (Readable(kHelpPanelFile)) return kHelpPanelFile;
+  if (Readable(kSuiteHelpPanelFile)) return kSuiteHelpPanelFile;
+  return nullptr;
+}
+
 HRESULT CUIMain::Init(CDirMain* directory, CHelpErrorReporter* reporter) {
   directory_ = directory;
   reporter_ = reporter;
+  panelFileMissing_ = false;
   if (panelWindow_ == nullptr) return E_FAIL;
-  if (viewWindow_ == nullptr) {
-    viewWindow_ = CreateWindowExA(0, kRenderWindowClass, kRenderWindowClass, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
-                                  0, 0, view_.right, view_.bottom, panelWindow_, nullptr, library_, nullptr);
-    if (viewWindow_ == nullptr) return E_FAIL;
-    SetWindowLongPtrA(viewWindow_, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    DragAcceptFiles(viewWindow_, TRUE);
+  if (panel_) return Layout();
+  const char* panelFile = FindPanelFile();
+  if (panelFile == nullptr) {
+    panelFileMissing_ = true;
+    const HelpError missing{kHelpFatal, kFatalPanel, E_FAIL};
+    if (reporter_ != nullptr) reporter_->Report(6, 6, nullptr, &missing);
+    return E_FAIL;
   }
-  panelUp_ = true;
+  if (FAILED(CoCreateInstance(CLSID_NorvPanel, nullptr, CLSCTX_INPROC_SERVER, IID_INorvPanel, panel_.put_void()))) {
+    return E_FAIL;
+  }
+  // The cursor provider lives outside the suite's files: without it the cursors stay as they are.
+  if (SUCCEEDED(CoCreateInstance(CLSID_NorvCursors, nullptr, CLSCTX_INPROC_SERVER, IID_INorvCursors,
+                                 cursors_.put_void()))) {
+    cursors_->Init(kCursorArrow, nullptr);
+  }
+  // The children join the panel in the order of the panel file's entries.
+  frame_ = new HelpFrameButtons(panel_.get());
+  frame_->Create();
+  print_ = new HelpPrintControl(panel_.get(), directory);
+  print_->Create();
+  scrollBars_ = new HelpScrollBars(panel_.get());
+  scrollBars_->Create();
+  title_ = new HelpTitleLabel(panel_.get());
+  title_->Create();
+  navigation_ = new HelpNavigationButtons(panel_.get(), directory);
+  navigation_->Create();
+
+  view_window_ = new CRenderWindow(library_);
+  const SIZE initial{CRenderWindow::kInitialSize, CRenderWindow::kInitialSize};
+  view_window_->SetSize(0, &initial);
+  if (FAILED(view_window_->Init(this, directory)) || FAILED(panel_->AddControl(view_window_, kViewFlags))) {
+    return E_FAIL;
+  }
+  panel_->SetPanelPath(panelFile);
+  if (FAILED(panel_->PutInWindow(panelWindow_, panelFile))) return E_FAIL;
+  RECT caption = kCaption;
+  panel_->SetPanelValue(ctlkit::kPanelValueCaptionRect, 0, &caption);
+  for (HelpButtonSink* group : std::initializer_list<HelpButtonSink*>{frame_, print_, scrollBars_, title_, navigation_}) {
+    group->SetPanelWindow(panelWindow_);
+  }
+  print_->SetPrinting(false);
   return Layout();
 }
 
@@ -94,58 +171,74 @@ HRESULT CUIMain::Layout() {
   // A window smaller than the frame around the view leaves an empty view, never a negative one.
   if (view_.right < view_.left) view_.right = view_.left;
   if (view_.bottom < view_.top) view_.bottom = view_.top;
-  if (viewWindow_ != nullptr) {
-    MoveWindow(viewWindow_, view_.left, view_.top, view_.right - view_.left, view_.bottom - view_.top, TRUE);
+  if (frame_ != nullptr) frame_->Layout(client.right - kFrameRight, kFrameTop);
+  if (scrollBars_ != nullptr) scrollBars_->Place(view_);
+  if (view_window_ != nullptr) {
+    const POINT at{view_.left, view_.top};
+    const SIZE size{view_.right - view_.left, view_.bottom - view_.top};
+    view_window_->SetPosition(&at);
+    view_window_->SetSize(0, &size);
   }
   return S_OK;
 }
 
-void CUIMain::Repaint(bool) {
-  if (!panelUp_ || viewWindow_ == nullptr) return;
-  InvalidateRect(viewWindow_, nullptr, TRUE);
-  UpdateWindow(viewWindow_);
+HWND CUIMain::GetViewWindow() const { return view_window_ != nullptr ? view_window_->window() : nullptr; }
+
+void CUIMain::Repaint(bool scrolled) {
+  if (panelUp_ && view_window_ != nullptr) view_window_->Repaint(scrolled);
 }
 
-LRESULT CUIMain::OnViewMessage(HWND view, UINT message, WPARAM wparam, LPARAM lparam) {
-  const CPageLayout* layout = directory_ != nullptr ? directory_->Layout() : nullptr;
-  switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT paint{};
-      HDC dc = BeginPaint(view, &paint);
-      RECT client{};
-      GetClientRect(view, &client);
-      if (dc != nullptr && client.right > 0 && client.bottom > 0) {
-        Dib page(client.right, client.bottom);
-        page.Clear(layout != nullptr ? layout->BackgroundColour() : kEmptyViewColour);
-        if (layout != nullptr) layout->Draw(page, client, scroll_);
-        page.PutToDC(dc, 0, 0, 0, 0, client.right, client.bottom);
-      }
-      EndPaint(view, &paint);
-      return 0;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (layout != nullptr) {
-        const POINT point{static_cast<LONG>(static_cast<short>(lparam & 0xFFFF)),
-                          static_cast<LONG>(static_cast<short>((lparam >> 16) & 0xFFFF))};
-        layout->HitTest(point, true, message, scroll_);
-      }
-      return 0;
-    case WM_DROPFILES:
-      ShowDroppedPage(reinterpret_cast<HDROP>(wparam));
-      return 0;
-    default:
-      return DefWindowProcA(view, message, wparam, lparam);
-  }
+void CUIMain::SetBackgroundColour(COLORREF colour) {
+  if (view_window_ != nullptr) view_window_->SetBackgroundColour(colour);
+}
+
+void CUIMain::DisablePrint(bool disabled) {
+  if (print_ != nullptr) print_->SetState(HelpPrintControl::kStatePrintGreyed, disabled);
+}
+
+void CUIMain::ShowLayout(const CPageLayout& layout) {
+  SetBackgroundColour(layout.BackgroundColour());
+  if (title_ != nullptr && layout.Title()) title_->SetText(layout.Title()->c_str());
+  if (scrollBars_ == nullptr) return;
+  const long viewWidth = view_.right - view_.left;
+  const long viewLines = (view_.bottom - view_.top) / CPageLayout::kLineHeight;
+  // The bars reach as far as the page goes past the view, so their ends show the page's ends.
+  scrollBars_->SetRanges(layout.DocumentWidth() - viewWidth, layout.LineCount() - viewLines, view_,
+                         RECT{0, 0, static_cast<LONG>(layout.DocumentWidth()), static_cast<LONG>(layout.DocumentBottom())});
+  scrollBars_->Show(layout.VerticalBarShown(), layout.HorizontalBarShown());
+}
+
+void CUIMain::SetHistoryState(int state) {
+  if (navigation_ != nullptr) navigation_->SetHistoryState(state);
+}
+
+HelpScroll CUIMain::ScrollPositions() const { return scrollBars_ != nullptr ? scrollBars_->Positions() : HelpScroll{}; }
+
+HelpScroll CUIMain::Scroll() const { return view_window_ != nullptr ? view_window_->Scroll() : HelpScroll{}; }
+
+long CUIMain::SetCursorKind(long kind) {
+  if (!cursors_) return kCursorArrow;
+  LONG previous = kCursorArrow;
+  cursors_->Init(kind, &previous);
+  return previous;
 }
 
 void CUIMain::ScrollByWheel(int delta) {
-  const CPageLayout* layout = directory_ != nullptr ? directory_->Layout() : nullptr;
-  if (layout == nullptr || delta == 0) return;
-  const long step = std::max(1L, (view_.bottom - view_.top - CPageLayout::kLineHeight) / CPageLayout::kLineHeight);
-  const long last = std::max(0L, layout->LineCount() - 1);
-  scroll_.lines = std::clamp(scroll_.lines + (delta > 0 ? -step : step), 0L, last);
+  if (scrollBars_ == nullptr || delta == 0) return;
+  const long step = (view_.bottom - view_.top - CPageLayout::kLineHeight) / CPageLayout::kLineHeight;
+  if (delta > 0) {
+    scrollBars_->PageUp(step);
+  } else {
+    scrollBars_->PageDown(step);
+  }
   Repaint(false);
+}
+
+void CUIMain::RelayoutBusy() {
+  const long previous = SetCursorKind(kCursorBusy);
+  directory_->Relayout();
+  Repaint(false);
+  SetCursorKind(previous);
 }
 
 void CUIMain::ShowDroppedPage(HDROP drop) {
@@ -211,11 +304,39 @@ LRESULT CUIMain::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   const HWND window = panelWindow_;
   const WNDPROC previous = previous_;
   switch (message) {
+    case WM_MOVE:
+      moved_ = true;
+      break;
     case WM_SIZE:
       Layout();
-      if (panelUp_ && directory_ != nullptr && (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED)) {
-        directory_->Relayout();
+      moved_ = false;
+      if (panelUp_ && directory_ != nullptr && (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED) &&
+          (view_window_ == nullptr || !view_window_->Sizing())) {
+        RelayoutBusy();
       }
+      break;
+    case WM_HSCROLL:
+      if (scrollBars_ != nullptr) scrollBars_->ReadHorizontal();
+      Repaint(true);
+      return 0;
+    case WM_VSCROLL:
+      if (scrollBars_ != nullptr) scrollBars_->ReadVertical();
+      Repaint(true);
+      return 0;
+    case WM_ENTERSIZEMOVE:
+      if (view_window_ != nullptr) view_window_->SetSizing(true);
+      break;
+    case WM_EXITSIZEMOVE:
+      if (view_window_ != nullptr) view_window_->SetSizing(false);
+      if (panelUp_ && directory_ != nullptr) {
+        // A move shows the same layout; a resize lays the page out again.
+        if (moved_) {
+          Repaint(false);
+        } else {
+          RelayoutBusy();
+        }
+      }
+      moved_ = false;
       break;
     case HSM_SHOWPAGE: {
       if (directory_ == nullptr) return 0;
@@ -236,8 +357,9 @@ LRESULT CUIMain::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       OpenViewerLink();
       return 0;
     case WM_DESTROY:
-      // The host's window goes: the view goes with it, and the host's procedure finishes the job.
-      viewWindow_ = nullptr;
+      // The host's window goes: the panel and the view go with it, and the host's procedure
+      // finishes the job.
+      ReleaseControls();
       Detach();
       return previous != nullptr ? CallWindowProcA(previous, window, message, wparam, lparam)
                                  : DefWindowProcA(window, message, wparam, lparam);

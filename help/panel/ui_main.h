@@ -1,12 +1,17 @@
 // CUIMain: the help server's side of the host's window. It takes the window over (its own
 // procedure in front of the host's, which still gets every message the help server leaves
-// alone, the picon messages among them), puts the page view into it and answers the link
-// messages that the page's anchors post.
+// alone, the picon messages among them), loads the help panel "Help.pnl" into it with the
+// help server's own controls and the page view, and answers the panel window's moving, sizing
+// and scrolling and the link messages that the page's anchors post.
 #pragma once
 
 #include <cstdint>
 
+#include "ctlkit/com_ref.h"
+#include "ctlkit/control.h"
+#include "ctlkit/look_config.h"
 #include "layout/page_layout.h"
+#include "panel/button_groups.h"
 #include "panel/link_launcher.h"
 #include "win/shellapi.h"
 #include "win/types.h"
@@ -16,12 +21,22 @@ namespace help {
 
 class CDirMain;
 class CHelpErrorReporter;
+class CRenderWindow;
+
+// The cursor kinds the help server sets through the cursor provider.
+inline constexpr long kCursorArrow = 0;
+inline constexpr long kCursorBusy = 1;
+inline constexpr long kCursorLink = 7;
+
+// The help panel's file: in the current folder, else in the suite's panel folder.
+inline constexpr const char* kHelpPanelFile = "Help.pnl";
+inline constexpr const char* kSuiteHelpPanelFile = "..\\Panels\\Help.pnl";
 
 class CUIMain {
  public:
   // `library`: the help library's instance, whose page-view window class the view is made of.
   explicit CUIMain(HINSTANCE library) : library_(library) {}
-  // Gives the host's window its own procedure back.
+  // Takes the panel out of the host's window and gives the window its own procedure back.
   ~CUIMain();
   CUIMain(const CUIMain&) = delete;
   CUIMain& operator=(const CUIMain&) = delete;
@@ -30,26 +45,44 @@ class CUIMain {
   // procedure. E_FAIL for something that is not a window. A window taken over before is given
   // back first.
   HRESULT AttachWindow(HWND panelWindow);
-  // Puts the page view into the panel window and lays it out. E_FAIL without a window or when
-  // the page view cannot be made.
+  // Puts the help panel, its controls and the page view into the panel window and lays them
+  // out. Without a panel file the fatal {4, 3} is reported and E_FAIL returned.
   HRESULT Init(CDirMain* directory, CHelpErrorReporter* reporter);
-  // Places the page view in the panel window's client area.
+  // Places the frame buttons, the page view and the scroll bars in the panel window's client area.
   HRESULT Layout();
+  // Whether the last Init failed for want of a panel file (already reported).
+  bool PanelFileMissing() const { return panelFileMissing_; }
 
   HWND GetPanelWindow() const { return panelWindow_; }
   HINSTANCE Library() const { return library_; }
-  HWND GetViewWindow() const { return viewWindow_; }
+  HWND GetViewWindow() const;
   // Left + 82, top + 50, right - 75 and bottom - 35 of the client area at the last layout.
   RECT GetViewRect() const { return view_; }
   bool IsPanelUp() const { return panelUp_; }
   void SetPanelUp(bool up) { panelUp_ = up; }
-  // Has the page view drawn again.
+  // Has the page view drawn again: whole, or only what a scroll uncovered.
   void Repaint(bool scrolled);
-  // Where the view shows the page (x in pixels, y in lines); a new layout starts at the top.
-  HelpScroll Scroll() const { return scroll_; }
-  void ResetScroll() { scroll_ = HelpScroll{}; }
-  // The page view's window procedure comes here: painting the laid-out page and clicks on it.
-  LRESULT OnViewMessage(HWND view, UINT message, WPARAM wparam, LPARAM lparam);
+  void SetBackgroundColour(COLORREF colour);
+  void DisablePrint(bool disabled);
+  // A new layout's title, extent and scroll ranges for the panel's controls.
+  void ShowLayout(const CPageLayout& layout);
+  void SetHistoryState(int state);
+  // Where the scroll bars stand: x in pixels, y in lines.
+  HelpScroll ScrollPositions() const;
+  // Where the view shows the page.
+  HelpScroll Scroll() const;
+  // The cursor of that kind through the cursor provider; answers the kind set before.
+  long SetCursorKind(long kind);
+  // A file dropped on the page view: shown and added to the history when it is a web page.
+  void ShowDroppedPage(HDROP drop);
+
+  INorvPanel* Panel() const { return panel_.get(); }
+  CRenderWindow* View() const { return view_window_; }
+  HelpTitleLabel* TitleLabel() const { return title_; }
+  HelpFrameButtons* FrameButtons() const { return frame_; }
+  HelpNavigationButtons* NavigationButtons() const { return navigation_; }
+  HelpPrintControl* PrintControl() const { return print_; }
+  HelpScrollBars* ScrollBars() const { return scrollBars_; }
 
  private:
   static LRESULT CALLBACK PanelWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -61,24 +94,33 @@ class CUIMain {
   bool PageMayStartThings(const LinkScope& scope) const;
   LinkScope Scope() const;
   void ReportLinkFailure(std::int32_t message);
-  // A file dropped on the page view: shown and added to the history when it is a web page.
-  void ShowDroppedPage(HDROP drop);
   // The wheel scrolls by a view's height less one line, whole lines, within the page.
   void ScrollByWheel(int delta);
+  // Lays the page out again for a new size, under the busy cursor.
+  void RelayoutBusy();
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void Detach();
-  void DestroyView();
+  void ReleaseControls();
+  const char* FindPanelFile() const;
 
   HINSTANCE library_;
   CDirMain* directory_ = nullptr;
   CHelpErrorReporter* reporter_ = nullptr;
   HWND panelWindow_ = nullptr;
-  HWND viewWindow_ = nullptr;
   WNDPROC previous_ = nullptr;
   LONG_PTR previousUserData_ = 0;
   RECT view_{0, 0, 250, 250};
-  HelpScroll scroll_;
   bool panelUp_ = false;
+  bool moved_ = false;
+  bool panelFileMissing_ = false;
+  ctlkit::ComRef<INorvPanel> panel_;
+  ctlkit::ComRef<INorvCursors> cursors_;
+  CRenderWindow* view_window_ = nullptr;
+  HelpTitleLabel* title_ = nullptr;
+  HelpFrameButtons* frame_ = nullptr;
+  HelpNavigationButtons* navigation_ = nullptr;
+  HelpPrintControl* print_ = nullptr;
+  HelpScrollBars* scrollBars_ = nullptr;
 };
 
 }  // namespace help

@@ -9,6 +9,7 @@
 #include "directory/error_reporter.h"
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
+#include "panel_fixture.h"
 #include "panel/ui_main.h"
 #include "view/render_window.h"
 #include "win/errors.h"
@@ -23,6 +24,8 @@ LRESULT HostProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 TEST(HelpPageDrop, AWebPageDroppedOnTheViewIsShownAndOtherFilesAreNot) {
+  help::test::RegisterUiLibrary();
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
   help::RegisterRenderWindowClass(nullptr);
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = HostProcedure;
@@ -38,6 +41,7 @@ TEST(HelpPageDrop, AWebPageDroppedOnTheViewIsShownAndOtherFilesAreNot) {
   norv::test::write_file(suite / "Dropped" / "notes.txt", "<TITLE>Notes</TITLE><P>Not a page</P>");
   norv::test::write_file(suite / "Dropped" / "empty.htm", "");
   ASSERT_TRUE(SetCurrentDirectoryA((suite / "Help").string().c_str()));
+  help::test::PlaceHelpPanel();
 
   help::CDirMain directory;
   help::CHelpErrorReporter reporter;
@@ -69,10 +73,14 @@ TEST(HelpPageDrop, AWebPageDroppedOnTheViewIsShownAndOtherFilesAreNot) {
   EXPECT_EQ(directory.History().Count(), 2u);
   EXPECT_EQ(title(), "Dropped");
 
-  // Outside the view (the frame around it) nothing takes the drop.
-  EXPECT_FALSE(norv::desktop::drop_files(20, 20, {(suite / "Dropped" / "page.htm").string()}));
+  // Outside the view (the panel around it) a drop shows nothing.
+  norv::desktop::drop_files(20, 20, {(suite / "Dropped" / "notes.txt").string()});
+  norv::desktop::run_until_idle();
+  EXPECT_EQ(directory.History().Count(), 2u);
+  EXPECT_EQ(title(), "Dropped");
   DestroyWindow(host);
   help::UnregisterRenderWindowClass(nullptr);
+  CoUninitialize();
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "directory/dir_main.h"
 #include "directory/error_reporter.h"
 #include "host_window.h"
+#include "text_renderers.h"
 #include "panel/ui_main.h"
 #include "view/render_window.h"
 #include "win/errors.h"
@@ -15,10 +18,18 @@
 
 namespace help::test {
 
+// The built help panel as "Help.pnl" in `folder` (the current folder when none is given), where
+// the help server looks for it first.
+inline void PlaceHelpPanel(const std::filesystem::path& folder = std::filesystem::current_path()) {
+  std::filesystem::copy_file(NORV_HELP_PANEL, folder / "Help.pnl", std::filesystem::copy_options::overwrite_existing);
+}
+
 class InHostWindow : public ::testing::Test {
  protected:
   // Makes the host window; the suite's folders are the test's own to lay out before Wire.
   void SetUp() override {
+    RegisterUiLibrary();
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
     RegisterRenderWindowClass(nullptr);
     host_ = MakeHostWindow();
     ASSERT_NE(host_, nullptr);
@@ -26,9 +37,11 @@ class InHostWindow : public ::testing::Test {
   void TearDown() override {
     if (host_ != nullptr && IsWindow(host_)) DestroyWindow(host_);
     UnregisterRenderWindowClass(nullptr);
+    CoUninitialize();
   }
 
   void Wire() {
+    PlaceHelpPanel();
     ASSERT_EQ(reporter_.Init(&directory_, &ui_), S_OK);
     ASSERT_EQ(directory_.Init(host_, &ui_, &reporter_), S_OK);
     ASSERT_EQ(ui_.AttachWindow(host_), S_OK);

@@ -183,29 +183,59 @@ LRESULT HostProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
-TEST_F(HelpLibrary, OpenTakesTheHostWindowUntilTheServerGoes) {
+HWND MakeHost() {
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = HostProcedure;
   windowClass.lpszClassName = "HelpServerHost";
   RegisterClassA(&windowClass);
-  HWND host = CreateWindowA("HelpServerHost", "", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+  return CreateWindowA("HelpServerHost", "", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+}
+
+HWND ChildOfClass(HWND parent, const char* wanted) {
+  for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    char className[32] = {};
+    GetClassNameA(child, className, sizeof className);
+    if (std::string(className) == wanted) return child;
+  }
+  return nullptr;
+}
+
+// A suite with the help panel where `panelFolder` says ("bin": the current folder, "Panels" the
+// suite's panel folder, "" nowhere); the current folder is its program folder.
+void MakeSuite(const std::string& panelFolder) {
+  const std::filesystem::path suite = norv::test::fresh_dir("suite");
+  std::filesystem::create_directories(suite / "bin");
+  std::filesystem::create_directories(suite / "Panels");
+  norv::test::write_file(suite / "Help" / "Content" / "Fxd" / "1wel01.htm", "<P>Welcome<P>");
+  if (!panelFolder.empty()) std::filesystem::copy_file(NORV_HELP_PANEL, suite / panelFolder / "Help.pnl");
+  ASSERT_TRUE(SetCurrentDirectoryA((suite / "bin").string().c_str()));
+}
+
+void RegisterUiLibrary() {
+  ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
+                                  (norv::test::bin_dir() / "ctlkit2.so").string()}),
+            0);
+}
+
+TEST_F(HelpLibrary, OpenTakesTheHostWindowUntilTheServerGoes) {
+  HWND host = MakeHost();
   ASSERT_NE(host, nullptr);
+  MakeSuite("Panels");
   IClassFactory* factory = Factory();
   ASSERT_NE(factory, nullptr);
   IHelpServer* server = nullptr;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IHelpServer, reinterpret_cast<void**>(&server)), S_OK);
   factory->Release();
 
-  // Not a window: a fatal user-interface failure (the UI library is not registered here, so no
+  // Not a window: a fatal user-interface failure (the UI library is not registered yet, so no
   // box shows), and Open may be called again.
   EXPECT_EQ(server->Open(nullptr), E_FAIL);
+  RegisterUiLibrary();
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
   ASSERT_EQ(server->Open(host), S_OK);
   EXPECT_NE(GetWindowLongPtrA(host, GWL_WNDPROC), reinterpret_cast<LONG_PTR>(&HostProcedure));
-  HWND view = GetWindow(host, GW_CHILD);
+  HWND view = ChildOfClass(host, "RenderWindow");
   ASSERT_NE(view, nullptr);
-  char className[32] = {};
-  GetClassNameA(view, className, sizeof className);
-  EXPECT_STREQ(className, "RenderWindow");
   RECT placed{};
   GetWindowRect(view, &placed);
   RECT client{};
@@ -219,6 +249,34 @@ TEST_F(HelpLibrary, OpenTakesTheHostWindowUntilTheServerGoes) {
   EXPECT_EQ(GetWindowLongPtrA(host, GWL_USERDATA), 0);
   EXPECT_FALSE(IsWindow(view));
   DestroyWindow(host);
+  CoUninitialize();
+}
+
+TEST_F(HelpLibrary, OpenNeedsTheHelpPanelHereOrInThePanelFolder) {
+  struct Case {
+    const char* folder;
+    HRESULT opened;
+  };
+  // Nowhere first: the fatal report finds no message box before the UI library is registered.
+  const Case cases[] = {{"", E_FAIL}, {"bin", S_OK}, {"Panels", S_OK}};
+  for (const Case& c : cases) {
+    if (c.opened == S_OK) {
+      RegisterUiLibrary();
+      ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    }
+    MakeSuite(c.folder);
+    HWND host = MakeHost();
+    IClassFactory* factory = Factory();
+    ASSERT_NE(factory, nullptr);
+    IHelpServer* server = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IHelpServer, reinterpret_cast<void**>(&server)), S_OK);
+    factory->Release();
+    EXPECT_EQ(server->Open(host), c.opened) << c.folder;
+    EXPECT_EQ(ChildOfClass(host, "RenderWindow") != nullptr, c.opened == S_OK) << c.folder;
+    EXPECT_EQ(server->Release(), 0u);
+    DestroyWindow(host);
+    if (c.opened == S_OK) CoUninitialize();
+  }
 }
 
 TEST_F(HelpLibrary, TheRenderWindowClassLivesWithTheLibrary) {

@@ -12,12 +12,17 @@
 
 namespace help::test {
 
+// ctlkit2 in the test's own registry, so its classes can be made through COM.
+inline void RegisterUiLibrary() {
+  ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
+                                  (norv::test::bin_dir() / "ctlkit2.so").string()}),
+            0);
+}
+
 class WithTextRenderers : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
-                                    (norv::test::bin_dir() / "ctlkit2.so").string()}),
-              0);
+    RegisterUiLibrary();
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     ASSERT_EQ(CoGetClassObject(CLSID_NorvTextRenderer, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                                renderers_.put_void()),

@@ -35,10 +35,10 @@ class HelpPanel : public help::test::InHostWindow {
     const std::filesystem::path suite = norv::test::fresh_dir("suite");
     norv::test::write_file(suite / "Help" / "Content" / "Fxd" / "1wel01.htm", "<TITLE>Home</TITLE><P>Welcome<P>");
     norv::test::write_file(suite / "Help" / "Content" / "Fxd" / "two.htm", "<TITLE>Two</TITLE><P>Second<P>");
-    // Forty empty lines, then a picture that links to two.htm (no text: this test loads no
+    // A hundred empty lines, then a picture that links to two.htm (no text: this test loads no
     // text renderer, and pictures are placed without one).
     std::string lines = "<TITLE>Long</TITLE>";
-    for (int i = 0; i < 40; ++i) lines += "<BR>";
+    for (int i = 0; i < 100; ++i) lines += "<BR>";
     lines += "<A HREF=\"../Help/Content/Fxd/two.htm\"><IMG SRC=\"none.bmp\" WIDTH=\"50\" HEIGHT=\"30\"></A>";
     norv::test::write_file(suite / "Help" / "Content" / "Fxd" / "long.htm", lines);
     ASSERT_TRUE(SetCurrentDirectoryA((suite / "Help").string().c_str()));
@@ -128,6 +128,9 @@ TEST_F(HelpPanel, TheWheelScrollsByAViewLessALineAndClicksFollowTheScroll) {
   const RECT view = ui_.GetViewRect();
   const long step = (view.bottom - view.top - 15) / 15;
   ASSERT_GT(step, 1);
+  // The last place shows the page's last lines at the view's bottom.
+  const long last = layout->LineCount() - (view.bottom - view.top) / 15;
+  ASSERT_GT(last, 2 * step);
   auto wheel = [&](int delta) { SendMessageA(host_, WM_MOUSEWHEEL, static_cast<WPARAM>((delta & 0xFFFF) << 16), 0); };
   EXPECT_EQ(ui_.Scroll().lines, 0);
   wheel(-120);
@@ -136,13 +139,10 @@ TEST_F(HelpPanel, TheWheelScrollsByAViewLessALineAndClicksFollowTheScroll) {
   wheel(120);
   EXPECT_EQ(ui_.Scroll().lines, 0) << "never above the first line";
   for (int i = 0; i < 20; ++i) wheel(-120);
-  EXPECT_EQ(ui_.Scroll().lines, layout->LineCount() - 1) << "never past the last line";
+  EXPECT_EQ(ui_.Scroll().lines, last) << "never past the page's end";
 
-  // The picture link, where the view shows it after one turn of the wheel.
-  for (int i = 0; i < 20; ++i) wheel(120);
-  wheel(-120);
-  ASSERT_EQ(ui_.Scroll().lines, step);
-  const auto first = std::next(layout->Lines().begin(), ui_.Scroll().lines);
+  // The picture link, where the view shows it at the page's end.
+  const auto first = std::next(layout->Lines().begin(), last);
   const help::CAnchorItem* anchor = nullptr;
   for (const help::CLayoutLine& line : layout->Lines()) {
     if (line.Anchors() != nullptr && anchor == nullptr) anchor = &line.Anchors()->Items().front();

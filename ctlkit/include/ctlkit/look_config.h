@@ -14,9 +14,12 @@
 #include "win/types.h"
 #include "win/unknown.h"
 
-// The outside cursor provider the controls ask for their cursors (kind 0: the control cursor).
+// The outside cursor provider the controls ask for their cursors (kind 0: the control cursor,
+// 2 the four-way arrow, 3 and 4 the sizing cursors). Init sets the cursor of a kind (also 1
+// busy, 7 link) and gives back, when asked, the kind set before.
 struct INorvCursors : IUnknown {
   virtual HCURSOR GetCursor(LONG kind) = 0;
+  virtual HRESULT Init(LONG kind, LONG* previous) = 0;
 };
 
 // The table of one look configuration file, entries in file order.

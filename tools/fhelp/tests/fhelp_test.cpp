@@ -19,10 +19,10 @@ int Fhelp(const std::vector<std::string>& arguments) {
   return norv::test::run_tool(argv);
 }
 
-int Regsvr32(bool unregister) {
+int Regsvr32(bool unregister, const char* server = "help.so") {
   std::vector<std::string> argv{(norv::test::bin_dir() / "regsvr32").string(), "/s"};
   if (unregister) argv.emplace_back("/u");
-  argv.push_back((norv::test::bin_dir() / "help.so").string());
+  argv.push_back((norv::test::bin_dir() / server).string());
   return norv::test::run_tool(argv);
 }
 
@@ -50,6 +50,8 @@ TEST(Fhelp, NeedsTheHelpServerRegistered) {
 
 TEST(Fhelp, ShowsATopicOrTheHomePageAndEndsOnTheHeadlessDisplay) {
   ASSERT_EQ(Regsvr32(false), 0);
+  // The help panel's controls come from the UI library.
+  ASSERT_EQ(Regsvr32(false, "ctlkit2.so"), 0);
   // The authoring program's topics (leading blank and all), the home page without one, and a
   // page that is not there, which the server answers with a message page.
   for (const std::vector<std::string>& arguments :

@@ -1,0 +1,272 @@
+// The help panel in the host's window: its children in the panel file's order, the frame
+// buttons, the navigation buttons following the history, the print control, the title, the
+// scroll bars and the page view scrolling by bands.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ctlkit/control.h"
+#include "directory/dir_main.h"
+#include "norv/test_support.h"
+#include "panel_fixture.h"
+#include "panel/ui_main.h"
+#include "view/render_window.h"
+#include "win/errors.h"
+#include "win/file.h"
+#include "win/user.h"
+#include "win/user_constants.h"
+
+namespace {
+
+using help::HelpFrameButtons;
+using help::HelpNavigationButtons;
+using help::HelpPrintControl;
+using help::HelpScrollBars;
+
+constexpr DWORD kGreyed = ctlkit::kStateDisabled | ctlkit::kStateGhosted;
+
+class HelpPanelControls : public help::test::InHostWindow {
+ protected:
+  void SetUp() override {
+    InHostWindow::SetUp();
+    const std::filesystem::path suite = norv::test::fresh_dir("suite");
+    const std::filesystem::path pages = suite / "Help" / "Content" / "Fxd";
+    norv::test::write_file(pages / "1wel01.htm", "<TITLE>Home</TITLE><P>Welcome<P>");
+    norv::test::write_file(pages / "two.htm", "<TITLE>Two</TITLE><P>Second<P>");
+    std::string lines = "<TITLE>Long</TITLE>";
+    for (int i = 0; i < 100; ++i) lines += "<P>Line " + std::to_string(i) + "</P>";
+    norv::test::write_file(pages / "long.htm", lines);
+    ASSERT_TRUE(SetCurrentDirectoryA((suite / "Help").string().c_str()));
+    Wire();
+  }
+
+  void Show(const char* page) {
+    ASSERT_EQ(directory_.ShowPage(0, 1, std::string("..\\Help\\Content\\Fxd\\") + page), S_OK);
+    ASSERT_EQ(directory_.PresentPage().code, 7);
+    Dispatch();
+  }
+
+  std::vector<INorvControl*> Children() {
+    long count = 0;
+    EXPECT_EQ(ui_.Panel()->GetPanelValue(ctlkit::kPanelValueChildCount, 0, &count), S_OK);
+    std::vector<INorvControl*> children;
+    for (long i = 0; i < count; ++i) {
+      INorvControl* child = nullptr;
+      ui_.Panel()->GetPanelValue(ctlkit::kPanelValueChildAt, i, &child);
+      children.push_back(child);
+      if (child != nullptr) child->Release();
+    }
+    return children;
+  }
+
+  static bool Greyed(INorvControl* control) { return (control->GetState() & kGreyed) == kGreyed; }
+  static bool Hidden(INorvControl* control) { return (control->GetState() & ctlkit::kStateHidden) != 0; }
+  static RECT Placed(INorvControl* control, HWND parent) {
+    RECT rect{};
+    control->GetRect(&rect);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+  }
+};
+
+TEST_F(HelpPanelControls, TheThirteenChildrenComeInThePanelFilesOrder) {
+  const std::vector<INorvControl*> expected{
+      ui_.FrameButtons()->Button(HelpFrameButtons::kMinimize),
+      ui_.FrameButtons()->Button(HelpFrameButtons::kMaximize),
+      ui_.FrameButtons()->Button(HelpFrameButtons::kClose),
+      ui_.PrintControl()->Button(HelpPrintControl::kPrint),
+      ui_.PrintControl()->Button(HelpPrintControl::kCancel),
+      ui_.ScrollBars()->Bar(HelpScrollBars::kVertical),
+      ui_.ScrollBars()->Bar(HelpScrollBars::kHorizontal),
+      ui_.TitleLabel()->Label(),
+      ui_.NavigationButtons()->Button(HelpNavigationButtons::kBack),
+      ui_.NavigationButtons()->Button(HelpNavigationButtons::kForward),
+      ui_.NavigationButtons()->Button(HelpNavigationButtons::kHome),
+      ui_.NavigationButtons()->Button(HelpNavigationButtons::kIndex),
+      static_cast<INorvControl*>(ui_.View()),
+  };
+  EXPECT_EQ(Children(), expected);
+  char text[260] = {};
+  ui_.NavigationButtons()->Button(HelpNavigationButtons::kForward)->GetAttribute(ctlkit::kAttrText, text);
+  EXPECT_STREQ(text, "Forward");
+  // Print shows, Cancel waits in its place.
+  EXPECT_FALSE(Hidden(ui_.PrintControl()->Button(HelpPrintControl::kPrint)));
+  EXPECT_TRUE(Hidden(ui_.PrintControl()->Button(HelpPrintControl::kCancel)));
+}
+
+TEST_F(HelpPanelControls, FrameButtonsOverlapByTwoPixelsAtTheTopRight) {
+  RECT client{};
+  GetClientRect(host_, &client);
+  std::vector<RECT> placed;
+  for (std::size_t i = 0; i < HelpFrameButtons::kCount; ++i) {
+    placed.push_back(Placed(ui_.FrameButtons()->Button(i), host_));
+  }
+  EXPECT_EQ(placed[1].left, placed[0].right - 2);
+  EXPECT_EQ(placed[2].left, placed[1].right - 2);
+  EXPECT_EQ(placed[2].right, client.right - 26);
+  EXPECT_EQ(placed[0].bottom, placed[2].bottom);
+}
+
+TEST_F(HelpPanelControls, TheHistoryStateGreysNavigationButtons) {
+  struct Case {
+    int state;
+    bool back, forward, home;
+  };
+  const Case cases[] = {{0, false, false, false}, {1, false, false, false}, {2, true, true, true},
+                        {3, false, true, false},  {4, true, false, true},   {5, true, false, true},
+                        {6, false, false, false}};
+  HelpNavigationButtons& buttons = *ui_.NavigationButtons();
+  for (const Case& c : cases) {
+    buttons.SetHistoryState(c.state);
+    EXPECT_EQ(Greyed(buttons.Button(HelpNavigationButtons::kBack)), !c.back) << c.state;
+    EXPECT_EQ(Greyed(buttons.Button(HelpNavigationButtons::kForward)), !c.forward) << c.state;
+    EXPECT_EQ(Greyed(buttons.Button(HelpNavigationButtons::kHome)), !c.home) << c.state;
+    EXPECT_FALSE(Greyed(buttons.Button(HelpNavigationButtons::kIndex))) << c.state;
+  }
+  // A state past the table changes nothing.
+  buttons.SetHistoryState(2);
+  buttons.SetHistoryState(7);
+  EXPECT_FALSE(Greyed(buttons.Button(HelpNavigationButtons::kBack)));
+}
+
+TEST_F(HelpPanelControls, BackAndForwardFollowTheHistoryAndTheirClicks) {
+  HelpNavigationButtons& buttons = *ui_.NavigationButtons();
+  Show("1wel01.htm");
+  Show("two.htm");
+  EXPECT_FALSE(Greyed(buttons.Button(HelpNavigationButtons::kBack)));
+  EXPECT_TRUE(Greyed(buttons.Button(HelpNavigationButtons::kForward)));
+  buttons.OnClick(buttons.Button(HelpNavigationButtons::kBack));
+  EXPECT_EQ(ui_.TitleLabel()->Text(), "Home");
+  EXPECT_TRUE(Greyed(buttons.Button(HelpNavigationButtons::kBack)));
+  EXPECT_FALSE(Greyed(buttons.Button(HelpNavigationButtons::kForward)));
+  buttons.OnClick(buttons.Button(HelpNavigationButtons::kForward));
+  EXPECT_EQ(ui_.TitleLabel()->Text(), "Two");
+}
+
+TEST_F(HelpPanelControls, TheTitleLabelKeepsEightyCharacters) {
+  const std::string longTitle(100, 'T');
+  EXPECT_EQ(ui_.TitleLabel()->SetText(longTitle.c_str()), S_OK);
+  EXPECT_EQ(ui_.TitleLabel()->Text(), longTitle.substr(0, 80));
+  char shown[260] = {};
+  ui_.TitleLabel()->Label()->GetAttribute(ctlkit::kAttrText, shown);
+  // The label shows what its own text buffer holds of it.
+  EXPECT_EQ(longTitle.rfind(shown, 0), 0u);
+  EXPECT_GT(std::string(shown).size(), 70u);
+}
+
+TEST_F(HelpPanelControls, PrintingPutsCancelInPrintsPlace) {
+  HelpPrintControl& print = *ui_.PrintControl();
+  INorvControl* printButton = print.Button(HelpPrintControl::kPrint);
+  INorvControl* cancelButton = print.Button(HelpPrintControl::kCancel);
+  print.SetPrinting(true);
+  EXPECT_TRUE(Hidden(printButton));
+  EXPECT_FALSE(Hidden(cancelButton));
+  POINT printAt{}, cancelAt{};
+  printButton->GetPosition(&printAt);
+  cancelButton->GetPosition(&cancelAt);
+  EXPECT_EQ(cancelAt.x, printAt.x);
+  EXPECT_EQ(cancelAt.y, printAt.y);
+  print.SetPrinting(false);
+  EXPECT_FALSE(Hidden(printButton));
+  EXPECT_TRUE(Hidden(cancelButton));
+  ui_.DisablePrint(true);
+  EXPECT_TRUE(printButton->GetState() & ctlkit::kStateDisabled);
+  ui_.DisablePrint(false);
+  EXPECT_FALSE(printButton->GetState() & ctlkit::kStateDisabled);
+}
+
+TEST_F(HelpPanelControls, ScrollBarsSitBesideTheViewAndShowWhenThePageIsLarger) {
+  Show("1wel01.htm");
+  HelpScrollBars& bars = *ui_.ScrollBars();
+  EXPECT_TRUE(Hidden(bars.Bar(HelpScrollBars::kVertical))) << "a short page needs no bar";
+  EXPECT_TRUE(Hidden(bars.Bar(HelpScrollBars::kHorizontal)));
+  Show("long.htm");
+  EXPECT_FALSE(Hidden(bars.Bar(HelpScrollBars::kVertical)));
+  EXPECT_TRUE(Hidden(bars.Bar(HelpScrollBars::kHorizontal)));
+  const RECT view = ui_.GetViewRect();
+  const RECT vertical = Placed(bars.Bar(HelpScrollBars::kVertical), host_);
+  EXPECT_EQ(vertical.left, view.right + 7);
+  EXPECT_EQ(vertical.top, view.top);
+  const RECT horizontal = Placed(bars.Bar(HelpScrollBars::kHorizontal), host_);
+  EXPECT_EQ(horizontal.left, view.left);
+  EXPECT_EQ(horizontal.top, view.bottom + 7);
+  const help::CPageLayout* layout = directory_.Layout();
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(bars.Maximum(HelpScrollBars::kVertical), layout->LineCount() - (view.bottom - view.top) / 15);
+}
+
+TEST_F(HelpPanelControls, ThreeLinesDownDrawOnlyTheBottomFortyFivePixels) {
+  ShowWindow(host_, SW_SHOW);
+  Show("long.htm");
+  help::CRenderWindow& view = *ui_.View();
+  RECT client{};
+  GetClientRect(ui_.GetViewWindow(), &client);
+  EXPECT_EQ(view.LastPaint().bottom, client.bottom) << "a new page is drawn whole";
+
+  INorvControl* bar = ui_.ScrollBars()->Bar(HelpScrollBars::kVertical);
+  bar->SetInt(3);
+  SendMessageA(host_, WM_VSCROLL, 0, 0);
+  EXPECT_EQ(view.Scroll().lines, 3);
+  const RECT band = view.LastPaint();
+  EXPECT_EQ(band.left, 0);
+  EXPECT_EQ(band.right, client.right);
+  EXPECT_EQ(band.top, client.bottom - 45);
+  EXPECT_EQ(band.bottom, client.bottom);
+
+  // Back up two lines: the top 30 pixels.
+  bar->SetInt(1);
+  SendMessageA(host_, WM_VSCROLL, 0, 0);
+  EXPECT_EQ(view.Scroll().lines, 1);
+  EXPECT_EQ(view.LastPaint().top, 0);
+  EXPECT_EQ(view.LastPaint().bottom, 30);
+}
+
+TEST_F(HelpPanelControls, AWindowInFrontOfTheViewMakesEveryScrollDrawItAll) {
+  ShowWindow(host_, SW_SHOW);
+  Show("long.htm");
+  help::CRenderWindow& view = *ui_.View();
+  EXPECT_FALSE(view.IsCovered());
+  RECT screen{};
+  GetWindowRect(ui_.GetViewWindow(), &screen);
+  // A small window over the view's middle.
+  HWND cover = CreateWindowA("HelpTestHost", "", WS_POPUP | WS_VISIBLE, screen.left + 40, screen.top + 40, 60, 60,
+                             nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(cover, nullptr);
+  EXPECT_TRUE(view.IsCovered());
+  ui_.ScrollBars()->Bar(HelpScrollBars::kVertical)->SetInt(3);
+  SendMessageA(host_, WM_VSCROLL, 0, 0);
+  Dispatch();
+  RECT client{};
+  GetClientRect(ui_.GetViewWindow(), &client);
+  EXPECT_EQ(view.Scroll().lines, 3);
+  EXPECT_EQ(view.LastPaint().top, 0);
+  EXPECT_EQ(view.LastPaint().bottom, client.bottom);
+  // Out of the way again: bands once more.
+  ShowWindow(cover, SW_HIDE);
+  EXPECT_FALSE(view.IsCovered());
+  DestroyWindow(cover);
+}
+
+TEST_F(HelpPanelControls, MovingRepaintsWithoutANewLayoutAndResizingLaysOutAgain) {
+  Show("long.htm");
+  const help::CPageLayout* before = directory_.Layout();
+  SendMessageA(host_, WM_ENTERSIZEMOVE, 0, 0);
+  EXPECT_TRUE(ui_.View()->Sizing());
+  SendMessageA(host_, WM_MOVE, 0, (10 << 16) | 10);
+  SendMessageA(host_, WM_EXITSIZEMOVE, 0, 0);
+  EXPECT_FALSE(ui_.View()->Sizing());
+  EXPECT_EQ(directory_.Layout(), before) << "a move keeps the layout";
+
+  const long width = before->DocumentWidth();
+  SendMessageA(host_, WM_ENTERSIZEMOVE, 0, 0);
+  SetWindowPos(host_, nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(directory_.Layout()->DocumentWidth(), width) << "no layout while the size changes";
+  SendMessageA(host_, WM_EXITSIZEMOVE, 0, 0);
+  const RECT view = ui_.GetViewRect();
+  EXPECT_EQ(directory_.Layout()->DocumentWidth(), view.right - view.left) << "laid out again at the end";
+  EXPECT_GT(view.right - view.left, width);
+}
+
+}  // namespace
