@@ -6,6 +6,9 @@
 #include "display/display_window_object.h"
 #include "draw/draw_surface_object.h"
 #include "flow/flow_layout_object.h"
+#include "namespace/desktop_node.h"
+#include "namespace/device_tree_root.h"
+#include "namespace/drive_list_node.h"
 #include "picon/decoded_picon_object.h"
 #include "picon/picon_store_object.h"
 #include "surface/bitmap_surface_object.h"
@@ -27,6 +30,16 @@ HRESULT create_picon_store(REFIID iid, void** out) { return zxr::CreateThenQuery
 HRESULT create_draw_surface(REFIID iid, void** out) { return zxr::CreateThenQuery(&DrawSurface::Make, iid, out); }
 HRESULT create_bitmap_surface(REFIID iid, void** out) { return zxr::CreateThenQuery(&BitmapSurface::Make, iid, out); }
 
+// Namespace nodes are made holding their first reference.
+template <INamespaceFolder* (*make)()>
+HRESULT create_node(REFIID iid, void** out) {
+  INamespaceFolder* node = make();
+  if (node == nullptr) return E_OUTOFMEMORY;
+  const HRESULT hr = node->QueryInterface(iid, out);
+  node->Release();
+  return hr;
+}
+
 const std::array<zxr::ClassEntry, 17> kClasses{{
     {&CLSID_DrawSurface, &create_draw_surface},
     {&CLSID_DecodedPicon, &create_decoded_picon},
@@ -35,9 +48,9 @@ const std::array<zxr::ClassEntry, 17> kClasses{{
     {&CLSID_FlowLayout, &create_flow_layout},
     {&CLSID_PiconStore, &create_picon_store},
     {&CLSID_SequenceView, &not_built},
-    {&CLSID_DeviceTreeRoot, &not_built},
-    {&CLSID_FolderNode, &not_built},
-    {&CLSID_DesktopNode, &not_built},
+    {&CLSID_DeviceTreeRoot, &create_node<&DeviceTreeRoot::Make>},
+    {&CLSID_FolderNode, &create_node<&DriveListNode::Make>},
+    {&CLSID_DesktopNode, &create_node<&DesktopNode::MakeDesktop>},
     {&CLSID_BitmapSurface, &create_bitmap_surface},
     {&CLSID_FileDetailView, &not_built},
     {&CLSID_PiconViewB, &not_built},

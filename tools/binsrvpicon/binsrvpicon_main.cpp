@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "binsrv/namespace_leaf.h"
 #include "binsrv/picon_bitmap.h"
 #include "binsrv/picon_store.h"
 #include "com_object.h"
@@ -112,7 +113,7 @@ int decode(const std::filesystem::path& in, const std::filesystem::path& out) {
 
 // A file item of the picon store: its Windows path and its last-write time, as the browser's
 // file nodes give them.
-class FileItem final : public INamespaceNode, public INamespaceStorage {
+class FileItem final : public binsrv::NamespaceLeaf, public INamespaceStorage {
  public:
   explicit FileItem(std::string path) : path_(std::move(path)) {}
   HRESULT QueryInterface(REFIID iid, void** out) override {
@@ -127,9 +128,6 @@ class FileItem final : public INamespaceNode, public INamespaceStorage {
   // Items live on the stack of one command.
   ULONG AddRef() override { return 1; }
   ULONG Release() override { return 1; }
-  HRESULT Locate(const char*, INamespaceNode**) override { return E_NOTIMPL; }
-  HRESULT OpenChild(const char*, INamespaceNode**) override { return E_NOTIMPL; }
-  HRESULT CreateFolder(const char*, LONG, INamespaceNode**) override { return E_NOTIMPL; }
   HRESULT GetInfo(BinItemInfo* info) override {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if ((info->mask & ~BIN_INFO_TIMES) != 0 || !GetFileAttributesExA(path_.c_str(), GetFileExInfoStandard, &data))
@@ -138,21 +136,13 @@ class FileItem final : public INamespaceNode, public INamespaceStorage {
     info->written = data.ftLastWriteTime;
     return S_OK;
   }
-  HRESULT EnumChildren(LONG, INamespaceNode**, LONG*) override { return E_NOTIMPL; }
-  HRESULT EnumParents(INamespaceNode**, LONG*) override { return E_NOTIMPL; }
-  HRESULT FreeEnumerated(INamespaceNode**, LONG) override { return E_NOTIMPL; }
-  HRESULT DeleteChildren(INamespaceNode**, LONG, IBinMessageSite*) override { return E_NOTIMPL; }
-  HRESULT DeleteChild(INamespaceNode*, IBinMessageSite*) override { return E_NOTIMPL; }
-  HRESULT MoveChild(const char*, INamespaceNode*) override { return E_NOTIMPL; }
-  HRESULT Reserved() override { return E_FAIL; }
-  HRESULT GetChildInfo(INamespaceNode*, BinItemInfo*) override { return E_NOTIMPL; }
-  HRESULT CreateChild(const char*, INamespaceNode**) override { return E_NOTIMPL; }
   HRESULT GetStorePath(char* path) override {
     if (path_.size() >= MAX_PATH) return E_FAIL;
     std::memcpy(path, path_.c_str(), path_.size() + 1);
     return S_OK;
   }
   HRESULT GetPath(char* path) override { return GetStorePath(path); }
+  HRESULT Reserved5() override { return E_FAIL; }
 
  private:
   std::string path_;

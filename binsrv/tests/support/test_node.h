@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "binsrv/namespace_node.h"
+#include "binsrv/namespace_leaf.h"
 
 namespace binsrv::test {
 
-class TestNode final : public INamespaceNode, public INamespaceStorage, public IDesktopIcon {
+class TestNode final : public NamespaceLeaf, public INamespaceStorage, public IDesktopIcon {
  public:
   TestNode(std::string path, std::uint64_t written) : path_(std::move(path)), written_(written) {}
 
@@ -40,24 +40,12 @@ class TestNode final : public INamespaceNode, public INamespaceStorage, public I
   // Test nodes live on the test's stack.
   ULONG Release() override { return --refs_; }
 
-  HRESULT Locate(const char*, INamespaceNode**) override { return E_NOTIMPL; }
-  HRESULT OpenChild(const char*, INamespaceNode**) override { return E_NOTIMPL; }
-  HRESULT CreateFolder(const char*, LONG, INamespaceNode**) override { return E_NOTIMPL; }
   HRESULT GetInfo(BinItemInfo* info) override {
     if ((info->mask & ~BIN_INFO_TIMES) != 0) return E_FAIL;
     info->written.dwLowDateTime = DWORD(written_);
     info->written.dwHighDateTime = DWORD(written_ >> 32);
     return S_OK;
   }
-  HRESULT EnumChildren(LONG, INamespaceNode**, LONG*) override { return E_NOTIMPL; }
-  HRESULT EnumParents(INamespaceNode**, LONG*) override { return E_NOTIMPL; }
-  HRESULT FreeEnumerated(INamespaceNode**, LONG) override { return E_NOTIMPL; }
-  HRESULT DeleteChildren(INamespaceNode**, LONG, IBinMessageSite*) override { return E_NOTIMPL; }
-  HRESULT DeleteChild(INamespaceNode*, IBinMessageSite*) override { return E_NOTIMPL; }
-  HRESULT MoveChild(const char*, INamespaceNode*) override { return E_NOTIMPL; }
-  HRESULT Reserved() override { return E_FAIL; }
-  HRESULT GetChildInfo(INamespaceNode*, BinItemInfo*) override { return E_NOTIMPL; }
-  HRESULT CreateChild(const char*, INamespaceNode**) override { return E_NOTIMPL; }
 
   HRESULT GetStorePath(char* path) override {
     if (path_.size() >= MAX_PATH) return E_FAIL;
@@ -65,6 +53,7 @@ class TestNode final : public INamespaceNode, public INamespaceStorage, public I
     return S_OK;
   }
   HRESULT GetPath(char* path) override { return GetStorePath(path); }
+  HRESULT Reserved5() override { return E_FAIL; }
 
   // The icon in a buffer of the C heap, as the drawing surface's buffers are (FreeBuffer frees).
   HRESULT GetIconBitmap(BinImageDescriptor* picture, LONG) override {
