@@ -12,6 +12,7 @@
 #include "picon/decoded_picon_object.h"
 #include "picon/picon_store_object.h"
 #include "surface/bitmap_surface_object.h"
+#include "views/sequence_view.h"
 #include "win/com.h"
 
 namespace binsrv {
@@ -29,6 +30,7 @@ HRESULT create_decoded_picon(REFIID iid, void** out) { return zxr::CreateThenQue
 HRESULT create_picon_store(REFIID iid, void** out) { return zxr::CreateThenQuery(&PiconStore::Make, iid, out); }
 HRESULT create_draw_surface(REFIID iid, void** out) { return zxr::CreateThenQuery(&DrawSurface::Make, iid, out); }
 HRESULT create_bitmap_surface(REFIID iid, void** out) { return zxr::CreateThenQuery(&BitmapSurface::Make, iid, out); }
+HRESULT create_sequence_view(REFIID iid, void** out) { return zxr::CreateThenQuery(&SequenceView::Make, iid, out); }
 
 // Namespace nodes are made holding their first reference.
 template <INamespaceFolder* (*make)()>
@@ -47,7 +49,7 @@ const std::array<zxr::ClassEntry, 17> kClasses{{
     {&CLSID_BinBrowserControl, &not_built},
     {&CLSID_FlowLayout, &create_flow_layout},
     {&CLSID_PiconStore, &create_picon_store},
-    {&CLSID_SequenceView, &not_built},
+    {&CLSID_SequenceView, &create_sequence_view},
     {&CLSID_DeviceTreeRoot, &create_node<&DeviceTreeRoot::Make>},
     {&CLSID_FolderNode, &create_node<&DriveListNode::Make>},
     {&CLSID_DesktopNode, &create_node<&DesktopNode::MakeDesktop>},
