@@ -6,6 +6,8 @@
 #include "display/display_window_object.h"
 #include "draw/draw_surface_object.h"
 #include "flow/flow_layout_object.h"
+#include "input/caret_timer.h"
+#include "input/input_objects.h"
 #include "namespace/desktop_node.h"
 #include "namespace/device_tree_root.h"
 #include "namespace/drive_list_node.h"
@@ -30,6 +32,16 @@ HRESULT create_decoded_picon(REFIID iid, void** out) { return zxr::CreateThenQue
 HRESULT create_picon_store(REFIID iid, void** out) { return zxr::CreateThenQuery(&PiconStore::Make, iid, out); }
 HRESULT create_draw_surface(REFIID iid, void** out) { return zxr::CreateThenQuery(&DrawSurface::Make, iid, out); }
 HRESULT create_bitmap_surface(REFIID iid, void** out) { return zxr::CreateThenQuery(&BitmapSurface::Make, iid, out); }
+// One object per process, handed out again while it lives.
+HRESULT create_shared(IUnknown* (*get)(), REFIID iid, void** out) {
+  IUnknown* object = get();
+  if (object == nullptr) return E_OUTOFMEMORY;
+  const HRESULT hr = object->QueryInterface(iid, out);
+  object->Release();
+  return hr;
+}
+HRESULT create_input_hook(REFIID iid, void** out) { return create_shared(&InputHook::Get, iid, out); }
+HRESULT create_caret_timer(REFIID iid, void** out) { return create_shared(&CaretTimer::Get, iid, out); }
 HRESULT create_sequence_view(REFIID iid, void** out) { return zxr::CreateThenQuery(&SequenceView::Make, iid, out); }
 
 // Namespace nodes are made holding their first reference.
@@ -58,8 +70,8 @@ const std::array<zxr::ClassEntry, 17> kClasses{{
     {&CLSID_PiconViewB, &not_built},
     {&CLSID_PiconViewA, &not_built},
     {&CLSID_ClipDetailView, &not_built},
-    {&CLSID_InputHook, &not_built},
-    {&CLSID_CaretTimer, &not_built},
+    {&CLSID_InputHook, &create_input_hook},
+    {&CLSID_CaretTimer, &create_caret_timer},
 }};
 
 }  // namespace
