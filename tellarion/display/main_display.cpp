@@ -165,6 +165,12 @@ void TellarionProgram::RedrawShowArea(int) {
   }
 }
 
+void TellarionProgram::InvalidateBackdrop(bool show_tile) {
+  std::lock_guard lock(display_lock_);
+  WmxSprite* sprite = show_tile ? show_backdrop_sprite_ : storyboard_backdrop_sprite_;
+  if (wmx_ != nullptr && sprite != nullptr) wmx_->InvalidateSprite(sprite);
+}
+
 void TellarionProgram::SyncStoryboardSlider() {
   std::lock_guard lock(paint_lock_);
   if (storyboard_ == nullptr || storyboard_slider_ == nullptr) return;

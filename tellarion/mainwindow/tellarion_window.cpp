@@ -253,7 +253,7 @@ LRESULT CALLBACK TellarionWindow::WindowProc(HWND window, UINT message, WPARAM w
       POINT point = PointOf(lparam);
       ClientToScreen(window, &point);
       if ((wparam & MK_CONTROL) != 0) {
-        if (program->storyboard() != nullptr) show.PlayEffectStepThrough(program->storyboard()->IndexAtPoint(point, true, true));
+        if (program->storyboard() != nullptr) show.PlayEffectStepThrough(program->storyboard()->IndexAtPoint(&point, true, true));
       } else {
         program->DoubleClickItem(point);
       }

@@ -41,21 +41,23 @@ class StoryboardStrip : public StoryboardView {
   virtual int ItemCount() = 0;
   virtual int ScrollOffset() = 0;
   virtual int MaxScrollOffset() = 0;
-  virtual void ScrollBack(int amount) = 0;
-  virtual void ScrollForward(int amount) = 0;
+  // Amount -1: to the end (start); -2: a page; else that many slots. The first visible index.
+  virtual int ScrollBack(int amount) = 0;
+  virtual int ScrollForward(int amount) = 0;
   virtual bool HasSelection() = 0;
   virtual int SelectedIndex() = 0;
   virtual bool IsAudioCellSelected() = 0;
-  virtual bool Select(int index, bool scroll, bool audio_cell, bool notify) = 0;
-  virtual void Deselect() = 0;
-  virtual void RemoveItem(int index, bool animate, bool redraw) = 0;
-  virtual void Redraw() = 0;
-  virtual void Rebuild() = 0;
+  virtual bool Select(int index, bool scroll, bool audio_cell, bool keep_buttons) = 0;
+  virtual bool Deselect() = 0;
+  virtual bool RemoveItem(int index, bool animate, bool notify) = 0;
+  virtual bool Redraw() = 0;
+  virtual bool Rebuild() = 0;
   virtual bool IsGrabScrolling() = 0;
-  virtual void BeginGrabScroll(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
-  virtual void GrabScrollMove(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
-  virtual void EndGrabScroll(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
-  virtual int IndexAtPoint(POINT point, bool screen, bool nearest) = 0;
+  virtual bool BeginGrabScroll(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
+  virtual bool GrabScrollMove(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
+  virtual bool EndGrabScroll(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
+  // The slot under a point (0 to the count); with use_offsets it follows displaced items.
+  virtual int IndexAtPoint(const POINT* point, bool use_offsets, bool screen) = 0;
 };
 
 // How the program makes its objects. The defaults create the suite's classes; a test swaps

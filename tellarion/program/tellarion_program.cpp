@@ -203,6 +203,7 @@ bool TellarionProgram::StartEditing() {
   InitDraggedWindow();
   CreatePiconCache();
   if (!Factories().build_main_panel || !Factories().build_main_panel(*this)) return false;
+  if (storyboard_ == nullptr) CreateStoryboards();
   BuildBackdrops();
   ShowWindow(main_hwnd(), SW_SHOW);
   if (drop_target_ != nullptr && SUCCEEDED(RegisterDragDrop(main_hwnd(), drop_target_))) drop_window_ = main_hwnd();

@@ -72,6 +72,8 @@ class TellarionProgram : public ProgramBase {
 
   // ---- Display (the main display's sprites and buffers change only under displayLock) ----
   void RedrawShowArea(int ignored = 0);
+  // Marks the backdrop under the show tile or under the storyboard for the next composition.
+  void InvalidateBackdrop(bool show_tile);
   void SyncStoryboardSlider();
   std::recursive_mutex& display_lock() { return display_lock_; }
   std::recursive_mutex& paint_lock() { return paint_lock_; }
@@ -135,6 +137,9 @@ class TellarionProgram : public ProgramBase {
   void set_main_panel(INorvPanel* panel);  // takes a reference
   void set_folder_path_box(INorvControl* box);
   void set_storyboards(std::unique_ptr<StoryboardStrip> show_tile, std::unique_ptr<StoryboardStrip> storyboard);
+  // The show tile and the storyboard in their places from the window layout (when the main
+  // panel's builder has made none).
+  bool CreateStoryboards();
   void set_bin_browser(std::unique_ptr<BinBrowserPort> browser) { bin_browser_ = std::move(browser); }
   void set_storyboard_slider(INorvControl* slider);
   void set_options_button(INorvControl* button);

@@ -86,6 +86,14 @@ bool TellarionShow::SetObjectFile(const char* file_name, int index) {
   return true;
 }
 
+bool TellarionShow::SetObjectStringProperty(int index, int property_id, const char* text) {
+  ShowObject* item = GetObject(index);
+  if (item == nullptr) return false;
+  MarkModified(true);
+  item->SetStringProperty(property_id, text);
+  return true;
+}
+
 bool TellarionShow::ReplaceObject(const ShowObject* object, int index) {
   if (object == nullptr || index < 0) return false;
   if (object->type == kContentShow) return InsertObject(object, index);

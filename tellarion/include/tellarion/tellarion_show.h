@@ -67,6 +67,9 @@ class TellarionShow {
   bool DeleteObject(int index);
   bool ReplaceObject(const ShowObject* object, int index);
   bool SetObjectFile(const char* file_name, int index);
+  // Sets a string property of the item at index and marks the show modified; false for an index
+  // that names no item.
+  bool SetObjectStringProperty(int index, int property_id, const char* text);
   bool NewShowWithObject(const ShowObject* object);
   bool ClearObjects();
   bool ResetShowObject();

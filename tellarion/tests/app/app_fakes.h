@@ -198,8 +198,8 @@ class FakeStrip final : public StoryboardStrip {
   int ItemCount() override { return items; }
   int ScrollOffset() override { return scroll_offset; }
   int MaxScrollOffset() override { return max_scroll_offset; }
-  void ScrollBack(int amount) override { Note("ScrollBack(" + std::to_string(amount) + ")"); }
-  void ScrollForward(int amount) override { Note("ScrollForward(" + std::to_string(amount) + ")"); }
+  int ScrollBack(int amount) override { return Note("ScrollBack(" + std::to_string(amount) + ")"), 0; }
+  int ScrollForward(int amount) override { return Note("ScrollForward(" + std::to_string(amount) + ")"), 0; }
   bool HasSelection() override { return selected >= 0; }
   int SelectedIndex() override { return selected; }
   bool IsAudioCellSelected() override { return audio_cell; }
@@ -209,21 +209,23 @@ class FakeStrip final : public StoryboardStrip {
     selected = index;
     return true;
   }
-  void Deselect() override {
+  bool Deselect() override {
     Note("Deselect");
     selected = -1;
+    return true;
   }
-  void RemoveItem(int index, bool, bool) override {
+  bool RemoveItem(int index, bool, bool) override {
     Note("RemoveItem(" + std::to_string(index) + ")");
     --items;
+    return true;
   }
-  void Redraw() override { Note("Redraw"); }
-  void Rebuild() override { Note("Rebuild"); }
+  bool Redraw() override { return Note("Redraw"), true; }
+  bool Rebuild() override { return Note("Rebuild"), true; }
   bool IsGrabScrolling() override { return grab_scrolling; }
-  void BeginGrabScroll(HWND, UINT, WPARAM, LPARAM) override { Note("BeginGrabScroll"); }
-  void GrabScrollMove(HWND, UINT, WPARAM, LPARAM) override { Note("GrabScrollMove"); }
-  void EndGrabScroll(HWND, UINT, WPARAM, LPARAM) override { Note("EndGrabScroll"); }
-  int IndexAtPoint(POINT, bool, bool) override { return selected; }
+  bool BeginGrabScroll(HWND, UINT, WPARAM, LPARAM) override { return Note("BeginGrabScroll"), true; }
+  bool GrabScrollMove(HWND, UINT, WPARAM, LPARAM) override { return Note("GrabScrollMove"), true; }
+  bool EndGrabScroll(HWND, UINT, WPARAM, LPARAM) override { return Note("EndGrabScroll"), true; }
+  int IndexAtPoint(const POINT*, bool, bool) override { return selected; }
 
  private:
   CallLog* log_;

@@ -1,0 +1,91 @@
+// The program object as the host of its two strips.
+#include "program/tellarion_program.h"
+#include "storyboard/storyboard_ctrl.h"
+#include "win/user.h"
+#include "win/user_constants.h"
+
+namespace tellarion::app {
+
+namespace {
+
+class ProgramStoryboardHost final : public StoryboardHost {
+ public:
+  explicit ProgramStoryboardHost(TellarionProgram& program) : program_(program) {}
+
+  IZXR* raster() override { return program_.zxr(); }
+  IWMX* display() override { return program_.wmx(); }
+  std::recursive_mutex& display_lock() override { return program_.display_lock(); }
+  int Layer(int role) override { return program_.layer_of[std::size_t(role)]; }
+  void InvalidateBackdrop(bool show_tile) override { program_.InvalidateBackdrop(show_tile); }
+  void RedrawShowArea() override { program_.RedrawShowArea(0); }
+  HWND main_window() override { return program_.main_hwnd(); }
+  std::string program_folder() override { return program_.program_folder(); }
+  StoryboardCtrl* show_tile() override { return dynamic_cast<StoryboardCtrl*>(program_.show_tile()); }
+  StoryboardCtrl* storyboard() override { return dynamic_cast<StoryboardCtrl*>(program_.storyboard()); }
+  void MediaBinStep() override {
+    if (BinBrowserPort* bin = program_.bin_browser(); bin != nullptr) {
+      bin->HandleMessage(0, 0, 1);
+      bin->HandleMessage(0, 0, 5);
+    }
+  }
+  void StopAllSounds() override { program_.StopAllSounds(); }
+  bool PropertyPanelOpen() override { return program_.property_panel_open; }
+  bool TakePendingNarration() override { return program_.narration_pending.exchange(false); }
+  // Keeping a recorded narration belongs to the narration recorder, which the program does not
+  // hold yet.
+  void KeepNarration() override {}
+  void CloseFloatingPanels() override { program_.CloseFloatingPanels(); }
+  void OpenPropertyPanel(int index, bool audio_cell, bool show_wide) override {
+    program_.OpenPropertyPanel(index, audio_cell, show_wide);
+  }
+  // The main panel's buttons follow the selection once the main panel holds them.
+  void UpdateMainPanelButtons() override {}
+  bool SetShowPath(const std::string& path) override { return program_.SetShowPath(path); }
+  void MarkShowModified() override { program_.set_show_modified(true); }
+  // Content icons come from the picon cache once the program makes them; until then an item shows
+  // a plain picture.
+  bool GetContentIcon(const char*, int, ContentIconRecord*) override { return false; }
+  bool DragFromStoryboard() override { return program_.drag_from_storyboard; }
+  RECT ShowArea() override {
+    const LayoutRect& tile = program_.layout()[kLayoutShowTile];
+    return RECT{tile.x, tile.y, tile.x + tile.width, tile.y + tile.height};
+  }
+  void InitializePackagePanel() override {}
+  void SetWaitCursor() override { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
+  void ReportError(HRESULT code, const char* function, const char* file, int line) override {
+    program_.ReportError(code, function, file, line, nullptr, true, false, false);
+  }
+
+ private:
+  TellarionProgram& program_;
+};
+
+}  // namespace
+
+StoryboardCtrl::StoryboardCtrl(TellarionProgram& program)
+    : StoryboardCtrl(std::make_unique<ProgramStoryboardHost>(program)) {}
+
+bool TellarionProgram::CreateStoryboards() {
+  auto rect_of = [this](LayoutEntry entry) {
+    const LayoutRect& r = layout_[std::size_t(entry)];
+    return RECT{r.x, r.y, r.width, r.height};
+  };
+  auto tile = std::make_unique<StoryboardCtrl>(*this);
+  tile->Prepare();
+  tile->SetMaxItems(1);
+  tile->SetLayout(true);
+  tile->SetShow(show());
+  RECT tile_rect = rect_of(kLayoutShowTile);
+  tile->SetWindowRect(&tile_rect);
+  auto board = std::make_unique<StoryboardCtrl>(*this);
+  board->Prepare();
+  board->SetShow(show());
+  RECT board_rect = rect_of(kLayoutStoryboard);
+  board->SetWindowRect(&board_rect);
+  StoryboardCtrl* made[2] = {tile.get(), board.get()};
+  // Both are in place before either is made, so that each finds the other.
+  set_storyboards(std::move(tile), std::move(board));
+  return made[0]->Create() && made[1]->Create();
+}
+
+}  // namespace tellarion::app
