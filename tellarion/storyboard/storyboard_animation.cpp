@@ -24,6 +24,14 @@ constexpr DWORD kStopPollMs = 10;
 
 }  // namespace
 
+int SlotStep(int distance) {
+  constexpr double kEasing = 0.67;
+  int step = static_cast<int>(distance * kEasing);
+  if (step == 0) step = distance > 0 ? 1 : -1;
+  if (std::abs(step) > std::abs(distance)) step = distance;
+  return step;
+}
+
 void StoryboardCtrl::SetScrollAnimating(bool on) {
   if (on)
     ++scroll_animating_;
@@ -101,10 +109,7 @@ void StoryboardCtrl::SlotAnimation() {
       walked = true;
       last_before = item.current_offset;
       if (item.current_offset == item.target_offset) continue;
-      const int d = item.target_offset - item.current_offset;
-      int step = static_cast<int>(d * kSlotEasing);
-      if (step == 0) step = d > 0 ? 1 : -1;
-      if (std::abs(step) > std::abs(d)) step = d;
+      const int step = SlotStep(item.target_offset - item.current_offset);
       if (item.picture_sprite == nullptr && item.audio_sprite == nullptr) continue;
       moved = true;
       item.current_offset += step;
@@ -271,6 +276,8 @@ bool StoryboardCtrl::AnimateScroll(bool on_thread) {
 }
 
 bool StoryboardCtrl::ScrollIntoView(int index, bool on_thread) {
+  // The distance is measured from an offset that stands still.
+  StopScrollAnimation();
   index = std::clamp(index, 0, int(count_));
   const int pitch = layout_.pitch;
   const int first = first_visible_;

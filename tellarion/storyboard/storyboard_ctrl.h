@@ -88,6 +88,9 @@ inline constexpr UINT kStoryboardScrolledCommand = 1045;
 // The distance a right-button fling glides for the last move of the grab (positive: towards the
 // end).
 int FlingDistance(int last_move);
+// The step a slot frame moves an item that is `distance` pixels from its target: 67% of it,
+// at least a pixel, never past the target.
+int SlotStep(int distance);
 
 class StoryboardCtrl : public WindowBase, public StoryboardStrip {
  public:
@@ -285,7 +288,6 @@ class StoryboardCtrl : public WindowBase, public StoryboardStrip {
   double saved_growth_ = 0.5;
   double saved_start_speed_ = 0.1;
   double default_cap_ = 1e100;
-  static constexpr double kSlotEasing = 0.67;
   static constexpr DWORD kSlotFrameMs = 20;
   static constexpr DWORD kScrollFrameMs = 50;
   bool slot_synchronous_ = true;

@@ -64,8 +64,9 @@ struct HostRecord {
   }
 };
 
-// A picture of a content file: a solid colour taken from its name.
-inline std::uint32_t ColourOf(const std::string& name) {
+// A picture of a content file: a solid colour taken from its file name (without the folder).
+inline std::uint32_t ColourOf(const std::string& path) {
+  const std::string name = path.substr(path.find_last_of("\\/") + 1);
   std::uint32_t hash = 2166136261u;
   for (char c : name) hash = (hash ^ std::uint8_t(c)) * 16777619u;
   return hash & 0xFFFFFFu;
@@ -226,6 +227,7 @@ class StoryboardTest : public ::testing::Test {
     board_.reset();
     tile_.reset();
     if (record_.wmx != nullptr) record_.wmx->Release();
+    for (BYTE* bits : backdrops_) record_.zxr->FreeBuffer(bits);
     if (record_.zxr != nullptr) record_.zxr->Release();
     if (record_.window != nullptr) DestroyWindow(record_.window);
     program_.reset();
@@ -242,6 +244,19 @@ class StoryboardTest : public ::testing::Test {
       const RECT& r = strip_rects[role >= 5 ? 1 : 0];
       const RECT clip{r.left, r.top, r.left + r.right, r.top + r.bottom};
       record_.wmx->SetLayerRect(role, &clip);
+    }
+    // The program's backdrops under the strips: the main panel's picture, here one colour.
+    if (backdrops_.empty()) {
+      for (int role : {2, 5}) {
+        const RECT& r = strip_rects[role == 5 ? 1 : 0];
+        const std::vector<BYTE> panel = RecordingHost::Solid(r.right, r.bottom, 0x6C7A89);
+        BYTE* bits = nullptr;
+        ASSERT_EQ(record_.zxr->CreateBuffer24(panel.data(), &bits, r.right * 3, r.right, r.bottom, nullptr, 0), S_OK);
+        WmxSprite* sprite = nullptr;
+        record_.wmx->CreateSprite(&sprite, role, r.left, r.top, r.right, r.bottom, 1.0f, 1.0f, 1, bits, r.right * 3, 0);
+        record_.wmx->SetSpriteFlags(sprite, 1);
+        backdrops_.push_back(bits);
+      }
     }
     tile_ = std::make_unique<StoryboardCtrl>(std::make_unique<RecordingHost>(&record_));
     tile_->SetMaxItems(1);
@@ -314,6 +329,7 @@ class StoryboardTest : public ::testing::Test {
   HostRecord record_;
   std::unique_ptr<StoryboardCtrl> tile_;
   std::unique_ptr<StoryboardCtrl> board_;
+  std::vector<BYTE*> backdrops_;
 };
 
 }  // namespace tellarion::app::test
