@@ -81,21 +81,21 @@ class FullStoryboard final : public tellarion::app::StoryboardStrip {
   int PiconHeight() override { return kPictureHeight; }
   int ScrollOffset() override { return 0; }
   int MaxScrollOffset() override { return 0; }
-  void ScrollBack(int) override {}
-  void ScrollForward(int) override {}
+  int ScrollBack(int) override { return 0; }
+  int ScrollForward(int) override { return 0; }
   bool HasSelection() override { return false; }
   int SelectedIndex() override { return -1; }
   bool IsAudioCellSelected() override { return false; }
   bool Select(int, bool, bool, bool) override { return false; }
-  void Deselect() override {}
-  void RemoveItem(int, bool, bool) override {}
-  void Redraw() override {}
-  void Rebuild() override {}
+  bool Deselect() override { return false; }
+  bool RemoveItem(int, bool, bool) override { return false; }
+  bool Redraw() override { return true; }
+  bool Rebuild() override { return true; }
   bool IsGrabScrolling() override { return false; }
-  void BeginGrabScroll(HWND, UINT, WPARAM, LPARAM) override {}
-  void GrabScrollMove(HWND, UINT, WPARAM, LPARAM) override {}
-  void EndGrabScroll(HWND, UINT, WPARAM, LPARAM) override {}
-  int IndexAtPoint(POINT, bool, bool) override { return -1; }
+  bool BeginGrabScroll(HWND, UINT, WPARAM, LPARAM) override { return true; }
+  bool GrabScrollMove(HWND, UINT, WPARAM, LPARAM) override { return true; }
+  bool EndGrabScroll(HWND, UINT, WPARAM, LPARAM) override { return true; }
+  int IndexAtPoint(const POINT*, bool, bool) override { return -1; }
 
  private:
   std::vector<std::vector<BYTE>> pictures_, cells_;

@@ -39,7 +39,7 @@ tsan_targets=(setup_copy_thread_test vireo_audio_render_thread_test vireo_audio_
               ctlkit_shared_look_test ctlkit_text_renderer_threads_test tellarion_reports_test
               tellarion_show_document_test tellarion_show_player_test tellarion_show_playback_test
               tellarion_engine_client_test tools_packshow_test ctlkit_control_destroy_test
-              tellarion_app_display_threads_test
+              tellarion_app_display_threads_test tellarion_app_storyboard_threads_test
               platform_user_send_timeout_test ctlkit_panel_hide_threads_test platform_user_idle_loop_test
               ctlkit_panel_site_threads_test platform_parport_test
               fotrixp_notify_test fotrixp_device_test fotrixp_port_transport_test fotrixp_acquisition_test fotrixp_driver_transport_test fotrixp_driver_standin_test platform_device_driver_test
@@ -51,7 +51,7 @@ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORV_TSAN=ON 
 cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" \
-  -R '^(AudioDriver|Mixer|StalledDevice|FaultyDevice|SharedLook|TextRendererThreads|ReportsTest|ShowDocumentTest|ShowPlayerTest|ShowPlaybackTest|MainDisplayThreads|StepThroughTest|ShowThreadTest|EngineLibrary|PackagerTest|ControlDestroy|UserSendTimeout|PanelHideThreads|IdleLoops|Steps/Unanswered|PanelSiteThreads|Ports|FotrixNotifyTest|FotrixDeviceTest|PortTransportTest|AcquisitionThreads|DriverTransportTest|DeviceDriverTest|FrameWriter|SurfaceThreads|PiconThreads|RemovalDialog|DisplayThreads|InstallerApp|BrowserThreads|NotifySinkThreads|PropertiesPagesThreads|PropertiesMenu|StoreThreads)\.'
+  -R '^(AudioDriver|Mixer|StalledDevice|FaultyDevice|SharedLook|TextRendererThreads|ReportsTest|ShowDocumentTest|ShowPlayerTest|ShowPlaybackTest|MainDisplayThreads|StepThroughTest|ShowThreadTest|EngineLibrary|PackagerTest|ControlDestroy|UserSendTimeout|PanelHideThreads|IdleLoops|Steps/Unanswered|PanelSiteThreads|Ports|FotrixNotifyTest|FotrixDeviceTest|PortTransportTest|AcquisitionThreads|DriverTransportTest|DeviceDriverTest|FrameWriter|SurfaceThreads|PiconThreads|RemovalDialog|DisplayThreads|InstallerApp|BrowserThreads|NotifySinkThreads|PropertiesPagesThreads|PropertiesMenu|StoreThreads|StoryboardThreads)\.'
 
 # The ten slowest tests of both runs, from ctest's own log of each (every stage reads its whole
 # input, so that no stage ends the pipeline early).
