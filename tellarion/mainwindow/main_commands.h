@@ -46,6 +46,8 @@ enum MainCommand : int {
 
 // The wave player's message at the end of a sound (WM_USER + 20).
 inline constexpr UINT kMessageSoundEnded = 0x400 + 20;
+// A storyboard item to select (wParam), posted by the show-playing thread (WM_USER + 21).
+inline constexpr UINT kMessageSelectStoryboardItem = 0x400 + 21;
 
 // The options button of the main panel.
 inline constexpr long kOptionsButtonId = 1171;

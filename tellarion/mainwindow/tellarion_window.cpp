@@ -260,6 +260,9 @@ LRESULT CALLBACK TellarionWindow::WindowProc(HWND window, UINT message, WPARAM w
       return 0;
     }
     case kMessageSoundEnded: program->StopAllSounds(); return 0;
+    case kMessageSelectStoryboardItem:
+      if (program->storyboard() != nullptr) program->storyboard()->SelectItem(static_cast<int>(wparam));
+      return 0;
     default: return DefWindowProcA(window, message, wparam, lparam);
   }
 }

@@ -298,6 +298,7 @@ class StoryboardCtrl : public WindowBase, public StoryboardStrip {
   bool grabbing_ = false;
   POINT grab_current_{0, 0};
   POINT grab_previous_{0, 0};
+  DWORD ui_thread_ = 0;
   int reserved1_ = 0;
   int reserved2_ = 0;
   HRESULT last_result_ = S_OK;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
+#include "mainwindow/main_commands.h"
 #include "storyboard/storyboard_ctrl.h"
 #include "tellarion/show_object.h"
+#include "win/thread.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 #include "zxr/iwmx.h"
@@ -31,6 +33,7 @@ const StoryboardLayout& LayoutFor(bool show_tile) { return show_tile ? kShowTile
 
 StoryboardCtrl::StoryboardCtrl(std::unique_ptr<StoryboardHost> host)
     : WindowBase(nullptr), host_(std::move(host)), layout_(kStoryboardLayout) {
+  ui_thread_ = GetCurrentThreadId();
   class_name_ = "StoryboardCtrlClass";
   style_ = WS_CHILD;
   class_style_ = 0;
@@ -179,6 +182,13 @@ StoryboardCtrl* StoryboardCtrl::Other() { return show_tile_layout_ ? host_->stor
 
 void StoryboardCtrl::SelectItem(int index) {
   if (index < 0 || index >= count_) return;
+  // A play selects the item it waits on from the show-playing thread: the selection is made on
+  // the user-interface thread, which owns the strip.
+  if (GetCurrentThreadId() != ui_thread_) {
+    if (HWND window = host_->main_window(); window != nullptr)
+      PostMessageA(window, kMessageSelectStoryboardItem, WPARAM(index), 0);
+    return;
+  }
   Select(index, false, false, false);
 }
 

@@ -73,52 +73,52 @@ HRESULT CreateFormatManager(IPixvertManager** manager) {
   return result;
 }
 
-HRESULT LoadPicture24(IPixvertManager* manager, IZXR* raster, const std::string& path, int width, int height,
-                      BYTE** out) {
+namespace {
+
+// Loads a picture file in a pixel format and hands its bitmap (header and bits present) to
+// `take`, which returns its buffer or null; the picture is released after.
+template <typename Take>
+HRESULT LoadBitmap(IPixvertManager* manager, const std::string& path, DWORD format, BYTE** out, Take&& take) {
   *out = nullptr;
   IPixvertImage* image = nullptr;
-  HRESULT result = manager->LoadFile(path.c_str(), pixvert::PF_RGB24, &image, nullptr, nullptr);
+  HRESULT result = manager->LoadFile(path.c_str(), format, &image, nullptr, nullptr);
   if (FAILED(result) || image == nullptr) return FAILED(result) ? result : E_FAIL;
   SNorvBitMap* bitmap = nullptr;
   result = image->GetSNorvBitMap(&bitmap);
   if (SUCCEEDED(result) && bitmap != nullptr && bitmap->header != nullptr && bitmap->bits != nullptr &&
-      bitmap->header->biBitCount == 24 && bitmap->header->biWidth > 0 && bitmap->header->biHeight != 0) {
-    const BITMAPINFOHEADER& header = *bitmap->header;
-    // A bottom-up picture (positive height) is turned top-down by the copy.
-    const ContentIconRecord source{static_cast<BYTE*>(bitmap->bits), 1, LibraryStride(header), LONG(header.biWidth),
-                                   LONG(header.biHeight < 0 ? -header.biHeight : header.biHeight)};
-    *out = CopyOrResize24(raster, source, width, height, header.biHeight > 0 ? 1 : 0);
-    if (*out == nullptr) result = E_FAIL;
-  } else if (SUCCEEDED(result)) {
-    result = E_FAIL;
-  }
+      bitmap->header->biWidth > 0 && bitmap->header->biHeight != 0)
+    *out = take(*bitmap->header, static_cast<BYTE*>(bitmap->bits));
+  if (*out == nullptr && SUCCEEDED(result)) result = E_FAIL;
   image->Release();
   return result;
 }
 
+LONG Rows(const BITMAPINFOHEADER& header) { return header.biHeight < 0 ? -header.biHeight : header.biHeight; }
+
+// A bottom-up picture (positive height) is turned top-down by the copy.
+DWORD RowOrder(const BITMAPINFOHEADER& header) { return header.biHeight > 0 ? 1 : 0; }
+
+}  // namespace
+
+HRESULT LoadPicture24(IPixvertManager* manager, IZXR* raster, const std::string& path, int width, int height,
+                      BYTE** out) {
+  return LoadBitmap(manager, path, pixvert::PF_RGB24, out, [&](const BITMAPINFOHEADER& header, BYTE* bits) {
+    if (header.biBitCount != 24) return static_cast<BYTE*>(nullptr);
+    const ContentIconRecord source{bits, 1, LibraryStride(header), LONG(header.biWidth), Rows(header)};
+    return CopyOrResize24(raster, source, width, height, RowOrder(header));
+  });
+}
+
 HRESULT LoadGlow32(IPixvertManager* manager, IZXR* raster, const std::string& path, int width, int height,
                    BYTE** out) {
-  *out = nullptr;
-  IPixvertImage* image = nullptr;
-  HRESULT result = manager->LoadFile(path.c_str(), pixvert::PF_RGBA32, &image, nullptr, nullptr);
-  if (FAILED(result) || image == nullptr) return FAILED(result) ? result : E_FAIL;
-  SNorvBitMap* bitmap = nullptr;
-  result = image->GetSNorvBitMap(&bitmap);
-  if (SUCCEEDED(result) && bitmap != nullptr && bitmap->header != nullptr && bitmap->bits != nullptr) {
-    const BITMAPINFOHEADER& header = *bitmap->header;
-    const LONG rows = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+  return LoadBitmap(manager, path, pixvert::PF_RGBA32, out, [&](const BITMAPINFOHEADER& header, BYTE* bits) {
+    BYTE* glow = nullptr;
     // The compositing takes no source size: a glow of another size than the cell is left out.
-    if (header.biBitCount == 32 && header.biWidth == width && rows == height) {
-      if (FAILED(raster->CreateBuffer32(static_cast<BYTE*>(bitmap->bits), out, LibraryStride(header), width, height,
-                                        nullptr, header.biHeight > 0 ? 1 : 0)))
-        *out = nullptr;
-    }
-    if (*out == nullptr) result = E_FAIL;
-  } else if (SUCCEEDED(result)) {
-    result = E_FAIL;
-  }
-  image->Release();
-  return result;
+    if (header.biBitCount == 32 && header.biWidth == width && Rows(header) == height &&
+        FAILED(raster->CreateBuffer32(bits, &glow, LibraryStride(header), width, height, nullptr, RowOrder(header))))
+      glow = nullptr;
+    return glow;
+  });
 }
 
 void AdjustBrightness(BYTE* bits, int stride, int x0, int y0, int x1, int y1, int delta) {

@@ -1,7 +1,9 @@
 // The strips' layouts, scroll range, slot lookup, item operations, pictures and shading on the
 // real raster object, display and picture library.
 #include <cstring>
+#include <thread>
 
+#include "mainwindow/main_commands.h"
 #include "storyboard_fixture.h"
 
 namespace tellarion::app::test {
@@ -312,6 +314,29 @@ TEST_F(GeometryTest, RebuildMakesAnItemPerShowObjectWithItsIcon) {
   const std::uint32_t rgb = ColourOf(show_->GetObject(1)->main_file());
   EXPECT_EQ(normal.bits[0], BYTE(rgb));
   EXPECT_EQ(normal.bits[2], BYTE(rgb >> 16));
+}
+
+TEST_F(GeometryTest, TheShowCoreSelectsThePlayingItemOnTheInterfaceThread) {
+  AddItems(3);
+  StoryboardView& view = *board_;
+  EXPECT_EQ(view.PiconWidth(), 96);
+  EXPECT_EQ(view.PiconHeight(), 72);
+  EXPECT_EQ(static_cast<StoryboardView&>(*tile_).PiconWidth(), 64);
+  view.SelectItem(7);
+  EXPECT_FALSE(board_->HasSelection());
+  view.SelectItem(2);
+  EXPECT_TRUE(board_->HasSelection());
+  EXPECT_EQ(board_->GetSelectedIndex(), 2);
+  EXPECT_FALSE(board_->IsAudioCellSelected());
+  // From the show-playing thread the selection is posted to the main window.
+  board_->Deselect();
+  std::thread player([&view] { view.SelectItem(1); });
+  player.join();
+  EXPECT_FALSE(board_->HasSelection());
+  MSG message{};
+  ASSERT_TRUE(PeekMessageA(&message, record_.window, kMessageSelectStoryboardItem, kMessageSelectStoryboardItem,
+                           PM_REMOVE));
+  EXPECT_EQ(message.wParam, 1u);
 }
 
 }  // namespace
