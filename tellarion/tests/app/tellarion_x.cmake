@@ -18,3 +18,13 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
     # X and SDL keep their connection to the end of the process; that is not a leak of ours.
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
 endif()
+
+# The storyboard's golden pictures once more with the display on a real X server.
+if(NORV_XVFB_RUN)
+  add_test(NAME TellarionX.StoryboardPicturesMatchOnX
+           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:tellarion_app_storyboard_picture_test>)
+  set_tests_properties(TellarionX.StoryboardPicturesMatchOnX PROPERTIES
+    RESOURCE_LOCK xvfb
+    TIMEOUT 300
+    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/storyboard_x/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+endif()
