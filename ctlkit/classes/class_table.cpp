@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "button/norv_button.h"
+#include "colour/norv_color_selection.h"
 #include "ctlkit/bitmap.h"
 #include "ctlkit/control.h"
 #include "ctlkit/glow.h"
@@ -77,6 +78,8 @@ constexpr LibraryClass kClasses[] = {
     {"NorvPanel", &CLSID_NorvPanel, &CLSID_OlderNorvPanel, NorvPanel::CreateObject, NorvPanel::ClassInit},
     {"NorvPropertiesPanel", &CLSID_NorvPropertiesPanel, &CLSID_OlderNorvPropertiesPanel,
      NorvPropertiesPanel::CreateObject, nullptr},
+    {"NorvColorSelection", &CLSID_NorvColorSelection, &CLSID_OlderNorvColorSelection, NorvColorSelection::CreateObject,
+     nullptr},
     {"NorvMessageDialog", &CLSID_NorvMessageDialog, &CLSID_OlderNorvMessageDialog, NorvMessageDialog::CreateObject,
      NorvMessageDialog::ClassInit},
 };

@@ -89,6 +89,19 @@ TEST(UserPaint, MovingAChildUncoversItsParent) {
   EXPECT_TRUE(RectSet(update_of(top)).contains(POINT{60, 60}));
 }
 
+TEST(UserPaint, AWindowThatShrankWithPaintPendingValidatesWhatIsLeft) {
+  HWND top = make_popup(0, 0, 200, 100);
+  HWND child = make_child(top, 1, 10, 10, 150, 20);
+  norv::desktop::run_until_idle();
+  InvalidateRect(child, nullptr, FALSE);
+  SetWindowPos(child, nullptr, 0, 0, 40, 20, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
+  EXPECT_EQ(RectSet(update_of(child)).bounds().right, 40);
+  ValidateRect(child, nullptr);
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE)) << "no paint is left to ask for";
+  DestroyWindow(top);
+}
+
 TEST(UserPaint, DrawTargetsAreClippedToWhatIsVisible) {
   HWND top = make_popup(100, 100, 200, 200, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
   HWND lower = make_child(top, 1, 10, 10, 50, 50, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);

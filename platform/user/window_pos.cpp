@@ -111,6 +111,10 @@ BOOL set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, 
             (new_rect.bottom - new_rect.top) != (old_rect.bottom - old_rect.top);
     w->rect = new_rect;
     recompute_client(*w);
+    // Whatever waited for paint beyond a client area that shrank is gone with it: left in the
+    // update region, no paint could ever validate it and the window would be asked forever.
+    if (sized && !w->update.empty())
+      w->update.intersect(RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top});
     if (top_level) ensure_surface(*w);
     if (!(flags & SWP_NOZORDER)) {
       if (auto p = find_window(parent)) place_in_z(*p, hwnd, pos.hwndInsertAfter);
