@@ -135,4 +135,16 @@ norv::desktop::Image FaceOver(INorvControl* control, int x, int y) {
   return ImageOf(canvas);
 }
 
+Dib OnBlack(INorvControl* control) {
+  auto* base = static_cast<ctlkit::NorvControl*>(control);
+  base->RecalcLayout();
+  const SIZE size = base->size();
+  Dib canvas(std::max<LONG>(size.cx, 1), std::max<LONG>(size.cy, 1));
+  canvas.Clear(0);
+  const RECT area{0, 0, size.cx, size.cy};
+  const POINT origin{0, 0};
+  control->Paint(canvas.GetInfo(), canvas.GetBits(), &area, &origin);
+  return canvas;
+}
+
 }  // namespace button_test

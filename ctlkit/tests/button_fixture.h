@@ -107,5 +107,7 @@ using control_test::ImageOf;
 // The control's face rendered over the backdrop (at (x, y) of it), laid out first; the canvas
 // is the control's size.
 norv::desktop::Image FaceOver(INorvControl* control, int x, int y);
+// The control's face on black, laid out first; the canvas is the control's size.
+Dib OnBlack(INorvControl* control);
 
 }  // namespace button_test

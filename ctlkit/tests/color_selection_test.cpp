@@ -104,25 +104,12 @@ ULONG References(IUnknown* object) {
   return object->Release();
 }
 
-// The label's face, laid out, on black.
-Dib Face(INorvControl* label) {
-  auto* base = static_cast<ctlkit::NorvControl*>(label);
-  base->RecalcLayout();
-  const SIZE size = base->size();
-  Dib canvas(std::max<LONG>(size.cx, 1), std::max<LONG>(size.cy, 1));
-  canvas.Clear(0);
-  const RECT area{0, 0, size.cx, size.cy};
-  const POINT origin{0, 0};
-  label->Paint(canvas.GetInfo(), canvas.GetBits(), &area, &origin);
-  return canvas;
-}
-
 // The colour in the middle of the swatch picture and of the swatch label's face, as 0xRRGGBB.
 std::uint32_t SwatchPixel(NorvColorSelection* chooser) {
   return panel_test::PixelOf(static_cast<IPixvertImage*>(chooser->swatch()), 32, 24);
 }
 std::uint32_t LabelPixel(INorvControl* label) {
-  const Dib face = Face(label);
+  const Dib face = button_test::OnBlack(label);
   return panel_test::PixelOf(face, face.GetWidth() / 2, face.Rows() / 2);
 }
 // The label blends its picture at full opacity, which may leave a channel a step or two short.

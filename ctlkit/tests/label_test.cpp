@@ -18,22 +18,10 @@ namespace {
 using button_test::ControlPtr;
 using button_test::EventSink;
 using button_test::MakeControl;
+using button_test::OnBlack;
 using ctlkit::NorvLabel;
 namespace desktop = norv::desktop;
 using Events = std::vector<std::string>;
-
-// The control's face on black, laid out first.
-Dib OnBlack(INorvControl* control) {
-  auto* base = static_cast<ctlkit::NorvControl*>(control);
-  base->RecalcLayout();
-  const SIZE size = base->size();
-  Dib canvas(std::max<LONG>(size.cx, 1), std::max<LONG>(size.cy, 1));
-  canvas.Clear(0);
-  const RECT area{0, 0, size.cx, size.cy};
-  const POINT origin{0, 0};
-  control->Paint(canvas.GetInfo(), canvas.GetBits(), &area, &origin);
-  return canvas;
-}
 
 // The first lit pixel's column and row.
 POINT FirstLit(const Dib& dib) {
