@@ -46,3 +46,8 @@ norv_ctlkit_x_check(text_box TextBoxX "StringBoxTypedTextEndsWithOneClick:string
                     "TimeCodeBoxTypedTimeIsNormalised:timecode")
 # A scroom-bar thumb drag: the pointer warped to the screen pad, and back over the moved thumb.
 norv_ctlkit_x_check(scroom ScroomX "DragEndsWithThePointerOverTheThumb:drag")
+# A colour chooser's green slider dragged past its end: the colour and the swatch on the screen
+# are green. Its swatch is a picture of the picture library, registered from the build's folder.
+norv_ctlkit_x_check(colour ColourX "GreenSliderDragShowsAGreenSwatch:drag")
+target_compile_definitions(ctlkit_colour_x_check PRIVATE NORV_BIN_DIR="${NORV_BIN_DIR}")
+add_dependencies(ctlkit_colour_x_check pixvert2)
