@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "pixman_pictures.h"
 #include "storyboard/storyboard_ctrl.h"
 #include "win/com.h"
 #include "win/module.h"
@@ -29,6 +30,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using norv::bench::padded_picture;
+using norv::bench::rgb24_image;
 using tellarion::app::ContentIconRecord;
 using tellarion::app::StoryboardCtrl;
 
@@ -107,8 +110,10 @@ std::pair<double, int> ours(int rounds) {
   RegisterClassA(&window_class);
   stage.window = CreateWindowExA(0, "StoryboardBench", "storyboard", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr,
                                  nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (FAILED(CoCreateInstance(CLSID_ZXR, nullptr, CLSCTX_INPROC_SERVER, IID_IZXR, reinterpret_cast<void**>(&stage.zxr))) ||
-      FAILED(CoCreateInstance(CLSID_WMX, nullptr, CLSCTX_INPROC_SERVER, IID_IWMX, reinterpret_cast<void**>(&stage.wmx))))
+  if (FAILED(CoCreateInstance(CLSID_ZXR, nullptr, CLSCTX_INPROC_SERVER, IID_IZXR,
+                              reinterpret_cast<void**>(&stage.zxr))) ||
+      FAILED(CoCreateInstance(CLSID_WMX, nullptr, CLSCTX_INPROC_SERVER, IID_IWMX,
+                              reinterpret_cast<void**>(&stage.wmx))))
     return {-1, 0};
   stage.zxr->Initialize();
   stage.wmx->Initialize(stage.window, 20, nullptr, 0, 640, 480);
@@ -142,30 +147,20 @@ std::pair<double, int> ours(int rounds) {
   return result;
 }
 
-pixman_image_t* image_of(std::vector<BYTE>& bits, int width, int height) {
-  return pixman_image_create_bits(PIXMAN_r8g8b8, width, height, reinterpret_cast<uint32_t*>(bits.data()),
-                                  ((width * 3 + 3) / 4) * 4);
-}
-
 // The same sprites a frame shows: the backdrop, seven frame pairs and six visible items' two
 // pictures, each frame at a new offset.
 double beside_pixman(int frames) {
   std::vector<uint32_t> screen(640 * 480);
   pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, 640, 480, screen.data(), 640 * 4);
-  auto padded = [](int width, int height, int seed) {
-    std::vector<BYTE> bits(std::size_t(((width * 3 + 3) / 4) * 4) * std::size_t(height));
-    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>(i * 7 + std::size_t(seed));
-    return bits;
-  };
-  std::vector<BYTE> backdrop_bits = padded(kStrip.right, kStrip.bottom, 1);
-  pixman_image_t* backdrop = image_of(backdrop_bits, kStrip.right, kStrip.bottom);
+  std::vector<BYTE> backdrop_bits = padded_picture(kStrip.right, kStrip.bottom, 1);
+  pixman_image_t* backdrop = rgb24_image(backdrop_bits, kStrip.right, kStrip.bottom);
   std::vector<std::vector<BYTE>> bits;
   std::vector<pixman_image_t*> pictures, cells;
   for (int i = 0; i < 14; ++i) {
-    bits.push_back(padded(96, 72, i));
-    pictures.push_back(image_of(bits.back(), 96, 72));
-    bits.push_back(padded(96, 11, i + 50));
-    cells.push_back(image_of(bits.back(), 96, 11));
+    bits.push_back(padded_picture(96, 72, i));
+    pictures.push_back(rgb24_image(bits.back(), 96, 72));
+    bits.push_back(padded_picture(96, 11, i + 50));
+    cells.push_back(rgb24_image(bits.back(), 96, 11));
   }
   pixman_region32_t clip;
   pixman_region32_init_rect(&clip, kStrip.left, kStrip.top, kStrip.right, kStrip.bottom);

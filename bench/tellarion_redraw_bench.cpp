@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "pixman_pictures.h"
 #include "program/tellarion_program.h"
 #include "win/com.h"
 #include "win/module.h"
@@ -26,6 +27,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using norv::bench::padded_picture;
+using norv::bench::rgb24_image;
 using tellarion::app::TellarionProgram;
 
 constexpr int kItems = 7;
@@ -137,30 +140,19 @@ double ours(int cycles) {
   return seconds;
 }
 
-pixman_image_t* image_of(std::vector<BYTE>& bits, int width, int height) {
-  return pixman_image_create_bits(PIXMAN_r8g8b8, width, height, reinterpret_cast<uint32_t*>(bits.data()),
-                                  ((width * 3 + 3) / 4) * 4);
-}
-
 double beside_pixman(int cycles) {
   std::vector<uint32_t> screen(640 * 480);
   pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, 640, 480, screen.data(), 640 * 4);
-  // Rows padded to whole words, as pixman needs.
-  auto padded = [](int width, int height, int seed) {
-    std::vector<BYTE> bits(std::size_t(((width * 3 + 3) / 4) * 4) * std::size_t(height));
-    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>(i * 7 + std::size_t(seed));
-    return bits;
-  };
-  std::vector<BYTE> tile_bits = padded(64, 75, 1), board_bits = padded(542, 93, 2);
-  pixman_image_t* tile = image_of(tile_bits, 64, 75);
-  pixman_image_t* board = image_of(board_bits, 542, 93);
+  std::vector<BYTE> tile_bits = padded_picture(64, 75, 1), board_bits = padded_picture(542, 93, 2);
+  pixman_image_t* tile = rgb24_image(tile_bits, 64, 75);
+  pixman_image_t* board = rgb24_image(board_bits, 542, 93);
   std::vector<std::vector<BYTE>> bits;
   std::vector<pixman_image_t*> pictures, cells;
   for (int i = 0; i < kItems; ++i) {
-    bits.push_back(padded(kPictureWidth, kPictureHeight, i));
-    pictures.push_back(image_of(bits.back(), kPictureWidth, kPictureHeight));
-    bits.push_back(padded(kPictureWidth, kCellHeight, i + 50));
-    cells.push_back(image_of(bits.back(), kPictureWidth, kCellHeight));
+    bits.push_back(padded_picture(kPictureWidth, kPictureHeight, i));
+    pictures.push_back(rgb24_image(bits.back(), kPictureWidth, kPictureHeight));
+    bits.push_back(padded_picture(kPictureWidth, kCellHeight, i + 50));
+    cells.push_back(rgb24_image(bits.back(), kPictureWidth, kCellHeight));
   }
   const double seconds = norv::bench::best_seconds(3, [&] {
     for (int c = 0; c < cycles; ++c) {

@@ -16,8 +16,9 @@ namespace {
 
 bool SameFile(const std::string& a, const char* b) {
   const std::string other = b == nullptr ? std::string() : std::string(b);
+  auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
   return std::equal(a.begin(), a.end(), other.begin(), other.end(),
-                    [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+                    [&lower](char x, char y) { return lower(x) == lower(y); });
 }
 
 int MainWindowWidth(StoryboardHost& host) {
@@ -26,7 +27,9 @@ int MainWindowWidth(StoryboardHost& host) {
   return client.right - client.left;
 }
 
-bool Contains(const RECT& rect, int x, int y) { return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom; }
+bool Contains(const RECT& rect, int x, int y) {
+  return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+}
 
 }  // namespace
 

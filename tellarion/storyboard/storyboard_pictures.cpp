@@ -50,7 +50,8 @@ BYTE* CopyOrResize24(IZXR* raster, const ContentIconRecord& picture, int width, 
   if (raster == nullptr || picture.bits == nullptr || picture.width <= 0 || picture.height <= 0) return nullptr;
   BYTE* out = nullptr;
   if (picture.width == width && picture.height == height) {
-    if (FAILED(raster->CreateBuffer24(picture.bits, &out, picture.stride, width, height, nullptr, flags))) return nullptr;
+    if (FAILED(raster->CreateBuffer24(picture.bits, &out, picture.stride, width, height, nullptr, flags)))
+      return nullptr;
     return out;
   }
   BYTE* scratch = nullptr;
@@ -158,9 +159,8 @@ bool StoryboardCtrl::LoadCellPictures() {
     cell = ContentIconRecord{};
     const int height = i < kImageEmptyDown ? layout_.audio_height : layout_.picture_height;
     BYTE* bits = nullptr;
-    result = raster == nullptr ? E_POINTER
-                               : LoadPicture24(manager, raster, folder + CellPictureFile(CellPicture(i), show_tile_layout_),
-                                               layout_.picture_width, height, &bits);
+    const std::string path = folder + CellPictureFile(CellPicture(i), show_tile_layout_);
+    result = raster == nullptr ? E_POINTER : LoadPicture24(manager, raster, path, layout_.picture_width, height, &bits);
     if (FAILED(result) || bits == nullptr) {
       last_result_ = FAILED(result) ? result : E_FAIL;
       continue;
@@ -234,7 +234,8 @@ bool StoryboardCtrl::UpdatePictureCell(int index) {
     const ZxrBlitBlock block{item->shown.bits, item->shown.stride, width, height, glow, width * 4, 0, 0, 0, 0};
     raster->AlphaBlit32(&block);
     ShadeSunken(item->shown.bits, item->shown.stride, 0, 0, width, height);
-    if (display != nullptr && item->picture_sprite != nullptr) display->SetSpriteSource(item->picture_sprite, &item->shown);
+    if (display != nullptr && item->picture_sprite != nullptr)
+      display->SetSpriteSource(item->picture_sprite, &item->shown);
   }
   if (glow != nullptr) raster->FreeBuffer32(glow);
   manager->Release();

@@ -211,8 +211,9 @@ TEST_F(GeometryTest, AudioCellShowsNoSoundPresentOrMissingAndChecksTheStatusOnce
   const std::string sound = Content("voice.wav");
   AddItems(4);
   show_->GetObject(1)->SetStringProperty(property::kSoundFilename, sound.c_str());
-  show_->GetObject(2)->SetStringProperty(property::kSoundFilename, (tellarion::test::WinPath(folder_) + "\\gone.wav").c_str());
-  show_->GetObject(3)->SetStringProperty(property::kSoundFilename, (tellarion::test::WinPath(folder_) + "\\").c_str());
+  const std::string folder = tellarion::test::WinPath(folder_);
+  show_->GetObject(2)->SetStringProperty(property::kSoundFilename, (folder + "\\gone.wav").c_str());
+  show_->GetObject(3)->SetStringProperty(property::kSoundFilename, (folder + "\\").c_str());
   for (int i = 0; i < 4; ++i) show_->GetObject(i)->sound_file_status = kStatusUnknown;
   auto shown = [&](int index) {
     WmxSpriteInfoEx info{};

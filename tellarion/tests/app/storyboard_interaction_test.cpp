@@ -201,8 +201,9 @@ TEST_F(InteractionTest, DropsInsertReplaceLoadOrAttachByKindZoneAndGap) {
     MakeStrips();
     show_->ClearObjects();
     AddItems(5);
-    const std::string name =
-        c.kind == kContentShow ? ShowFile("dropped.tlv", {"x.bmp", "y.bmp"}) : Content(c.kind == kContentUnknown ? "new.xyz" : "new.bmp");
+    const std::string name = c.kind == kContentShow      ? ShowFile("dropped.tlv", {"x.bmp", "y.bmp"})
+                             : c.kind == kContentUnknown ? Content("new.xyz")
+                                                         : Content("new.bmp");
     if (c.gap == kDragged) board_->DragMove(name.c_str(), c.kind, c.x, c.y);
     Drop(name, c.kind, c.x, c.y);
     EXPECT_EQ(ShowItems(), c.items) << c.what;
