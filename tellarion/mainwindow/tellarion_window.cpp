@@ -5,6 +5,7 @@
 #include "ctlkit/control.h"
 #include "mainwindow/main_commands.h"
 #include "mainwindow/show_controls.h"
+#include "program/panel_sink.h"
 #include "program/tellarion_program.h"
 #include "tellarion/settings_keys.h"
 #include "tellarion/tellarion_show.h"
@@ -51,14 +52,7 @@ void FollowMainWindow(TellarionProgram& program, const WINDOWPOS& position) {
 void OpenHelpForLastFailure(TellarionProgram& program, ShowControls& show) {
   HRESULT code = program.GetLastResult();
   if (code == 0) code = show.LastResult();
-  char subject[64];
-  std::snprintf(subject, sizeof subject, "Tellarion Error Report (Error #%lX)   ",
-                static_cast<unsigned long>(static_cast<std::uint32_t>(code)));
-  {
-    std::lock_guard lock(program.log_lock());
-    program.log().SetString(keys::kLogErrorSubject, subject);
-    program.log().Save();
-  }
+  WriteErrorSubject(program, code);
   program.ShowHelp(static_cast<std::uint32_t>(code));
 }
 

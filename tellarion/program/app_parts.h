@@ -10,6 +10,7 @@
 #include "tellarion/show_playback.h"
 #include "tellarion/storyboard_view.h"
 #include "win/types.h"
+#include "zxr/zxr_types.h"
 
 struct IZXR;
 struct IWMX;
@@ -18,6 +19,10 @@ struct IPiconCache;
 namespace tellarion::app {
 
 class TellarionProgram;
+
+// The program's picture record: a 24-bit picture with its row stride and size (the display's
+// sprite source description).
+using ContentIconRecord = ZxrSurface;
 
 // The bin browser hosted in the bin window.
 class BinBrowserPort {
@@ -39,11 +44,15 @@ class StoryboardStrip : public StoryboardView {
   // Invalidates, in list order, each item's audio-cell sprite and then its picture sprite.
   virtual void InvalidateItemSprites(IWMX* display) = 0;
   virtual int ItemCount() = 0;
+  // How many whole slots the strip shows at once.
+  virtual int VisibleSlotCount() = 0;
   virtual int ScrollOffset() = 0;
   virtual int MaxScrollOffset() = 0;
   // Amount -1: to the end (start); -2: a page; else that many slots. The first visible index.
   virtual int ScrollBack(int amount) = 0;
   virtual int ScrollForward(int amount) = 0;
+  // Scrolls to a fraction (0 to 1) of the maximum scroll.
+  virtual bool SetScrollFraction(double fraction, bool unused) = 0;
   virtual bool HasSelection() = 0;
   virtual int SelectedIndex() = 0;
   virtual bool IsAudioCellSelected() = 0;
@@ -52,6 +61,11 @@ class StoryboardStrip : public StoryboardView {
   virtual bool RemoveItem(int index, bool animate, bool notify) = 0;
   virtual bool Redraw() = 0;
   virtual bool Rebuild() = 0;
+  virtual bool RemoveAllItems() = 0;
+  virtual void UpdateScrollRange() = 0;
+  // The show tile's one slot: the show's picture (null: none) and its path.
+  virtual bool SetShowTile(const ContentIconRecord* picture, const char* name) = 0;
+  virtual void UpdateAudioCell(int index) = 0;
   virtual bool IsGrabScrolling() = 0;
   virtual bool BeginGrabScroll(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
   virtual bool GrabScrollMove(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;

@@ -49,19 +49,10 @@ bool TellarionProgram::ClearSelectedSound() {
   return true;
 }
 
-bool TellarionProgram::SetCurrentStringProperty(int property, const char* text) {
-  const int index = storyboard_ != nullptr && storyboard_->HasSelection() ? storyboard_->SelectedIndex() : -1;
-  ShowObject* target = index >= 0 ? show()->GetObject(index) : show()->GetShowObject();
-  if (target == nullptr) return false;
-  target->SetStringProperty(property, text);
-  set_show_modified(true);
-  return true;
-}
-
 bool TellarionProgram::CloseFloatingPanels() {
   if (package_panel != nullptr && IsWindow(package_panel->hwnd())) DestroyWindow(package_panel->hwnd());
   pending_action = kPendingNone;
-  SaveAsClose();
+  if (save_as_window != nullptr) SaveAsClose();
   ClosePropertyPanel();
   return true;
 }
@@ -80,25 +71,14 @@ bool TellarionProgram::ShowEnded() {
   return true;
 }
 
-// Until their own concerns are built, these change nothing that could be lost: nothing is ever
-// edited, so closing needs no save question.
-bool TellarionProgram::QuerySaveChanges() { return true; }
-void TellarionProgram::OpenPropertyPanel(int, bool, bool) {}
+// Until their own concerns are built, these change nothing that could be lost.
+bool TellarionProgram::OpenPropertyPanel(int, bool, bool) { return false; }
 void TellarionProgram::ClosePropertyPanel() { property_panel_open = false; }
-void TellarionProgram::SaveAsClose() {}
-void TellarionProgram::UpdatePropertyPanel() {}
 void TellarionProgram::SelectNextPanelItem() {}
 void TellarionProgram::SelectPreviousPanelItem() {}
 void TellarionProgram::StopAllSounds() {
   sound_busy = false;
   test_sound_busy = false;
-}
-void TellarionProgram::NewShow() {
-  show()->ClearObjects();
-  show()->ResetShowObject();
-  show()->SetShowFileName(show_path_.c_str());
-  set_show_modified(false);
-  if (storyboard_ != nullptr) storyboard_->Rebuild();
 }
 void TellarionProgram::DoubleClickItem(POINT) {}
 void TellarionProgram::BeginItemDrag(HWND, UINT, WPARAM, LPARAM) {}

@@ -4,9 +4,11 @@
 
 #include "ctlkit/control.h"
 #include "mainwindow/dragged_window.h"
+#include "mainwindow/save_as_window.h"
 #include "mainwindow/tellarion_window.h"
 #include "program/command_line.h"
 #include "program/drop_target.h"
+#include "program/panel_sink.h"
 #include "rvx/ipicon_cache.h"
 #include "tellarion/settings_keys.h"
 #include "tellarion/tellarion_show.h"
@@ -104,13 +106,6 @@ void TellarionProgram::ReadWarnings() {
   if (present) settings().SetString(keys::kShowWarning5, kept.c_str());
 }
 
-bool TellarionProgram::SetShowPath(const std::string& path) {
-  const ShowPathParts parts = SplitShowPath(path);
-  show_path_ = parts.path;
-  spare_path(6) = parts.path;
-  return true;
-}
-
 std::string TellarionProgram::ProgramFolderFile(const char* name) const {
   std::string folder = program_folder();
   if (!folder.empty() && folder.back() == '"') folder.pop_back();
@@ -134,6 +129,11 @@ bool TellarionProgram::Initialize() {
     dragged.Prepare();
     dragged.RegisterClass();
   }
+  {
+    TellarionSaveAsWindow save_as(this);
+    save_as.Prepare();
+    save_as.RegisterClass();
+  }
   return true;
 }
 
@@ -141,6 +141,7 @@ bool TellarionProgram::Setup() {
   if (ole_initialized_) return true;
   ole_initialized_ = SUCCEEDED(OleInitialize(nullptr));
   if (!ole_initialized_) return false;
+  panel_sink_ = new TellarionPanelSink(this);
   drop_target_ = new TellarionDropTarget();
   IUnknown* unknown = nullptr;
   if (SUCCEEDED(drop_target_->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)))) {
@@ -318,6 +319,8 @@ TellarionProgram::~TellarionProgram() {
   // The scratch show of the program folder goes, whatever made it.
   const std::string last_show = ProgramFolderFile("LastShow.tlv");
   if (FileExists(last_show)) DeleteFileA(last_show.c_str());
+  if (save_as_panel_ != nullptr) save_as_panel_->Release();
+  save_as_panel_ = nullptr;
   save_as_window.reset();
   property_window.reset();
   retired_property_window.reset();
@@ -335,10 +338,12 @@ TellarionProgram::~TellarionProgram() {
   bin_browser_.reset();
   ReleaseInto(folder_path_box_);
   if (zxr_ != nullptr) {
+    if (pending_show_picture != nullptr) zxr_->FreeBuffer(pending_show_picture);
     if (show_backdrop_ != nullptr) zxr_->FreeBuffer(show_backdrop_);
     if (storyboard_backdrop_ != nullptr) zxr_->FreeBuffer(storyboard_backdrop_);
   }
   show_backdrop_ = storyboard_backdrop_ = nullptr;
+  pending_show_picture = nullptr;
   ReleaseInto(zxr_);
   if (drop_target_ != nullptr) {
     // The registration is revoked even when the window has gone before the program.
@@ -354,6 +359,7 @@ TellarionProgram::~TellarionProgram() {
   }
   if (bin_mutex_ != nullptr) CloseHandle(bin_mutex_);
   bin_mutex_ = nullptr;
+  ReleaseInto(panel_sink_);
   // The engine goes with the show, before the window it was started on.
   playback_.reset();
   main_window_.reset();

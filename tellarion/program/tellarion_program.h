@@ -13,6 +13,7 @@
 
 #include "mainwindow/show_controls.h"
 #include "program/app_parts.h"
+#include "program/property_slots.h"
 #include "program/window_layout.h"
 #include "tellarion/program_base.h"
 #include "tellarion/window_base.h"
@@ -26,6 +27,11 @@ struct WmxSprite;
 struct IPiconCache;
 struct INorvPanel;
 struct INorvControl;
+struct INorvNotify2;
+
+namespace tellarion {
+class ShowObject;
+}
 
 namespace tellarion::app {
 
@@ -83,20 +89,20 @@ class TellarionProgram : public ProgramBase {
   bool ShowEnded() override;
   StoryboardView* GetStoryboard() override { return storyboard_.get(); }
   int GetSelectionIndex();
-  bool DeleteSelection();
-  bool ClearSelectedSound();
-  bool CloseFloatingPanels();
+  virtual bool DeleteSelection();
+  virtual bool ClearSelectedSound();
+  virtual bool CloseFloatingPanels();
   // The operations of the other concerns that the window's commands call; each does what its own
   // concern makes of it and is safe to call before that concern exists.
   virtual bool QuerySaveChanges();
-  virtual void OpenPropertyPanel(int index, bool audio_cell, bool show_wide);
+  virtual bool OpenPropertyPanel(int index, bool audio_cell, bool show_wide);
   virtual void ClosePropertyPanel();
-  virtual void SaveAsClose();
-  virtual void UpdatePropertyPanel();
+  virtual bool SaveAsClose();
+  virtual bool UpdatePropertyPanel();
   virtual void SelectNextPanelItem();
   virtual void SelectPreviousPanelItem();
   virtual void StopAllSounds();
-  virtual void NewShow();
+  virtual bool NewShow();
   virtual void DoubleClickItem(POINT screen_point);
   virtual void BeginItemDrag(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   virtual void MoveItemDrag(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -106,6 +112,68 @@ class TellarionProgram : public ProgramBase {
   // Records a show path: its folder and file name, ".tlv" added to a name without a show type.
   bool SetShowPath(const std::string& path);
   const std::string& show_path() const { return show_path_; }
+  const std::string& show_folder() const { return show_folder_; }
+  const std::string& show_file_name() const { return show_file_name_; }
+
+  // ---- Show commands, property setters and the panels' refresh ----
+  virtual bool SaveShow();
+  virtual bool OpenSaveAsPanel(bool package_notice);
+  virtual bool PackageCommand();
+  virtual bool RefreshShowTile();
+  virtual bool UpdateMainPanelButtons();
+  // The unsaved-changes question: IDYES or IDNO.
+  virtual int RunSaveChangesDialog();
+  virtual bool SetCurrentBoolProperty(int property, bool value);
+  virtual bool SetCurrentLongProperty(int property, std::int32_t value);
+  virtual bool SetCurrentDoubleProperty(int property, double value);
+  void set_show_warning4(bool on);
+  virtual INorvPanel* save_as_panel() const { return save_as_panel_; }
+  // The picture of the show a pending load brings (a raster buffer, freed with the action).
+  BYTE* pending_show_picture = nullptr;
+  std::int32_t narration_quality = 0;
+  bool slide_mode = false;
+  // What the property window shows, filled by the panel builder (no references held).
+  PropertyPanelSlots property_slots;
+
+  // ---- What the panel sink asks of the program's other concerns ----
+  INorvNotify2* panel_sink() const { return panel_sink_; }
+  virtual void PlayInterfaceSound(int sound);
+  virtual std::string CurrentBinItemPath();
+  virtual void OpenBinFolder(const std::string& folder);
+  virtual void BinBack();
+  virtual void BinForward();
+  virtual void BinDesktop();
+  virtual void ScrollBin(int position);
+  virtual void SoundPlay();
+  virtual void ToggleVideoMode();
+  virtual void MinimizeMainWindow();
+  virtual void RestoreMainWindow();
+  virtual void AudioSettings();
+  virtual void AudioTest();
+  virtual void UndoPropertyChanges();
+  virtual void UpdateFileNameLabel();
+  virtual void StartAndInitializeEngine();
+  // The engine's grade of play mode 0 (8-bit), 1 (15-bit) or 2 (16-bit): 0 not ranked.
+  virtual int ModeRanking(int mode);
+  virtual void SetDepthChoice(int mode);
+  virtual int DepthChoice();
+  // The engine's master volume and balance; false (values untouched) without an engine.
+  virtual bool GetMasterAudio(double* volume, double* balance);
+  virtual bool SetMasterAudio(double volume, double balance);
+  virtual ShowObject* GetCurrentObject();
+  // The show's or a content file's picture (kind 1 a show); 3 when there is none at all.
+  virtual int GetContentIcon(const std::string& path, int kind, ContentIconRecord* record);
+  virtual void ResetBinButtons();
+  // Tells the package panel (when it exists) that its show changed.
+  virtual void PackagePanelChanged();
+  // Makes the package panel (once) and shows it; false when it could not be shown.
+  virtual bool ShowPackagePanel();
+  virtual int GetSoundSeconds();
+  // The highest depth in bits among the usable modes; -1 without an engine.
+  virtual int GetBestModeDepth();
+  bool IsModeUnavailable(int mode);
+  // Drops whatever waited for the save-as panel, with the pending show's picture.
+  void ClearPendingAction();
   void DebugFunction1(int) {}
   bool debug_flag() const { return debug_level() != 0; }
   void set_debug_flag(bool on) { set_debug_level(on ? 1 : 0); }
@@ -197,6 +265,10 @@ class TellarionProgram : public ProgramBase {
   int MessageLoop();
   bool StartEngine();
   std::string ProgramFolderFile(const char* name) const;
+  class BoxStatus;
+  void LoadPendingShow();
+  template <typename Setter>
+  bool StoreProperty(int property, Setter set);
 
   static std::atomic<TellarionProgram*> current_;
 
@@ -210,6 +282,10 @@ class TellarionProgram : public ProgramBase {
   bool show_warning4_ = true;
   bool ole_initialized_ = false;
   std::string show_path_;
+  std::string show_folder_;
+  std::string show_file_name_;
+  INorvNotify2* panel_sink_ = nullptr;
+  INorvPanel* save_as_panel_ = nullptr;
   std::array<std::int32_t, 4> desktop_mode_{0, 0, 0, 0};
 
   std::unique_ptr<ShowPlayback> playback_;

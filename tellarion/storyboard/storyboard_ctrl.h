@@ -182,6 +182,7 @@ class StoryboardCtrl : public WindowBase, public StoryboardStrip {
   int MaxScrollOffset() override { return max_scroll_; }
   int SelectedIndex() override { return selected_index_; }
   int visible_count() const { return visible_count_; }
+  int VisibleSlotCount() override { return visible_count_; }
   int first_visible() const { return first_visible_; }
 
   // ---- Animation (not in the table) ----

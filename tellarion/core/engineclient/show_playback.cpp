@@ -43,6 +43,16 @@ bool ShowPlayback::DesktopMode(int* width, int* height, int* depth, int* refresh
   return true;
 }
 
+bool ShowPlayback::GetMasterAudio(double* volume, double* balance) const {
+  IVireoEngine* engine = parts_->client.engine();
+  return engine != nullptr && SUCCEEDED(engine->cmdAudioGetMasterSettings(volume, balance));
+}
+
+bool ShowPlayback::SetMasterAudio(double volume, double balance) {
+  IVireoEngine* engine = parts_->client.engine();
+  return engine != nullptr && SUCCEEDED(engine->cmdAudioSetMasterSettings(volume, balance));
+}
+
 bool ShowPlayback::PlayFrom(int start_index, bool play_from) {
   if (!parts_->started || show_ == nullptr || show_->GetObjectCount() < 1) return false;
   PlayRequest request;

@@ -75,6 +75,10 @@ class ShowPlayback {
   // The play mode the user chose (0, 1, 2); play mode takes the best usable depth up to it.
   int depth_choice() const;
   void SetDepthChoice(int mode);
+  // The engine's master volume and balance (0 to 1, balance 0.5 the centre); false without an
+  // engine, the values then left as they are.
+  bool GetMasterAudio(double* volume, double* balance) const;
+  bool SetMasterAudio(double volume, double balance);
   // Copies the engine's analysis of the three modes into the show, where the reports read it.
   void UpdateDepthSummary();
 

@@ -190,16 +190,21 @@ class FakeStrip final : public StoryboardStrip {
   bool grab_scrolling = false;
   int scroll_offset = 0;
   int max_scroll_offset = 0;
+  int visible_slots = 5;
 
   void SelectItem(int) override {}
   int PiconWidth() override { return 80; }
   int PiconHeight() override { return 60; }
   void InvalidateItemSprites(IWMX*) override { Note("InvalidateItemSprites"); }
   int ItemCount() override { return items; }
+  int VisibleSlotCount() override { return visible_slots; }
   int ScrollOffset() override { return scroll_offset; }
   int MaxScrollOffset() override { return max_scroll_offset; }
   int ScrollBack(int amount) override { return Note("ScrollBack(" + std::to_string(amount) + ")"), 0; }
   int ScrollForward(int amount) override { return Note("ScrollForward(" + std::to_string(amount) + ")"), 0; }
+  bool SetScrollFraction(double fraction, bool) override {
+    return Note("SetScrollFraction(" + std::to_string(int(fraction * 100)) + "%)"), true;
+  }
   bool HasSelection() override { return selected >= 0; }
   int SelectedIndex() override { return selected; }
   bool IsAudioCellSelected() override { return audio_cell; }
@@ -221,6 +226,17 @@ class FakeStrip final : public StoryboardStrip {
   }
   bool Redraw() override { return Note("Redraw"), true; }
   bool Rebuild() override { return Note("Rebuild"), true; }
+  bool RemoveAllItems() override {
+    Note("RemoveAllItems");
+    items = 0;
+    selected = -1;
+    return true;
+  }
+  void UpdateScrollRange() override { Note("UpdateScrollRange"); }
+  bool SetShowTile(const ContentIconRecord* picture, const char* path) override {
+    return Note(std::string("SetShowTile(") + (picture != nullptr ? "picture" : "none") + "," + path + ")"), true;
+  }
+  void UpdateAudioCell(int index) override { Note("UpdateAudioCell(" + std::to_string(index) + ")"); }
   bool IsGrabScrolling() override { return grab_scrolling; }
   bool BeginGrabScroll(HWND, UINT, WPARAM, LPARAM) override { return Note("BeginGrabScroll"), true; }
   bool GrabScrollMove(HWND, UINT, WPARAM, LPARAM) override { return Note("GrabScrollMove"), true; }

@@ -61,10 +61,10 @@ class RecordingProgram final : public TellarionProgram {
   bool StartNarration() override { return Note("StartNarration"); }
   bool FinishNarration() override { return Note("FinishNarration"); }
   HRESULT ShowHelp(std::uint32_t code) override { return Note("ShowHelp(" + std::to_string(code) + ")"), S_OK; }
-  void OpenPropertyPanel(int index, bool audio, bool whole) override {
-    Note("OpenPropertyPanel(" + std::to_string(index) + "," + std::to_string(audio) + "," + std::to_string(whole) + ")");
+  bool OpenPropertyPanel(int index, bool audio, bool whole) override {
+    return Note("OpenPropertyPanel(" + std::to_string(index) + "," + std::to_string(audio) + "," + std::to_string(whole) + ")");
   }
-  void UpdatePropertyPanel() override { Note("UpdatePropertyPanel"); }
+  bool UpdatePropertyPanel() override { return Note("UpdatePropertyPanel"); }
   void SelectNextPanelItem() override { Note("SelectNextPanelItem"); }
   void SelectPreviousPanelItem() override { Note("SelectPreviousPanelItem"); }
   void StopAllSounds() override { Note("StopAllSounds"); }

@@ -168,7 +168,7 @@ TEST_F(StartSequenceTest, TheEditingStartPreparesTheDisplayAndTheShutDownRelease
   for (int layer : {5, 6, 7}) EXPECT_TRUE(Has(start, "display.SetLayerRect(" + std::to_string(layer) + ":50,24,592,117)"));
   EXPECT_TRUE(Has(start, "picon cache.Init"));
   // A new show was started on the storyboard.
-  EXPECT_TRUE(Has(start, "storyboard.Rebuild"));
+  EXPECT_TRUE(Has(start, "storyboard.RemoveAllItems"));
 
   log_.Clear();
   program.reset();

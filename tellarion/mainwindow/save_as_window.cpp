@@ -1,0 +1,33 @@
+#include "mainwindow/save_as_window.h"
+
+#include "program/tellarion_program.h"
+#include "win/user.h"
+#include "win/user_constants.h"
+
+namespace tellarion::app {
+
+TellarionSaveAsWindow::TellarionSaveAsWindow(TellarionProgram* program) : WindowBase(program), owner_(program) {}
+
+bool TellarionSaveAsWindow::Prepare() {
+  class_name_ = "TellarionSaveAsWindow";
+  icon_name_ = "TellarionIcon";
+  title_ = "";
+  class_style_ = 0x23;
+  ex_style_ = 0;
+  style_ = WS_POPUP;
+  cursor_ = nullptr;
+  background_brush_ = nullptr;
+  window_proc_ = &DefWindowProcA;
+  parent_ = owner_->main_hwnd();
+  const LayoutRect& entry = owner_->layout()[kLayoutSaveAsWindow];
+  RECT main{};
+  if (parent_ != nullptr) GetWindowRect(parent_, &main);
+  x_ = main.left + entry.x;
+  y_ = main.top + entry.y;
+  width_ = entry.width;
+  height_ = entry.height;
+  prepared_ = 1;
+  return true;
+}
+
+}  // namespace tellarion::app
