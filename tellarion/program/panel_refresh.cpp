@@ -186,7 +186,15 @@ bool TellarionProgram::UpdatePropertyPanel() {
   } else {
     Enabled(s.sound_test_button);
   }
-  if (s.sound_test_button != nullptr) s.sound_test_button->SetState(test_sound ? 0x41 : 0, 0x41);
+  // While the test sound plays the button stays down and ignores presses; otherwise only its
+  // down state is cleared, so that a button greyed above stays inert as well as greyed.
+  if (s.sound_test_button != nullptr) {
+    if (test_sound) {
+      s.sound_test_button->SetState(kStateDown | kInert, kStateDown | kInert);
+    } else {
+      s.sound_test_button->SetState(0, kStateDown);
+    }
+  }
 
   Down(s.backward_button, shown.Bool(property::kDirectionBackward, false));
   Value(s.balance_knob, shown.Double(property::kBalance, 0.5));
