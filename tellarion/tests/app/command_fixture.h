@@ -11,17 +11,12 @@
 
 #include "app_fakes.h"
 #include "mainwindow/show_controls.h"
-#include "norv/test_support.h"
 #include "program/tellarion_program.h"
-#include "test_paths.h"
-#include "win/module.h"
+#include "program_fixture.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
 namespace tellarion::app::test {
-
-namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
 
 class RecordingShow final : public ShowControls {
  public:
@@ -83,33 +78,16 @@ class RecordingProgram final : public TellarionProgram {
   CallLog* log_;
 };
 
-class MainCommandsTest : public ::testing::Test {
+class MainCommandsTest : public ProgramFixture<RecordingProgram> {
  protected:
+  std::unique_ptr<RecordingProgram> MakeProgram(const StartValues& start) override {
+    return std::make_unique<RecordingProgram>(start, &log_);
+  }
   void SetUp() override {
-    folder_ = norv::test::fresh_dir("tellarion-commands");
-    fs::current_path(folder_);
-    ResetAppFactories();
-    StartValues start;
-    start.instance = GetModuleHandleA(nullptr);
-    start.module_path = tellarion::test::WinPath(folder_ / "TELLARION.EXE");
-    start.command_line = "";
-    program_ = std::make_unique<RecordingProgram>(start, &log_);
-    ASSERT_TRUE(program_->Initialize());
-    ASSERT_TRUE(program_->Setup());
-    ASSERT_TRUE(program_->CreateMainWindow());
+    ProgramFixture::SetUp();
     auto show = std::make_unique<RecordingShow>(&log_);
     show_ = show.get();
     program_->set_show_controls(std::move(show));
-    auto tile = std::make_unique<FakeStrip>(&log_, "tile");
-    auto board = std::make_unique<FakeStrip>(&log_, "storyboard");
-    tile_ = tile.get();
-    board_ = board.get();
-    program_->set_storyboards(std::move(tile), std::move(board));
-    program_->set_bin_browser(std::make_unique<FakeBin>(&log_));
-  }
-  void TearDown() override {
-    program_.reset();
-    ResetAppFactories();
   }
   HWND main() { return program_->main_hwnd(); }
   Lines Command(int id, LPARAM lparam = 0) {
@@ -118,12 +96,7 @@ class MainCommandsTest : public ::testing::Test {
     return log_.lines();
   }
 
-  fs::path folder_;
-  CallLog log_;
-  std::unique_ptr<RecordingProgram> program_;
   RecordingShow* show_ = nullptr;
-  FakeStrip* tile_ = nullptr;
-  FakeStrip* board_ = nullptr;
 };
 
 }  // namespace tellarion::app::test
