@@ -79,6 +79,7 @@ class FullStoryboard final : public tellarion::app::StoryboardStrip {
     }
   }
   int ItemCount() override { return kItems; }
+  int VisibleSlotCount() override { return 5; }
   void SelectItem(int) override {}
   int PiconWidth() override { return kPictureWidth; }
   int PiconHeight() override { return kPictureHeight; }
@@ -86,6 +87,7 @@ class FullStoryboard final : public tellarion::app::StoryboardStrip {
   int MaxScrollOffset() override { return 0; }
   int ScrollBack(int) override { return 0; }
   int ScrollForward(int) override { return 0; }
+  bool SetScrollFraction(double, bool) override { return true; }
   bool HasSelection() override { return false; }
   int SelectedIndex() override { return -1; }
   bool IsAudioCellSelected() override { return false; }
@@ -94,6 +96,10 @@ class FullStoryboard final : public tellarion::app::StoryboardStrip {
   bool RemoveItem(int, bool, bool) override { return false; }
   bool Redraw() override { return true; }
   bool Rebuild() override { return true; }
+  bool RemoveAllItems() override { return true; }
+  void UpdateScrollRange() override {}
+  bool SetShowTile(const tellarion::app::ContentIconRecord*, const char*) override { return true; }
+  void UpdateAudioCell(int) override {}
   bool IsGrabScrolling() override { return false; }
   bool BeginGrabScroll(HWND, UINT, WPARAM, LPARAM) override { return true; }
   bool GrabScrollMove(HWND, UINT, WPARAM, LPARAM) override { return true; }
