@@ -3,7 +3,10 @@
 // appears centred on the screen at 640 x 480 with its title, the screenshot that ImageMagick's
 // import takes of it is the main panel's picture (not the empty screen), End, Home and Escape
 // with nothing to play leave the program running, and Alt+F4 ends it with status 0.
-// Arguments: a work folder and the folder of the built programs.
+// With --edited, the program runs with a loaded show it has changed: Alt+F4 asks whether to save
+// the changes, Return answers Yes, a click on "Save" in the save-as panel writes the show, and the
+// program ends with status 0.
+// Arguments: a work folder, the folder of the built programs, and --edited for the second check.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -105,35 +108,116 @@ int colours_in(const fs::path& shot, int x, int y, int width, int height) {
   return out.empty() ? -1 : std::atoi(out.c_str());
 }
 
-int check(const fs::path& folder, const fs::path& bin, pid_t* pid) {
+// Copies the program (or the given stand-in for it) and the servers into folder/Program,
+// registers the servers and starts it there with the arguments.
+bool start(const fs::path& folder, const fs::path& bin, const char* executable, const std::vector<std::string>& args,
+           pid_t* pid) {
   const fs::path program = folder / "Program";
-  fs::create_directories(program);
-  for (const char* file : {"Tellarion", "vireo.so", "zxr_mmx.so", "ctlkit2.so", "pixvert2.so"})
+  fs::create_directories(program / "Shows");
+  fs::copy_file(bin / executable, program / "Tellarion", fs::copy_options::overwrite_existing);
+  for (const char* file : {"vireo.so", "zxr_mmx.so", "ctlkit2.so", "pixvert2.so"})
     fs::copy_file(bin / file, program / file, fs::copy_options::overwrite_existing);
   for (const char* server : {"zxr_mmx.so", "ctlkit2.so", "pixvert2.so"})
     if (!norv::run_program({(bin / "regsvr32").string(), "/s", (program / server).string()}))
-      return fail(std::string("cannot register ") + server);
+      return fail(std::string("cannot register ") + server) == 0;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, program.c_str());
   std::string path = (program / "Tellarion").string();
-  char* argv[] = {path.data(), nullptr};
-  const int spawned = posix_spawn(pid, path.c_str(), &actions, nullptr, argv, environ);
+  std::vector<std::string> words = args;
+  std::vector<char*> argv{path.data()};
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int spawned = posix_spawn(pid, path.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return fail("cannot start Tellarion");
+  if (spawned != 0) return fail("cannot start Tellarion") == 0;
+  return true;
+}
 
-  // The engine's first start may warn or report before the window shows: each box is answered.
+// The engine's first start may warn or report before the window shows: each box is answered.
+std::string wait_for_main_window(pid_t pid) {
   std::string main;
+  wait_until(kPatience, [&] {
+    main = first_window(kMainTitle);
+    if (!main.empty()) return true;
+    for (const char* box : {"^Tellarion Warning", "^Tellarion Error"})
+      if (std::string found = first_window(box); !found.empty()) key(found, "Return");
+    return !alive(pid);
+  });
+  return main;
+}
+
+// The Windows path of a host path (drive C: is the host's root).
+std::string windows_path(const fs::path& host) {
+  std::string text = "C:" + host.string();
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  return text;
+}
+
+int check_edited(const fs::path& folder, const fs::path& bin, pid_t* pid) {
+  const fs::path show = folder / "Trip.tlv";
+  // The show's one picture, 1 x 1 and blue, so that loading it reports nothing.
+  const unsigned char picture[58] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0,
+                                     0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4,  0, 0, 0, 0, 0,
+                                     0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0};
+  std::ofstream(folder / "Sea.bmp", std::ios::binary).write(reinterpret_cast<const char*>(picture), sizeof picture);
+  std::ofstream(show) << "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\n\n[Object 0]\nFilename=Sea.bmp\n";
+  const fs::path save_rect = folder / "save_rect.txt";
+  setenv("NORV_X_SAVE_RECT", save_rect.c_str(), 1);
+  if (!start(folder, bin, "tellarion_x_edit", {"/AUTOLOAD:" + windows_path(show)}, pid)) return 1;
+  const std::string main = wait_for_main_window(*pid);
+  if (main.empty()) return fail("the main window did not appear");
+
+  // The window goes only once the question is answered and the panel closed.
+  key(main, "alt+F4");
+  std::string question;
   if (!wait_until(kPatience, [&] {
-        main = first_window(kMainTitle);
-        if (!main.empty()) return true;
-        for (const char* box : {"^Tellarion Warning", "^Tellarion Error"})
-          if (std::string found = first_window(box); !found.empty()) key(found, "Return");
+        std::istringstream found(output_of({"xdotool", "search", "--onlyvisible", "--name", kMainTitle}));
+        for (std::string window; found >> window;)
+          if (window != main) question = window;
+        return !question.empty() || !alive(*pid);
+      }) ||
+      question.empty()) {
+    if (!alive(*pid)) return fail("Alt+F4 on an edited show ended the program without asking");
+    norv::run_program({"import", "-window", "root", (folder / "asked_nothing.png").string()});
+    return fail("Alt+F4 on an edited show asked nothing; windows: " +
+                output_of({"xdotool", "search", "--onlyvisible", "--name", ".", "getwindowname", "%@"}));
+  }
+  // Return answers Yes, the default button; a key that came before the box could take it is
+  // pressed again while the box is there.
+  auto question_open = [&] {
+    std::istringstream found(output_of({"xdotool", "search", "--onlyvisible", "--name", kMainTitle}));
+    for (std::string window; found >> window;)
+      if (window == question) return true;
+    return false;
+  };
+  std::ifstream where;
+  long left = 0, top = 0, right = 0, bottom = 0;
+  if (!wait_until(kPatience, [&] {
+        where = std::ifstream(save_rect);
+        if (where >> left >> top >> right >> bottom) return true;
+        if (question_open()) key(question, "Return");
         return !alive(*pid);
       }) ||
-      main.empty())
-    return fail("the main window did not appear");
+      right <= left)
+    return fail("Yes did not open the save-as panel");
+  if (!alive(*pid)) return fail("the program ended before the show was saved");
+  const std::string x = std::to_string((left + right) / 2), y = std::to_string((top + bottom) / 2);
+  if (!norv::run_program({"xdotool", "mousemove", "--sync", x, y, "click", "1"}))
+    return fail("xdotool could not click Save");
+  const int status = wait_for_exit(*pid, kPatience);
+  *pid = -1;
+  if (status != 0) return fail("saving before the end did not end the program with 0 but " + std::to_string(status));
+  if (!fs::exists(folder / "Program" / "Shows" / "Trip.tlv")) return fail("the show was not written");
+  return 0;
+}
+
+int check(const fs::path& folder, const fs::path& bin, pid_t* pid) {
+  if (!start(folder, bin, "Tellarion", {}, pid)) return 1;
+  const std::string main = wait_for_main_window(*pid);
+  if (main.empty()) return fail("the main window did not appear");
 
   std::istringstream geometry(output_of({"xdotool", "getwindowgeometry", "--shell", main}));
   int x = -1, y = -1, width = -1, height = -1;
@@ -171,13 +255,16 @@ int check(const fs::path& folder, const fs::path& bin, pid_t* pid) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return fail("usage: tellarion_x_check WORK_FOLDER PROGRAM_FOLDER");
+  if (argc < 3) return fail("usage: tellarion_x_check WORK_FOLDER PROGRAM_FOLDER [--edited]");
   const fs::path folder = argv[1];
   fs::remove_all(folder);
   fs::create_directories(folder);
+  const bool edited = argc > 3 && std::string(argv[3]) == "--edited";
   pid_t pid = -1;
-  const int result = check(folder, argv[2], &pid);
+  const int result = edited ? check_edited(folder, argv[2], &pid) : check(folder, argv[2], &pid);
   if (pid > 0) wait_for_exit(pid, 0);
-  if (result == 0) std::puts("tellarion_x_check: the main window came centred, took its keys and closed on Alt+F4");
+  if (result == 0)
+    std::puts(edited ? "tellarion_x_check: Alt+F4 on an edited show asked, saved it and ended"
+                     : "tellarion_x_check: the main window came centred, took its keys and closed on Alt+F4");
   return result;
 }

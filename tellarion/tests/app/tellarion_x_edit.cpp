@@ -1,0 +1,66 @@
+// The authoring program for the X check of closing an edited show: the program itself, started as
+// the real one is, with one change made to the loaded show once it has been read (the program has
+// no editing panels of its own yet to make one). When the save-as panel opens it
+// writes the screen rectangle of its "Save" button into the file NORV_X_SAVE_RECT names, where
+// the check reads where to click.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "ctlkit/control.h"
+#include "program/panel_sink.h"
+#include "program/tellarion_program.h"
+#include "tellarion/command_tail.h"
+#include "tellarion/tellarion_show.h"
+#include "win/module.h"
+#include "win/user.h"
+
+namespace {
+
+class EditedShowProgram final : public tellarion::app::TellarionProgram {
+ public:
+  using TellarionProgram::TellarionProgram;
+
+  bool OpenSaveAsPanel(bool package_notice) override {
+    const bool opened = TellarionProgram::OpenSaveAsPanel(package_notice);
+    const char* where = std::getenv("NORV_X_SAVE_RECT");
+    if (!opened || where == nullptr || save_as_panel() == nullptr) return opened;
+    if (INorvControl* save = save_as_panel()->FindControlById(tellarion::app::control_id::kSaveAsSave)) {
+      RECT rect{};
+      save->GetRect(&rect);
+      save->Release();
+      if (std::FILE* out = std::fopen(where, "w")) {
+        std::fprintf(out, "%ld %ld %ld %ld\n", long(rect.left), long(rect.top), long(rect.right), long(rect.bottom));
+        std::fclose(out);
+      }
+    }
+    return opened;
+  }
+};
+
+EditedShowProgram* g_program = nullptr;
+
+// The change is made once the show has been read (boxes of the start may run their own loops
+// before that, and reading a show leaves it unchanged).
+void CALLBACK MarkEdited(HWND, UINT, UINT_PTR timer, DWORD) {
+  if (g_program == nullptr || g_program->show() == nullptr || g_program->show()->GetObjectCount() == 0) return;
+  KillTimer(nullptr, timer);
+  g_program->set_show_modified(true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tellarion::StartValues start;
+  start.instance = GetModuleHandleA(nullptr);
+  const std::string command_line = tellarion::CommandTail(argc, argv);
+  start.command_line = command_line.c_str();
+  auto program = std::make_unique<EditedShowProgram>(start);
+  g_program = program.get();
+  if (!program->Initialize()) return 0;
+  SetTimer(nullptr, 0, 10, &MarkEdited);
+  if (program->Setup()) program->Run();
+  const int code = program->exit_code();
+  g_program = nullptr;
+  return code;
+}
