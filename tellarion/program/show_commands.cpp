@@ -251,10 +251,8 @@ bool TellarionProgram::SaveShow() {
 
 bool TellarionProgram::RefreshShowTile() {
   if (show_tile_ == nullptr) return false;
-  ContentIconRecord record;
-  record.stride = 192;
-  record.width = 64;
-  record.height = 48;
+  // The show's picture is 64 x 48 at 24 bits; the icon maker fills in the bits.
+  ContentIconRecord record{nullptr, 1, 192, 64, 48};
   const int found = GetContentIcon(show_path_, kContentShow, &record);
   show_tile_->SetShowTile(found == kNoIcon ? nullptr : &record, show_path_.c_str());
   if (record.bits != nullptr && zxr_ != nullptr) zxr_->FreeBuffer(record.bits);
@@ -354,11 +352,7 @@ void TellarionProgram::LoadPendingShow() {
   {
     BoxStatus status(*this, kLoadingString, "Loading show....");
     if (show_tile_ != nullptr) {
-      ContentIconRecord picture;
-      picture.bits = pending_show_picture;
-      picture.stride = 192;
-      picture.width = 64;
-      picture.height = 48;
+      ContentIconRecord picture{pending_show_picture, 1, 192, 64, 48};
       show_tile_->SetShowTile(pending_show_picture != nullptr ? &picture : nullptr, pending_show_path.c_str());
       show_tile_->Redraw();
     }
