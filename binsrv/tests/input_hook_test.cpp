@@ -31,7 +31,7 @@ class InputHookTest : public ::testing::Test {
     for (IInputState* client : clients_) client->Release();
     hook_->Release();
     // Keys left down would reach the next test.
-    for (int vk : {VK_SHIFT, VK_CONTROL}) norv::desktop::key_up(vk);
+    for (int vk : {VK_LSHIFT, VK_LCONTROL}) norv::desktop::key_up(vk);
     norv::desktop::run_until_idle();
   }
 
@@ -67,15 +67,15 @@ TEST_F(InputHookTest, CharactersOfTheUsLayoutWithLocks) {
   };
   const Case cases[] = {
       {{}, 'A', S_OK, 'a'},
-      {{VK_SHIFT}, 'A', S_OK, 'A'},
-      {{VK_SHIFT}, '2', S_OK, '@'},
-      {{VK_SHIFT}, 0x27, S_OK, '"'},
+      {{VK_LSHIFT}, 'A', S_OK, 'A'},
+      {{VK_LSHIFT}, '2', S_OK, '@'},
+      {{VK_LSHIFT}, 0x27, S_OK, '"'},
       {{}, 0x60, S_OK, '`'},
-      {{VK_SHIFT}, 0x5C, S_OK, '|'},
+      {{VK_LSHIFT}, 0x5C, S_OK, '|'},
       {{}, 0x95, BIN_E_INPUT_NO_CHARACTER, 127},
       {{}, 0x9C, S_OK, '*'},
       {{}, BIN_KEY_LEFT, BIN_E_INPUT_NO_CHARACTER, 127},
-      {{VK_CONTROL}, 'C', E_FAIL, 127},
+      {{VK_LCONTROL}, 'C', E_FAIL, 127},
       {{}, 0x100, BIN_E_INPUT_ARGUMENT, 127},
   };
   for (const Case& c : cases) {
@@ -91,12 +91,12 @@ TEST_F(InputHookTest, CharactersOfTheUsLayoutWithLocks) {
   // Caps Lock inverts the letters' shift; Num Lock gives the pad's digits.
   norv::desktop::key_press(VK_CAPITAL);
   norv::desktop::key_press(VK_NUMLOCK);
-  norv::desktop::key_down(VK_SHIFT);
+  norv::desktop::key_down(VK_LSHIFT);
   norv::desktop::run_until_idle();
   LONG character = 0;
   EXPECT_EQ(client->GetChar('A', &character), S_OK);
   EXPECT_EQ(character, 'a');
-  norv::desktop::key_up(VK_SHIFT);
+  norv::desktop::key_up(VK_LSHIFT);
   norv::desktop::run_until_idle();
   EXPECT_EQ(client->GetChar('A', &character), S_OK);
   EXPECT_EQ(character, 'A');
@@ -115,10 +115,15 @@ TEST_F(InputHookTest, CtrlCIsAKeyWithoutCharacter) {
   Recorder recorder;
   IInputState* client = Attach(recorder);
   ASSERT_EQ(client->TakeFocus(), S_OK);
-  norv::desktop::key_down(VK_CONTROL);
+  norv::desktop::key_down(VK_LCONTROL);
   norv::desktop::key_press('C');
   norv::desktop::run_until_idle();
-  EXPECT_EQ(recorder.Text(), "gained down:A3 down:43 up:43");
+  // The modifiers' own state comes from the system as each key is processed: they report no
+  // key-down of their own.
+  EXPECT_EQ(recorder.Text(), "gained down:43 up:43");
+  const BYTE* keys = nullptr;
+  ASSERT_EQ(client->GetKeyTable(&keys), S_OK);
+  EXPECT_EQ(keys[BIN_KEY_CONTROL], 1);
 }
 
 TEST_F(InputHookTest, HeldKeyRepeatsAndEndsWithAKeyUp) {

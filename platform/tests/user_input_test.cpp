@@ -364,6 +364,29 @@ TEST(UserInput, AsyncAndThreadKeyStates) {
   EXPECT_EQ(GetKeyState(capital) & 1, before);
 }
 
+// The thread's state knows which of the two modifier keys a message came from.
+TEST(UserInput, ThreadKeyStateKnowsTheSideOfModifiers) {
+  make_popup(0, 0, 100, 100);
+  run_until_idle();
+  struct Case {
+    int pressed, side, other, generic;
+  };
+  const Case cases[] = {{VK_RSHIFT, VK_RSHIFT, VK_LSHIFT, VK_SHIFT},
+                        {VK_LCONTROL, VK_LCONTROL, VK_RCONTROL, VK_CONTROL},
+                        {VK_RCONTROL, VK_RCONTROL, VK_LCONTROL, VK_CONTROL}};
+  for (const Case& c : cases) {
+    key_down(c.pressed);
+    run_until_idle();
+    EXPECT_LT(GetKeyState(c.side), 0) << c.pressed;
+    EXPECT_GE(GetKeyState(c.other), 0) << c.pressed;
+    EXPECT_LT(GetKeyState(c.generic), 0) << c.pressed;
+    key_up(c.pressed);
+    run_until_idle();
+    EXPECT_GE(GetKeyState(c.side), 0) << c.pressed;
+    EXPECT_GE(GetKeyState(c.generic), 0) << c.pressed;
+  }
+}
+
 TEST(UserInput, ShowCursorCountsAndHidesBelowZero) {
   using norv::platform::user::current_cursor_id;
   HWND top = make_popup(0, 0, 100, 100);

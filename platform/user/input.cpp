@@ -270,14 +270,29 @@ void route_raw_input(ThreadQueue& q) {
   }
 }
 
+namespace {
+
+// A modifier's message names the generic key; its side comes from the scan code (Shift) or the
+// extended bit (Control, Alt), so that the thread's state also knows the left and right keys.
+int sided_key(const MSG& msg) {
+  const int vk = int(msg.wParam);
+  const bool extended = (msg.lParam & KF_EXTENDED_BIT) != 0;
+  if (vk == VK_SHIFT) return ((msg.lParam >> 16) & 0xFF) == 0x36 ? VK_RSHIFT : VK_LSHIFT;
+  if (vk == VK_CONTROL) return extended ? VK_RCONTROL : VK_LCONTROL;
+  if (vk == VK_MENU) return extended ? VK_RMENU : VK_LMENU;
+  return vk;
+}
+
+}  // namespace
+
 void note_retrieved(const MSG& msg) {
   std::lock_guard lock(state().mutex);
   auto& keys = state().sync;
   switch (msg.message) {
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: set_key(keys, int(msg.wParam), true); break;
+    case WM_SYSKEYDOWN: set_key(keys, sided_key(msg), true); break;
     case WM_KEYUP:
-    case WM_SYSKEYUP: set_key(keys, int(msg.wParam), false); break;
+    case WM_SYSKEYUP: set_key(keys, sided_key(msg), false); break;
     case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_NCLBUTTONDOWN: case WM_NCLBUTTONDBLCLK:
       set_key(keys, VK_LBUTTON, true); break;
     case WM_LBUTTONUP: case WM_NCLBUTTONUP: set_key(keys, VK_LBUTTON, false); break;

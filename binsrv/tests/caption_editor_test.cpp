@@ -1,0 +1,233 @@
+// The caption editor on the headless desktop: the name without its extension selected on
+// opening, typing over the selection, the editing keys with Ctrl and Shift, the 1,023-character
+// limit, scrolling that keeps the caret in its box, the blink on the caret timer that pauses
+// while a key is held, and the end by Enter (a copy of the text), Escape or lost focus.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+#include <string>
+
+#include "draw_support.h"
+#include "norv/desktop_test.h"
+#include "support/input_support.h"
+#include "views/caption_editor.h"
+#include "win/timing.h"
+#include "win/user_constants.h"
+
+namespace binsrv {
+namespace {
+
+namespace desktop = norv::desktop;
+
+class EditorTest : public ::testing::Test, public CaptionEditorOwner, public IUnknown {
+ protected:
+  void SetUp() override {
+    BYTE characters[BIN_CHARACTER_CODES] = {};
+    ASSERT_EQ(drawing_->GetDefaultCharacterSet(characters), S_OK);
+    ASSERT_EQ(drawing_->CreateFont(&font_, "Verdana", 15, 50, 0x000000FF, characters), S_OK);
+  }
+  void TearDown() override {
+    editor_.Close();
+    drawing_->FreeFont(font_);
+    for (int vk : {VK_LSHIFT, VK_LCONTROL, VK_RETURN}) desktop::key_up(vk);
+    desktop::run_until_idle();
+  }
+
+  HRESULT Open(const char* text, LONG width = 200, LONG startX = 0) {
+    const BinEditorRecord record{text, 10, 20, 10 + width, 20 + 17, font_, 15, drawing_.get(), 0, 0xFFFFFF20, 0xB0B0C0FF};
+    return editor_.Open(&element_, record, startX);
+  }
+  static void Press(int vk) {
+    desktop::key_press(vk);
+    desktop::run_until_idle();
+  }
+  static void Chord(int modifier, int vk) {
+    desktop::key_down(modifier);
+    Press(vk);
+    desktop::key_up(modifier);
+    desktop::run_until_idle();
+  }
+  std::string Selected() const {
+    const LONG from = std::min(editor_.caret(), editor_.anchor()), to = std::max(editor_.caret(), editor_.anchor());
+    return std::string(editor_.text()).substr(std::size_t(from), std::size_t(to - from));
+  }
+  LONG Width(const char* text) const {
+    LONG width = 0;
+    drawing_->MeasureText(font_, text, &width);
+    return width;
+  }
+
+  void RedrawEdit(const RECT&, BYTE) override { ++redraws_; }
+  void EndEdit(const std::string* text) override {
+    ended_ = true;
+    endText_ = text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
+  }
+  IUnknown* OwnerUnknown() override { return this; }
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+
+  test::HostWindow host_;
+  test::Drawing drawing_;
+  BinGlyphFont* font_ = nullptr;
+  CaptionEditor editor_{*this};
+  BinClippedGroupRecord element_{};
+  int redraws_ = 0;
+  bool ended_ = false;
+  std::optional<std::string> endText_;
+};
+
+TEST_F(EditorTest, OpeningBuildsTheElementAndSelectsTheNameWithoutItsExtension) {
+  ASSERT_EQ(Open("garden.jpg"), S_OK);
+  EXPECT_EQ(element_.group.x, 10);
+  EXPECT_EQ(element_.group.y, 20);
+  EXPECT_EQ(element_.group.count, 4);
+  EXPECT_EQ(element_.clip.right, 200);
+  EXPECT_EQ(element_.clip.bottom, 17);
+  EXPECT_EQ(element_.group.elements[0].kind, BIN_ELEMENT_RECTS);
+  EXPECT_EQ(element_.group.elements[2].kind, BIN_ELEMENT_TEXTS);
+  EXPECT_EQ(Selected(), "garden");
+  EXPECT_EQ(editor_.caret(), 6);
+  EXPECT_TRUE(editor_.selection_shown());
+  EXPECT_EQ(editor_.highlight().width, Width("garden"));
+  // Typing replaces the selection.
+  Press('X');
+  EXPECT_STREQ(editor_.text(), "x.jpg");
+  EXPECT_EQ(editor_.caret(), 1);
+  EXPECT_FALSE(editor_.selection_shown());
+}
+
+TEST_F(EditorTest, NameWithoutDotIsSelectedWhole) {
+  ASSERT_EQ(Open("garden"), S_OK);
+  EXPECT_EQ(Selected(), "garden");
+}
+
+TEST_F(EditorTest, EditingKeysWithControlAndShift) {
+  ASSERT_EQ(Open("hello world"), S_OK);
+  Press(VK_END);
+  Chord(VK_LCONTROL, VK_LEFT);
+  EXPECT_EQ(editor_.caret(), 6);
+  Chord(VK_LSHIFT, VK_HOME);
+  EXPECT_EQ(Selected(), "hello ");
+  Chord(VK_LCONTROL, VK_RIGHT);
+  EXPECT_EQ(editor_.caret(), 6);
+  Press(VK_HOME);
+  Press(VK_BACK);
+  EXPECT_STREQ(editor_.text(), "hello world");
+  Press(VK_DELETE);
+  EXPECT_STREQ(editor_.text(), "ello world");
+  Press(VK_END);
+  Press(VK_DELETE);
+  EXPECT_STREQ(editor_.text(), "ello world");
+  Press(VK_BACK);
+  EXPECT_STREQ(editor_.text(), "ello worl");
+  Chord(VK_LSHIFT, VK_LEFT);
+  Press(VK_DELETE);
+  EXPECT_STREQ(editor_.text(), "ello wor");
+}
+
+TEST_F(EditorTest, TheThousandTwentyFourthCharacterIsIgnored) {
+  const std::string full(1023, 'a');
+  ASSERT_EQ(Open(full.c_str(), 200), S_OK);
+  Press(VK_END);
+  Press('B');
+  EXPECT_EQ(std::string(editor_.text()), full);
+  Press(VK_BACK);
+  Press('B');
+  EXPECT_EQ(std::string(editor_.text()), std::string(1022, 'a') + "b");
+}
+
+TEST_F(EditorTest, ScrollingKeepsTheCaretInsideTheBox) {
+  const char* text = "a rather long name that does not fit.jpg";
+  ASSERT_EQ(Open(text, 60), S_OK);
+  Press(VK_END);
+  EXPECT_LT(editor_.scroll(), 0);
+  EXPECT_EQ(editor_.caret_x(), 58);
+  EXPECT_EQ(editor_.scroll(), 60 - Width(text));
+  Press(VK_HOME);
+  EXPECT_EQ(editor_.scroll(), 0);
+  EXPECT_EQ(editor_.caret_x(), 0);
+}
+
+TEST_F(EditorTest, CaretBlinksOnlyWhileNoKeyIsHeld) {
+  ASSERT_EQ(Open("name"), S_OK);
+  Press(VK_END);
+  const DWORD shown = editor_.caret_colour();
+  EXPECT_EQ(shown, kCaretShown);
+  Sleep(401);
+  desktop::run_until_idle();
+  EXPECT_EQ(editor_.caret_colour(), kCaretHidden);
+  Sleep(401);
+  desktop::run_until_idle();
+  EXPECT_EQ(editor_.caret_colour(), kCaretShown);
+  // Held: typing shows the caret and keeps it solid until the key comes up.
+  desktop::key_down('Q');
+  desktop::run_until_idle();
+  for (int i = 0; i < 3; ++i) {
+    Sleep(401);
+    desktop::run_until_idle();
+    EXPECT_EQ(editor_.caret_colour(), kCaretShown);
+  }
+  desktop::key_up('Q');
+  Sleep(401);
+  desktop::run_until_idle();
+  EXPECT_EQ(editor_.caret_colour(), kCaretHidden);
+}
+
+TEST_F(EditorTest, EnterReportsACopyOfTheText) {
+  ASSERT_EQ(Open("old.txt"), S_OK);
+  desktop::type_text("new");
+  desktop::run_until_idle();
+  Press(VK_RETURN);
+  ASSERT_TRUE(ended_);
+  ASSERT_TRUE(endText_.has_value());
+  EXPECT_EQ(*endText_, "new.txt");
+}
+
+TEST_F(EditorTest, EnterHeldThroughAutoRepeatStillEnds) {
+  ASSERT_EQ(Open("old.txt"), S_OK);
+  desktop::key_down(VK_RETURN);
+  desktop::key_down(VK_RETURN);
+  desktop::key_down(VK_RETURN);
+  desktop::key_up(VK_RETURN);
+  desktop::run_until_idle();
+  ASSERT_TRUE(ended_);
+  EXPECT_EQ(endText_, std::optional<std::string>("old.txt"));
+}
+
+TEST_F(EditorTest, EscapeAndLostFocusReportNoText) {
+  ASSERT_EQ(Open("old.txt"), S_OK);
+  Press(VK_ESCAPE);
+  EXPECT_TRUE(ended_);
+  EXPECT_FALSE(endText_.has_value());
+  ended_ = false;
+  ASSERT_EQ(Open("old.txt"), S_OK);
+  const HWND other = CreateWindowExA(0, "BinsrvInputHost", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 0, 100, 100,
+                                     nullptr, nullptr, nullptr, nullptr);
+  SetFocus(other);
+  desktop::run_until_idle();
+  EXPECT_TRUE(ended_);
+  EXPECT_FALSE(endText_.has_value());
+  DestroyWindow(other);
+}
+
+TEST_F(EditorTest, WithoutTheHostRecordTheElementStillShows) {
+  CloseHandle(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "none"));
+  test::HostWindow* none = nullptr;
+  (void)none;
+  // A thread without the record: the editor opens on another thread's behalf.
+  HRESULT opened = S_OK;
+  std::thread other([&] { opened = Open("a.b"); editor_.Close(); });
+  other.join();
+  EXPECT_EQ(opened, E_FAIL);
+  EXPECT_EQ(element_.group.count, 4);
+  EXPECT_EQ(Selected(), "a");
+}
+
+}  // namespace
+}  // namespace binsrv
