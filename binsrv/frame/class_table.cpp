@@ -14,6 +14,7 @@
 #include "picon/decoded_picon_object.h"
 #include "picon/picon_store_object.h"
 #include "surface/bitmap_surface_object.h"
+#include "views/picon_views.h"
 #include "views/sequence_view.h"
 #include "win/com.h"
 
@@ -42,6 +43,8 @@ HRESULT create_shared(IUnknown* (*get)(), REFIID iid, void** out) {
 }
 HRESULT create_input_hook(REFIID iid, void** out) { return create_shared(&InputHook::Get, iid, out); }
 HRESULT create_caret_timer(REFIID iid, void** out) { return create_shared(&CaretTimer::Get, iid, out); }
+HRESULT create_picon_view_a(REFIID iid, void** out) { return zxr::CreateThenQuery(&PiconViewA::Make, iid, out); }
+HRESULT create_picon_view_b(REFIID iid, void** out) { return zxr::CreateThenQuery(&PiconViewB::Make, iid, out); }
 HRESULT create_sequence_view(REFIID iid, void** out) { return zxr::CreateThenQuery(&SequenceView::Make, iid, out); }
 
 // Namespace nodes are made holding their first reference.
@@ -67,8 +70,8 @@ const std::array<zxr::ClassEntry, 17> kClasses{{
     {&CLSID_DesktopNode, &create_node<&DesktopNode::MakeDesktop>},
     {&CLSID_BitmapSurface, &create_bitmap_surface},
     {&CLSID_FileDetailView, &not_built},
-    {&CLSID_PiconViewB, &not_built},
-    {&CLSID_PiconViewA, &not_built},
+    {&CLSID_PiconViewB, &create_picon_view_b},
+    {&CLSID_PiconViewA, &create_picon_view_a},
     {&CLSID_ClipDetailView, &not_built},
     {&CLSID_InputHook, &create_input_hook},
     {&CLSID_CaretTimer, &create_caret_timer},

@@ -15,11 +15,12 @@ void ElementBlock::Add(SHORT kind, const void* records, std::size_t recordSize, 
   parts_.push_back(std::move(part));
 }
 
-BinElementHeader* ElementBlock::Finish(LONG* count) const {
+BinElementHeader* ElementBlock::Finish(LONG* count, char** extra) const {
   *count = 0;
   if (parts_.empty()) return nullptr;
   std::size_t total = round8(sizeof(BinElementHeader) * parts_.size());
   for (const Part& part : parts_) total += round8(part.bytes.size());
+  total += extra_;
   auto* block = static_cast<unsigned char*>(std::calloc(1, total));
   if (block == nullptr) return nullptr;
   auto* headers = reinterpret_cast<BinElementHeader*>(block);
@@ -30,6 +31,7 @@ BinElementHeader* ElementBlock::Finish(LONG* count) const {
     headers[i] = {part.kind, part.count, block + at};
     at += round8(part.bytes.size());
   }
+  if (extra != nullptr) *extra = reinterpret_cast<char*>(block + at);
   *count = LONG(parts_.size());
   return headers;
 }

@@ -23,8 +23,15 @@ class ElementBlock {
   void Add(SHORT kind, const void* records, std::size_t recordSize, std::size_t count);
 
   std::size_t size() const { return parts_.size(); }
+  // Bytes kept after the records (texts the records point at); Finish gives their address.
+  void Reserve(std::size_t bytes) { extra_ = bytes; }
   // The block (null when empty or out of memory) and its header count.
-  BinElementHeader* Finish(LONG* count) const;
+  BinElementHeader* Finish(LONG* count, char** extra = nullptr) const;
+  // The records of header `index` of a finished block.
+  template <class Record>
+  static Record* RecordsOf(BinElementHeader* block, std::size_t index) {
+    return static_cast<Record*>(const_cast<void*>(block[index].records));
+  }
 
  private:
   struct Part {
@@ -33,6 +40,7 @@ class ElementBlock {
     std::vector<unsigned char> bytes;
   };
   std::vector<Part> parts_;
+  std::size_t extra_ = 0;
 };
 
 }  // namespace binsrv
