@@ -4,7 +4,14 @@
 // and the editing protocol with the browser's host.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "binsrv/shadow_rects.h"
+#include "norv/desktop_test.h"
+#include "norv/test_support.h"
+#include "win/timing.h"
+#include "win/user_constants.h"
 #include "draw_support.h"
 #include "support/input_support.h"
 #include "support/view_support.h"
@@ -228,6 +235,86 @@ TEST_F(PiconViewTest, EditingProtocolWithTheHost) {
     EXPECT_EQ(host_.suppression, 0);
     EXPECT_EQ(item.record.view, nullptr);
   }
+}
+
+}  // namespace
+}  // namespace binsrv
+
+namespace binsrv {
+namespace {
+
+using test::FakeHost;
+using test::FakeItem;
+using test::TestPicture;
+using test::ViewUnderTest;
+
+// A rename through the hook on the headless desktop: the caption click opens the editor, keys
+// type over the name, the caret blinks on the virtual clock and Enter (also held through
+// auto-repeat) renames the file on disk through the folder node.
+class RenameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive_ = norv::test::fresh_dir("binsrv_rename_d");
+    setenv("NORV_DRIVE_D", drive_.c_str(), 1);
+    norv::test::write_file(drive_ / "old.txt", "text");
+    INamespaceFolder* drives = nullptr;
+    ASSERT_EQ(CreateObjectByClsid(CLSID_FolderNode, IID_INamespaceFolder, reinterpret_cast<void**>(&drives)), S_OK);
+    ASSERT_EQ(drives->OpenChild(&folder_, "D:\\"), S_OK);
+    drives->Release();
+    LONG count = 1;
+    ASSERT_EQ(folder_->EnumChildren(&child_, 0, &count), S_OK);
+  }
+  void TearDown() override { folder_->Release(); }
+
+  void Rename(bool holdEnter) {
+    ViewUnderTest view(CLSID_PiconViewA, drawing_.get(), &host_, &params_);
+    TestPicture picture(1, 64, 48);
+    FakeItem item(folder_, child_, picture.image);
+    ASSERT_EQ(view->BuildRecord(&item, &item.record, BIN_MODE_SELECTED), S_OK);
+    ASSERT_EQ(view->ClickPart(&item, &item.record, BIN_PART_CAPTION, 10, 40), S_OK);
+    const auto* base = dynamic_cast<BinViewBase*>(view.get());
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(std::string(base->editor().text()), "old.txt");
+    norv::desktop::type_text("new");
+    norv::desktop::run_until_idle();
+    Sleep(401);
+    norv::desktop::run_until_idle();
+    EXPECT_EQ(base->editor().caret_colour(), kCaretHidden);
+    const int updates = host_.updates;
+    Sleep(401);
+    norv::desktop::run_until_idle();
+    EXPECT_GT(host_.updates, updates);
+    norv::desktop::key_down(VK_RETURN);
+    if (holdEnter) {
+      norv::desktop::key_down(VK_RETURN);
+      norv::desktop::key_down(VK_RETURN);
+    }
+    norv::desktop::key_up(VK_RETURN);
+    norv::desktop::run_until_idle();
+    EXPECT_FALSE(base->editing());
+    EXPECT_EQ(host_.suppression, 0);
+    EXPECT_EQ(item.moves, std::vector<std::string>{"new.txt"});
+    view->FreeRecord(&item.record);
+  }
+
+  std::filesystem::path drive_;
+  test::HostWindow window_;
+  test::Drawing drawing_;
+  FakeHost host_;
+  BinViewParams params_{64, 48, nullptr, 0, 0};
+  INamespaceFolder* folder_ = nullptr;
+  BinChildId child_ = BIN_NO_CHILD;
+};
+
+TEST_F(RenameTest, EnterRenamesTheFileOnDisk) {
+  Rename(false);
+  EXPECT_TRUE(std::filesystem::exists(drive_ / "new.txt"));
+  EXPECT_FALSE(std::filesystem::exists(drive_ / "old.txt"));
+}
+
+TEST_F(RenameTest, EnterHeldThroughAutoRepeatRenamesToo) {
+  Rename(true);
+  EXPECT_TRUE(std::filesystem::exists(drive_ / "new.txt"));
 }
 
 }  // namespace
