@@ -14,6 +14,7 @@
 #include "picon/decoded_picon_object.h"
 #include "picon/picon_store_object.h"
 #include "surface/bitmap_surface_object.h"
+#include "views/detail_views.h"
 #include "views/picon_views.h"
 #include "views/sequence_view.h"
 #include "win/com.h"
@@ -45,6 +46,8 @@ HRESULT create_input_hook(REFIID iid, void** out) { return create_shared(&InputH
 HRESULT create_caret_timer(REFIID iid, void** out) { return create_shared(&CaretTimer::Get, iid, out); }
 HRESULT create_picon_view_a(REFIID iid, void** out) { return zxr::CreateThenQuery(&PiconViewA::Make, iid, out); }
 HRESULT create_picon_view_b(REFIID iid, void** out) { return zxr::CreateThenQuery(&PiconViewB::Make, iid, out); }
+HRESULT create_file_detail_view(REFIID iid, void** out) { return zxr::CreateThenQuery(&FileDetailView::Make, iid, out); }
+HRESULT create_clip_detail_view(REFIID iid, void** out) { return zxr::CreateThenQuery(&ClipDetailView::Make, iid, out); }
 HRESULT create_sequence_view(REFIID iid, void** out) { return zxr::CreateThenQuery(&SequenceView::Make, iid, out); }
 
 // Namespace nodes are made holding their first reference.
@@ -69,10 +72,10 @@ const std::array<zxr::ClassEntry, 17> kClasses{{
     {&CLSID_FolderNode, &create_node<&DriveListNode::Make>},
     {&CLSID_DesktopNode, &create_node<&DesktopNode::MakeDesktop>},
     {&CLSID_BitmapSurface, &create_bitmap_surface},
-    {&CLSID_FileDetailView, &not_built},
+    {&CLSID_FileDetailView, &create_file_detail_view},
     {&CLSID_PiconViewB, &create_picon_view_b},
     {&CLSID_PiconViewA, &create_picon_view_a},
-    {&CLSID_ClipDetailView, &not_built},
+    {&CLSID_ClipDetailView, &create_clip_detail_view},
     {&CLSID_InputHook, &create_input_hook},
     {&CLSID_CaretTimer, &create_caret_timer},
 }};
