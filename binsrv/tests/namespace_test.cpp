@@ -247,6 +247,33 @@ TEST_F(NamespaceTest, RootHasTheDesktopAndTheDrivesWithoutTheDeviceClass) {
   EXPECT_EQ(node, nullptr);
 }
 
+TEST_F(NamespaceTest, RootHasFourChildrenWithTheDeviceClass) {
+  const std::string regsvr32 = (norv::test::bin_dir() / "regsvr32").string();
+  const std::string server = (norv::test::bin_dir() / "binsrv_test_devices.so").string();
+  ASSERT_EQ(norv::test::run_tool({regsvr32, "/s", server}), 0);
+  const Held<INamespaceFolder> root = make(CLSID_DeviceTreeRoot);
+  const std::vector<BinChildId> ids = enumerate(root.get());
+  ASSERT_EQ(ids.size(), 4u);
+  const std::pair<const char*, DWORD> children[] = {
+      {"Desktop", 8}, {"Logical drives", 8}, {"Marvane", 8}, {"Chronobays", 24}};
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    BinItemInfo info{};
+    info.mask = BIN_INFO_NAME | BIN_INFO_KIND;
+    ASSERT_EQ(root->GetChildInfo(ids[i], &info), S_OK);
+    EXPECT_STREQ(info.text, children[i].first);
+    EXPECT_EQ(info.kind, children[i].second);
+  }
+  // The fourth child is the device class's own "Devices\Chronobays".
+  INamespaceFolder* devices = nullptr;
+  ASSERT_EQ(root->Locate(&devices, ids[3]), S_OK);
+  const Held<INamespaceFolder> held(devices);
+  BinItemInfo info{};
+  info.mask = BIN_INFO_NAME;
+  ASSERT_EQ(devices->GetInfo(&info), S_OK);
+  EXPECT_STREQ(info.text, "Devices\\Chronobays");
+  EXPECT_EQ(norv::test::run_tool({regsvr32, "/u", "/s", server}), 0);
+}
+
 TEST_F(NamespaceTest, FolderListsEntriesWithShortcutsMarked) {
   const Held<INamespaceFolder> target = open("D:\\pics\\a.jpg");
   {
