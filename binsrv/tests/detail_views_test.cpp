@@ -12,6 +12,7 @@
 
 #include "draw_support.h"
 #include "norv/test_support.h"
+#include "support/input_support.h"
 #include "support/view_support.h"
 #include "views/detail_texts.h"
 #include "views/detail_views.h"
@@ -175,6 +176,37 @@ TEST_F(FileDetailTest, DragPictureIsTranslucentWithItsName) {
     BinCellRecord untouched{};
     EXPECT_EQ(view->BuildRecord(&item, &untouched, 4), E_FAIL);
     EXPECT_EQ(untouched.view, nullptr);
+  }
+}
+
+// A caption click puts the caption editor in the name column; a click on a clip's comment shows
+// the editing look without an editor. Freeing the edited record ends the editing.
+TEST_F(FileDetailTest, EditingFromTheNameOrTheComment) {
+  test::HostWindow window;
+  struct Case {
+    const CLSID* clsid;
+    LONG part;
+    SHORT nameKind;
+  };
+  const Case cases[] = {{&CLSID_FileDetailView, BIN_PART_CAPTION, BIN_ELEMENT_CLIPPED_GROUPS},
+                        {&CLSID_ClipDetailView, BIN_PART_CAPTION, BIN_ELEMENT_CLIPPED_GROUPS},
+                        {&CLSID_ClipDetailView, BIN_PART_COMMENT, BIN_ELEMENT_TEXTS}};
+  for (const Case& c : cases) {
+    ViewUnderTest view(*c.clsid, drawing_.get(), &host_, &params_);
+    FakeItem item(&folder_, 1, picture_.image);
+    ASSERT_EQ(view->BuildRecord(&item, &item.record, BIN_MODE_SELECTED), S_OK);
+    EXPECT_EQ(view->ClickPart(&item, &item.record, BIN_PART_ROW, 0, 0), E_FAIL);
+    ASSERT_EQ(view->ClickPart(&item, &item.record, c.part, 0, 0), S_OK);
+    EXPECT_EQ(host_.suppression, 1);
+    const auto& row = *reinterpret_cast<const RowTexts*>(item.record.viewWord);
+    EXPECT_EQ(row.elements[1].kind, c.nameKind) << c.part;
+    // The drop-target look, inset by 2.
+    EXPECT_EQ(static_cast<const BinGradientRect*>(item.record.content.elements[0].records)->topLeft, 0x8686AEB0u);
+    if (c.clsid == &CLSID_FileDetailView) {
+      EXPECT_EQ(item.record.hitRight, 2 + 64 + 6 + 4 + 200);
+    }
+    ASSERT_EQ(view->FreeRecord(&item.record), S_OK);
+    EXPECT_EQ(host_.suppression, 0);
   }
 }
 
