@@ -1,0 +1,230 @@
+#include "browser/item_order.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+
+namespace binsrv {
+
+namespace {
+
+constexpr char kHeaderStream[] = "PIC2_HEADER";
+constexpr char kRecordsStream[] = "PIC2_PRIORITYDATA";
+constexpr std::size_t kMostRecords = 1 << 18;
+
+std::uint32_t read32(const std::uint8_t* at) { return at[0] | at[1] << 8 | at[2] << 16 | std::uint32_t(at[3]) << 24; }
+void write32(std::uint8_t* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = std::uint8_t(value >> (8 * i));
+}
+
+// What the comparators ask of the node, once per item.
+struct ChildValues {
+  ULONGLONG size = 0;
+  ULONGLONG time = 0;
+};
+
+ChildValues values_of(const OrderSource& source, const OrderedItem& item) {
+  ChildValues values;
+  if (source.node == nullptr) return values;
+  BinItemInfo supported{};
+  if (source.node->GetChildInfo(item.child, &supported) != S_OK) return values;
+  BinItemInfo info{};
+  info.mask = supported.mask & (BIN_INFO_SIZE | BIN_INFO_TOTAL_BYTES | BIN_INFO_TIMES);
+  if (info.mask == 0 || source.node->GetChildInfo(item.child, &info) != S_OK) return values;
+  values.size = (info.mask & BIN_INFO_SIZE) != 0 ? info.size : info.totalBytes;
+  values.time = ULONGLONG(info.written.dwHighDateTime) << 32 | info.written.dwLowDateTime;
+  return values;
+}
+
+const char* extension_of(const char* name) { return std::strrchr(name, '.'); }
+
+// Sorts with the key's comparator (a strict weak order).
+void sort_by(ItemList& list, SortKey key, const OrderSource& source) {
+  auto by_name = [](const OrderedItem* a, const OrderedItem* b) { return compare_names(a->name, b->name) < 0; };
+  switch (key) {
+    case SortKey::name: std::sort(list.begin(), list.end(), by_name); return;
+    case SortKey::extension:
+      // A name without extension counts as an empty extension: comparing it by name alone with
+      // some and by extension with others would not be an order at all.
+      std::sort(list.begin(), list.end(), [&](const OrderedItem* a, const OrderedItem* b) {
+        const char* ea = extension_of(a->name);
+        const char* eb = extension_of(b->name);
+        const int order = compare_names(ea != nullptr ? ea : "", eb != nullptr ? eb : "");
+        return order != 0 ? order < 0 : by_name(a, b);
+      });
+      return;
+    case SortKey::size:
+    case SortKey::time: {
+      std::map<const OrderedItem*, ChildValues> values;
+      for (const OrderedItem* item : list) values[item] = values_of(source, *item);
+      const bool size = key == SortKey::size;
+      std::sort(list.begin(), list.end(), [&](const OrderedItem* a, const OrderedItem* b) {
+        const ULONGLONG va = size ? values[a].size : values[a].time;
+        const ULONGLONG vb = size ? values[b].size : values[b].time;
+        return va != vb ? va < vb : by_name(a, b);
+      });
+      return;
+    }
+    case SortKey::manual:
+      // Equal priorities are equal: the comparison stays a strict weak order.
+      std::sort(list.begin(), list.end(), [](const OrderedItem* a, const OrderedItem* b) { return a->priority < b->priority; });
+      return;
+    case SortKey::groups: return;
+  }
+}
+
+void ordered_sort(ItemList& list, SortKey key, OrderState& state, const OrderSource& source) {
+  const bool split = key != SortKey::manual;
+  if (split && state.foldersFirstPending)
+    std::stable_sort(list.begin(), list.end(), [](const OrderedItem* a, const OrderedItem* b) { return a->folder && !b->folder; });
+  auto firstFile = list.begin();
+  if (split) firstFile = std::find_if(list.begin(), list.end(), [](const OrderedItem* item) { return !item->folder; });
+  else state.foldersFirstPending = true;
+  ItemList folders(list.begin(), firstFile), files(firstFile, list.end());
+  for (ItemList* part : {&folders, &files}) {
+    sort_by(*part, key, source);
+    if (state.reverse) std::reverse(part->begin(), part->end());
+  }
+  list = folders;
+  list.insert(list.end(), files.begin(), files.end());
+  if (split) state.foldersFirstPending = false;
+}
+
+ItemList concatenate(const std::array<ItemList, 256>& buckets) {
+  ItemList list;
+  for (const ItemList& bucket : buckets) list.insert(list.end(), bucket.begin(), bucket.end());
+  return list;
+}
+
+}  // namespace
+
+std::uint64_t name_hash(const char* name) {
+  std::uint64_t hash = 1;
+  for (std::uint64_t i = 0; name[i] != '\0'; ++i) hash *= i * static_cast<unsigned char>(name[i]) + 1;
+  return hash;
+}
+
+int compare_names(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const int ca = std::tolower(static_cast<unsigned char>(*a)), cb = std::tolower(static_cast<unsigned char>(*b));
+    if (ca != cb || ca == 0) return ca - cb;
+  }
+}
+
+ItemList first_reading(std::array<ItemList, 256>& buckets, SortKey key, OrderState& state, const OrderSource& source) {
+  if (key == SortKey::name) {
+    for (int letter = 'A'; letter <= 'Z'; ++letter) {
+      ItemList& upper = buckets[std::size_t(letter)];
+      ItemList& lower = buckets[std::size_t(letter + 32)];
+      lower.insert(lower.begin(), upper.begin(), upper.end());
+      upper.clear();
+    }
+    for (ItemList& bucket : buckets) {
+      std::sort(bucket.begin(), bucket.end(), [](const OrderedItem* a, const OrderedItem* b) { return compare_names(a->name, b->name) < 0; });
+      if (state.reverse) std::reverse(bucket.begin(), bucket.end());
+    }
+  }
+  ItemList list = concatenate(buckets);
+  switch (key) {
+    case SortKey::size:
+    case SortKey::extension:
+    case SortKey::time: ordered_sort(list, key, state, source); break;
+    case SortKey::manual:
+      read_manual_order(list, state, source);
+      ordered_sort(list, key, state, source);
+      break;
+    default: break;
+  }
+  return list;
+}
+
+void resort(ItemList& list, SortKey key, OrderState& state, const OrderSource& source) {
+  if (key == SortKey::groups) return;
+  if (key == SortKey::manual) {
+    if (!state.manualLoaded) read_manual_order(list, state, source);
+  } else if (state.manualLoaded) {
+    write_manual_order(list, source);
+    state.manualLoaded = false;
+  }
+  ordered_sort(list, key, state, source);
+}
+
+std::size_t announced_records(std::span<const std::uint8_t> header) {
+  if (header.size() < kPriorityHeaderSize) return 0;
+  return std::min<std::size_t>(read32(header.data() + 4), kMostRecords);
+}
+
+std::vector<PriorityRecord> parse_priority_records(std::span<const std::uint8_t> data) {
+  std::vector<PriorityRecord> records;
+  for (std::size_t at = 0; at + kPriorityRecordSize <= data.size(); at += kPriorityRecordSize) {
+    const std::uint8_t* record = data.data() + at;
+    records.push_back({std::uint64_t(read32(record + 4)) << 32 | read32(record),
+                       std::uint64_t(read32(record + 12)) << 32 | read32(record + 8),
+                       std::int32_t(read32(record + 16)), std::int32_t(read32(record + 20))});
+  }
+  return records;
+}
+
+namespace {
+
+// The name and time of an item as the manual order keeps them.
+bool stored_identity(const OrderSource& source, const OrderedItem& item, std::uint64_t* time, std::uint64_t* hash) {
+  if (source.node == nullptr) return false;
+  char name[256] = {};
+  BinItemInfo info{};
+  info.mask = BIN_INFO_NAME | BIN_INFO_TIMES;
+  info.name = name;
+  info.nameSize = sizeof name;
+  if (source.node->GetChildInfo(item.child, &info) != S_OK) return false;
+  *time = std::uint64_t(info.written.dwHighDateTime) << 32 | info.written.dwLowDateTime;
+  *hash = name_hash(name);
+  return true;
+}
+
+}  // namespace
+
+void read_manual_order(ItemList& list, OrderState& state, const OrderSource& source) {
+  if (state.manualLoaded) return;
+  state.manualLoaded = true;
+  for (std::size_t i = 0; i < list.size(); ++i) list[i]->priority = float(i);
+  if (source.store == nullptr || source.node == nullptr) return;
+  std::uint8_t header[kPriorityHeaderSize] = {};
+  DWORD size = sizeof header;
+  if (source.store->GetItemStream(source.node, kHeaderStream, header, &size) != S_OK || size < sizeof header) return;
+  std::vector<std::uint8_t> data(announced_records(header) * kPriorityRecordSize);
+  DWORD read = DWORD(data.size());
+  if (data.empty() || source.store->GetItemStream(source.node, kRecordsStream, data.data(), &read) != S_OK) return;
+  const std::vector<PriorityRecord> records = parse_priority_records(std::span(data.data(), std::min<std::size_t>(read, data.size())));
+  for (OrderedItem* item : list) {
+    std::uint64_t time = 0, hash = 0;
+    if (!stored_identity(source, *item, &time, &hash)) continue;
+    const auto found = std::find_if(records.begin(), records.end(),
+                                    [&](const PriorityRecord& record) { return record.time == time && record.hash == hash; });
+    if (found != records.end()) item->priority = float(found - records.begin());
+  }
+}
+
+void write_manual_order(const ItemList& list, const OrderSource& source) {
+  if (list.size() < 2 || source.store == nullptr || source.node == nullptr) return;
+  std::uint8_t header[kPriorityHeaderSize] = {};
+  write32(header + 4, std::uint32_t(list.size()));
+  DWORD size = sizeof header;
+  if (source.store->PutItemStream(source.node, kHeaderStream, header, &size) != S_OK) return;
+  std::vector<std::uint8_t> data(list.size() * kPriorityRecordSize, 0);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    std::uint64_t time = 0, hash = 0;
+    stored_identity(source, *list[i], &time, &hash);
+    std::uint8_t* record = &data[i * kPriorityRecordSize];
+    write32(record, std::uint32_t(time));
+    write32(record + 4, std::uint32_t(time >> 32));
+    write32(record + 8, std::uint32_t(hash));
+    write32(record + 12, std::uint32_t(hash >> 32));
+    write32(record + 16, std::uint32_t(list[i]->position.x));
+    write32(record + 20, std::uint32_t(list[i]->position.y));
+  }
+  DWORD written = DWORD(data.size());
+  source.store->PutItemStream(source.node, kRecordsStream, data.data(), &written);
+}
+
+}  // namespace binsrv
