@@ -3,6 +3,7 @@
 #include <array>
 
 #include "binsrv/binsrv_ids.h"
+#include "browser/browser_control.h"
 #include "display/display_window_object.h"
 #include "draw/draw_surface_object.h"
 #include "flow/flow_layout_object.h"
@@ -22,11 +23,6 @@
 namespace binsrv {
 
 namespace {
-
-HRESULT not_built(REFIID, void** out) {
-  *out = nullptr;
-  return CLASS_E_CLASSNOTAVAILABLE;
-}
 
 HRESULT create_display_window(REFIID iid, void** out) { return zxr::CreateThenQuery(&DisplayWindow::Make, iid, out); }
 HRESULT create_flow_layout(REFIID iid, void** out) { return zxr::CreateThenQuery(&FlowLayout::Make, iid, out); }
@@ -48,6 +44,7 @@ HRESULT create_picon_view_a(REFIID iid, void** out) { return zxr::CreateThenQuer
 HRESULT create_picon_view_b(REFIID iid, void** out) { return zxr::CreateThenQuery(&PiconViewB::Make, iid, out); }
 HRESULT create_file_detail_view(REFIID iid, void** out) { return zxr::CreateThenQuery(&FileDetailView::Make, iid, out); }
 HRESULT create_clip_detail_view(REFIID iid, void** out) { return zxr::CreateThenQuery(&ClipDetailView::Make, iid, out); }
+HRESULT create_browser_control(REFIID iid, void** out) { return zxr::CreateThenQuery(&BinBrowserControl::Make, iid, out); }
 HRESULT create_sequence_view(REFIID iid, void** out) { return zxr::CreateThenQuery(&SequenceView::Make, iid, out); }
 
 // Namespace nodes are made holding their first reference.
@@ -64,7 +61,7 @@ const std::array<zxr::ClassEntry, 17> kClasses{{
     {&CLSID_DrawSurface, &create_draw_surface},
     {&CLSID_DecodedPicon, &create_decoded_picon},
     {&CLSID_DisplayWindow, &create_display_window},
-    {&CLSID_BinBrowserControl, &not_built},
+    {&CLSID_BinBrowserControl, &create_browser_control},
     {&CLSID_FlowLayout, &create_flow_layout},
     {&CLSID_PiconStore, &create_picon_store},
     {&CLSID_SequenceView, &create_sequence_view},

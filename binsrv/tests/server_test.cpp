@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "binsrv/bin_view.h"
 #include "binsrv/bitmap_surface.h"
 #include "frame/class_table.h"
 #include "norv/test_support.h"
@@ -133,12 +134,14 @@ TEST_F(Binsrv2Loaded, TheClassFactoryAnswersAsTheFrameDoes) {
   EXPECT_EQ(canUnload_(), S_OK);
   EXPECT_EQ(surfaces->Release(), 0u);
 
-  // Classes of the table that this server does not make yet say so when an object is asked.
+  // A view made through its factory counts among the server's objects.
   IClassFactory* views = factory(CLSID_PiconViewA);
   ASSERT_NE(views, nullptr);
-  out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(views->CreateInstance(nullptr, IID_IUnknown, &out), CLASS_E_CLASSNOTAVAILABLE);
-  EXPECT_EQ(out, nullptr);
+  IUnknown* view = nullptr;
+  ASSERT_EQ(views->CreateInstance(nullptr, IID_IBinView, reinterpret_cast<void**>(&view)), S_OK);
+  EXPECT_EQ(canUnload_(), S_FALSE);
+  view->Release();
+  EXPECT_EQ(canUnload_(), S_OK);
   views->Release();
 }
 

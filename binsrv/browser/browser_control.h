@@ -1,0 +1,179 @@
+// BinBrowserControl: the browser control object (IBinBrowserControl) with its partners' call
+// tables: the folder events its node reports through, the question site, the view host and the
+// display owner. Folders come and go in a history; the current one's items are cells of the flow
+// layout drawn by the folder's view.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "binsrv/bin_browser.h"
+#include "binsrv/picon_store.h"
+#include "browser/bin_folder.h"
+#include "browser/browser_context.h"
+#include "browser/item_types.h"
+#include "rvx/ibin_look.h"
+
+namespace binsrv {
+
+class BinBrowserControl final : public IBinBrowserControl, private BrowserContext {
+ public:
+  static IUnknown* Make();
+
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+
+  HRESULT Init(IDisplayView* display, const RECT* rect, IBinControlEvents* receiver) override;
+  HRESULT SetSettings(const BinBrowserSettings* settings) override;
+  HRESULT SetFlags(DWORD set, DWORD clear) override;
+  HRESULT GetState(BinBrowserState* state) override;
+  HRESULT Close() override;
+  HRESULT CreateFolder(const char* name) override;
+  HRESULT RefreshItems() override;
+  HRESULT HandleMouse(LONG x, LONG y, DWORD bits) override;
+  HRESULT Tick() override;
+  HRESULT OpenFolder(IBinPiconLoader* folder) override;
+  HRESULT OpenChild(INamespaceFolder* node) override;
+  HRESULT OpenRoot(LONG kind) override;
+  HRESULT Rescan() override;
+  HRESULT GoUp() override;
+  HRESULT GoBack() override;
+  HRESULT GoForward() override;
+  HRESULT ClearHistory() override;
+  HRESULT GetHistory(IBinPiconLoader** folders, LONG* count) override;
+  HRESULT GetForward(IBinPiconLoader** folders, LONG* count) override;
+  HRESULT GetBack(IBinPiconLoader** folders, LONG* count) override;
+  HRESULT ScrollTo(LONG x, LONG y) override;
+  HRESULT SetRect(const RECT* rect) override;
+  HRESULT GetInfo(BinFlowInfo* info) override;
+  HRESULT SetDisplaySize(LONG width, LONG height) override;
+  HRESULT BeginExternalDrag(const char** handle, const char* data, LONG length) override;
+  HRESULT ExternalDragOver(LONG unused, LONG x, LONG y) override;
+  HRESULT ExternalDrop(LONG unused, LONG mode) override;
+  HRESULT EndExternalDrag() override;
+  HRESULT Reserved31() override;
+  HRESULT Reserved32() override;
+  HRESULT SetEventSink(IBinControlEvents* receiver) override;
+  HRESULT GetDropTargetNode(LONG unused, INamespaceFolder** node) override;
+  HRESULT GetCurrentFolder(IBinPiconLoader** folder) override;
+
+ private:
+  BinBrowserControl();
+  ~BinBrowserControl();
+
+  // BrowserContext
+  IBinControlEvents* Receiver() override { return receiver_; }
+  DWORD Options() const override { return options_.load(); }
+  const BinImageDescriptor* ClassPictures() const override { return classPictures_.data(); }
+  DWORD Now() const override;
+  IBinAskHost* AskHost() override { return &ask_; }
+  IBinViewHost* ViewHost() override { return &viewHost_; }
+
+  // Class pictures from the look at the picon size.
+  void LoadLook(LONG width, LONG height);
+  void FreeClassPictures();
+  HRESULT LoadClassPicture(BinImageDescriptor* picture, const char* name, bool scale, LONG width, LONG height);
+  IBinView* MakeView(const CLSID& viewClass);
+  void GiveViewParams(BinFolder* folder);
+  void Watch(BinFolder* folder);
+  void Unwatch();
+  // Cells that came into view since the last call get their records and picons.
+  void HandleShown();
+  void ShowTip(IFlowCell* cell);
+  void HideTip();
+  HRESULT GetFolders(BinFolder* from, BinFolder* to, bool backwards, IBinPiconLoader** folders, LONG* count);
+  void LayoutFlags(DWORD set, DWORD clear);
+
+  struct AskSite final : IBinAskHost {
+    BinBrowserControl* control;
+    HRESULT Ask(BinQuestion* question) override { return control->receiver_->Ask(question); }
+  };
+  struct ViewHostSide final : IBinViewHost {
+    BinBrowserControl* control;
+    HRESULT UpdateItemRecord(IBinItem* item, const BinCellRecord* record, LONG unused) override;
+    HRESULT BeginEditing(IBinItem* item) override;
+    HRESULT EndEditing(IBinItem* item) override;
+  };
+  struct FolderEvents final : IBinFolderEvents {
+    BinBrowserControl* control;
+    HRESULT FolderChanged(INamespaceFolder* node) override;
+    HRESULT ItemsAdded(INamespaceFolder* node, const BinChildId* ids, LONG count) override;
+    HRESULT ItemsRemoved(INamespaceFolder* node, const BinChildId* ids, LONG count) override;
+    HRESULT ItemsUpdated(INamespaceFolder* node, const BinChildId* ids, LONG count) override;
+  };
+  struct Owner final : IDisplayOwner {
+    BinBrowserControl* control;
+    void SpriteShown(IDisplaySprite* sprite) override;
+    void SpriteHidden(IDisplaySprite* sprite) override;
+  };
+  struct SilentReceiver final : IBinControlEvents {
+    LONG ItemsAdded(IBinItem**, LONG) override { return 0; }
+    LONG Reserved1(LONG, LONG) override { return 0; }
+    LONG ItemsSelected(IBinItem**, LONG) override { return 0; }
+    LONG ItemsDeselected(IBinItem**, LONG) override { return 0; }
+    LONG DragOver(IBinItem**, LONG) override { return 0; }
+    LONG ItemsOpened(IBinItem**, LONG) override { return 0; }
+    LONG DragOutside(IBinItem**, LONG) override { return 0; }
+    LONG FolderOpened(IBinPiconLoader*) override { return 0; }
+    LONG Scrolled() override { return 0; }
+    LONG Changed() override { return 0; }
+    LONG Ask(BinQuestion*) override { return 0; }
+  };
+
+  std::atomic<ULONG> refs_{0};
+  IDisplayView* display_ = nullptr;
+  IFlowLayout* layout_ = nullptr;
+  IPiconStore* store_ = nullptr;
+  IDrawSurface* draw_ = nullptr;
+  IBitmapSurface* bitmap_ = nullptr;
+  IBinLook* look_ = nullptr;
+  INamespaceFolder* root_ = nullptr;
+  IDeviceTreeRoot* tree_ = nullptr;
+  SilentReceiver silent_;
+  IBinControlEvents* receiver_ = &silent_;
+  AskSite ask_;
+  ViewHostSide viewHost_;
+  FolderEvents folderEvents_;
+  Owner owner_;
+  BinFolder* first_ = nullptr;
+  BinFolder* current_ = nullptr;
+  BinFolder* last_ = nullptr;
+  INamespaceWatch* watch_ = nullptr;
+  CLSID defaultViewClass_;
+  LONG viewKind_ = 0;
+  SortKey sortKey_ = SortKey::name;
+  LONG piconWidth_ = 64, piconHeight_ = 48;
+  LONG lookWidth_ = 0, lookHeight_ = 0;
+  LONG firstIndex_ = 1;
+  BinItemFilter filter_ = nullptr;
+  void* filterContext_ = nullptr;
+  std::atomic<DWORD> options_{0};
+  std::array<BinImageDescriptor, 8> classPictures_{};
+  DWORD origin_ = 0;
+  DWORD now_ = 0;
+  int expiryCountdown_ = 0;
+  POINT pointer_{}, lastPointer_{};
+  int hover_ = 10;
+  BinFlowInfo info_{};
+  // Cells that came into view (true) or left it, by their items' serial numbers: the display
+  // tells under its own lock, and they are handled on the window thread.
+  std::mutex shownLock_;
+  std::vector<std::pair<DWORD, bool>> shown_;
+  // The info tip.
+  IDisplaySprite* tip_ = nullptr;
+  BinGlyphFont* tipFont_ = nullptr;
+  std::string tipText_;
+  std::array<BinGradientRect, 5> tipShadow_{};
+  std::array<BinRectRecord, 2> tipBoxes_{};
+  BinTextRecord tipTextRecord_{};
+  std::array<BinElementHeader, 4> tipElements_{};
+  BinGroupRecord tipGroup_{};
+  std::array<BinElementHeader, 2> tipList_{};
+  int tipSuppression_ = 0;
+};
+
+}  // namespace binsrv

@@ -1,0 +1,248 @@
+// The browser control on the headless desktop: set-up and its codes, a folder read into cells by
+// its view, picons loaded by the folder's thread for the cells in view, history and going up,
+// the sort key and the view kind changed with the folder open, the folder watch, and the info
+// tip on the tenth tick at rest.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "binsrv/bin_browser.h"
+#include "binsrv/binsrv_ids.h"
+#include "browser/bin_item.h"
+#include "frame/class_table.h"
+#include "norv/desktop_test.h"
+#include "norv/test_support.h"
+#include "win/com.h"
+#include "win/timing.h"
+#include "win/user.h"
+#include "wmx_harness.h"
+
+namespace fs = std::filesystem;
+
+namespace binsrv {
+namespace {
+
+// A 24-bit BMP file of one colour.
+std::string bmp(int width, int height, std::uint8_t shade) {
+  const int stride = (width * 3 + 3) & ~3;
+  std::string bytes(54 + std::size_t(stride * height), char(shade));
+  auto put32 = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = char(value >> (8 * i));
+  };
+  std::fill(bytes.begin(), bytes.begin() + 54, '\0');
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put32(2, std::uint32_t(bytes.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, std::uint32_t(width));
+  put32(22, std::uint32_t(height));
+  bytes[26] = 1;
+  bytes[28] = 24;
+  return bytes;
+}
+
+struct Events final : IBinControlEvents {
+  LONG ItemsAdded(IBinItem**, LONG count) override { return added += count, 0; }
+  LONG Reserved1(LONG, LONG) override { return 0; }
+  LONG ItemsSelected(IBinItem**, LONG count) override { return selected += count, 0; }
+  LONG ItemsDeselected(IBinItem**, LONG count) override { return selected -= count, 0; }
+  LONG DragOver(IBinItem**, LONG) override { return 0; }
+  LONG ItemsOpened(IBinItem**, LONG) override { return 0; }
+  LONG DragOutside(IBinItem**, LONG) override { return 0; }
+  LONG FolderOpened(IBinPiconLoader*) override { return ++opened, 0; }
+  LONG Scrolled() override { return 0; }
+  LONG Changed() override { return ++changed, 0; }
+  LONG Ask(BinQuestion*) override { return 0; }
+  int added = 0, selected = 0, opened = 0, changed = 0;
+};
+
+class BrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* server : {"pixvert2.so", "rvx_test_look.so"})
+      ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
+                                      (norv::test::bin_dir() / server).string()}),
+                0)
+          << server;
+    drive_ = norv::test::fresh_dir("binsrv_browser_d");
+    setenv("NORV_DRIVE_D", drive_.c_str(), 1);
+    fs::create_directories(drive_ / "pics" / "sub");
+    for (const char* name : {"b.bmp", "a.bmp", "c.bmp"}) norv::test::write_file(drive_ / "pics" / name, bmp(64, 48, 0x60));
+    norv::test::write_file(drive_ / "pics" / "notes.txt", "some notes");
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    window_ = zxr::test::make_window(0, 0, 640, 480);
+    ASSERT_EQ(CreateObjectByClsid(CLSID_DisplayWindow, IID_IDisplayView, reinterpret_cast<void**>(&display_)), S_OK);
+    IDisplayWindow* binding = nullptr;
+    ASSERT_EQ(display_->QueryInterface(IID_IDisplayWindow, reinterpret_cast<void**>(&binding)), S_OK);
+    ASSERT_EQ(binding->Initialize(window_, 0, nullptr, 0, 640, 480), S_OK);
+    binding->Release();
+    ASSERT_EQ(CreateObjectByClsid(CLSID_BinBrowserControl, IID_IBinBrowserControl, reinterpret_cast<void**>(&browser_)),
+              S_OK);
+    const RECT rect{0, 0, 640, 480};
+    ASSERT_EQ(browser_->Init(display_, &rect, &events_), S_OK);
+    ASSERT_EQ(browser_->SetRect(&rect), S_OK);
+  }
+  void TearDown() override {
+    browser_->Release();
+    display_->Release();
+    DestroyWindow(window_);
+    CoUninitialize();
+  }
+
+  // Opens a folder by its full path and reads it.
+  void Open(const char* path) {
+    INamespaceFolder* drives = nullptr;
+    ASSERT_EQ(CreateObjectByClsid(CLSID_FolderNode, IID_INamespaceFolder, reinterpret_cast<void**>(&drives)), S_OK);
+    INamespaceFolder* node = nullptr;
+    ASSERT_EQ(drives->OpenChild(&node, path), S_OK);
+    drives->Release();
+    ASSERT_EQ(browser_->OpenChild(node), S_OK);
+    node->Release();
+    ASSERT_EQ(browser_->Rescan(), S_OK);
+  }
+  BinItem* Item(LONG index) {
+    IBinPiconLoader* folder = nullptr;
+    EXPECT_EQ(browser_->GetCurrentFolder(&folder), S_OK);
+    IBinItem* item = nullptr;
+    folder->FindItemByIndex(&item, index);
+    folder->Release();
+    if (item != nullptr) item->Release();  // the folder keeps it
+    return static_cast<BinItem*>(item);
+  }
+  std::string Names() {
+    std::string names;
+    for (LONG i = 1;; ++i) {
+      BinItem* item = Item(i);
+      if (item == nullptr) return names;
+      names += (names.empty() ? "" : " ") + std::string(item->name);
+    }
+  }
+  // Ticks until every picture item has its picon (the loader runs on its own thread).
+  bool PiconsLoaded() {
+    for (int i = 0; i < 3000; ++i) {
+      browser_->Tick();
+      norv::desktop::run_until_idle();
+      bool all = true;
+      for (LONG index = 1; BinItem* item = Item(index); ++index)
+        if (item->Has(kItemPictureType) && item->Has(kItemClassPicture)) all = false;
+      if (all) return true;
+      Sleep(5);
+    }
+    return false;
+  }
+
+  fs::path drive_;
+  HWND window_ = nullptr;
+  IDisplayView* display_ = nullptr;
+  IBinBrowserControl* browser_ = nullptr;
+  Events events_;
+};
+
+TEST_F(BrowserTest, ReadsAFolderIntoCellsAndLoadsPicons) {
+  Open("D:\\pics");
+  BinBrowserState state{};
+  ASSERT_EQ(browser_->GetState(&state), S_OK);
+  EXPECT_EQ(state.items, 5);
+  EXPECT_EQ(state.folderItems, 1);
+  EXPECT_EQ(state.folders, 1);
+  EXPECT_EQ(state.position, 1);
+  EXPECT_EQ(events_.added, 5);
+  EXPECT_EQ(events_.opened, 1);
+  EXPECT_EQ(Names(), "sub a.bmp b.bmp c.bmp notes.txt");
+  ASSERT_TRUE(PiconsLoaded());
+  BinItem* a = Item(2);
+  EXPECT_EQ(a->picture.width, 64);
+  EXPECT_NE(a->record.view, nullptr);
+  EXPECT_NE(a->cell, nullptr);
+  EXPECT_EQ(a->Select(), S_OK);
+  EXPECT_EQ(a->Select(), 1);
+  EXPECT_EQ(events_.selected, 1);
+}
+
+TEST_F(BrowserTest, HistoryAndGoingUp) {
+  Open("D:\\pics");
+  EXPECT_EQ(browser_->GoBack(), E_FAIL);
+  ASSERT_EQ(browser_->GoUp(), S_OK);
+  ASSERT_EQ(browser_->Rescan(), S_OK);
+  EXPECT_NE((" " + Names() + " ").find(" pics "), std::string::npos) << Names();
+  BinBrowserState state{};
+  browser_->GetState(&state);
+  EXPECT_EQ(state.folders, 2);
+  EXPECT_EQ(state.position, 2);
+  ASSERT_EQ(browser_->GoBack(), S_OK);
+  ASSERT_EQ(browser_->Rescan(), S_OK);
+  EXPECT_EQ(Names(), "sub a.bmp b.bmp c.bmp notes.txt");
+  IBinPiconLoader* forward[4] = {};
+  LONG count = 4;
+  ASSERT_EQ(browser_->GetForward(forward, &count), S_OK);
+  ASSERT_EQ(count, 1);
+  forward[0]->Release();
+  ASSERT_EQ(browser_->GoForward(), S_OK);
+  EXPECT_EQ(browser_->GoForward(), E_FAIL);
+  ASSERT_EQ(browser_->ClearHistory(), S_OK);
+  EXPECT_EQ(browser_->Rescan(), E_FAIL);
+}
+
+TEST_F(BrowserTest, SortKeyAndViewKindWithTheFolderOpen) {
+  Open("D:\\pics");
+  BinBrowserSettings settings{};
+  settings.mask = BIN_SET_SORT_KEY;
+  settings.sortKey = 3;  // extension
+  ASSERT_EQ(browser_->SetSettings(&settings), S_OK);
+  EXPECT_EQ(Names(), "sub a.bmp b.bmp c.bmp notes.txt");
+  ASSERT_EQ(browser_->SetFlags(BIN_OPTION_REVERSE, 0), S_OK);
+  EXPECT_EQ(Names(), "sub notes.txt c.bmp b.bmp a.bmp");
+  settings.mask = BIN_SET_VIEW_KIND;
+  settings.viewKind = 1;
+  ASSERT_EQ(browser_->SetSettings(&settings), S_OK);
+  browser_->Tick();
+  BinItem* first = Item(2);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->record.view, nullptr);
+  // A file detail row is as wide as the strip.
+  EXPECT_EQ(first->record.width, 64 + 562);
+}
+
+TEST_F(BrowserTest, WatchRereadsTheFolderWhenItChanges) {
+  Open("D:\\pics");
+  browser_->Tick();
+  norv::test::write_file(drive_ / "pics" / "d.bmp", bmp(8, 8, 0x20));
+  BinBrowserState state{};
+  for (int i = 0; i < 3000; ++i) {
+    browser_->Tick();
+    browser_->GetState(&state);
+    if (state.items == 6) break;
+    Sleep(5);
+  }
+  EXPECT_EQ(state.items, 6);
+}
+
+TEST_F(BrowserTest, TipShowsOnTheTenthTickAtRest) {
+  ASSERT_EQ(browser_->SetFlags(BIN_OPTION_INFO_TIPS, 0), S_OK);
+  Open("D:\\pics");
+  ASSERT_TRUE(PiconsLoaded());
+  BinItem* notes = Item(5);
+  ASSERT_NE(notes, nullptr);
+  BinCellRect rect{};
+  notes->cell->GetRect(&rect);
+  ASSERT_EQ(browser_->HandleMouse(rect.left + 10, rect.top + 10, 0), S_OK);
+  auto tip_shown = [&] {
+    IDisplaySprite* sprite = nullptr;
+    display_->SpriteFromPointInLayer(3, &sprite, rect.left + 5, rect.top + 5);
+    return sprite != nullptr;
+  };
+  browser_->Tick();  // the move is noted
+  for (int i = 0; i < 9; ++i) {
+    browser_->Tick();
+    EXPECT_FALSE(tip_shown()) << i;
+  }
+  browser_->Tick();
+  EXPECT_TRUE(tip_shown());
+}
+
+}  // namespace
+}  // namespace binsrv
