@@ -182,6 +182,7 @@ HRESULT BinBrowserControl::OpenFolder(IBinPiconLoader* loader) {
   if (folder == nullptr) return E_FAIL;
   Unwatch();
   HideTip();
+  ForgetPointer();
   if (current_ != nullptr) current_->Empty();
   if (folder->piconWidth != lookWidth_ || folder->piconHeight != lookHeight_) LoadLook(folder->piconWidth, folder->piconHeight);
   piconWidth_ = folder->piconWidth;
@@ -322,6 +323,7 @@ HRESULT BinBrowserControl::GetState(BinBrowserState* state) {
 
 HRESULT BinBrowserControl::Close() {
   HideTip();
+  ForgetPointer();
   if (current_ != nullptr) current_->Empty();
   return S_OK;
 }
@@ -490,17 +492,6 @@ HRESULT BinBrowserControl::SetDisplaySize(LONG width, LONG height) {
   return layout_ != nullptr ? layout_->SetDisplaySize(width, height) : E_FAIL;
 }
 
-// Pointer input, selection and drag and drop are not built yet: the position is kept for the tip.
-HRESULT BinBrowserControl::HandleMouse(LONG x, LONG y, DWORD bits) {
-  pointer_ = {x, y};
-  if ((bits & 0x03) == 0) {
-    hover_ = 10;
-    HideTip();
-    return S_OK;
-  }
-  return E_NOTIMPL;
-}
-
 HRESULT BinBrowserControl::BeginExternalDrag(const char**, const char*, LONG) { return E_NOTIMPL; }
 HRESULT BinBrowserControl::ExternalDragOver(LONG, LONG, LONG) { return E_NOTIMPL; }
 HRESULT BinBrowserControl::ExternalDrop(LONG, LONG) { return E_NOTIMPL; }
@@ -570,6 +561,7 @@ HRESULT BinBrowserControl::FolderEvents::ItemsAdded(INamespaceFolder* node, cons
 
 HRESULT BinBrowserControl::FolderEvents::ItemsRemoved(INamespaceFolder* node, const BinChildId* ids, LONG count) {
   if (control->current_ == nullptr || node != control->current_->node()) return S_OK;
+  control->ForgetPointer();
   control->current_->ItemsRemoved(ids, count);
   control->HandleShown();
   return S_OK;

@@ -87,6 +87,14 @@ class BinBrowserControl final : public IBinBrowserControl, private BrowserContex
   void HideTip();
   HRESULT GetFolders(BinFolder* from, BinFolder* to, bool backwards, IBinPiconLoader** folders, LONG* count);
   void LayoutFlags(DWORD set, DWORD clear);
+  // The item under the point and the view's part there (0 without an item).
+  BinItem* HitItem(LONG x, LONG y, LONG* part);
+  void LeftPress(LONG x, LONG y, DWORD bits);
+  void LeftRelease(LONG x, LONG y, DWORD bits);
+  void RightPress(LONG x, LONG y, DWORD bits);
+  HRESULT DoubleClick(LONG x, LONG y);
+  void SelectRange(BinItem* item);
+  void ForgetPointer();
 
   struct AskSite final : IBinAskHost {
     BinBrowserControl* control;
@@ -156,7 +164,13 @@ class BinBrowserControl final : public IBinBrowserControl, private BrowserContex
   DWORD origin_ = 0;
   DWORD now_ = 0;
   int expiryCountdown_ = 0;
-  POINT pointer_{}, lastPointer_{};
+  POINT pointer_{}, lastPointer_{}, pressed_{};
+  bool leftHeld_ = false, rightHeld_ = false;
+  BinItem* anchor_ = nullptr;
+  BinItem* lastItem_ = nullptr;
+  LONG lastPart_ = 0;
+  int clicks_ = 0;
+  BinCellRect clickedRect_{};
   int hover_ = 10;
   BinFlowInfo info_{};
   // Cells that came into view (true) or left it, by their items' serial numbers: the display

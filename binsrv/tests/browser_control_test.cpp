@@ -4,6 +4,7 @@
 // tip on the tenth tick at rest.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -242,6 +243,68 @@ TEST_F(BrowserTest, TipShowsOnTheTenthTickAtRest) {
   }
   browser_->Tick();
   EXPECT_TRUE(tip_shown());
+}
+
+// The pointer on the cells: a click selects only that item, toggling deselects on release, a
+// range from 5 to 9, back to 7 and on to 3, and a double click on a folder item opens it.
+class PointerTest : public BrowserTest {
+ protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    for (int i = 0; i < 12; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "p%02d.txt", i);
+      norv::test::write_file(drive_ / "pics" / name, "x");
+    }
+    Open("D:\\pics");
+  }
+  // A point on an item's caption band (the look's pictures are empty here), in window
+  // coordinates.
+  POINT At(LONG index) {
+    BinCellRect rect{};
+    Item(index)->cell->GetRect(&rect);
+    BinFlowInfo info{};
+    browser_->GetInfo(&info);
+    return {rect.left + info.scrollX + 10, rect.top + info.scrollY + 40};
+  }
+  void Click(LONG index, DWORD modifiers = 0) {
+    const POINT p = At(index);
+    browser_->HandleMouse(p.x, p.y, 0x01 | modifiers);
+    browser_->HandleMouse(p.x, p.y, 0x05 | modifiers);
+  }
+  std::string Selected() {
+    std::string indices;
+    for (LONG i = 1; BinItem* item = Item(i); ++i)
+      if (item->Has(kItemSelected)) indices += (indices.empty() ? "" : " ") + std::to_string(i);
+    return indices;
+  }
+};
+
+TEST_F(PointerTest, ClicksTogglesAndRanges) {
+  Click(4);
+  EXPECT_EQ(Selected(), "4");
+  Click(6, 0x40);
+  EXPECT_EQ(Selected(), "4 6");
+  Click(6, 0x40);
+  EXPECT_EQ(Selected(), "4");
+  Click(5);
+  EXPECT_EQ(Selected(), "5");
+  Click(9, 0x20);
+  EXPECT_EQ(Selected(), "5 6 7 8 9");
+  Click(7, 0x20);
+  EXPECT_EQ(Selected(), "5 6 7");
+  Click(3, 0x20);
+  EXPECT_EQ(Selected(), "3 4 5");
+}
+
+TEST_F(PointerTest, DoubleClickOpensAFolderItem) {
+  const POINT p = At(1);  // "sub", the folder item
+  browser_->HandleMouse(p.x, p.y, 0x01);
+  browser_->HandleMouse(p.x, p.y, 0x09);
+  BinBrowserState state{};
+  ASSERT_EQ(browser_->GetState(&state), S_OK);
+  EXPECT_EQ(state.folders, 2);
+  EXPECT_EQ(events_.opened, 2);
 }
 
 }  // namespace
