@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <thread>
 
 #include "browser/bin_item.h"
 #include "win/com.h"
@@ -40,6 +39,7 @@ BinFolder::BinFolder(BrowserContext* context, IFlowLayout* layout, IDisplayView*
 
 BinFolder::~BinFolder() {
   Empty();
+  if (loader_.joinable()) loader_.join();
   if (view_ != nullptr) view_->Release();
   for (IUnknown* held : std::initializer_list<IUnknown*>{layout_, display_, store_, draw_, node_})
     if (held != nullptr) held->Release();
@@ -264,14 +264,14 @@ HRESULT BinFolder::QueueItem(IBinItem* item) {
   if (own == nullptr || !queue_.Push(own)) return S_OK;
   std::lock_guard guard(loaderLock_);
   if (loading_) return S_OK;
+  // A thread that is not loading has finished its pass.
+  if (loader_.joinable()) loader_.join();
   loading_ = true;
-  AddRef();
-  std::thread([this] {
+  loader_ = std::thread([this] {
     CoInitialize(nullptr);
     Pass();
     CoUninitialize();
-    Release();
-  }).detach();
+  });
   return S_OK;
 }
 

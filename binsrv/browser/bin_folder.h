@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "binsrv/bin_browser.h"
@@ -108,6 +109,8 @@ class BinFolder final : public IBinPiconLoader {
   PiconQueue<BinItem> queue_;
   std::mutex loaderLock_;
   bool loading_ = false;
+  // Joined before the folder goes: the loader never outlives what it works on.
+  std::thread loader_;
 };
 
 }  // namespace binsrv

@@ -245,6 +245,35 @@ TEST_F(BrowserTest, TipShowsOnTheTenthTickAtRest) {
   EXPECT_TRUE(tip_shown());
 }
 
+// The loader threads of two folders run while the window thread scrolls, re-sorts and closes
+// folders (also under ThreadSanitizer).
+class ControlThreads : public BrowserTest {};
+
+TEST_F(ControlThreads, LoadersRunWhileTheWindowThreadWorks) {
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "m" + std::to_string(i) + ".bmp";
+    norv::test::write_file(drive_ / "pics" / "sub" / name, bmp(32 + i, 24, std::uint8_t(i * 9)));
+  }
+  for (int round = 0; round < 3; ++round) {
+    Open("D:\\pics\\sub");
+    browser_->Tick();
+    Open("D:\\pics");
+    BinBrowserSettings settings{};
+    settings.mask = BIN_SET_SORT_KEY;
+    settings.sortKey = round % 2 == 0 ? 2 : 1;
+    browser_->SetSettings(&settings);
+    browser_->ScrollTo(0, 40);
+    browser_->Tick();
+    ASSERT_EQ(browser_->GoBack(), S_OK);
+    ASSERT_EQ(browser_->Rescan(), S_OK);
+    browser_->ScrollTo(0, 0);
+    browser_->Tick();
+    browser_->Close();
+  }
+  ASSERT_EQ(browser_->Rescan(), S_OK);
+  EXPECT_TRUE(PiconsLoaded());
+}
+
 // The pointer on the cells: a click selects only that item, toggling deselects on release, a
 // range from 5 to 9, back to 7 and on to 3, and a double click on a folder item opens it.
 class PointerTest : public BrowserTest {
