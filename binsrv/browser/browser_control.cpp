@@ -322,6 +322,7 @@ HRESULT BinBrowserControl::GetState(BinBrowserState* state) {
 }
 
 HRESULT BinBrowserControl::Close() {
+  if (dragSprite_ != nullptr || dragged_ != nullptr) EndDrag();
   HideTip();
   ForgetPointer();
   if (current_ != nullptr) current_->Empty();
@@ -492,10 +493,6 @@ HRESULT BinBrowserControl::SetDisplaySize(LONG width, LONG height) {
   return layout_ != nullptr ? layout_->SetDisplaySize(width, height) : E_FAIL;
 }
 
-HRESULT BinBrowserControl::BeginExternalDrag(const char**, const char*, LONG) { return E_NOTIMPL; }
-HRESULT BinBrowserControl::ExternalDragOver(LONG, LONG, LONG) { return E_NOTIMPL; }
-HRESULT BinBrowserControl::ExternalDrop(LONG, LONG) { return E_NOTIMPL; }
-HRESULT BinBrowserControl::EndExternalDrag() { return E_NOTIMPL; }
 HRESULT BinBrowserControl::Reserved31() { return E_FAIL; }
 HRESULT BinBrowserControl::Reserved32() { return E_FAIL; }
 
@@ -508,7 +505,9 @@ HRESULT BinBrowserControl::GetDropTargetNode(LONG, INamespaceFolder** node) {
   if (node == nullptr) return E_POINTER;
   *node = nullptr;
   if (current_ == nullptr || current_->node() == nullptr) return E_FAIL;
-  return current_->GetNode(node);
+  if (dropTarget_ == nullptr) return current_->GetNode(node);
+  *node = ChildNode(dropTarget_);
+  return *node != nullptr ? S_OK : E_FAIL;
 }
 
 HRESULT BinBrowserControl::GetCurrentFolder(IBinPiconLoader** folder) {

@@ -93,7 +93,20 @@ class BinBrowserControl final : public IBinBrowserControl, private BrowserContex
   void LeftRelease(LONG x, LONG y, DWORD bits);
   void RightPress(LONG x, LONG y, DWORD bits);
   HRESULT DoubleClick(LONG x, LONG y);
+  void BeginDrag();
+  void DragMove(LONG x, LONG y);
+  HRESULT Drop();
+  void EndDrag();
+  HRESULT Reorder();
+  HRESULT MoveIntoFolder(BinItem* target);
+  HRESULT ReplaceFile(BinItem* target);
+  void SetDropTarget(BinItem* item);
+  // A node's paths: the child's node of an item, its store path, a folder's path ending in "\".
+  INamespaceFolder* ChildNode(BinItem* item);
+  bool ItemPath(BinItem* item, std::string* path);
+  bool FolderPath(INamespaceFolder* node, std::string* path);
   void SelectRange(BinItem* item);
+  void Move(LONG x, LONG y);
   void ForgetPointer();
 
   struct AskSite final : IBinAskHost {
@@ -171,6 +184,23 @@ class BinBrowserControl final : public IBinBrowserControl, private BrowserContex
   LONG lastPart_ = 0;
   int clicks_ = 0;
   BinCellRect clickedRect_{};
+  // The drag of items inside the control.
+  IBinItem** dragged_ = nullptr;
+  LONG draggedCount_ = 0;
+  std::vector<BinCellRecord> dragRecords_;
+  std::vector<BinElementHeader> dragHeaders_;
+  BinGroupRecord dragGroup_{};
+  std::array<BinElementHeader, 2> dragList_{};
+  IDisplaySprite* dragSprite_ = nullptr;
+  POINT dragOrigin_{};
+  bool outside_ = false;
+  bool expirySuspended_ = false;
+  IFlowCell* insertCell_ = nullptr;
+  BYTE insertAfter_ = 0;
+  BinItem* dropTarget_ = nullptr;
+  // A drag from outside: the source paths, each ending with a NUL.
+  std::string external_;
+  bool externalActive_ = false;
   int hover_ = 10;
   BinFlowInfo info_{};
   // Cells that came into view (true) or left it, by their items' serial numbers: the display

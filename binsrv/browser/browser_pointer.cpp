@@ -1,6 +1,8 @@
 // Pointer input of the browser control: clicks, toggles and ranges of selection, opening by a
-// double click, and renaming by a second click on a caption. Dragging and the rubber band are not
-// built yet.
+// double click, renaming by a second click on a caption, and the start of a drag (the rubber
+// band is not built yet).
+#include <cstdlib>
+
 #include "browser/bin_item.h"
 #include "browser/browser_control.h"
 
@@ -42,15 +44,36 @@ HRESULT BinBrowserControl::HandleMouse(LONG x, LONG y, DWORD bits) {
   } else if ((bits & kLeft) != 0) {
     (bits & kRelease) != 0 ? LeftRelease(x, y, bits) : LeftPress(x, y, bits);
   } else if ((bits & kRight) != 0) {
-    if ((bits & kRelease) != 0) rightHeld_ = false;
-    else RightPress(x, y, bits);
+    if ((bits & kRelease) != 0) {
+      rightHeld_ = false;
+      if (dragSprite_ != nullptr) Drop();
+    } else {
+      RightPress(x, y, bits);
+    }
   } else {
-    hover_ = 10;
-    HideTip();
+    Move(x, y);
   }
   display_->Update();
   HandleShown();
   return result;
+}
+
+void BinBrowserControl::Move(LONG x, LONG y) {
+  if (leftHeld_ || rightHeld_) {
+    if (dragSprite_ != nullptr) {
+      DragMove(x, y);
+    } else if (current_->selectedCount.load() > 0 && lastItem_ != nullptr &&
+               (lastPart_ == BIN_PART_PICTURE || lastPart_ == BIN_PART_CAPTION)) {
+      // A drag begins once the pointer is more than 4 pixels away from the press.
+      if (std::abs(x - pressed_.x) > 4 || std::abs(y - pressed_.y) > 4) {
+        lastItem_->Select();
+        BeginDrag();
+        if (dragSprite_ != nullptr) DragMove(x, y);
+      }
+    }
+  }
+  hover_ = 10;
+  HideTip();
 }
 
 void BinBrowserControl::SelectRange(BinItem* item) {
@@ -118,6 +141,11 @@ void BinBrowserControl::LeftPress(LONG x, LONG y, DWORD bits) {
 
 void BinBrowserControl::LeftRelease(LONG x, LONG y, DWORD bits) {
   leftHeld_ = false;
+  if (dragSprite_ != nullptr) {
+    Drop();
+    return;
+  }
+  if (dragged_ != nullptr) EndDrag();
   LONG part = 0;
   BinItem* item = HitItem(x, y, &part);
   if (item == nullptr) return;

@@ -51,7 +51,7 @@ HRESULT BinBrowserControl::Tick() {
   if (expiryCountdown_-- <= 0) {
     expiryCountdown_ = kExpiryEvery - 1;
     if (watch_ != nullptr) watch_->WatchChanges();
-    if (current_ != nullptr) current_->Expire(now_);
+    if (current_ != nullptr && !expirySuspended_) current_->Expire(now_);
   }
   if (pointer_.x != lastPointer_.x || pointer_.y != lastPointer_.y) {
     lastPointer_ = pointer_;

@@ -46,7 +46,7 @@ std::string bmp(int width, int height, std::uint8_t shade) {
   return bytes;
 }
 
-struct Events final : IBinControlEvents {
+struct Events : IBinControlEvents {
   LONG ItemsAdded(IBinItem**, LONG count) override { return added += count, 0; }
   LONG Reserved1(LONG, LONG) override { return 0; }
   LONG ItemsSelected(IBinItem**, LONG count) override { return selected += count, 0; }
@@ -334,6 +334,114 @@ TEST_F(PointerTest, DoubleClickOpensAFolderItem) {
   ASSERT_EQ(browser_->GetState(&state), S_OK);
   EXPECT_EQ(state.folders, 2);
   EXPECT_EQ(events_.opened, 2);
+}
+
+// Drags on the cells: into a folder item, onto a file of the same type (a replace asked first,
+// and one made to fail keeps the target), between items (the manual order), and drags from
+// outside (copies stop at an existing file, links are shortcuts).
+class DragTest : public PointerTest {
+ protected:
+  struct Answer final : Events {
+    LONG Ask(BinQuestion* question) override {
+      asked.emplace_back(question->text);
+      question->answer = yes;
+      return 0;
+    }
+    LONG yes = 1;
+    std::vector<std::string> asked;
+  };
+  void SetUp() override {
+    PointerTest::SetUp();
+    browser_->SetEventSink(&answer_);
+  }
+  LONG IndexOf(const char* name) {
+    for (LONG i = 1; BinItem* item = Item(i); ++i)
+      if (std::string(item->name) == name) return i;
+    return 0;
+  }
+  // Presses on one item's caption, drags to another's and releases there.
+  void Drag(LONG from, LONG to, POINT offset = {0, 0}) {
+    const POINT a = At(from);
+    POINT b = At(to);
+    b.x += offset.x;
+    b.y += offset.y;
+    browser_->HandleMouse(a.x, a.y, 0x01);
+    browser_->HandleMouse(a.x + 6, a.y + 6, 0);
+    browser_->HandleMouse(b.x, b.y, 0);
+    browser_->HandleMouse(b.x, b.y, 0x05);
+  }
+  Answer answer_;
+};
+
+TEST_F(DragTest, IntoAFolderItemMovesTheFile) {
+  Drag(IndexOf("notes.txt"), IndexOf("sub"));
+  EXPECT_TRUE(fs::exists(drive_ / "pics" / "sub" / "notes.txt"));
+  EXPECT_FALSE(fs::exists(drive_ / "pics" / "notes.txt"));
+}
+
+TEST_F(DragTest, OntoAFileOfTheSameTypeReplacesItAfterAsking) {
+  ASSERT_EQ(browser_->SetFlags(BIN_OPTION_SAME_TYPE_TARGETS, 0), S_OK);
+  norv::test::write_file(drive_ / "pics" / "p00.txt", "zero");
+  norv::test::write_file(drive_ / "pics" / "p01.txt", "one");
+  answer_.yes = 0;
+  Drag(IndexOf("p00.txt"), IndexOf("p01.txt"));
+  ASSERT_EQ(answer_.asked.size(), 1u);
+  EXPECT_EQ(answer_.asked[0], "Are you sure that you want Replace\n \"D:\\pics\\p01.txt\"");
+  EXPECT_EQ(norv::test::file_text(drive_ / "pics" / "p01.txt"), "one");
+  // A replace that cannot finish keeps the target byte for byte.
+  answer_.yes = 1;
+  fs::create_directories(drive_ / "pics" / "p01.txt.~replace" / "busy");
+  Drag(IndexOf("p00.txt"), IndexOf("p01.txt"));
+  EXPECT_EQ(norv::test::file_text(drive_ / "pics" / "p01.txt"), "one");
+  EXPECT_EQ(norv::test::file_text(drive_ / "pics" / "p00.txt"), "zero");
+  fs::remove_all(drive_ / "pics" / "p01.txt.~replace");
+  Drag(IndexOf("p00.txt"), IndexOf("p01.txt"));
+  EXPECT_EQ(norv::test::file_text(drive_ / "pics" / "p01.txt"), "zero");
+  EXPECT_FALSE(fs::exists(drive_ / "pics" / "p00.txt"));
+}
+
+TEST_F(DragTest, BetweenItemsGivesThemPrioritiesAfterTheMark) {
+  ASSERT_EQ(browser_->SetFlags(BIN_OPTION_INSERTION_MARK, 0), S_OK);
+  BinBrowserSettings settings{};
+  settings.mask = BIN_SET_SORT_KEY;
+  settings.sortKey = 5;
+  ASSERT_EQ(browser_->SetSettings(&settings), S_OK);
+  LONG last = 1;
+  while (Item(last + 1) != nullptr) ++last;
+  const std::string lastName = Item(last)->name;
+  const float lastPriority = Item(last)->priority;
+  const std::vector<std::string> dragged = {Item(3)->name, Item(4)->name, Item(5)->name};
+  Click(3);
+  Click(5, 0x20);
+  ASSERT_EQ(Selected(), "3 4 5");
+  // The right end of the last cell: the mark goes after it.
+  Drag(3, last, {50, 0});
+  EXPECT_EQ(Item(last - 3)->name, lastName);
+  for (int i = 0; i < 3; ++i) {
+    BinItem* item = Item(last - 2 + i);
+    EXPECT_EQ(item->name, dragged[std::size_t(i)]);
+    EXPECT_FLOAT_EQ(item->priority, lastPriority + 0.75f * float(i + 1));
+  }
+}
+
+TEST_F(DragTest, FromOutsideCopiesStopAtAnExistingFileAndLinksAreShortcuts) {
+  const fs::path outside = norv::test::fresh_dir("binsrv_browser_e");
+  setenv("NORV_DRIVE_E", outside.c_str(), 1);
+  norv::test::write_file(outside / "one.txt", "1");
+  norv::test::write_file(outside / "notes.txt", "other notes");
+  norv::test::write_file(outside / "two.txt", "2");
+  const std::string sources = std::string("E:\\one.txt") + '\0' + "E:\\notes.txt" + '\0' + "E:\\two.txt" + '\0';
+  const char* handle = nullptr;
+  ASSERT_EQ(browser_->BeginExternalDrag(&handle, sources.data(), LONG(sources.size())), S_OK);
+  ASSERT_EQ(browser_->ExternalDragOver(0, 630, 470), S_OK);
+  EXPECT_NE(browser_->ExternalDrop(0, 1), S_OK);
+  EXPECT_TRUE(fs::exists(drive_ / "pics" / "one.txt"));
+  EXPECT_EQ(norv::test::file_text(drive_ / "pics" / "notes.txt"), "some notes");
+  EXPECT_FALSE(fs::exists(drive_ / "pics" / "two.txt"));
+  ASSERT_EQ(browser_->ExternalDrop(0, 3), S_OK);
+  EXPECT_TRUE(fs::exists(drive_ / "pics" / "two.txt.lnk"));
+  EXPECT_TRUE(fs::exists(drive_ / "pics" / "one.txt.lnk"));
+  EXPECT_EQ(browser_->EndExternalDrag(), S_OK);
 }
 
 }  // namespace
