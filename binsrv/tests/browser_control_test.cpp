@@ -16,6 +16,7 @@
 #include "frame/class_table.h"
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
+#include "support/bmp_fixture.h"
 #include "win/com.h"
 #include "win/timing.h"
 #include "win/user.h"
@@ -26,25 +27,7 @@ namespace fs = std::filesystem;
 namespace binsrv {
 namespace {
 
-// A 24-bit BMP file of one colour.
-std::string bmp(int width, int height, std::uint8_t shade) {
-  const int stride = (width * 3 + 3) & ~3;
-  std::string bytes(54 + std::size_t(stride * height), char(shade));
-  auto put32 = [&](std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = char(value >> (8 * i));
-  };
-  std::fill(bytes.begin(), bytes.begin() + 54, '\0');
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put32(2, std::uint32_t(bytes.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, std::uint32_t(width));
-  put32(22, std::uint32_t(height));
-  bytes[26] = 1;
-  bytes[28] = 24;
-  return bytes;
-}
+std::string bmp(int width, int height, std::uint8_t shade) { return test::bmp_file(width, height, shade); }
 
 struct Events : IBinControlEvents {
   LONG ItemsAdded(IBinItem**, LONG count) override { return added += count, 0; }
