@@ -407,6 +407,34 @@ TEST_F(DragTest, BetweenItemsGivesThemPrioritiesAfterTheMark) {
   }
 }
 
+TEST_F(DragTest, ManualOrderSurvivesClosingAndReopening) {
+  ASSERT_EQ(browser_->SetFlags(BIN_OPTION_INSERTION_MARK, 0), S_OK);
+  BinBrowserSettings settings{};
+  settings.mask = BIN_SET_SORT_KEY;
+  settings.sortKey = 5;
+  ASSERT_EQ(browser_->SetSettings(&settings), S_OK);
+  LONG last = 1;
+  while (Item(last + 1) != nullptr) ++last;
+  Click(3);
+  Drag(3, last, {50, 0});
+  const std::string order = Names();
+  ASSERT_EQ(browser_->Close(), S_OK);
+  std::string listing;
+  ASSERT_EQ(norv::test::run_tool({"/usr/bin/python3", "-c",
+                                  "import olefile, sys\n"
+                                  "ole = olefile.OleFileIO(sys.argv[1])\n"
+                                  "for e in sorted(ole.listdir(streams=True, storages=False)):\n"
+                                  "    print('/'.join(e))\n",
+                                  (drive_ / "Program Files/Norv/Cache/Icons").string()},
+                                 &listing),
+            0)
+      << "python3-olefile is needed";
+  EXPECT_NE(listing.find("root/pics/PIC2_HEADER\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("root/pics/PIC2_PRIORITYDATA\n"), std::string::npos) << listing;
+  ASSERT_EQ(browser_->Rescan(), S_OK);
+  EXPECT_EQ(Names(), order);
+}
+
 TEST_F(DragTest, FromOutsideCopiesStopAtAnExistingFileAndLinksAreShortcuts) {
   const fs::path outside = norv::test::fresh_dir("binsrv_browser_e");
   setenv("NORV_DRIVE_E", outside.c_str(), 1);
