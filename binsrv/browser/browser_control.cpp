@@ -323,6 +323,7 @@ HRESULT BinBrowserControl::GetState(BinBrowserState* state) {
 
 HRESULT BinBrowserControl::Close() {
   if (dragSprite_ != nullptr || dragged_ != nullptr) EndDrag();
+  EndBand();
   HideTip();
   ForgetPointer();
   if (current_ != nullptr) current_->Empty();

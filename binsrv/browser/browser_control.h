@@ -101,6 +101,8 @@ class BinBrowserControl final : public IBinBrowserControl, private BrowserContex
   HRESULT MoveIntoFolder(BinItem* target);
   HRESULT ReplaceFile(BinItem* target);
   void SetDropTarget(BinItem* item);
+  void UpdateBand(LONG x, LONG y, bool toggle);
+  void EndBand();
   // A node's paths: the child's node of an item, its store path, a folder's path ending in "\".
   INamespaceFolder* ChildNode(BinItem* item);
   bool ItemPath(BinItem* item, std::string* path);
@@ -198,6 +200,18 @@ class BinBrowserControl final : public IBinBrowserControl, private BrowserContex
   IFlowCell* insertCell_ = nullptr;
   BYTE insertAfter_ = 0;
   BinItem* dropTarget_ = nullptr;
+  // The rubber band: its start, the last band (layout coordinates, inset), its picture.
+  POINT bandStart_{};
+  RECT bandPrevious_{};
+  IDisplaySprite* bandSprite_ = nullptr;
+  BinRectRecord bandFill_{};
+  BinRuleRecord bandRows_{}, bandColumns_{};
+  std::array<BinGradientRect, 8> bandFrame_{};
+  std::array<BinGradientRect, 5> bandShadow_{};
+  std::array<BinElementHeader, 6> bandElements_{};
+  BinGroupRecord bandGroup_{};
+  std::array<BinElementHeader, 2> bandList_{};
+  DWORD heldBits_ = 0;
   // A drag from outside: the source paths, each ending with a NUL.
   std::string external_;
   bool externalActive_ = false;

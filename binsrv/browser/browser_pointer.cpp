@@ -1,6 +1,5 @@
 // Pointer input of the browser control: clicks, toggles and ranges of selection, opening by a
-// double click, renaming by a second click on a caption, and the start of a drag (the rubber
-// band is not built yet).
+// double click, renaming by a second click on a caption, and the start of a drag or a rubber band.
 #include <cstdlib>
 
 #include "browser/bin_item.h"
@@ -47,6 +46,7 @@ HRESULT BinBrowserControl::HandleMouse(LONG x, LONG y, DWORD bits) {
     if ((bits & kRelease) != 0) {
       rightHeld_ = false;
       if (dragSprite_ != nullptr) Drop();
+      EndBand();
     } else {
       RightPress(x, y, bits);
     }
@@ -70,6 +70,8 @@ void BinBrowserControl::Move(LONG x, LONG y) {
         BeginDrag();
         if (dragSprite_ != nullptr) DragMove(x, y);
       }
+    } else {
+      UpdateBand(x, y, (heldBits_ & kToggle) != 0);
     }
   }
   hover_ = 10;
@@ -107,6 +109,7 @@ void BinBrowserControl::SelectRange(BinItem* item) {
 
 void BinBrowserControl::LeftPress(LONG x, LONG y, DWORD bits) {
   leftHeld_ = true;
+  heldBits_ = bits;
   pressed_ = {x, y};
   LONG part = 0;
   BinItem* item = HitItem(x, y, &part);
@@ -143,6 +146,10 @@ void BinBrowserControl::LeftRelease(LONG x, LONG y, DWORD bits) {
   leftHeld_ = false;
   if (dragSprite_ != nullptr) {
     Drop();
+    return;
+  }
+  if (bandSprite_ != nullptr) {
+    EndBand();
     return;
   }
   if (dragged_ != nullptr) EndDrag();

@@ -309,6 +309,27 @@ TEST_F(PointerTest, ClicksTogglesAndRanges) {
   EXPECT_EQ(Selected(), "3 4 5");
 }
 
+TEST_F(PointerTest, RubberBandSelectsWhatItMeets) {
+  LONG count = 1;
+  while (Item(count + 1) != nullptr) ++count;
+  browser_->HandleMouse(630, 470, 0x01);
+  browser_->HandleMouse(620, 460, 0);
+  EXPECT_EQ(Selected(), "");
+  browser_->HandleMouse(2, 2, 0);
+  std::string all;
+  for (LONG i = 1; i <= count; ++i) all += (i > 1 ? " " : "") + std::to_string(i);
+  EXPECT_EQ(Selected(), all);
+  const POINT first = At(1);
+  browser_->HandleMouse(first.x + 200, first.y + 100, 0);
+  EXPECT_EQ(Selected().find("1 "), std::string::npos);
+  browser_->HandleMouse(620, 460, 0);
+  EXPECT_EQ(Selected(), "");
+  browser_->HandleMouse(620, 460, 0x05);
+  IDisplaySprite* band = nullptr;
+  display_->SpriteFromPointInLayer(10, &band, 622, 462);
+  EXPECT_EQ(band, nullptr);
+}
+
 TEST_F(PointerTest, DoubleClickOpensAFolderItem) {
   const POINT p = At(1);  // "sub", the folder item
   browser_->HandleMouse(p.x, p.y, 0x01);
