@@ -212,6 +212,9 @@ class BinBrowserControl final : public IBinBrowserControl, private BrowserContex
   BinGroupRecord bandGroup_{};
   std::array<BinElementHeader, 2> bandList_{};
   DWORD heldBits_ = 0;
+  int autoScrollCountdown_ = 0;
+  int verticalDelay_ = 1, horizontalDelay_ = 1;
+  void AutoScroll();
   // A drag from outside: the source paths, each ending with a NUL.
   std::string external_;
   bool externalActive_ = false;

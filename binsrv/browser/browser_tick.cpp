@@ -63,8 +63,42 @@ HRESULT BinBrowserControl::Tick() {
       cell->Release();
     }
   }
+  if (leftHeld_ && dragSprite_ != nullptr && autoScrollCountdown_-- <= 0) {
+    autoScrollCountdown_ = 3;
+    AutoScroll();
+  }
   HandleShown();
   return S_OK;
+}
+
+// A drag held within 24 pixels of an edge of the window scrolls by a picon's size, after one
+// quiet round when it has just come there.
+void BinBrowserControl::AutoScroll() {
+  constexpr LONG kBand = 24;
+  layout_->GetInfo(&info_);
+  const RECT& window = info_.window;
+  auto step = [&](LONG at, LONG low, LONG high, LONG across, LONG acrossLow, LONG acrossHigh, int& delay,
+                  bool vertical) {
+    if (across < acrossLow || across > acrossHigh) return;
+    const bool towardStart = at > low && at < low + kBand, towardEnd = at < high && at > high - kBand;
+    if (!towardStart && !towardEnd) {
+      delay = 1;
+      return;
+    }
+    if (delay > 0) {
+      --delay;
+      return;
+    }
+    const LONG amount = vertical ? piconHeight_ : piconWidth_;
+    const LONG by = towardStart ? amount : -amount;
+    layout_->ScrollToClamped(info_.scrollX + (vertical ? 0 : by), info_.scrollY + (vertical ? by : 0));
+    layout_->GetInfo(&info_);
+    DragMove(pointer_.x, pointer_.y);
+    receiver_->Scrolled();
+    display_->Update();
+  };
+  step(pointer_.y, window.top, window.bottom, pointer_.x, window.left, window.right, verticalDelay_, true);
+  step(pointer_.x, window.left, window.right, pointer_.y, window.top, window.bottom, horizontalDelay_, false);
 }
 
 void BinBrowserControl::ShowTip(IFlowCell* cell) {

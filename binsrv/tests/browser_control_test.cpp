@@ -456,6 +456,28 @@ TEST_F(DragTest, ManualOrderSurvivesClosingAndReopening) {
   EXPECT_EQ(Names(), order);
 }
 
+TEST_F(DragTest, HeldNearTheBottomScrollsEveryFourthTick) {
+  // A narrow area: the cells run down past the window's bottom.
+  const RECT narrow{0, 0, 150, 480};
+  ASSERT_EQ(browser_->SetRect(&narrow), S_OK);
+  Click(1);
+  const POINT a = At(1);
+  browser_->HandleMouse(a.x, a.y, 0x01);
+  browser_->HandleMouse(a.x + 6, a.y + 6, 0);
+  browser_->HandleMouse(100, 470, 0);
+  BinFlowInfo info{};
+  browser_->GetInfo(&info);
+  const LONG before = info.scrollY;
+  browser_->Tick();  // the first round only notes the pointer in the band
+  browser_->GetInfo(&info);
+  EXPECT_EQ(info.scrollY, before);
+  for (int i = 0; i < 4; ++i) browser_->Tick();
+  browser_->GetInfo(&info);
+  EXPECT_LT(info.scrollY, before);
+  EXPECT_GE(info.scrollY, before - 48);
+  browser_->HandleMouse(100, 470, 0x05);
+}
+
 TEST_F(DragTest, FromOutsideCopiesStopAtAnExistingFileAndLinksAreShortcuts) {
   const fs::path outside = norv::test::fresh_dir("binsrv_browser_e");
   setenv("NORV_DRIVE_E", outside.c_str(), 1);
