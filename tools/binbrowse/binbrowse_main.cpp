@@ -1,0 +1,265 @@
+// binbrowse: a host of binsrv2's browser control, as the snapshot pad hosts it: a 640 x 480
+// window with a display window, the browser on a folder, Tick on a 50 ms timer, the pointer's
+// messages handed to HandleMouse, and the thread's "BR_ShrdMem_<process>_<thread>" record naming
+// the window for the caption editor.
+//
+//   binbrowse FOLDER [--view K] [--picon WxH] [--flags HEX] [--sort KEY] [--exit-when-loaded]
+//             [--shot FILE.png]
+//
+// FOLDER is a path of the layer ("D:\\pictures"). With --exit-when-loaded the program ends once
+// the picons of the cells in view are loaded and shown, printing the number of items; --shot then
+// writes the window as the layer shows it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "binsrv/bin_browser.h"
+#include "binsrv/binsrv_ids.h"
+#include "browser/bin_folder.h"
+#include "browser/bin_item.h"
+#include "com_object.h"
+#include "com_session.h"
+#include "frame/class_table.h"
+#include "norv/desktop_test.h"
+#include "picture_library.h"
+#include "rvx/ibin_look.h"
+#include "win/filemap.h"
+#include "win/kernel.h"
+#include "win/process.h"
+#include "win/thread.h"
+#include "win/user.h"
+#include "win/user_constants.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr int kUsage = 2, kFailed = 1;
+constexpr UINT_PTR kTickTimer = 1;
+
+struct Options {
+  std::string folder;
+  LONG view = -1;
+  LONG piconWidth = 0, piconHeight = 0;
+  DWORD flags = 0;
+  LONG sort = -1;
+  bool exitWhenLoaded = false;
+  std::string shot;
+};
+
+IDisplayView* g_display = nullptr;
+IBinBrowserControl* g_browser = nullptr;
+bool g_exitWhenLoaded = false;
+bool g_loaded = false;
+
+int usage(const char* why) {
+  std::fprintf(stderr,
+               "binbrowse: %s\nusage: binbrowse FOLDER [--view K] [--picon WxH] [--flags HEX] [--sort KEY] "
+               "[--exit-when-loaded] [--shot FILE.png]\n",
+               why);
+  return kUsage;
+}
+
+bool parse(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (arg == "--view") {
+      const char* v = value();
+      if (v == nullptr) return false;
+      options->view = std::atol(v);
+    } else if (arg == "--picon") {
+      const char* v = value();
+      if (v == nullptr || std::sscanf(v, "%dx%d", &options->piconWidth, &options->piconHeight) != 2 ||
+          options->piconWidth < 1 || options->piconHeight < 1 || options->piconWidth > 1024 || options->piconHeight > 1024)
+        return false;
+    } else if (arg == "--flags") {
+      const char* v = value();
+      if (v == nullptr) return false;
+      options->flags = DWORD(std::strtoul(v, nullptr, 16));
+    } else if (arg == "--sort") {
+      const char* v = value();
+      if (v == nullptr) return false;
+      options->sort = std::atol(v);
+    } else if (arg == "--exit-when-loaded") {
+      options->exitWhenLoaded = true;
+    } else if (arg == "--shot") {
+      const char* v = value();
+      if (v == nullptr) return false;
+      options->shot = v;
+    } else if (options->folder.empty() && arg[0] != '-') {
+      options->folder = arg;
+    } else {
+      return false;
+    }
+  }
+  return !options->folder.empty();
+}
+
+// Every cell in view that may have a picon has it (or its loading failed).
+bool picons_loaded() {
+  IBinPiconLoader* loader = nullptr;
+  if (g_browser->GetCurrentFolder(&loader) != S_OK) return false;
+  auto* folder = static_cast<binsrv::BinFolder*>(loader);
+  bool loaded = true;
+  folder->ForEach([&](binsrv::BinItem* item) {
+    if (item->Has(binsrv::kItemInView) && !item->Has(binsrv::kItemHidden) && item->Has(binsrv::kItemPiconMayExist) &&
+        item->Has(binsrv::kItemClassPicture))
+      loaded = false;
+  });
+  loader->Release();
+  return loaded;
+}
+
+DWORD mouse_bits(WPARAM keys) {
+  DWORD bits = 0;
+  if ((keys & MK_SHIFT) != 0) bits |= 0x20;
+  if ((keys & MK_CONTROL) != 0) bits |= 0x40;
+  return bits;
+}
+
+LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  const LONG x = LONG(short(LOWORD(lparam))), y = LONG(short(HIWORD(lparam)));
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      BeginPaint(hwnd, &paint);
+      if (g_display != nullptr) {
+        g_display->InvalidateRect(&paint.rcPaint);
+        g_display->InvalidateWindowRect(&paint.rcPaint);
+        g_display->Update();
+      }
+      EndPaint(hwnd, &paint);
+      return 0;
+    }
+    case WM_TIMER:
+      if (g_browser != nullptr) {
+        g_browser->Tick();
+        if (g_exitWhenLoaded && !g_loaded && picons_loaded()) {
+          g_loaded = true;
+          g_display->Update();
+          PostQuitMessage(0);
+        }
+      }
+      return 0;
+    case WM_LBUTTONDOWN: g_browser->HandleMouse(x, y, 0x01 | mouse_bits(wparam)); return 0;
+    case WM_LBUTTONUP: g_browser->HandleMouse(x, y, 0x05 | mouse_bits(wparam)); return 0;
+    case WM_LBUTTONDBLCLK: g_browser->HandleMouse(x, y, 0x09 | mouse_bits(wparam)); return 0;
+    case WM_RBUTTONDOWN: g_browser->HandleMouse(x, y, 0x02 | mouse_bits(wparam)); return 0;
+    case WM_RBUTTONUP: g_browser->HandleMouse(x, y, 0x06 | mouse_bits(wparam)); return 0;
+    case WM_MOUSEMOVE: g_browser->HandleMouse(x, y, mouse_bits(wparam)); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcA(hwnd, message, wparam, lparam);
+  }
+}
+
+// The record that tells the caption editor which window takes the keyboard.
+HANDLE publish_window(HWND window) {
+  char name[64];
+  std::snprintf(name, sizeof name, "BR_ShrdMem_%lu_%lu", static_cast<unsigned long>(GetCurrentProcessId()),
+                static_cast<unsigned long>(GetCurrentThreadId()));
+  const HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, name);
+  if (mapping == nullptr) return nullptr;
+  if (void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0)) {
+    const auto handle = std::uint32_t(reinterpret_cast<std::uintptr_t>(window));
+    std::memcpy(view, &handle, sizeof handle);
+    UnmapViewOfFile(view);
+  }
+  return mapping;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse(argc, argv, &options)) return usage("bad arguments");
+  toolkit::ComSession com;
+  toolkit::RegisterPictureLibrary();
+  toolkit::Held<IUnknown> look;
+  toolkit::CreateRegistering(CLSID_BinLook, IID_IUnknown, "binlook.dll", look.out());
+
+  WNDCLASSA kind{};
+  kind.style = CS_DBLCLKS;
+  kind.lpfnWndProc = &window_proc;
+  kind.lpszClassName = "BinBrowse";
+  RegisterClassA(&kind);
+  const HWND window = CreateWindowExA(0, "BinBrowse", "binbrowse", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                                      nullptr, nullptr, nullptr);
+  if (window == nullptr) return usage("no window");
+  const HANDLE published = publish_window(window);
+
+  if (binsrv::CreateObjectByClsid(CLSID_DisplayWindow, IID_IDisplayView, reinterpret_cast<void**>(&g_display)) != S_OK)
+    return usage("no display window");
+  IDisplayWindow* binding = nullptr;
+  g_display->QueryInterface(IID_IDisplayWindow, reinterpret_cast<void**>(&binding));
+  const HRESULT bound = binding != nullptr ? binding->Initialize(window, 0, nullptr, 0, kWidth, kHeight) : E_FAIL;
+  if (binding != nullptr) binding->Release();
+  if (FAILED(bound)) return usage("the display window does not bind");
+
+  int status = 0;
+  const RECT rect{0, 0, kWidth, kHeight};
+  if (binsrv::CreateObjectByClsid(CLSID_BinBrowserControl, IID_IBinBrowserControl, reinterpret_cast<void**>(&g_browser)) !=
+      S_OK) {
+    std::fprintf(stderr, "binbrowse: no browser control\n");
+    return kFailed;
+  }
+  if (const HRESULT hr = g_browser->Init(g_display, &rect, nullptr); FAILED(hr)) {
+    std::fprintf(stderr, "binbrowse: Init %08lX\n", static_cast<unsigned long>(hr));
+    return kFailed;
+  }
+  g_browser->SetRect(&rect);
+  g_browser->SetFlags(options.flags, 0);
+  BinBrowserSettings settings{};
+  if (options.view >= 0) {
+    settings.mask |= BIN_SET_VIEW_KIND;
+    settings.viewKind = options.view;
+  }
+  if (options.piconWidth > 0) {
+    settings.mask |= BIN_SET_PICON_SIZE;
+    settings.piconWidth = options.piconWidth;
+    settings.piconHeight = options.piconHeight;
+  }
+  if (options.sort >= 0) {
+    settings.mask |= BIN_SET_SORT_KEY;
+    settings.sortKey = options.sort;
+  }
+  g_browser->SetSettings(&settings);
+
+  INamespaceFolder* drives = nullptr;
+  INamespaceFolder* node = nullptr;
+  if (binsrv::CreateObjectByClsid(CLSID_FolderNode, IID_INamespaceFolder, reinterpret_cast<void**>(&drives)) != S_OK ||
+      drives->OpenChild(&node, options.folder.c_str()) != S_OK) {
+    std::fprintf(stderr, "binbrowse: no folder %s\n", options.folder.c_str());
+    status = kFailed;
+  }
+  if (drives != nullptr) drives->Release();
+  if (status == 0 && (g_browser->OpenChild(node) != S_OK || g_browser->Rescan() != S_OK)) {
+    std::fprintf(stderr, "binbrowse: %s cannot be read\n", options.folder.c_str());
+    status = kFailed;
+  }
+  if (node != nullptr) node->Release();
+
+  if (status == 0) {
+    g_exitWhenLoaded = options.exitWhenLoaded;
+    SetTimer(window, kTickTimer, 50, nullptr);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    KillTimer(window, kTickTimer);
+    BinBrowserState state{};
+    g_browser->GetState(&state);
+    if (options.exitWhenLoaded) std::printf("%ld\n", static_cast<long>(state.items));
+    if (!options.shot.empty() && !norv::desktop::save_png(norv::desktop::capture_window(window), options.shot)) {
+      std::fprintf(stderr, "binbrowse: %s cannot be written\n", options.shot.c_str());
+      status = kFailed;
+    }
+  }
+  g_browser->Release();
+  g_display->Release();
+  if (published != nullptr) CloseHandle(published);
+  DestroyWindow(window);
+  return status;
+}
