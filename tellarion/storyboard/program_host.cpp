@@ -38,8 +38,7 @@ class ProgramStoryboardHost final : public StoryboardHost {
   void OpenPropertyPanel(int index, bool audio_cell, bool show_wide) override {
     program_.OpenPropertyPanel(index, audio_cell, show_wide);
   }
-  // The main panel's buttons follow the selection once the main panel holds them.
-  void UpdateMainPanelButtons() override {}
+  void UpdateMainPanelButtons() override { program_.UpdateMainPanelButtons(); }
   bool SetShowPath(const std::string& path) override { return program_.SetShowPath(path); }
   void MarkShowModified() override { program_.set_show_modified(true); }
   // Content icons come from the picon cache once the program makes them; until then an item shows
@@ -50,7 +49,7 @@ class ProgramStoryboardHost final : public StoryboardHost {
     const LayoutRect& tile = program_.layout()[kLayoutShowTile];
     return RECT{tile.x, tile.y, tile.x + tile.width, tile.y + tile.height};
   }
-  void InitializePackagePanel() override {}
+  void InitializePackagePanel() override { program_.PackagePanelChanged(); }
   void SetWaitCursor() override { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
   void ReportError(HRESULT code, const char* function, const char* file, int line) override {
     program_.ReportError(code, function, file, line, nullptr, true, false, false);

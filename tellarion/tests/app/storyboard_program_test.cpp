@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app_fakes.h"
+#include "panel_fakes.h"
 #include "mainwindow/main_commands.h"
 #include "norv/test_support.h"
 #include "program/tellarion_program.h"
@@ -51,7 +52,15 @@ TEST(StoryboardProgram, StripsComeFromTheLayoutAndFollowTheLoadedShow) {
     return S_OK;
   };
   Factories().create_picon_cache = [&](IPiconCache** out) { return *out = new test::FakePiconCache(&log, S_OK), S_OK; };
-  Factories().build_main_panel = [](TellarionProgram&) { return true; };
+  // The main panel's Play From Here follows the storyboard's selection.
+  test::FakePanel main_panel;
+  test::FakeControl play_from_here(&log, "play from here", 1174);
+  play_from_here.state = 0x60;
+  main_panel.Add(&play_from_here);
+  Factories().build_main_panel = [&main_panel](TellarionProgram& program) {
+    program.set_main_panel(&main_panel);
+    return true;
+  };
   Factories().create_bin_browser = [](TellarionProgram& program) {
     // Once the show is loaded: the show-playing thread's selection, then the end.
     PostMessageA(program.main_hwnd(), kMessageSelectStoryboardItem, 2, 0);
@@ -82,6 +91,7 @@ TEST(StoryboardProgram, StripsComeFromTheLayoutAndFollowTheLoadedShow) {
     EXPECT_NE(board->cell_picture(kAudioEmptyUp).bits, nullptr);
     EXPECT_TRUE(board->HasSelection());
     EXPECT_EQ(board->GetSelectedIndex(), 2);
+    EXPECT_TRUE(play_from_here.enabled());
   }
   ResetAppFactories();
 }
