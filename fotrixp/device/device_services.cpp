@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "acquire/acquisition.h"
+#include "device/fotrix_device.h"
+#include "process/frame_processor.h"
 #include "transport/driver_transport.h"
 #include "transport/port_transport.h"
 #include "win/sysinfo.h"
@@ -16,8 +18,22 @@ std::unique_ptr<FotrixTransport> create_product_transport(FotrixDevice& device, 
   return nullptr;
 }
 
-// The library's own: the processing joins here as it is built.
-const DeviceServices kProductServices{create_product_transport, AcquireRawFrame};
+void prepare_processing(FotrixDevice& device, FotrixRawFrame& store) {
+  ProcessInputs inputs;
+  inputs.settings = device.ProcessSettings();
+  inputs.crop_left = device.CropLeft();
+  inputs.crop_right = device.CropRight();
+  inputs.crop_top = device.CropTop();
+  inputs.crop_bottom = device.CropBottom();
+  inputs.filter = device.ProcessFilter();
+  store.processor().Prepare(inputs, store);
+}
+
+void produce_line(FotrixDevice&, FotrixRawFrame& store, int line, BYTE* bits) {
+  store.processor().ProduceLine(store, line, bits);
+}
+
+const DeviceServices kProductServices{create_product_transport, AcquireRawFrame, prepare_processing, produce_line};
 std::atomic<const DeviceServices*> g_services{&kProductServices};
 
 }  // namespace

@@ -4,12 +4,21 @@
 #include <cstring>
 #include <new>
 
+#include "process/frame_processor.h"
+
 namespace fotrixp {
 
 std::unique_ptr<FotrixRawFrame> FotrixRawFrame::Create(int snap_mode) {
   std::unique_ptr<FotrixRawFrame> store(new (std::nothrow) FotrixRawFrame);
   if (!store || !store->Fit(snap_mode)) return nullptr;
   return store;
+}
+
+FotrixRawFrame::~FotrixRawFrame() = default;
+
+FrameProcessor& FotrixRawFrame::processor() {
+  if (!processor_) processor_ = std::make_unique<FrameProcessor>();
+  return *processor_;
 }
 
 bool FotrixRawFrame::MakeSlots(int count, std::vector<std::unique_ptr<BYTE[]>>& blocks, std::vector<BYTE*>& slots) {

@@ -16,6 +16,8 @@
 
 namespace fotrixp {
 
+class FrameProcessor;
+
 class FotrixRawFrame {
  public:
   static constexpr int kSlotBytes = 1830;
@@ -24,6 +26,7 @@ class FotrixRawFrame {
 
   // A store fitted to the snap mode; null when memory fails.
   static std::unique_ptr<FotrixRawFrame> Create(int snap_mode);
+  ~FotrixRawFrame();
 
   // Fits the store to a snap mode: a store of another shape is made anew, empty; one of the same
   // shape keeps its lines. False when memory fails (the store is then empty).
@@ -62,6 +65,9 @@ class FotrixRawFrame {
   bool colour_source = false;
   std::unique_ptr<BYTE[]> stream_buffer;
 
+  // What turns this store's lines into picture lines, with its tables for the last settings.
+  FrameProcessor& processor();
+
  private:
   FotrixRawFrame() = default;
   // Slot pointers for `count` lines out of blocks of 16; false when memory fails.
@@ -72,6 +78,7 @@ class FotrixRawFrame {
   std::vector<BYTE*> slots_;
   std::vector<std::unique_ptr<BYTE[]>> c_blocks_;
   std::vector<BYTE*> c_slots_;
+  std::unique_ptr<FrameProcessor> processor_;
 };
 
 // The lines of a snap mode: 560 in the two-field modes 2 and 3, else 280.

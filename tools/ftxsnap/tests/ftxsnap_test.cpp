@@ -3,6 +3,8 @@
 // table, grey previews, and failures that print the device's result and write nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,6 +55,69 @@ TEST(FtxSnap, SnapsInEveryModeWriteTheirRawFiles) {
     EXPECT_NE(output.find(c.facts), std::string::npos) << label << ": " << output;
     EXPECT_NE(output.find("\"FieldSnapped\":"), std::string::npos) << output;
     EXPECT_EQ(check_raw("fud", raw, c.mode), "ok\n") << label;
+  }
+}
+
+// A picture's pixels as RGB bytes, read by ImageMagick.
+std::string rgb_of(const std::filesystem::path& picture) {
+  std::string pixels;
+  EXPECT_EQ(norv::test::run_tool({"convert", picture.string(), "-depth", "8", "rgb:-"}, &pixels), 0) << picture;
+  return pixels;
+}
+
+double psnr(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return 0.0;
+  double squared = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double d = double(static_cast<unsigned char>(a[i])) - double(static_cast<unsigned char>(b[i]));
+    squared += d * d;
+  }
+  return 10 * std::log10(255.0 * 255.0 / std::max(squared / double(a.size()), 1e-9));
+}
+
+// A scene made by ImageMagick goes through the simulated camera in every mode and comes out of
+// processing with each filter close to the scene resized by ImageMagick; processing the snap's
+// raw file again gives the snap's own picture byte for byte.
+TEST(FtxSnap, ScenesComeBackThroughEverySnapModeAndFilter) {
+  ASSERT_TRUE(norv::test::have_tool("convert"));
+  const auto folder = norv::test::fresh_dir("scenes");
+  const auto scene = folder / "scene.ppm";
+  ASSERT_EQ(norv::test::run_tool({"convert", "-size", "449x278", "-seed", "7", "plasma:fractal", "-blur", "0x3",
+                                  "-depth", "8", scene.string()}),
+            0);
+  const auto reference = folder / "reference.ppm";
+  ASSERT_EQ(norv::test::run_tool({"convert", scene.string(), "-resize", "640x480!", reference.string()}), 0);
+  const std::string expected = rgb_of(reference);
+  const char* filters[] = {"fast", "standard", "slow"};
+  const struct {
+    int mode;
+    double decibels;
+  } modes[] = {{0, 20.0}, {1, 20.0}, {2, 24.0}, {3, 24.0}};
+  for (const auto& m : modes) {
+    const std::string label = "mode " + std::to_string(m.mode);
+    const auto raw = folder / ("snap" + std::to_string(m.mode) + ".fud");
+    const char* snap_filter = filters[m.mode % 3];
+    const auto snapped = folder / ("snap" + std::to_string(m.mode) + ".bmp");
+    std::string output;
+    ASSERT_EQ(ftxsnap("sim:camera=2,scene=" + scene.string(),
+                      {"snap", "--mode", std::to_string(m.mode), "--filter", snap_filter, "--raw", raw.string(),
+                       "--out", snapped.string()},
+                      &output),
+              0)
+        << label << ": " << output;
+    EXPECT_NE(output.find("\"width\":640,\"height\":480"), std::string::npos) << output;
+    for (const char* filter : filters) {
+      const auto processed = folder / ("process" + std::to_string(m.mode) + filter + ".bmp");
+      ASSERT_EQ(ftxsnap("sim:", {"process", raw.string(), "--filter", filter, "--out", processed.string()}, &output),
+                0)
+          << label << " " << filter << ": " << output;
+      const std::string bytes = norv::test::file_text(processed);
+      ASSERT_EQ(bytes.size(), 54u + 640u * 480u * 3u) << label << " " << filter;
+      if (std::string(filter) == snap_filter) {
+        EXPECT_EQ(bytes, norv::test::file_text(snapped)) << label;
+      }
+      EXPECT_GE(psnr(rgb_of(processed), expected), m.decibels) << label << " " << filter;
+    }
   }
 }
 

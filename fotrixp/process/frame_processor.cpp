@@ -1,0 +1,245 @@
+#include "process/frame_processor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "frame/raw_frame.h"
+
+namespace fotrixp {
+namespace {
+
+constexpr int kLine = kFotrixLineLength;
+constexpr int kFieldLines = 280;
+constexpr int kKernelPhases = 30;
+
+int Flags(const FotrixProcessSettings& s) {
+  return (s.tint || s.saturation ? FrameProcessor::kFlagChroma : 0) |
+         (s.brightness || s.contrast ? FrameProcessor::kFlagLuma : 0) |
+         (s.sharpness ? FrameProcessor::kFlagSharpen : 0);
+}
+
+bool SameSettings(const FotrixProcessSettings& a, const FotrixProcessSettings& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+int ClampLine(const FotrixRawFrame& store, int line) { return std::clamp(line, 0, store.line_count() - 1); }
+
+int Signed(BYTE sample) { return std::int8_t(sample); }
+
+// The chroma of plane B at position p, positions beyond the line taken from its ends.
+int ChromaAt(const std::vector<int>& chroma, int p) { return chroma[std::size_t(std::clamp(p, 0, kLine - 1))]; }
+
+// The other component at position p: the mean of its two neighbours, one of them at a line end.
+int OtherComponent(const std::vector<int>& chroma, int p) {
+  const int before = p > 0 ? p - 1 : p + 1;
+  const int after = p < kLine - 1 ? p + 1 : p - 1;
+  return (chroma[std::size_t(before)] + chroma[std::size_t(after)]) / 2;
+}
+
+}  // namespace
+
+void FrameProcessor::Prepare(const ProcessInputs& inputs, const FotrixRawFrame& store) {
+  const FotrixProcessSettings& s = inputs.settings;
+  flags_ = Flags(s);
+  if (flags_ && (!built_settings_ || !SameSettings(*built_settings_, s) || built_median_ != store.level_median)) {
+    // The luma curve is centred on the frame's median, so a new frame rebuilds it as well.
+    const int gain = ContrastGain(s.contrast);
+    BuildLumaCurve(luma_curve_, store.level_median, gain, s.brightness);
+    BuildSharpenTables(sharpen_, s.sharpness, gain);
+    BuildChromaTables(chroma_, s.tint, s.saturation);
+    built_settings_ = s;
+    built_median_ = store.level_median;
+  }
+  colour_tables_.Build(std::max<int>(221, store.level_high), FotrixColorTables::kBlack, GammaExponent(s.gamma),
+                       store.negative, (s.red + 50) * 0.02, (s.green + 50) * 0.02, (s.blue + 50) * 0.02);
+
+  filter_ = inputs.filter;
+  width_ = s.width;
+  height_ = s.height;
+  const int fields = store.line_count() > kFieldLines ? 2 : 1;
+  geometry_.top = (inputs.crop_top + 2) * fields;
+  geometry_.bottom = inputs.crop_bottom * fields;
+  geometry_.source_lines = std::max(1, (kFieldLines - inputs.crop_top - 2 - inputs.crop_bottom) * fields);
+  if (store.has_plane_c()) {
+    geometry_.left = inputs.crop_left;
+    geometry_.right = inputs.crop_right + 1;
+  } else {
+    geometry_.left = inputs.crop_left + 8;
+    geometry_.right = inputs.crop_right + 8;
+  }
+  // The device refuses crops that leave nothing; whatever reaches here still keeps a column.
+  geometry_.left = std::clamp(geometry_.left, 0, kLine - 1);
+  geometry_.right = std::clamp(geometry_.right, 0, kLine - 1 - geometry_.left);
+
+  const int columns = kLine - geometry_.left - geometry_.right;
+  chroma_start_ = geometry_.left;
+  if (Fast()) {
+    // Shrinking a lot first takes every q-th sample (q odd, so U and V still alternate).
+    step_ = width_ < kLine ? (columns - 2 * width_) / (4 * width_) * 4 + 1 : 1;
+    luma_start_ = geometry_.left;
+    luma_count_ = columns / step_;
+    chroma_count_ = luma_count_;
+  } else {
+    step_ = 1;
+    luma_start_ = 2 * geometry_.left;
+    luma_count_ = 2 * columns;
+    chroma_count_ = columns;
+  }
+  const bool lanczos = filter_ == 2;
+  luma_plan_.Build(luma_count_, width_, lanczos);
+  chroma_plan_.Build(chroma_count_, width_, lanczos);
+
+  const std::size_t density = Fast() ? kLine : 2 * kLine;
+  for (auto& line : luma_) line.assign(density, 0);
+  mapped_.assign(density, 0);
+  chroma_line_.assign(kLine, 0);
+  mapped_chroma_.assign(kLine, 0);
+  luma_sequence_.assign(std::size_t(luma_count_), 0);
+  u_sequence_.assign(std::size_t(chroma_count_), 0);
+  v_sequence_.assign(std::size_t(chroma_count_), 0);
+  midpoint_.Build(0.5);
+}
+
+void FrameProcessor::ProduceLine(const FotrixRawFrame& store, int y, BYTE* bgr) {
+  if (Fast())
+    VerticalFast(store, y);
+  else
+    VerticalInterpolated(store, y);
+  if (flags_ & (kFlagLuma | kFlagSharpen))
+    MapLuma();
+  else
+    mapped_ = luma_[1];
+  if (flags_ & kFlagChroma) MapChroma();
+  Horizontal(bgr);
+}
+
+void FrameProcessor::VerticalFast(const FotrixRawFrame& store, int y) {
+  const int lines = geometry_.source_lines;
+  // MulDiv(y, lines, height): rounded to nearest.
+  const int line = ClampLine(store, int((2LL * y * lines + height_) / (2LL * height_)) + geometry_.top);
+  const bool sharpen = flags_ & kFlagSharpen;
+  for (int k = 0; k < 3; ++k) {
+    if (k != 1 && !sharpen) continue;
+    const BYTE* a = store.plane_a(ClampLine(store, line + k - 1));
+    std::copy(a, a + kLine, luma_[std::size_t(k)].begin());
+  }
+  const BYTE* b = store.plane_b(line);
+  std::transform(b, b + kLine, chroma_line_.begin(), Signed);
+}
+
+const LagrangeKernel& FrameProcessor::KernelFor(int numerator, int denominator) {
+  if ((static_cast<long long>(numerator) * kKernelPhases) % denominator == 0) {
+    auto& cached = kernels_[std::size_t(static_cast<long long>(numerator) * kKernelPhases / denominator)];
+    if (!cached) {
+      cached.emplace();
+      cached->Build(double(numerator) / denominator);
+    }
+    return *cached;
+  }
+  temporary_.Build(double(numerator) / denominator);
+  return temporary_;
+}
+
+void FrameProcessor::InterpolateLuma(const FotrixRawFrame& store, int base, const LagrangeKernel& kernel,
+                                     std::vector<int>& out) {
+  const BYTE* a[4];
+  const BYTE* c[4] = {};
+  for (int k = 0; k < 4; ++k) {
+    const int line = ClampLine(store, base - 1 + k);
+    a[k] = store.plane_a(line);
+    if (store.has_plane_c()) c[k] = store.plane_c(line);
+  }
+  for (int i = 0; i < kLine; ++i) out[std::size_t(2 * i)] = kernel.Apply(a[0][i], a[1][i], a[2][i], a[3][i]);
+  if (store.has_plane_c()) {
+    // The second luma plane was sampled between the first one's samples.
+    for (int i = 0; i < kLine; ++i) out[std::size_t(2 * i + 1)] = kernel.Apply(c[0][i], c[1][i], c[2][i], c[3][i]);
+    return;
+  }
+  auto even = [&out](int i) { return out[std::size_t(2 * std::clamp(i, 0, kLine - 1))]; };
+  for (int i = 0; i < kLine; ++i)
+    out[std::size_t(2 * i + 1)] = midpoint_.Apply(even(i - 1), even(i), even(i + 1), even(i + 2));
+}
+
+void FrameProcessor::VerticalInterpolated(const FotrixRawFrame& store, int y) {
+  const int lines = geometry_.source_lines;
+  const int denominator = std::max(1, height_ - 1);
+  const long long position = static_cast<long long>(y) * (lines - 1);
+  const int base = int(position / denominator) + geometry_.top;
+  const LagrangeKernel& kernel = KernelFor(int(position % denominator), denominator);
+  InterpolateLuma(store, base, kernel, luma_[1]);
+  if (flags_ & kFlagSharpen) {
+    InterpolateLuma(store, base - 1, kernel, luma_[0]);
+    InterpolateLuma(store, base + 1, kernel, luma_[2]);
+  }
+  const BYTE* b[4];
+  for (int k = 0; k < 4; ++k) b[k] = store.plane_b(ClampLine(store, base - 1 + k));
+  // Chroma is signed: interpolated with an offset of 128.
+  for (int i = 0; i < kLine; ++i)
+    chroma_line_[std::size_t(i)] = kernel.Apply(b[0][i] ^ 0x80, b[1][i] ^ 0x80, b[2][i] ^ 0x80, b[3][i] ^ 0x80) - 128;
+}
+
+void FrameProcessor::MapLuma() {
+  const std::vector<int>& line = luma_[1];
+  const int size = int(line.size());
+  if (!(flags_ & kFlagSharpen)) {
+    for (int i = 0; i < size; ++i) mapped_[std::size_t(i)] = LumaLevel(luma_curve_[std::size_t(line[std::size_t(i)])]);
+    return;
+  }
+  // 3 x 5 neighbourhood with the centre counted twice: a total weight of 16.
+  auto column = [this, size](int i) {
+    const std::size_t at = std::size_t(std::clamp(i, 0, size - 1));
+    return luma_[0][at] + luma_[1][at] + luma_[2][at];
+  };
+  for (int i = 0; i < size; ++i) {
+    const int g = line[std::size_t(i)];
+    int t = g;
+    for (int dx = -2; dx <= 2; ++dx) t += column(i + dx);
+    const int u = std::clamp((16 * g - t) / 8, -128, 127);
+    const int v = sharpen_.mean[std::size_t(t / 16)] + sharpen_.centre[std::size_t(g)] +
+                  (u != 0 ? sharpen_.s[std::size_t(u + 128)] : 0);
+    const int index = v <= 1023 ? 64 : v < 4096 ? v >> 4 : 255;
+    mapped_[std::size_t(i)] = LumaLevel(luma_curve_[std::size_t(index)]);
+  }
+}
+
+void FrameProcessor::MapChroma() {
+  for (int i = 0; i < kLine; ++i) {
+    const int own = chroma_line_[std::size_t(i)];
+    const int other = OtherComponent(chroma_line_, i);
+    // Even positions carry U, odd ones V: a rotation by the tint, scaled by the saturation.
+    const int value = i % 2 == 0 ? chroma_.c1[std::size_t(own + 128)] - chroma_.c2[std::size_t(other + 128)]
+                                 : chroma_.c2[std::size_t(other + 128)] + chroma_.c1[std::size_t(own + 128)];
+    mapped_chroma_[std::size_t(i)] = std::clamp(value / 16, -127, 127);
+  }
+}
+
+void FrameProcessor::Horizontal(BYTE* bgr) {
+  for (int j = 0; j < luma_count_; ++j)
+    luma_sequence_[std::size_t(j)] = mapped_[std::size_t(luma_start_ + j * step_)];
+  const std::vector<int>& chroma = flags_ & kFlagChroma ? mapped_chroma_ : chroma_line_;
+
+  if (chroma_plan_.kind() == HorizontalPlan::Kind::kEqual) {
+    // A pixel's own component is the mean of its sample and the previous one of that component;
+    // the other keeps its last value.
+    int components[2] = {};
+    const int first = chroma_start_;
+    components[(first - 1) & 1] = (ChromaAt(chroma, first - 1) + ChromaAt(chroma, first - 3)) / 2;
+    for (int x = 0; x < width_; ++x) {
+      const int p = chroma_start_ + x * step_;
+      components[p & 1] = (ChromaAt(chroma, p) + ChromaAt(chroma, p - 2)) / 2;
+      colour_tables_.Convert(luma_plan_.Apply(luma_sequence_, x), components[0], components[1], bgr + 3 * x);
+    }
+    return;
+  }
+  for (int j = 0; j < chroma_count_; ++j) {
+    const int p = chroma_start_ + j * step_;
+    const int own = chroma[std::size_t(p)], other = OtherComponent(chroma, p);
+    u_sequence_[std::size_t(j)] = (p % 2 == 0 ? own : other) + 128;
+    v_sequence_[std::size_t(j)] = (p % 2 == 0 ? other : own) + 128;
+  }
+  for (int x = 0; x < width_; ++x)
+    colour_tables_.Convert(luma_plan_.Apply(luma_sequence_, x), chroma_plan_.Apply(u_sequence_, x) - 128,
+                           chroma_plan_.Apply(v_sequence_, x) - 128, bgr + 3 * x);
+}
+
+}  // namespace fotrixp

@@ -1,0 +1,102 @@
+// Turns the raw frame store's planes into lines of the final 24-bit picture: the crop, the
+// vertical source (nearest line for Fast, Lagrange-interpolated at twice the horizontal density
+// for Standard and Slow), the luma curve with sharpening, the chroma rotation and scaling, the
+// horizontal resampling to the final width and the colour tables' conversion. One processor
+// lives with each store; Prepare readies its tables for the current settings and geometry and
+// rebuilds only what changed, then ProduceLine writes any line of the picture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "process/colour_tables.h"
+#include "process/horizontal_plan.h"
+#include "process/process_tables.h"
+#include "settings/device_settings.h"
+#include "win/types.h"
+
+namespace fotrixp {
+
+class FotrixRawFrame;
+
+// The device's processing values and its filter (0 Standard, 1 Fast, 2 Slow).
+struct ProcessInputs : ProcessOptions {
+  int filter = 0;
+};
+
+struct ProcessGeometry {
+  int top = 0;
+  int bottom = 0;
+  int source_lines = 0;
+  int left = 0;
+  int right = 0;
+};
+
+class FrameProcessor {
+ public:
+  static constexpr int kFlagChroma = 1;
+  static constexpr int kFlagLuma = 2;
+  static constexpr int kFlagSharpen = 4;
+
+  void Prepare(const ProcessInputs& inputs, const FotrixRawFrame& store);
+  // Output line y (0 = top) of the final size: width x 3 bytes, blue, green, red.
+  void ProduceLine(const FotrixRawFrame& store, int y, BYTE* bgr);
+
+  int flags() const { return flags_; }
+  const ProcessGeometry& geometry() const { return geometry_; }
+  const FotrixColorTables& colour_tables() const { return colour_tables_; }
+  const std::array<std::int16_t, 256>& luma_curve() const { return luma_curve_; }
+  const ChromaTables& chroma_tables() const { return chroma_; }
+
+ private:
+  int Fast() const { return filter_ == 1; }
+  // The vertical source of line y into the luma work lines (the line and, for sharpening, the
+  // lines before and after) and the chroma work line.
+  void VerticalFast(const FotrixRawFrame& store, int y);
+  void VerticalInterpolated(const FotrixRawFrame& store, int y);
+  void InterpolateLuma(const FotrixRawFrame& store, int base, const LagrangeKernel& kernel, std::vector<int>& out);
+  const LagrangeKernel& KernelFor(int numerator, int denominator);
+  void MapLuma();
+  void MapChroma();
+  void Horizontal(BYTE* bgr);
+
+  // Settings and frame facts the tables were last built from.
+  std::optional<FotrixProcessSettings> built_settings_;
+  int built_median_ = -1;
+  int flags_ = 0;
+  int filter_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  ProcessGeometry geometry_;
+  // Horizontal: first source position, step between source samples, their count, for luma (in
+  // the work line's density) and chroma (in plane B's).
+  int luma_start_ = 0;
+  int step_ = 1;
+  int luma_count_ = 0;
+  int chroma_start_ = 0;
+  int chroma_count_ = 0;
+
+  std::array<std::int16_t, 256> luma_curve_{};
+  SharpenTables sharpen_;
+  ChromaTables chroma_;
+  FotrixColorTables colour_tables_;
+  std::array<std::optional<LagrangeKernel>, 30> kernels_;
+  LagrangeKernel midpoint_;
+  LagrangeKernel temporary_;
+  HorizontalPlan luma_plan_;
+  HorizontalPlan chroma_plan_;
+
+  // Work lines: luma before, at and after the line (0..255), mapped luma, chroma (-128..127),
+  // the horizontal source sequences (chroma offset by 128).
+  std::array<std::vector<int>, 3> luma_;
+  std::vector<int> mapped_;
+  std::vector<int> chroma_line_;
+  std::vector<int> mapped_chroma_;
+  std::vector<int> luma_sequence_;
+  std::vector<int> u_sequence_;
+  std::vector<int> v_sequence_;
+};
+
+}  // namespace fotrixp

@@ -1,0 +1,85 @@
+#include "process/horizontal_plan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "process/process_tables.h"
+
+namespace fotrixp {
+namespace {
+
+constexpr int kLanczosLobes = 5;
+
+double Sinc(double z) { return z == 0.0 ? 1.0 : std::sin(std::numbers::pi * z) / (std::numbers::pi * z); }
+
+double Lanczos(double z) { return std::abs(z) < kLanczosLobes ? Sinc(z) * Sinc(z / kLanczosLobes) : 0.0; }
+
+// Taps beyond either end are mirrored back into the line; a line shorter than the reach is
+// clamped as well, so no tap ever leaves it.
+int Mirror(int i, int size) {
+  if (i < 0) i = -i;
+  if (i >= size) i = 2 * size - i - 1;
+  return std::clamp(i, 0, size - 1);
+}
+
+}  // namespace
+
+void HorizontalPlan::Add(int index, long long weight) {
+  indices_.push_back(index);
+  weights_.push_back(std::int32_t(weight));
+  ++spans_.back().count;
+}
+
+void HorizontalPlan::Build(int source, int width, bool lanczos) {
+  if (source == source_ && width == width_ && lanczos == lanczos_ && !spans_.empty()) return;
+  source_ = source;
+  width_ = width;
+  lanczos_ = lanczos;
+  spans_.clear();
+  indices_.clear();
+  weights_.clear();
+  kind_ = source == width ? Kind::kEqual : lanczos ? Kind::kLanczos : width < source ? Kind::kArea : Kind::kLagrange;
+  for (int x = 0; x < width; ++x) {
+    spans_.push_back({int(indices_.size()), 0});
+    switch (kind_) {
+      case Kind::kEqual:
+        Add(x, kOne);
+        break;
+      case Kind::kLanczos: {
+        const double centre = double(x) * source / width;
+        const double p = std::max(1.0, double(source) / width);
+        const int low = int(std::floor(centre - kLanczosLobes * p));
+        const int high = int(std::ceil(centre + kLanczosLobes * p));
+        std::vector<double> taps;
+        double total = 0.0;
+        for (int i = low; i <= high; ++i) {
+          taps.push_back(Lanczos((centre - i) / p) / p);
+          total += taps.back();
+        }
+        for (int i = low; i <= high; ++i)
+          if (const double w = taps[std::size_t(i - low)] / total; w != 0.0)
+            Add(Mirror(i, source), std::lround(w * kOne));
+        break;
+      }
+      case Kind::kArea: {
+        // Source sample j covers [j W, (j + 1) W), output pixel x covers [x S, (x + 1) S).
+        const long long begin = static_cast<long long>(x) * source, end = begin + source;
+        for (long long j = begin / width; j * width < end; ++j) {
+          const long long overlap = std::min(end, (j + 1) * width) - std::max(begin, j * width);
+          if (overlap > 0) Add(int(j), overlap);
+        }
+        break;
+      }
+      case Kind::kLagrange: {
+        const double position = double(x) * source / width;
+        const int i = int(position);
+        const std::array<double, 4> w = LagrangeWeights(position - i);
+        for (int k = 0; k < 4; ++k) Add(std::clamp(i - 1 + k, 0, source - 1), std::lround(w[std::size_t(k)] * kOne));
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace fotrixp

@@ -1,0 +1,52 @@
+// How a processed line's source samples become its W output pixels: per output pixel a list of
+// source taps and integer weights, worked out once per geometry, so every line of a picture is
+// a weighted sum per pixel. Four ways: one sample per pixel (equal widths), Lanczos-5 over
+// mirrored taps, area averaging when shrinking, 4-point Lagrange when enlarging.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace fotrixp {
+
+class HorizontalPlan {
+ public:
+  enum class Kind { kEqual, kLanczos, kArea, kLagrange };
+
+  // `source` samples onto `width` pixels; Lanczos only when `lanczos` and the widths differ.
+  void Build(int source, int width, bool lanczos);
+
+  Kind kind() const { return kind_; }
+  int source() const { return source_; }
+  int width() const { return width_; }
+
+  // One output pixel from the source sequence (values 0..255), clamped to 0..255.
+  int Apply(std::span<const int> values, int x) const {
+    const Span span = spans_[std::size_t(x)];
+    long long sum = 0;
+    for (int k = span.first; k < span.first + span.count; ++k)
+      sum += static_cast<long long>(weights_[std::size_t(k)]) * values[std::size_t(indices_[std::size_t(k)])];
+    const long long value = kind_ == Kind::kArea ? sum / source_ : (sum + (kOne / 2)) >> kShift;
+    return value < 0 ? 0 : value > 255 ? 255 : int(value);
+  }
+
+ private:
+  static constexpr int kShift = 14;
+  static constexpr int kOne = 1 << kShift;
+  struct Span {
+    int first = 0;
+    int count = 0;
+  };
+  void Add(int index, long long weight);
+
+  Kind kind_ = Kind::kEqual;
+  int source_ = 0;
+  int width_ = 0;
+  bool lanczos_ = false;
+  std::vector<Span> spans_;
+  std::vector<int> indices_;
+  std::vector<std::int32_t> weights_;
+};
+
+}  // namespace fotrixp
