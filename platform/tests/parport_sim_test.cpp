@@ -425,7 +425,8 @@ TEST_F(Simulator, TheColourPreviewIsEveryThirdSampleOfEveryThirdLine) {
   EXPECT_EQ(block, expected_memory("", capture));
   // The decoder's walk: the first sync within a line, then each one 362..503 or 370..511 on.
   std::size_t p = find_sync(block, 1, 1135);
-  EXPECT_EQ(p, 11u);
+  // After 200 samples of the line before: the calibration's bytes hold this sync.
+  EXPECT_EQ(p, 211u);
   int lines = 1;
   for (std::size_t next = find_sync(block, p + 370, 141); next < block.size() - 400;
        p = next, next = find_sync(block, p + 370, 141), ++lines) {

@@ -335,11 +335,10 @@ void Process(Device& device, Sink& sink, const Options& options) {
 }
 
 void Preview(Device& device, Sink& sink, const Options& options) {
-  // The colour preview's frames are the decoder's to make, and it is not built yet.
-  if (options.preview_colour) throw DeviceFailure{E_NOTIMPL};
   Check(device.port->SetLptPort(0));
   HGLOBAL dib = nullptr;
-  Check(device.preview->AllocGreyPreviewBuffer(&dib));
+  Check(options.preview_colour ? device.preview->AllocColorPreviewBuffer(&dib)
+                                : device.preview->AllocGreyPreviewBuffer(&dib));
   sink.WantFrames(options.frames);
   ResetEvent(sink.ended);
   HRESULT hr = device.preview->SetPreviewBuffer(dib);
@@ -357,8 +356,8 @@ void Preview(Device& device, Sink& sink, const Options& options) {
     std::snprintf(name, sizeof name, "frame%03zu.bmp", i);
     toolkit::SaveBytes(std::filesystem::path(options.out) / name, frames[i]);
   }
-  std::printf("{\"command\":\"preview\",\"frames\":%zu,\"width\":160,\"height\":120,\"events\":%s}\n", frames.size(),
-              sink.EventsJson().c_str());
+  std::printf("{\"command\":\"preview\",\"frames\":%zu,\"width\":%d,\"height\":%d,\"events\":%s}\n", frames.size(),
+              options.preview_colour ? 300 : 160, options.preview_colour ? 90 : 120, sink.EventsJson().c_str());
 }
 
 }  // namespace

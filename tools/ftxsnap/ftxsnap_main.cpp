@@ -59,7 +59,7 @@ bool Parse(int argc, char** argv, Options& out) {
     bool ok = true;
     if (word == "--mode") {
       ok = number(0, 3, out.mode);
-    } else if (word == "--colour") {
+    } else if (word == "--colour" && out.command != "preview") {
       ok = number(0, 1, out.colour);
     } else if (word == "--negative") {
       ok = number(0, 1, out.negative);

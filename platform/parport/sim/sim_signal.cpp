@@ -158,12 +158,14 @@ std::vector<std::uint8_t> colour_block(const Scene& scene, const SimOptions& opt
   std::vector<std::uint8_t> memory(kColourBlockBytes);
   Converter convert(options, capture.number);
   for (std::size_t i = 0; i < memory.size(); ++i) {
-    const std::int64_t virtual_position = std::int64_t(i) * 3;
-    const std::int64_t u = virtual_position / kLineSamples;
+    const std::int64_t virtual_position = (std::int64_t(i) - kColourBlockLead) * 3;
+    const std::int64_t u = floor_div(virtual_position, kLineSamples);
     const std::int64_t q = 3 * u - 3;
     const Line line = make_line(scene, options, capture, q, int(q) - kFieldFirstRowLine);
     const double t = double(virtual_position - u * kLineSamples - 30) - line_jitter(options, capture.number, q);
-    memory[i] = convert(line.at(t, double(q) * kLineSamples + t), i);
+    // The subcarrier's time runs backwards along the line: three field-rate samples back are a
+    // quarter turn forwards.
+    memory[i] = convert(line.at(t, double(q) * kLineSamples - t), i);
   }
   return memory;
 }

@@ -15,8 +15,12 @@
 //   rate); the edge of grey line k at 810 + 567.5 k; sync 41.5 samples, the scene squeezed into
 //   the 320 samples from 236 after the edge; grey line k shows field row 2 (k - 2).
 // - Colour preview (line mode 1, colour configuration): 37,076 bytes, every third sample of
-//   every third field line: 98 lines of 1135 / 3 samples, line u starting 30 samples before its
-//   edge and showing field row 3 u - 9.
+//   every third field line: lines of 1135 / 3 samples, line u starting 30 samples before its
+//   edge and showing field row 3 u - 9, after the last 200 samples of the blank line before
+//   line 0, so that the bytes the transport's calibration compares (100 on) hold a sync and
+//   are not all one level. The preview's converter keeps four samples a subcarrier cycle: its
+//   chroma and burst turn a quarter forwards a sample (every third sample of the field rate
+//   would turn them backwards and mirror the hues).
 // Field rows r of the even field show scene rows 2 r, of the odd field 2 r + 1. Successive
 // lines alternate the PAL switch; every second frame carries its chroma (and burst) inverted.
 #pragma once
@@ -36,6 +40,7 @@ inline constexpr int kFieldBytes = 0x51000;
 inline constexpr int kFieldFirstEdge = 1915;
 inline constexpr int kFieldFirstRowLine = 6;
 inline constexpr int kColourBlockBytes = 37076;
+inline constexpr int kColourBlockLead = 200;  // samples before line 0
 inline constexpr int kFieldRows = 278;
 inline constexpr std::uint8_t kBlankLevel = 64;
 inline constexpr std::uint8_t kSyncLevel = 4;

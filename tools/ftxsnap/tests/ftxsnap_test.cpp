@@ -163,4 +163,26 @@ TEST(FtxSnap, TheGreyPreviewWritesItsFrames) {
   }
 }
 
+// The colour preview of the bars: every frame shows, across its middle row, white and the 75 %
+// bars in their order, each bar's middle within a few levels of its colour.
+TEST(FtxSnap, TheColourPreviewShowsTheBarsInTheirColours) {
+  const auto folder = norv::test::fresh_dir("colour");
+  std::string output;
+  ASSERT_EQ(ftxsnap("sim:scene=bars", {"preview", "--colour", "--frames", "2", "--out", folder.string()}, &output), 0)
+      << output;
+  EXPECT_NE(output.find("\"frames\":2,\"width\":300,\"height\":90"), std::string::npos) << output;
+  const int bars[8][3] = {{255, 255, 255}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
+                          {191, 0, 191},   {191, 0, 0},   {0, 0, 191},   {0, 0, 0}};
+  for (const char* name : {"frame000.bmp", "frame001.bmp"}) {
+    const std::string bytes = norv::test::file_text(folder / name);
+    ASSERT_EQ(bytes.size(), 54u + 300u * 3u * 90u) << name;
+    for (int bar = 0; bar < 8; ++bar) {
+      const std::size_t at = 54 + 45 * 900 + std::size_t((2 * bar + 1) * 300 / 16) * 3;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(int(static_cast<unsigned char>(bytes[at + 2 - std::size_t(k)])), bars[bar][k], 8)
+            << name << " bar " << bar << " component " << k;
+    }
+  }
+}
+
 }  // namespace
