@@ -20,6 +20,7 @@
 #include "frame/raw_frame.h"
 #include "norv/desktop_test.h"
 #include "norv/parport_test.h"
+#include "norv/ppdev_mock.h"
 #include "norv/test_support.h"
 #include "transport/port_transport.h"
 #include "win95_fixture.h"
@@ -41,7 +42,8 @@ struct DirectSnap {
   int result = -1;
 
   DirectSnap(const std::string& setting, int mode, bool colour, bool negative = false) {
-    norv::parport::choose_for_testing(setting);
+    // An empty setting keeps the back-end the test installed.
+    if (!setting.empty()) norv::parport::choose_for_testing(setting);
     device->AdviseDirect(&sink);
     transport = std::make_unique<PortTransport>(*device);
     store = FotrixRawFrame::Create(mode);
@@ -107,6 +109,28 @@ TEST_F(AcquisitionTest, EachModeReadsItsPasses) {
     EXPECT_EQ(snap.count("FieldSnapped"), std::size_t(passes_read)) << label;
     EXPECT_FALSE(norv::parport::simulated_port(1).powered) << label;
   }
+}
+
+// A colour snap through the ppdev back-end: the camera on /dev/parport0 behind a mock descriptor
+// served by the simulator, every register access an ioctl within the port's one claim.
+TEST_F(AcquisitionTest, ASnapRunsThroughThePpdevBackEnd) {
+  norv::test_internals::PpdevMock mock;
+  mock.logging = false;
+  ASSERT_TRUE(norv::test_internals::install_ppdev_mock(mock, "scene=bars"));
+  {
+    DirectSnap snap("", kFotrixSnapStill, true);
+    ASSERT_EQ(snap.result, kAcquired);
+    EXPECT_TRUE(snap.store->complete);
+    EXPECT_EQ(snap.store->passes, 4);
+    // The bars' white on the left, their black on the right.
+    EXPECT_GT(mean_luma(snap.store->plane_a(140), 40, 100), 200);
+    EXPECT_LT(mean_luma(snap.store->plane_a(140), 820, 880), 80);
+  }
+  EXPECT_EQ(mock.counts["open /dev/parport0"], mock.counts["PPCLAIM"]);
+  EXPECT_EQ(mock.counts["PPCLAIM"], mock.counts["PPRELEASE"]);
+  // Two fields of 280 lines of 1135 samples at least, each sample two status reads.
+  EXPECT_GT(mock.counts["PPRSTATUS"], 2L * 280 * 1135 * 2);
+  norv::parport::choose_for_testing("none");
 }
 
 TEST_F(AcquisitionTest, TheFrameDifferenceSeparatesLumaAndChroma) {

@@ -10,120 +10,36 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "norv/camera_images.h"
 #include "norv/parport_test.h"
+#include "norv/ppdev_mock.h"
 #include "parport/parport_backend.h"
-#include "parport/ppdev/ppdev_system.h"
-#include "parport/sim/sim_port.h"
 #include "parport_driver.h"
 #include "win/conio.h"
 #include "win/file.h"
 
 namespace {
 
-namespace sim = norv::parport::sim;
-
 const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
-
-// /dev/parport0 and /dev/parport1 at 0x378 and 0x278, each a simulated port (the camera on the
-// first); every call is logged.
-class MockPpdev final : public norv::parport::PpdevSystem {
- public:
-  struct State {
-    std::vector<std::string> log;
-    std::map<std::string, int> open_errors;   // node path -> errno
-    std::map<unsigned long, int> ioctl_errors;  // request -> errno
-    std::vector<std::uint8_t> written;
-    std::vector<int> nodes = {0, 1};
-    std::unique_ptr<sim::SimulatedPort> ports[2];
-    int next_fd = 10;
-    std::map<int, int> port_of_fd;
-  };
-  explicit MockPpdev(State& state) : s_(state) {}
-
-  std::vector<int> node_numbers() override { return s_.nodes; }
-  std::string read_text(const std::string& path) override {
-    if (path == "/proc/sys/dev/parport/parport0/base-addr") return "888\t1912\n";
-    if (path == "/proc/sys/dev/parport/parport1/base-addr") return "632\t-1\n";
-    return {};
-  }
-  int open(const std::string& path) override {
-    s_.log.push_back("open " + path);
-    if (auto error = s_.open_errors.find(path); error != s_.open_errors.end()) return -error->second;
-    const int fd = s_.next_fd++;
-    s_.port_of_fd[fd] = path.back() - '0';
-    return fd;
-  }
-  int ioctl(int fd, unsigned long request, void* argument) override {
-    s_.log.push_back(name_of(request));
-    if (auto error = s_.ioctl_errors.find(request); error != s_.ioctl_errors.end()) return -error->second;
-    sim::SimulatedPort& port = *s_.ports[s_.port_of_fd.at(fd)];
-    auto* byte = static_cast<unsigned char*>(argument);
-    if (request == PPRDATA) *byte = port.read(0);
-    if (request == PPRSTATUS) *byte = port.read(1);
-    if (request == PPRCONTROL) *byte = port.read(2) & 0x0F;
-    if (request == PPWDATA) port.write(0, *byte);
-    if (request == PPWCONTROL) port.write(2, std::uint8_t((port.read(2) & 0x30) | (*byte & 0x0F)));
-    return 0;
-  }
-  long write(int, const void* bytes, std::size_t count) override {
-    s_.log.push_back("write " + std::to_string(count));
-    const auto* data = static_cast<const std::uint8_t*>(bytes);
-    s_.written.insert(s_.written.end(), data, data + count);
-    return long(count);
-  }
-  void close(int fd) override { s_.log.push_back("close " + std::to_string(fd)); }
-
- private:
-  static std::string name_of(unsigned long request) {
-    switch (request) {
-      case PPEXCL: return "PPEXCL";
-      case PPCLAIM: return "PPCLAIM";
-      case PPRELEASE: return "PPRELEASE";
-      case PPSETMODE: return "PPSETMODE";
-      case PPSETTIME: return "PPSETTIME";
-      case PPRDATA: return "PPRDATA";
-      case PPWDATA: return "PPWDATA";
-      case PPRSTATUS: return "PPRSTATUS";
-      case PPRCONTROL: return "PPRCONTROL";
-      case PPWCONTROL: return "PPWCONTROL";
-      case PPDATADIR: return "PPDATADIR";
-      default: return "?";
-    }
-  }
-  State& s_;
-};
 
 class Ppdev : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string error;
-    auto options = sim::parse_sim_options("", error);
-    auto scene = sim::Scene::load("bars", error);
-    state_.ports[0] = std::make_unique<sim::SimulatedPort>(std::make_shared<sim::SimulatedCamera>(*options, std::move(scene)));
-    state_.ports[1] = std::make_unique<sim::SimulatedPort>(nullptr);
-  }
   void TearDown() override { norv::parport::choose_for_testing("none"); }
 
-  void install() {
-    auto backend = norv::parport::make_ppdev_backend(std::make_unique<MockPpdev>(state_));
-    ASSERT_TRUE(backend);
-    norv::parport::install_for_testing(std::move(backend));
-  }
+  void install() { ASSERT_TRUE(norv::test_internals::install_ppdev_mock(state_)); }
   std::vector<std::string> take_log() { return std::exchange(state_.log, {}); }
 
-  MockPpdev::State state_;
+  norv::test_internals::PpdevMock state_;
 };
 
 using Log = std::vector<std::string>;
 
 TEST_F(Ppdev, WithoutNodesThereIsNoBackend) {
   state_.nodes.clear();
-  EXPECT_FALSE(norv::parport::make_ppdev_backend(std::make_unique<MockPpdev>(state_)));
+  EXPECT_FALSE(norv::test_internals::install_ppdev_mock(state_));
 }
 
 TEST_F(Ppdev, LptNumbersAndBasesComeFromTheNodesAndProc) {
