@@ -150,5 +150,27 @@ TEST_F(DriverStandInTest, TheGreyPreviewShowsTheSceneThroughTheDriver) {
   CloseHandle(frames);
 }
 
+// While the driver holds the port with the camera on, it polls the battery by itself: a low
+// battery reaches the device's sinks through the event wait with no request asking.
+TEST_F(DriverStandInTest, TheDriverPollsTheBatteryWhileTheCameraIsOn) {
+  for (const bool low : {true, false}) {
+    NtSnap snap(low ? "sim:camera=1,battery=low" : "sim:camera=1");
+    HANDLE heard = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    snap.sink.on_event = [&](const Heard& h) {
+      if (h.name == "BatteryLowChanged" && h.first) SetEvent(heard);
+    };
+    snap.advise();
+    DriverTransport transport(*snap.device);
+    ASSERT_EQ(transport.Open(1), 1);
+    ASSERT_TRUE(transport.LockPort());
+    ASSERT_TRUE(transport.SetPower(TRUE, 1));
+    // A few polls' time on the virtual clock.
+    EXPECT_EQ(WaitForSingleObject(heard, 10 * 2000), low ? WAIT_OBJECT_0 : DWORD(WAIT_TIMEOUT)) << low;
+    transport.SetPower(FALSE, 1);
+    transport.UnlockPort();
+    CloseHandle(heard);
+  }
+}
+
 }  // namespace
 }  // namespace fotrixp::test

@@ -9,6 +9,8 @@
 #include "transport/preview_buffer.h"
 #include "win/bitmap.h"
 #include "win/file.h"
+#include "win/thread.h"
+#include "win/wait.h"
 
 namespace ftxthp {
 namespace {
@@ -56,12 +58,37 @@ bool CameraUnit::lock_port() {
   char name[32];
   std::snprintf(name, sizeof name, "\\\\.\\LPT%d", number_);
   port_ = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  return port_ != INVALID_HANDLE_VALUE;
+  if (port_ == INVALID_HANDLE_VALUE) return false;
+  stop_poll_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  poll_thread_ = stop_poll_ ? CreateThread(nullptr, 0, battery_poll_thread, this, 0, nullptr) : nullptr;
+  return true;
 }
 
 void CameraUnit::unlock_port() {
+  if (poll_thread_) {
+    // The poll never waits for the port, so it ends while a request holds it.
+    SetEvent(stop_poll_);
+    WaitForSingleObject(poll_thread_, INFINITE);
+    CloseHandle(poll_thread_);
+    poll_thread_ = nullptr;
+  }
+  if (stop_poll_) CloseHandle(stop_poll_);
+  stop_poll_ = nullptr;
   if (port_ != INVALID_HANDLE_VALUE) CloseHandle(port_);
   port_ = INVALID_HANDLE_VALUE;
+}
+
+DWORD WINAPI CameraUnit::battery_poll_thread(void* unit) {
+  auto* self = static_cast<CameraUnit*>(unit);
+  while (WaitForSingleObject(self->stop_poll_, kBatteryPollMs) == WAIT_TIMEOUT) self->poll_battery();
+  return 0;
+}
+
+void CameraUnit::poll_battery() {
+  std::unique_lock guard(lock_, std::try_to_lock);
+  if (!guard || lines_.power_state != 2) return;
+  // A change is posted as an event by the lines' battery notice.
+  lines_.get_status(0x0100);
 }
 
 DWORD CameraUnit::power_mode(DWORD mode) {

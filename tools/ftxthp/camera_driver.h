@@ -1,7 +1,8 @@
 // The camera's Windows NT driver, in user space: the requests of "\\.\FtxTHPn" served by the
 // port protocol of the direct port transport on LPT n's registers. A unit's port is the driver's
 // while it is locked; the camera's events (power, battery) wait for the transport's event
-// request, which DETACH ends.
+// request, which DETACH ends. While the port is locked and the camera on, the battery is polled
+// every two seconds between requests.
 #pragma once
 
 #include <atomic>
@@ -16,6 +17,7 @@
 namespace ftxthp {
 
 inline constexpr DWORD kDriverVersion = 0x00030001;
+inline constexpr DWORD kBatteryPollMs = 2000;
 
 // One printer port and the camera on it, shared by the handles opened on its unit.
 class CameraUnit {
@@ -37,6 +39,9 @@ class CameraUnit {
 
  private:
   void post(DWORD event);
+  static DWORD WINAPI battery_poll_thread(void* unit);
+  // Reads the battery unless a request holds the port (a field read keeps its status held).
+  void poll_battery();
   bool lock_port();
   void unlock_port();
   DWORD power_mode(DWORD mode);
@@ -49,6 +54,9 @@ class CameraUnit {
   std::mutex lock_;  // one request at a time on the port
   fotrixp::PortLines lines_;
   HANDLE port_ = INVALID_HANDLE_VALUE;
+  // The battery poll runs while the port is locked; `stop_poll_` ends it.
+  HANDLE poll_thread_ = nullptr;
+  HANDLE stop_poll_ = nullptr;
   std::atomic<bool> cancel_{false};
   bool hot_ = false;
 
