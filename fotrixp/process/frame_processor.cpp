@@ -105,10 +105,7 @@ void FrameProcessor::ProduceLine(const FotrixRawFrame& store, int y, BYTE* bgr) 
     VerticalFast(store, y);
   else
     VerticalInterpolated(store, y);
-  if (flags_ & (kFlagLuma | kFlagSharpen))
-    MapLuma();
-  else
-    mapped_ = luma_[1];
+  if (flags_ & (kFlagLuma | kFlagSharpen)) MapLuma();
   if (flags_ & kFlagChroma) MapChroma();
   Horizontal(bgr);
 }
@@ -214,8 +211,8 @@ void FrameProcessor::MapChroma() {
 }
 
 void FrameProcessor::Horizontal(BYTE* bgr) {
-  for (int j = 0; j < luma_count_; ++j)
-    luma_sequence_[std::size_t(j)] = mapped_[std::size_t(luma_start_ + j * step_)];
+  const std::vector<int>& luma = flags_ & (kFlagLuma | kFlagSharpen) ? mapped_ : luma_[1];
+  for (int j = 0; j < luma_count_; ++j) luma_sequence_[std::size_t(j)] = luma[std::size_t(luma_start_ + j * step_)];
   const std::vector<int>& chroma = flags_ & kFlagChroma ? mapped_chroma_ : chroma_line_;
 
   if (chroma_plan_.kind() == HorizontalPlan::Kind::kEqual) {

@@ -39,6 +39,7 @@ void HorizontalPlan::Build(int source, int width, bool lanczos) {
   spans_.clear();
   indices_.clear();
   weights_.clear();
+  reciprocal_ = ((std::uint64_t(1) << kReciprocalShift) + std::uint64_t(source) - 1) / std::uint64_t(source);
   kind_ = source == width ? Kind::kEqual : lanczos ? Kind::kLanczos : width < source ? Kind::kArea : Kind::kLagrange;
   for (int x = 0; x < width; ++x) {
     spans_.push_back({int(indices_.size()), 0});

@@ -24,15 +24,21 @@ class HorizontalPlan {
   // One output pixel from the source sequence (values 0..255), clamped to 0..255.
   int Apply(std::span<const int> values, int x) const {
     const Span span = spans_[std::size_t(x)];
-    long long sum = 0;
-    for (int k = span.first; k < span.first + span.count; ++k)
-      sum += static_cast<long long>(weights_[std::size_t(k)]) * values[std::size_t(indices_[std::size_t(k)])];
-    const long long value = kind_ == Kind::kArea ? sum / source_ : (sum + (kOne / 2)) >> kShift;
-    return value < 0 ? 0 : value > 255 ? 255 : int(value);
+    const int* index = indices_.data() + span.first;
+    const std::int32_t* weight = weights_.data() + span.first;
+    std::int32_t sum = 0;
+    for (int k = 0; k < span.count; ++k) sum += weight[k] * values[std::size_t(index[k])];
+    // Area sums are never negative: divided by the source width through its reciprocal.
+    const std::int32_t value = kind_ == Kind::kArea
+                                   ? std::int32_t((std::uint64_t(std::uint32_t(sum)) * reciprocal_) >> kReciprocalShift)
+                                   : (sum + kOne / 2) >> kShift;
+    return value < 0 ? 0 : value > 255 ? 255 : value;
   }
 
  private:
   static constexpr int kShift = 14;
+  // floor(n x reciprocal / 2^40) is floor(n / S) for every n below 2^40 / S, far above any sum.
+  static constexpr int kReciprocalShift = 40;
   static constexpr int kOne = 1 << kShift;
   struct Span {
     int first = 0;
@@ -44,6 +50,7 @@ class HorizontalPlan {
   int source_ = 0;
   int width_ = 0;
   bool lanczos_ = false;
+  std::uint64_t reciprocal_ = 0;
   std::vector<Span> spans_;
   std::vector<int> indices_;
   std::vector<std::int32_t> weights_;
