@@ -51,6 +51,37 @@ TEST(UserPaint, InvalidationMakesOnePaintThatValidates) {
   EXPECT_FALSE(InvalidateRect(reinterpret_cast<HWND>(0x5554), nullptr, FALSE));
 }
 
+// A window that answers WM_PAINT by validating its client area, counting the paints.
+int g_validating_paints = 0;
+LRESULT CALLBACK ValidatingProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_PAINT) return DefWindowProcA(hwnd, message, wparam, lparam);
+  ++g_validating_paints;
+  ValidateRect(hwnd, nullptr);
+  return 0;
+}
+
+TEST(UserPaint, AWindowThatShrankAfterItsInvalidationPaintsOnce) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = ValidatingProc;
+  wc.lpszClassName = "Validating";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, "Validating", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  norv::desktop::run_until_idle();
+  g_validating_paints = 0;
+
+  RECT right{60, 0, 100, 40};
+  InvalidateRect(window, &right, FALSE);
+  SetWindowPos(window, nullptr, 0, 0, 50, 50, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
+  // The part beyond the new edge went with it: at most one paint, then nothing owing.
+  MSG msg;
+  for (int i = 0; i < 3 && PeekMessageA(&msg, window, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) DispatchMessageA(&msg);
+  EXPECT_LE(g_validating_paints, 1);
+  EXPECT_FALSE(PeekMessageA(&msg, window, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  DestroyWindow(window);
+}
+
 TEST(UserPaint, ParentsPaintBeforeChildrenAndClipChildrenKeepsThemOut) {
   struct Case {
     DWORD parent_style;

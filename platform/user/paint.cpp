@@ -44,6 +44,9 @@ RectSet outline(const Window& w) {
 
 HWND find_paint(Window& w, DWORD thread_id, HWND filter) {
   if (!w.visible() || w.minimized) return nullptr;
+  // A window that has shrunk since it was invalidated keeps no update outside its client area:
+  // that part is never painted, and would ask for WM_PAINT for ever.
+  w.update.intersect(client_bounds(w));
   if (w.thread_id == thread_id && (!w.update.empty() || w.internal_paint || w.frame_dirty) &&
       matches_window_filter(w.handle, filter))
     return w.handle;

@@ -1,0 +1,149 @@
+// PictureView: a picture viewer window drawn through the graphics library's window display.
+// The picture is a scaled sprite that a left-button drag pans and a right-button drag zooms;
+// Fit and ActualSize place it; the cursor hides itself after a second without movement. Only
+// one view exists in a process at a time: creating one registers the window class
+// "Picture View" and Close unregisters it.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "pixvert/image.h"
+#include "pixvert/manager.h"
+#include "win/user.h"
+#include "zxr/iwmx.h"
+#include "zxr/izxr.h"
+
+namespace pixoptions {
+
+// Which fields of the create record count.
+inline constexpr DWORD kViewRect = 0x01;
+inline constexpr DWORD kViewParent = 0x02;
+inline constexpr DWORD kViewStyle = 0x04;
+inline constexpr DWORD kViewInsertAfter = 0x08;
+inline constexpr DWORD kViewFileName = 0x10;
+inline constexpr DWORD kViewPicture = 0x20;
+inline constexpr DWORD kViewPictureObject = 0x40;
+inline constexpr DWORD kViewOptionWord = 0x80;
+inline constexpr DWORD kViewCallbacks = 0x100;
+inline constexpr DWORD kViewBackground = 0x200;
+inline constexpr DWORD kViewTextColour = 0x400;
+
+// Bits of the option word.
+inline constexpr DWORD kViewCaptions = 0x01;
+inline constexpr DWORD kViewButtonStrip = 0x02;
+inline constexpr DWORD kViewStream = 0x04;
+inline constexpr DWORD kViewFilter = 0x08;
+inline constexpr DWORD kViewNoEffect = 0x10;
+inline constexpr DWORD kViewPreview = 0x20;
+inline constexpr DWORD kViewAutoZoom = 0x40;
+inline constexpr DWORD kViewQuickView = 0x80;
+
+using PictureViewCallback = LONG (*)(char* buffer);
+
+struct PictureViewCreateInfo {
+  DWORD flags = 0;
+  LONG x = 0, y = 0, width = 200, height = 140;
+  HWND parent = nullptr;
+  DWORD style = 0xCF0000;
+  HWND insert_after = nullptr;
+  const char* file_name = nullptr;
+  IPixvertImage* picture = nullptr;
+  IUnknown* picture_object = nullptr;
+  DWORD* option_word = nullptr;
+  PictureViewCallback next = nullptr;
+  PictureViewCallback previous = nullptr;
+  PictureViewCallback navigator = nullptr;
+  DWORD background = 0;
+  DWORD text_colour = 0xE0E0E0FF;
+};
+
+class PictureView {
+ public:
+  PictureView() = default;
+  ~PictureView();
+  PictureView(const PictureView&) = delete;
+  PictureView& operator=(const PictureView&) = delete;
+
+  HRESULT Create(const PictureViewCreateInfo* info);
+  // Create, then the wait step inline (own_thread false) or on a thread of its own.
+  HRESULT Start(const PictureViewCreateInfo* info, bool own_thread);
+  // 0, or -1 when the picture cannot be copied (the old one stays).
+  LONG SetPicture(IPixvertImage* picture);
+  HRESULT SetPictureObject(IUnknown* object);
+  LONG LoadFile();
+  void Fit();
+  void ActualSize();
+  void Close();
+
+  HWND window() const { return window_; }
+  float scale() const { return scale_; }
+  float x() const { return x_; }
+  float y() const { return y_; }
+  LONG client_width() const { return client_width_; }
+  LONG client_height() const { return client_height_; }
+  LONG picture_width() const { return picture_width_; }
+  LONG picture_height() const { return picture_height_; }
+  bool filter() const { return filter_; }
+  bool quick_view() const { return quick_view_; }
+  bool auto_zoom() const { return auto_zoom_; }
+  bool cursor_hidden() const { return hide_count_ < 0; }
+  // The picture's 24-bit rows (top-down, 3 x width bytes each), for printing.
+  const BYTE* pixels() const { return pixels_; }
+
+  // Prints the picture centred on the page at the largest scale that fits its printable area.
+  HRESULT PrintTo(HDC printer) const;
+  // Through the print dialog; a cancelled dialog prints nothing.
+  void Print();
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  void Place(float scale);
+  void PlaceSprite();
+  void Redraw();
+  void HideCursor();
+  void ShowCursorAgain();
+  void OnMouseMove(POINT at);
+  void OnButtonDown(POINT at, bool right);
+  void OnButtonUp();
+  void OnSize(LONG width, LONG height);
+  void SetFiltering(bool on);
+
+  HWND window_ = nullptr;
+  IZXR* raster_ = nullptr;
+  IWMX* display_ = nullptr;
+  IPixvertManager2* manager_ = nullptr;
+  WmxSprite* background_ = nullptr;
+  WmxSprite* picture_ = nullptr;
+  BYTE* pixels_ = nullptr;
+  LONG client_width_ = 0;
+  LONG client_height_ = 0;
+  LONG picture_width_ = 0;
+  LONG picture_height_ = 0;
+  float scale_ = 1.0f;
+  float x_ = 0.0f;
+  float y_ = 0.0f;
+  std::string file_name_;
+  bool filter_ = true;
+  bool quick_view_ = true;
+  bool auto_zoom_ = false;
+  bool preview_ = false;
+  bool stream_ = false;
+  bool panning_ = false;
+  bool zooming_ = false;
+  bool zoom_armed_ = false;
+  bool moving_ = false;
+  bool placed_ = false;
+  bool loading_ = false;
+  bool com_started_ = false;
+  int cursor_ticks_ = 0;
+  int hide_count_ = 0;
+  POINT down_{};
+  POINT anchor_{};
+  float down_x_ = 0.0f;
+  float down_y_ = 0.0f;
+  float down_scale_ = 1.0f;
+};
+
+}  // namespace pixoptions
