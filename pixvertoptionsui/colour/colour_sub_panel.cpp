@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "colour/storage_size.h"
+#include "object/release.h"
 #include "object/resource_texts.h"
 #include "win/com.h"
 #include "win/errors.h"
@@ -18,11 +19,6 @@ constexpr LONG kSwatchHeight = 26;
 constexpr DWORD kSwatch24 = 0x400;
 constexpr DWORD kSwatch32 = 0x800;
 
-template <class T>
-void ReleaseAndClear(T*& object) {
-  if (object != nullptr) object->Release();
-  object = nullptr;
-}
 
 IPixvertImage* NewPicture(LONG width, LONG height, DWORD format) {
   IPixvertImage* picture = nullptr;

@@ -3,18 +3,10 @@
 #include <new>
 
 #include "object/panel_choice.h"
+#include "object/release.h"
 #include "win/errors.h"
 
 namespace pixoptions {
-namespace {
-
-template <class T>
-void ReleaseAndClear(T*& object) {
-  if (object != nullptr) object->Release();
-  object = nullptr;
-}
-
-}  // namespace
 
 PixOptionsUI::PixOptionsUI(IUnknown* outer, HRESULT* hr) : ComUtilsObject(outer, hr) {
   brand_.CreateLabel();

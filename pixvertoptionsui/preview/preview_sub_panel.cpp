@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "object/release.h"
 #include "object/resource_texts.h"
 #include "pixvert/manager.h"
 #include "pixvert/results.h"
@@ -21,11 +22,6 @@ constexpr DWORD kReadBackFormat = 0x400;
 // The name the translator stores under when its files live in memory.
 constexpr const char* kStreamName = "temp.bmp";
 
-template <class T>
-void ReleaseAndClear(T*& object) {
-  if (object != nullptr) object->Release();
-  object = nullptr;
-}
 
 // A private file for a translator that only writes files: made empty in the temporary folder
 // with a unique name, and removed when the staging is over.

@@ -257,4 +257,17 @@ TEST_F(OptionsDialog, AMissingPanelFileStillShowsTheDialog) {
   EXPECT_EQ(object_->options->Run(nullptr, nullptr, nullptr), 1);
 }
 
+TEST_F(OptionsDialog, TheTranslatorsOwnOptionsDialogRunsThroughTheRegisteredServer) {
+  LoadJpeg(64, 48);
+  bool ran = false;
+  ActInDialog([&](HWND dialog) {
+    ran = true;
+    PostMessageA(dialog, WM_COMMAND, pixoptions::kCommandCancel, 0);
+  });
+  EXPECT_EQ(format_->ShowOptionsDialog((norv::test::bin_dir() / "PixvertOpt.pnl").string().c_str(), picture_, 0,
+                                       nullptr),
+            1);
+  EXPECT_TRUE(ran);
+}
+
 }  // namespace

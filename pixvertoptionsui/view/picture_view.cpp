@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "object/release.h"
 #include "win/com.h"
 #include "win/errors.h"
 #include "win/gdi.h"
@@ -25,11 +26,6 @@ constexpr int kBackgroundLayer = 0;
 constexpr int kPictureLayer = 1;
 constexpr int kBackgroundSize = 4096;
 
-template <class T>
-void ReleaseAndClear(T*& object) {
-  if (object != nullptr) object->Release();
-  object = nullptr;
-}
 
 }  // namespace
 
@@ -413,6 +409,14 @@ void PictureView::Close() {
   }
   if (com_started_) CoUninitialize();
   com_started_ = false;
+  // A view made again after Close starts afresh.
+  picture_width_ = picture_height_ = 0;
+  client_width_ = client_height_ = 0;
+  scale_ = 1.0f;
+  x_ = y_ = 0.0f;
+  panning_ = zooming_ = zoom_armed_ = moving_ = placed_ = loading_ = false;
+  cursor_ticks_ = 0;
+  hide_count_ = 0;
 }
 
 LRESULT CALLBACK PictureView::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
