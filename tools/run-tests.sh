@@ -46,12 +46,13 @@ tsan_targets=(setup_copy_thread_test vireo_audio_render_thread_test vireo_audio_
               platform_ddraw_frame_writer_test binsrv_surface_threads_test rvx_picon_cache_test setup_removal_dialog_test
               binsrv_display_threads_test setup_installer_app_test rvx_browser_threads_test
               ctlkit_notify_sink_test ctlkit_panel_properties_test
-              binsrv_picon_threads_test binsrv_view_threads_test binsrv_browser_control_test)
+              binsrv_picon_threads_test binsrv_view_threads_test binsrv_browser_control_test
+              pixoptions_picture_view_test)
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORV_TSAN=ON -DNORV_WERROR=ON
 cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" \
-  -R '^(AudioDriver|Mixer|StalledDevice|FaultyDevice|SharedLook|TextRendererThreads|ReportsTest|ShowDocumentTest|ShowPlayerTest|ShowPlaybackTest|MainDisplayThreads|StepThroughTest|ShowThreadTest|EngineLibrary|PackagerTest|ControlDestroy|UserSendTimeout|PanelHideThreads|IdleLoops|Steps/Unanswered|PanelSiteThreads|Ports|FotrixNotifyTest|FotrixDeviceTest|PortTransportTest|AcquisitionThreads|DriverTransportTest|DeviceDriverTest|FrameWriter|SurfaceThreads|PiconThreads|RemovalDialog|DisplayThreads|InstallerApp|BrowserThreads|NotifySinkThreads|PropertiesPagesThreads|PropertiesMenu|StoreThreads|StoryboardThreads|ViewThreads|ControlThreads)\.'
+  -R '^(AudioDriver|Mixer|StalledDevice|FaultyDevice|SharedLook|TextRendererThreads|ReportsTest|ShowDocumentTest|ShowPlayerTest|ShowPlaybackTest|MainDisplayThreads|StepThroughTest|ShowThreadTest|EngineLibrary|PackagerTest|ControlDestroy|UserSendTimeout|PanelHideThreads|IdleLoops|Steps/Unanswered|PanelSiteThreads|Ports|FotrixNotifyTest|FotrixDeviceTest|PortTransportTest|AcquisitionThreads|DriverTransportTest|DeviceDriverTest|FrameWriter|SurfaceThreads|PiconThreads|RemovalDialog|DisplayThreads|InstallerApp|BrowserThreads|NotifySinkThreads|PropertiesPagesThreads|PropertiesMenu|StoreThreads|StoryboardThreads|ViewThreads|ControlThreads|PictureViewThreads)\.'
 
 # The ten slowest tests of both runs, from ctest's own log of each (every stage reads its whole
 # input, so that no stage ends the pipeline early).

@@ -66,16 +66,18 @@ PixColourSubPanel::PixColourSubPanel() : PixOptionsSubPanel(200, 200) {
 
 void PixColourSubPanel::CreateSwatches() {
   swatch24_ = NewPicture(kSwatchWidth, kSwatchHeight, kSwatch24);
-  if (swatch24_ != nullptr) swatch32_ = NewPicture(kSwatchWidth, kSwatchHeight, kSwatch32);
-  if (swatch24_ != nullptr && swatch32_ != nullptr) {
+  if (swatch24_ != nullptr) swatch32_store_ = NewPicture(kSwatchWidth, kSwatchHeight, kSwatch32);
+  if (swatch24_ != nullptr && swatch32_store_ != nullptr) {
     ready_ = true;
     buffer_size_ = PictureStorageSize(kSwatch32, kSwatchWidth, kSwatchHeight);
   }
 }
 
 PixColourSubPanel::~PixColourSubPanel() {
+  if (swatch_label_.control() != nullptr) swatch_label_.control()->SetPictures(4, 1, nullptr);
   ReleaseAndClear(swatch24_);
   ReleaseAndClear(swatch32_);
+  ReleaseAndClear(swatch32_store_);
   ReleaseAndClear(model_);
 }
 
@@ -179,15 +181,15 @@ void PixColourSubPanel::ApplyColour() {
   model_->SetComponents(0, sliders_[0].GetInt(), sliders_[1].GetInt(), sliders_[2].GetInt());
   model_->DrawSwatch(swatch24_);
   SNorvBitMap* target = nullptr;
-  if (SUCCEEDED(swatch32_->GetSNorvBitMap(&target)) && target != nullptr) {
+  if (SUCCEEDED(swatch32_store_->GetSNorvBitMap(&target)) && target != nullptr) {
     IPixvertImage* converted = nullptr;
     DWORD size = buffer_size_;
     if (SUCCEEDED(swatch24_->Convert(kSwatch32, &converted, nullptr, target->header, target->bits, &size)) &&
         converted != nullptr) {
       ReleaseAndClear(swatch32_);
       swatch32_ = converted;
-      IUnknown* pictures[1] = {swatch32_};
-      if (swatch_label_.control() != nullptr) swatch_label_.control()->SetPictures(4, 1, pictures);
+      swatch_pictures_[0] = swatch32_;
+      if (swatch_label_.control() != nullptr) swatch_label_.control()->SetPictures(4, 1, swatch_pictures_.data());
     }
   }
   LONG red = 0, green = 0, blue = 0;

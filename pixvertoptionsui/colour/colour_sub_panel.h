@@ -72,7 +72,12 @@ class PixColourSubPanel final : public PixOptionsSubPanel {
   PixOptionsControlSink reset_button_{SinkRole::kColourReset};
   INorvColourModel* model_ = nullptr;
   IPixvertImage* swatch24_ = nullptr;
+  // The 32-bit swatch's store, whose header and bits each conversion writes, and the picture the
+  // last conversion made over them (it borrows the store's bits, so the store outlives it).
+  IPixvertImage* swatch32_store_ = nullptr;
   IPixvertImage* swatch32_ = nullptr;
+  // The swatch label keeps this array itself, not a copy of it.
+  std::array<IUnknown*, 1> swatch_pictures_{};
   std::uint32_t buffer_size_ = 0;
   int selector_ = 1;
   int space_index_ = 0;

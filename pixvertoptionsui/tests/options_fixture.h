@@ -27,7 +27,8 @@ inline void RegisterLibrary(const char* file) {
 }
 
 inline void RegisterLibraries() {
-  for (const char* file : {"pixvert2.so", "ctlkit2.so", "zxr_mmx.so", "pixvertoptionsui.so"}) RegisterLibrary(file);
+  for (const char* file : {"pixvert2.so", "ctlkit2.so", "zxr_mmx.so", "pixvertoptionsui.so", "colourmodel.so"})
+    RegisterLibrary(file);
 }
 
 // Releases the object at the end of the test.

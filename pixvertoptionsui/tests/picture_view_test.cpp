@@ -2,8 +2,12 @@
 // the switches without an option word, one view per process and the cursor that hides itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "norv/clock.h"
 #include "options_fixture.h"
@@ -134,6 +138,78 @@ TEST_F(PictureViewTest, TheCursorHidesOnTheFifthTickWithoutMovement) {
     DispatchMessageA(&message);
   EXPECT_TRUE(view_.cursor_hidden());
   EXPECT_EQ(GetTickCount() - moved, 1000u);
+}
+
+TEST_F(PictureViewTest, WithoutTheStripOptionTheStripSlidesOutAndHides) {
+  DWORD options = pixoptions::kViewNoEffect;
+  ASSERT_EQ(Open(&options), S_OK);
+  EXPECT_FALSE(view_.strip_shown());
+  // 72 frames, each button gaining speed by its own step: Stream's (0.09 a frame) went furthest.
+  EXPECT_GT(view_.button_offset(PictureView::kFilter), 100.0f);
+  EXPECT_GT(view_.button_offset(PictureView::kStream), view_.button_offset(PictureView::kFilter));
+  EXPECT_FALSE(view_.ClickStrip(POINT{300, 50}));
+}
+
+TEST_F(PictureViewTest, TheStripsButtonsSwitchFilterAutoZoomAndTheNavigator) {
+  DWORD options = pixoptions::kViewButtonStrip | pixoptions::kViewCaptions | pixoptions::kViewFilter;
+  ASSERT_EQ(Open(&options), S_OK);
+  EXPECT_TRUE(view_.strip_shown());
+  EXPECT_EQ(view_.size_caption(), "(100,50)");
+  const LONG strip_left = 400 - 144;
+  auto button = [&](int index) { return At(strip_left + 40, 44 + 26 * index + 5); };
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, button(PictureView::kFilter));
+  EXPECT_FALSE(view_.filter());
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, button(PictureView::kAutoZoom));
+  EXPECT_TRUE(view_.auto_zoom());
+  EXPECT_FALSE(view_.navigator_shown());
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, button(PictureView::kPreview));
+  EXPECT_TRUE(view_.navigator_shown());
+  // A pressed button's face slid 16 pixels left and back when released.
+  EXPECT_FLOAT_EQ(view_.button_offset(PictureView::kPreview), -16.0f);
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, button(PictureView::kPreview));
+  EXPECT_FLOAT_EQ(view_.button_offset(PictureView::kPreview), 0.0f);
+  // A click beside the strip pans.
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, At(10, 300));
+  Send(WM_MOUSEMOVE, MK_LBUTTON, At(20, 300));
+  Send(WM_LBUTTONUP, 0, At(20, 300));
+  EXPECT_NE(view_.x(), 0.0f);
+}
+
+// The slideshow's next picture, kept for the callback.
+std::string g_next_picture;
+LONG NextPicture(char* name) {
+  std::snprintf(name, MAX_PATH, "%s", g_next_picture.c_str());
+  return 0;
+}
+
+// The slideshow's loads run on a thread of their own (also under ThreadSanitizer).
+class PictureViewThreads : public PictureViewTest {};
+
+TEST_F(PictureViewThreads, TheSlideshowLoadsTheNextPictureOnItsOwnThread) {
+  const std::filesystem::path folder = norv::test::fresh_dir("show");
+  for (const char* size : {"100x50", "60x80"})
+    ASSERT_EQ(norv::test::run_tool({"convert", "-size", size, "xc:orange", "BMP3:" + (folder / (std::string(size) + ".bmp")).string()}), 0);
+  g_next_picture = (folder / "60x80.bmp").string();
+  const std::string first = (folder / "100x50.bmp").string();
+  PictureViewCreateInfo info;
+  DWORD options = pixoptions::kViewStream;
+  info.flags = pixoptions::kViewRect | pixoptions::kViewFileName | pixoptions::kViewOptionWord | pixoptions::kViewCallbacks;
+  info.width = 400;
+  info.height = 400;
+  info.file_name = first.c_str();
+  info.option_word = &options;
+  info.next = &NextPicture;
+  ASSERT_EQ(view_.Start(&info, false), S_OK);
+  EXPECT_EQ(view_.picture_width(), 100);
+  const DWORD started = GetTickCount();
+  MSG message{};
+  while (view_.picture_width() == 100 && GetTickCount() - started < 10000 && GetMessageA(&message, nullptr, 0, 0) > 0)
+    DispatchMessageA(&message);
+  EXPECT_EQ(view_.picture_width(), 60);
+  EXPECT_EQ(view_.picture_height(), 80);
+  EXPECT_GE(GetTickCount() - started, 4000u);
+  // Fitted again into the framed window's client area.
+  EXPECT_FLOAT_EQ(view_.scale(), std::min(view_.client_width() / 60.0f, view_.client_height() / 80.0f));
 }
 
 }  // namespace

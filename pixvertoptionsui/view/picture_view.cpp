@@ -9,7 +9,9 @@
 #include "win/errors.h"
 #include "win/gdi.h"
 #include "win/memory.h"
+#include "win/thread.h"
 #include "win/user_constants.h"
+#include "win/wait.h"
 
 namespace pixoptions {
 namespace {
@@ -25,6 +27,7 @@ constexpr UINT kStreamPeriod = 4000;
 constexpr int kBackgroundLayer = 0;
 constexpr int kPictureLayer = 1;
 constexpr int kBackgroundSize = 4096;
+constexpr UINT kLoadedMessage = WM_APP + 0x51;
 
 
 }  // namespace
@@ -100,6 +103,7 @@ HRESULT PictureView::Create(const PictureViewCreateInfo* info) {
       hr = display_->CreateSprite(&picture_, kPictureLayer, 0, 0, client_width_, client_height_, 1.0f, 1.0f,
                                   WMX_FORMAT_COLOUR, nullptr, 0, filter_ ? WMX_SPRITE_SMOOTH : 0);
   }
+  if (SUCCEEDED(hr)) hr = CreateParts(*info);
   if (SUCCEEDED(hr)) {
     if ((info->flags & kViewFileName) != 0 && info->file_name != nullptr) {
       file_name_.assign(info->file_name, strnlen(info->file_name, MAX_PATH));
@@ -172,6 +176,8 @@ LONG PictureView::SetPicture(IPixvertImage* picture) {
     PlaceSprite();
   }
   placed_ = true;
+  if (preview_) RefreshNavigator();
+  DrawCaptions();
   display_->InvalidateSprite(picture_);
   loading_ = false;
   return 0;
@@ -327,6 +333,7 @@ void PictureView::OnSize(LONG width, LONG height) {
   display_->SetLayerRect(kPictureLayer, &area);
   display_->InvalidateRect(&area);
   if (quick_view_) SetFiltering(false);
+  PlaceParts();
   if (placed_) {
     if (scale_ == 1.0f)
       ActualSize();
@@ -387,6 +394,17 @@ void PictureView::Print() {
 }
 
 void PictureView::Close() {
+  if (load_thread_ != nullptr) {
+    WaitForSingleObject(load_thread_, INFINITE);
+    CloseHandle(load_thread_);
+    load_thread_ = nullptr;
+  }
+  // A picture a finished load posted and nobody took.
+  MSG posted{};
+  while (window_ != nullptr && PeekMessageA(&posted, window_, kLoadedMessage, kLoadedMessage, PM_REMOVE))
+    if (auto* picture = reinterpret_cast<IPixvertImage*>(posted.lParam)) picture->Release();
+  thread_loading_ = false;
+  DeleteParts();
   if (window_ != nullptr && IsWindow(window_)) {
     KillTimer(window_, kCursorTimer);
     SetWindowLongPtrA(window_, GWL_USERDATA, 0);
@@ -437,10 +455,18 @@ LRESULT PictureView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       Redraw();
       return 0;
     case WM_LBUTTONDOWN:
-      OnButtonDown(at, false);
+      if (!ClickStrip(at) && !OnNavigatorClick(at, false)) OnButtonDown(at, false);
       return 0;
     case WM_RBUTTONDOWN:
-      OnButtonDown(at, true);
+      if (!OnNavigatorClick(at, true)) OnButtonDown(at, true);
+      return 0;
+    case kLoadedMessage:
+      if (auto* picture = reinterpret_cast<IPixvertImage*>(lparam)) {
+        SetPicture(picture);
+        picture->Release();
+        Fit();
+      }
+      thread_loading_ = false;
       return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
@@ -448,6 +474,10 @@ LRESULT PictureView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       Redraw();
       return 0;
     case WM_TIMER:
+      if (wparam == kStreamTimer) {
+        NextInStream();
+        return 0;
+      }
       if (wparam == kCursorTimer && ++cursor_ticks_ >= kCursorTicksToHide) {
         KillTimer(window_, kCursorTimer);
         moving_ = false;

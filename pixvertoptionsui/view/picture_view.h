@@ -6,13 +6,16 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <string>
+#include <vector>
 
 #include "pixvert/image.h"
 #include "pixvert/manager.h"
 #include "win/user.h"
 #include "zxr/iwmx.h"
 #include "zxr/izxr.h"
+#include "zxr/zxr_font.h"
 
 namespace pixoptions {
 
@@ -96,6 +99,18 @@ class PictureView {
   // Through the print dialog; a cancelled dialog prints nothing.
   void Print();
 
+  // The button strip's buttons, top to bottom.
+  enum Button { kFilter, kQuickView, kPreview, kStream, kAutoZoom, kPrint, kButtonCount };
+  // A left click on the strip at a client point presses the button there; false when the point
+  // is not on the strip.
+  bool ClickStrip(POINT at);
+  bool strip_shown() const { return strip_shown_; }
+  bool navigator_shown() const { return preview_; }
+  bool stream() const { return stream_; }
+  const std::string& size_caption() const { return size_caption_; }
+  // Each button's horizontal offset in the strip (0 at rest; the slide-out moves them right).
+  float button_offset(int button) const { return offsets_[static_cast<std::size_t>(button)]; }
+
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
@@ -109,6 +124,18 @@ class PictureView {
   void OnButtonUp();
   void OnSize(LONG width, LONG height);
   void SetFiltering(bool on);
+  // The strip, the captions and the navigator (picture_view_parts.cpp).
+  HRESULT CreateParts(const PictureViewCreateInfo& info);
+  void DeleteParts();
+  void DrawStrip();
+  void SlideStripOut();
+  void PressAnimation(int button, bool down);
+  void DrawCaptions();
+  void RefreshNavigator();
+  void PlaceParts();
+  bool OnNavigatorClick(POINT at, bool right);
+  void NextInStream();
+  static DWORD WINAPI LoadThread(LPVOID view);
 
   HWND window_ = nullptr;
   IZXR* raster_ = nullptr;
@@ -144,6 +171,31 @@ class PictureView {
   float down_x_ = 0.0f;
   float down_y_ = 0.0f;
   float down_scale_ = 1.0f;
+
+  PictureViewCallback next_ = nullptr;
+  PictureViewCallback previous_ = nullptr;
+  PictureViewCallback navigator_ = nullptr;
+  DWORD text_colour_ = 0xE0E0E0FF;
+  DWORD background_colour_ = 0;
+  ZxrFont* font_ = nullptr;
+  bool captions_ = false;
+  bool strip_shown_ = false;
+  std::array<bool, kButtonCount> pressed_{};
+  std::array<float, kButtonCount> offsets_{};
+  std::array<const char*, kButtonCount> labels_{"Filter", "QuickView", "Preview", "Stream", "AutoZoom", "Print"};
+  WmxSprite* strip_ = nullptr;
+  std::vector<BYTE> strip_pixels_;
+  WmxSprite* caption_ = nullptr;
+  std::vector<BYTE> caption_pixels_;
+  std::string size_caption_;
+  WmxSprite* navigator_shadow_ = nullptr;
+  WmxSprite* navigator_frame_ = nullptr;
+  WmxSprite* navigator_thumbnail_ = nullptr;
+  int navigator_scale_ = 1;
+  // The slideshow's loads: one thread at a time; the picture it loaded is set on the window's
+  // thread.
+  HANDLE load_thread_ = nullptr;
+  std::atomic<bool> thread_loading_{false};
 };
 
 }  // namespace pixoptions

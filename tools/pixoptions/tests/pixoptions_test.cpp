@@ -2,6 +2,8 @@
 // virtual clock, accepted or cancelled after a time, and a stand-alone picture view.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -89,6 +91,51 @@ TEST(PixOptions, WrongArgumentsAndMissingPicturesAreRefused) {
   EXPECT_EQ(norv::test::run_tool({Tool("pixoptions").string(), "dialog", "x.jpg", "--flags", "many"}), 1);
   const std::filesystem::path missing = norv::test::fresh_dir("missing") / "none.jpg";
   EXPECT_EQ(norv::test::run_tool({Tool("pixoptions").string(), "dialog", missing.string()}), 3);
+}
+
+// The trimmed picture's place on a page rendered by pdftoppm: "WxH PWxPH+X+Y" of ImageMagick.
+struct Placed {
+  int width = 0, height = 0, page_width = 0, page_height = 0, x = 0, y = 0;
+};
+
+Placed TrimmedPlace(const std::filesystem::path& png) {
+  std::string info;
+  EXPECT_EQ(norv::test::run_tool({"convert", png.string(), "-fuzz", "2%", "-trim", "-format", "%w %h %W %H %X %Y", "info:"},
+                                 &info),
+            0);
+  Placed placed;
+  std::sscanf(info.c_str(), "%d %d %d %d %d %d", &placed.width, &placed.height, &placed.page_width, &placed.page_height,
+              &placed.x, &placed.y);
+  return placed;
+}
+
+TEST(PixOptions, AViewPrintedToPdfIsCentredOnThePage) {
+  ASSERT_TRUE(norv::test::have_tool("pdfimages"));
+  const std::filesystem::path folder = norv::test::fresh_dir("print");
+  const std::filesystem::path picture = MakeJpeg(folder);
+  const std::filesystem::path pdf = folder / "printed.pdf";
+  ASSERT_EQ(setenv("NORV_PRINTER", ("pdf:" + pdf.string()).c_str(), 1), 0);
+  const int status = norv::test::run_tool({Tool("pixoptions").string(), "view", picture.string(), "--print"});
+  unsetenv("NORV_PRINTER");
+  ASSERT_EQ(status, 0);
+  std::string images;
+  ASSERT_EQ(norv::test::run_tool({"pdfimages", "-list", pdf.string()}, &images), 0);
+  EXPECT_NE(images.find(" image "), std::string::npos) << images;
+  ASSERT_EQ(norv::test::run_tool({"pdftoppm", "-r", "20", "-png", "-singlefile", pdf.string(), (folder / "page").string()}), 0);
+  const Placed placed = TrimmedPlace(folder / "page.png");
+  ASSERT_GT(placed.width, 0);
+  // As wide as the printable area allows, 4:3 like the picture, with equal margins each way.
+  EXPECT_NEAR(static_cast<double>(placed.width) / placed.height, 320.0 / 240.0, 0.05);
+  const int right = placed.page_width - placed.x - placed.width, bottom = placed.page_height - placed.y - placed.height;
+  EXPECT_LE(std::abs(placed.x - right), 2) << placed.x << " " << right;
+  EXPECT_LE(std::abs(placed.y - bottom), 2) << placed.y << " " << bottom;
+}
+
+TEST(PixOptions, AHeadlessViewShowsThePictureAndEnds) {
+  const std::filesystem::path folder = norv::test::fresh_dir("view");
+  const std::filesystem::path picture = MakeJpeg(folder);
+  EXPECT_EQ(norv::test::run_tool({Tool("pixoptions").string(), "view", picture.string(), "--options", "0x3"}), 0);
+  EXPECT_EQ(norv::test::run_tool({Tool("pixoptions").string(), "view", (folder / "none.jpg").string()}), 4);
 }
 
 }  // namespace
