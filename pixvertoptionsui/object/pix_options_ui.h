@@ -88,6 +88,7 @@ class PixOptionsUI final : public ComUtilsObject, public IPixvertOptionsUI, publ
   PixPreviewSubPanel& preview_panel() { return preview_; }
   bool section_label_shown(int which) const;
   bool sub_panel_shown(int n) const;
+  PixOptionsPanelHolder& sub_panel(int n) { return sub_panels_[static_cast<std::size_t>(n - 1)]; }
   void set_format_for_tests(IPixvertFormat* format);
   // Another preview listener in place of the preview sub-panel's, for the next Run.
   void set_preview_listener_for_tests(PixOptionsListener* listener) { test_preview_listener_ = listener; }
