@@ -1,0 +1,189 @@
+// The options dialog of a JPEG and a picture view on the SDL2 display under Xvfb: the X screen
+// shows, inside the dialog and inside the view, the same pixels as the same run on the headless
+// desktop; then the quality slider dragged with xdotool changes the stored size the dialog shows.
+// Arguments: the program folder, the picture, the output folder, then (for the X run) the folder
+// of the headless run. With NORV_DISPLAY=headless the program only saves its pictures.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "norv/desktop_test.h"
+#include "norv/run_program.h"
+#include "norv/screen_check.h"
+#include "object/pix_options_ui.h"
+#include "pixvert/manager.h"
+#include "view/picture_view.h"
+#include "win/com.h"
+#include "win/module.h"
+#include "win/user.h"
+#include "win/user_constants.h"
+
+namespace {
+
+using norv::screen_check::pump_messages_until;
+
+struct Check {
+  std::filesystem::path folder;
+  std::filesystem::path headless_folder;
+  bool headless = true;
+  pixoptions::PixOptionsUI* ui = nullptr;
+  int status = 1;
+};
+Check g_check;
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  return 1;
+}
+
+bool Register(const std::filesystem::path& library) {
+  HMODULE module = LoadLibraryA(library.string().c_str());
+  if (module == nullptr) return false;
+  auto register_server = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(module, "DllRegisterServer"));
+  const bool registered = register_server != nullptr && register_server() == S_OK;
+  FreeLibrary(module);
+  return registered;
+}
+
+// Pixels inside `area` (screen coordinates) that differ between the two pictures; -1 when a
+// picture does not cover it.
+long Compare(const norv::desktop::Image& real, const norv::desktop::Image& headless, const RECT& area) {
+  long differing = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      if (x < 0 || y < 0 || x >= real.width || y >= real.height || x >= headless.width || y >= headless.height) return -1;
+      if (real.at(x, y) == headless.at(x, y)) continue;
+      if (differing++ == 0)
+        std::fprintf(stderr, "first difference at (%d,%d): screen %06X, headless %06X\n", x, y, real.at(x, y),
+                     headless.at(x, y));
+    }
+  }
+  return differing;
+}
+
+// The window's picture: saved headless, compared with the headless one on the X screen.
+bool Matches(HWND window, const char* name) {
+  RECT area{};
+  GetWindowRect(window, &area);
+  const std::filesystem::path picture = g_check.folder / (std::string(name) + ".png");
+  if (g_check.headless) return norv::desktop::save_png(norv::desktop::capture_desktop(), picture);
+  norv::desktop::Image wanted;
+  if (!norv::desktop::load_png(g_check.headless_folder / (std::string(name) + ".png"), &wanted)) return false;
+  const long differing = norv::screen_check::wait_for_screen<norv::desktop::Image>(
+      g_check.folder / (std::string(name) + "-screen.png"), norv::desktop::load_png,
+      [&](const norv::desktop::Image& real) { return Compare(real, wanted, area); });
+  std::fprintf(stderr, "%s: %ld differing pixels\n", name, differing);
+  return differing == 0;
+}
+
+std::string Point(LONG value) { return std::to_string(value); }
+
+// Drags the quality slider's knob to the left with the X server's own pointer.
+bool DragSlider() {
+  RECT slider{};
+  if (FAILED(g_check.ui->quality_slider().GetRect(&slider))) return false;
+  const LONG y = (slider.top + slider.bottom) / 2;
+  const LONG from = slider.left + (slider.right - slider.left) * 3 / 4;
+  return norv::run_program({"xdotool", "mousemove", Point(from), Point(y), "mousedown", "1"}) &&
+         pump_messages_until([] { return true; }) &&
+         norv::run_program({"xdotool", "mousemove", Point(slider.left + 4), Point(y)}) &&
+         pump_messages_until([] { return true; }) && norv::run_program({"xdotool", "mouseup", "1"});
+}
+
+// Runs inside the dialog once it is up: the picture, then (on X) the drag.
+void CALLBACK InDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  pixoptions::PixOptionsDialog* dialog = pixoptions::PixOptionsDialog::Current();
+  if (dialog == nullptr) return;
+  HWND window = dialog->window();
+  pixoptions::PixOptionsUI& ui = *g_check.ui;
+  const bool shown = pump_messages_until([&] { return ui.preview_panel().staged_size() != 0; });
+  if (!g_check.headless && !norv::screen_check::wait_for_own_window()) {
+    std::fprintf(stderr, "the dialog did not come\n");
+  } else if (shown && Matches(window, "dialog")) {
+    if (g_check.headless) {
+      g_check.status = 0;
+    } else {
+      const std::string before = ui.size_text();
+      const bool dragged = DragSlider();
+      const bool changed = dragged && pump_messages_until([&] { return ui.size_text() != before; });
+      std::fprintf(stderr, "size text %s, then %s\n", before.c_str(), ui.size_text().c_str());
+      g_check.status = changed ? 0 : 1;
+    }
+  }
+  PostMessageA(window, WM_COMMAND, pixoptions::kCommandCancel, 0);
+}
+
+int RunDialog(IPixvertFormat4* format, IPixvertImage2* picture, const std::filesystem::path& programs) {
+  HRESULT made = S_OK;
+  g_check.ui = static_cast<pixoptions::PixOptionsUI*>(pixoptions::PixOptionsUI::CreateObject(nullptr, &made));
+  IPixvertOptionsUI* options = nullptr;
+  g_check.ui->NonDelegatingQueryInterface(IID_IPixvertOptionsUI, reinterpret_cast<void**>(&options));
+  PixvertOptions record{};
+  record.size = kOptionsFullSize;
+  format->GetOptions(&record);
+  options->SetOptionsRecord(&record);
+  options->SetPanelFile((programs / "PixvertOpt.pnl").string().c_str());
+  options->SetShowFlags(0x33);
+  if (g_check.headless) {
+    norv::desktop::set_modal_dialog_hook([](HWND) { InDialog(nullptr, 0, 0, 0); });
+  } else {
+    SetTimer(nullptr, 0, 100, &InDialog);
+  }
+  options->Run(format, picture, nullptr);
+  options->Release();
+  return g_check.status;
+}
+
+int RunView(const std::string& picture) {
+  pixoptions::PictureView view;
+  pixoptions::PictureViewCreateInfo info;
+  DWORD options = pixoptions::kViewCaptions | pixoptions::kViewButtonStrip | pixoptions::kViewFilter;
+  info.flags = pixoptions::kViewRect | pixoptions::kViewStyle | pixoptions::kViewFileName | pixoptions::kViewOptionWord;
+  info.x = 100;
+  info.y = 80;
+  info.width = 640;
+  info.height = 480;
+  info.style = WS_POPUP | WS_VISIBLE;
+  info.file_name = picture.c_str();
+  info.option_word = &options;
+  if (FAILED(view.Start(&info, false))) return Fail("no view");
+  norv::screen_check::dispatch_waiting_messages();
+  if (!g_check.headless && !norv::screen_check::wait_for_own_window()) return Fail("the view did not come");
+  const bool same = Matches(view.window(), "view");
+  view.Close();
+  return same ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return Fail("usage: options_x_check PROGRAM_FOLDER PICTURE FOLDER [HEADLESS_FOLDER]");
+  const std::filesystem::path programs = argv[1];
+  const std::string picture_path = std::filesystem::absolute(argv[2]).string();
+  g_check.folder = argv[3];
+  if (argc > 4) g_check.headless_folder = argv[4];
+  std::filesystem::create_directories(g_check.folder);
+  const char* backend = std::getenv("NORV_DISPLAY");
+  g_check.headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
+  if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
+  for (const char* library : {"pixvert2.so", "ctlkit2.so", "zxr_mmx.so"})
+    if (!Register(programs / library)) return Fail("a server does not register");
+  IPixvertManager4* manager = nullptr;
+  IPixvertFormat4* format = nullptr;
+  IPixvertImage2* picture = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertManager4,
+                              reinterpret_cast<void**>(&manager))) ||
+      FAILED(manager->FindFormatForFile(picture_path.c_str(), 0, nullptr, &format, 1)) ||
+      FAILED(format->Load4(picture_path.c_str(), 0x400, &picture, nullptr)))
+    return Fail("the picture does not load");
+  int status = RunDialog(format, picture, programs);
+  if (status == 0) status = RunView(picture_path);
+  picture->Release();
+  format->Release();
+  manager->Release();
+  CoUninitialize();
+  return status;
+}
