@@ -209,8 +209,11 @@ LONG PictureView::LoadFile() {
 
 void PictureView::PlaceSprite() {
   if (display_ == nullptr || picture_ == nullptr) return;
+  // The display repaints what the caller marks: where the picture was and where it goes.
+  display_->InvalidateSprite(picture_);
   display_->SetSpriteScale(picture_, scale_, scale_);
   display_->SetSpritePositionF(picture_, x_, y_);
+  display_->InvalidateSprite(picture_);
 }
 
 void PictureView::Redraw() {

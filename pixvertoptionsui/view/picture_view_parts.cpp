@@ -206,14 +206,21 @@ void PictureView::DrawCaptions() {
 
 void PictureView::PlaceParts() {
   if (display_ == nullptr) return;
-  if (strip_ != nullptr) display_->SetSpritePosition(strip_, client_width_ - kStripRight, kStripTop);
+  // Each sprite is marked where it was and where it goes, for the display to repaint both.
+  auto move = [this](WmxSprite* sprite, LONG x, LONG y) {
+    if (sprite == nullptr) return;
+    display_->InvalidateSprite(sprite);
+    display_->SetSpritePosition(sprite, x, y);
+    display_->InvalidateSprite(sprite);
+  };
+  move(strip_, client_width_ - kStripRight, kStripTop);
   const LONG width = 64 * navigator_scale_, height = 48 * navigator_scale_;
   const LONG lift[] = {8, 4, 0, -4};
   const LONG below = lift[navigator_scale_ - 1] + (preview_ ? 0 : 256);
   const LONG left = client_width_ - 24 - width, top = client_height_ - 24 - height + below;
-  if (navigator_thumbnail_ != nullptr) display_->SetSpritePosition(navigator_thumbnail_, left, top);
-  if (navigator_frame_ != nullptr) display_->SetSpritePosition(navigator_frame_, left - 2, top - 2);
-  if (navigator_shadow_ != nullptr) display_->SetSpritePosition(navigator_shadow_, left + 2, top + 2);
+  move(navigator_thumbnail_, left, top);
+  move(navigator_frame_, left - 2, top - 2);
+  move(navigator_shadow_, left + 2, top + 2);
 }
 
 void PictureView::RefreshNavigator() {
