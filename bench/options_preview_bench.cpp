@@ -16,6 +16,7 @@
 #include "bench_support.h"
 #include "pixvert/manager.h"
 #include "preview/preview_sub_panel.h"
+#include "tests/register_servers.h"
 #include "view/picture_view.h"
 #include "win/com.h"
 #include "win/module.h"
@@ -31,15 +32,6 @@ struct Options {
 };
 
 bool Size(const char* text, int* width, int* height) { return std::sscanf(text, "%dx%d", width, height) == 2; }
-
-bool Register(const char* library) {
-  HMODULE module = LoadLibraryA((std::string(NORV_BENCH_PROGRAM_FOLDER) + "/" + library).c_str());
-  if (module == nullptr) return false;
-  auto entry = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(module, "DllRegisterServer"));
-  const bool registered = entry != nullptr && entry() == S_OK;
-  FreeLibrary(module);
-  return registered;
-}
 
 LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcA(window, message, wparam, lparam);
@@ -69,7 +61,7 @@ int main(int argc, char** argv) {
     return Fail("ImageMagick could not make the pictures");
   if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
   for (const char* library : {"pixvert2.so", "ctlkit2.so", "zxr_mmx.so"})
-    if (!Register(library)) return Fail("a server does not register");
+    if (!pixoptions::test::RegisterServer(std::filesystem::path(NORV_BENCH_PROGRAM_FOLDER) / library)) return Fail("a server does not register");
 
   IPixvertManager4* manager = nullptr;
   IPixvertFormat4* format = nullptr;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 
 #include "options_fixture.h"
 #include "win/user_constants.h"
@@ -13,7 +12,6 @@ namespace {
 const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
 
 using pixoptions::PixColourSubPanel;
-using pixoptions::test::ActInDialog;
 
 long Attribute(pixoptions::PixOptionsControlSink& holder, long id) {
   LONG value = -1;
@@ -21,45 +19,25 @@ long Attribute(pixoptions::PixOptionsControlSink& holder, long id) {
   return value;
 }
 
-class ColourSubPanel : public ::testing::Test {
+class ColourSubPanel : public pixoptions::test::DialogTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g_virtual);
-    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    pixoptions::test::RegisterLibraries();
-    object_.emplace();
-    record_ = pixoptions::test::DefaultRecord();
+    DialogTest::SetUp();
     record_.colour1[0] = 10;
     record_.colour1[1] = 20;
     record_.colour1[2] = 30;
     object_->options->SetOptionsRecord(&record_);
-    object_->options->SetPanelFile((norv::test::bin_dir() / "PixvertOpt.pnl").string().c_str());
     object_->options->SetShowFlags(pixoptions::kShowColour);
   }
-  void TearDown() override {
-    norv::desktop::set_modal_dialog_hook({});
-    object_.reset();
-    CoUninitialize();
-  }
 
-  // Runs the dialog with `check` inside it, then cancels it.
-  void InDialog(const std::function<void(PixColourSubPanel&)>& check) {
-    bool ran = false;
-    ActInDialog([&](HWND dialog) {
-      check(object_->ui->colour_panel());
-      ran = true;
-      PostMessageA(dialog, WM_COMMAND, pixoptions::kCommandCancel, 0);
-    });
-    EXPECT_EQ(object_->options->Run(nullptr, nullptr, nullptr), 1);
-    EXPECT_TRUE(ran);
+  void InColourPanel(const std::function<void(PixColourSubPanel&)>& check) {
+    InDialog([&](pixoptions::PixOptionsUI& ui) { check(ui.colour_panel()); });
   }
-
-  std::optional<pixoptions::test::OptionsObject> object_;
-  PixvertOptions record_{};
 };
 
 TEST_F(ColourSubPanel, TheRecordsColourShowsInTheSliders) {
-  InDialog([](PixColourSubPanel& panel) {
+  InColourPanel([](PixColourSubPanel& panel) {
     ASSERT_TRUE(panel.has_model());
     EXPECT_EQ(panel.selected_colour(), pixoptions::kColourAt28);
     EXPECT_EQ(panel.component_slider(0).GetInt(), 10);
@@ -72,7 +50,7 @@ TEST_F(ColourSubPanel, TheRecordsColourShowsInTheSliders) {
 }
 
 TEST_F(ColourSubPanel, EachSpaceHasItsRanges) {
-  InDialog([](PixColourSubPanel& panel) {
+  InColourPanel([](PixColourSubPanel& panel) {
     const struct {
       long item;
       long first_min, first_max, min, max;
@@ -92,7 +70,7 @@ TEST_F(ColourSubPanel, EachSpaceHasItsRanges) {
 }
 
 TEST_F(ColourSubPanel, ChoosingTheCurrentSpaceAgainChangesNothing) {
-  InDialog([](PixColourSubPanel& panel) {
+  InColourPanel([](PixColourSubPanel& panel) {
     panel.ChooseSpace(1);
     panel.component_slider(0).SetInt(100);
     panel.ChooseSpace(1);
@@ -104,7 +82,7 @@ TEST_F(ColourSubPanel, ResetWritesEachColoursDefault) {
   record_.colour2[0] = 1;
   record_.colour2[1] = 2;
   record_.colour2[2] = 3;
-  InDialog([](PixColourSubPanel& panel) {
+  InColourPanel([](PixColourSubPanel& panel) {
     panel.ChooseColour(pixoptions::kColourAt22);
     panel.ResetColour();
     EXPECT_EQ(panel.component_slider(1).GetInt(), 255);

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <optional>
 
 #include "fake_format.h"
 #include "options_fixture.h"
@@ -25,38 +24,18 @@ long SliderMaximum(PixOptionsUI& ui) {
   return value;
 }
 
-class Compression : public ::testing::Test {
+class Compression : public pixoptions::test::DialogTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g_virtual);
-    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    pixoptions::test::RegisterLibraries();
-    object_.emplace();
-    record_ = pixoptions::test::DefaultRecord();
-    object_->options->SetOptionsRecord(&record_);
-    object_->options->SetPanelFile((norv::test::bin_dir() / "PixvertOpt.pnl").string().c_str());
+    DialogTest::SetUp();
     object_->options->SetShowFlags(0x33);
   }
   void TearDown() override {
-    norv::desktop::set_modal_dialog_hook({});
-    object_.reset();
+    DialogTest::TearDown();
     EXPECT_EQ(format_.references, 1u);
-    CoUninitialize();
   }
 
-  void InDialog(const std::function<void(PixOptionsUI&)>& check) {
-    bool ran = false;
-    pixoptions::test::ActInDialog([&](HWND dialog) {
-      check(*object_->ui);
-      ran = true;
-      PostMessageA(dialog, WM_COMMAND, pixoptions::kCommandCancel, 0);
-    });
-    EXPECT_EQ(object_->options->Run(&format_, nullptr, nullptr), 1);
-    EXPECT_TRUE(ran);
-  }
-
-  std::optional<pixoptions::test::OptionsObject> object_;
-  PixvertOptions record_{};
   FakeFormat format_;
 };
 
@@ -75,7 +54,7 @@ TEST_F(Compression, NamedChoicesFillThePopupAndTheRecordsChoiceIsShown) {
     ASSERT_NE(ui.compression_button().popup(), nullptr);
     ui.compression_button().popup()->GetItemText(2, item, sizeof item);
     EXPECT_STREQ(item, "Smallest");
-  });
+  }, &format_);
   EXPECT_EQ(static_cast<std::int32_t>(record_.compressionChoice), 7);
 }
 
@@ -88,7 +67,7 @@ TEST_F(Compression, AChoiceInNoEntryBecomesTheFirstEntrys) {
     EXPECT_FALSE(ui.slider_mode());
     EXPECT_NE(ui.quality_slider().State() & kDisabled, 0u);
     EXPECT_EQ(ui.quality_slider().GetInt(), 100);
-  });
+  }, &format_);
   EXPECT_EQ(static_cast<std::int32_t>(record_.compressionChoice), 3);
 }
 
@@ -99,7 +78,7 @@ TEST_F(Compression, AClickWithOneChoiceDoesNothing) {
     // With a second choice the popup would be tracked here and wait for a choice.
     EXPECT_EQ(ui.OnCompressionClick(), S_OK);
     EXPECT_EQ(ui.compression_button().Text(), "Only");
-  });
+  }, &format_);
   EXPECT_EQ(static_cast<std::int32_t>(record_.compressionChoice), 5);
 }
 
@@ -119,7 +98,7 @@ TEST_F(Compression, ARangeAboveFiveBecomesTheSlidersRange) {
       EXPECT_EQ(SliderMaximum(ui), c.slider_maximum) << c.maximum;
       EXPECT_EQ(ui.compression_button().Text(), "None");
       EXPECT_NE(ui.compression_button().State() & kDisabled, 0u);
-    });
+    }, &format_);
   }
 }
 
@@ -131,7 +110,7 @@ TEST_F(Compression, AFormatWithoutFormatInfoHasNoCompressionAndNoDepthList) {
     EXPECT_FALSE(ui.list_mode());
     EXPECT_EQ(ui.compression_button().Text(), "None");
     EXPECT_EQ(ui.OnDepthClick(), E_NOINTERFACE);
-  });
+  }, &format_);
 }
 
 }  // namespace

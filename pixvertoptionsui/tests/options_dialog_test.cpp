@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <vector>
 
 #include "dialog/byte_size.h"
@@ -57,26 +56,18 @@ class CountingListener final : public PixOptionsListener {
   ULONG references = 1;
 };
 
-class OptionsDialog : public ::testing::Test {
+class OptionsDialog : public pixoptions::test::DialogTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g_virtual && norv::clock::is_virtual());
-    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    pixoptions::test::RegisterLibraries();
-    object_.emplace();
-    ASSERT_NE(object_->ui, nullptr);
-    record_ = DefaultRecord();
-    object_->options->SetOptionsRecord(&record_);
-    object_->options->SetPanelFile((norv::test::bin_dir() / "PixvertOpt.pnl").string().c_str());
+    DialogTest::SetUp();
   }
   void TearDown() override {
-    norv::desktop::set_modal_dialog_hook({});
     if (picture_ != nullptr) picture_->Release();
     if (format_ != nullptr) format_->Release();
     picture_ = nullptr;
     format_ = nullptr;
-    object_.reset();
-    CoUninitialize();
+    DialogTest::TearDown();
   }
 
   // A JPEG made by an outside tool, loaded through the picture library.
@@ -94,8 +85,6 @@ class OptionsDialog : public ::testing::Test {
     ASSERT_EQ(format_->Load4(picture_path_.string().c_str(), 0x400, &picture_, nullptr), S_OK);
     format_->GetOptions(&record_);
   }
-  std::optional<OptionsObject> object_;
-  PixvertOptions record_{};
   std::filesystem::path picture_path_;
   IPixvertFormat4* format_ = nullptr;
   IPixvertImage2* picture_ = nullptr;

@@ -6,29 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "object/pix_options_ui.h"
+#include "register_servers.h"
 #include "win/com.h"
 #include "win/module.h"
 
 namespace pixoptions::test {
 
-inline void RegisterLibrary(const char* file) {
-  const std::string path = (norv::test::bin_dir() / file).string();
-  HMODULE module = LoadLibraryA(path.c_str());
-  ASSERT_NE(module, nullptr) << path;
-  auto register_server = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(module, "DllRegisterServer"));
-  ASSERT_NE(register_server, nullptr) << path;
-  ASSERT_EQ(register_server(), S_OK) << path;
-  FreeLibrary(module);
-}
-
 inline void RegisterLibraries() {
   for (const char* file : {"pixvert2.so", "ctlkit2.so", "zxr_mmx.so", "pixvertoptionsui.so", "colourmodel.so"})
-    RegisterLibrary(file);
+    ASSERT_TRUE(RegisterServer(norv::test::bin_dir() / file)) << file;
 }
 
 // Releases the object at the end of the test.
@@ -85,5 +77,40 @@ inline PixvertOptions DefaultRecord() {
   record.compressionValue = 75;
   return record;
 }
+
+// A dialog's test: the libraries registered, a fresh options object with a default record and
+// the program folder's panel, released at the end.
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    RegisterLibraries();
+    object_.emplace();
+    ASSERT_NE(object_->ui, nullptr);
+    record_ = DefaultRecord();
+    object_->options->SetOptionsRecord(&record_);
+    object_->options->SetPanelFile((norv::test::bin_dir() / "PixvertOpt.pnl").string().c_str());
+  }
+  void TearDown() override {
+    norv::desktop::set_modal_dialog_hook({});
+    object_.reset();
+    CoUninitialize();
+  }
+
+  // Runs the dialog with `check` inside it once it is up, then cancels it.
+  void InDialog(const std::function<void(PixOptionsUI&)>& check, IPixvertFormat* format = nullptr) {
+    bool ran = false;
+    ActInDialog([&](HWND dialog) {
+      check(*object_->ui);
+      ran = true;
+      PostMessageA(dialog, WM_COMMAND, kCommandCancel, 0);
+    });
+    EXPECT_EQ(object_->options->Run(format, nullptr, nullptr), 1);
+    EXPECT_TRUE(ran);
+  }
+
+  std::optional<OptionsObject> object_;
+  PixvertOptions record_{};
+};
 
 }  // namespace pixoptions::test

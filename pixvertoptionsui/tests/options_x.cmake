@@ -4,7 +4,7 @@
 add_executable(options_x_check ${CMAKE_CURRENT_SOURCE_DIR}/options_x_check.cpp)
 set_target_properties(options_x_check PROPERTIES NORV_TEST_DRIVER ON)
 target_link_libraries(options_x_check PRIVATE platform norv_test_tools pixvertoptionsui_core foundation_comutils)
-target_include_directories(options_x_check PRIVATE ${PROJECT_SOURCE_DIR}/pixvertoptionsui)
+target_include_directories(options_x_check PRIVATE ${PROJECT_SOURCE_DIR}/pixvertoptionsui ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(options_x_check ctlkit2 pixvert2 zxr_mmx Pixvert2R pixvertoptionsui_panels)
 norv_find_test_program(NORV_XVFB_RUN xvfb-run xvfb)
 norv_find_test_program(NORV_IMPORT import imagemagick)

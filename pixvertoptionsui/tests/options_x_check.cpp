@@ -14,6 +14,7 @@
 #include "norv/screen_check.h"
 #include "object/pix_options_ui.h"
 #include "pixvert/manager.h"
+#include "register_servers.h"
 #include "view/picture_view.h"
 #include "win/com.h"
 #include "win/module.h"
@@ -36,15 +37,6 @@ Check g_check;
 int Fail(const char* what) {
   std::fprintf(stderr, "%s\n", what);
   return 1;
-}
-
-bool Register(const std::filesystem::path& library) {
-  HMODULE module = LoadLibraryA(library.string().c_str());
-  if (module == nullptr) return false;
-  auto register_server = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(module, "DllRegisterServer"));
-  const bool registered = register_server != nullptr && register_server() == S_OK;
-  FreeLibrary(module);
-  return registered;
 }
 
 // Pixels inside `area` (screen coordinates) that differ between the two pictures; -1 when a
@@ -170,7 +162,7 @@ int main(int argc, char** argv) {
   g_check.headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
   if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
   for (const char* library : {"pixvert2.so", "ctlkit2.so", "zxr_mmx.so"})
-    if (!Register(programs / library)) return Fail("a server does not register");
+    if (!pixoptions::test::RegisterServer(programs / library)) return Fail("a server does not register");
   IPixvertManager4* manager = nullptr;
   IPixvertFormat4* format = nullptr;
   IPixvertImage2* picture = nullptr;
