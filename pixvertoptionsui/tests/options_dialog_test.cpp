@@ -259,4 +259,36 @@ TEST_F(OptionsDialog, TheTranslatorsOwnOptionsDialogRunsThroughTheRegisteredServ
   EXPECT_TRUE(ran);
 }
 
+TEST_F(OptionsDialog, AShorterUpdateIntervalAppliesWithinIt) {
+  CountingListener listener;
+  object_->options->SetShowFlags(13);
+  object_->options->SetAutoFlag(1);
+  object_->options->SetOwnerValue(100);
+  ActInDialog([&](HWND dialog) {
+    const DWORD opened = GetTickCount();
+    RunDialogUntil(dialog, [&] { return !listener.times.empty(); });
+    EXPECT_EQ(listener.times[0] - opened, 200u);  // seen at 100 ms, applied one interval later
+    object_->ui->quality_slider().SetInt(30);
+    const DWORD moved = GetTickCount();
+    RunDialogUntil(dialog, [&] { return listener.times.size() == 2; });
+    EXPECT_LE(GetTickCount() - moved, 200u);
+    PostMessageA(dialog, WM_COMMAND, pixoptions::kCommandCancel, 0);
+  });
+  EXPECT_EQ(object_->options->Run(nullptr, nullptr, &listener), 1);
+}
+
+TEST_F(OptionsDialog, ThePreviewsListenerAnswersOnlyWithBothPlaces) {
+  PixOptionsListener* preview = object_->ui->preview_panel().listener();
+  LONG size = 0, milliseconds = 0;
+  EXPECT_EQ(preview->GetResult(nullptr, &milliseconds), E_INVALIDARG);
+  EXPECT_EQ(preview->GetResult(&size, nullptr), E_INVALIDARG);
+  EXPECT_EQ(preview->GetResult(&size, &milliseconds), S_OK);
+  EXPECT_EQ(size, 0);
+  void* other = &size;
+  EXPECT_EQ(preview->QueryInterface(IID_IUnknown, &other), E_NOINTERFACE);
+  EXPECT_EQ(other, nullptr);
+  // Without a source there is nothing to stage.
+  EXPECT_EQ(preview->OptionsChanged(&record_), S_OK);
+}
+
 }  // namespace
