@@ -122,7 +122,10 @@ HRESULT BinFolder::GetNode(INamespaceFolder** node) {
 }
 
 BinItem* BinFolder::MakeItem(BinChildId id, const char* name) {
-  auto* item = new (std::nothrow) BinItem(this, name, id, nextSerial_++);
+  // Serial numbers are never reused in the process: a report about a cell of a folder that was
+  // emptied meanwhile finds no item.
+  static std::atomic<DWORD> serials{1};
+  auto* item = new (std::nothrow) BinItem(this, name, id, serials++);
   if (item != nullptr) item->Set(kItemClassPicture);
   return item;
 }

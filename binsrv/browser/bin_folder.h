@@ -105,7 +105,6 @@ class BinFolder final : public IBinPiconLoader {
   std::recursive_mutex listLock_;
   std::vector<BinItem*> items_;
   LONG counter_ = 1;
-  DWORD nextSerial_ = 1;
   PiconQueue<BinItem> queue_;
   std::mutex loaderLock_;
   bool loading_ = false;

@@ -160,6 +160,8 @@ TEST_F(BrowserTest, HistoryAndGoingUp) {
   ASSERT_EQ(browser_->GoBack(), S_OK);
   ASSERT_EQ(browser_->Rescan(), S_OK);
   EXPECT_EQ(Names(), "sub a.bmp b.bmp c.bmp notes.txt");
+  // What the cells of the folder left behind report does not reach the items read again.
+  EXPECT_TRUE(PiconsLoaded());
   IBinPiconLoader* forward[4] = {};
   LONG count = 4;
   ASSERT_EQ(browser_->GetForward(forward, &count), S_OK);
