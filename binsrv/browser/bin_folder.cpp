@@ -280,9 +280,13 @@ HRESULT BinFolder::QueueItem(IBinItem* item) {
 
 void BinFolder::Pass() {
   std::lock_guard process(pass_lock());
-  std::lock_guard list(listLock_);
   DWORD start = GetTickCount(), interval = 250;
-  while (BinItem* item = queue_.TakeNewest()) {
+  while (true) {
+    // The list lock is held for one item at a time: the window thread's work on the items waits
+    // for the item being loaded, not for the whole pass.
+    std::lock_guard list(listLock_);
+    BinItem* item = queue_.TakeNewest();
+    if (item == nullptr) break;
     if (!item->Has(kItemInView)) continue;
     INamespaceFolder* childNode = nullptr;
     if (node_->CreateChild(&childNode, item->child) != S_OK && node_->Locate(&childNode, item->child) != S_OK)
@@ -311,7 +315,10 @@ void BinFolder::Pass() {
       display_->Update();
     }
   }
-  store_->CloseCache();
+  {
+    std::lock_guard list(listLock_);
+    store_->CloseCache();
+  }
   {
     std::lock_guard guard(loaderLock_);
     loading_ = false;
@@ -325,6 +332,8 @@ HRESULT BinFolder::StopLoading() {
   std::lock_guard guard(listLock_);
   return S_OK;
 }
+
+std::recursive_mutex& BinFolder::listLock() { return listLock_; }
 
 // ---- Finding and selecting -----------------------------------------------------------------
 

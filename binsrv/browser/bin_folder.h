@@ -85,6 +85,8 @@ class BinFolder final : public IBinPiconLoader {
   BinViewParams params{};
 
   LONG Count();
+  // Held while an item's picture, record or cell changes.
+  std::recursive_mutex& listLock();
 
  private:
   ~BinFolder();

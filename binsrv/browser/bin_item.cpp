@@ -1,6 +1,7 @@
 #include "browser/bin_item.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "browser/bin_folder.h"
 #include "browser/item_types.h"
@@ -136,6 +137,7 @@ HRESULT BinItem::GetPrevious(IBinItem** item) {
 
 HRESULT BinItem::Refresh(BYTE reclassify) {
   if (!Has(kItemInView) && expiry.load() == 0) return S_OK;
+  std::lock_guard guard(folder_->listLock());
   if (cell != nullptr) {
     cell->Invalidate();
     cell->ModifyState(BIN_CELL_HIDDEN_WHILE_CHANGED, 0);
