@@ -32,6 +32,8 @@ class PlaybackShowControls final : public ShowControls {
   bool IsEngineStarting() override { return show_->IsEngineStarting(); }
   void AdjustBalance(double change) override { show_->AdjustMasterBalance(change); }
   void AdjustVolume(double change) override { show_->AdjustMasterVolume(change); }
+  bool MasterSettings(double* volume, double* balance) override { return show_->GetMasterSettings(volume, balance); }
+  int DepthChoice() override { return playback_() != nullptr ? playback_()->depth_choice() : 0; }
   bool CanPlay() override {
     return playback_() != nullptr && playback_()->engine_started() && show_->GetObjectCount() > 0;
   }

@@ -22,6 +22,10 @@ class ShowControls : public PlayControls {
   virtual bool IsEngineStarting() = 0;
   virtual void AdjustBalance(double change) = 0;
   virtual void AdjustVolume(double change) = 0;
+  // The engine's master volume and balance; false when the show has no engine to ask.
+  virtual bool MasterSettings(double* /*volume*/, double* /*balance*/) { return false; }
+  // The play mode the user chose for the show (0, 1, 2).
+  virtual int DepthChoice() { return 0; }
   // The show can be played: an engine and at least one item.
   virtual bool CanPlay() = 0;
   virtual void PlayEffectStepThrough(int index) = 0;

@@ -9,6 +9,7 @@
 
 #include "tellarion/show_playback.h"
 #include "tellarion/storyboard_view.h"
+#include "win/guid.h"
 #include "win/types.h"
 #include "zxr/zxr_types.h"
 
@@ -23,6 +24,12 @@ class TellarionProgram;
 // The program's picture record: a 24-bit picture with its row stride and size (the display's
 // sprite source description).
 using ContentIconRecord = ZxrSurface;
+// Lets go of a COM pointer the program holds and clears it.
+template <typename Interface>
+void ReleaseInto(Interface*& object) {
+  if (object != nullptr) object->Release();
+  object = nullptr;
+}
 
 // The bin browser hosted in the bin window.
 class BinBrowserPort {
@@ -82,6 +89,11 @@ struct AppFactories {
   std::function<HRESULT(IPiconCache**)> create_picon_cache;
   // Builds the main panel into the main window and its strips; false after its own report.
   std::function<bool(TellarionProgram&)> build_main_panel;
+  // The panels and controls of the controls library, by class.
+  std::function<HRESULT(const CLSID& clsid, const IID& iid, void** out)> create_ui_object;
+  // Makes, sets up and creates a picture strip on the main window: the show tile (one slot, the
+  // show-tile geometry) or the storyboard; null when there is none to make.
+  std::function<std::unique_ptr<StoryboardStrip>(TellarionProgram& program, bool show_tile)> create_strip;
   // Creates the bin window and the bin browser in it; false after its own report.
   std::function<bool(TellarionProgram&)> create_bin_browser;
   // The engine the show plays on; empty: the engine library of the program folder.

@@ -31,12 +31,6 @@ constexpr UINT kAutoloadFailedString = 49;
 constexpr UINT kAutoplayFailedString = 50;
 constexpr const char kShowWarning4[] = "Show Warning 4";
 
-template <typename Interface>
-void ReleaseInto(Interface*& object) {
-  if (object != nullptr) object->Release();
-  object = nullptr;
-}
-
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace
@@ -116,6 +110,13 @@ std::string TellarionProgram::ProgramFolderFile(const char* name) const {
 
 TellarionWindow* TellarionProgram::window() const { return dynamic_cast<TellarionWindow*>(main_window()); }
 
+void TellarionProgram::EnterProgramFolder() {
+  std::string folder = program_folder();
+  if (!folder.empty() && folder.front() == '"') folder.erase(0, 1);
+  if (folder.size() > 1 && folder[1] == ':') _chdrive(std::toupper(static_cast<unsigned char>(folder[0])) - 'A' + 1);
+  SetCurrentDirectoryA(folder.c_str());
+}
+
 bool TellarionProgram::Initialize() {
   SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   // Each class is registered once through a throw-away object of it.
@@ -168,12 +169,7 @@ bool TellarionProgram::StartEngine() {
 
 bool TellarionProgram::Run() {
   SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-  {
-    std::string folder = program_folder();
-    if (!folder.empty() && folder.front() == '"') folder.erase(0, 1);
-    if (!folder.empty() && folder[1] == ':') _chdrive(std::toupper(static_cast<unsigned char>(folder[0])) - 'A' + 1);
-    SetCurrentDirectoryA(folder.c_str());
-  }
+  EnterProgramFolder();
   if (!ole_initialized_ && !Setup()) return false;
 
   if (!CreateMainWindow()) return false;
@@ -299,6 +295,12 @@ void TellarionProgram::set_options_button(INorvControl* button) {
   options_button_ = button;
 }
 
+void TellarionProgram::set_panel_sink(IUnknown* sink) {
+  if (sink != nullptr) sink->AddRef();
+  ReleaseInto(panel_sink_);
+  panel_sink_ = sink;
+}
+
 void TellarionProgram::set_storyboards(std::unique_ptr<StoryboardStrip> show_tile,
                                        std::unique_ptr<StoryboardStrip> storyboard) {
   show_tile_ = std::move(show_tile);
@@ -321,9 +323,12 @@ TellarionProgram::~TellarionProgram() {
   if (FileExists(last_show)) DeleteFileA(last_show.c_str());
   if (save_as_panel_ != nullptr) save_as_panel_->Release();
   save_as_panel_ = nullptr;
+  saved_item_record_.reset();
   save_as_window.reset();
   property_window.reset();
   retired_property_window.reset();
+  ReleaseInto(property_panel_);
+  ReleaseInto(panel_sink_);
   show_tile_.reset();
   dragged_window_.reset();
   ReleaseInto(main_panel_);

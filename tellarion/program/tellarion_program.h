@@ -12,10 +12,12 @@
 #include <string>
 
 #include "mainwindow/show_controls.h"
+#include "panelbuild/panel_rows.h"
 #include "program/app_parts.h"
 #include "program/property_slots.h"
 #include "program/window_layout.h"
 #include "tellarion/program_base.h"
+#include "tellarion/show_object.h"
 #include "tellarion/window_base.h"
 #include "tellarion/show_playback.h"
 #include "win/ole.h"
@@ -75,6 +77,14 @@ class TellarionProgram : public ProgramBase {
   bool CreatePiconCache();
   void ReleasePiconCache();
   bool InitDraggedWindow();
+  // The main panel with its controls and the two picture strips, put into the main window;
+  // false only when the panel itself cannot be made.
+  bool BuildMainPanel();
+  // A fresh property panel of `kind` for the current record, put into `window` (whose control
+  // slots it fills) and shown; false when no panel was made or there is no current record.
+  bool BuildPropertyPanel(WindowBase& window, PropertyPanelSlots& slots, int kind);
+  // The state refresh of the main panel's buttons.
+  virtual void UpdateMainPanelButtons() {}
 
   // ---- Display (the main display's sprites and buffers change only under displayLock) ----
   void RedrawShowArea(int ignored = 0);
@@ -88,6 +98,9 @@ class TellarionProgram : public ProgramBase {
   bool PlayShowFrom(std::int32_t start_index, std::int32_t flag) override;
   bool ShowEnded() override;
   StoryboardView* GetStoryboard() override { return storyboard_.get(); }
+  // The record the property window edits: the storyboard's selected item, else the show-wide
+  // record while the show tile is selected; null otherwise.
+  virtual ShowObject* GetCurrentObject();
   int GetSelectionIndex();
   virtual bool DeleteSelection();
   virtual bool ClearSelectedSound();
@@ -211,6 +224,15 @@ class TellarionProgram : public ProgramBase {
   void set_bin_browser(std::unique_ptr<BinBrowserPort> browser) { bin_browser_ = std::move(browser); }
   void set_storyboard_slider(INorvControl* slider);
   void set_options_button(INorvControl* button);
+  // The one sink the program hands every control of its panels (a reference is taken).
+  void set_panel_sink(IUnknown* sink);
+  IUnknown* panel_sink() const { return panel_sink_; }
+  // What the property panel's undo puts back: the record as the last build found it, and for
+  // the show's panel the engine's master volume and balance and the depth choice.
+  const ShowObject* saved_item_record() const { return saved_item_record_.get(); }
+  double saved_master_volume() const { return saved_master_volume_; }
+  double saved_master_balance() const { return saved_master_balance_; }
+  std::int32_t saved_colour_depth() const { return saved_colour_depth_; }
   StoryboardStrip* show_tile() const { return show_tile_.get(); }
   StoryboardStrip* storyboard() const { return storyboard_.get(); }
   INorvControl* options_button() const { return options_button_; }
@@ -269,6 +291,8 @@ class TellarionProgram : public ProgramBase {
   void LoadPendingShow();
   template <typename Setter>
   bool StoreProperty(int property, Setter set);
+  // Makes the program folder (a leading quote skipped) the current drive and folder.
+  void EnterProgramFolder();
 
   static std::atomic<TellarionProgram*> current_;
 
@@ -308,6 +332,12 @@ class TellarionProgram : public ProgramBase {
   IDropTarget* drop_target_ = nullptr;
   HWND drop_window_ = nullptr;
   std::unique_ptr<ShowControls> show_controls_;
+  IUnknown* panel_sink_ = nullptr;
+  INorvPanel* property_panel_ = nullptr;
+  std::unique_ptr<ShowObject> saved_item_record_;
+  double saved_master_volume_ = 0.0;
+  double saved_master_balance_ = 0.0;
+  std::int32_t saved_colour_depth_ = 0;
 };
 
 }  // namespace tellarion::app

@@ -231,6 +231,11 @@ bool ShowPlayer::AdjustMasterBalance(double change) {
   return true;
 }
 
+bool ShowPlayer::MasterSettings(double* volume, double* balance) {
+  if (!audio_available_) return false;
+  return SUCCEEDED(engine_->cmdAudioGetMasterSettings(volume, balance));
+}
+
 bool ShowPlayer::AdjustMasterVolume(double change) {
   if (!audio_available_) return true;
   double volume = 1.0, balance = 0.5;

@@ -103,6 +103,8 @@ class ShowPlayer {
 
   bool AdjustMasterBalance(double change);
   bool AdjustMasterVolume(double change);
+  // The engine's master volume and balance; false without audio.
+  bool MasterSettings(double* volume, double* balance);
 
  private:
   using Cursor = ItemList::iterator;

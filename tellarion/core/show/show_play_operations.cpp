@@ -91,6 +91,10 @@ bool TellarionShow::AdjustMasterVolume(double change) {
   return playback_ == nullptr || !playback_->engine_started() || playback_->parts_->player.AdjustMasterVolume(change);
 }
 
+bool TellarionShow::GetMasterSettings(double* volume, double* balance) {
+  return playback_ != nullptr && playback_->engine_started() && playback_->parts_->player.MasterSettings(volume, balance);
+}
+
 bool TellarionShow::AddBalanceChange(double change) {
   if (playback_ == nullptr) return false;
   playback_->parts_->player.AddBalanceChange(change);

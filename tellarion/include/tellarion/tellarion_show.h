@@ -229,6 +229,8 @@ class TellarionShow {
   // The engine's master balance or volume changed now (clamped to 0..1; nothing without audio).
   bool AdjustMasterBalance(double change);
   bool AdjustMasterVolume(double change);
+  // The engine's master volume and balance; false without a started engine or audio.
+  bool GetMasterSettings(double* volume, double* balance);
   // A change queued for the running play, applied before its next item.
   bool AddBalanceChange(double change);
   bool AddVolumeChange(double change);
