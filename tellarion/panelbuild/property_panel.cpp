@@ -53,7 +53,7 @@ bool TellarionProgram::BuildPropertyPanel(WindowBase& window, PropertyPanelSlots
   PanelRowBuilder builder(panel, panel_sink_, [](const CLSID& clsid, INorvControl** control) {
     return Factories().create_ui_object(clsid, IID_INorvControl, reinterpret_cast<void**>(control));
   });
-  builder.set_file_path(kind == kPanelShow ? std::string(show()->GetShowFileName()) : current->main_file());
+  builder.set_file_path(kind == kPanelShow ? show()->show_names().path : current->main_file());
   builder.set_sound_name(SoundName(*current));
   builder.Build(
       PropertyPanelRows(kind),
