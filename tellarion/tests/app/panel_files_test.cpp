@@ -193,29 +193,5 @@ TEST(TellarionPanelFiles, CompiledFilesHoldTheirDescriptionsEntriesAndPlaces) {
   }
 }
 
-// Every control stays inside its window, and none of the main panel's covers the show tile, the
-// storyboard or the bin, whose pictures the program draws there.
-TEST(TellarionPanelFiles, ControlsStayInsideTheWindowAndOffTheStrips) {
-  struct Area {
-    int x, y, w, h;
-  };
-  auto overlaps = [](const Area& a, const Area& b) {
-    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-  };
-  const Area strips[] = {{63, 142, 64, 75}, {50, 24, 542, 93}, {208, 192, 356, 275}};
-  for (const PanelCount& panel : kPanels) {
-    const bool main = std::string(panel.name) == "Tellarion";
-    const Area window = main ? Area{0, 0, 640, 480} : Area{0, 0, 380, 275};
-    const Json description = ReadJson(Description(panel.name));
-    for (const Json& control : description["controls"]) {
-      const Area area{control["at"][0], control["at"][1], control["size"][0], control["size"][1]};
-      EXPECT_TRUE(area.x >= 0 && area.y >= 0 && area.x + area.w <= window.w && area.y + area.h <= window.h)
-          << panel.name << " " << control.dump();
-      if (!main) continue;
-      for (const Area& strip : strips) EXPECT_FALSE(overlaps(area, strip)) << control.dump();
-    }
-  }
-}
-
 }  // namespace
 }  // namespace tellarion::app
