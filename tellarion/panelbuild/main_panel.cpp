@@ -36,10 +36,7 @@ bool TellarionProgram::BuildMainPanel() {
   panel->SetPanelValue(ctlkit::kPanelValueStretchX, 0, reinterpret_cast<void*>(LONG_PTR(layout_[kLayoutPanelExtents].x)));
   panel->SetPanelValue(ctlkit::kPanelValueStretchY, 0, reinterpret_cast<void*>(LONG_PTR(layout_[kLayoutPanelExtents].y)));
 
-  if (Factories().create_strip) {
-    show_tile_ = Factories().create_strip(*this, true);
-    storyboard_ = Factories().create_strip(*this, false);
-  }
+  if (Factories().create_storyboards) Factories().create_storyboards(*this);
 
   TellarionWindow* main = window();
   PanelRowBuilder builder(panel, panel_sink_, [](const CLSID& clsid, INorvControl** control) {

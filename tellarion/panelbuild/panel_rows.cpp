@@ -380,6 +380,61 @@ const std::vector<PanelRow>& PropertyPanelRows(int kind) {
   }
 }
 
+INorvControl*& SlotOf(PropertyPanelSlots& s, int role) {
+  if (role >= kSlotColourButton1 && role <= kSlotColourButton9)
+    return s.colour_buttons[std::size_t(role - kSlotColourButton1)];
+  switch (role) {
+    case kSlot8BitButton: return s.eight_bit_button;
+    case kSlot256ColoursLabel: return s.eight_bit_label;
+    case kSlot16BitButton: return s.high_colour_button;
+    case kSlot65000ColoursLabel: return s.high_colour_label;
+    case kSlotSoundLengthBox: return s.sound_length_box;
+    case kSlotSoundLevelLabel: return s.sound_level_label;
+    case kSlotSoundPropertiesButton: return s.sound_properties_button;
+    case kSlotSoundSettingsButton: return s.sound_settings_button;
+    case kSlotSoundTestButton: return s.sound_test_button;
+    case kSlotBackwardButton: return s.backward_button;
+    case kSlotBalanceKnob: return s.balance_knob;
+    case kSlotMasterBalanceKnob: return s.master_balance_knob;
+    case kSlotDelayBox: return s.delay_box;
+    case kSlotDelayEnableButton: return s.delay_enable_button;
+    case kSlotWaitLabel: return s.wait_label;
+    case kSlotSecondsBeforePlayingLabel: return s.seconds_label;
+    case kSlotDeleteButton: return s.delete_button;
+    case kSlotDeleteSoundButton: return s.delete_sound_button;
+    case kSlotDurationBox: return s.duration_box;
+    case kSlotDurationEnableButton: return s.duration_enable_button;
+    case kSlotFileNameLabel: return s.file_name_label;
+    case kSlotForwardButton: return s.forward_button;
+    case kSlotLoopButton: return s.loop_button;
+    case kSlotLoopBackgroundSoundButton: return s.loop_background_button;
+    case kSlotRepeatSoundLabel: return s.repeat_sound_label;
+    case kSlotPackageButton: return s.package_button;
+    case kSlotNextButton: return s.next_button;
+    case kSlotPreviousButton: return s.previous_button;
+    case kSlotOneToOneButton: return s.one_to_one_button;
+    case kSlotFullSizeButton: return s.full_size_button;
+    case kSlotFillScreenButton: return s.fill_screen_button;
+    case kSlotCdTrackButton: return s.cd_track_button;
+    case kSlotSoundNameLabel: return s.sound_name_label;
+    case kSlotPlayButton: return s.play_button;
+    case kSlotRecordButton: return s.record_button;
+    case kSlotMusicQualityButton: return s.music_quality_button;
+    case kSlotNarrationQualityButton: return s.narration_quality_button;
+    case kSlotStopButton: return s.stop_button;
+    case kSlotSpeedBox: return s.speed_box;
+    case kSlotSlowButton: return s.slow_button;
+    case kSlotMediumButton: return s.medium_button;
+    case kSlotFastButton: return s.fast_button;
+    case kSlotVideoModeButton: return s.video_mode_button;
+    case kSlotVideoPropertiesButton: return s.video_properties_button;
+    case kSlotVolumeKnob: return s.volume_knob;
+    case kSlotMasterVolumeKnob: return s.master_volume_knob;
+    case kSlotWaitForInputButton: break;
+  }
+  return s.wait_for_input_button;
+}
+
 const char* PropertyPanelName(int kind) {
   switch (kind) {
     case kPanelShow: return "TellarionShowProperties";

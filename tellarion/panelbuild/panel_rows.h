@@ -4,11 +4,11 @@
 // which the panel file matches its entries to, so each panel's description lists the same rows.
 #pragma once
 
-#include <array>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "program/property_slots.h"
 #include "win/guid.h"
 #include "win/types.h"
 
@@ -153,9 +153,8 @@ enum PropertySlot : int {
   kPropertySlotCount,
 };
 
-// The property window's pointers to the controls of its panel; they hold no reference (the
-// panel, which the window keeps, holds the controls).
-using PropertyPanelSlots = std::array<INorvControl*, kPropertySlotCount>;
+// The property panel's control slot of a role.
+INorvControl*& SlotOf(PropertyPanelSlots& slots, int role);
 
 // The kinds of property panel.
 enum PropertyPanelKind : int {

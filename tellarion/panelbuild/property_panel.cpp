@@ -49,7 +49,7 @@ bool TellarionProgram::BuildPropertyPanel(WindowBase& window, PropertyPanelSlots
     saved_colour_depth_ = show_controls().DepthChoice();
   }
 
-  slots.fill(nullptr);
+  slots = PropertyPanelSlots{};
   PanelRowBuilder builder(panel, panel_sink_, [](const CLSID& clsid, INorvControl** control) {
     return Factories().create_ui_object(clsid, IID_INorvControl, reinterpret_cast<void**>(control));
   });
@@ -58,7 +58,7 @@ bool TellarionProgram::BuildPropertyPanel(WindowBase& window, PropertyPanelSlots
   builder.Build(
       PropertyPanelRows(kind),
       [&slots](const PanelRow& row, INorvControl* control) {
-        slots[std::size_t(row.slot)] = control;
+        SlotOf(slots, row.slot) = control;
         return false;
       },
       [this](HRESULT created) { SetLastResultCode(created); });
@@ -68,7 +68,7 @@ bool TellarionProgram::BuildPropertyPanel(WindowBase& window, PropertyPanelSlots
   const HRESULT placed = panel->PutInWindow(window.hwnd(), PropertyPanelName(kind));
   ReleaseInto(property_panel_);
   if (FAILED(placed)) {
-    slots.fill(nullptr);
+    slots = PropertyPanelSlots{};
     return false;
   }
   UpdatePropertyPanel();

@@ -35,8 +35,7 @@ AppFactories DefaultFactories() {
     *out = nullptr;
     return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, out);
   };
-  // The storyboard control makes the strips once it is built into the program.
-  table.create_strip = [](TellarionProgram&, bool) { return std::unique_ptr<StoryboardStrip>(); };
+  table.create_storyboards = [](TellarionProgram& program) { return program.CreateStoryboards(); };
   table.create_bin_browser = &NoBinBrowser;
   return table;
 }

@@ -91,9 +91,9 @@ struct AppFactories {
   std::function<bool(TellarionProgram&)> build_main_panel;
   // The panels and controls of the controls library, by class.
   std::function<HRESULT(const CLSID& clsid, const IID& iid, void** out)> create_ui_object;
-  // Makes, sets up and creates a picture strip on the main window: the show tile (one slot, the
-  // show-tile geometry) or the storyboard; null when there is none to make.
-  std::function<std::unique_ptr<StoryboardStrip>(TellarionProgram& program, bool show_tile)> create_strip;
+  // Makes, sets up and creates the two picture strips on the main window (the show tile, then
+  // the storyboard); false when either could not be made.
+  std::function<bool(TellarionProgram& program)> create_storyboards;
   // Creates the bin window and the bin browser in it; false after its own report.
   std::function<bool(TellarionProgram&)> create_bin_browser;
   // The engine the show plays on; empty: the engine library of the program folder.

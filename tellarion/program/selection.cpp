@@ -15,13 +15,6 @@ int TellarionProgram::GetSelectionIndex() {
   return -1;
 }
 
-ShowObject* TellarionProgram::GetCurrentObject() {
-  if (show() == nullptr) return nullptr;
-  if (storyboard_ != nullptr && storyboard_->HasSelection()) return show()->GetObject(storyboard_->SelectedIndex());
-  if (show_tile_ != nullptr && show_tile_->HasSelection()) return show()->GetShowObject();
-  return nullptr;
-}
-
 bool TellarionProgram::DeleteSelection() {
   int index = GetSelectionIndex();
   if (storyboard_ != nullptr && storyboard_->HasSelection()) {

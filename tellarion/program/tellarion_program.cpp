@@ -295,12 +295,6 @@ void TellarionProgram::set_options_button(INorvControl* button) {
   options_button_ = button;
 }
 
-void TellarionProgram::set_panel_sink(IUnknown* sink) {
-  if (sink != nullptr) sink->AddRef();
-  ReleaseInto(panel_sink_);
-  panel_sink_ = sink;
-}
-
 void TellarionProgram::set_storyboards(std::unique_ptr<StoryboardStrip> show_tile,
                                        std::unique_ptr<StoryboardStrip> storyboard) {
   show_tile_ = std::move(show_tile);
@@ -328,7 +322,6 @@ TellarionProgram::~TellarionProgram() {
   property_window.reset();
   retired_property_window.reset();
   ReleaseInto(property_panel_);
-  ReleaseInto(panel_sink_);
   show_tile_.reset();
   dragged_window_.reset();
   ReleaseInto(main_panel_);

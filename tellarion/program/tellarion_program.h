@@ -83,8 +83,6 @@ class TellarionProgram : public ProgramBase {
   // A fresh property panel of `kind` for the current record, put into `window` (whose control
   // slots it fills) and shown; false when no panel was made or there is no current record.
   bool BuildPropertyPanel(WindowBase& window, PropertyPanelSlots& slots, int kind);
-  // The state refresh of the main panel's buttons.
-  virtual void UpdateMainPanelButtons() {}
 
   // ---- Display (the main display's sprites and buffers change only under displayLock) ----
   void RedrawShowArea(int ignored = 0);
@@ -98,9 +96,6 @@ class TellarionProgram : public ProgramBase {
   bool PlayShowFrom(std::int32_t start_index, std::int32_t flag) override;
   bool ShowEnded() override;
   StoryboardView* GetStoryboard() override { return storyboard_.get(); }
-  // The record the property window edits: the storyboard's selected item, else the show-wide
-  // record while the show tile is selected; null otherwise.
-  virtual ShowObject* GetCurrentObject();
   int GetSelectionIndex();
   virtual bool DeleteSelection();
   virtual bool ClearSelectedSound();
@@ -224,9 +219,6 @@ class TellarionProgram : public ProgramBase {
   void set_bin_browser(std::unique_ptr<BinBrowserPort> browser) { bin_browser_ = std::move(browser); }
   void set_storyboard_slider(INorvControl* slider);
   void set_options_button(INorvControl* button);
-  // The one sink the program hands every control of its panels (a reference is taken).
-  void set_panel_sink(IUnknown* sink);
-  IUnknown* panel_sink() const { return panel_sink_; }
   // What the property panel's undo puts back: the record as the last build found it, and for
   // the show's panel the engine's master volume and balance and the depth choice.
   const ShowObject* saved_item_record() const { return saved_item_record_.get(); }
@@ -332,7 +324,6 @@ class TellarionProgram : public ProgramBase {
   IDropTarget* drop_target_ = nullptr;
   HWND drop_window_ = nullptr;
   std::unique_ptr<ShowControls> show_controls_;
-  IUnknown* panel_sink_ = nullptr;
   INorvPanel* property_panel_ = nullptr;
   std::unique_ptr<ShowObject> saved_item_record_;
   double saved_master_volume_ = 0.0;

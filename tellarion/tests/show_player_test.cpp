@@ -469,6 +469,18 @@ TEST_F(ShowPlayerTest, MasterSettingsAreClamped) {
   EXPECT_EQ(engine_.lines().size(), count);
 }
 
+TEST_F(ShowPlayerTest, MasterSettingsAreReadWhileThereIsAudio) {
+  engine_.master_volume = 0.75;
+  engine_.master_balance = 0.25;
+  double volume = 0.0;
+  double balance = 0.0;
+  EXPECT_TRUE(player_.MasterSettings(&volume, &balance));
+  EXPECT_EQ(volume, 0.75);
+  EXPECT_EQ(balance, 0.25);
+  player_.set_audio_available(false);
+  EXPECT_FALSE(player_.MasterSettings(&volume, &balance));
+}
+
 // ---- Effect step-through ----
 
 class StepThroughTest : public ShowPlayerTest {

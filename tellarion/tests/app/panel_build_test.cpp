@@ -41,20 +41,6 @@ void Add(Lines* lines, int n, const std::string& type, const char* caption, long
   lines->push_back(Release(n));
 }
 
-class CountedSink final : public IUnknown {
- public:
-  HRESULT QueryInterface(REFIID, void** out) override { return *out = nullptr, E_NOINTERFACE; }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  ULONG references_ = 1;
-};
-
 class QuietProgram final : public TellarionProgram {
  public:
   using TellarionProgram::TellarionProgram;
@@ -72,9 +58,11 @@ class PanelBuildTest : public ::testing::Test {
     fs::current_path(folder_);
     ResetAppFactories();
     Factories().create_ui_object = test::RecordingUiFactory(&ui_);
-    Factories().create_strip = [this](TellarionProgram&, bool show_tile) {
-      ui_.Add(show_tile ? "strip show tile" : "strip storyboard");
-      return std::make_unique<test::FakeStrip>(&strips_, show_tile ? "show tile" : "storyboard");
+    Factories().create_storyboards = [this](TellarionProgram& program) {
+      ui_.Add("strips");
+      program.set_storyboards(std::make_unique<test::FakeStrip>(&strips_, "show tile"),
+                              std::make_unique<test::FakeStrip>(&strips_, "storyboard"));
+      return true;
     };
     StartValues start;
     start.instance = GetModuleHandleA(nullptr);
@@ -82,10 +70,8 @@ class PanelBuildTest : public ::testing::Test {
     start.command_line = "";
     program_ = std::make_unique<QuietProgram>(start);
     ASSERT_TRUE(program_->Initialize());
+    ASSERT_TRUE(program_->Setup());
     ASSERT_TRUE(program_->CreateMainWindow());
-    auto* sink = new CountedSink;
-    program_->set_panel_sink(sink);
-    sink->Release();
   }
   void TearDown() override {
     program_.reset();
@@ -107,7 +93,7 @@ class PanelBuildTest : public ::testing::Test {
 Lines MainPanelCalls(const std::string& panel_path) {
   const std::string face = " 70=1 68=1";
   const std::string folder = " 13=1 70=1 68=1";
-  Lines lines = {"panel.4097=0,0,640,150", "panel.4102=373", "panel.4103=373", "strip show tile", "strip storyboard"};
+  Lines lines = {"panel.4097=0,0,640,150", "panel.4102=373", "panel.4103=373", "strips"};
   for (int n = 0; n < 3; ++n) {
     lines.push_back(Row(n, "NorvLabel", nullptr, 0, "", false));
     lines.push_back(Release(n));
@@ -235,7 +221,7 @@ class PropertyPanelTest : public PanelBuildTest {
 
   test::FakeStrip* show_tile_ = nullptr;
   test::FakeStrip* storyboard_ = nullptr;
-  PropertyPanelSlots slots_{};
+  PropertyPanelSlots slots_;
 };
 
 Lines CommonRows() {
@@ -284,9 +270,9 @@ TEST_F(PropertyPanelTest, TheShowPanelPairsItsColourDepthsAndNamesTheShowsFileAn
   Finish(&expected, "TellarionShowProperties");
   EXPECT_EQ(Build(kPanelShow, true), expected);
   // Nine colour buttons, one slot each, told apart only by the slot.
-  for (int slot = kSlotColourButton1; slot <= kSlotColourButton9; ++slot) EXPECT_NE(slots_[std::size_t(slot)], nullptr);
-  EXPECT_NE(slots_[kSlotColourButton1], slots_[kSlotColourButton9]);
-  EXPECT_EQ(slots_[kSlotForwardButton], nullptr);
+  for (int slot = kSlotColourButton1; slot <= kSlotColourButton9; ++slot) EXPECT_NE(SlotOf(slots_, slot), nullptr);
+  EXPECT_NE(SlotOf(slots_, kSlotColourButton1), SlotOf(slots_, kSlotColourButton9));
+  EXPECT_EQ(SlotOf(slots_, kSlotForwardButton), nullptr);
 }
 
 TEST_F(PropertyPanelTest, TheFadePanelRingsItsThreeSpeeds) {
@@ -363,9 +349,9 @@ TEST_F(PropertyPanelTest, TheSoundPanelIsTheSameForTheShowsSoundAndAnItemsAndIts
             37);
   EXPECT_EQ(std::count_if(show_sound.begin(), show_sound.end(), [](const std::string& l) { return l.starts_with("link"); }),
             0);
-  EXPECT_NE(slots_[kSlotRepeatSoundLabel], nullptr);
-  EXPECT_NE(slots_[kSlotWaitLabel], nullptr);
-  EXPECT_NE(slots_[kSlotSecondsBeforePlayingLabel], nullptr);
+  EXPECT_NE(SlotOf(slots_, kSlotRepeatSoundLabel), nullptr);
+  EXPECT_NE(SlotOf(slots_, kSlotWaitLabel), nullptr);
+  EXPECT_NE(SlotOf(slots_, kSlotSecondsBeforePlayingLabel), nullptr);
   // The show's sound names its file; an item's sound the item's (none here).
   Lines item_sound = Build(kPanelItemSound, false);
   Lines show_rows = show_sound;
@@ -401,14 +387,43 @@ TEST_F(PropertyPanelTest, EachBuildKeepsOneCopyOfTheRecordAndTheShowPanelTheMast
   EXPECT_EQ(program_->saved_item_record()->main_file(), "C:\\Content\\Sea.fx");
 }
 
-TEST_F(PropertyPanelTest, WithoutACurrentRecordThereIsNoPanel) {
-  show_tile_->selected = -1;
-  storyboard_->selected = -1;
-  EXPECT_FALSE(program_->BuildPropertyPanel(*program_->window(), slots_, kPanelShow));
-  // The unfinished panel waits until the next build lets it go.
-  EXPECT_TRUE(std::find(ui_.lines.begin(), ui_.lines.end(), "release panel") == ui_.lines.end());
-  Build(kPanelEffect, false);
-  EXPECT_EQ(ui_.lines.front(), "release panel");
+// The engine's master settings and the depth choice as the show's panel finds them.
+class MasterSettingsShow final : public ShowControls {
+ public:
+  bool IsPlaying() override { return false; }
+  void SetPlaying(bool) override {}
+  void UserInput(int) override {}
+  bool IsManualAdvance() override { return false; }
+  void SetManualAdvance(bool) override {}
+  void ToggleManualAdvance() override {}
+  bool IsInitPending() override { return false; }
+  void SetInitCancel(bool) override {}
+  bool IsEngineBusy() override { return false; }
+  void AbortShow() override {}
+  bool IsInPlayMode() override { return false; }
+  bool IsEngineStarting() override { return false; }
+  void AdjustBalance(double) override {}
+  void AdjustVolume(double) override {}
+  bool CanPlay() override { return false; }
+  void PlayEffectStepThrough(int) override {}
+  HRESULT LastResult() override { return S_OK; }
+  bool MasterSettings(double* volume, double* balance) override {
+    *volume = 0.75;
+    *balance = 0.25;
+    return true;
+  }
+  int DepthChoice() override { return 2; }
+};
+
+TEST_F(PropertyPanelTest, OnlyTheShowPanelKeepsTheMasterSettingsAndTheDepthChoice) {
+  program_->set_show_controls(std::make_unique<MasterSettingsShow>());
+  Build(kPanelFade, false);
+  EXPECT_EQ(program_->saved_master_volume(), 0.0);
+  EXPECT_EQ(program_->saved_colour_depth(), 0);
+  Build(kPanelShow, true);
+  EXPECT_EQ(program_->saved_master_volume(), 0.75);
+  EXPECT_EQ(program_->saved_master_balance(), 0.25);
+  EXPECT_EQ(program_->saved_colour_depth(), 2);
 }
 
 }  // namespace

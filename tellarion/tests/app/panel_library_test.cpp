@@ -33,6 +33,17 @@ Json Description(const std::string& name) {
   return Json::parse(in);
 }
 
+struct PanelKind {
+  int kind;
+  const char* name;
+};
+
+constexpr PanelKind kPanelKinds[] = {
+    {kPanelShow, "TellarionShowProperties"},     {kPanelPicture, "TellarionPictureProperties"},
+    {kPanelColour, "TellarionColorProperties"},  {kPanelFade, "TellarionFadeProperties"},
+    {kPanelEffect, "TellarionEffectProperties"}, {kPanelUnknownFile, "TellarionUnknownProperties"},
+    {kPanelItemSound, "TellarionAudioProperties"}};
+
 // A plain popup for a property panel, as large as the property window.
 class PropertyHost final : public WindowBase {
  public:
@@ -68,6 +79,8 @@ class PanelLibraryTest : public ::testing::Test {
     folder_ = norv::test::fresh_dir("tellarion-panel-library");
     fs::current_path(folder_);
     ResetAppFactories();
+    // The strips draw on the main display, which these panels go without.
+    Factories().create_storyboards = [](TellarionProgram&) { return false; };
     StartValues start;
     start.instance = GetModuleHandleA(nullptr);
     start.module_path = tellarion::test::WinPath(folder_ / "TELLARION.EXE");
@@ -159,7 +172,7 @@ class PanelLibraryTest : public ::testing::Test {
     host->Prepare();
     host->RegisterClass();
     if (!host->Create()) return ADD_FAILURE() << "no host window", nullptr;
-    PropertyPanelSlots slots{};
+    PropertyPanelSlots slots;
     if (!program_->BuildPropertyPanel(*host, slots, kind)) return ADD_FAILURE() << "no panel", nullptr;
     desktop::run_until_idle();
     auto* panel = reinterpret_cast<INorvPanel*>(GetPropA(host->hwnd(), "INorvPanel*"));
@@ -172,7 +185,7 @@ class PanelLibraryTest : public ::testing::Test {
   test::CallLog strips_;
   std::unique_ptr<QuietProgram> program_;
   std::vector<std::unique_ptr<PropertyHost>> hosts_;
-  PropertyPanelSlots slots_{};
+  PropertyPanelSlots slots_;
 };
 
 TEST_F(PanelLibraryTest, TheMainPanelTakesItsPlacesAndTextsFromItsFile) {
@@ -210,29 +223,22 @@ TEST_F(PanelLibraryTest, TheMainPanelTakesItsPlacesAndTextsFromItsFile) {
 }
 
 TEST_F(PanelLibraryTest, EveryPropertyPanelTakesItsPlacesFromItsFile) {
-  const struct {
-    int kind;
-    const char* name;
-  } kinds[] = {{kPanelShow, "TellarionShowProperties"},       {kPanelPicture, "TellarionPictureProperties"},
-               {kPanelColour, "TellarionColorProperties"},    {kPanelFade, "TellarionFadeProperties"},
-               {kPanelEffect, "TellarionEffectProperties"},   {kPanelUnknownFile, "TellarionUnknownProperties"},
-               {kPanelItemSound, "TellarionAudioProperties"}};
-  for (const auto& kind : kinds) {
+  for (const PanelKind& kind : kPanelKinds) {
     SCOPED_TRACE(kind.name);
     INorvPanel* panel = OpenProperties(kind.kind, "C:\\Content\\Item.bmp");
     ASSERT_NE(panel, nullptr);
     ExpectDescribedPlaces(panel, kind.name);
     // The file-name label keeps the record's path over the file's text.
-    if (slots_[kSlotFileNameLabel] != nullptr && kind.kind != kPanelShow) {
-      EXPECT_EQ(Text(slots_[kSlotFileNameLabel]), "C:\\Content\\Item.bmp");
+    if (SlotOf(slots_, kSlotFileNameLabel) != nullptr && kind.kind != kPanelShow) {
+      EXPECT_EQ(Text(SlotOf(slots_, kSlotFileNameLabel)), "C:\\Content\\Item.bmp");
     }
   }
 }
 
 TEST_F(PanelLibraryTest, TheColourDepthsOfTheShowPanelReleaseEachOther) {
   ASSERT_NE(OpenProperties(kPanelShow, nullptr), nullptr);
-  INorvControl* eight = slots_[kSlot8BitButton];
-  INorvControl* sixteen = slots_[kSlot16BitButton];
+  INorvControl* eight = SlotOf(slots_, kSlot8BitButton);
+  INorvControl* sixteen = SlotOf(slots_, kSlot16BitButton);
   ASSERT_NE(eight, nullptr);
   ASSERT_NE(sixteen, nullptr);
   ShowWindow(hosts_.back()->hwnd(), SW_SHOW);
@@ -250,9 +256,9 @@ TEST_F(PanelLibraryTest, TheColourDepthsOfTheShowPanelReleaseEachOther) {
 
 TEST_F(PanelLibraryTest, TheFadeSpeedsFormARingOfWhichOneIsDown) {
   ASSERT_NE(OpenProperties(kPanelFade, "C:\\Content\\Soft.fde"), nullptr);
-  INorvControl* slow = slots_[kSlotSlowButton];
-  INorvControl* medium = slots_[kSlotMediumButton];
-  INorvControl* fast = slots_[kSlotFastButton];
+  INorvControl* slow = SlotOf(slots_, kSlotSlowButton);
+  INorvControl* medium = SlotOf(slots_, kSlotMediumButton);
+  INorvControl* fast = SlotOf(slots_, kSlotFastButton);
   ASSERT_TRUE(slow != nullptr && medium != nullptr && fast != nullptr);
   ShowWindow(hosts_.back()->hwnd(), SW_SHOW);
   desktop::run_until_idle();
@@ -269,8 +275,8 @@ TEST_F(PanelLibraryTest, TheFadeSpeedsFormARingOfWhichOneIsDown) {
 
 TEST_F(PanelLibraryTest, TheEffectPanelsForwardAndBackwardAreNotLinked) {
   ASSERT_NE(OpenProperties(kPanelEffect, "C:\\Content\\Wipe.fx"), nullptr);
-  INorvControl* forward = slots_[kSlotForwardButton];
-  INorvControl* backward = slots_[kSlotBackwardButton];
+  INorvControl* forward = SlotOf(slots_, kSlotForwardButton);
+  INorvControl* backward = SlotOf(slots_, kSlotBackwardButton);
   ASSERT_TRUE(forward != nullptr && backward != nullptr);
   ShowWindow(hosts_.back()->hwnd(), SW_SHOW);
   desktop::run_until_idle();
@@ -299,14 +305,7 @@ TEST_F(PanelLibraryTest, EachPanelLooksAsItsGoldenPicture) {
   desktop::run_until_idle();
   EXPECT_TRUE(LooksAsGolden(program_->main_hwnd(), "Tellarion"));
   ShowWindow(program_->main_hwnd(), SW_HIDE);
-  const struct {
-    int kind;
-    const char* name;
-  } kinds[] = {{kPanelShow, "TellarionShowProperties"},       {kPanelPicture, "TellarionPictureProperties"},
-               {kPanelColour, "TellarionColorProperties"},    {kPanelFade, "TellarionFadeProperties"},
-               {kPanelEffect, "TellarionEffectProperties"},   {kPanelUnknownFile, "TellarionUnknownProperties"},
-               {kPanelItemSound, "TellarionAudioProperties"}};
-  for (const auto& kind : kinds) {
+  for (const PanelKind& kind : kPanelKinds) {
     ASSERT_NE(OpenProperties(kind.kind, "C:\\Content\\Item.bmp"), nullptr) << kind.name;
     HWND host = hosts_.back()->hwnd();
     desktop::run_until_idle();
