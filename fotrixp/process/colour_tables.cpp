@@ -69,14 +69,4 @@ void FotrixColorTables::Build(int white, int black, double exponent, bool negati
   if (gain_blue != built_blue_) BuildOutputTable(blue_, built_blue_ = gain_blue, exponent_, negative_);
 }
 
-void FotrixColorTables::Convert(int y, int u, int v, BYTE* bgr) const {
-  const int luma = Y(y);
-  const int blue = std::clamp((luma + Bu(u) + 8) / 16, 0, kOutputEntries - 1);
-  const int green = std::clamp((luma + Gv(v) + Gu(u) + 8) / 16, 0, kOutputEntries - 1);
-  const int red = std::clamp((luma + Rv(v) + 8) / 16, 0, kOutputEntries - 1);
-  bgr[0] = blue_[std::size_t(blue)];
-  bgr[1] = green_[std::size_t(green)];
-  bgr[2] = red_[std::size_t(red)];
-}
-
 }  // namespace fotrixp

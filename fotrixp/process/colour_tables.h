@@ -4,6 +4,7 @@
 // negative's inversion. Each part is rebuilt only when what it depends on changes.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -19,8 +20,17 @@ class FotrixColorTables {
   void Build(int white, int black, double exponent, bool negative, double gain_red, double gain_green,
              double gain_blue);
 
-  // One pixel: luma 0..255, chroma -128..127; written blue, green, red.
-  void Convert(int y, int u, int v, BYTE* bgr) const;
+  // One pixel: luma 0..255, chroma -128..127; written blue, green, red. Inline: it runs for
+  // every pixel of every processed picture and preview.
+  void Convert(int y, int u, int v, BYTE* bgr) const {
+    const int luma = Y(y);
+    const int blue = std::clamp((luma + Bu(u) + 8) / 16, 0, kOutputEntries - 1);
+    const int green = std::clamp((luma + Gv(v) + Gu(u) + 8) / 16, 0, kOutputEntries - 1);
+    const int red = std::clamp((luma + Rv(v) + 8) / 16, 0, kOutputEntries - 1);
+    bgr[0] = blue_[std::size_t(blue)];
+    bgr[1] = green_[std::size_t(green)];
+    bgr[2] = red_[std::size_t(red)];
+  }
 
   std::int16_t Y(int i) const { return y_[std::size_t(i)]; }
   std::int16_t Rv(int c) const { return rv_[std::size_t(c + 128)]; }

@@ -234,9 +234,11 @@ void FrameProcessor::Horizontal(BYTE* bgr) {
     u_sequence_[std::size_t(j)] = (p % 2 == 0 ? own : other) + 128;
     v_sequence_[std::size_t(j)] = (p % 2 == 0 ? other : own) + 128;
   }
-  for (int x = 0; x < width_; ++x)
-    colour_tables_.Convert(luma_plan_.Apply(luma_sequence_, x), chroma_plan_.Apply(u_sequence_, x) - 128,
-                           chroma_plan_.Apply(v_sequence_, x) - 128, bgr + 3 * x);
+  for (int x = 0; x < width_; ++x) {
+    int u = 0, v = 0;
+    chroma_plan_.ApplyPair(u_sequence_, v_sequence_, x, u, v);
+    colour_tables_.Convert(luma_plan_.Apply(luma_sequence_, x), u - 128, v - 128, bgr + 3 * x);
+  }
 }
 
 }  // namespace fotrixp

@@ -28,6 +28,25 @@ class HorizontalPlan {
     const std::int32_t* weight = weights_.data() + span.first;
     std::int32_t sum = 0;
     for (int k = 0; k < span.count; ++k) sum += weight[k] * values[std::size_t(index[k])];
+    return Finish(sum);
+  }
+  // The same pixel of two sequences (the two colour differences share their taps).
+  void ApplyPair(std::span<const int> first, std::span<const int> second, int x, int& out_first,
+                 int& out_second) const {
+    const Span span = spans_[std::size_t(x)];
+    const int* index = indices_.data() + span.first;
+    const std::int32_t* weight = weights_.data() + span.first;
+    std::int32_t a = 0, b = 0;
+    for (int k = 0; k < span.count; ++k) {
+      a += weight[k] * first[std::size_t(index[k])];
+      b += weight[k] * second[std::size_t(index[k])];
+    }
+    out_first = Finish(a);
+    out_second = Finish(b);
+  }
+
+ private:
+  int Finish(std::int32_t sum) const {
     // Area sums are never negative: divided by the source width through its reciprocal.
     const std::int32_t value = kind_ == Kind::kArea
                                    ? std::int32_t((std::uint64_t(std::uint32_t(sum)) * reciprocal_) >> kReciprocalShift)
@@ -35,7 +54,6 @@ class HorizontalPlan {
     return value < 0 ? 0 : value > 255 ? 255 : value;
   }
 
- private:
   static constexpr int kShift = 14;
   // floor(n x reciprocal / 2^40) is floor(n / S) for every n below 2^40 / S, far above any sum.
   static constexpr int kReciprocalShift = 40;
