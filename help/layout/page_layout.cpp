@@ -58,6 +58,8 @@ HRESULT CPageLayout::Init(IClassFactory* renderers) {
   lineCount_ = 1;
   pen_ = {static_cast<LONG>(kInset), 0};
   colour_ = text_;
+  // Without the UI library's render engine the bevels are plain fills.
+  bevelStyle_.Make();
   if (renderers == nullptr) return E_FAIL;
   renderers->AddRef();
   renderers_.reset(renderers);
@@ -240,7 +242,7 @@ void CPageLayout::PlaceFrame(long width, long height, long hspace, long vspace, 
   }
   // An image that cannot be loaded is an empty frame of its stated size.
   item.bevel = BevelCache::Instance().Get(bevelWidth, bevelHeight, first, second, item.picture, frame.marginX,
-                                          frame.marginY);
+                                          frame.marginY, &bevelStyle_);
   frame.bevel = item.bevel.get();
 
   // The picture's lines, one line height each, beside which the following text flows.

@@ -88,6 +88,7 @@ class CPageLayout {
   CDirMain* directory_;
   HWND panel_;
   HINSTANCE library_;
+  HelpBevelStyle bevelStyle_;
   ctlkit::ComRef<IClassFactory> renderers_;
   ctlkit::ComRef<INorvTextRenderer> body_;
   ctlkit::ComRef<INorvTextRenderer> space_;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
+#include "ctlkit/ids.h"
 #include "pixvert/ids.h"
 #include "pixvert/manager.h"
 #include "win/com.h"
@@ -75,6 +77,24 @@ std::size_t HelpPictureCache::Count() {
   return pictures_.size();
 }
 
+HRESULT HelpBevelStyle::Make() {
+  engine_.reset();
+  if (FAILED(CoCreateInstance(CLSID_NorvRenderEngine, nullptr, CLSCTX_INPROC_SERVER, IID_INorvRenderEngine,
+                              engine_.put_void())) ||
+      !engine_ || FAILED(engine_->BuildLightMap(kLight))) {
+    engine_.reset();
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT HelpBevelStyle::Light(Dib& dib, COLORREF colour) const {
+  if (!engine_) return E_FAIL;
+  const HRESULT drawn = engine_->DrawEdgeFrame(&dib.GetInfo()->bmiHeader, dib.GetBits(), 0, 0, dib.GetWidth(),
+                                               std::abs(dib.GetHeight()), colour, kEdge, 0, nullptr);
+  return FAILED(drawn) ? drawn : S_OK;
+}
+
 BevelCache& BevelCache::Instance() {
   static BevelCache cache;
   return cache;
@@ -82,11 +102,12 @@ BevelCache& BevelCache::Instance() {
 
 std::shared_ptr<const Dib> BevelCache::Get(long width, long height, COLORREF first, COLORREF second,
                                            const std::shared_ptr<const HelpPicture>& picture, long marginX,
-                                           long marginY) {
+                                           long marginY, const HelpBevelStyle* style) {
   if (width <= 0 || height <= 0) return nullptr;
   std::lock_guard guard(lock_);
+  const bool lit = style != nullptr && style->Lit();
   // A bevel with a picture in it is shared only by frames of the same picture.
-  const Key key{width, height, first, second, picture.get(), marginX, marginY};
+  const Key key{width, height, first, second, picture.get(), marginX, marginY, lit};
   if (auto found = bevels_.find(key); found != bevels_.end()) {
     if (auto bevel = found->second.lock()) return bevel;
   }
@@ -95,6 +116,7 @@ std::shared_ptr<const Dib> BevelCache::Get(long width, long height, COLORREF fir
   auto entry = std::make_shared<Bevel>(static_cast<int>(width), static_cast<int>(height), picture);
   if (entry->dib.IsEmpty()) return nullptr;
   entry->dib.Clear(first);
+  if (lit && FAILED(style->Light(entry->dib, second))) return nullptr;
   if (picture && picture->dib) {
     entry->dib.CopyFromAt(*picture->dib, static_cast<int>(marginX), static_cast<int>(marginY));
   }

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "ctlkit/com_ref.h"
+#include "ctlkit/render_engine.h"
 #include "foundation/dib.h"
 #include "pixvert/image.h"
 #include "win/types.h"
@@ -41,17 +42,37 @@ class HelpPictureCache {
   std::map<std::string, std::weak_ptr<const HelpPicture>> pictures_;
 };
 
+// How bevels are lit: the UI library's render engine with its light from (-200, -200, 200). The
+// engine's edge frame is the lit bevel: a border kEdge pixels deep (narrower on small frames),
+// lit in the bevel's second colour over the fill of its first, the inside left as filled, where
+// the picture goes. Without the engine bevels stay plain fills.
+class HelpBevelStyle {
+ public:
+  static constexpr LONG kLight[3] = {-200, -200, 200};
+  static constexpr LONG kEdge = 5;
+
+  // Makes the engine and builds its light; E_FAIL (and plain bevels) without the UI library.
+  HRESULT Make();
+  bool Lit() const { return static_cast<bool>(engine_); }
+  // Lights the border of `dib` in `colour`.
+  HRESULT Light(Dib& dib, COLORREF colour) const;
+
+ private:
+  ctlkit::ComRef<INorvRenderEngine> engine_;
+};
+
 class BevelCache {
  public:
   static constexpr std::size_t kLargestCount = 128;
 
   static BevelCache& Instance();
 
-  // The bevel image of `width` x `height` in `first` and `second` colour with `picture` copied in
-  // at (`marginX`, `marginY`) (no picture: the bare bevel). Null for an empty size or when too
-  // many are held.
+  // The bevel image of `width` x `height` in `first` and `second` colour, lit by `style` (none:
+  // a plain fill), with `picture` copied in at (`marginX`, `marginY`) (no picture: the bare
+  // bevel). Null for an empty size or when too many are held.
   std::shared_ptr<const Dib> Get(long width, long height, COLORREF first, COLORREF second,
-                                 const std::shared_ptr<const HelpPicture>& picture, long marginX, long marginY);
+                                 const std::shared_ptr<const HelpPicture>& picture, long marginX, long marginY,
+                                 const HelpBevelStyle* style = nullptr);
   std::size_t Count();
 
  private:
@@ -61,7 +82,7 @@ class BevelCache {
     Dib dib;
     std::shared_ptr<const HelpPicture> picture;
   };
-  using Key = std::tuple<long, long, COLORREF, COLORREF, const HelpPicture*, long, long>;
+  using Key = std::tuple<long, long, COLORREF, COLORREF, const HelpPicture*, long, long, bool>;
   std::mutex lock_;
   std::map<Key, std::weak_ptr<const Dib>> bevels_;
 };

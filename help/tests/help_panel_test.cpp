@@ -9,6 +9,8 @@
 
 #include "ctlkit/control.h"
 #include "directory/dir_main.h"
+#include "display/anchors.h"
+#include "display/layout_line.h"
 #include "norv/test_support.h"
 #include "panel_fixture.h"
 #include "panel/ui_main.h"
@@ -35,10 +37,19 @@ class HelpPanelControls : public help::test::InHostWindow {
     const std::filesystem::path pages = suite / "Help" / "Content" / "Fxd";
     norv::test::write_file(pages / "1wel01.htm", "<TITLE>Home</TITLE><P>Welcome<P>");
     norv::test::write_file(pages / "two.htm", "<TITLE>Two</TITLE><P>Second<P>");
+    norv::test::write_file(pages / "link.htm", "<P>Plain words</P><P><A HREF=\"two.htm\">Linked words</A></P>");
     std::string lines = "<TITLE>Long</TITLE>";
     for (int i = 0; i < 100; ++i) lines += "<P>Line " + std::to_string(i) + "</P>";
     norv::test::write_file(pages / "long.htm", lines);
     ASSERT_TRUE(SetCurrentDirectoryA((suite / "Help").string().c_str()));
+    Wire();
+  }
+
+  // The panel made afresh, so that it takes what was registered since.
+  void ReleaseAndWireAgain() {
+    DestroyWindow(host_);
+    host_ = help::test::MakeHostWindow();
+    ASSERT_NE(host_, nullptr);
     Wire();
   }
 
@@ -247,6 +258,32 @@ TEST_F(HelpPanelControls, AWindowInFrontOfTheViewMakesEveryScrollDrawItAll) {
   ShowWindow(cover, SW_HIDE);
   EXPECT_FALSE(view.IsCovered());
   DestroyWindow(cover);
+}
+
+TEST_F(HelpPanelControls, TheCursorIsTheLinkCursorOverLinksOnly) {
+  // The cursor provider lives outside the help server: registered, the panel takes it.
+  ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
+                                  (norv::test::bin_dir() / "cursorprovider.so").string()}),
+            0);
+  ReleaseAndWireAgain();
+  Show("link.htm");
+  const help::CPageLayout* layout = directory_.Layout();
+  ASSERT_NE(layout, nullptr);
+  const help::CAnchorItem* anchor = nullptr;
+  for (const help::CLayoutLine& line : layout->Lines()) {
+    if (line.Anchors() != nullptr && anchor == nullptr) anchor = &line.Anchors()->Items().front();
+  }
+  ASSERT_NE(anchor, nullptr);
+  const long top = layout->Lines().front().Position().y;
+  auto moveTo = [&](long x, long y) {
+    y -= top;
+    SendMessageA(ui_.GetViewWindow(), WM_MOUSEMOVE, 0, static_cast<LPARAM>((y << 16) | x));
+    return GetCursor();
+  };
+  EXPECT_EQ(moveTo(anchor->rect.left + 2, anchor->rect.top + 2), LoadCursorA(nullptr, IDC_HAND));
+  EXPECT_EQ(moveTo(anchor->rect.left + 2, top + 2), LoadCursorA(nullptr, IDC_ARROW)) << "plain words";
+  EXPECT_EQ(moveTo(anchor->rect.left + 2, anchor->rect.top + 2), LoadCursorA(nullptr, IDC_HAND));
+  EXPECT_EQ(moveTo(anchor->rect.right + 40, anchor->rect.top + 2), LoadCursorA(nullptr, IDC_ARROW)) << "beside";
 }
 
 TEST_F(HelpPanelControls, MovingRepaintsWithoutANewLayoutAndResizingLaysOutAgain) {

@@ -10,6 +10,7 @@
 #include "foundation/dib.h"
 #include "layout/picture_cache.h"
 #include "norv/test_support.h"
+#include "text_renderers.h"
 #include "win/com.h"
 #include "win/errors.h"
 #include "win/file.h"
@@ -88,6 +89,34 @@ TEST_F(HelpPictures, FramesOfOneSizeKeepTheirOwnPictures) {
   // Bare bevels of one size and colours are one image.
   EXPECT_EQ(BevelCache::Instance().Get(64, 48, 1, 1, nullptr, 0, 0),
             BevelCache::Instance().Get(64, 48, 1, 1, nullptr, 0, 0));
+}
+
+TEST_F(HelpPictures, TheRenderEngineLightsTheBevelsBorderAndLeavesItsInside) {
+  help::test::RegisterUiLibrary();
+  help::HelpBevelStyle style;
+  ASSERT_EQ(style.Make(), S_OK);
+  ASSERT_TRUE(style.Lit());
+  const auto plain = BevelCache::Instance().Get(64, 48, 0x808080, 0x808080, nullptr, 0, 0);
+  const auto picon = BevelCache::Instance().Get(64, 48, 0x808080, 0x808080, nullptr, 0, 0, &style);
+  ASSERT_NE(picon, nullptr);
+  EXPECT_NE(picon, plain) << "a lit bevel is not the plain one";
+  EXPECT_EQ(picon->GetPixel(32, 24) & 0xFFFFFF, 0x808080u) << "the inside keeps the fill";
+  // Lit from the upper left: that edge is brighter than the lower right one.
+  auto brightness = [&](int x, int y) {
+    const DWORD pixel = picon->GetPixel(x, y);
+    return (pixel & 0xFF) + ((pixel >> 8) & 0xFF) + ((pixel >> 16) & 0xFF);
+  };
+  EXPECT_GT(brightness(1, 24), brightness(62, 24));
+  EXPECT_NE(brightness(1, 24), brightness(32, 24));
+
+  // A linked picture: its border lit in the link colour, the picture untouched inside it.
+  Picture("lit.bmp", 100, 50, 0x00FF00);
+  const auto link = BevelCache::Instance().Get(106, 56, 0x808080, 0xADFF2F,
+                                               HelpPictureCache::Instance().Get("lit.bmp"), 3, 3, &style);
+  ASSERT_NE(link, nullptr);
+  const DWORD border = link->GetPixel(1, 28);
+  EXPECT_GT((border >> 8) & 0xFF, border & 0xFF) << "the link colour's green shows in the border";
+  EXPECT_EQ(link->GetPixel(50, 28) & 0xFFFFFF, 0x00FF00u);
 }
 
 }  // namespace
