@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "panel/ui_main.h"
+#include "print/print_layout.h"
 #include "win/com.h"
 #include "win/errors.h"
 
@@ -22,6 +23,8 @@ HRESULT CDirMain::Init(HWND owner, CUIMain* ui, CHelpErrorReporter* reporter) {
   owner_ = owner;
   ui_ = ui;
   reporter_ = reporter;
+  printer_.SetOwner(owner);
+  printer_.SetReporter(reporter);
   return ui != nullptr && reporter != nullptr ? S_OK : E_FAIL;
 }
 
@@ -99,9 +102,29 @@ void CDirMain::ShowHistoryState() {
   if (ui_ != nullptr) ui_->SetHistoryState(HistoryState());
 }
 
-HRESULT CDirMain::Print(bool) { return E_NOTIMPL; }
-
-void CDirMain::CancelPrinting() {}
+HRESULT CDirMain::Print(bool askUser) {
+  // A job runs on this thread and lets messages through: Print pressed again waits for it.
+  if (!askUser || jobRunning_ || document_ == nullptr) return E_FAIL;
+  if (FAILED(printer_.RunPrintDialog())) return E_FAIL;
+  jobRunning_ = true;
+  layout_.reset();
+  {
+    CPrintLayout print(this, ui_ != nullptr ? ui_->Library() : nullptr);
+    ctlkit::ComRef<IClassFactory> renderers;
+    CoGetClassObject(CLSID_NorvTextRenderer, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, renderers.put_void());
+    long size[2] = {0, 0};
+    printer_.GetPageSize(size);
+    HelpPrintTarget target{printer_.GetDC(), size[0], size[1], 1.0f, 1.0f};
+    printer_.GetScale(&target.scaleX, &target.scaleY);
+    print.Init(renderers.get(), target);
+    print.Layout(document_->Elements());
+    if (print.Title()) printer_.SetDocumentTitle(print.Title()->c_str());
+    printer_.SetBackgroundColour(0xFFFFFF);
+    printer_.PrintDocument(&print);
+  }
+  jobRunning_ = false;
+  return Relayout();
+}
 
 HRESULT CDirMain::Relayout() {
   reported_ = false;
@@ -116,6 +139,7 @@ HelpError CDirMain::PresentPage() {
   }
   const HRESULT built = BuildDocument();
   if (SUCCEEDED(built)) {
+    if (ui_ != nullptr) ui_->DisablePrint(false);
     LayoutAndRepaint();
     if (pending_) {
       history_.Add(std::move(*pending_));

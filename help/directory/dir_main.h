@@ -15,11 +15,13 @@
 #include "layout/page_layout.h"
 #include "page/html_parser.h"
 #include "page/page_stream.h"
+#include "print/help_printer.h"
 
 namespace help {
 
 class CHelpErrorReporter;
 class CUIMain;
+class HelpPrintControl;
 
 // Message numbers of a page that could not be taken.
 inline constexpr std::int32_t kMessageHomeMissing = 9;
@@ -55,10 +57,13 @@ class CDirMain {
   HRESULT ShowMessagePage(std::string_view title, std::string_view text);
   // Lays the current document out afresh for the page view (after a size change).
   HRESULT Relayout();
-  // Prints the current page, asking the user for the printer first when `askUser`.
+  // Prints the current page on the printer the user chooses (only when `askUser`): the screen
+  // layout makes way for a print layout while the job runs and comes back afterwards.
   HRESULT Print(bool askUser);
   // Stops a running print job at its next page.
-  void CancelPrinting();
+  void CancelPrinting() { printer_.SetPrinting(false); }
+  void SetPrintControl(HelpPrintControl* control) { printer_.SetPrintControl(control); }
+  CHelpPrinter& Printer() { return printer_; }
 
   // Cleared whenever a new page is asked for; set by every report.
   void SetReported(bool reported) { reported_ = reported; }
@@ -94,6 +99,8 @@ class CDirMain {
   std::unique_ptr<CHtmlParser> document_;
   std::unique_ptr<CPageLayout> layout_;
   HelpHistory history_;
+  CHelpPrinter printer_;
+  bool jobRunning_ = false;
   std::int32_t lastMessage_ = 0;
   bool reported_ = false;
 };

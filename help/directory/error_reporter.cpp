@@ -3,6 +3,7 @@
 #include "ctlkit/message_box.h"
 #include "directory/dir_main.h"
 #include "directory/messages.h"
+#include "panel/ui_main.h"
 #include "win/com.h"
 #include "win/errors.h"
 
@@ -31,6 +32,8 @@ HRESULT CHelpErrorReporter::Report(long, long level, const char*, const HelpErro
 
 HRESULT CHelpErrorReporter::ShowMessage(std::int32_t number, HRESULT) {
   if (directory_ == nullptr) return E_FAIL;
+  // A message page is nothing to print.
+  if (ui_ != nullptr) ui_->DisablePrint(true);
   const MessageText message = MessageFor(number);
   return directory_->ShowMessagePage(message.title, message.text);
 }

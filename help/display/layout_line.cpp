@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "display/print_font.h"
 #include "win/errors.h"
 #include "win/gdi.h"
 #include "win/gdi_text.h"
@@ -13,10 +14,8 @@ namespace {
 // The font a run is printed with: "Arial", 20 units high and wide before the printer's scale.
 constexpr float kPrintFontUnits = 20.0f;
 
-HFONT PrintFont(long style, float scaleX, float scaleY) {
-  return CreateFontA(static_cast<int>(kPrintFontUnits * scaleY), static_cast<int>(kPrintFontUnits * scaleX), 0, 0,
-                     (style & kStyleBold) != 0 ? FW_BOLD : FW_NORMAL, (style & kStyleItalic) != 0 ? 1 : 0,
-                     (style & kStyleUnderline) != 0 ? 1 : 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+HFONT PrintFont(HDC dc, long style, float scaleX, float scaleY) {
+  return FontForDC(dc, "Arial", kPrintFontUnits * scaleY, kPrintFontUnits * scaleX, style);
 }
 
 }  // namespace
@@ -55,7 +54,8 @@ CTextRunItem::CTextRunItem(ctlkit::ComRef<INorvTextRenderer> renderer, std::stri
     : renderer_(std::move(renderer)),
       size_(size),
       rect_{at.x, at.y, at.x + size.cx, at.y},
-      style_(font.style) {
+      style_(font.style),
+      colour_(font.colour) {
   if (!renderer_) return;
   const std::string copy(text);
   renderer_->SetFont(font.face.c_str(), font.size, font.style);
@@ -80,7 +80,7 @@ void CTextRunItem::Draw(long scrollX, long topY, Dib& page) const {
 }
 
 HRESULT CTextRunItem::Print(long originX, long originY, long offsetX, long offsetY, HDC dc, float scaleX,
-                            float scaleY) {
+                            float scaleY) const {
   if (rect_.right < originX) return S_OK;
   if (!renderer_) return E_FAIL;
   long length = 0;
@@ -92,10 +92,11 @@ HRESULT CTextRunItem::Print(long originX, long originY, long offsetX, long offse
   }
   const int count = static_cast<int>(std::min<std::size_t>(std::char_traits<char>::length(printBuffer_.data()),
                                                            printBuffer_.size()));
-  HFONT font = PrintFont(style_, scaleX, scaleY);
+  HFONT font = PrintFont(dc, style_, scaleX, scaleY);
   if (font == nullptr) return E_FAIL;
   const HGDIOBJ previous = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, colour_);
   TextOutA(dc, static_cast<int>(static_cast<float>(rect_.left + offsetX - originX) * scaleX),
            static_cast<int>(static_cast<float>(rect_.top + offsetY - originY) * scaleY), printBuffer_.data(), count);
   SelectObject(dc, previous);
@@ -143,13 +144,13 @@ void CLayoutLine::Draw(long scrollX, long topY, Dib& page) const {
   for (const CTextRunItem& run : runs_) run.Draw(scrollX, topY, page);
 }
 
-HRESULT CLayoutLine::Print(long originX, long originY, long topOffset, HDC dc, float scaleX, float scaleY) {
+HRESULT CLayoutLine::Print(long originX, long originY, long topOffset, HDC dc, float scaleX, float scaleY) const {
   if (slice_ != nullptr) {
     const HRESULT printed = slice_->Print(originX, originY, 0, topOffset, dc, scaleX, scaleY);
     if (FAILED(printed)) return printed;
   }
   HRESULT result = S_OK;
-  for (CTextRunItem& run : runs_) {
+  for (const CTextRunItem& run : runs_) {
     const HRESULT printed = run.Print(originX, originY, 0, topOffset, dc, scaleX, scaleY);
     if (FAILED(printed)) result = printed;
   }

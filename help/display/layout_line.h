@@ -59,21 +59,24 @@ class CTextRunItem {
   void Draw(long scrollX, long topY, Dib& page) const;
   // Writes the run's text with an "Arial" font 20 units high, scaled; E_FAIL when the text
   // cannot be read back from the renderer.
-  HRESULT Print(long originX, long originY, long offsetX, long offsetY, HDC dc, float scaleX, float scaleY);
+  HRESULT Print(long originX, long originY, long offsetX, long offsetY, HDC dc, float scaleX, float scaleY) const;
 
   // The run's text as its renderer keeps it ("" when it has none).
   std::string Text() const;
   const RECT& Rect() const { return rect_; }
   SIZE Size() const { return size_; }
   long Style() const { return style_; }
+  COLORREF Colour() const { return colour_; }
   bool Rendered() const { return rendered_; }
 
  private:
   ctlkit::ComRef<INorvTextRenderer> renderer_;
   SIZE size_;
   RECT rect_;
-  std::vector<char> printBuffer_ = std::vector<char>(1024);
+  // Read back from the renderer for each print; grows once to the longest text.
+  mutable std::vector<char> printBuffer_ = std::vector<char>(1024);
   long style_;
+  COLORREF colour_;
   bool rendered_ = false;
 };
 
@@ -94,7 +97,7 @@ class CLayoutLine {
 
   void Draw(long scrollX, long topY, Dib& page) const;
   // The slice, then each run; a slice that fails ends the line with its failure.
-  HRESULT Print(long originX, long originY, long topOffset, HDC dc, float scaleX, float scaleY);
+  HRESULT Print(long originX, long originY, long topOffset, HDC dc, float scaleX, float scaleY) const;
 
   POINT Position() const { return position_; }
   void SetX(long x) { position_.x = static_cast<LONG>(x); }

@@ -5,7 +5,9 @@
 #include <variant>
 #include <vector>
 
+#include "display/print_font.h"
 #include "win/errors.h"
+#include "win/gdi_text.h"
 #include "win/module.h"
 #include "win/resource.h"
 
@@ -14,6 +16,9 @@ namespace help {
 namespace {
 
 constexpr const char* kFace = "Arial";
+constexpr const char* kUntitled = "Untitled";
+constexpr COLORREF kPrintLinkColour = 0xA0A0A0;
+constexpr COLORREF kPrintBackground = 0xFFFFFF;
 
 // The frame of a linked picture keeps this much room round the picture for its bevel.
 constexpr long kLinkFrameMargin = 3;
@@ -49,14 +54,21 @@ const Record* AttributesOf(const HtmlElement& element) {
 
 }  // namespace
 
-HRESULT CPageLayout::Init(IClassFactory* renderers) {
+HRESULT CPageLayout::Init(IClassFactory* renderers, const HelpPrintTarget* printer) {
+  if (printer != nullptr) {
+    printer_ = *printer;
+    inset_ = kPrintInset;
+    text_ = 0;
+    link_ = kPrintLinkColour;
+    background_ = kPrintBackground;
+  }
   lines_.clear();
-  lines_.emplace_back(kInset, 0);
-  lines_.back().SetHeight(kLineHeight);
+  lines_.emplace_back(inset_, 0);
+  lines_.back().SetHeight(LineHeight());
   current_ = lines_.begin();
   hasPending_ = false;
   lineCount_ = 1;
-  pen_ = {static_cast<LONG>(kInset), 0};
+  pen_ = {static_cast<LONG>(inset_), 0};
   colour_ = text_;
   // Without the UI library's render engine the bevels are plain fills.
   bevelStyle_.Make();
@@ -79,14 +91,16 @@ void CPageLayout::Reset(long viewWidth, long viewHeight) {
   viewWidth_ = std::max(0L, viewWidth);
   viewHeight_ = std::max(0L, viewHeight);
   documentWidth_ = viewWidth_;
-  marginLeft_ = kInset;
-  marginRight_ = viewWidth_ - kInset;
+  marginLeft_ = inset_;
+  marginRight_ = viewWidth_ - inset_;
   leftIndent_ = marginLeft_;
   rightLimit_ = marginRight_;
   documentBottom_ = 0;
 }
 
 void CPageLayout::WidenPage(long width) {
+  // Paper does not grow.
+  if (ForPrinter()) return;
   if (marginRight_ - marginLeft_ >= width) return;
   documentWidth_ += width - (marginRight_ - marginLeft_);
   marginRight_ = marginLeft_ + width;
@@ -101,7 +115,7 @@ bool CPageLayout::NextLine() {
     pen_ = current_->Position();
     return false;
   }
-  if (current_->Height() == 0) current_->SetHeight(kLineHeight);
+  if (current_->Height() == 0) current_->SetHeight(LineHeight());
   const long y = current_->Position().y + current_->Height();
   pen_ = {static_cast<LONG>(marginLeft_), static_cast<LONG>(y)};
   lines_.emplace_back(pen_.x, pen_.y);
@@ -114,8 +128,10 @@ bool CPageLayout::NextLine() {
 void CPageLayout::BreakLine() {
   Current().Close();
   NextLine();
-  SIZE size{0, kLineHeight};
-  if (space_) {
+  SIZE size{0, static_cast<LONG>(LineHeight())};
+  if (ForPrinter()) {
+    size = MeasureOnPrinter(" ", 0, 1, 0);
+  } else if (space_) {
     space_->SetText(" ");
     space_->GetSize(&size);
   }
@@ -137,7 +153,8 @@ void CPageLayout::ApplyBreak(const HtmlBreakAttributes& attributes) {
     }
     return;
   }
-  if (attributes.kind == 2) {
+  // On paper a rule is only the break it makes.
+  if (attributes.kind == 2 && !ForPrinter()) {
     PlaceFrame(marginRight_ - marginLeft_, kRuleHeight, 0, 0, nullptr, kLinkNone, background_, background_);
     BreakLine();
   }
@@ -152,11 +169,8 @@ void CPageLayout::LayOutText(const HtmlElement& element, const std::string& text
   HelpFontRecord font;
   font.style = element.style;
   font.colour = colour_;
-  auto measure = [&](long start, long count) {
-    SIZE size{0, 0};
-    body_->MeasureText(start, count, &size);
-    return size;
-  };
+  if (ForPrinter()) SetTextJustification(printer_.dc, 0, 0);
+  auto measure = [&](long start, long count) { return Measure(text, start, count, element.style); };
   long i = 0;
   while (i < length) {
     if (!Current().IsOpen()) {
@@ -182,6 +196,7 @@ void CPageLayout::LayOutText(const HtmlElement& element, const std::string& text
           end = fitted;
           wrapped = true;
         } else if (pen_.x == leftIndent_ || width > documentWidth_) {
+          // Placed whole: the screen's page widens for it, paper cuts it at the edge.
           WidenPage(pen_.x + width);
           end = candidate;
           forced = true;
@@ -202,7 +217,7 @@ void CPageLayout::LayOutText(const HtmlElement& element, const std::string& text
     long first = i;
     long last = end;
     while (last > first && text[static_cast<std::size_t>(last - 1)] == ' ') --last;
-    if (pen_.x == kInset && first < last && text[static_cast<std::size_t>(first)] == ' ') ++first;
+    if (pen_.x == inset_ && first < last && text[static_cast<std::size_t>(first)] == ' ') ++first;
     if (last > first) {
       const SIZE size = measure(first, last - first);
       const std::string run = text.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first));
@@ -250,11 +265,11 @@ void CPageLayout::PlaceFrame(long width, long height, long hspace, long vspace, 
   long y = frame.frame.top;
   bool firstLine = true;
   do {
-    y += kLineHeight;
+    y += LineHeight();
     lines_.emplace_back(frame.frame.right, y);
     ++lineCount_;
     const CPictureSlice& slice = item.slices.emplace_back(CPictureSlice{
-        {frame.frame.left, static_cast<LONG>(y - kLineHeight), frame.frame.right, static_cast<LONG>(y)}, &frame});
+        {frame.frame.left, static_cast<LONG>(y - LineHeight()), frame.frame.right, static_cast<LONG>(y)}, &frame});
     lines_.back().SetPictureSlice(&slice, anchorElement, directory_, panel_);
     if (firstLine) {
       pending_ = std::prev(lines_.end());
@@ -298,7 +313,8 @@ HRESULT CPageLayout::Layout(const HtmlElementList& elements) {
         PlaceFrame(kPiconWidth, kPiconHeight, 0, 0, &element, kLinkPicon, background_, background_);
         break;
       case kElementTitleOrField:
-        if (element.subkind == kSubTitle) title_ = text;
+        // A printed page's header needs a name even for a title without text.
+        if (element.subkind == kSubTitle) title_ = ForPrinter() && text.empty() ? std::string(kUntitled) : text;
         if (element.subkind == kSubField) {
           if (const auto label = BuildLabel(library_)) LayOutText(element, "Build " + *label);
         }
@@ -309,7 +325,8 @@ HRESULT CPageLayout::Layout(const HtmlElementList& elements) {
         }
         break;
       case kElementPageSettings:
-        if (element.subkind != kSubBody) break;
+        // Paper keeps black on white.
+        if (element.subkind != kSubBody || ForPrinter()) break;
         if (const auto* body = AttributesOf<HtmlBodyAttributes>(element)) {
           text_ = colour_ = body->text;
           link_ = body->link;
@@ -322,6 +339,30 @@ HRESULT CPageLayout::Layout(const HtmlElementList& elements) {
   }
   Finish();
   return S_OK;
+}
+
+SIZE CPageLayout::Measure(const std::string& text, long start, long count, long style) const {
+  if (ForPrinter()) return MeasureOnPrinter(text, start, count, style);
+  SIZE size{0, 0};
+  body_->MeasureText(start, count, &size);
+  return size;
+}
+
+SIZE CPageLayout::MeasureOnPrinter(const std::string& text, long start, long count, long style) const {
+  SIZE size{0, 0};
+  HFONT font = FontForDC(printer_.dc, kFace, kPrintFontSize * printer_.scaleY, kPrintFontSize * printer_.scaleX, style);
+  if (font == nullptr) return size;
+  const HGDIOBJ previous = SelectObject(printer_.dc, font);
+  SIZE device{0, 0};
+  if (count > 0 && start >= 0 && static_cast<std::size_t>(start + count) <= text.size()) {
+    GetTextExtentPoint32A(printer_.dc, text.c_str() + start, static_cast<int>(count), &device);
+  }
+  SelectObject(printer_.dc, previous);
+  DeleteObject(font);
+  // Back in screen pixels, rounded.
+  size.cx = static_cast<LONG>(static_cast<float>(device.cx) / printer_.scaleX + 0.5f);
+  size.cy = static_cast<LONG>(static_cast<float>(device.cy) / printer_.scaleY + 0.5f);
+  return size;
 }
 
 void CPageLayout::Finish() {

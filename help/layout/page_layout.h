@@ -36,6 +36,16 @@ struct HelpScroll {
   long lines = 0;
 };
 
+// A printer a page is laid out for: its device context, its printable size in device pixels and
+// how many device pixels one screen pixel takes.
+struct HelpPrintTarget {
+  HDC dc = nullptr;
+  long deviceWidth = 0;
+  long deviceHeight = 0;
+  float scaleX = 1.0f;
+  float scaleY = 1.0f;
+};
+
 class CPageLayout {
  public:
   // Every margin of the page view, in pixels.
@@ -50,10 +60,18 @@ class CPageLayout {
   CPageLayout(const CPageLayout&) = delete;
   CPageLayout& operator=(const CPageLayout&) = delete;
 
+  // On paper: a margin of 100 all round, lines 20 high, text measured with the printer's fonts.
+  static constexpr long kPrintInset = 100;
+  static constexpr long kPrintLineHeight = 20;
+  static constexpr float kPrintFontSize = 20.0f;
+
   // Makes the body and space renderers from the text-renderer class object; without one no text
-  // is laid out, but pictures still are. Returns the result of making the space renderer.
-  HRESULT Init(IClassFactory* renderers);
-  // The page view's size: the document starts as wide as the view.
+  // is laid out, but pictures still are. Returns the result of making the space renderer. With a
+  // printer the page is laid out for paper: black text, grey links, white ground, no rules and
+  // no widening, words measured on the printer.
+  HRESULT Init(IClassFactory* renderers, const HelpPrintTarget* printer = nullptr);
+  // The page view's size: the document starts as wide as the view. On paper the view is the
+  // printable area in screen pixels.
   void Reset(long viewWidth, long viewHeight);
   HRESULT Layout(const HtmlElementList& elements);
 
@@ -62,6 +80,7 @@ class CPageLayout {
   // The kind of the first anchor under `point` (view coordinates); with `click` its action runs.
   HelpLinkKind HitTest(POINT point, bool click, UINT mouseMessage, HelpScroll scroll) const;
 
+  bool ForPrinter() const { return printer_.dc != nullptr; }
   long DocumentWidth() const { return documentWidth_; }
   long DocumentBottom() const { return documentBottom_; }
   long LineCount() const { return lineCount_; }
@@ -83,11 +102,15 @@ class CPageLayout {
                   std::int32_t link, COLORREF first, COLORREF second,
                   std::shared_ptr<const HelpPicture> picture = nullptr);
   void Finish();
+  SIZE Measure(const std::string& text, long start, long count, long style) const;
+  SIZE MeasureOnPrinter(const std::string& text, long start, long count, long style) const;
+  long LineHeight() const { return ForPrinter() ? kPrintLineHeight : kLineHeight; }
   std::list<CLayoutLine>::const_iterator FirstVisible(long lines) const;
 
   CDirMain* directory_;
   HWND panel_;
   HINSTANCE library_;
+  HelpPrintTarget printer_;
   HelpBevelStyle bevelStyle_;
   ctlkit::ComRef<IClassFactory> renderers_;
   ctlkit::ComRef<INorvTextRenderer> body_;
@@ -103,6 +126,7 @@ class CPageLayout {
   long documentBottom_ = 0;
   long viewWidth_ = 0;
   long viewHeight_ = 0;
+  long inset_ = kInset;
   long marginLeft_ = kInset;
   long marginRight_ = 0;
   long leftIndent_ = kInset;

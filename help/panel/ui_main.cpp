@@ -140,6 +140,7 @@ HRESULT CUIMain::Init(CDirMain* directory, CHelpErrorReporter* reporter) {
   frame_->Create();
   print_ = new HelpPrintControl(panel_.get(), directory);
   print_->Create();
+  if (directory != nullptr) directory->SetPrintControl(print_);
   scrollBars_ = new HelpScrollBars(panel_.get());
   scrollBars_->Create();
   title_ = new HelpTitleLabel(panel_.get());

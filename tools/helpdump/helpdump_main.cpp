@@ -2,6 +2,7 @@
 //
 //   helpdump elements PAGE [--attrs]
 //   helpdump layout PAGE [--width W] [--height H] [--png OUT]
+//   helpdump print PAGE --pdf OUT
 //
 // elements prints {"elements": [...]}: every element of the parsed page in list order with its
 // type, sub-kind, heading level, style bits and link kind, and its link target and text as UTF-8
@@ -10,11 +11,14 @@
 // {"width", "title", "lines": [{"y", "height", "runs": [{"x", "text"}], "slice"}], "anchors"}:
 // the document width, each line's runs and picture slice ({left, top, right, bottom} or null),
 // and every anchor ({"kind", "left", "top", "right", "bottom", "target"}) in line order; with
-// --png the whole page is drawn into OUT. Pictures are read relative to the current folder.
+// --png the whole page is drawn into OUT. print prints the page as the help server's Print does,
+// on the layer's PDF printer into OUT, and prints {"pages": n}; a failed job says why and ends
+// with 1. Pictures are read relative to the current folder.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -25,10 +29,13 @@
 
 #include "com_session.h"
 #include "ctlkit/text_renderer.h"
+#include "directory/dir_main.h"
+#include "directory/error_reporter.h"
 #include "layout/page_layout.h"
 #include "norv/desktop_test.h"
 #include "page/html_parser.h"
 #include "page/page_stream.h"
+#include "panel/ui_main.h"
 #include "picture_library.h"
 #include "tool_files.h"
 #include "win/com.h"
@@ -42,7 +49,8 @@ using Json = nlohmann::json;
 int Usage() {
   std::fprintf(stderr,
                "usage: helpdump elements PAGE [--attrs]\n"
-               "       helpdump layout PAGE [--width W] [--height H] [--png OUT]\n");
+               "       helpdump layout PAGE [--width W] [--height H] [--png OUT]\n"
+               "       helpdump print PAGE --pdf OUT\n");
   return 2;
 }
 
@@ -186,12 +194,46 @@ int DumpLayout(const help::CHtmlParser& parser, long width, long height, const s
   return status;
 }
 
+// The page through the directory, as the panel's Print button has it printed; the print dialog
+// answers with the PDF file.
+int PrintPage(const std::string& page, const std::string& pdf) {
+  toolkit::ComSession com;
+  toolkit::RegisterPictureLibrary();
+  if (!TextRenderers()) {
+    std::fprintf(stderr, "helpdump: the UI library's text renderer cannot be made (ctlkit2 beside helpdump)\n");
+    return 1;
+  }
+  const std::string printer = "pdf:" + pdf;
+  setenv("NORV_PRINTER", printer.c_str(), 1);
+  help::CDirMain directory;
+  help::CHelpErrorReporter reporter;
+  help::CUIMain ui(nullptr);
+  reporter.Init(&directory, &ui);
+  directory.Init(nullptr, &ui, &reporter);
+  const std::string full = std::filesystem::absolute(page).string();
+  if (FAILED(directory.LoadPage(full)) || directory.PresentPage().category != kHelpSuccess.category) {
+    std::fprintf(stderr, "helpdump: cannot read the page %s\n", page.c_str());
+    return 1;
+  }
+  directory.Print(true);
+  if (directory.Printer().Failed() || directory.Printer().PagesPrinted() == 0) {
+    std::fprintf(stderr, "helpdump: the page could not be printed to %s\n", pdf.c_str());
+    return 1;
+  }
+  std::cout << Json{{"pages", directory.Printer().PagesPrinted()}}.dump() << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return toolkit::Main("helpdump", [&] {
     if (argc < 3) return Usage();
     const std::string command = argv[1];
+    if (command == "print") {
+      if (argc != 5 || std::string(argv[3]) != "--pdf") return Usage();
+      return PrintPage(argv[2], argv[4]);
+    }
     if (command == "layout") {
       std::string page;
       long width = 400;
