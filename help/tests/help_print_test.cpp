@@ -8,7 +8,6 @@
 #include <memory>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -73,7 +72,7 @@ class HelpPrinting : public help::test::InHostWindow {
     ASSERT_TRUE(SetCurrentDirectoryA((folder_ / "Help").string().c_str()));
     Wire();
     ASSERT_EQ(directory_.ShowPage(0, 0, ""), S_OK);
-    ASSERT_EQ(directory_.PresentPage().category, help::kHelpSuccess.category);
+    ASSERT_EQ(directory_.PresentPage().category, kHelpSuccess.category);
     pdf_ = folder_ / "out.pdf";
   }
   void TearDown() override {
@@ -92,8 +91,8 @@ class HelpPrinting : public help::test::InHostWindow {
   long PdfPages() const {
     std::string output;
     if (norv::test::run_tool({"pdfinfo", pdf_.string()}, &output) != 0) return -1;
-    std::smatch match;
-    return std::regex_search(output, match, std::regex("Pages:\\s+(\\d+)")) ? std::stol(match[1]) : -1;
+    const std::size_t at = output.find("Pages:");
+    return at == std::string::npos ? -1 : std::stol(output.substr(at + 6));
   }
 
   std::filesystem::path folder_;
@@ -241,7 +240,9 @@ TEST_F(HelpPrintLayout, PagesAreCutByYSoEveryLineIsPrintedOnce) {
     const std::size_t end = p + 1 < starts.size() ? starts[p + 1] : ys.size();
     ASSERT_LT(starts[p], end) << "no empty page";
     for (std::size_t i = starts[p]; i < end; ++i) EXPECT_LT(ys[i] - ys[starts[p]], layout.PrintableHeight()) << p;
-    if (end < ys.size()) EXPECT_GE(ys[end] - ys[starts[p]], layout.PrintableHeight()) << "a page is filled";
+    if (end < ys.size()) {
+      EXPECT_GE(ys[end] - ys[starts[p]], layout.PrintableHeight()) << "a page is filled";
+    }
   }
   // Each page prints; the one after the last has nothing.
   for (long p = 0; p < layout.GetPageCount(); ++p) EXPECT_EQ(layout.PrintPage(dc_, p), S_OK);
@@ -253,9 +254,10 @@ TEST_F(HelpPrintLayout, PagesAreCutByYSoEveryLineIsPrintedOnce) {
 TEST_F(HelpPrintLayout, TwiceAPageOfLinesIsTwoPages) {
   CPrintLayout probe(nullptr, nullptr);
   LayOut(probe, "<P>x</P>");
-  // A picture whose lines, 20 apart, reach exactly twice the printable height.
-  const long height = 2 * (probe.PrintableHeight() / 20) * 20 - 20;
-  for (const auto& [extra, pages] : std::vector<std::pair<long, long>>{{0, 2}, {40, 3}}) {
+  // A picture whose lines, 20 apart from y 0 on, are exactly twice the lines a page holds.
+  const long perPage = (probe.PrintableHeight() + 19) / 20;
+  const long height = (2 * perPage - 1) * 20;
+  for (const auto& [extra, pages] : std::vector<std::pair<long, long>>{{0, 2}, {20, 3}}) {
     CPrintLayout layout(nullptr, nullptr);
     LayOut(layout, "<IMG SRC=\"none.bmp\" WIDTH=\"10\" HEIGHT=\"" + std::to_string(height + extra) + "\">");
     EXPECT_EQ(layout.GetPageCount(), pages) << extra;
@@ -264,13 +266,11 @@ TEST_F(HelpPrintLayout, TwiceAPageOfLinesIsTwoPages) {
 
 TEST_F(HelpPrintLayout, PaperKeepsItsWidthGreysLinksAndNamesUntitledPages) {
   CPrintLayout layout(nullptr, nullptr);
-  LayOut(layout, "<BODY BGCOLOR=\"#000000\" TEXT=\"#FF0000\"><TITLE></TITLE><P>Plain <A HREF=\"x.htm\">linked</A> " +
+  LayOut(layout, "<BODY BGCOLOR=\"#000000\" TEXT=\"#FF0000\"><P>Plain <A HREF=\"x.htm\">linked</A> " +
                      std::string(400, 'w') + "</P>");
   const long width = static_cast<long>(static_cast<float>(target_.deviceWidth) / target_.scaleX);
   EXPECT_EQ(layout.Lines().DocumentWidth(), width) << "a long word does not widen paper";
   EXPECT_EQ(layout.Lines().BackgroundColour(), 0xFFFFFFu);
-  ASSERT_TRUE(layout.Title());
-  EXPECT_EQ(*layout.Title(), "Untitled");
   std::vector<std::pair<std::string, COLORREF>> runs;
   for (const auto& line : layout.Lines().Lines()) {
     for (const auto& run : line.Runs()) runs.emplace_back(run.Text(), run.Colour());
@@ -279,9 +279,19 @@ TEST_F(HelpPrintLayout, PaperKeepsItsWidthGreysLinksAndNamesUntitledPages) {
   EXPECT_EQ(runs[0], (std::pair<std::string, COLORREF>{"Plain", 0}));
   EXPECT_EQ(runs[1], (std::pair<std::string, COLORREF>{"linked", 0xA0A0A0}));
 
+  EXPECT_FALSE(layout.Title()) << "no TITLE, no title";
+
+  // A TITLE without text still names the printed page.
+  help::HtmlElement title;
+  title.type = help::kElementTitleOrField;
+  title.subkind = help::kSubTitle;
+  help::HtmlElementList elements;
+  elements.push_back(title);
   CPrintLayout untitled(nullptr, nullptr);
-  LayOut(untitled, "<P>No title here</P>");
-  EXPECT_FALSE(untitled.Title());
+  ASSERT_EQ(untitled.Init(renderers_.get(), target_), S_OK);
+  untitled.Layout(elements);
+  ASSERT_TRUE(untitled.Title());
+  EXPECT_EQ(*untitled.Title(), "Untitled");
 }
 
 }  // namespace
