@@ -61,7 +61,7 @@ CTextRunItem::CTextRunItem(ctlkit::ComRef<INorvTextRenderer> renderer, std::stri
   renderer_->SetFont(font.face.c_str(), font.size, font.style);
   renderer_->SetColor(font.colour);
   renderer_->SetAlpha(font.alpha);
-  if (SUCCEEDED(renderer_->SetText(copy.c_str()))) rendered_ = SUCCEEDED(renderer_->Render());
+  hasText_ = SUCCEEDED(renderer_->SetText(copy.c_str()));
 }
 
 std::string CTextRunItem::Text() const {
@@ -75,7 +75,9 @@ std::string CTextRunItem::Text() const {
 }
 
 void CTextRunItem::Draw(long scrollX, long topY, Dib& page) const {
-  if (!rendered_ || rect_.right < scrollX) return;
+  if (!hasText_ || rect_.right < scrollX) return;
+  if (mask_ == Mask::kNotYet) mask_ = SUCCEEDED(renderer_->Render()) ? Mask::kReady : Mask::kFailed;
+  if (mask_ != Mask::kReady) return;
   renderer_->DrawToDib(page.GetInfo(), page.GetBits(), rect_.left - scrollX, rect_.top - topY);
 }
 

@@ -51,7 +51,8 @@ struct CPictureSlice {
 
 class CTextRunItem {
  public:
-  // Renders `text` once with `font`; a renderer that refuses the text keeps nothing to draw.
+  // Keeps `text` in its renderer with `font`; a renderer that refuses the text keeps nothing to
+  // draw.
   CTextRunItem(ctlkit::ComRef<INorvTextRenderer> renderer, std::string_view text, SIZE size,
                const HelpFontRecord& font, POINT at);
 
@@ -67,7 +68,8 @@ class CTextRunItem {
   SIZE Size() const { return size_; }
   long Style() const { return style_; }
   COLORREF Colour() const { return colour_; }
-  bool Rendered() const { return rendered_; }
+  // Whether the renderer took the run's text.
+  bool HasText() const { return hasText_; }
 
  private:
   ctlkit::ComRef<INorvTextRenderer> renderer_;
@@ -77,7 +79,11 @@ class CTextRunItem {
   mutable std::vector<char> printBuffer_ = std::vector<char>(1024);
   long style_;
   COLORREF colour_;
-  bool rendered_ = false;
+  bool hasText_ = false;
+  // The text is rendered when the run is first drawn, so that laying out a long page renders
+  // only what is shown; afterwards drawing blends the kept mask.
+  enum class Mask { kNotYet, kReady, kFailed };
+  mutable Mask mask_ = Mask::kNotYet;
 };
 
 class CLayoutLine {

@@ -63,6 +63,7 @@ HRESULT CPageLayout::Init(IClassFactory* renderers, const HelpPrintTarget* print
     background_ = kPrintBackground;
   }
   lines_.clear();
+  wordWidths_.clear();
   lines_.emplace_back(inset_, 0);
   lines_.back().SetHeight(LineHeight());
   current_ = lines_.begin();
@@ -180,9 +181,13 @@ void CPageLayout::LayOutText(const HtmlElement& element, const std::string& text
         Current().SetX(leftIndent_);
       }
     }
-    // Word after word until the next one would pass the right limit.
+    // Word after word until the next one would pass the right limit. Each word is measured
+    // once and added to the words before it.
     long fitted = -1;
     long end = i;
+    long fittedWidth = 0;
+    long segmentWidth = 0;
+    long segmentHeight = 0;
     bool wrapped = false;
     bool forced = false;
     bool tryNextLine = false;
@@ -190,15 +195,19 @@ void CPageLayout::LayOutText(const HtmlElement& element, const std::string& text
       // The next word ends at the next space after the last end (or at the end of the text).
       const std::size_t space = text.find(' ', static_cast<std::size_t>(end) + 1);
       const long candidate = space == std::string::npos ? length : static_cast<long>(space);
-      const long width = measure(i, candidate - i).cx;
+      const SIZE word = MeasureWord(text, end, candidate - end, element.style);
+      const long width = fittedWidth + word.cx;
+      segmentHeight = std::max<long>(segmentHeight, word.cy);
       if (pen_.x + width > rightLimit_) {
         if (fitted >= 0) {
           end = fitted;
+          segmentWidth = fittedWidth;
           wrapped = true;
         } else if (pen_.x == leftIndent_ || width > documentWidth_) {
           // Placed whole: the screen's page widens for it, paper cuts it at the edge.
           WidenPage(pen_.x + width);
           end = candidate;
+          segmentWidth = width;
           forced = true;
         } else {
           tryNextLine = true;
@@ -207,6 +216,7 @@ void CPageLayout::LayOutText(const HtmlElement& element, const std::string& text
       }
       fitted = candidate;
       end = candidate;
+      fittedWidth = segmentWidth = width;
       if (candidate >= length) break;
     }
     if (tryNextLine) {
@@ -219,7 +229,9 @@ void CPageLayout::LayOutText(const HtmlElement& element, const std::string& text
     while (last > first && text[static_cast<std::size_t>(last - 1)] == ' ') --last;
     if (pen_.x == inset_ && first < last && text[static_cast<std::size_t>(first)] == ' ') ++first;
     if (last > first) {
-      const SIZE size = measure(first, last - first);
+      // The words' widths add up to the run's unless spaces were cut off its ends.
+      const SIZE size = first == i && last == end ? SIZE{static_cast<LONG>(segmentWidth), static_cast<LONG>(segmentHeight)}
+                                                  : measure(first, last - first);
       const std::string run = text.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first));
       Current().AddTextRun(renderers_.get(), run, size, font, &element, directory_, panel_);
       Current().SetHeight(std::max(Current().Height(), static_cast<long>(size.cy)));
@@ -339,6 +351,16 @@ HRESULT CPageLayout::Layout(const HtmlElementList& elements) {
   }
   Finish();
   return S_OK;
+}
+
+SIZE CPageLayout::MeasureWord(const std::string& text, long start, long count, long style) {
+  // Pages say the same words again and again: each is measured once per style.
+  std::string key = std::to_string(style) + ':';
+  key.append(text, static_cast<std::size_t>(start), static_cast<std::size_t>(count));
+  if (const auto found = wordWidths_.find(key); found != wordWidths_.end()) return found->second;
+  const SIZE size = Measure(text, start, count, style);
+  wordWidths_.emplace(std::move(key), size);
+  return size;
 }
 
 SIZE CPageLayout::Measure(const std::string& text, long start, long count, long style) const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "ctlkit/com_ref.h"
 #include "ctlkit/text_renderer.h"
@@ -103,6 +104,7 @@ class CPageLayout {
                   std::shared_ptr<const HelpPicture> picture = nullptr);
   void Finish();
   SIZE Measure(const std::string& text, long start, long count, long style) const;
+  SIZE MeasureWord(const std::string& text, long start, long count, long style);
   SIZE MeasureOnPrinter(const std::string& text, long start, long count, long style) const;
   long LineHeight() const { return ForPrinter() ? kPrintLineHeight : kLineHeight; }
   std::list<CLayoutLine>::const_iterator FirstVisible(long lines) const;
@@ -111,6 +113,7 @@ class CPageLayout {
   HWND panel_;
   HINSTANCE library_;
   HelpPrintTarget printer_;
+  std::unordered_map<std::string, SIZE> wordWidths_;
   HelpBevelStyle bevelStyle_;
   ctlkit::ComRef<IClassFactory> renderers_;
   ctlkit::ComRef<INorvTextRenderer> body_;

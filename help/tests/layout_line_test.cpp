@@ -70,7 +70,7 @@ TEST_F(HelpDisplayList, RunsFollowThePenAndLinksLeaveAnchors) {
   std::vector<std::vector<LONG>> rects;
   for (const help::CTextRunItem& run : line.Runs()) {
     rects.push_back({run.Rect().left, run.Rect().top, run.Rect().right, run.Rect().bottom});
-    EXPECT_TRUE(run.Rendered());
+    EXPECT_TRUE(run.HasText());
   }
   EXPECT_EQ(rects, (std::vector<std::vector<LONG>>{
                        {6, 20, 36, 20}, {36, 20, 61, 20}, {61, 20, 71, 20}, {71, 20, 91, 20}, {91, 20, 111, 20},
