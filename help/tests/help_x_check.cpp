@@ -11,6 +11,7 @@
 #include <string>
 
 #include "help/help_server.h"
+#include "help_x_support.h"
 #include "norv/desktop_test.h"
 #include "norv/screen_check.h"
 #include "win/com.h"
@@ -22,44 +23,9 @@
 
 namespace {
 
-using norv::screen_check::pump_messages_until;
+using help::x_check::Fail;
 
 constexpr RECT kPlace{60, 40, 700, 520};  // 640 x 480
-
-int Fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  return 1;
-}
-
-bool Register(const std::filesystem::path& library) {
-  HMODULE module = LoadLibraryA(library.string().c_str());
-  if (module == nullptr) return false;
-  auto register_server = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(module, "DllRegisterServer"));
-  const bool registered = register_server != nullptr && register_server() == S_OK;
-  FreeLibrary(module);
-  return registered;
-}
-
-LRESULT HostProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(window, message, wparam, lparam);
-}
-
-// Pixels of the window that differ between the X screen and the headless picture; -1 when a
-// picture does not cover the window.
-long Compare(const norv::desktop::Image& real, const norv::desktop::Image& headless) {
-  long differing = 0;
-  for (int y = kPlace.top; y < kPlace.bottom; ++y) {
-    for (int x = kPlace.left; x < kPlace.right; ++x) {
-      if (x >= real.width || y >= real.height || x >= headless.width || y >= headless.height) return -1;
-      if (real.at(x, y) == headless.at(x, y)) continue;
-      if (differing++ == 0) {
-        std::fprintf(stderr, "first difference at (%d,%d): screen %06X, headless %06X\n", x, y, real.at(x, y),
-                     headless.at(x, y));
-      }
-    }
-  }
-  return differing;
-}
 
 }  // namespace
 
@@ -73,19 +39,11 @@ int main(int argc, char** argv) {
   const char* backend = std::getenv("NORV_DISPLAY");
   const bool headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
   if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
-  for (const char* library : {"help.so", "ctlkit2.so", "pixvert2.so"}) {
-    if (!Register(programs / library)) return Fail("a server does not register");
+  if (!help::x_check::RegisterServers(programs, {"help.so", "ctlkit2.so", "pixvert2.so"})) {
+    return Fail("a server does not register");
   }
   if (!SetCurrentDirectoryA(help.string().c_str())) return Fail("no help folder");
-
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = HostProc;
-  wc.lpszClassName = "HelpXHost";
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  if (RegisterClassA(&wc) == 0) return Fail("no window class");
-  HWND host = CreateWindowExA(0, "HelpXHost", "Help", WS_POPUP | WS_VISIBLE, kPlace.left, kPlace.top,
-                              kPlace.right - kPlace.left, kPlace.bottom - kPlace.top, nullptr, nullptr, nullptr,
-                              nullptr);
+  HWND host = help::x_check::MakeHost(kPlace);
   IHelpServer* server = nullptr;
   CoCreateInstance(CLSID_HelpServer, nullptr, CLSCTX_INPROC_SERVER, IID_IHelpServer,
                    reinterpret_cast<void**>(&server));
@@ -113,7 +71,7 @@ int main(int argc, char** argv) {
   // The X server shows the window's last picture once SDL has caught up.
   const long differing = norv::screen_check::wait_for_screen<norv::desktop::Image>(
       folder / "screen.png", norv::desktop::load_png,
-      [&](const norv::desktop::Image& real) { return Compare(real, wanted); });
+      [&](const norv::desktop::Image& real) { return help::x_check::Compare(real, wanted, kPlace); });
   if (differing == -2) return finish(Fail("no screenshot"));
   std::fprintf(stderr, "%ld differing pixels\n", differing);
   return finish(differing == 0 ? 0 : 1);

@@ -1,0 +1,180 @@
+// A walk through the help pages in a host's window, made the way the help host makes it, on the
+// SDL2 display under Xvfb and on the headless desktop: the home page, a click on its first link,
+// Back, the wheel down the page, and a larger window. Each step's X screen must show, inside the
+// window, the pixels of the same step on the headless desktop. The headless run saves a picture
+// per step and the points it clicked (found on its own pictures); the X run clicks there with
+// real input (xdotool) and compares, within two levels of a colour channel.
+// Arguments: the program folder, the help folder, the output folder, then the headless run's
+// folder for the X run. With NORV_DISPLAY=headless the program only saves its pictures.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "help/help_server.h"
+#include "help_x_support.h"
+#include "norv/desktop_test.h"
+#include "norv/screen_check.h"
+#include "win/com.h"
+#include "win/errors.h"
+#include "win/file.h"
+#include "win/user.h"
+#include "win/user_constants.h"
+
+namespace {
+
+using help::x_check::Fail;
+
+constexpr RECT kPlace{60, 40, 700, 520};  // 640 x 480
+constexpr SIZE kLarger{720, 540};
+// The home page's link colour, and where the page view and the Back button sit in the window.
+constexpr std::uint32_t kLinkColour = 0x1040A0;
+constexpr RECT kView{82, 50, 565, 445};
+constexpr POINT kBack{41, 61};
+constexpr int kWheelDown = -120;
+// A button's hover glow may be a step further on one display than on the other.
+constexpr int kTolerance = 2;
+
+struct Step {
+  const char* name;
+  enum Kind { kShow, kClickLink, kClickBack, kWheel, kResize } kind;
+};
+constexpr Step kSteps[] = {{"home", Step::kShow},
+                           {"link", Step::kClickLink},
+                           {"back", Step::kClickBack},
+                           {"wheel", Step::kWheel},
+                           {"resized", Step::kResize}};
+
+// A pixel of the link colour inside the page view (screen coordinates).
+std::optional<POINT> FindLink(const norv::desktop::Image& screen) {
+  for (int y = kPlace.top + kView.top; y < kPlace.top + kView.bottom && y < screen.height; ++y) {
+    for (int x = kPlace.left + kView.left; x < kPlace.left + kView.right && x < screen.width; ++x) {
+      if ((screen.at(x, y) & 0xFFFFFF) == kLinkColour) return POINT{x, y};
+    }
+  }
+  return std::nullopt;
+}
+
+// Off the window, so that no control is left lit by the pointer.
+constexpr POINT kAway{1000, 750};
+
+// A real click, the pointer moved away afterwards.
+bool RealClick(POINT at) {
+  return norv::run_program({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"}) &&
+         norv::run_program({"xdotool", "mousemove", std::to_string(kAway.x), std::to_string(kAway.y)});
+}
+
+void HeadlessClick(POINT at) {
+  norv::desktop::click(at.x, at.y);
+  norv::desktop::mouse_move(kAway.x, kAway.y);
+}
+
+bool RealWheelDown(POINT at) {
+  return norv::run_program({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "5"});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return Fail("usage: help_x_walk PROGRAM_FOLDER HELP_FOLDER FOLDER [HEADLESS_FOLDER]");
+  const std::filesystem::path programs = argv[1];
+  const std::filesystem::path help = argv[2];
+  const std::filesystem::path folder = argv[3];
+  std::filesystem::create_directories(folder);
+  const char* backend = std::getenv("NORV_DISPLAY");
+  const bool headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
+  if (!headless && argc < 5) return Fail("the X run needs the headless run's folder");
+  const std::filesystem::path wanted = headless ? folder : std::filesystem::path(argv[4]);
+  if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
+  if (!help::x_check::RegisterServers(programs, {"help.so", "ctlkit2.so", "pixvert2.so", "cursorprovider.so"})) {
+    return Fail("a server does not register");
+  }
+  if (!SetCurrentDirectoryA(help.string().c_str())) return Fail("no help folder");
+  HWND host = help::x_check::MakeHost(kPlace);
+  IHelpServer* server = nullptr;
+  CoCreateInstance(CLSID_HelpServer, nullptr, CLSCTX_INPROC_SERVER, IID_IHelpServer,
+                   reinterpret_cast<void**>(&server));
+  if (host == nullptr || server == nullptr) return Fail("cannot make the host window or the help server");
+  auto finish = [&](int status) {
+    server->Release();
+    if (IsWindow(host)) DestroyWindow(host);
+    CoUninitialize();
+    return status;
+  };
+  HelpError noName{12, 7, E_FAIL};
+  if (server->Open(host) != S_OK || server->ShowPage(0, 0, nullptr, &noName) != S_OK) {
+    return finish(Fail("the home page is not shown"));
+  }
+  norv::desktop::run_until_idle();
+  if (!headless && !norv::screen_check::wait_for_own_window()) return finish(Fail("the window did not come"));
+
+  // The headless run finds the link on its own picture; the X run clicks where it did.
+  const std::filesystem::path points = wanted / "points.txt";
+  std::vector<POINT> clicked;
+  if (!headless) {
+    std::ifstream in(points);
+    for (POINT p{}; in >> p.x >> p.y;) clicked.push_back(p);
+    if (clicked.empty()) return finish(Fail("the headless run clicked nowhere"));
+  }
+  const POINT back{kPlace.left + kBack.x, kPlace.top + kBack.y};
+  const POINT inView{kPlace.left + (kView.left + kView.right) / 2, kPlace.top + (kView.top + kView.bottom) / 2};
+  RECT area = kPlace;
+  int status = 0;
+  for (const Step& step : kSteps) {
+    switch (step.kind) {
+      case Step::kShow:
+        break;
+      case Step::kClickLink:
+        if (headless) {
+          const auto link = FindLink(norv::desktop::capture_desktop());
+          if (!link) return finish(Fail("no link on the home page"));
+          clicked.push_back(*link);
+          HeadlessClick(*link);
+        } else if (!RealClick(clicked.front())) {
+          return finish(Fail("xdotool cannot click"));
+        }
+        break;
+      case Step::kClickBack:
+        if (headless) {
+          HeadlessClick(back);
+        } else if (!RealClick(back)) {
+          return finish(Fail("xdotool cannot click"));
+        }
+        break;
+      case Step::kWheel:
+        if (headless) {
+          norv::desktop::wheel(inView.x, inView.y, kWheelDown);
+        } else if (!RealWheelDown(inView)) {
+          return finish(Fail("xdotool cannot turn the wheel"));
+        }
+        break;
+      case Step::kResize:
+        SetWindowPos(host, nullptr, 0, 0, kLarger.cx, kLarger.cy, SWP_NOMOVE | SWP_NOZORDER);
+        area = {kPlace.left, kPlace.top, kPlace.left + kLarger.cx, kPlace.top + kLarger.cy};
+        break;
+    }
+    const std::filesystem::path picture = wanted / (std::string(step.name) + ".png");
+    if (headless) {
+      norv::desktop::run_until_idle();
+      if (!norv::desktop::save_png(norv::desktop::capture_desktop(), picture)) return finish(Fail("cannot save"));
+      continue;
+    }
+    norv::desktop::Image expected;
+    if (!norv::desktop::load_png(picture, &expected)) return finish(Fail("cannot read a headless picture"));
+    const long differing = norv::screen_check::wait_for_screen<norv::desktop::Image>(
+        folder / (std::string(step.name) + ".png"), norv::desktop::load_png,
+        [&](const norv::desktop::Image& real) { return help::x_check::Compare(real, expected, area, kTolerance); });
+    std::fprintf(stderr, "%s: %ld differing pixels\n", step.name, differing);
+    if (differing != 0) status = 1;
+  }
+  if (headless) {
+    std::ofstream out(points);
+    for (const POINT& p : clicked) out << p.x << ' ' << p.y << '\n';
+    if (!out) return finish(Fail("cannot save the points"));
+  }
+  return finish(status);
+}
