@@ -199,7 +199,8 @@ void CUIMain::DisablePrint(bool disabled) {
 
 void CUIMain::ShowLayout(const CPageLayout& layout) {
   SetBackgroundColour(layout.BackgroundColour());
-  if (title_ != nullptr && layout.Title()) title_->SetText(layout.Title()->c_str());
+  // A page without a title leaves none of the page before.
+  if (title_ != nullptr) title_->SetText(layout.Title() ? layout.Title()->c_str() : "");
   if (scrollBars_ == nullptr) return;
   const long viewWidth = view_.right - view_.left;
   const long viewLines = (view_.bottom - view_.top) / CPageLayout::kLineHeight;

@@ -11,6 +11,7 @@
 #include "directory/dir_main.h"
 #include "display/anchors.h"
 #include "display/layout_line.h"
+#include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "panel_fixture.h"
 #include "panel/ui_main.h"
@@ -37,7 +38,7 @@ class HelpPanelControls : public help::test::InHostWindow {
     const std::filesystem::path pages = suite / "Help" / "Content" / "Fxd";
     norv::test::write_file(pages / "1wel01.htm", "<TITLE>Home</TITLE><P>Welcome<P>");
     norv::test::write_file(pages / "two.htm", "<TITLE>Two</TITLE><P>Second<P>");
-    norv::test::write_file(pages / "link.htm", "<P>Plain words</P><P><A HREF=\"two.htm\">Linked words</A></P>");
+    norv::test::write_file(pages / "link.htm", "<P>Plain words</P><P><A HREF=\"../Help/Content/Fxd/two.htm\">Linked words</A></P>");
     std::string lines = "<TITLE>Long</TITLE>";
     for (int i = 0; i < 100; ++i) lines += "<P>Line " + std::to_string(i) + "</P>";
     norv::test::write_file(pages / "long.htm", lines);
@@ -258,6 +259,31 @@ TEST_F(HelpPanelControls, AWindowInFrontOfTheViewMakesEveryScrollDrawItAll) {
   ShowWindow(cover, SW_HIDE);
   EXPECT_FALSE(view.IsCovered());
   DestroyWindow(cover);
+}
+
+TEST_F(HelpPanelControls, RealClicksFollowALinkAndComeBack) {
+  ShowWindow(host_, SW_SHOW);
+  Show("link.htm");
+  const help::CPageLayout* layout = directory_.Layout();
+  ASSERT_NE(layout, nullptr);
+  const help::CAnchorItem* anchor = nullptr;
+  for (const help::CLayoutLine& line : layout->Lines()) {
+    if (line.Anchors() != nullptr && anchor == nullptr) anchor = &line.Anchors()->Items().front();
+  }
+  ASSERT_NE(anchor, nullptr);
+  RECT view{};
+  GetWindowRect(ui_.GetViewWindow(), &view);
+  norv::desktop::click(static_cast<int>(view.left + anchor->rect.left + 2),
+                       static_cast<int>(view.top + anchor->rect.top + 2 - layout->Lines().front().Position().y));
+  norv::desktop::run_until_idle();
+  EXPECT_EQ(directory_.History().Current()->File(), "two.htm");
+  EXPECT_EQ(ui_.TitleLabel()->Text(), "Two");
+  RECT back{};
+  ui_.NavigationButtons()->Button(HelpNavigationButtons::kBack)->GetRect(&back);
+  norv::desktop::click((back.left + back.right) / 2, (back.top + back.bottom) / 2);
+  norv::desktop::run_until_idle();
+  EXPECT_EQ(directory_.History().Current()->File(), "link.htm");
+  EXPECT_EQ(ui_.TitleLabel()->Text(), "") << "a page without a title keeps none of the page before";
 }
 
 TEST_F(HelpPanelControls, TheCursorIsTheLinkCursorOverLinksOnly) {

@@ -62,15 +62,26 @@ std::optional<POINT> FindLink(const norv::desktop::Image& screen) {
 // Off the window, so that no control is left lit by the pointer.
 constexpr POINT kAway{1000, 750};
 
-// A real click, the pointer moved away afterwards.
-bool RealClick(POINT at) {
-  return norv::run_program({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"}) &&
-         norv::run_program({"xdotool", "mousemove", std::to_string(kAway.x), std::to_string(kAway.y)});
-}
-
+// A click, taken before the pointer moves away: a control tests where the pointer is. (The
+// real pointer lights the button it passes over until the pointer has gone; the headless click
+// comes without passing over it.)
 void HeadlessClick(POINT at) {
   norv::desktop::click(at.x, at.y);
+  norv::desktop::run_until_idle();
   norv::desktop::mouse_move(kAway.x, kAway.y);
+}
+
+// A real click; the pointer moves away once the screen has left `before` (the click was taken).
+bool RealClick(POINT at, const std::filesystem::path& shot, const norv::desktop::Image& before, const RECT& area) {
+  if (!norv::run_program({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"})) {
+    return false;
+  }
+  norv::screen_check::pump_messages_until([&] {
+    norv::desktop::Image real;
+    return norv::screen_check::screenshot(shot) && norv::desktop::load_png(shot, &real) &&
+           help::x_check::Compare(real, before, area, kTolerance) != 0;
+  });
+  return norv::run_program({"xdotool", "mousemove", std::to_string(kAway.x), std::to_string(kAway.y)});
 }
 
 bool RealWheelDown(POINT at) {
@@ -124,6 +135,8 @@ int main(int argc, char** argv) {
   const POINT inView{kPlace.left + (kView.left + kView.right) / 2, kPlace.top + (kView.top + kView.bottom) / 2};
   RECT area = kPlace;
   int status = 0;
+  norv::desktop::Image previous;
+  const std::filesystem::path clickShot = folder / "click.png";
   for (const Step& step : kSteps) {
     switch (step.kind) {
       case Step::kShow:
@@ -134,14 +147,14 @@ int main(int argc, char** argv) {
           if (!link) return finish(Fail("no link on the home page"));
           clicked.push_back(*link);
           HeadlessClick(*link);
-        } else if (!RealClick(clicked.front())) {
+        } else if (!RealClick(clicked.front(), clickShot, previous, area)) {
           return finish(Fail("xdotool cannot click"));
         }
         break;
       case Step::kClickBack:
         if (headless) {
           HeadlessClick(back);
-        } else if (!RealClick(back)) {
+        } else if (!RealClick(back, clickShot, previous, area)) {
           return finish(Fail("xdotool cannot click"));
         }
         break;
@@ -170,6 +183,7 @@ int main(int argc, char** argv) {
         [&](const norv::desktop::Image& real) { return help::x_check::Compare(real, expected, area, kTolerance); });
     std::fprintf(stderr, "%s: %ld differing pixels\n", step.name, differing);
     if (differing != 0) status = 1;
+    previous = std::move(expected);
   }
   if (headless) {
     std::ofstream out(points);
