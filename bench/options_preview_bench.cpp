@@ -98,10 +98,13 @@ int main(int argc, char** argv) {
       ours += norv::bench::best_seconds(options.rounds, [&] { preview.UpdatePreview(&record); });
       const std::string q = std::to_string(quality);
       const std::string stored = (folder / ("q" + q + ".jpg")).string(), back = (folder / ("q" + q + ".ppm")).string();
+      bool coded = true;
       theirs += norv::bench::best_seconds(options.rounds, [&] {
-        norv::bench::run_quietly({"sh", "-c", "cjpeg -quality " + q + " '" + photo.string() + "' > '" + stored +
-                                                  "' && djpeg '" + stored + "' > '" + back + "'"});
+        coded = norv::bench::run_quietly({"sh", "-c", "cjpeg -quality " + q + " '" + photo.string() + "' > '" + stored +
+                                                          "' && djpeg '" + stored + "' > '" + back + "'"}) &&
+                coded;
       });
+      if (!coded) return Fail("cjpeg or djpeg failed");
     }
   }
   std::printf("preview updates, qualities 10-100 of %s: ours %.1f ms, cjpeg+djpeg %.1f ms, ratio %.2fx (target 1.0x)\n",
@@ -135,9 +138,12 @@ int main(int argc, char** argv) {
     });
     step_ms = seconds * 1000 / kSteps;
     view.Close();
+    bool resized_well = true;
     resize_ms = 1000 * norv::bench::best_seconds(options.rounds, [&] {
-      norv::bench::run_quietly({"convert", large.string(), "-resize", "1024x768", resized.string()});
+      resized_well = norv::bench::run_quietly({"convert", large.string(), "-resize", "1024x768", resized.string()}) &&
+                     resized_well;
     });
+    if (!resized_well) return Fail("ImageMagick could not resize the large picture");
   }
   std::printf("zoom steps of %s in 1024x768: ours %.2f ms a step (target under 16 ms), convert -resize %.1f ms, ratio %.3fx\n",
               zoom_size.c_str(), step_ms, resize_ms, step_ms / resize_ms);

@@ -162,12 +162,15 @@ TEST_F(PictureViewTest, TheStripsButtonsSwitchFilterAutoZoomAndTheNavigator) {
   Send(WM_LBUTTONDOWN, MK_LBUTTON, button(PictureView::kAutoZoom));
   EXPECT_TRUE(view_.auto_zoom());
   EXPECT_FALSE(view_.navigator_shown());
+  EXPECT_EQ(view_.navigator_drop(), 256);
   Send(WM_LBUTTONDOWN, MK_LBUTTON, button(PictureView::kPreview));
   EXPECT_TRUE(view_.navigator_shown());
+  EXPECT_EQ(view_.navigator_drop(), 0);  // slid up into its place
   // A pressed button's face slid 16 pixels left and back when released.
   EXPECT_FLOAT_EQ(view_.button_offset(PictureView::kPreview), -16.0f);
   Send(WM_LBUTTONDOWN, MK_LBUTTON, button(PictureView::kPreview));
   EXPECT_FLOAT_EQ(view_.button_offset(PictureView::kPreview), 0.0f);
+  EXPECT_EQ(view_.navigator_drop(), 256);
   // A click beside the strip pans.
   Send(WM_LBUTTONDOWN, MK_LBUTTON, At(10, 300));
   Send(WM_MOUSEMOVE, MK_LBUTTON, At(20, 300));

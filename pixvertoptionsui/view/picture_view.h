@@ -106,6 +106,7 @@ class PictureView {
   bool ClickStrip(POINT at);
   bool strip_shown() const { return strip_shown_; }
   bool navigator_shown() const { return preview_; }
+  LONG navigator_drop() const { return navigator_drop_; }
   bool stream() const { return stream_; }
   const std::string& size_caption() const { return size_caption_; }
   // Each button's horizontal offset in the strip (0 at rest; the slide-out moves them right).
@@ -132,6 +133,7 @@ class PictureView {
   void PressAnimation(int button, bool down);
   void DrawCaptions();
   void RefreshNavigator();
+  void SlideNavigator();
   void PlaceParts();
   bool OnNavigatorClick(POINT at, bool right);
   void NextInStream();
@@ -192,6 +194,8 @@ class PictureView {
   WmxSprite* navigator_frame_ = nullptr;
   WmxSprite* navigator_thumbnail_ = nullptr;
   int navigator_scale_ = 1;
+  // How far below its place the navigator sits: 0 shown, 256 out of sight.
+  LONG navigator_drop_ = 256;
   // The slideshow's loads: one thread at a time; the picture it loaded is set on the window's
   // thread.
   HANDLE load_thread_ = nullptr;

@@ -31,6 +31,8 @@ constexpr int kSlideFrames = 72;
 constexpr int kPressSteps = 16;
 constexpr LONG kCaptionTop = 16;
 constexpr LONG kCaptionHeight = 22;
+constexpr LONG kNavigatorDrop = 256;
+constexpr int kNavigatorSlideSteps = 128;
 constexpr UINT kLoadedMessage = WM_APP + 0x51;
 // Each button's gain of speed per frame of the slide-out.
 constexpr float kSlideSteps[PictureView::kButtonCount] = {0.05f, 0.08f, 0.07f, 0.09f, 0.06f, 0.08f};
@@ -79,6 +81,7 @@ HRESULT PictureView::CreateParts(const PictureViewCreateInfo& info) {
                               captions_ ? 0 : WMX_SPRITE_HIDDEN);
   if (FAILED(hr)) return hr;
 
+  navigator_drop_ = preview_ ? 0 : kNavigatorDrop;
   navigator_scale_ = client_width_ > 1280 ? 4 : client_width_ > 800 ? 3 : client_width_ > 320 ? 2 : 1;
   const DWORD hidden = preview_ ? 0 : WMX_SPRITE_HIDDEN;
   const LONG width = 64 * navigator_scale_, height = 48 * navigator_scale_;
@@ -159,7 +162,7 @@ bool PictureView::ClickStrip(POINT at) {
       break;
     case kPreview:
       preview_ = down;
-      RefreshNavigator();
+      SlideNavigator();
       break;
     case kStream:
       stream_ = down;
@@ -216,11 +219,23 @@ void PictureView::PlaceParts() {
   move(strip_, client_width_ - kStripRight, kStripTop);
   const LONG width = 64 * navigator_scale_, height = 48 * navigator_scale_;
   const LONG lift[] = {8, 4, 0, -4};
-  const LONG below = lift[navigator_scale_ - 1] + (preview_ ? 0 : 256);
+  const LONG below = lift[navigator_scale_ - 1] + navigator_drop_;
   const LONG left = client_width_ - 24 - width, top = client_height_ - 24 - height + below;
   move(navigator_thumbnail_, left, top);
   move(navigator_frame_, left - 2, top - 2);
   move(navigator_shadow_, left + 2, top + 2);
+}
+
+// Slides the navigator in or out by 2-pixel steps, showing it before it comes in and hiding it
+// once it is out.
+void PictureView::SlideNavigator() {
+  if (preview_) RefreshNavigator();
+  for (int step = 0; step < kNavigatorSlideSteps; ++step) {
+    navigator_drop_ = std::clamp<LONG>(navigator_drop_ + (preview_ ? -2 : 2), 0, kNavigatorDrop);
+    PlaceParts();
+    Redraw();
+  }
+  if (!preview_) RefreshNavigator();
 }
 
 void PictureView::RefreshNavigator() {
