@@ -40,3 +40,14 @@ if(NORV_XVFB_RUN)
     TIMEOUT 300
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/storyboard_x/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
 endif()
+
+# The panels' golden pictures once more with the display on a real X server.
+if(NORV_XVFB_RUN)
+  add_test(NAME TellarionX.PanelPicturesMatchOnX
+           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:tellarion_app_panel_library_test>
+                   --gtest_filter=PanelLibraryTest.EachPanelLooksAsItsGoldenPicture)
+  set_tests_properties(TellarionX.PanelPicturesMatchOnX PROPERTIES
+    RESOURCE_LOCK xvfb
+    TIMEOUT 300
+    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/panels_x/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+endif()
