@@ -22,6 +22,10 @@ struct IEnumSTATDATA;
 struct IAdviseSink;
 
 inline constexpr DWORD DVASPECT_CONTENT = 1;
+inline constexpr DWORD DVASPECT_THUMBNAIL = 2;
+inline constexpr DWORD DVASPECT_ICON = 4;
+inline constexpr DWORD DATADIR_GET = 1;
+inline constexpr DWORD DATADIR_SET = 2;
 inline constexpr DWORD TYMED_NULL = 0;
 inline constexpr DWORD TYMED_HGLOBAL = 1;
 inline constexpr DWORD TYMED_FILE = 2;
@@ -62,11 +66,21 @@ inline constexpr HRESULT DRAGDROP_E_ALREADYREGISTERED = static_cast<HRESULT>(0x8
 inline constexpr HRESULT DRAGDROP_E_INVALIDHWND = static_cast<HRESULT>(0x80040102u);
 inline constexpr HRESULT DV_E_FORMATETC = static_cast<HRESULT>(0x80040064u);
 inline constexpr HRESULT DV_E_TYMED = static_cast<HRESULT>(0x80040069u);
+inline constexpr HRESULT DV_E_DVASPECT = static_cast<HRESULT>(0x8004006Bu);
+inline constexpr HRESULT DATA_S_SAMEFORMATETC = 0x00040130;
 inline constexpr HRESULT OLE_E_ADVISENOTSUPPORTED = static_cast<HRESULT>(0x80040003u);
 
 inline constexpr IID IID_IDataObject{0x0000010E, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IDropSource{0x00000121, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IDropTarget{0x00000122, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+inline constexpr IID IID_IEnumFORMATETC{0x00000103, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+struct IEnumFORMATETC : IUnknown {
+  virtual HRESULT Next(ULONG count, FORMATETC* formats, ULONG* fetched) = 0;
+  virtual HRESULT Skip(ULONG count) = 0;
+  virtual HRESULT Reset() = 0;
+  virtual HRESULT Clone(IEnumFORMATETC** copy) = 0;
+};
 
 struct IDataObject : IUnknown {
   virtual HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) = 0;
