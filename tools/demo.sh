@@ -32,6 +32,10 @@ if [ -x "$bin/regtool" ] && [ -d "$bin/content" ]; then
   help_host="C:${root//\//\\}\\$build\\Help\\Fhelp.exe"
   "$bin/regtool" set 'HKEY_LOCAL_MACHINE\SOFTWARE\Norv\Wexlo' Help sz "${help_host//\//\\}" ||
     echo "Could not record the help host"
+  # The picture browser finds its art in the folder of the program this value names.
+  roamer="C:${root//\//\\}\\$build\\bin\\ImageRoamer.exe"
+  "$bin/regtool" set 'HKEY_LOCAL_MACHINE\SOFTWARE\Norv\Wexlo' ImageRoamer sz "${roamer//\//\\}" ||
+    echo "Could not record the picture browser"
 fi
 player="$bin/TellarionPlayer"
 if [ ! -x "$player" ]; then

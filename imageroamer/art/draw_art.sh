@@ -40,7 +40,8 @@ convert -size 13x36 "xc:$panel" -fill '#11161C' -draw 'roundrectangle 2,2 10,33 
 for state in normal:#7F93AA hover:#A8BCD2 pressed:#E0A040; do
   convert -size 7x28 xc:none -fill "${state#*:}" -draw 'roundrectangle 0,1 6,26 3,3' "PNG32:$pages/thumb-${state%%:*}.png"
 done
-convert "$pages/thumb-normal.png" "$pages/thumb-hover.png" "$pages/thumb-pressed.png" -append \
+# Stored top row first: the picture library turns a bottom-up 32-bit Targa file upside down.
+convert "$pages/thumb-normal.png" "$pages/thumb-hover.png" "$pages/thumb-pressed.png" -append -orient TopLeft \
   -type TrueColorAlpha "TGA:$data/slider.tga"
 
 # Window buttons, four cells of 16 x 16: help, minimize, maximize, close.

@@ -269,7 +269,7 @@ void RoamerApp::ActOnClicks() {
     stop_prompt_open = true;
     const int answer = MessageBoxA(main_window, "Do you want to stop the current search?", "Search", MB_YESNO);
     stop_prompt_open = false;
-    (void)answer;
+    if (answer == IDYES && searching) stop_search = true;
   }
   switch (nav_strip.TakeClicked()) {
     case kNavUp:
@@ -294,6 +294,9 @@ void RoamerApp::ActOnClicks() {
     case kNavHome:
       browser->SetFolder(start_folder.c_str());
       ScanOrGoBack();
+      break;
+    case kNavSearch:
+      // The picture search is not part of this build yet.
       break;
     default:
       break;

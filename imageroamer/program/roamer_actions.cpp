@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "program/roamer_app.h"
+#include "skin/invalidate.h"
 #include "win/gdi.h"
 #include "win/process.h"
 #include "win/registry.h"
@@ -42,11 +43,11 @@ void RoamerApp::Resizing(LONG new_width, LONG new_height) {
   const RECT old_area{0, 0, old_width, old_height};
   raster->SubtractRectFromList(uncovered, &count, &old_area);
   for (LONG i = 0; i < count; ++i) {
-    display->InvalidateRect(&uncovered[i]);
+    Invalidate(display.get(), uncovered[i]);
     ValidateRect(main_window, &uncovered[i]);
   }
   // The moved right and bottom pieces change what the window shows everywhere they stand.
-  display->InvalidateRect(&client);
+  Invalidate(display.get(), client);
   const LONG bin_width = width - kBinLeft - kBinRightInset;
   const LONG bin_height = height - kBinTop - kBinBottomInset;
   if (bin_window != nullptr) {
@@ -103,6 +104,8 @@ void RoamerApp::PageView(int direction) {
 }
 
 void RoamerApp::StartEditing() {
+  // The path line takes the keys while it is edited.
+  if (GetFocus() != main_window) SetFocus(main_window);
   editing = true;
   edited_path = shown_path;
   DrawPath(edited_path);
@@ -176,7 +179,8 @@ HRESULT RoamerApp::StartHelp() {
   const std::size_t cut = value.rfind('\\');
   const std::string folder = cut == std::string::npos ? std::string() : value.substr(0, cut);
   const std::string program = folder + "\\Fhelp.Exe";
-  std::string command = program + " Wexlo,Image Roamer,imgroam.htm";
+  // The topic holds a blank, so it is quoted to arrive as the help host's one argument.
+  std::string command = program + " \"Wexlo,Image Roamer,imgroam.htm\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};

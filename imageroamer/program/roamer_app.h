@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <string>
 
 #include "ctlkit/com_ref.h"
@@ -119,6 +120,7 @@ class RoamerApp {
   bool search_panel_open = false;
   bool picture_view_open = false;
   bool stop_prompt_open = false;
+  std::atomic<bool> stop_search{false};  // read by the search thread
   int resize_edges = 0;
   RECT remembered{};   // the window rectangle before maximizing
   RECT resize_from{};  // the window rectangle when a resize began

@@ -113,6 +113,8 @@ bool RoamerApp::Start(HINSTANCE program_instance, const std::string& command_lin
   pictures.reset();
   ShowWindow(main_window, SW_SHOW);
   ShowWindow(bin_window, SW_SHOW);
+  SetForegroundWindow(main_window);
+  SetFocus(main_window);
   SetTimer(main_window, kCaretTimer, kCaretBlink, nullptr);
   SetWaitCursor(false);
   return true;

@@ -1,5 +1,6 @@
 #include "skin/button_strip.h"
 
+#include "skin/invalidate.h"
 #include "win/com.h"
 #include "zxr/zxr_ids.h"
 
@@ -91,8 +92,7 @@ void ButtonStrip::DrawCell(int cell, LONG page) {
   const RECT target{x_ + source.left, y_ + source.top, x_ + source.right, y_ + source.bottom};
   raster_->DrawImage(&page_, piece_, &source, &target);
   const RECT window = CellRect(cell);
-  display_->InvalidateRect(&window);
-  display_->InvalidateWindowRect(&window);
+  Invalidate(display_, window);
   display_->Compose();
   display_->Present();
 }

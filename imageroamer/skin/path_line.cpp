@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "skin/invalidate.h"
+
 namespace imageroamer {
 
 namespace {
@@ -71,7 +73,7 @@ void PathLine::Draw(const std::string& text, bool editing) {
   raster_->DrawText24(font, text.c_str(), &field, 0, 0);
   const LONG wider = std::max(width, previous_width_) + 2;
   const RECT changed{kPathX, kPathY, kPathX + wider, kPathY + kPathHeight};
-  display_->InvalidateRect(&changed);
+  Invalidate(display_, changed);
   if (editing) {
     display_->InvalidateSprite(caret_);
     display_->SetSpritePosition(caret_, kPathX + width, kPathY);
