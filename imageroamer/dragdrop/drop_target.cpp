@@ -32,7 +32,7 @@ ULONG RoamerDropTarget::Release() {
   return left;
 }
 
-HRESULT RoamerDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+HRESULT RoamerDropTarget::TakeLastFile(IDataObject* data) {
   drop_ = nullptr;
   if (data == nullptr) return -1;
   FORMATETC format{CLIPFORMAT(CF_HDROP), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
@@ -54,6 +54,11 @@ HRESULT RoamerDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* eff
     drop_ = nullptr;
     if (own_drag_ != nullptr) own_drag_->Cancel();
   }
+  return S_OK;
+}
+
+HRESULT RoamerDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+  if (TakeLastFile(data) != S_OK) return -1;
   if (effect != nullptr) *effect = DROPEFFECT_COPY;
   return S_OK;
 }
@@ -72,7 +77,10 @@ HRESULT RoamerDropTarget::DragLeave() {
   return S_OK;
 }
 
-HRESULT RoamerDropTarget::Drop(IDataObject*, DWORD, POINTL, DWORD* effect) {
+HRESULT RoamerDropTarget::Drop(IDataObject* data, DWORD key_state, POINTL point, DWORD* effect) {
+  // A drag from another X program names its files only at the drop: the enter had none.
+  if (drop_ == nullptr && data != nullptr && TakeLastFile(data) == S_OK && drop_ != nullptr)
+    DragOver(key_state, point, nullptr);
   if (drop_ != nullptr) browser_->DropFile(drop_, 1);
   drop_ = nullptr;
   if (effect != nullptr) *effect = DROPEFFECT_COPY;

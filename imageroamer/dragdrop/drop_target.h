@@ -30,6 +30,8 @@ class RoamerDropTarget final : public IDropTarget {
  private:
   RoamerDropTarget(HWND bin_window, IBinBrowser* browser) : bin_window_(bin_window), browser_(browser) {}
   ~RoamerDropTarget() = default;
+  // The browser's drop of the last file the data offers; -1 when it offers no file.
+  HRESULT TakeLastFile(IDataObject* data);
 
   ULONG references_ = 0;
   HWND bin_window_;

@@ -1,0 +1,161 @@
+// The picture browser on the SDL2 display of a real X server (under Xvfb), as a person uses it:
+// started on "D:\Photos" (no trailing backslash) over a mapped drive it shows the folder's
+// picons (an ImageMagick screenshot); a picon dragged out with xdotool lands as its file on a
+// small XDND drop target of another program; a file dragged in from a small XDND source is
+// copied into the folder; a click on the close button ends it with status 0 and its settings
+// written.
+// Arguments: a work folder, the folder of the built programs, the drop target and drag source
+// programs.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "norv/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A bound for a busy machine, never a measurement.
+constexpr double kPatience = 120;
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "imageroamer_x_check: %s\n", message.c_str());
+  return 1;
+}
+
+template <typename Done>
+bool wait_until(double seconds, Done&& done) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return done();
+}
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string windows_path(const fs::path& host) {
+  std::string text = "C:" + host.string();
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  return text;
+}
+
+int wait_for_exit(pid_t pid, double seconds) {
+  int status = 0;
+  if (wait_until(seconds, [&] { return waitpid(pid, &status, WNOHANG) == pid; }))
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+// The share of the screenshot's rectangle that is close to a colour (ImageMagick's fuzz).
+double share_of(const fs::path& shot, const std::string& colour, int x, int y, int width, int height) {
+  const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                           std::to_string(y);
+  const std::string out = norv::program_output({"convert", shot.string(), "-crop", crop, "+repage", "-fuzz", "15%",
+                                                "-fill", "white", "-opaque", colour, "-fill", "black", "+opaque",
+                                                "white", "-format", "%[fx:mean]", "info:"});
+  return out.empty() ? -1 : std::atof(out.c_str());
+}
+
+int check(const fs::path& folder, const fs::path& bin, const std::string& target_program,
+          const std::string& source_program, pid_t* pid) {
+  const fs::path photos = folder / "drive" / "Photos";
+  fs::create_directories(photos);
+  for (const char* picture : {"a.jpg:red", "b.jpg:lime"}) {
+    const std::string spec = picture;
+    const std::string name = spec.substr(0, spec.find(':'));
+    if (!norv::run_program({"convert", "-size", "64x48", "xc:" + spec.substr(spec.find(':') + 1), (photos / name).string()}))
+      return fail("ImageMagick cannot draw the pictures");
+  }
+  setenv("NORV_DRIVE_D", (folder / "drive").c_str(), 1);
+  for (const char* server : {"zxr_mmx.so", "pixvert2.so", "rvx.so", "binlook.so"})
+    if (!norv::run_program({(bin / "regsvr32").string(), "/s", (bin / server).string()}))
+      return fail(std::string("cannot register ") + server);
+  if (!norv::run_program({(bin / "regtool").string(), "set", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Norv\\Wexlo", "ImageRoamer",
+                          "sz", windows_path(bin) + "\\ImageRoamer.exe"}))
+    return fail("cannot record the program folder");
+
+  std::string path = (bin / "ImageRoamer").string();
+  std::string argument = "D:\\Photos";
+  char* argv[] = {path.data(), argument.data(), nullptr};
+  if (posix_spawn(pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return fail("cannot start ImageRoamer");
+
+  // The window opens at the screen's corner at 460 x 465; the picons fill in as they are made.
+  const fs::path shot = folder / "window.png";
+  const bool shown = wait_until(kPatience, [&] {
+    return norv::run_program({"import", "-window", "root", shot.string()}) &&
+           share_of(shot, "red", 84, 80, 200, 80) > 0.1 && share_of(shot, "lime", 84, 80, 200, 80) > 0.1;
+  });
+  if (!shown) return fail("the window does not show the two picons (see " + shot.string() + ")");
+
+  // A picon dragged out onto another program's window.
+  const fs::path received = folder / "received.txt";
+  std::thread target([&] { norv::run_program({target_program, "600", "100", "300", "300", received.string()}); });
+  wait_until(kPatience, [&] { return fs::exists(received.string() + ".ready"); });
+  // The first picon's middle; the drag leaves the view to the left, then goes over the target.
+  const bool dragged = norv::run_program({"xdotool", "mousemove", "118", "105", "mousedown", "1", "mousemove", "110",
+                                          "105", "sleep", "0.2", "mousemove", "40", "105", "sleep", "0.3", "mousemove",
+                                          "650", "200", "sleep", "0.3", "mousemove", "700", "250", "sleep", "0.3",
+                                          "mouseup", "1"});
+  target.join();
+  if (!dragged) return fail("xdotool could not drag");
+  const std::string uris = read_text(received);
+  if (uris.find("file://" + photos.string() + "/a.jpg") == std::string::npos)
+    return fail("the drop target received \"" + uris + "\", not the dragged picture");
+
+  // A file dragged in from another program onto the bin window.
+  const fs::path outside = folder / "outside" / "c.jpg";
+  fs::create_directories(outside.parent_path());
+  if (!norv::run_program({"convert", "-size", "64x48", "xc:blue", outside.string()}))
+    return fail("ImageMagick cannot draw the dragged picture");
+  if (!norv::run_program({source_program, "300,300", "310,320", "--", outside.string()}))
+    return fail("the drag from the other program was not taken");
+  if (!wait_until(kPatience, [&] { return fs::exists(photos / "c.jpg"); }))
+    return fail("the dropped file was not copied into the folder");
+
+  // The close button: the fourth of the window buttons at the top right.
+  if (!norv::run_program({"xdotool", "mousemove", "440", "47", "sleep", "0.2", "click", "1"}))
+    return fail("xdotool could not click");
+  const int status = wait_for_exit(*pid, kPatience);
+  *pid = -1;
+  if (status != 0) return fail("the close button did not end the program with 0 but " + std::to_string(status));
+  const std::string settings = norv::program_output(
+      {(bin / "regtool").string(), "dump", "HKEY_CURRENT_USER\\Software\\Norv\\Wexlo\\Image Roamer"});
+  if (settings.find("\"Data\"=hex:") == std::string::npos || settings.find("\"Ver\"=dword:00000000") == std::string::npos)
+    return fail("the settings were not written:\n" + settings);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) return fail("usage: imageroamer_x_check WORK_FOLDER PROGRAM_FOLDER XDND_TARGET XDND_SOURCE");
+  const fs::path folder = argv[1];
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  pid_t pid = -1;
+  const int result = check(folder, argv[2], argv[3], argv[4], &pid);
+  if (pid > 0) wait_for_exit(pid, 0);
+  if (result == 0) std::puts("imageroamer_x_check: picons shown, dragged out and in, closed with its settings written");
+  return result;
+}
