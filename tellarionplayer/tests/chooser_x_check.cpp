@@ -49,30 +49,6 @@ int fail(const std::string& message) {
 }
 
 // Runs a program and answers what it printed; empty when it failed.
-std::string output_of(const std::vector<std::string>& args) {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-  std::vector<char*> argv;
-  std::vector<std::string> copy = args;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_ends[1]);
-  std::string out;
-  char buffer[256];
-  for (ssize_t n; spawned == 0 && (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, std::size_t(n));
-  close(pipe_ends[0]);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  return out;
-}
-
 bool press(const std::string& window, const std::vector<std::string>& action) {
   std::vector<std::string> args = {"xdotool", "windowfocus", "--sync", window};
   if (!norv::run_program(args)) return false;
@@ -100,14 +76,14 @@ bool wait_until(double seconds, Done done) {
 // The player's windows that are on the screen.
 std::vector<std::string> player_windows(pid_t pid) {
   std::vector<std::string> windows;
-  std::istringstream found(output_of({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}));
+  std::istringstream found(norv::program_output({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}));
   for (std::string window; std::getline(found, window);)
     if (!window.empty()) windows.push_back(window);
   return windows;
 }
 
 std::string first_window(const char* title) {
-  const std::string found = output_of({"xdotool", "search", "--onlyvisible", "--name", title});
+  const std::string found = norv::program_output({"xdotool", "search", "--onlyvisible", "--name", title});
   return found.substr(0, found.find('\n'));
 }
 

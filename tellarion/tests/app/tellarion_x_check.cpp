@@ -40,30 +40,6 @@ int fail(const std::string& message) {
   return 1;
 }
 
-std::string output_of(const std::vector<std::string>& args) {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_ends[1]);
-  std::string out;
-  char buffer[256];
-  for (ssize_t n; spawned == 0 && (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, std::size_t(n));
-  close(pipe_ends[0]);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  return out;
-}
-
 template <typename Done>
 bool wait_until(double seconds, Done&& done) {
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
@@ -75,7 +51,7 @@ bool wait_until(double seconds, Done&& done) {
 }
 
 std::string first_window(const std::string& name) {
-  std::istringstream found(output_of({"xdotool", "search", "--onlyvisible", "--name", name}));
+  std::istringstream found(norv::program_output({"xdotool", "search", "--onlyvisible", "--name", name}));
   std::string window;
   found >> window;
   return window;
@@ -104,7 +80,7 @@ bool alive(pid_t pid) {
 int colours_in(const fs::path& shot, int x, int y, int width, int height) {
   const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
                            std::to_string(y);
-  const std::string out = output_of({"convert", shot.string(), "-crop", crop, "+repage", "-format", "%k", "info:"});
+  const std::string out = norv::program_output({"convert", shot.string(), "-crop", crop, "+repage", "-format", "%k", "info:"});
   return out.empty() ? -1 : std::atoi(out.c_str());
 }
 
@@ -219,7 +195,7 @@ int check(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   const std::string main = wait_for_main_window(*pid);
   if (main.empty()) return fail("the main window did not appear");
 
-  std::istringstream geometry(output_of({"xdotool", "getwindowgeometry", "--shell", main}));
+  std::istringstream geometry(norv::program_output({"xdotool", "getwindowgeometry", "--shell", main}));
   int x = -1, y = -1, width = -1, height = -1;
   for (std::string line; std::getline(geometry, line);) {
     if (line.rfind("X=", 0) == 0) x = std::atoi(line.c_str() + 2);
