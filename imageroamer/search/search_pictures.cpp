@@ -1,0 +1,188 @@
+#include "search/search_pictures.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <utility>
+
+#include "search/format_list.h"
+#include "search/result_shortcut.h"
+#include "win/crt.h"
+#include "win/errors.h"
+#include "win/file.h"
+#include "win/user.h"
+#include "win/user_constants.h"
+
+namespace imageroamer {
+
+namespace {
+
+constexpr DWORD kErrorDirectory = 267;
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string MoreFolder(const std::string& results, int index) {
+  if (index == 0) return results + "\\More";
+  char name[32];
+  std::snprintf(name, sizeof name, "\\More %d", index);
+  return results + name;
+}
+
+// The names of the shortcuts in a folder.
+std::vector<std::string> Shortcuts(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry{};
+  HANDLE find = FindFirstFileA((folder + "\\*.lnk").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.emplace_back(entry.cFileName);
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+  return names;
+}
+
+// Moves the shortcuts of "More", "More 1", ... back into the results folder and removes them.
+void UndoSpreading(const std::string& results) {
+  for (int index = 0;; ++index) {
+    const std::string folder = MoreFolder(results, index);
+    if (!IsFolder(folder)) return;
+    for (const std::string& name : Shortcuts(folder)) {
+      const std::string back = results + "\\" + name;
+      DeleteFileA(back.c_str());
+      MoveFileA((folder + "\\" + name).c_str(), back.c_str());
+    }
+    RemoveDirectoryA(folder.c_str());
+  }
+}
+
+int Spread(const std::string& results) {
+  std::vector<std::string> names = Shortcuts(results);
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) < 0; });
+  for (std::size_t first = kShortcutsPerFolder; first < names.size(); first += kShortcutsPerFolder) {
+    const int chunk = int(first / kShortcutsPerFolder);
+    const std::string folder = MoreFolder(results, chunk - 1);
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND) return int(error);
+      if (!CreateDirectoryA(folder.c_str(), nullptr)) return int(GetLastError());
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return int(kErrorDirectory);
+    }
+    const std::size_t last = std::min(names.size(), first + kShortcutsPerFolder);
+    for (std::size_t i = first; i < last; ++i)
+      MoveFileA((results + "\\" + names[i]).c_str(), (folder + "\\" + names[i]).c_str());
+  }
+  return 0;
+}
+
+class Walk {
+ public:
+  explicit Walk(SearchRequest& request) : request_(request) {}
+
+  int Folder(const std::string& folder) {
+    if (!FirstVisit(folder)) return 0;
+    WIN32_FIND_DATAA entry{};
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return int(GetLastError());
+    const bool at_drive_root = folder.size() == 2 && folder[1] == ':';
+    int result = 0;
+    int entries = 0;
+    do {
+      const std::string name = entry.cFileName;
+      if (++entries % kStopCheckEvery == 0 && request_.stop && request_.stop()) {
+        result = kSearchStopped;
+        break;
+      }
+      if (name == "." || name == "..") continue;
+      // A symbolic link is never followed: it may lead out of the tree or round in a loop.
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+      const std::string path = folder + "\\" + name;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (at_drive_root && IsPseudoFileSystem(name)) continue;
+        result = Folder(path);
+        if (result != 0) break;
+        continue;
+      }
+      if (!Wanted(name)) continue;
+      if (MakeResultShortcut(path, request_.results) != 0) {
+        result = -1;
+        break;
+      }
+      ++request_.found;
+    } while (FindNextFileA(find, &entry));
+    if (result == 0) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_NO_MORE_FILES) result = int(error);
+    }
+    FindClose(find);
+    return result;
+  }
+
+ private:
+  // The kernel's views of processes, devices and itself, where the drive is the host's root.
+  static bool IsPseudoFileSystem(const std::string& name) {
+    return _stricmp(name.c_str(), "proc") == 0 || _stricmp(name.c_str(), "sys") == 0 ||
+           _stricmp(name.c_str(), "dev") == 0;
+  }
+
+  bool Wanted(const std::string& name) const {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    const char* extension = name.c_str() + dot;
+    return std::any_of(request_.extensions.begin(), request_.extensions.end(),
+                       [&](const std::string& wanted) { return _stricmp(extension, wanted.c_str()) == 0; });
+  }
+
+  // False when the folder (by volume and file index) was walked already.
+  bool FirstVisit(const std::string& folder) {
+    HANDLE handle = CreateFileA(folder.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return true;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(handle, &information) != FALSE;
+    CloseHandle(handle);
+    if (!known) return true;
+    const std::uint64_t index = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    return visited_.emplace(information.dwVolumeSerialNumber, index).second;
+  }
+
+  SearchRequest& request_;
+  std::set<std::pair<DWORD, std::uint64_t>> visited_;
+};
+
+}  // namespace
+
+int SearchPictures(SearchRequest& request) {
+  request.found = 0;
+  const DWORD start = GetFileAttributesA(request.start.c_str());
+  if (start == INVALID_FILE_ATTRIBUTES) return int(GetLastError());
+  if ((start & FILE_ATTRIBUTE_DIRECTORY) == 0) return int(kErrorDirectory);
+
+  const DWORD results = GetFileAttributesA(request.results.c_str());
+  if (results == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) return int(error);
+    if (!CreateDirectoryA(request.results.c_str(), nullptr)) return int(GetLastError());
+  } else if ((results & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return int(kErrorDirectory);
+  } else if (MessageBoxA(request.owner, "Would you like to delete the previous search results?",
+                         "Search Results Folder Already Exists", MB_YESNO) == IDYES &&
+             request.delete_old_results) {
+    const DWORD deleted = request.delete_old_results(request.results);
+    if (deleted != 0) return int(deleted);
+  }
+
+  if (request.extensions.empty()) request.extensions = DefaultExtensions();
+  UndoSpreading(request.results);
+  Walk walk(request);
+  const int walked = walk.Folder(request.start);
+  const int spread = Spread(request.results);
+  return spread != 0 ? spread : walked;
+}
+
+}  // namespace imageroamer
