@@ -234,6 +234,8 @@ LRESULT RoamerApp::MainMessage(HWND window, UINT message, WPARAM wparam, LPARAM 
         browser->SetFolder(settings.data.search_results);
         ScanOrGoBack();
       }
+      if (search_thread.joinable()) search_thread.join();
+      stop_strip.SetTarget(0, kCellFollows);
       nav_strip.SetTarget(kNavSearch, kCellFollows);
       nav_strip.DrawCellTarget(kNavSearch);
       searching = false;
@@ -296,7 +298,7 @@ void RoamerApp::ActOnClicks() {
       ScanOrGoBack();
       break;
     case kNavSearch:
-      // The picture search is not part of this build yet.
+      StartSearch();
       break;
     default:
       break;

@@ -7,10 +7,13 @@
 #include <array>
 #include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ctlkit/com_ref.h"
 #include "program/browser_sink.h"
 #include "rvx/ibin_browser.h"
+#include "search/search_panel.h"
 #include "settings/roamer_settings.h"
 #include "skin/button_strip.h"
 #include "skin/path_line.h"
@@ -84,6 +87,9 @@ class RoamerApp {
   void OpenItem(BinItem* item);
   LONG DragOut(BinItem* item);
   int EdgesAt(LONG x, LONG y) const;
+  // The search button: the panel, then the search on its own thread; -1 when the panel cannot be made.
+  int StartSearch();
+  void RunSearch(const std::string& start, const std::string& results, const std::vector<std::string>& list);
 
   // ---- state ----
   CRITICAL_SECTION lock{};
@@ -116,10 +122,11 @@ class RoamerApp {
   bool window_drag = false;
   bool resizing = false;
   bool maximized = false;
-  bool searching = false;
+  // Read by the search thread too.
+  std::atomic<bool> searching{false};
   bool search_panel_open = false;
-  bool picture_view_open = false;
-  bool stop_prompt_open = false;
+  std::atomic<bool> picture_view_open{false};
+  std::atomic<bool> stop_prompt_open{false};
   std::atomic<bool> stop_search{false};  // read by the search thread
   int resize_edges = 0;
   RECT remembered{};   // the window rectangle before maximizing
@@ -128,6 +135,8 @@ class RoamerApp {
   POINT grab{};
   std::string start_folder;
   PictureViewRunner run_picture_view = &RunPictureView;
+  SearchPanelRunner run_search_panel = &RunSearchPanel;
+  std::thread search_thread;
 
  private:
   bool MakeObjects();

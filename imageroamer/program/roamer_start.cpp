@@ -7,6 +7,7 @@
 #include "pixvert/manager.h"
 #include "program/command_line.h"
 #include "program/roamer_app.h"
+#include "rvx/delete_routines.h"
 #include "rvx/rvx_ids.h"
 #include "win/file.h"
 #include "win/com.h"
@@ -145,6 +146,10 @@ bool RoamerApp::MakeMainWindow() {
                                 width, height, nullptr, nullptr, instance, nullptr);
   if (main_window == nullptr) return false;
   SetWindowLongPtrA(main_window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  // The delete routines that the search's old results go through ask over this window, with
+  // the program's own copy of their dialog.
+  rvx::SetDeleteOwner(main_window);
+  rvx::SetDeleteDialogModule(instance);
   return true;
 }
 
@@ -232,6 +237,10 @@ int RoamerApp::RunLoop() {
 void RoamerApp::Shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
+  if (search_thread.joinable()) {
+    stop_search = true;
+    search_thread.join();
+  }
   // The drop target goes before the bin window, which it points at.
   if (bin_window != nullptr) {
     RevokeDragDrop(bin_window);

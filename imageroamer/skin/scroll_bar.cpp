@@ -156,6 +156,22 @@ void ScrollBar::SetState(ThumbState state) {
   }
 }
 
+void ScrollBar::SetHidden(bool hidden) {
+  if (display_ == nullptr) return;
+  for (auto* sprites : {&track_, &thumb_}) {
+    for (WmxSprite* sprite : *sprites) {
+      if (sprite == nullptr) continue;
+      if (hidden) {
+        display_->InvalidateSprite(sprite);
+        display_->SetSpriteFlags(sprite, WMX_SPRITE_HIDDEN);
+      } else {
+        display_->ClearSpriteFlags(sprite, WMX_SPRITE_HIDDEN);
+        display_->InvalidateSprite(sprite);
+      }
+    }
+  }
+}
+
 bool ScrollBar::OnThumb(LONG x, LONG y) const {
   const LONG left = track_x_ + (kTrackRightInset - kThumbRightInset);
   return x >= left && x < left + thumb_width_ && y >= thumb_top_ && y < thumb_bottom_;

@@ -42,6 +42,8 @@ class ScrollBar {
   void BeginDrag(LONG y);
   LONG DragTo(LONG y, const BinLayout& layout);
   void SetState(ThumbState state);
+  // Hides or shows the track and the thumb (while the search panel covers them).
+  void SetHidden(bool hidden);
 
   bool OnThumb(LONG x, LONG y) const;
   // -1 above the thumb, +1 below it, 0 elsewhere (or on the thumb).

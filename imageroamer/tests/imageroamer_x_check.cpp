@@ -26,7 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // A bound for a busy machine, never a measurement.
 constexpr double kPatience = 120;
@@ -34,16 +33,6 @@ constexpr double kPatience = 120;
 int fail(const std::string& message) {
   std::fprintf(stderr, "imageroamer_x_check: %s\n", message.c_str());
   return 1;
-}
-
-template <typename Done>
-bool wait_until(double seconds, Done&& done) {
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  while (Clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return done();
 }
 
 std::string read_text(const fs::path& file) {
@@ -56,15 +45,6 @@ std::string windows_path(const fs::path& host) {
   for (char& c : text)
     if (c == '/') c = '\\';
   return text;
-}
-
-int wait_for_exit(pid_t pid, double seconds) {
-  int status = 0;
-  if (wait_until(seconds, [&] { return waitpid(pid, &status, WNOHANG) == pid; }))
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
 }
 
 // The share of the screenshot's rectangle that is close to a colour (ImageMagick's fuzz).
@@ -102,7 +82,7 @@ int check(const fs::path& folder, const fs::path& bin, const std::string& target
 
   // The window opens at the screen's corner at 460 x 465; the picons fill in as they are made.
   const fs::path shot = folder / "window.png";
-  const bool shown = wait_until(kPatience, [&] {
+  const bool shown = norv::wait_until(kPatience, [&] {
     return norv::run_program({"import", "-window", "root", shot.string()}) &&
            share_of(shot, "red", 84, 80, 200, 80) > 0.1 && share_of(shot, "lime", 84, 80, 200, 80) > 0.1;
   });
@@ -111,7 +91,7 @@ int check(const fs::path& folder, const fs::path& bin, const std::string& target
   // A picon dragged out onto another program's window.
   const fs::path received = folder / "received.txt";
   std::thread target([&] { norv::run_program({target_program, "600", "100", "300", "300", received.string()}); });
-  wait_until(kPatience, [&] { return fs::exists(received.string() + ".ready"); });
+  norv::wait_until(kPatience, [&] { return fs::exists(received.string() + ".ready"); });
   // The first picon's middle; the drag leaves the view to the left, then goes over the target.
   const bool dragged = norv::run_program({"xdotool", "mousemove", "118", "105", "mousedown", "1", "mousemove", "110",
                                           "105", "sleep", "0.2", "mousemove", "40", "105", "sleep", "0.3", "mousemove",
@@ -130,13 +110,13 @@ int check(const fs::path& folder, const fs::path& bin, const std::string& target
     return fail("ImageMagick cannot draw the dragged picture");
   if (!norv::run_program({source_program, "300,300", "310,320", "--", outside.string()}))
     return fail("the drag from the other program was not taken");
-  if (!wait_until(kPatience, [&] { return fs::exists(photos / "c.jpg"); }))
+  if (!norv::wait_until(kPatience, [&] { return fs::exists(photos / "c.jpg"); }))
     return fail("the dropped file was not copied into the folder");
 
   // The close button: the fourth of the window buttons at the top right.
   if (!norv::run_program({"xdotool", "mousemove", "440", "47", "sleep", "0.2", "click", "1"}))
     return fail("xdotool could not click");
-  const int status = wait_for_exit(*pid, kPatience);
+  const int status = norv::wait_for_exit(*pid, kPatience);
   *pid = -1;
   if (status != 0) return fail("the close button did not end the program with 0 but " + std::to_string(status));
   const std::string settings = norv::program_output(
@@ -155,7 +135,7 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   pid_t pid = -1;
   const int result = check(folder, argv[2], argv[3], argv[4], &pid);
-  if (pid > 0) wait_for_exit(pid, 0);
+  if (pid > 0) norv::wait_for_exit(pid, 0);
   if (result == 0) std::puts("imageroamer_x_check: picons shown, dragged out and in, closed with its settings written");
   return result;
 }

@@ -6,7 +6,7 @@
 
 #include "browser/browser_object.h"
 #include "browser/item_decorations.h"
-#include "deletion/delete_routines.h"
+#include "rvx/delete_routines.h"
 #include "listing/bin_item.h"
 #include "listing/extension_code.h"
 #include "win/crt.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "deletion/delete_routines.h"
+#include "rvx/delete_routines.h"
 #include "listing/bin_item.h"
 #include "listing/shell_items.h"
 #include "listing/item_sort.h"

@@ -1,4 +1,4 @@
-#include "deletion/delete_routines.h"
+#include "rvx/delete_routines.h"
 
 #include <atomic>
 #include <string>

@@ -1,6 +1,6 @@
 // rvx's entry point and its four exports over the class table and the graphics library's server
 // frame. Registration writes the classes browser first, as the library always has.
-#include "deletion/delete_routines.h"
+#include "rvx/delete_routines.h"
 #include "frame/class_table.h"
 #include "norv/dll_main.h"
 #include "zxr/server_frame.h"

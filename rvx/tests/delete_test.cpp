@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "deletion/delete_routines.h"
+#include "rvx/delete_routines.h"
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "text/duplicate_string.h"

@@ -2,9 +2,13 @@
 // or check the suite beside public tools.
 #pragma once
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -48,6 +52,29 @@ inline std::string program_output(std::vector<std::string> args) {
   int status = 0;
   if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   return out;
+}
+
+// Asks `done` every 100 ms until it answers true or `seconds` have passed (a bound for a busy
+// machine, never a measurement); its last answer.
+template <typename Done>
+bool wait_until(double seconds, Done&& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return done();
+}
+
+// The exit status of a started program once it ends within `seconds` (128 + the signal when a
+// signal ended it); -1 when it had to be killed.
+inline int wait_for_exit(pid_t pid, double seconds) {
+  int status = 0;
+  if (wait_until(seconds, [&] { return waitpid(pid, &status, WNOHANG) == pid; }))
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
 }
 
 }  // namespace norv
