@@ -268,19 +268,6 @@ class RoamerDragDrop : public RoamerFixture {
     dragged_ = item;
   }
 
-  // The colour the window shows at the middle of an item's tile.
-  std::uint32_t TileColour(const std::string& name) {
-    BinItem* item = nullptr;
-    app_.browser->FindItem(&item, name.c_str());
-    BinItemPosition position{};
-    app_.browser->GetItemPosition(item, &position);
-    BinLayout layout{};
-    app_.browser->GetLayout(&layout);
-    app_.browser->Update();
-    const norv::desktop::Image image = norv::desktop::capture_window(app_.main_window);
-    return image.at(84 + position.x + layout.scrollX + 32, 80 + position.y + layout.scrollY + 24);
-  }
-
   HWND other_ = nullptr;
   RecordingTarget target_;
   BinItem* dragged_ = nullptr;
@@ -304,7 +291,7 @@ TEST_F(RoamerDragDrop, AnItemDraggedOutDropsOneFileOnAnotherWindow) {
 TEST_F(RoamerDragDrop, EscapeCancelsTheDragAndTheBrowsersDragGoesOn) {
   Start("D:\\P");
   MakeOtherWindow();
-  const std::uint32_t shown = TileColour("a.jpg");
+  ASSERT_TRUE(WaitForPicon("a.jpg", 0xFF0000));
   DragOut("a.jpg", [&](int step) {
     if (step == 0) norv::desktop::mouse_move(650, 150);
     if (step == 1) PostMessageA(app_.main_window, WM_KEYDOWN, VK_ESCAPE, 0);
@@ -319,7 +306,7 @@ TEST_F(RoamerDragDrop, EscapeCancelsTheDragAndTheBrowsersDragGoesOn) {
   norv::desktop::run_until_idle();
   EXPECT_TRUE(fs::exists(drive_ / "P" / "a.jpg"));
   EXPECT_NE(GetCapture(), app_.bin_window);
-  EXPECT_EQ(TileColour("a.jpg"), shown) << "the tile is shown again at its place";
+  EXPECT_TRUE(WaitForPicon("a.jpg", 0xFF0000)) << "the tile is shown again at its place";
 }
 
 TEST_F(RoamerDragDrop, TheDragComingBackOverTheBinWindowIsCancelled) {

@@ -16,6 +16,7 @@
 #include "program/roamer_app.h"
 #include "win/module.h"
 #include "win/registry.h"
+#include "win/timing.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
@@ -48,7 +49,7 @@ inline void MakePicture(const fs::path& path, const std::string& colour = "red")
 class RoamerFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (const char* server : {"zxr_mmx.so", "pixvert2.so", "rvx.so", "binlook.so"}) {
+    for (const char* server : {"zxr_mmx.so", "pixvert2.so", "rvx.so", "binlook.so", "ctlkit2.so"}) {
       const std::string regsvr32 = (norv::test::bin_dir() / "regsvr32").string();
       ASSERT_EQ(norv::test::run_tool({regsvr32, "/s", (norv::test::bin_dir() / server).string()}), 0) << server;
     }
@@ -58,6 +59,8 @@ class RoamerFixture : public ::testing::Test {
     drive_ = norv::test::fresh_dir("imageroamer-drive");
     setenv("NORV_DRIVE_D", drive_.c_str(), 1);
     SetSuiteValue("ImageRoamer", WindowsPath(norv::test::bin_dir()) + "\\ImageRoamer.exe");
+    // Every test starts as the program's first start.
+    RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
     home_ = fs::current_path();
   }
 
@@ -115,6 +118,36 @@ class RoamerFixture : public ::testing::Test {
     BinBrowserState state{};
     app_.browser->GetState(&state);
     return state.folder != nullptr ? state.folder : "";
+  }
+
+  // The colour the window shows at the middle of an item's tile.
+  std::uint32_t TileColour(const std::string& name) {
+    BinItem* item = nullptr;
+    app_.browser->FindItem(&item, name.c_str());
+    BinItemPosition position{};
+    app_.browser->GetItemPosition(item, &position);
+    BinLayout layout{};
+    app_.browser->GetLayout(&layout);
+    app_.browser->Update();
+    const norv::desktop::Image image = norv::desktop::capture_window(app_.main_window);
+    return image.at(kBinLeft + position.x + layout.scrollX + 32, kBinTop + position.y + layout.scrollY + 24);
+  }
+  // Serves the window until the item's picon (made on the browser's own thread) shows a colour
+  // close to `colour` (0xRRGGBB).
+  bool WaitForPicon(const std::string& name, std::uint32_t colour) {
+    auto close = [](std::uint32_t a, std::uint32_t b) {
+      for (int shift : {0, 8, 16}) {
+        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        if (d > 24 || d < -24) return false;
+      }
+      return true;
+    };
+    for (int i = 0; i < 4000; ++i) {
+      norv::desktop::run_until_idle();
+      if (close(TileColour(name), colour)) return true;
+      Sleep(5);
+    }
+    return false;
   }
 
   RECT WindowRect() const {

@@ -289,6 +289,8 @@ TEST_F(RoamerWindow, ItsLookAtTwoSizes) {
   MakePicture(drive_ / "Photos" / "red.jpg");
   MakePicture(drive_ / "Photos" / "blue.jpg", "blue");
   Start("D:\\Photos");
+  ASSERT_TRUE(WaitForPicon("red.jpg", 0xFF0000));
+  ASSERT_TRUE(WaitForPicon("blue.jpg", 0x0000FF));
   for (const SIZE size : {SIZE{460, 465}, SIZE{800, 600}}) {
     MoveWindow(app_.main_window, 0, 0, size.cx, size.cy, TRUE);
     norv::desktop::run_until_idle();
