@@ -261,7 +261,7 @@ void RoamerApp::ActOnClicks() {
       MaximizeOrRestore();
       break;
     case kSysClose:
-      search_panel_open = false;
+      CloseSearchPanel(main_window);
       PostQuitMessage(0);
       break;
     default:
@@ -275,7 +275,7 @@ void RoamerApp::ActOnClicks() {
   }
   switch (nav_strip.TakeClicked()) {
     case kNavUp:
-      search_panel_open = false;
+      CloseSearchPanel(main_window);
       browser->OpenParent();
       ScanOrGoBack();
       break;

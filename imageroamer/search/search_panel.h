@@ -23,5 +23,7 @@ struct SearchChoice {
 using SearchPanelRunner = std::function<int(HWND parent, const std::string& program_folder, SearchChoice* choice)>;
 
 int RunSearchPanel(HWND parent, const std::string& program_folder, SearchChoice* choice);
+// Closes the panel from outside (a navigation or the close button of the main window).
+void CloseSearchPanel(HWND parent);
 
 }  // namespace imageroamer

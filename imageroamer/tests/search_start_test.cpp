@@ -6,6 +6,9 @@
 #include <chrono>
 
 #include "roamer_fixture.h"
+#include "ctlkit/com_ref.h"
+#include "ctlkit/control.h"
+#include "search/format_list.h"
 #include "win/timing.h"
 
 namespace imageroamer::test {
@@ -67,6 +70,7 @@ TEST_F(RoamerSearch, NoFormatStartsNoSearchAndTheButtonComesBack) {
 }
 
 TEST_F(RoamerSearch, APanelThatCannotBeMadeLeavesTheButtonNormal) {
+  app_.run_search_panel = [](HWND, const std::string&, SearchChoice*) { return -1; };
   Start("D:\\");
   ClickCell(app_.nav_strip, kNavSearch);
   EXPECT_FALSE(app_.searching);
@@ -118,6 +122,117 @@ TEST_F(RoamerSearch, TheStopQuestionSetsTheStopFlagWhileASearchRuns) {
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"Search: Do you want to stop the current search?",
                                                "Search: Do you want to stop the current search?"}));
   app_.searching = false;
+}
+
+}  // namespace
+}  // namespace imageroamer::test
+
+namespace imageroamer::test {
+namespace {
+
+// The texts of the search panel's controls in the order they are added.
+std::vector<std::string> PanelTexts() {
+  std::vector<std::string> texts{"Choose which types of pictures you wish to search for:"};
+  for (const SearchFormat& format : kSearchFormats) {
+    texts.emplace_back(format.button);
+    texts.emplace_back(format.label);
+  }
+  for (const char* text : {"Enter the path to begin the search at:", "", "Enter the folder to store the resulting shortcuts in:",
+                           "", "Search", "Cancel"})
+    texts.emplace_back(text);
+  return texts;
+}
+
+class RoamerSearchPanel : public RoamerFixture {
+ protected:
+  void TearDown() override {
+    norv::desktop::set_idle_hook({});
+    RoamerFixture::TearDown();
+  }
+  // Acts once inside the panel's loop, with the panel.
+  void WhenThePanelIsOpen(std::function<void(HWND window, INorvPanel* panel)> act) {
+    norv::desktop::set_idle_hook([this, act, done = false](const norv::desktop::IdleLoop& loop) mutable {
+      if (done || loop.depth == 0) return;
+      HWND window = FindWindowExA(app_.main_window, nullptr, "ctlkit search", "ctlkit search");
+      if (window == nullptr) return;
+      done = true;
+      act(window, static_cast<INorvPanel*>(GetPropA(window, "INorvPanel*")));
+    });
+  }
+};
+
+TEST_F(RoamerSearchPanel, ItsControlsComeInOrderAndClosingItKeepsTheProgramRunning) {
+  fs::create_directories(drive_ / "P");
+  Start("D:\\P");
+  std::vector<std::string> texts;
+  std::vector<long> types;
+  WhenThePanelIsOpen([&](HWND window, INorvPanel* panel) {
+    ASSERT_NE(panel, nullptr);
+    RECT place{};
+    GetWindowRect(window, &place);
+    EXPECT_EQ(place.right - place.left, 356);
+    EXPECT_EQ(place.bottom - place.top, 364);
+    for (long i = 0;; ++i) {
+      INorvControl* control = nullptr;
+      if (panel->GetPanelValue(4104, i, &control) != S_OK || control == nullptr) break;
+      char text[300]{};
+      if (control->GetType() == ctlkit::kTypeStringBox)
+        control->GetText(text, sizeof text);
+      else
+        control->GetAttribute(ctlkit::kAttrText, text);
+      texts.emplace_back(text);
+      types.push_back(control->GetType());
+      control->Release();
+    }
+    // Closed from outside, as a navigation button closes it.
+    PostMessageA(window, WM_CLOSE, 0, 0);
+  });
+  ClickCell(app_.nav_strip, kNavSearch);
+  std::vector<std::string> wanted = PanelTexts();
+  wanted[std::size_t(wanted.size() - 5)] = "D:\\";
+  wanted[std::size_t(wanted.size() - 3)] = "D:\\results\\";
+  EXPECT_EQ(texts, wanted);
+  ASSERT_EQ(types.size(), 35u);
+  EXPECT_EQ(types[1], ctlkit::kTypeToggleButton);
+  EXPECT_EQ(types[0], ctlkit::kTypeLabel);
+  EXPECT_EQ(types[34], ctlkit::kTypePushButton);
+  EXPECT_FALSE(app_.searching);
+  EXPECT_FALSE(app_.search_panel_open);
+  EXPECT_TRUE(IsWindow(app_.main_window));
+  EXPECT_TRUE(IsWindowVisible(app_.bin_window));
+  MSG message{};
+  EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "the program goes on";
+}
+
+TEST_F(RoamerSearchPanel, TheCloseButtonWithThePanelOpenEndsTheProgram) {
+  Start("D:\\");
+  WhenThePanelIsOpen([&](HWND, INorvPanel*) {
+    const POINT close = Centre(app_.sys_strip, kSysClose);
+    const POINT at = Screen(close.x, close.y);
+    norv::desktop::mouse_move(at.x, at.y);
+    norv::desktop::mouse_down(at.x, at.y);
+    norv::desktop::mouse_up(at.x, at.y);
+  });
+  ClickCell(app_.nav_strip, kNavSearch);
+  EXPECT_EQ(FindWindowExA(app_.main_window, nullptr, "ctlkit search", "ctlkit search"), nullptr);
+  MSG message{};
+  ASSERT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+  EXPECT_EQ(app_.RunLoop(), 0);
+}
+
+TEST(SearchPanelFile, PnldumpListsItsControlsInOrderWithTheirTexts) {
+  std::string output;
+  ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "pnldump").string(),
+                                  (norv::test::bin_dir() / "begin search.pnl").string()},
+                                 &output),
+            0);
+  std::size_t at = 0;
+  for (const std::string& text : PanelTexts()) {
+    if (text.empty()) continue;
+    const std::size_t found = output.find("\"" + text + "\"", at);
+    ASSERT_NE(found, std::string::npos) << text;
+    at = found;
+  }
 }
 
 }  // namespace

@@ -164,9 +164,22 @@ HWND GetTopWindow(HWND hwnd) {
 
 HWND GetDesktopWindow() { return desktop_handle(); }
 
-HWND FindWindowA(LPCSTR class_name, LPCSTR window_name) {
+HWND FindWindowExA(HWND parent, HWND child_after, LPCSTR class_name, LPCSTR window_name) {
   auto lock = tree_lock();
-  for (HWND h : desktop().children) {
+  std::vector<HWND> children;
+  if (parent == nullptr || parent == GetDesktopWindow()) {
+    children = desktop().children;
+  } else if (auto p = find_window(parent)) {
+    children = p->children;
+  } else {
+    return nullptr;
+  }
+  bool searching = child_after == nullptr;
+  for (HWND h : children) {
+    if (!searching) {
+      searching = h == child_after;
+      continue;
+    }
     auto w = find_window(h);
     if (!w) continue;
     if (class_name) {
@@ -181,6 +194,8 @@ HWND FindWindowA(LPCSTR class_name, LPCSTR window_name) {
   }
   return nullptr;
 }
+
+HWND FindWindowA(LPCSTR class_name, LPCSTR window_name) { return FindWindowExA(nullptr, nullptr, class_name, window_name); }
 
 namespace {
 

@@ -141,6 +141,9 @@ HWND GetWindow(HWND hwnd, UINT cmd);
 HWND GetTopWindow(HWND hwnd);
 HWND GetDesktopWindow();
 HWND FindWindowA(LPCSTR class_name, LPCSTR window_name);
+// The first child of `parent` (null: the desktop's top-level windows) after `child_after` (null:
+// from the first) with that class and title (null matches any).
+HWND FindWindowExA(HWND parent, HWND child_after, LPCSTR class_name, LPCSTR window_name);
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM param);
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param);
 BOOL EnumThreadWindows(DWORD thread_id, WNDENUMPROC proc, LPARAM param);
