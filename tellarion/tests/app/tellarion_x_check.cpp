@@ -150,7 +150,7 @@ int check_edited(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   key(main, "alt+F4");
   std::string question;
   if (!wait_until(kPatience, [&] {
-        std::istringstream found(output_of({"xdotool", "search", "--onlyvisible", "--name", kMainTitle}));
+        std::istringstream found(norv::program_output({"xdotool", "search", "--onlyvisible", "--name", kMainTitle}));
         for (std::string window; found >> window;)
           if (window != main) question = window;
         return !question.empty() || !alive(*pid);
@@ -159,12 +159,12 @@ int check_edited(const fs::path& folder, const fs::path& bin, pid_t* pid) {
     if (!alive(*pid)) return fail("Alt+F4 on an edited show ended the program without asking");
     norv::run_program({"import", "-window", "root", (folder / "asked_nothing.png").string()});
     return fail("Alt+F4 on an edited show asked nothing; windows: " +
-                output_of({"xdotool", "search", "--onlyvisible", "--name", ".", "getwindowname", "%@"}));
+                norv::program_output({"xdotool", "search", "--onlyvisible", "--name", ".", "getwindowname", "%@"}));
   }
   // Return answers Yes, the default button; a key that came before the box could take it is
   // pressed again while the box is there.
   auto question_open = [&] {
-    std::istringstream found(output_of({"xdotool", "search", "--onlyvisible", "--name", kMainTitle}));
+    std::istringstream found(norv::program_output({"xdotool", "search", "--onlyvisible", "--name", kMainTitle}));
     for (std::string window; found >> window;)
       if (window == question) return true;
     return false;
