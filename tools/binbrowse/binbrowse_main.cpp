@@ -4,11 +4,17 @@
 // the window for the caption editor.
 //
 //   binbrowse FOLDER [--view K] [--picon WxH] [--flags HEX] [--sort KEY] [--exit-when-loaded]
-//             [--shot FILE.png]
+//             [--click X,Y] [--shot FILE.png]
 //
 // FOLDER is a path of the layer ("D:\\pictures"). With --exit-when-loaded the program ends once
 // the picons of the cells in view are loaded and shown, printing the number of items; --shot then
-// writes the window as the layer shows it.
+// writes the window as the layer shows it. --click clicks the window at X,Y once the picons are
+// loaded: on the headless desktop by its own input, on an X screen with xdotool, so that the
+// click comes the way a user's does. With --exit-when-loaded the program then ends only after
+// the click is handled, printing also the number of selected items.
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,17 +52,22 @@ struct Options {
   LONG sort = -1;
   bool exitWhenLoaded = false;
   std::string shot;
+  bool click = false;
+  LONG clickX = 0, clickY = 0;
 };
 
 IDisplayView* g_display = nullptr;
 IBinBrowserControl* g_browser = nullptr;
 bool g_exitWhenLoaded = false;
 bool g_loaded = false;
+bool g_click = false;
+LONG g_clickX = 0, g_clickY = 0;
+enum class ClickStep { kNone, kSent, kHandled } g_clickStep = ClickStep::kNone;
 
 int usage(const char* why) {
   std::fprintf(stderr,
                "binbrowse: %s\nusage: binbrowse FOLDER [--view K] [--picon WxH] [--flags HEX] [--sort KEY] "
-               "[--exit-when-loaded] [--shot FILE.png]\n",
+               "[--exit-when-loaded] [--click X,Y] [--shot FILE.png]\n",
                why);
   return kUsage;
 }
@@ -84,6 +95,12 @@ bool parse(int argc, char** argv, Options* options) {
       options->sort = std::atol(v);
     } else if (arg == "--exit-when-loaded") {
       options->exitWhenLoaded = true;
+    } else if (arg == "--click") {
+      const char* v = value();
+      if (v == nullptr || std::sscanf(v, "%d,%d", &options->clickX, &options->clickY) != 2 || options->clickX < 0 ||
+          options->clickY < 0 || options->clickX >= kWidth || options->clickY >= kHeight)
+        return false;
+      options->click = true;
     } else if (arg == "--shot") {
       const char* v = value();
       if (v == nullptr) return false;
@@ -112,6 +129,40 @@ bool picons_loaded() {
   return loaded;
 }
 
+LONG selected_items() {
+  IBinPiconLoader* loader = nullptr;
+  if (g_browser->GetCurrentFolder(&loader) != S_OK) return 0;
+  LONG selected = 0;
+  static_cast<binsrv::BinFolder*>(loader)->ForEach([&](binsrv::BinItem* item) {
+    if (item->Has(binsrv::kItemSelected)) ++selected;
+  });
+  loader->Release();
+  return selected;
+}
+
+extern "C" char** environ;
+
+// xdotool moves the X pointer and clicks, as a user does; true when it did.
+bool xdotool_click(LONG x, LONG y) {
+  std::string args[] = {"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"};
+  char* argv[std::size(args) + 1] = {};
+  for (std::size_t i = 0; i < std::size(args); ++i) argv[i] = args[i].data();
+  pid_t child = 0;
+  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv, environ) != 0) return false;
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The window sits at the screen's origin, so its points are the screen's.
+void send_click() {
+  const char* backend = std::getenv("NORV_DISPLAY");
+  if (backend != nullptr && std::strcmp(backend, "headless") == 0) {
+    norv::desktop::click(int(g_clickX), int(g_clickY));
+  } else if (!xdotool_click(g_clickX, g_clickY)) {
+    std::fprintf(stderr, "binbrowse: xdotool cannot click\n");
+  }
+}
+
 DWORD mouse_bits(WPARAM keys) {
   DWORD bits = 0;
   if ((keys & MK_SHIFT) != 0) bits |= 0x20;
@@ -136,15 +187,25 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     case WM_TIMER:
       if (g_browser != nullptr) {
         g_browser->Tick();
-        if (g_exitWhenLoaded && !g_loaded && picons_loaded()) {
+        if (!g_loaded && picons_loaded()) {
           g_loaded = true;
+          g_display->Update();
+          if (g_click) {
+            g_clickStep = ClickStep::kSent;
+            send_click();
+          }
+        }
+        if (g_exitWhenLoaded && g_loaded && (!g_click || g_clickStep == ClickStep::kHandled)) {
           g_display->Update();
           PostQuitMessage(0);
         }
       }
       return 0;
     case WM_LBUTTONDOWN: g_browser->HandleMouse(x, y, 0x01 | mouse_bits(wparam)); return 0;
-    case WM_LBUTTONUP: g_browser->HandleMouse(x, y, 0x05 | mouse_bits(wparam)); return 0;
+    case WM_LBUTTONUP:
+      g_browser->HandleMouse(x, y, 0x05 | mouse_bits(wparam));
+      if (g_clickStep == ClickStep::kSent) g_clickStep = ClickStep::kHandled;
+      return 0;
     case WM_LBUTTONDBLCLK: g_browser->HandleMouse(x, y, 0x09 | mouse_bits(wparam)); return 0;
     case WM_RBUTTONDOWN: g_browser->HandleMouse(x, y, 0x02 | mouse_bits(wparam)); return 0;
     case WM_RBUTTONUP: g_browser->HandleMouse(x, y, 0x06 | mouse_bits(wparam)); return 0;
@@ -242,6 +303,9 @@ int main(int argc, char** argv) {
 
   if (status == 0) {
     g_exitWhenLoaded = options.exitWhenLoaded;
+    g_click = options.click;
+    g_clickX = options.clickX;
+    g_clickY = options.clickY;
     SetTimer(window, kTickTimer, 50, nullptr);
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
@@ -252,6 +316,7 @@ int main(int argc, char** argv) {
     BinBrowserState state{};
     g_browser->GetState(&state);
     if (options.exitWhenLoaded) std::printf("%ld\n", static_cast<long>(state.items));
+    if (options.exitWhenLoaded && options.click) std::printf("%ld\n", static_cast<long>(selected_items()));
     if (!options.shot.empty() && !norv::desktop::save_png(norv::desktop::capture_window(window), options.shot)) {
       std::fprintf(stderr, "binbrowse: %s cannot be written\n", options.shot.c_str());
       status = kFailed;

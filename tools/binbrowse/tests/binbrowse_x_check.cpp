@@ -1,0 +1,157 @@
+// binbrowse on the SDL2 display under Xvfb, on a folder of a few pictures,
+// clicked with xdotool on its first cell once the picons are loaded: the X
+// screen must show, inside the window, the same picture as the same steps on
+// the headless desktop, selection and all. Arguments: the binbrowse program,
+// the output folder, then (for the X run) the headless folder. With
+// NORV_DISPLAY=headless the check runs the steps, checks that the click
+// selected one item and drew it, and leaves the picture; under X it compares
+// the screen with that picture.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "norv/desktop_test.h"
+#include "norv/screen_check.h"
+#include "support/bmp_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr const char* kClick = "40,40";
+// Pixels may differ by a small step per channel (a display may round a colour);
+// the count of pixels beyond that must stay under this share of the window.
+constexpr int kChannelStep = 8;
+constexpr long kDifferingAllowed = kWidth * kHeight / 1000;
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  return 1;
+}
+
+// The folder "D:\pics" of a few pictures of different shades.
+void MakeDrive(const fs::path& drive) {
+  fs::create_directories(drive / "pics");
+  for (int i = 0; i < 5; ++i) {
+    std::ofstream(drive / "pics" / ("p" + std::to_string(i) + ".bmp"), std::ios::binary)
+        << binsrv::test::bmp_file(64, 48, std::uint8_t(40 * i + 20));
+  }
+  setenv("NORV_DRIVE_D", drive.c_str(), 1);
+}
+
+pid_t Start(std::vector<std::string> args, const fs::path& output) {
+  std::vector<char *> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t child = 0;
+  const bool started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return started ? child : 0;
+}
+
+// Runs a program to its end; its exit status (-1 when it does not run or end)
+// and what it printed.
+int Run(std::vector<std::string> args, const fs::path& output, std::string* printed) {
+  const pid_t child = Start(std::move(args), output);
+  int status = 0;
+  if (child == 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  std::ostringstream text;
+  text << std::ifstream(output).rdbuf();
+  *printed = text.str();
+  return WEXITSTATUS(status);
+}
+
+long Differing(const norv::desktop::Image& a, const norv::desktop::Image& b) {
+  if (a.width < kWidth || a.height < kHeight || b.width < kWidth || b.height < kHeight) return -1;
+  long differing = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const auto p = a.at(x, y), q = b.at(x, y);
+      for (int shift : {0, 8, 16}) {
+        if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > kChannelStep) {
+          ++differing;
+          break;
+        }
+      }
+    }
+  }
+  return differing;
+}
+
+int Headless(const std::string& binbrowse, const fs::path& folder) {
+  const fs::path shot = folder / "headless.png", plain = folder / "unclicked.png";
+  std::string output;
+  if (Run({binbrowse, "D:\\pics", "--exit-when-loaded", "--click", kClick, "--shot", shot.string()},
+          folder / "clicked.txt", &output) != 0)
+    return Fail("binbrowse fails with the click");
+  if (output != "5\n1\n") {
+    std::fprintf(stderr, "binbrowse printed '%s', not 5 items and 1 selected\n", output.c_str());
+    return 1;
+  }
+  if (Run({binbrowse, "D:\\pics", "--exit-when-loaded", "--shot", plain.string()}, folder / "unclicked.txt", &output) !=
+      0)
+    return Fail("binbrowse fails without the click");
+  norv::desktop::Image clicked, unclicked;
+  if (!norv::desktop::load_png(shot, &clicked) || !norv::desktop::load_png(plain, &unclicked))
+    return Fail("cannot read the headless pictures");
+  // More than the screen check lets pass, so that a screen without the
+  // selection cannot match.
+  if (Differing(clicked, unclicked) <= kDifferingAllowed) return Fail("the selection is not drawn");
+  return 0;
+}
+
+int OnTheScreen(const std::string& binbrowse, const fs::path& folder, const fs::path& headless) {
+  norv::desktop::Image wanted;
+  if (!norv::desktop::load_png(headless / "headless.png", &wanted)) return Fail("cannot read the headless picture");
+  const pid_t child = Start({binbrowse, "D:\\pics", "--click", kClick}, folder / "binbrowse.txt");
+  if (child == 0) return Fail("binbrowse does not start");
+  // binbrowse clicks once its picons are loaded; the screen matches once it has
+  // drawn the click.
+  long differing = -1;
+  norv::screen_check::pump_messages_until([&] {
+    norv::desktop::Image real;
+    if (!norv::screen_check::screenshot(folder / "screen.png") ||
+        !norv::desktop::load_png(folder / "screen.png", &real)) {
+      differing = -2;
+      return true;
+    }
+    differing = Differing(real, wanted);
+    return differing >= 0 && differing <= kDifferingAllowed;
+  });
+  // SDL turns SIGTERM into a quit event that a window without a close box may
+  // never act on.
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (differing == -2) return Fail("no screenshot");
+  std::fprintf(stderr, "%ld pixels differ\n", differing);
+  return differing >= 0 && differing <= kDifferingAllowed ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Fail("usage: binbrowse_x_check BINBROWSE FOLDER [HEADLESS_FOLDER]");
+  const fs::path folder = argv[2];
+  fs::create_directories(folder);
+  MakeDrive(folder / "drive");
+  const char* backend = std::getenv("NORV_DISPLAY");
+  if (backend != nullptr && std::strcmp(backend, "headless") == 0) return Headless(argv[1], folder);
+  if (argc < 4) return Fail("the X run needs the headless folder");
+  return OnTheScreen(argv[1], folder, argv[3]);
+}
