@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "tellarion/show_playback.h"
 #include "tellarion/storyboard_view.h"
 #include "win/guid.h"
+#include "win/errors.h"
 #include "win/types.h"
 #include "zxr/zxr_types.h"
 
@@ -42,6 +44,13 @@ class BinBrowserPort {
   virtual void HandleKey(int key, int kind) = 0;
   virtual void HandleMessage(int x, int y, int message) = 0;
   virtual void StartScan() = 0;
+  // The folder the bin shows, and showing another (StartScan lists it).
+  virtual std::string Folder() { return {}; }
+  virtual HRESULT SetFolder(const char* /*folder*/) { return E_NOTIMPL; }
+  // An item's picture drawn into the record's buffer: the selected item's, or that of the item of
+  // the shown folder with a file name. E_FAIL when there is no such item.
+  virtual HRESULT GetSelectedItemPicture(ZxrSurface* /*record*/) { return E_NOTIMPL; }
+  virtual HRESULT GetItemPictureByName(const char* /*name*/, ZxrSurface* /*record*/) { return E_NOTIMPL; }
 };
 
 // A picture strip: one slot for the show (the show tile) or one per show item (the storyboard).

@@ -116,6 +116,13 @@ class TellarionProgram : public ProgramBase {
   virtual void MoveItemDrag(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   virtual void EndItemDrag(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   virtual bool SetCurrentStringProperty(int property, const char* text);
+  // Starts the help host on the page of a code (0: the program's main page); E_FAIL when the
+  // registry names no help folder.
+  HRESULT ShowHelp(std::uint32_t code) override;
+  // Fills the record (its width, height and stride set by the caller) with a new buffer holding a
+  // content file's icon: 0 from the picon cache, 1 from the bin, 2 a default picture, 3 nothing
+  // (a blank buffer). The caller frees the buffer through the raster object.
+  int GetContentIcon(const char* path, int kind, ZxrSurface* record);
   virtual bool StartPlaying(int index, bool flag) { return PlayShowFrom(index, flag ? 1 : 0); }
   // Records a show path: its folder and file name, ".tlv" added to a name without a show type.
   bool SetShowPath(const std::string& path);
@@ -251,6 +258,7 @@ class TellarionProgram : public ProgramBase {
   std::string pending_show_path;
   POINT mouse_down{0, 0};
   int current_bin_item = -1;
+  std::string current_bin_item_path;
   UINT_PTR bin_tick_timer = 0;
   UINT_PTR click_guard_timer = 0;
   ProcessRecord help_process;
@@ -285,6 +293,8 @@ class TellarionProgram : public ProgramBase {
   bool StoreProperty(int property, Setter set);
   // Makes the program folder (a leading quote skipped) the current drive and folder.
   void EnterProgramFolder();
+  HRESULT BinItemPicture(const std::string& path, ZxrSurface* record);
+  HRESULT DefaultContentIcon(const std::string& file, ZxrSurface* record);
 
   static std::atomic<TellarionProgram*> current_;
 

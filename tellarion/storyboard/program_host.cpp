@@ -3,6 +3,7 @@
 #include "storyboard/storyboard_ctrl.h"
 #include "win/user.h"
 #include "win/user_constants.h"
+#include "zxr/izxr.h"
 
 namespace tellarion::app {
 
@@ -41,9 +42,13 @@ class ProgramStoryboardHost final : public StoryboardHost {
   void UpdateMainPanelButtons() override { program_.UpdateMainPanelButtons(); }
   bool SetShowPath(const std::string& path) override { return program_.SetShowPath(path); }
   void MarkShowModified() override { program_.set_show_modified(true); }
-  // Content icons come from the picon cache once the program makes them; until then an item shows
-  // a plain picture.
-  bool GetContentIcon(const char*, int, ContentIconRecord*) override { return false; }
+  // A file without any icon leaves the strip's own plain picture rather than a blank one.
+  bool GetContentIcon(const char* name, int kind, ContentIconRecord* icon) override {
+    if (program_.GetContentIcon(name, kind, icon) != 3) return true;
+    if (icon->bits != nullptr && program_.zxr() != nullptr) program_.zxr()->FreeBuffer(icon->bits);
+    icon->bits = nullptr;
+    return false;
+  }
   bool DragFromStoryboard() override { return program_.drag_from_storyboard; }
   RECT ShowArea() override {
     const LayoutRect& tile = program_.layout()[kLayoutShowTile];
