@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app_fakes.h"
+#include "storyboard_fixture.h"
 #include "norv/test_support.h"
 #include "program/tellarion_program.h"
 #include "recording_engine.h"
@@ -95,32 +96,6 @@ class PictureBin final : public BinBrowserPort {
   test::CallLog* log_;
   std::string folder_ = "D:\\Bin\\";
 };
-
-// A 24-bit bottom-up BMP of an odd width (rows padded to four bytes): the left half red, the
-// right half blue.
-void WriteHalvesBmp(const fs::path& path, int width, int height) {
-  const int row = (width * 3 + 3) / 4 * 4;
-  std::vector<std::uint8_t> file(54 + std::size_t(row) * std::size_t(height), 0);
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) file[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put32(2, std::uint32_t(file.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, std::uint32_t(width));
-  put32(22, std::uint32_t(height));
-  file[26] = 1;
-  file[28] = 24;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t* pixel = &file[54 + std::size_t(y) * std::size_t(row) + std::size_t(x) * 3];
-      if (x < width / 2) pixel[2] = 0xFF;  // BGR
-      else pixel[0] = 0xFF;
-    }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-}
 
 class ContentIcons : public ::testing::Test {
  protected:
@@ -272,7 +247,9 @@ TEST_F(ContentIcons, DefaultsFollowTheKindAndAMissingFileHasItsOwnPicture) {
 }
 
 TEST_F(ContentIcons, AnOddWidthPictureIsReadAtItsRealRowLength) {
-  WriteHalvesBmp(folder_ / "Config" / "DefaultFileIcon96x72.bmp", 33, 24);
+  // Left half red, right half blue; 33 pixels make rows padded to four bytes.
+  test::WriteBmp24(folder_ / "Config" / "DefaultFileIcon96x72.bmp", 33, 24,
+                   [](int x, int) { return x < 16 ? 0xFF0000u : 0x0000FFu; });
   RunProgram(
       [&](TellarionProgram& program) {
         const Icon icon = GetIcon(program, Picture("plain.bmp"), kContentEffect, 33, 24);

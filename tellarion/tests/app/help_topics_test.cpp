@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -79,6 +80,15 @@ class ShowHelp : public ::testing::Test {
     RegCloseKey(key);
   }
 
+  // A program object whose program folder lies in the test's folder.
+  std::unique_ptr<TellarionProgram> MakeProgram() {
+    StartValues start;
+    start.instance = GetModuleHandleA(nullptr);
+    start.module_path = tellarion::test::WinPath(root_ / "TELLARION.EXE");
+    start.command_line = "";
+    return std::make_unique<TellarionProgram>(start);
+  }
+
   std::string Starts() {
     std::ifstream in(log_);
     std::stringstream text;
@@ -98,15 +108,10 @@ TEST_F(ShowHelp, TheHostStartsFromTheHelpFolderWithTheTopicAsItsOwnArgument) {
   fs::permissions(help / "Fhelp.Exe", fs::perms::owner_all);
   const std::string value = tellarion::test::WinPath(help / "Fhelp.hlp");
   SetHelpValue(&value);
-  StartValues start;
-  start.instance = GetModuleHandleA(nullptr);
-  const std::string module = tellarion::test::WinPath(root_ / "TELLARION.EXE");
-  start.module_path = module.c_str();
-  start.command_line = "";
-  TellarionProgram program(start);
-  EXPECT_EQ(program.ShowHelp(0), S_OK);
-  EXPECT_EQ(program.ShowHelp(0xE8110001), S_OK);
-  EXPECT_NE(program.help_process.process, nullptr);
+  auto program = MakeProgram();
+  EXPECT_EQ(program->ShowHelp(0), S_OK);
+  EXPECT_EQ(program->ShowHelp(0xE8110001), S_OK);
+  EXPECT_NE(program->help_process.process, nullptr);
   const std::string host = (help / "Fhelp.Exe").string();
   EXPECT_EQ(Starts(), host + "\tWexlo,Tellarion,tellar.htm\n" + host + "\tWexlo,Tellarion,tlrnerr37.htm\n");
 }
@@ -114,26 +119,13 @@ TEST_F(ShowHelp, TheHostStartsFromTheHelpFolderWithTheTopicAsItsOwnArgument) {
 TEST_F(ShowHelp, WithoutTheRegistryValueNothingStarts) {
   for (bool with_key : {false, true}) {
     if (with_key) SetHelpValue(nullptr);
-    StartValues start;
-    start.instance = GetModuleHandleA(nullptr);
-    const std::string module = tellarion::test::WinPath(root_ / "TELLARION.EXE");
-    start.module_path = module.c_str();
-    start.command_line = "";
-    TellarionProgram program(start);
-    EXPECT_EQ(program.ShowHelp(0), E_FAIL);
-    EXPECT_EQ(program.help_process.process, nullptr);
+    auto program = MakeProgram();
+    EXPECT_EQ(program->ShowHelp(0), E_FAIL);
+    EXPECT_EQ(program->help_process.process, nullptr);
   }
   const std::string empty;
   SetHelpValue(&empty);
-  {
-    StartValues start;
-    start.instance = GetModuleHandleA(nullptr);
-    const std::string module = tellarion::test::WinPath(root_ / "TELLARION.EXE");
-    start.module_path = module.c_str();
-    start.command_line = "";
-    TellarionProgram program(start);
-    EXPECT_EQ(program.ShowHelp(0), E_FAIL);
-  }
+  EXPECT_EQ(MakeProgram()->ShowHelp(0), E_FAIL);
   EXPECT_FALSE(fs::exists(log_));
 }
 
