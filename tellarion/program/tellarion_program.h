@@ -123,6 +123,11 @@ class TellarionProgram : public ProgramBase {
   // content file's icon: 0 from the picon cache, 1 from the bin, 2 a default picture, 3 nothing
   // (a blank buffer). The caller frees the buffer through the raster object.
   int GetContentIcon(const char* path, int kind, ZxrSurface* record);
+  // Puts a content file double-clicked in the bin into the show by its kind: a show is opened
+  // (after the save question), a picture or colour appended, a fade or effect put between the
+  // first two adjacent stills, a sound attached to the show or to the first still without one.
+  // False for an empty path.
+  bool DoubleClickLoad(const std::string& path);
   virtual bool StartPlaying(int index, bool flag) { return PlayShowFrom(index, flag ? 1 : 0); }
   // Records a show path: its folder and file name, ".tlv" added to a name without a show type.
   bool SetShowPath(const std::string& path);
@@ -219,6 +224,7 @@ class TellarionProgram : public ProgramBase {
   // Set by the concerns that make them (the main panel, the bin).
   void set_main_panel(INorvPanel* panel);  // takes a reference
   void set_folder_path_box(INorvControl* box);
+  INorvControl* folder_path_box() const { return folder_path_box_; }
   void set_storyboards(std::unique_ptr<StoryboardStrip> show_tile, std::unique_ptr<StoryboardStrip> storyboard);
   // The show tile and the storyboard in their places from the window layout (when the main
   // panel's builder has made none).
@@ -256,6 +262,8 @@ class TellarionProgram : public ProgramBase {
   int dragged_kind = kNoDraggedKind;
   std::int32_t pending_action = kPendingNone;
   std::string pending_show_path;
+  // The icon of the show waiting in pending_show_path (bits null when none).
+  ZxrSurface pending_show_icon{nullptr, 1, 0, 0, 0};
   POINT mouse_down{0, 0};
   int current_bin_item = -1;
   std::string current_bin_item_path;
@@ -295,6 +303,9 @@ class TellarionProgram : public ProgramBase {
   void EnterProgramFolder();
   HRESULT BinItemPicture(const std::string& path, ZxrSurface* record);
   HRESULT DefaultContentIcon(const std::string& file, ZxrSurface* record);
+  void LoadDoubleClickedShow(const std::string& path, const ZxrSurface& icon);
+  void AttachDoubleClickedSound(const std::string& path, bool music);
+  void FreePendingShowIcon();
 
   static std::atomic<TellarionProgram*> current_;
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app_fakes.h"
+#include "running_program.h"
 #include "storyboard_fixture.h"
 #include "norv/test_support.h"
 #include "program/tellarion_program.h"
-#include "recording_engine.h"
 #include "tellarion/show_object.h"
 #include "test_paths.h"
 #include "win/module.h"
@@ -100,53 +100,27 @@ class PictureBin final : public BinBrowserPort {
 class ContentIcons : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = norv::test::fresh_dir("content-icons");
-    for (const char* server : {"zxr_mmx.so", "pixvert2.so"})
-      ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
-                                      (norv::test::bin_dir() / server).string()}),
-                0);
-    fs::copy(norv::test::bin_dir() / "Config", folder_ / "Config", fs::copy_options::recursive);
     fs::create_directories(folder_ / "Pictures");
     for (const char* name : {"cached.bmp", "binned.bmp", "plain.bmp"}) std::ofstream(folder_ / "Pictures" / name) << "x";
   }
-  void TearDown() override { ResetAppFactories(); }
 
-  // Runs the program and calls `inside` once it is up, with the bin given to it.
-  void RunProgram(const std::function<void(TellarionProgram&)>& inside, bool with_cache = true) {
-    ResetAppFactories();
-    Factories().engine = [this](const std::string&, IVireoEngine** out, HMODULE* module) {
-      *module = nullptr;
-      *out = &engine_;
-      return S_OK;
-    };
-    Factories().create_picon_cache = [this, with_cache](IPiconCache** out) {
-      if (!with_cache) return *out = nullptr, E_FAIL;
-      return *out = new PatternCache(&log_), S_OK;
-    };
-    Factories().build_main_panel = [](TellarionProgram&) { return true; };
-    Factories().create_bin_browser = [this, &inside](TellarionProgram& program) {
-      program.set_bin_browser(std::make_unique<PictureBin>(&log_));
-      log_.Clear();
-      inside(program);
-      PostMessageA(program.main_hwnd(), WM_CLOSE, 0, 0);
-      return true;
-    };
-    StartValues start;
-    start.instance = GetModuleHandleA(nullptr);
-    const std::string module = tellarion::test::WinPath(folder_ / "TELLARION.EXE");
-    start.module_path = module.c_str();
-    start.command_line = "";
-    TellarionProgram program(start);
-    ASSERT_TRUE(program.Initialize());
-    ASSERT_TRUE(program.Setup());
-    EXPECT_TRUE(program.Run());
+  // Runs the program with the bin above, and with the picon cache above or none.
+  void RunProgram(const std::function<void(TellarionProgram&)>& steps, bool with_cache = true) {
+    program_.Run(
+        [&](TellarionProgram& program) {
+          log_.Clear();
+          steps(program);
+        },
+        with_cache ? test::RunningProgram::CacheMaker([this] { return new PatternCache(&log_); })
+                   : test::RunningProgram::CacheMaker(),
+        [this] { return std::make_unique<PictureBin>(&log_); });
   }
 
-  std::string Picture(const char* name) { return tellarion::test::WinPath(folder_ / "Pictures" / name); }
+  std::string Picture(const char* name) { return program_.WinPath(folder_ / "Pictures" / name); }
 
-  fs::path folder_;
+  test::RunningProgram program_{"content-icons"};
+  const fs::path& folder_ = program_.folder();
   test::CallLog log_;
-  tellarion::test::RecordingEngine engine_;
 };
 
 struct Icon {
