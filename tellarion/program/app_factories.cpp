@@ -19,24 +19,14 @@ HRESULT Create(const CLSID& clsid, const IID& iid, Interface** out) {
   return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(out));
 }
 
-// No bin browser is hosted until the bin browser library serves one: the program runs without.
-bool NoBinBrowser(TellarionProgram& program) {
-  program.AppendLogLine("Tellarion: no bin browser is available; the bin stays empty");
-  return true;
-}
+bool CreateBin(TellarionProgram& program) { return program.CreateBinBrowser(); }
 
 AppFactories DefaultFactories() {
   AppFactories table;
   table.create_raster = [](IZXR** out) { return Create(CLSID_ZXR, IID_IZXR, out); };
   table.create_display = [](IWMX** out) { return Create(CLSID_WMX, IID_IWMX, out); };
   table.create_picon_cache = [](IPiconCache** out) { return Create(CLSID_PiconCache, IID_IPiconCache, out); };
-  table.build_main_panel = [](TellarionProgram& program) { return program.BuildMainPanel(); };
-  table.create_ui_object = [](const CLSID& clsid, const IID& iid, void** out) {
-    *out = nullptr;
-    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, out);
-  };
-  table.create_storyboards = [](TellarionProgram& program) { return program.CreateStoryboards(); };
-  table.create_bin_browser = &NoBinBrowser;
+bool CreateBin(TellarionProgram& program) { return program.CreateBinBrowser(); }
   return table;
 }
 

@@ -51,6 +51,21 @@ class BinBrowserPort {
   // the shown folder with a file name. E_FAIL when there is no such item.
   virtual HRESULT GetSelectedItemPicture(ZxrSurface* /*record*/) { return E_NOTIMPL; }
   virtual HRESULT GetItemPictureByName(const char* /*name*/, ZxrSurface* /*record*/) { return E_NOTIMPL; }
+  // The full path of the item the bin last reported as selected; empty when none.
+  virtual std::string SelectedItemPath() { return {}; }
+  virtual void WindowMoved() {}
+  virtual HRESULT Back() { return E_NOTIMPL; }
+  virtual HRESULT Forward() { return E_NOTIMPL; }
+  virtual HRESULT OpenDesktop() { return E_NOTIMPL; }
+  // The view's vertical origin (0 or negative), visible height and laid-out content height.
+  struct View {
+    int origin_x = 0;
+    int origin_y = 0;
+    int visible_height = 0;
+    int content_height = 0;
+  };
+  virtual View GetView() { return {}; }
+  virtual void ScrollTo(int /*x*/, int /*y*/) {}
 };
 
 // A picture strip: one slot for the show (the show tile) or one per show item (the storyboard).

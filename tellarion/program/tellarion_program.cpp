@@ -6,6 +6,7 @@
 #include "mainwindow/dragged_window.h"
 #include "mainwindow/save_as_window.h"
 #include "mainwindow/tellarion_window.h"
+#include "program/bin_window.h"
 #include "program/command_line.h"
 #include "program/drop_target.h"
 #include "program/panel_sink.h"
@@ -124,6 +125,11 @@ bool TellarionProgram::Initialize() {
     TellarionWindow main(this);
     main.Prepare();
     main.RegisterClass();
+  }
+  {
+    TellarionBinWindow bin(this);
+    bin.Prepare();
+    bin.RegisterClass();
   }
   {
     TellarionDraggedWindow dragged(this);

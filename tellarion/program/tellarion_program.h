@@ -123,6 +123,39 @@ class TellarionProgram : public ProgramBase {
   // content file's icon: 0 from the picon cache, 1 from the bin, 2 a default picture, 3 nothing
   // (a blank buffer). The caller frees the buffer through the raster object.
   int GetContentIcon(const char* path, int kind, ZxrSurface* record);
+  // ---- The bin ----
+  // Makes the bin window, the bin browser on it (under the bin mutex) and the bin's timer; false
+  // (nothing made) when the mutex stays taken 30 s or a step fails.
+  bool CreateBinBrowser();
+  bool OpenEffectsFolder() { return OpenContentFolder(effects_folder()); }
+  bool OpenMusicFolder() { return OpenContentFolder(music_folder()); }
+  bool OpenPicturesFolder() { return OpenContentFolder(pictures_folder()); }
+  bool OpenShowsFolder() { return OpenContentFolder(shows_folder()); }
+  bool OpenSoundsFolder() { return OpenContentFolder(sounds_folder()); }
+  bool BinBack();
+  bool BinForward();
+  bool BinDesktop();
+  // Opens the folder of a typed path (a file name part is dropped); false, with the bin back on
+  // its folder, when that folder cannot be opened.
+  bool OpenBinFolder(const char* path);
+  // Records and shows the bin's folder, with the folder button of a content folder down.
+  bool ShowBinFolder(const char* path);
+  // Ends any button state the bin browser was tracking.
+  bool ResetBinButtons();
+  bool ScrollBin(int position);
+  // The bin's reports (through its sink).
+  bool OnBinFolderOpened(const char* path);
+  bool OnBinItemSelected(const std::string& path);
+  void OnBinItemDeselected();
+  void OnBinItemOpened(const std::string& path);
+  // Shows a content file full screen (the property and play concern's; nothing until it is there).
+  virtual void ViewObject(const std::string& /*path*/) {}
+  std::string current_bin_folder;
+  // The main panel's folder buttons (Effects, Music, Pictures, Shows, Sounds) and bin slider, set
+  // by the panel's builder; not owned.
+  std::array<INorvControl*, 5> folder_buttons{};
+  INorvControl* bin_slider = nullptr;
+
   // Puts a content file double-clicked in the bin into the show by its kind: a show is opened
   // (after the save question), a picture or colour appended, a fade or effect put between the
   // first two adjacent stills, a sound attached to the show or to the first still without one.
@@ -306,6 +339,7 @@ class TellarionProgram : public ProgramBase {
   void LoadDoubleClickedShow(const std::string& path, const ZxrSurface& icon);
   void AttachDoubleClickedSound(const std::string& path, bool music);
   void FreePendingShowIcon();
+  bool OpenContentFolder(const std::string& folder);
 
   static std::atomic<TellarionProgram*> current_;
 

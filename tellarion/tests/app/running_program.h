@@ -40,9 +40,10 @@ class RunningProgram {
   const std::filesystem::path& folder() const { return folder_; }
   std::string WinPath(const std::filesystem::path& path) const { return tellarion::test::WinPath(path); }
 
-  // Runs the program; `steps` run once it is up. No cache maker: making the cache fails.
+  // Runs the program; `steps` run once it is up. No cache maker: making the cache fails. No bin
+  // maker: no bin. With a main panel, the program's own (its folder-path box) is built.
   void Run(const std::function<void(TellarionProgram&)>& steps, const CacheMaker& cache = {},
-           const BinMaker& bin = {}) {
+           const BinMaker& bin = {}, bool main_panel = false) {
     ResetAppFactories();
     Factories().engine = [this](const std::string&, IVireoEngine** out, HMODULE* module) {
       *module = nullptr;
@@ -53,7 +54,7 @@ class RunningProgram {
       *out = cache ? cache() : nullptr;
       return *out != nullptr ? S_OK : E_FAIL;
     };
-    Factories().build_main_panel = [](TellarionProgram&) { return true; };
+    if (!main_panel) Factories().build_main_panel = [](TellarionProgram&) { return true; };
     Factories().create_bin_browser = [&](TellarionProgram& program) {
       if (bin) program.set_bin_browser(bin());
       steps(program);

@@ -4,7 +4,7 @@ add_executable(tellarion_x_check ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_check.c
 set_target_properties(tellarion_x_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                       NORV_TEST_DRIVER ON)
 target_link_libraries(tellarion_x_check PRIVATE platform norv_test_tools)
-add_dependencies(tellarion_x_check Tellarion tellarion_x_edit vireo zxr_mmx ctlkit2 pixvert2 regsvr32)
+add_dependencies(tellarion_x_check Tellarion tellarion_x_edit vireo zxr_mmx ctlkit2 pixvert2 rvx binlook regsvr32)
 # The program with one change made to its loaded show, for the check of closing an edited show.
 add_executable(tellarion_x_edit ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_edit.cpp)
 set_target_properties(tellarion_x_edit PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin NORV_TEST_DRIVER ON)

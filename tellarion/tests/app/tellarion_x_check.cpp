@@ -91,9 +91,9 @@ bool start(const fs::path& folder, const fs::path& bin, const char* executable, 
   const fs::path program = folder / "Program";
   fs::create_directories(program / "Shows");
   fs::copy_file(bin / executable, program / "Tellarion", fs::copy_options::overwrite_existing);
-  for (const char* file : {"vireo.so", "zxr_mmx.so", "ctlkit2.so", "pixvert2.so"})
+  for (const char* file : {"vireo.so", "zxr_mmx.so", "ctlkit2.so", "pixvert2.so", "rvx.so", "binlook.so", "rvx.rjv"})
     fs::copy_file(bin / file, program / file, fs::copy_options::overwrite_existing);
-  for (const char* server : {"zxr_mmx.so", "ctlkit2.so", "pixvert2.so"})
+  for (const char* server : {"zxr_mmx.so", "ctlkit2.so", "pixvert2.so", "rvx.so", "binlook.so"})
     if (!norv::run_program({(bin / "regsvr32").string(), "/s", (program / server).string()}))
       return fail(std::string("cannot register ") + server) == 0;
 
