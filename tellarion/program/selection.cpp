@@ -81,8 +81,5 @@ void TellarionProgram::StopAllSounds() {
   test_sound_busy = false;
 }
 void TellarionProgram::DoubleClickItem(POINT) {}
-void TellarionProgram::BeginItemDrag(HWND, UINT, WPARAM, LPARAM) {}
-void TellarionProgram::MoveItemDrag(HWND, UINT, WPARAM, LPARAM) {}
-void TellarionProgram::EndItemDrag(HWND, UINT, WPARAM, LPARAM) {}
 
 }  // namespace tellarion::app

@@ -309,6 +309,11 @@ class TellarionProgram : public ProgramBase {
   std::int32_t dragged_picture_height = 72;
   const char* narration_temp_name = "\\tmp.wav";
   WmxSprite* dragged_item_sprite = nullptr;
+  // The dragged item's picture (bits owned by the drag; null before a drag starts).
+  ZxrSurface dragged_picture{nullptr, 1, 0, 0, 0};
+  // Records a file dragged in from outside: its kind and (unless unknown) its path. False for
+  // an empty path.
+  bool SetDraggedFile(const char* path);
   // The dragged-item window and the floating windows (each made by its own concern).
   std::unique_ptr<WindowBase> bin_window;
   std::unique_ptr<WindowBase> property_window;
@@ -339,6 +344,10 @@ class TellarionProgram : public ProgramBase {
   void LoadDoubleClickedShow(const std::string& path, const ZxrSurface& icon);
   void AttachDoubleClickedSound(const std::string& path, bool music);
   void FreePendingShowIcon();
+  void StartItemDrag(POINT client);
+  bool PlaceDraggedWindow(bool show_sized, POINT client, bool repaint);
+  bool MakeDraggedSprite();
+  void DropDraggedItem(POINT client);
   bool OpenContentFolder(const std::string& folder);
 
   static std::atomic<TellarionProgram*> current_;
