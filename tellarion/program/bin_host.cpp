@@ -247,34 +247,33 @@ bool TellarionProgram::OpenContentFolder(const std::string& folder) {
   return true;
 }
 
-bool TellarionProgram::BinBack() {
+void TellarionProgram::BinBack() {
   CloseFloatingPanels();
-  if (bin_browser() == nullptr) return false;
+  if (bin_browser() == nullptr) return;
   bin_browser()->Back();
   bin_browser()->StartScan();
-  return true;
 }
 
-bool TellarionProgram::BinForward() {
+void TellarionProgram::BinForward() {
   CloseFloatingPanels();
-  if (bin_browser() == nullptr) return false;
+  if (bin_browser() == nullptr) return;
   bin_browser()->Forward();
   bin_browser()->StartScan();
-  return true;
 }
 
-bool TellarionProgram::BinDesktop() {
+void TellarionProgram::BinDesktop() {
   CloseFloatingPanels();
-  if (bin_browser() == nullptr) return false;
+  if (bin_browser() == nullptr) return;
   bin_browser()->OpenDesktop();
   bin_browser()->StartScan();
-  return true;
 }
 
-bool TellarionProgram::OpenBinFolder(const char* path) {
+std::string TellarionProgram::CurrentBinItemPath() { return current_bin_item >= 0 ? current_bin_item_path : std::string(); }
+
+void TellarionProgram::OpenBinFolder(const std::string& path) {
   CloseFloatingPanels();
-  if (path == nullptr || bin_browser() == nullptr) return false;
-  std::string typed(path, strnlen(path, MAX_PATH - 1));
+  if (bin_browser() == nullptr) return;
+  std::string typed = path.substr(0, MAX_PATH - 1);
   // A typed file keeps its name, so that its folder is the one opened.
   const DWORD typed_attributes = GetFileAttributesA(typed.c_str());
   const bool names_file = typed_attributes != INVALID_FILE_ATTRIBUTES && (typed_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -287,11 +286,10 @@ bool TellarionProgram::OpenBinFolder(const char* path) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
       SUCCEEDED(bin_browser()->SetFolder(folder.c_str()))) {
     bin_browser()->StartScan();
-    return true;
+    return;
   }
   bin_browser()->SetFolder(current_bin_folder.c_str());
   bin_browser()->StartScan();
-  return false;
 }
 
 bool TellarionProgram::ShowBinFolder(const char* path) {
@@ -363,12 +361,11 @@ bool TellarionProgram::ResetBinButtons() {
   return true;
 }
 
-bool TellarionProgram::ScrollBin(int position) {
-  if (bin_browser() == nullptr) return false;
+void TellarionProgram::ScrollBin(int position) {
+  if (bin_browser() == nullptr) return;
   bin_browser()->ScrollTo(bin_browser()->GetView().origin_x, -position);
   bin_browser()->Compose();
   bin_browser()->Present();
-  return true;
 }
 
 }  // namespace tellarion::app

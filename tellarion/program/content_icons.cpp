@@ -85,7 +85,7 @@ HRESULT TellarionProgram::DefaultContentIcon(const std::string& file, ZxrSurface
   return S_OK;
 }
 
-int TellarionProgram::GetContentIcon(const char* path, int kind, ZxrSurface* record) {
+int TellarionProgram::GetContentIcon(const std::string& path, int kind, ContentIconRecord* record) {
   if (record == nullptr) return kNoIcon;
   record->bits = nullptr;
   IZXR* raster = zxr();
@@ -104,7 +104,7 @@ int TellarionProgram::GetContentIcon(const char* path, int kind, ZxrSurface* rec
       return kNoIcon;
     }
   }
-  const std::string file = path != nullptr ? path : "";
+  const std::string& file = path;
   const DWORD attributes = file.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(file.c_str());
   const bool missing = attributes == INVALID_FILE_ATTRIBUTES;
   int source = kNoIcon;

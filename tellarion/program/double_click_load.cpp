@@ -19,11 +19,15 @@ StoryboardCtrl* Strip(StoryboardStrip* strip) { return dynamic_cast<StoryboardCt
 
 }  // namespace
 
-void TellarionProgram::FreePendingShowIcon() {
-  if (pending_show_icon.bits == nullptr) return;
+void TellarionProgram::KeepPendingShow(const std::string& path, const ContentIconRecord& picture) {
   std::lock_guard lock(display_lock());
-  if (zxr() != nullptr) zxr()->FreeBuffer(pending_show_icon.bits);
-  pending_show_icon.bits = nullptr;
+  ClearPendingAction();
+  pending_action = kPendingLoadShow;
+  pending_show_path = path;
+  if (zxr() != nullptr && picture.bits != nullptr &&
+      FAILED(zxr()->CreateBuffer24(picture.bits, &pending_show_picture, picture.stride, picture.width, picture.height,
+                                   nullptr, 0)))
+    pending_show_picture = nullptr;
 }
 
 void TellarionProgram::LoadDoubleClickedShow(const std::string& path, const ZxrSurface& icon) {
@@ -87,7 +91,7 @@ bool TellarionProgram::DoubleClickLoad(const std::string& path) {
   const int kind = ClassifyContentFile(path.c_str());
   const bool show_file = kind == kContentShow;
   ZxrSurface icon{nullptr, 1, show_file ? 64 * 3 : 96 * 3, show_file ? 64 : 96, show_file ? 48 : 72};
-  GetContentIcon(path.c_str(), kind, &icon);
+  GetContentIcon(path, kind, &icon);
   char kept[260] = {};
   if (INorvControl* box = folder_path_box(); box != nullptr) box->GetText(kept, sizeof kept);
   StoryboardCtrl* board = Strip(storyboard());
@@ -101,16 +105,7 @@ bool TellarionProgram::DoubleClickLoad(const std::string& path) {
   };
   switch (kind) {
     case kContentShow:
-      pending_action = kPendingLoadShow;
-      pending_show_path = path;
-      FreePendingShowIcon();
-      pending_show_icon = ZxrSurface{nullptr, icon.format, icon.stride, icon.width, icon.height};
-      if (icon.bits != nullptr) {
-        std::lock_guard lock(display_lock());
-        if (FAILED(zxr()->CreateBuffer24(icon.bits, &pending_show_icon.bits, icon.stride, icon.width, icon.height,
-                                         nullptr, 0)))
-          pending_show_icon.bits = nullptr;
-      }
+      KeepPendingShow(path, icon);
       // A false answer opened the save-as panel, whose closing loads the pending show.
       if (QuerySaveChanges()) LoadDoubleClickedShow(path, icon);
       break;

@@ -129,7 +129,7 @@ void TellarionProgram::StartItemDrag(POINT client) {
   auto picture_of_file = [&] {
     const bool show_file = dragged_kind == kContentShow;
     dragged_picture = ZxrSurface{nullptr, 1, (show_file ? 64 : 96) * 3, show_file ? 64 : 96, show_file ? 48 : 72};
-    GetContentIcon(dragged_path.c_str(), dragged_kind, &dragged_picture);
+    GetContentIcon(dragged_path, dragged_kind, &dragged_picture);
   };
   if (drag_from_bin && current_bin_item >= 0 && bin_browser() != nullptr) {
     if (board != nullptr) board->ClearClipboard();
@@ -235,18 +235,7 @@ void TellarionProgram::DropDraggedItem(POINT client) {
   if (StoryboardCtrl* tile = Strip(show_tile());
       tile != nullptr && Inside(layout()[kLayoutShowTile], client) && (current_bin_item >= 0 || drag_from_outside)) {
     if (show_file) {
-      pending_action = kPendingLoadShow;
-      pending_show_path = dragged_path;
-      FreePendingShowIcon();
-      pending_show_icon = ZxrSurface{nullptr, dragged_picture.format, dragged_picture.stride, dragged_picture.width,
-                                     dragged_picture.height};
-      {
-        std::lock_guard lock(display_lock());
-        if (zxr() != nullptr && dragged_picture.bits != nullptr &&
-            FAILED(zxr()->CreateBuffer24(dragged_picture.bits, &pending_show_icon.bits, dragged_picture.stride,
-                                         dragged_picture.width, dragged_picture.height, nullptr, 0)))
-          pending_show_icon.bits = nullptr;
-      }
+      KeepPendingShow(dragged_path, dragged_picture);
       // The save question may leave the load to the save-as panel's closing.
       if (QuerySaveChanges()) {
         loading();

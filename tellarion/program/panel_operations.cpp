@@ -81,17 +81,8 @@ void TellarionProgram::RestoreMainWindow() {
   if (main_hwnd() != nullptr) ShowWindow(main_hwnd(), SW_RESTORE);
 }
 
-int TellarionProgram::GetContentIcon(const std::string&, int, ContentIconRecord*) { return 3; }
-
-// Built by the bin, sound, narration, property and package concerns.
-std::string TellarionProgram::CurrentBinItemPath() { return {}; }
+// Built by the sound, narration, property and package concerns.
 void TellarionProgram::PlayInterfaceSound(int) {}
-void TellarionProgram::OpenBinFolder(const std::string&) {}
-void TellarionProgram::BinBack() {}
-void TellarionProgram::BinForward() {}
-void TellarionProgram::BinDesktop() {}
-void TellarionProgram::ScrollBin(int) {}
-void TellarionProgram::ResetBinButtons() {}
 void TellarionProgram::SoundPlay() {}
 void TellarionProgram::ToggleVideoMode() {}
 void TellarionProgram::AudioSettings() {}

@@ -119,10 +119,6 @@ class TellarionProgram : public ProgramBase {
   // Starts the help host on the page of a code (0: the program's main page); E_FAIL when the
   // registry names no help folder.
   HRESULT ShowHelp(std::uint32_t code) override;
-  // Fills the record (its width, height and stride set by the caller) with a new buffer holding a
-  // content file's icon: 0 from the picon cache, 1 from the bin, 2 a default picture, 3 nothing
-  // (a blank buffer). The caller frees the buffer through the raster object.
-  int GetContentIcon(const char* path, int kind, ZxrSurface* record);
   // ---- The bin ----
   // Makes the bin window, the bin browser on it (under the bin mutex) and the bin's timer; false
   // (nothing made) when the mutex stays taken 30 s or a step fails.
@@ -132,17 +128,8 @@ class TellarionProgram : public ProgramBase {
   bool OpenPicturesFolder() { return OpenContentFolder(pictures_folder()); }
   bool OpenShowsFolder() { return OpenContentFolder(shows_folder()); }
   bool OpenSoundsFolder() { return OpenContentFolder(sounds_folder()); }
-  bool BinBack();
-  bool BinForward();
-  bool BinDesktop();
-  // Opens the folder of a typed path (a file name part is dropped); false, with the bin back on
-  // its folder, when that folder cannot be opened.
-  bool OpenBinFolder(const char* path);
   // Records and shows the bin's folder, with the folder button of a content folder down.
   bool ShowBinFolder(const char* path);
-  // Ends any button state the bin browser was tracking.
-  bool ResetBinButtons();
-  bool ScrollBin(int position);
   // The bin's reports (through its sink).
   bool OnBinFolderOpened(const char* path);
   bool OnBinItemSelected(const std::string& path);
@@ -192,6 +179,8 @@ class TellarionProgram : public ProgramBase {
   INorvNotify2* panel_sink() const { return panel_sink_; }
   virtual void PlayInterfaceSound(int sound);
   virtual std::string CurrentBinItemPath();
+  // Opens the folder of a typed path (a typed file: its folder); a folder that cannot be opened
+  // leaves the bin on the folder it showed.
   virtual void OpenBinFolder(const std::string& folder);
   virtual void BinBack();
   virtual void BinForward();
@@ -214,9 +203,12 @@ class TellarionProgram : public ProgramBase {
   virtual bool GetMasterAudio(double* volume, double* balance);
   virtual bool SetMasterAudio(double volume, double balance);
   virtual ShowObject* GetCurrentObject();
-  // The show's or a content file's picture (kind 1 a show); 3 when there is none at all.
+  // Fills the record (its width, height and stride set by the caller) with a new buffer holding a
+  // content file's icon: 0 from the picon cache, 1 from the bin, 2 a default picture, 3 nothing
+  // (a blank buffer). The caller frees the buffer through the raster object.
   virtual int GetContentIcon(const std::string& path, int kind, ContentIconRecord* record);
-  virtual void ResetBinButtons();
+  // Ends any button state the bin browser was tracking.
+  virtual bool ResetBinButtons();
   // Tells the package panel (when it exists) that its show changed.
   virtual void PackagePanelChanged();
   // Makes the package panel (once) and shows it; false when it could not be shown.
@@ -295,8 +287,6 @@ class TellarionProgram : public ProgramBase {
   int dragged_kind = kNoDraggedKind;
   std::int32_t pending_action = kPendingNone;
   std::string pending_show_path;
-  // The icon of the show waiting in pending_show_path (bits null when none).
-  ZxrSurface pending_show_icon{nullptr, 1, 0, 0, 0};
   POINT mouse_down{0, 0};
   int current_bin_item = -1;
   std::string current_bin_item_path;
@@ -342,8 +332,9 @@ class TellarionProgram : public ProgramBase {
   HRESULT BinItemPicture(const std::string& path, ZxrSurface* record);
   HRESULT DefaultContentIcon(const std::string& file, ZxrSurface* record);
   void LoadDoubleClickedShow(const std::string& path, const ZxrSurface& icon);
+  // Keeps a show (and a copy of its 64 x 48 picture) to load once the save-as panel closes.
+  void KeepPendingShow(const std::string& path, const ContentIconRecord& picture);
   void AttachDoubleClickedSound(const std::string& path, bool music);
-  void FreePendingShowIcon();
   void StartItemDrag(POINT client);
   bool PlaceDraggedWindow(bool show_sized, POINT client, bool repaint);
   bool MakeDraggedSprite();

@@ -87,29 +87,28 @@ TEST(MediaBin, OpensOnShowsAndItsButtonsFollowTheFolder) {
         // The browser reports each opened folder; the buttons follow (Effects, Music, Pictures,
         // Shows, Sounds).
         struct Row {
-          std::function<bool()> open;
+          std::function<void()> open;
           const char* buttons;
           fs::path shown;
         };
         const std::vector<Row> rows = {
-            {[&] { return program.OpenPicturesFolder(); }, "00100", content / "Pictures"},
-            {[&] { return program.OpenEffectsFolder(); }, "10000", content / "Effects"},
-            {[&] { return program.OpenBinFolder((shows + "\\").c_str()); }, "00010", content / "Shows"},
+            {[&] { program.OpenPicturesFolder(); }, "00100", content / "Pictures"},
+            {[&] { program.OpenEffectsFolder(); }, "10000", content / "Effects"},
+            {[&] { program.OpenBinFolder((shows + "\\").c_str()); }, "00010", content / "Shows"},
             // A typed file opens its folder.
-            {[&] { return program.OpenBinFolder(running.WinPath(content / "Music" / "a.bmp").c_str()); }, "01000",
+            {[&] { program.OpenBinFolder(running.WinPath(content / "Music" / "a.bmp").c_str()); }, "01000",
              content / "Music"},
-            {[&] { return program.OpenBinFolder(running.WinPath(content).c_str()); }, "00000", content},
+            {[&] { program.OpenBinFolder(running.WinPath(content).c_str()); }, "00000", content},
         };
         for (std::size_t i = 0; i < rows.size(); ++i) {
-          EXPECT_TRUE(rows[i].open()) << i;
+          rows[i].open();
           EXPECT_EQ(down(), rows[i].buttons) << i;
           EXPECT_EQ(program.current_bin_folder, running.WinPath(rows[i].shown) + "\\") << i;
         }
         // A folder that cannot be opened sends the bin back to the one it showed.
         const std::string before = program.current_bin_folder;
-        EXPECT_FALSE(program.OpenBinFolder(running.WinPath(content / "Nowhere" / "x.bmp").c_str()));
+        program.OpenBinFolder(running.WinPath(content / "Nowhere" / "x.bmp"));
         EXPECT_EQ(program.current_bin_folder, before);
-        EXPECT_FALSE(program.OpenBinFolder(nullptr));
         program.folder_buttons = {};
         for (INorvControl* button : buttons) button->Release();
       },

@@ -58,6 +58,8 @@ class RunningProgram {
     Factories().create_bin_browser = [&](TellarionProgram& program) {
       if (bin) program.set_bin_browser(bin());
       steps(program);
+      // The program closes without asking about the test's changes.
+      program.set_show_modified(false);
       PostMessageA(program.main_hwnd(), WM_CLOSE, 0, 0);
       return true;
     };
