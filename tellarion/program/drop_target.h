@@ -1,5 +1,7 @@
-// TellarionDropTarget: the main window's OLE drop target. Files dropped from outside are taken
-// by the bin-and-dragging concern; until it is there every drop is refused, so nothing is lost.
+// TellarionDropTarget: the main window's OLE drop target. A file dragged in from outside (the
+// first of several) becomes the program's own item drag: it follows the mouse over the
+// storyboard and is dropped like a bin file. Files the program cannot classify, and shortcuts
+// whose target cannot be found, are refused.
 #pragma once
 
 #include <atomic>
@@ -18,12 +20,15 @@ class TellarionDropTarget final : public IDropTarget {
 
   HRESULT DragEnter(IDataObject* data, DWORD key_state, POINTL point, DWORD* effect) override;
   HRESULT DragOver(DWORD key_state, POINTL point, DWORD* effect) override;
-  HRESULT DragLeave() override { return S_OK; }
+  HRESULT DragLeave() override;
   HRESULT Drop(IDataObject* data, DWORD key_state, POINTL point, DWORD* effect) override;
 
  private:
   ~TellarionDropTarget() = default;
   std::atomic<ULONG> references_{1};
+  POINT previous_{0, 0};
+  POINT current_{0, 0};
+  HRESULT last_get_data_ = S_OK;
 };
 
 }  // namespace tellarion::app
