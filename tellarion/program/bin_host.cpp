@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ctlkit/control.h"
+#include "program/abbreviate_path.h"
 #include "program/bin_window.h"
 #include "program/tellarion_program.h"
 #include "rvx/ibin_browser.h"
@@ -329,7 +330,11 @@ bool TellarionProgram::OnBinFolderOpened(const char* path) {
 
 bool TellarionProgram::OnBinItemSelected(const std::string& path) {
   current_bin_item_path = path;
-  ShowText(folder_path_box(), path.c_str());
+  if (INorvControl* box = folder_path_box(); box != nullptr) {
+    SIZE preferred{};
+    box->GetSize(0, &preferred);
+    ShowText(box, AbbreviatePath(path, int(preferred.cx) + 25).c_str());
+  }
   const int kind = ClassifyContentFile(path.c_str());
   if (kind != kContentUnknown && kind != kContentNoFile) current_bin_item = 1;
   for (StoryboardStrip* strip : {show_tile(), storyboard()})
