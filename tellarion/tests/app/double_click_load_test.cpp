@@ -123,5 +123,27 @@ TEST(DoubleClickLoad, MusicBecomesTheShowsBackgroundSound) {
   });
 }
 
+TEST(DoubleClickLoad, AShowOpensInPlaceOfAnUnchangedOne) {
+  test::RunningProgram running("double-click-show");
+  const fs::path folder = running.folder();
+  std::string text = "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\nType=1\n";
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".bmp";
+    std::ofstream(folder / name) << "BM";
+    text += "\n[Object " + std::to_string(i) + "]\nFilename=" + name + "\nType=2\n";
+  }
+  std::ofstream(folder / "Trip.tlv") << text;
+  running.Run([&](TellarionProgram& program) {
+    program.show()->AppendFile(running.WinPath(folder / "p0.bmp").c_str());
+    program.set_show_modified(false);
+    EXPECT_TRUE(program.DoubleClickLoad(running.WinPath(folder / "Trip.tlv")));
+    EXPECT_EQ(program.show()->GetObjectCount(), 2);
+    ASSERT_NE(program.storyboard(), nullptr);
+    EXPECT_EQ(program.storyboard()->ItemCount(), 2);
+    EXPECT_EQ(program.show_path(), running.WinPath(folder / "Trip.tlv"));
+    EXPECT_EQ(program.pending_action, kPendingNone);
+  });
+}
+
 }  // namespace
 }  // namespace tellarion::app
