@@ -359,6 +359,7 @@ void TellarionProgram::OnBinItemOpened(const std::string& path) {
   if (bin_double_click) StartBinProgram(path);
 }
 
+// A left button press and release at (0, 0) end any button state the browser was tracking.
 bool TellarionProgram::ResetBinButtons() {
   if (bin_browser() == nullptr) return false;
   bin_browser()->HandleMessage(0, 0, 1);

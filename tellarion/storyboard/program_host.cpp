@@ -23,12 +23,7 @@ class ProgramStoryboardHost final : public StoryboardHost {
   std::string program_folder() override { return program_.program_folder(); }
   StoryboardCtrl* show_tile() override { return dynamic_cast<StoryboardCtrl*>(program_.show_tile()); }
   StoryboardCtrl* storyboard() override { return dynamic_cast<StoryboardCtrl*>(program_.storyboard()); }
-  void MediaBinStep() override {
-    if (BinBrowserPort* bin = program_.bin_browser(); bin != nullptr) {
-      bin->HandleMessage(0, 0, 1);
-      bin->HandleMessage(0, 0, 5);
-    }
-  }
+  void MediaBinStep() override { program_.ResetBinButtons(); }
   void StopAllSounds() override { program_.StopAllSounds(); }
   bool PropertyPanelOpen() override { return program_.property_panel_open; }
   bool TakePendingNarration() override { return program_.narration_pending.exchange(false); }
