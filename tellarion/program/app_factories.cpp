@@ -26,7 +26,13 @@ AppFactories DefaultFactories() {
   table.create_raster = [](IZXR** out) { return Create(CLSID_ZXR, IID_IZXR, out); };
   table.create_display = [](IWMX** out) { return Create(CLSID_WMX, IID_IWMX, out); };
   table.create_picon_cache = [](IPiconCache** out) { return Create(CLSID_PiconCache, IID_IPiconCache, out); };
-bool CreateBin(TellarionProgram& program) { return program.CreateBinBrowser(); }
+  table.build_main_panel = [](TellarionProgram& program) { return program.BuildMainPanel(); };
+  table.create_ui_object = [](const CLSID& clsid, const IID& iid, void** out) {
+    *out = nullptr;
+    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, out);
+  };
+  table.create_storyboards = [](TellarionProgram& program) { return program.CreateStoryboards(); };
+  table.create_bin_browser = &CreateBin;
   return table;
 }
 
