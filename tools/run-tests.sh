@@ -36,7 +36,7 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 # cannot share a build with AddressSanitizer).
 tsan=${NORV_TSAN_BUILD_DIR:-build/tsan}
 tsan_targets=(setup_copy_thread_test vireo_audio_render_thread_test vireo_audio_mixer_test vireo_audio_device_faults_test
-              tellarion_wave_io_test
+              tellarion_wave_io_test tellarion_app_program_sounds_test
               ctlkit_shared_look_test ctlkit_text_renderer_threads_test tellarion_reports_test
               tellarion_show_document_test tellarion_show_player_test tellarion_show_playback_test
               tellarion_engine_client_test tools_packshow_test ctlkit_control_destroy_test

@@ -81,16 +81,10 @@ void TellarionProgram::RestoreMainWindow() {
   if (main_hwnd() != nullptr) ShowWindow(main_hwnd(), SW_RESTORE);
 }
 
-// Built by the sound, narration, property and package concerns.
-void TellarionProgram::PlayInterfaceSound(int) {}
-void TellarionProgram::SoundPlay() {}
 void TellarionProgram::ToggleVideoMode() {}
-void TellarionProgram::AudioSettings() {}
-void TellarionProgram::AudioTest() {}
 void TellarionProgram::UndoPropertyChanges() {}
 void TellarionProgram::UpdateFileNameLabel() {}
 void TellarionProgram::PackagePanelChanged() {}
 bool TellarionProgram::ShowPackagePanel() { return false; }
-int TellarionProgram::GetSoundSeconds() { return 0; }
 
 }  // namespace tellarion::app

@@ -76,10 +76,6 @@ bool TellarionProgram::OpenPropertyPanel(int, bool, bool) { return false; }
 void TellarionProgram::ClosePropertyPanel() { property_panel_open = false; }
 void TellarionProgram::SelectNextPanelItem() {}
 void TellarionProgram::SelectPreviousPanelItem() {}
-void TellarionProgram::StopAllSounds() {
-  sound_busy = false;
-  test_sound_busy = false;
-}
 void TellarionProgram::DoubleClickItem(POINT) {}
 
 }  // namespace tellarion::app

@@ -20,6 +20,7 @@
 #include "tellarion/show_object.h"
 #include "tellarion/window_base.h"
 #include "tellarion/show_playback.h"
+#include "tellarion/wave_io.h"
 #include "win/ole.h"
 #include "win/types.h"
 
@@ -187,6 +188,8 @@ class TellarionProgram : public ProgramBase {
   virtual void BinDesktop();
   virtual void ScrollBin(int position);
   virtual void SoundPlay();
+  // Plays a sound file opened in the media bin at full volume, centred.
+  virtual bool SoundPlayFile(const std::string& path);
   virtual void ToggleVideoMode();
   virtual void MinimizeMainWindow();
   virtual void RestoreMainWindow();
@@ -282,6 +285,15 @@ class TellarionProgram : public ProgramBase {
   std::atomic<bool> test_sound_busy{false};
   std::atomic<bool> narration_active{false};
   std::atomic<bool> narration_pending{false};
+  std::atomic<bool> bin_sound_preview{false};
+  std::atomic<bool> sound_thread_running{false};
+  // What the sound thread plays: written before it starts, only read by it.
+  std::string sound_path;
+  double sound_volume = 1.0;
+  double sound_balance = 0.5;
+  // The interface sounds' player, made on first use; the narration recorder, made by narration.
+  std::unique_ptr<wave::WavePlayer> interface_player;
+  std::unique_ptr<wave::WaveRecorder> narration_recorder;
   bool insert_transitions = true;
   std::string dragged_path;
   int dragged_kind = kNoDraggedKind;
@@ -340,6 +352,12 @@ class TellarionProgram : public ProgramBase {
   bool MakeDraggedSprite();
   void DropDraggedItem(POINT client);
   bool OpenContentFolder(const std::string& folder);
+  // Previews through the engine's overlay sound.
+  static void SoundPlayingThread(void*);
+  bool StartPreview(const std::string& path, double volume, double balance, std::atomic<bool>& busy, int line,
+                    const char* function);
+  // The sound file of the current object, when it names one; else empty.
+  std::string CurrentSoundFile(bool must_open);
 
   static std::atomic<TellarionProgram*> current_;
 

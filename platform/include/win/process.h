@@ -27,6 +27,9 @@ inline constexpr DWORD BELOW_NORMAL_PRIORITY_CLASS = 0x00004000;
 inline constexpr DWORD ABOVE_NORMAL_PRIORITY_CLASS = 0x00008000;
 inline constexpr DWORD CREATE_NO_WINDOW = 0x08000000;
 
+// STARTUPINFOA::dwFlags: wShowWindow holds the first window's show command.
+inline constexpr DWORD STARTF_USESHOWWINDOW = 0x00000001;
+
 struct STARTUPINFOA {
   DWORD cb;
   LPSTR lpReserved;

@@ -32,6 +32,7 @@ bool ShowPlayback::StartEngine() {
 }
 
 bool ShowPlayback::engine_started() const { return parts_->started; }
+IVireoEngine* ShowPlayback::engine() const { return parts_->client.engine(); }
 
 bool ShowPlayback::DesktopMode(int* width, int* height, int* depth, int* refresh) const {
   *width = *height = *depth = *refresh = 0;

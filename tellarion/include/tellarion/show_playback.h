@@ -36,6 +36,8 @@ class ShowPlayback {
   // containers (shows and content files) through it.
   bool StartEngine();
   bool engine_started() const;
+  // The engine object, for the program's previews outside a show; null before it is made.
+  IVireoEngine* engine() const;
   // The desktop's width, height, colour depth and refresh rate as the started engine reads them;
   // false (and all four 0) without an engine or when it cannot tell.
   bool DesktopMode(int* width, int* height, int* depth, int* refresh) const;
