@@ -49,6 +49,10 @@ inline constexpr UINT kMessageSoundEnded = 0x400 + 20;
 // A storyboard item to select (wParam), posted by the show-playing thread (WM_USER + 21).
 inline constexpr UINT kMessageSelectStoryboardItem = 0x400 + 21;
 
+// The narration recorder's news from its thread: a tick, and the end of the recording.
+inline constexpr UINT kMessageNarrationTick = 0x400 + 22;
+inline constexpr UINT kMessageNarrationFinished = 0x400 + 23;
+
 // The options button of the main panel.
 inline constexpr long kOptionsButtonId = 1171;
 

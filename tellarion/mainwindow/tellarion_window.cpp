@@ -254,6 +254,8 @@ LRESULT CALLBACK TellarionWindow::WindowProc(HWND window, UINT message, WPARAM w
       return 0;
     }
     case kMessageSoundEnded: program->StopAllSounds(); return 0;
+    case kMessageNarrationTick: program->OnNarrationTick(); return 0;
+    case kMessageNarrationFinished: program->OnNarrationFinished(); return 0;
     case kMessageSelectStoryboardItem:
       if (program->storyboard() != nullptr) program->storyboard()->SelectItem(static_cast<int>(wparam));
       return 0;

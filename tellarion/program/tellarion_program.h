@@ -294,6 +294,18 @@ class TellarionProgram : public ProgramBase {
   // The interface sounds' player, made on first use; the narration recorder, made by narration.
   std::unique_ptr<wave::WavePlayer> interface_player;
   std::unique_ptr<wave::WaveRecorder> narration_recorder;
+  std::unique_ptr<wave::WaveRecorderListener> narration_listener;
+  DWORD recording_start = 0;
+
+  // ---- Narration: recorded onto the current item, kept under a name from its picture ----
+  bool StartNarration() override;
+  bool FinishNarration() override { return KeepNarration(); }
+  virtual bool KeepNarration();
+  // The record thread's news, handled on the UI thread (posted to the main window).
+  void OnNarrationFinished();
+  void OnNarrationTick();
+  // True while the show or the current item names the temporary narration file.
+  bool NarrationFileInUse();
   bool insert_transitions = true;
   std::string dragged_path;
   int dragged_kind = kNoDraggedKind;

@@ -27,9 +27,7 @@ class ProgramStoryboardHost final : public StoryboardHost {
   void StopAllSounds() override { program_.StopAllSounds(); }
   bool PropertyPanelOpen() override { return program_.property_panel_open; }
   bool TakePendingNarration() override { return program_.narration_pending.exchange(false); }
-  // Keeping a recorded narration belongs to the narration recorder, which the program does not
-  // hold yet.
-  void KeepNarration() override {}
+  void KeepNarration() override { program_.KeepNarration(); }
   void CloseFloatingPanels() override { program_.CloseFloatingPanels(); }
   void OpenPropertyPanel(int index, bool audio_cell, bool show_wide) override {
     program_.OpenPropertyPanel(index, audio_cell, show_wide);

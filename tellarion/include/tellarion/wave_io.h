@@ -79,11 +79,9 @@ class WaveRecorder;
 // Told on the record thread about ticks and the end of a recording.
 class WaveRecorderListener {
  public:
+  virtual ~WaveRecorderListener() = default;
   virtual void OnRecordingFinished(WaveRecorder* recorder) = 0;
   virtual void OnRecordingTick(WaveRecorder* recorder) = 0;
-
- protected:
-  ~WaveRecorderListener() = default;
 };
 
 // Records from the default input device into a new canonical 44-byte WAVE file.
