@@ -3,6 +3,7 @@
 // length of a sound file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -140,6 +141,31 @@ TEST_F(ProgramSoundsTest, ThePendingNarrationAndTheTestSoundPlayFullAndCentred) 
   EXPECT_EQ(lines.back(), "StopPlayMode(1)");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "cmdAudioPlayOverlay(AudioTest8.wav,1,0.5,0)"), lines.end());
   EXPECT_FALSE(program_->test_sound_busy);
+}
+
+// The stop button while a preview plays: the engine's abort ends the sound thread's wait, and
+// the thread leaves the engine's audio output and posts the end as well.
+TEST_F(ProgramSoundsTest, TheStopEndsAPreviewThatIsWaitingForItsOverlay) {
+  StartEngine();
+  std::atomic<bool> waiting{false};
+  std::atomic<bool> aborted{false};
+  engine_.on_command = [&](const std::string& line) {
+    if (line == "cmdAbort()") aborted = true;
+    if (line != "cmdAudioWaitForOverlay()") return;
+    waiting = true;
+    for (int i = 0; i < 10'000 && !aborted; ++i) Sleep(1);
+  };
+  ASSERT_TRUE(program_->SoundPlayFile("C:\\Sounds\\bin.wav"));
+  EXPECT_TRUE(program_->sound_busy);
+  // A second preview while this one plays does nothing.
+  EXPECT_TRUE(program_->SoundPlayFile("C:\\Sounds\\other.wav"));
+  while (!waiting) Sleep(1);
+  program_->StopAllSounds();
+  EXPECT_FALSE(program_->sound_busy);
+  EXPECT_EQ(PreviewLines(), (Lines{"cmdAudioPlayOverlay(bin.wav,1,0.5,0)", "cmdAudioWaitForOverlay()", "cmdAbort()",
+                                   "StopPlayMode(1)"}));
+  EXPECT_EQ(SoundEndedPosts(), 2);
+  engine_.on_command = nullptr;
 }
 
 TEST_F(ProgramSoundsTest, StopAllSoundsAbortsABusyPreviewAndPostsTheEnd) {
