@@ -264,13 +264,19 @@ TEST(WavePlayer, BusyPlayerRefusesAndStopEndsWithinASecond) {
   EXPECT_EQ(notified.WaitForEnd(), 1);
 }
 
-TEST(WavePlayer, DestroyingAPlayingPlayerWaitsForItsThread) {
-  std::filesystem::path path = norv::test::fresh_dir("wave_destroy") / "long.wav";
-  WriteAll(path, WaveFixture().chunk("fmt ", FormatBody(kCd)).chunk("data", Bytes(1'764'000, 0)).done());
+TEST(WavePlayer, DestroyingAPlayingPlayerCutsTheSoundOffAndWaitsForItsThread) {
+  // Ten seconds at 8,000 bytes a second: each 32,000-byte buffer lasts four seconds.
+  std::filesystem::path path = norv::test::fresh_dir("wave_destroy") / "slow.wav";
+  WriteAll(path, WaveFixture().chunk("fmt ", FormatBody(norv::test::pcm_format(8000, 1, 8))).chunk("data", Bytes(80'000, 0x80)).done());
   for (int i = 0; i < 3; ++i) {
-    WavePlayer player;
-    ASSERT_EQ(player.Start(path.string(), nullptr, 0), S_OK);
-    Sleep(DWORD(50 * i));
+    DWORD destroyed_at = 0;
+    {
+      WavePlayer player;
+      ASSERT_EQ(player.Start(path.string(), nullptr, 0), S_OK);
+      Sleep(DWORD(50 * i));
+      destroyed_at = GetTickCount();
+    }
+    EXPECT_LT(GetTickCount() - destroyed_at, 1000u) << i;
   }
 }
 

@@ -22,6 +22,7 @@ void MarkDone(WAVEHDR& header) {
 }  // namespace
 
 WavePlayer::~WavePlayer() {
+  discarding_ = true;
   if (busy()) state_ = RunState::kStopRequested;
   JoinWorker(thread_, INFINITE);
 }
@@ -102,9 +103,9 @@ void WavePlayer::PlayFrom(HANDLE file, HANDLE event, const PcmLayout& layout) {
       if (volume_override_) waveOutSetVolume(device, DWORD(volume_ * 257u) * 0x10001u);
       if (state_ == RunState::kStopRequested) break;
     }
-    // A stop takes effect once the buffer queued last has played.
+    // A stop takes effect once the buffer queued last has played; a discarded player cuts it off.
     if (written_last >= 0)
-      while (!WaitBuffer(headers[written_last], event, kBufferWaitMs)) {
+      while (!WaitBuffer(headers[written_last], event, kBufferWaitMs) && !discarding_) {
       }
     waveOutReset(device);
   }

@@ -46,7 +46,7 @@ class WavePlayer {
   WavePlayer() = default;
   WavePlayer(const WavePlayer&) = delete;
   WavePlayer& operator=(const WavePlayer&) = delete;
-  // Asks the sound to stop and waits for the thread: it never outlives the object.
+  // Cuts the sound off and waits for the thread: it never outlives the object.
   ~WavePlayer();
 
   // E_FAIL while a sound plays (that sound goes on) or when no thread can be made.
@@ -67,6 +67,8 @@ class WavePlayer {
 
   HANDLE thread_ = nullptr;
   std::atomic<RunState> state_{RunState::kIdle};
+  // Set by the destructor: the device is reset at once instead of finishing its last buffer.
+  std::atomic<bool> discarding_{false};
   std::string path_;
   HWND notify_window_ = nullptr;
   UINT notify_message_ = 0;
