@@ -13,7 +13,7 @@
 #include "win/crt.h"
 #include "win/errors.h"
 #include "win/file.h"
-#include "win/sync.h"
+#include "win/timing.h"
 #include "win/user.h"
 
 namespace tellarion::app {

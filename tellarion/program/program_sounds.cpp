@@ -15,6 +15,7 @@
 #include "win/errors.h"
 #include "win/mmsystem.h"
 #include "win/process.h"
+#include "win/timing.h"
 #include "win/thread.h"
 #include "win/user.h"
 #include "win/user_constants.h"
@@ -103,6 +104,12 @@ bool TellarionProgram::StartPreview(const std::string& path, double volume, doub
   const bool stopped = SUCCEEDED(engine->StopPlayMode(1));
   busy = false;
   return stopped;
+}
+
+void TellarionProgram::EndSoundThread() {
+  if (!sound_thread_running) return;
+  if (IVireoEngine* engine = playback_ != nullptr ? playback_->engine() : nullptr; engine != nullptr) engine->cmdAbort();
+  while (sound_thread_running) Sleep(1);
 }
 
 void TellarionProgram::AudioTest() {

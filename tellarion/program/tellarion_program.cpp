@@ -309,6 +309,7 @@ void TellarionProgram::set_storyboards(std::unique_ptr<StoryboardStrip> show_til
 
 // Everything is released in a fixed order, each step only for what exists.
 TellarionProgram::~TellarionProgram() {
+  EndSoundThread();
   HWND main = main_hwnd();
   const bool main_alive = main != nullptr && IsWindow(main);
   if (bin_tick_timer != 0 && main_alive) KillTimer(main, bin_tick_timer);

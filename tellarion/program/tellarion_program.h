@@ -366,6 +366,8 @@ class TellarionProgram : public ProgramBase {
   bool OpenContentFolder(const std::string& folder);
   // Previews through the engine's overlay sound.
   static void SoundPlayingThread(void*);
+  // Aborts a preview and waits for its thread, which reaches the program until it ends.
+  void EndSoundThread();
   bool StartPreview(const std::string& path, double volume, double balance, std::atomic<bool>& busy, int line,
                     const char* function);
   // The sound file of the current object, when it names one; else empty.

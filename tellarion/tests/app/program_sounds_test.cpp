@@ -168,6 +168,25 @@ TEST_F(ProgramSoundsTest, TheStopEndsAPreviewThatIsWaitingForItsOverlay) {
   engine_.on_command = nullptr;
 }
 
+// The program is closed while a preview waits for its overlay: the sound thread, which reaches
+// the program, ends before the program is gone.
+TEST_F(ProgramSoundsTest, ClosingTheProgramEndsAPlayingPreviewFirst) {
+  StartEngine();
+  std::atomic<bool> waiting{false};
+  std::atomic<bool> aborted{false};
+  engine_.on_command = [&](const std::string& line) {
+    if (line == "cmdAbort()") aborted = true;
+    if (line != "cmdAudioWaitForOverlay()") return;
+    waiting = true;
+    for (int i = 0; i < 10'000 && !aborted; ++i) Sleep(1);
+  };
+  ASSERT_TRUE(program_->SoundPlayFile("C:\\Sounds\\bin.wav"));
+  while (!waiting) Sleep(1);
+  program_.reset();
+  EXPECT_TRUE(aborted);
+  engine_.on_command = nullptr;
+}
+
 TEST_F(ProgramSoundsTest, StopAllSoundsAbortsABusyPreviewAndPostsTheEnd) {
   StartEngine();
   program_->test_sound_busy = true;
