@@ -5,6 +5,9 @@
 #include <cctype>
 #include <charconv>
 
+#include "tellarion/program_base.h"
+#include "win/file.h"
+
 namespace tellarion::app {
 namespace {
 
@@ -68,6 +71,14 @@ std::string PackageFileName(const std::string& chosen) {
     if (extension == ".exe") return chosen;
   }
   return chosen + ".exe";
+}
+
+std::string PackagedShowsFolder() {
+  std::string folder = RegistryContentFolder();
+  if (folder.empty()) return {};
+  folder += "\\Shows\\Packaged";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
 }
 
 }  // namespace tellarion::app

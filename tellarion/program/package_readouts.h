@@ -1,4 +1,4 @@
-// The texts of the packaging panel's read-outs and the name rule of a saved package. Numbers
+// The texts of the packaging panel's read-outs and where packages go. Numbers
 // are written with a decimal point whatever the locale says.
 #pragma once
 
@@ -27,5 +27,8 @@ std::string PercentText(double fraction);
 // The chosen name of a package, ".exe" appended unless its extension starts with ".exe" in any
 // case: "show.bak" becomes "show.bak.exe".
 std::string PackageFileName(const std::string& chosen);
+// "<content>\Shows\Packaged" beneath the registry's content folder, made when missing; empty
+// when the registry names no content folder. The key is only read.
+std::string PackagedShowsFolder();
 
 }  // namespace tellarion::app

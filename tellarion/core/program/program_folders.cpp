@@ -22,6 +22,8 @@ bool CanEnter(const std::string& folder, const std::string& back) {
   return true;
 }
 
+}  // namespace
+
 std::string RegistryContentFolder() {
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\Wexlo", 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
@@ -34,8 +36,6 @@ std::string RegistryContentFolder() {
   value[sizeof value - 1] = '\0';
   return value;
 }
-
-}  // namespace
 
 bool ProgramBase::FindContentFolders() {
   const std::string here = CurrentFolder();

@@ -77,6 +77,10 @@ struct QueuedReport {
 // The play modes of the reports: 0 8-bit, 1 15-bit, 2 16-bit.
 enum PlayMode : int { kPlayMode8 = 0, kPlayMode15 = 1, kPlayMode16 = 2 };
 
+// The suite's content folder as the registry names it ("Content" of HKEY_LOCAL_MACHINE
+// "Software\\Norv\\Wexlo"); empty when the key or the value is missing.
+std::string RegistryContentFolder();
+
 class ProgramBase : public ApplicationBase {
  public:
   // `executable_name` is the upper-case file name of the program ("TELLARION.EXE").

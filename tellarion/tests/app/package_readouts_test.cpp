@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "norv/test_support.h"
 #include "program/package_readouts.h"
+#include "test_paths.h"
+#include "win/registry.h"
 
 namespace tellarion::app {
 namespace {
@@ -54,6 +57,25 @@ TEST(PackageReadouts, SavedPackagesEndInExe) {
                         Case{"show.exe2", "show.exe2"}, Case{"C:\\my.folder\\show", "C:\\my.folder\\show.exe"},
                         Case{"show.ex", "show.ex.exe"}})
     EXPECT_EQ(PackageFileName(c.chosen), c.saved) << c.chosen;
+}
+
+TEST(PackageReadouts, PackagesGoBeneathTheRegistrysContentFolder) {
+  const auto content = norv::test::fresh_dir("package-content");
+  std::filesystem::create_directories(content / "Shows");
+  EXPECT_EQ(PackagedShowsFolder(), "");  // no key yet
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\Wexlo", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const std::string value = tellarion::test::WinPath(content);
+  ASSERT_EQ(RegSetValueExA(key, "Content", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           DWORD(value.size() + 1)),
+            ERROR_SUCCESS);
+  EXPECT_EQ(PackagedShowsFolder(), value + "\\Shows\\Packaged");
+  EXPECT_TRUE(std::filesystem::is_directory(content / "Shows" / "Packaged"));
+  EXPECT_EQ(PackagedShowsFolder(), value + "\\Shows\\Packaged");  // an existing folder is fine
+  RegDeleteValueA(key, "Content");
+  RegCloseKey(key);
 }
 
 }  // namespace
