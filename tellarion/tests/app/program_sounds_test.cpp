@@ -88,8 +88,23 @@ class ProgramSoundsTest : public test::ProgramFixture<TellarionProgram> {
     return posts;
   }
   ShowObject& ShowWide() { return *program_->show()->GetShowObject(); }
+  // The engine's overlay wait lasts until cmdAbort (bounded), as a long sound's would.
+  void HoldOverlayUntilAbort() {
+    engine_.on_command = [this](const std::string& line) {
+      if (line == "cmdAbort()") aborted_ = true;
+      if (line != "cmdAudioWaitForOverlay()") return;
+      waiting_ = true;
+      for (int i = 0; i < 10'000 && !aborted_; ++i) Sleep(1);
+    };
+  }
+  void TearDown() override {
+    test::ProgramFixture<TellarionProgram>::TearDown();
+    engine_.on_command = nullptr;
+  }
 
   tellarion::test::RecordingEngine engine_;
+  std::atomic<bool> waiting_{false};
+  std::atomic<bool> aborted_{false};
 };
 
 TEST_F(ProgramSoundsTest, AnItemSoundPlaysWithItsVolumeAndBalance) {
@@ -147,44 +162,28 @@ TEST_F(ProgramSoundsTest, ThePendingNarrationAndTheTestSoundPlayFullAndCentred) 
 // the thread leaves the engine's audio output and posts the end as well.
 TEST_F(ProgramSoundsTest, TheStopEndsAPreviewThatIsWaitingForItsOverlay) {
   StartEngine();
-  std::atomic<bool> waiting{false};
-  std::atomic<bool> aborted{false};
-  engine_.on_command = [&](const std::string& line) {
-    if (line == "cmdAbort()") aborted = true;
-    if (line != "cmdAudioWaitForOverlay()") return;
-    waiting = true;
-    for (int i = 0; i < 10'000 && !aborted; ++i) Sleep(1);
-  };
+  HoldOverlayUntilAbort();
   ASSERT_TRUE(program_->SoundPlayFile("C:\\Sounds\\bin.wav"));
   EXPECT_TRUE(program_->sound_busy);
   // A second preview while this one plays does nothing.
   EXPECT_TRUE(program_->SoundPlayFile("C:\\Sounds\\other.wav"));
-  while (!waiting) Sleep(1);
+  while (!waiting_) Sleep(1);
   program_->StopAllSounds();
   EXPECT_FALSE(program_->sound_busy);
   EXPECT_EQ(PreviewLines(), (Lines{"cmdAudioPlayOverlay(bin.wav,1,0.5,0)", "cmdAudioWaitForOverlay()", "cmdAbort()",
                                    "StopPlayMode(1)"}));
   EXPECT_EQ(SoundEndedPosts(), 2);
-  engine_.on_command = nullptr;
 }
 
 // The program is closed while a preview waits for its overlay: the sound thread, which reaches
 // the program, ends before the program is gone.
 TEST_F(ProgramSoundsTest, ClosingTheProgramEndsAPlayingPreviewFirst) {
   StartEngine();
-  std::atomic<bool> waiting{false};
-  std::atomic<bool> aborted{false};
-  engine_.on_command = [&](const std::string& line) {
-    if (line == "cmdAbort()") aborted = true;
-    if (line != "cmdAudioWaitForOverlay()") return;
-    waiting = true;
-    for (int i = 0; i < 10'000 && !aborted; ++i) Sleep(1);
-  };
+  HoldOverlayUntilAbort();
   ASSERT_TRUE(program_->SoundPlayFile("C:\\Sounds\\bin.wav"));
-  while (!waiting) Sleep(1);
+  while (!waiting_) Sleep(1);
   program_.reset();
-  EXPECT_TRUE(aborted);
-  engine_.on_command = nullptr;
+  EXPECT_TRUE(aborted_);
 }
 
 TEST_F(ProgramSoundsTest, StopAllSoundsAbortsABusyPreviewAndPostsTheEnd) {
