@@ -195,15 +195,19 @@ int check(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   const std::string main = wait_for_main_window(*pid);
   if (main.empty()) return fail("the main window did not appear");
 
-  std::istringstream geometry(norv::program_output({"xdotool", "getwindowgeometry", "--shell", main}));
+  // The window can be shown before the program has moved it to the centre, so its place is waited for.
   int x = -1, y = -1, width = -1, height = -1;
-  for (std::string line; std::getline(geometry, line);) {
-    if (line.rfind("X=", 0) == 0) x = std::atoi(line.c_str() + 2);
-    if (line.rfind("Y=", 0) == 0) y = std::atoi(line.c_str() + 2);
-    if (line.rfind("WIDTH=", 0) == 0) width = std::atoi(line.c_str() + 6);
-    if (line.rfind("HEIGHT=", 0) == 0) height = std::atoi(line.c_str() + 7);
-  }
-  if (width != 640 || height != 480 || x != (1024 - 640) / 2 || y != (768 - 480) / 2)
+  auto centred = [&] {
+    std::istringstream geometry(norv::program_output({"xdotool", "getwindowgeometry", "--shell", main}));
+    for (std::string line; std::getline(geometry, line);) {
+      if (line.rfind("X=", 0) == 0) x = std::atoi(line.c_str() + 2);
+      if (line.rfind("Y=", 0) == 0) y = std::atoi(line.c_str() + 2);
+      if (line.rfind("WIDTH=", 0) == 0) width = std::atoi(line.c_str() + 6);
+      if (line.rfind("HEIGHT=", 0) == 0) height = std::atoi(line.c_str() + 7);
+    }
+    return width == 640 && height == 480 && x == (1024 - 640) / 2 && y == (768 - 480) / 2;
+  };
+  if (!wait_until(kPatience, centred))
     return fail("the main window is at " + std::to_string(x) + "," + std::to_string(y) + " size " +
                 std::to_string(width) + "x" + std::to_string(height) + ", not centred at 640 x 480");
   // The panel draws the window: its picture has more than the one colour of an empty screen.
