@@ -5,6 +5,7 @@
 #include "setup/install_paths.h"
 #include "setup/install_progress.h"
 #include "setup/installer_steps.h"
+#include "setup/startup_dialog.h"
 #include "setup/system_setup.h"
 #include "win/errors.h"
 #include "win/file.h"
@@ -22,7 +23,7 @@ constexpr char kFontFile[] = "Tt0009m_.ttf";
 void Complain(const std::string& text) { MessageBoxA(nullptr, text.c_str(), "ERROR", MB_OK | MB_ICONERROR); }
 
 // The servers the window needs, from the current folder, with the text of each one's failure.
-bool RegisterOwnServers() {
+bool RegisterOwnServers(StartupDialog& dialog) {
   struct Server {
     const char* file;
     const char* failure;
@@ -34,6 +35,7 @@ bool RegisterOwnServers() {
   const DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
   const std::string current = length > 0 && length < sizeof folder ? WithSlash(folder) : std::string(".\\");
   for (const Server& server : servers) {
+    dialog.Step();
     const HRESULT result = RegisterServer(HostFileName(current + server.file));
     if (SUCCEEDED(result)) continue;
     char text[160];
@@ -61,6 +63,7 @@ std::unique_ptr<InstallerProgram> InstallerProgram::Start(const std::string& com
   std::unique_ptr<InstallerProgram> program(new InstallerProgram);
   SetCurrentDirectoryA(work_folder->c_str());
   program->font_added_ = AddFontResourceA(kFontFile) > 0;
+  StartupDialog dialog(GetModuleHandleA(nullptr));
 
   const HRESULT ole = OleInitialize(nullptr);
   if (FAILED(ole)) {
@@ -82,7 +85,7 @@ std::unique_ptr<InstallerProgram> InstallerProgram::Start(const std::string& com
       return nullptr;
     }
   }
-  if (!RegisterOwnServers()) return nullptr;
+  if (!RegisterOwnServers(dialog)) return nullptr;
 
   InstallerStart start;
   start.medium_folder = command_line.empty() ? std::string() : *work_folder;
