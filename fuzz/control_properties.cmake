@@ -1,0 +1,1 @@
+norv_add_fuzz(control_properties SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/control_properties_fuzz.cpp LIBS norv_olecontrol)
