@@ -18,9 +18,11 @@ namespace {
 constexpr std::size_t kPathRoom = 256;
 constexpr std::size_t kStringsPathRoom = 264;
 constexpr char kExtension[] = ".pnl";
-// Read access that lets others read too while the file is loaded; exclusive for the strings.
+// Read access that lets others read too, for the strings as for a whole load: every program
+// reads the same panel files, and an exclusive open would make a program starting at the same
+// moment fail its load and come up with the controls where the file does not put them.
 constexpr DWORD kLoadMode = STGM_PRIORITY | STGM_SHARE_DENY_WRITE | STGM_READ;
-constexpr DWORD kStringsMode = STGM_SHARE_EXCLUSIVE | STGM_READ;
+constexpr DWORD kStringsMode = STGM_SHARE_DENY_WRITE | STGM_READ;
 constexpr DWORD kCreateMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
 constexpr HRESULT kPathTooLong = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
 

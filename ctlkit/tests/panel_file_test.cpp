@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
+#include <atomic>
 
 #include "norv/test_support.h"
 #include "panel_file_fixture.h"
@@ -304,6 +306,42 @@ TEST(PanelFile, StringsReadOnceStayForThePanelsLife) {
   EXPECT_EQ(text_of(*fresh), "From the first");
   EXPECT_EQ(fresh->LoadFromFile(second.c_str()), S_OK);
   EXPECT_EQ(text_of(*fresh), "From the second");
+}
+
+// Every program reads the same panel files: readers at the same moment (programs starting
+// together, here threads, whose opens the layer's share modes treat alike) must each get the
+// whole file, its layout and its strings, never a refusal.
+TEST(PanelFile, ReadersAtTheSameMomentEachGetTheWholeFile) {
+  panel_test::Pictures pictures;
+  const fs::path folder = norv::test::fresh_dir("panel_file_shared_read");
+  const std::string file = (folder / "shared.pnl").string();
+  {
+    PanelPtr saved = panel_test::MakePanel();
+    INorvStringTable* strings = nullptr;
+    saved->GetStringTable(&strings);
+    strings->SetString(1, "Shared");
+    ASSERT_EQ(saved->SaveToFile(file.c_str()), S_OK);
+  }
+  constexpr int kReaders = 4;
+  constexpr int kReads = 100;
+  std::atomic<int> refused{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < kReaders; ++r) {
+    readers.emplace_back([&] {
+      for (int i = 0; i < kReads; ++i) {
+        PanelPtr panel = panel_test::MakePanel();
+        INorvStringTable* strings = nullptr;
+        panel->GetStringTable(&strings);
+        char text[16] = "";
+        if (panel->SetPanelPath(file.c_str()) != S_OK || FAILED(strings->GetString(1, text, sizeof text)) ||
+            std::strcmp(text, "Shared") != 0) {
+          ++refused;
+        }
+      }
+    });
+  }
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(refused.load(), 0);
 }
 
 TEST(PanelFile, UnusedPicturesAndSequencesAreLeftOut) {
