@@ -42,12 +42,15 @@ struct RowCall {
     kSink,       // SetNotify(sink) here rather than after the last call
     kFilePath,   // the caption becomes the current record's main file (the show's file name)
     kSoundName,  // the caption becomes the name of the record's sound file, when it has one
+    kText,             // SetText(text)
+    kStringAttribute,  // SetAttribute(id, text)
   };
   Kind kind;
   long id = 0;
   long value = 0;
   long value2 = 0;
   double real = 0.0;
+  const char* text = nullptr;
 };
 
 // A link made right after a row is added: SetLink on row `from` with row `to`.
@@ -70,6 +73,7 @@ struct PanelRow {
   int slot = kNoSlot;               // where the program keeps the pointer
   std::vector<RowLink> links;       // made right after this row is added
   int release_after = -1;           // the row after whose links the program lets go; -1: its own
+  long add_flag = 2;                // INorvPanel::AddControl's flags
 };
 
 // The main window's kept controls of the main panel, by role.

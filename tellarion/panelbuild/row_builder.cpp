@@ -21,6 +21,8 @@ void PanelRowBuilder::ApplyCall(INorvControl* control, const RowCall& call) {
     case RowCall::kFilePath:
       control->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>(file_path_.c_str()));
       break;
+    case RowCall::kText: control->SetText(call.text); break;
+    case RowCall::kStringAttribute: control->SetAttribute(call.id, reinterpret_cast<LONG_PTR>(call.text)); break;
     case RowCall::kSoundName:
       if (sound_name_.has_value()) {
         control->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>(sound_name_->c_str()));
@@ -58,7 +60,7 @@ void PanelRowBuilder::Build(std::span<const PanelRow> rows, const Keep& keep,
         sink_given = sink_given || call.kind == RowCall::kSink;
       }
       if (row.sink && !sink_given) control->SetNotify(sink_);
-      panel_->AddControl(control, 2);
+      panel_->AddControl(control, row.add_flag);
       made[i] = control;
       held[i] = control;
       if (row.slot != kNoSlot && keep && keep(row, control)) held[i] = nullptr;

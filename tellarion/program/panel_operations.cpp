@@ -1,6 +1,7 @@
 // The property setters behind the panels, and the operations the panel sink asks of concerns
 // that are built elsewhere; until those exist, each of these does the part it can by itself.
 #include "ctlkit/control.h"
+#include "program/package_panel.h"
 #include "program/tellarion_program.h"
 #include "tellarion/show_object.h"
 #include "tellarion/tellarion_show.h"
@@ -84,7 +85,17 @@ void TellarionProgram::RestoreMainWindow() {
 void TellarionProgram::ToggleVideoMode() {}
 void TellarionProgram::UndoPropertyChanges() {}
 void TellarionProgram::UpdateFileNameLabel() {}
-void TellarionProgram::PackagePanelChanged() {}
-bool TellarionProgram::ShowPackagePanel() { return false; }
+void TellarionProgram::PackagePanelChanged() {
+  if (auto* panel = static_cast<PackageShowPanel*>(package_panel.get()); panel != nullptr) panel->Initialize();
+}
+
+bool TellarionProgram::ShowPackagePanel() {
+  if (package_panel == nullptr) {
+    auto panel = std::make_unique<PackageShowPanel>(this);
+    panel->Initialize();
+    package_panel = std::move(panel);
+  }
+  return static_cast<PackageShowPanel*>(package_panel.get())->Create();
+}
 
 }  // namespace tellarion::app

@@ -9,6 +9,7 @@
 #include "program/bin_window.h"
 #include "program/command_line.h"
 #include "program/drop_target.h"
+#include "program/package_panel.h"
 #include "program/panel_sink.h"
 #include "rvx/ipicon_cache.h"
 #include "tellarion/settings_keys.h"
@@ -140,6 +141,11 @@ bool TellarionProgram::Initialize() {
     TellarionSaveAsWindow save_as(this);
     save_as.Prepare();
     save_as.RegisterClass();
+  }
+  {
+    PackageShowPanel package(this);
+    package.Prepare();
+    package.RegisterClass();
   }
   return true;
 }

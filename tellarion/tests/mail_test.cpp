@@ -98,7 +98,7 @@ TEST(TelephonyTest, MissingTelephonyAnswersOperationUnavailableEveryTime) {
               static_cast<long>(0x80000049));
     EXPECT_EQ(tellarion::PackagerLineNegotiateApiVersion(nullptr, 0, 0x10003, 0x20000, &version, nullptr),
               static_cast<long>(0x80000049));
-    tellarion::PackagerLineGetDevCaps(nullptr, 0, version, 0, nullptr);  // nothing to call: no crash
+    EXPECT_EQ(tellarion::PackagerLineGetDevCaps(nullptr, 0, version, 0, nullptr), static_cast<long>(0x80000049));
     tellarion::PackagerLineShutdown(nullptr);
   }
 }

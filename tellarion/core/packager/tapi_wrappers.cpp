@@ -69,9 +69,9 @@ long PackagerLineNegotiateApiVersion(void* line_app, DWORD device, DWORD low, DW
   return function == nullptr ? kOperationUnavailable : function(line_app, device, low, high, version, extension_id);
 }
 
-void PackagerLineGetDevCaps(void* line_app, DWORD device, DWORD api_version, DWORD extension_version, void* caps) {
-  if (const GetDevCaps function = entry_lineGetDevCapsA(); function != nullptr)
-    function(line_app, device, api_version, extension_version, caps);
+long PackagerLineGetDevCaps(void* line_app, DWORD device, DWORD api_version, DWORD extension_version, void* caps) {
+  const GetDevCaps function = entry_lineGetDevCapsA();
+  return function == nullptr ? kOperationUnavailable : function(line_app, device, api_version, extension_version, caps);
 }
 
 void PackagerLineShutdown(void* line_app) {

@@ -42,13 +42,13 @@ void SetPackageSoundQuality(int quality);
 int GetPackagePictureQuality();
 
 // The modem speed for the transfer estimate: the telephony calls of the same names, from
-// "TAPI32.DLL" when it is there; without it (or the function) the first two answer
-// 0x80000049 and the last two do nothing.
+// "TAPI32.DLL" when it is there; without it (or the function) the first three answer
+// 0x80000049 and the last does nothing.
 long PackagerLineInitializeEx(void* line_app, void* instance, void* callback, const char* app_name,
                               DWORD* device_count, DWORD* api_version, void* parameters);
 long PackagerLineNegotiateApiVersion(void* line_app, DWORD device, DWORD low, DWORD high, DWORD* version,
                                      void* extension_id);
-void PackagerLineGetDevCaps(void* line_app, DWORD device, DWORD api_version, DWORD extension_version, void* caps);
+long PackagerLineGetDevCaps(void* line_app, DWORD device, DWORD api_version, DWORD extension_version, void* caps);
 void PackagerLineShutdown(void* line_app);
 
 class PackageShowPackager {

@@ -75,8 +75,8 @@ class RecordingControl final : public INorvControl {
     return S_OK;
   }
   HRESULT SetAttribute(long id, LONG_PTR value) override {
-    if (id == ctlkit::kAttrText) {
-      Note("21=" + std::string(reinterpret_cast<const char*>(value)));
+    if (id == ctlkit::kAttrText || id == ctlkit::kAttrFontName) {
+      Note(std::to_string(id) + "=" + std::string(reinterpret_cast<const char*>(value)));
     } else {
       Note(std::to_string(id) + "=" + std::to_string(value));
     }
