@@ -36,7 +36,7 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 # cannot share a build with AddressSanitizer).
 tsan=${NORV_TSAN_BUILD_DIR:-build/tsan}
 tsan_targets=(setup_copy_thread_test vireo_audio_render_thread_test vireo_audio_mixer_test vireo_audio_device_faults_test
-              tellarion_wave_io_test tellarion_app_program_sounds_test tellarion_app_narration_test
+              tellarion_wave_io_test tellarion_app_program_sounds_test tellarion_app_narration_test tellarion_app_package_build_test
               ctlkit_shared_look_test ctlkit_text_renderer_threads_test tellarion_reports_test
               tellarion_show_document_test tellarion_show_player_test tellarion_show_playback_test
               tellarion_engine_client_test tools_packshow_test ctlkit_control_destroy_test
@@ -53,7 +53,7 @@ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORV_TSAN=ON 
 cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" \
-  -R '^(WavePlayer|WaveRecorder|ProgramSoundsTest|NarrationTest|AudioDriver|Mixer|StalledDevice|FaultyDevice|SharedLook|TextRendererThreads|ReportsTest|ShowDocumentTest|ShowPlayerTest|ShowPlaybackTest|MainDisplayThreads|StepThroughTest|ShowThreadTest|EngineLibrary|PackagerTest|ControlDestroy|UserSendTimeout|PanelHideThreads|IdleLoops|Steps/Unanswered|PanelSiteThreads|Ports|FotrixNotifyTest|FotrixDeviceTest|PortTransportTest|AcquisitionThreads|DriverTransportTest|DeviceDriverTest|FrameWriter|SurfaceThreads|PiconThreads|RemovalDialog|DisplayThreads|InstallerApp|BrowserThreads|NotifySinkThreads|PropertiesPagesThreads|PropertiesMenu|StoreThreads|StoryboardThreads|ViewThreads|ControlThreads|PictureViewThreads|RoamerSearch)\.'
+  -R '^(WavePlayer|WaveRecorder|ProgramSoundsTest|NarrationTest|PackageBuildTest|AudioDriver|Mixer|StalledDevice|FaultyDevice|SharedLook|TextRendererThreads|ReportsTest|ShowDocumentTest|ShowPlayerTest|ShowPlaybackTest|MainDisplayThreads|StepThroughTest|ShowThreadTest|EngineLibrary|PackagerTest|ControlDestroy|UserSendTimeout|PanelHideThreads|IdleLoops|Steps/Unanswered|PanelSiteThreads|Ports|FotrixNotifyTest|FotrixDeviceTest|PortTransportTest|AcquisitionThreads|DriverTransportTest|DeviceDriverTest|FrameWriter|SurfaceThreads|PiconThreads|RemovalDialog|DisplayThreads|InstallerApp|BrowserThreads|NotifySinkThreads|PropertiesPagesThreads|PropertiesMenu|StoreThreads|StoryboardThreads|ViewThreads|ControlThreads|PictureViewThreads|RoamerSearch)\.'
 
 # The ten slowest tests of both runs, from ctest's own log of each (every stage reads its whole
 # input, so that no stage ends the pipeline early).
