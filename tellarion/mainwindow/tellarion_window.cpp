@@ -253,7 +253,7 @@ LRESULT CALLBACK TellarionWindow::WindowProc(HWND window, UINT message, WPARAM w
       }
       return 0;
     }
-    case kMessageSoundEnded: program->StopAllSounds(); return 0;
+    case kMessageSoundEnded: program->InterfaceSoundEnded(); return 0;
     case kMessageNarrationTick: program->OnNarrationTick(); return 0;
     case kMessageNarrationFinished: program->OnNarrationFinished(); return 0;
     case kMessageSelectStoryboardItem:

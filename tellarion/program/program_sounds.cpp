@@ -165,6 +165,12 @@ void TellarionProgram::StopAllSounds() {
   PostSoundEnded(main_hwnd());
 }
 
+void TellarionProgram::InterfaceSoundEnded() {
+  // The click of a button pressed while a recording or a preview runs must not end them; the
+  // player only has its finished thread joined.
+  if (interface_player != nullptr && !interface_player->busy()) interface_player->Stop();
+}
+
 void TellarionProgram::PlayInterfaceSound(int kind) {
   if (kind < 0 || kind >= int(std::size(kInterfaceSounds))) return;
   const std::string path = ProgramFolderFile(kInterfaceSounds[kind]);

@@ -111,6 +111,8 @@ class TellarionProgram : public ProgramBase {
   virtual void SelectNextPanelItem();
   virtual void SelectPreviousPanelItem();
   virtual void StopAllSounds();
+  // An interface sound has ended (its player's message): previews and a narration go on.
+  virtual void InterfaceSoundEnded();
   virtual bool NewShow();
   virtual void DoubleClickItem(POINT screen_point);
   virtual void BeginItemDrag(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

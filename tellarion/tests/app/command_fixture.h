@@ -63,6 +63,7 @@ class RecordingProgram final : public TellarionProgram {
   void SelectNextPanelItem() override { Note("SelectNextPanelItem"); }
   void SelectPreviousPanelItem() override { Note("SelectPreviousPanelItem"); }
   void StopAllSounds() override { Note("StopAllSounds"); }
+  void InterfaceSoundEnded() override { Note("InterfaceSoundEnded"); }
   void InitPlayMode() override { Note("InitPlayMode"); }
   void DoubleClickItem(POINT) override { Note("DoubleClickItem"); }
   void BeginItemDrag(HWND, UINT, WPARAM, LPARAM) override { Note("BeginItemDrag"); }

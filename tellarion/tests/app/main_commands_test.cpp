@@ -202,7 +202,7 @@ TEST_F(MainCommandsTest, MessagesActAsTheirRowsSay) {
   board_->items = 2;
   board_->selected = 1;
   EXPECT_EQ(send(WM_LBUTTONDBLCLK, MK_CONTROL, 0).second, Lines{"show.PlayEffectStepThrough(1)"});
-  EXPECT_EQ(send(kMessageSoundEnded, 0, 0).second, Lines{"program.StopAllSounds"});
+  EXPECT_EQ(send(kMessageSoundEnded, 0, 0).second, Lines{"program.InterfaceSoundEnded"});
   // F1: the help topic of the last failure, the show's when the program has none.
   EXPECT_EQ(send(WM_HELP, 0, 0).second, Lines{"program.ShowHelp(2147942414)"});
   std::string subject;

@@ -94,6 +94,23 @@ TEST_F(NarrationTest, NarrationQualityRecordsMono16BitAt11025) {
   EXPECT_GE(bytes.size() - 44, 2u * 8191u);
 }
 
+// A button's click sound that ends while the user narrates leaves the recording running; the
+// stop button ends it.
+TEST_F(NarrationTest, AnInterfaceSoundEndingLeavesTheRecordingRunning) {
+  SelectItem("beach.jpg");
+  ASSERT_TRUE(program_->StartNarration());
+  PostMessageA(program_->main_hwnd(), kMessageSoundEnded, 0, 0);
+  MSG message;
+  while (PeekMessageA(&message, program_->main_hwnd(), 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  Sleep(500);
+  EXPECT_TRUE(program_->narration_active);
+  EXPECT_TRUE(program_->narration_recorder->busy());
+  program_->StopAllSounds();
+  PumpUntilIdle();
+  EXPECT_FALSE(program_->narration_active);
+  EXPECT_TRUE(program_->narration_pending) << "the recording is kept for the item";
+}
+
 TEST_F(NarrationTest, KeptNarrationsAreNumberedAfterThePicture) {
   ShowObject& item = SelectItem("beach.jpg");
   for (const char* expected : {"beach_1.wav", "beach_2.wav"}) {
