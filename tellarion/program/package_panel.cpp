@@ -197,13 +197,8 @@ bool PackageShowPanel::Prepare() {
   background_brush_ = nullptr;
   window_proc_ = &PackageShowPanel::PanelWindowProc;
   parent_ = owner_ != nullptr ? owner_->main_hwnd() : nullptr;
-  const LayoutRect& entry = owner_->layout()[kLayoutSaveAsWindow];
-  RECT main{};
-  if (parent_ != nullptr) GetWindowRect(parent_, &main);
-  x_ = main.left + entry.x;
-  y_ = main.top + entry.y;
-  width_ = entry.width;
-  height_ = entry.height;
+  const RECT place = FloatingWindowPlace(parent_, owner_->layout()[kLayoutSaveAsWindow]);
+  SetWindowRect(&place);
   prepared_ = 1;
   return true;
 }

@@ -4,8 +4,15 @@
 #include <string>
 
 #include "tellarion/settings_file.h"
+#include "win/user.h"
 
 namespace tellarion::app {
+
+RECT FloatingWindowPlace(HWND main, const LayoutRect& entry) {
+  RECT corner{};
+  if (main != nullptr) GetWindowRect(main, &corner);
+  return {corner.left + entry.x, corner.top + entry.y, entry.width, entry.height};
+}
 
 WindowLayout DefaultWindowLayout() {
   return {{

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "win/types.h"
+
 namespace tellarion {
 class SettingsFile;
 }
@@ -34,6 +36,9 @@ enum LayoutEntry : int {
 using WindowLayout = std::array<LayoutRect, 7>;
 
 WindowLayout DefaultWindowLayout();
+// A floating window's place at its entry's offset from the main window's corner, as the window
+// base takes it: left, top, then width and height in place of right and bottom.
+RECT FloatingWindowPlace(HWND main, const LayoutRect& entry);
 
 // Reads the groups Bin, Show, Storyboard and Property Panel in that order; a present key sets
 // its field (a lower-right key the width or height from the x or y as it stands then), a
