@@ -14,7 +14,9 @@
 #include "mainwindow/tellarion_window.h"
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
+#include "program/package_panel.h"
 #include "program/tellarion_program.h"
+#include "tellarion/packager.h"
 #include "tellarion/tellarion_show.h"
 #include "test_paths.h"
 #include "win/module.h"
@@ -284,6 +286,47 @@ TEST_F(PanelLibraryTest, TheEffectPanelsForwardAndBackwardAreNotLinked) {
   Press(backward);
   EXPECT_TRUE(Down(forward));
   EXPECT_TRUE(Down(backward));
+}
+
+TEST_F(PanelLibraryTest, ThePackagingPanelTakesItsPlacesAndItsQualityButtonsFormTwoRings) {
+  ASSERT_TRUE(program_->ShowPackagePanel());
+  auto* package = static_cast<PackageShowPanel*>(program_->package_panel.get());
+  INorvPanel* panel = package->panel();
+  ASSERT_NE(panel, nullptr);
+  desktop::run_until_idle();
+  ExpectDescribedPlaces(panel, "TellarionPackShow");
+  // The read-outs are the library's edit boxes.
+  package->set_modem_speed_class(0x2000);
+  PackageShowPanel::OnPackagerProgress(7, 1'024'000, 0.375);
+  const auto box_text = [&](long id) {
+    char text[64] = {};
+    INorvControl* box = panel->FindControlById(id);
+    if (box == nullptr) return std::string("(none)");
+    box->GetText(text, sizeof text);
+    box->Release();
+    return std::string(text);
+  };
+  EXPECT_EQ(box_text(1675), "7");
+  EXPECT_EQ(box_text(1677), "1000.00 kb");
+  EXPECT_EQ(box_text(1679), "4.74 min");
+  EXPECT_EQ(box_text(1680), "37.5 %");
+  // The rows alternate picture and audio steps: None, Low, Medium, High.
+  INorvControl* picture[4] = {Child(panel, 3), Child(panel, 5), Child(panel, 7), Child(panel, 9)};
+  INorvControl* audio[4] = {Child(panel, 4), Child(panel, 6), Child(panel, 8), Child(panel, 10)};
+  EXPECT_TRUE(Down(picture[2]));
+  EXPECT_TRUE(Down(audio[0]));
+  Press(picture[1]);
+  EXPECT_TRUE(Down(picture[1]));
+  EXPECT_FALSE(Down(picture[2]));
+  EXPECT_TRUE(Down(audio[0])) << "the rings are apart";
+  EXPECT_EQ(GetPackagePictureQuality(), 95);
+  Press(audio[3]);
+  EXPECT_TRUE(Down(audio[3]));
+  EXPECT_FALSE(Down(audio[0]));
+  EXPECT_TRUE(Down(picture[1]));
+  EXPECT_EQ(GetPackageSoundQuality(), 35);
+  package->packager()->SetPictureQuality(75);
+  SetPackageSoundQuality(100);
 }
 
 }  // namespace
