@@ -16,6 +16,11 @@ build_start=$(date +%s)
 cmake --build "$build" -j "${NORV_JOBS:-$(nproc)}" --target main_job
 bin="$root/$build/bin"
 echo "Built the player, its servers and the content in $(( $(date +%s) - build_start )) s into $bin."
+# The capture control's install keys (its install folder and the device's video format), which
+# its library reads even while it is being registered.
+if [ -x "$bin/regtool" ] && [ -f "$bin/fotrix-keys.txt" ]; then
+  "$bin/regtool" load "$bin/fotrix-keys.txt" || echo "Could not load the capture control's keys"
+fi
 # Register every in-process server of the program folder, as the installer does.
 if [ -x "$bin/regsvr32" ]; then
   for server in "$bin"/*.so; do
