@@ -1,12 +1,23 @@
-// The control's resource library holds every text and rectangle the control reads from it.
+// The control's resource library holds every text and rectangle the control reads from it, and
+// the control's own bundle (attached to this test program as it is to the control) its own
+// texts, dialogs, pictures, icon and cursor.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "dialog_template_reader.h"
 #include "fotrix_test_support.h"
 #include "resourcelib/resource_library.h"
+#include "win/module.h"
+#include "win/resource.h"
+#include "win/user.h"
 
 namespace {
 
@@ -67,6 +78,154 @@ TEST(ResourceBundles, TheLibraryHoldsBothLayoutRectangles) {
     EXPECT_LE(rect.right, 630) << id;
     EXPECT_LE(rect.bottom, 341) << id;
   }
+}
+
+// ---- The control's own bundle ----------------------------------------------------------
+
+std::span<const std::uint8_t> OwnResource(UINT id, LPCSTR type) {
+  HMODULE module = GetModuleHandleA(nullptr);
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), type);
+  if (found == nullptr) return {};
+  return {static_cast<const std::uint8_t*>(LockResource(LoadResource(module, found))), SizeofResource(module, found)};
+}
+
+TEST(ResourceBundles, TheControlHoldsItsOwnTexts) {
+  struct Case {
+    UINT id;
+    const char* text;
+  };
+  const Case cases[] = {
+      {3, "Fotrix Property Page"},
+      {4, "Fotrix Save Property Page"},
+      {5, "Fotrix Adjust Property Page"},
+      {6, "Acquire"},
+      {7, "Adjust"},
+      {8, "Save"},
+      {9, "Power Preview"},
+      {10, "Fotrix Miscellaneous Property Page"},
+      {11, "Misc"},
+      {33, "Fotrix"},
+      {34, "The file \"FotrixRC.dll\" could not be found.  Please reinstall the Fotrix software."},
+      {35, "The file Fotrix.pnl was not found.  Please reinstall the Fotrix software."},
+      {36, "Error"},
+  };
+  HMODULE module = GetModuleHandleA(nullptr);
+  char text[256];
+  for (const Case& c : cases) {
+    ASSERT_GT(LoadStringA(module, c.id, text, sizeof text), 0) << "own text " << c.id;
+    EXPECT_STREQ(text, c.text) << "own text " << c.id;
+  }
+  ASSERT_GT(LoadStringA(module, 2, text, sizeof text), 0);
+  EXPECT_EQ(std::string(text).rfind("Fotrix 4.0", 0), 0u) << text;
+}
+
+TEST(ResourceBundles, TheControlHoldsEveryDialogWithItsControls) {
+  constexpr std::uint16_t kButton = 0x80, kEdit = 0x81, kStatic = 0x82, kList = 0x83, kCombo = 0x85;
+  struct Item {
+    std::uint16_t id, atom;
+  };
+  struct Case {
+    UINT id;
+    const char* caption;  // null: set when the dialog opens
+    int width, height;    // 0: the size is the layout's choice
+    std::vector<Item> items;
+  };
+  const std::vector<Item> colour_edits = {{211, kEdit}, {212, kEdit}, {213, kEdit}, {214, kEdit}, {215, kEdit},
+                                          {216, kEdit}, {217, kEdit}, {218, kEdit}, {219, kEdit}};
+  std::vector<Item> adjust = {{210, kCombo}, {220, kEdit}, {221, kEdit}, {222, kEdit}, {223, kEdit}, {224, kEdit},
+                              {204, kEdit},  {205, kEdit}, {209, kButton}, {202, kCombo}, {207, kEdit}, {208, kButton}};
+  adjust.insert(adjust.end(), colour_edits.begin(), colour_edits.end());
+  const Case cases[] = {
+      {1, "About Fotrix Control", 0, 0, {{1, kButton}}},
+      {100, nullptr, 250, 110,
+       {{227, kButton}, {226, kButton}, {229, kButton}, {230, kCombo}, {225, kCombo}, {228, kEdit}, {231, kEdit}}},
+      {103, nullptr, 250, 110, adjust},
+      {102, nullptr, 250, 110, {{203, kEdit}, {206, kEdit}, {201, kCombo}}},
+      {274, nullptr, 250, 110,
+       {{276, kButton}, {277, kButton}, {280, kEdit}, {281, kEdit}, {282, kCombo}, {278, kCombo}, {279, kCombo}}},
+      {213, nullptr, 135, 80,
+       {{237, kButton}, {205, kEdit}, {204, kEdit}, {261, kStatic}, {262, kStatic}, {1, kButton}, {2, kButton}}},
+      {251, "Fotrix", 187, 97, {{245, kStatic}, {251, kList}, {253, kButton}, {1, kButton}}},
+      {255, nullptr, 0, 0,
+       {{254, kButton}, {255, kButton}, {256, kButton}, {257, kButton}, {259, kButton}, {258, kEdit}, {1, kButton},
+        {2, kButton}}},
+      {259, "Fotrix", 187, 89, {{263, kStatic}, {264, kStatic}, {1, kButton}}},
+      {260, "Fotrix Video Snapshot", 206, 194,
+       {{265, kStatic}, {270, kStatic}, {268, kStatic}, {267, kStatic}, {269, kStatic}, {271, kStatic}, {1, kButton}}},
+      {282, nullptr, 272, 20, {{285, kButton}}},
+  };
+  for (const Case& c : cases) {
+    const auto bytes = OwnResource(c.id, RT_DIALOG);
+    ASSERT_FALSE(bytes.empty()) << "dialog " << c.id;
+    const auto dialog = fotrix::test::TemplateReader(bytes).Read();
+    ASSERT_TRUE(dialog.has_value()) << "dialog " << c.id;
+    if (c.caption != nullptr) {
+      EXPECT_EQ(dialog->caption, c.caption) << "dialog " << c.id;
+    }
+    if (c.width != 0) {
+      EXPECT_EQ(dialog->width, c.width) << "dialog " << c.id;
+      EXPECT_EQ(dialog->height, c.height) << "dialog " << c.id;
+    }
+    for (const Item& item : c.items) {
+      const auto* found = dialog->Find(item.id);
+      ASSERT_NE(found, nullptr) << "dialog " << c.id << " control " << item.id;
+      EXPECT_EQ(found->class_atom, item.atom) << "dialog " << c.id << " control " << item.id;
+    }
+  }
+}
+
+TEST(ResourceBundles, DialogsThePartsShapeKeepTheirShape) {
+  constexpr std::uint32_t kChild = 0x40000000, kVisible = 0x10000000, kControl = 0x400;
+  // The property pages are child pages; the Save As dialog's part is a control-parent child.
+  for (UINT id : {100u, 102u, 103u, 274u, 282u}) {
+    const auto dialog = fotrix::test::TemplateReader(OwnResource(id, RT_DIALOG)).Read();
+    ASSERT_TRUE(dialog.has_value()) << id;
+    EXPECT_TRUE(dialog->style & kChild) << id;
+  }
+  const auto part = fotrix::test::TemplateReader(OwnResource(282, RT_DIALOG)).Read();
+  EXPECT_TRUE(part->style & kControl);
+  // "Advanced..." sits at the part's right edge.
+  EXPECT_EQ(part->Find(285)->text, "Advanced...");
+  // The Adjust page's colour values are hidden, as is the bit depth that mirrors its list.
+  const auto adjust = fotrix::test::TemplateReader(OwnResource(103, RT_DIALOG)).Read();
+  for (std::uint16_t id : {211, 212, 213, 214, 215, 216, 217, 218, 219, 207})
+    EXPECT_FALSE(adjust->Find(id)->style & kVisible) << id;
+  // The about box shows the control's icon.
+  const auto about = fotrix::test::TemplateReader(OwnResource(1, RT_DIALOG)).Read();
+  bool icon = false;
+  for (const auto& item : about->items) icon = icon || item.text == "#247";
+  EXPECT_TRUE(icon);
+  const auto acquire = fotrix::test::TemplateReader(OwnResource(100, RT_DIALOG)).Read();
+  bool group = false;
+  for (const auto& item : acquire->items) group = group || item.text == "Input Video Souce";
+  EXPECT_TRUE(group);
+}
+
+TEST(ResourceBundles, TheControlHoldsItsPicturesIconAndCursor) {
+  struct Case {
+    UINT id;
+    int width, height;  // 0: the picture's size is the drawing's choice
+  };
+  const Case cases[] = {{135, 16, 14}, {136, 16, 14}, {137, 16, 14}, {261, 0, 0},    {262, 16, 14}, {263, 16, 14},
+                        {264, 16, 14}, {265, 16, 14}, {266, 16, 14}, {267, 16, 14}, {268, 16, 14}, {280, 32, 116},
+                        {283, 16, 14}, {284, 16, 14}, {285, 16, 14}, {1002, 16, 14}};
+  for (const Case& c : cases) {
+    const auto bytes = OwnResource(c.id, RT_BITMAP);
+    ASSERT_GE(bytes.size(), 40u) << "bitmap " << c.id;
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    EXPECT_EQ(header.biBitCount, 24) << "bitmap " << c.id;
+    EXPECT_EQ(header.biCompression, DWORD(BI_RGB)) << "bitmap " << c.id;
+    EXPECT_GE(bytes.size(), 40u + std::size_t((header.biWidth * 3 + 3) / 4 * 4) * std::size_t(std::abs(header.biHeight)))
+        << "bitmap " << c.id;
+    if (c.width != 0) {
+      EXPECT_EQ(header.biWidth, c.width) << "bitmap " << c.id;
+      EXPECT_EQ(std::abs(header.biHeight), c.height) << "bitmap " << c.id;
+    }
+  }
+  HMODULE module = GetModuleHandleA(nullptr);
+  EXPECT_NE(LoadIconA(module, MAKEINTRESOURCEA(247)), nullptr);
+  EXPECT_NE(LoadCursorA(module, MAKEINTRESOURCEA(253)), nullptr);
 }
 
 }  // namespace
