@@ -22,22 +22,24 @@ std::uint32_t Read32(const std::uint8_t* bytes) {
 }
 std::uint16_t Read16(const std::uint8_t* bytes) { return std::uint16_t(bytes[0] | bytes[1] << 8); }
 
-// An uncompressed packed bitmap of `bits` per pixel, checked against the bytes it came in.
-struct PackedBitmap {
-  std::int64_t width = 0, height = 0;
-  bool bottom_up = true;
-  std::size_t stride = 0;
-  const std::uint8_t* pixels = nullptr;
-  std::span<const std::uint8_t> colour_table;  // 4 bytes an entry (blue, green, red, 0)
-
-  // Row `y` counted from the top.
-  const std::uint8_t* Row(std::int64_t y) const {
-    return pixels + std::size_t(bottom_up ? height - 1 - y : y) * stride;
+// A mask's opacity for each of its 256 pixel values: the brightness of the value's colour-table
+// entry (a grey table maps each value to itself); a value past the table stands for itself.
+std::array<std::uint8_t, 256> OpacityTable(const PackedBitmap& mask) {
+  std::array<std::uint8_t, 256> opacity{};
+  for (std::size_t value = 0; value < opacity.size(); ++value) {
+    const std::size_t at = value * 4;
+    opacity[value] = at + 3 < mask.colour_table.size()
+                         ? std::uint8_t((unsigned(mask.colour_table[at]) + mask.colour_table[at + 1] +
+                                         mask.colour_table[at + 2]) / 3)
+                         : std::uint8_t(value);
   }
-};
+  return opacity;
+}
 
-std::optional<PackedBitmap> ReadPacked(std::span<const std::uint8_t> bytes, std::uint16_t bits) {
-  if (bytes.size() < kInfoHeaderSize) return std::nullopt;
+}  // namespace
+
+std::optional<PackedBitmap> ReadPackedBitmap(std::span<const std::uint8_t> bytes, std::uint16_t bits) {
+  if (bits == 0 || bits > 32 || bytes.size() < kInfoHeaderSize) return std::nullopt;
   const std::uint32_t header_size = Read32(bytes.data());
   const auto width = std::int64_t(std::int32_t(Read32(bytes.data() + 4)));
   const auto height = std::int64_t(std::int32_t(Read32(bytes.data() + 8)));
@@ -66,28 +68,12 @@ std::optional<PackedBitmap> ReadPacked(std::span<const std::uint8_t> bytes, std:
   return packed;
 }
 
-// A mask's opacity for each of its 256 pixel values: the brightness of the value's colour-table
-// entry (a grey table maps each value to itself); a value past the table stands for itself.
-std::array<std::uint8_t, 256> OpacityTable(const PackedBitmap& mask) {
-  std::array<std::uint8_t, 256> opacity{};
-  for (std::size_t value = 0; value < opacity.size(); ++value) {
-    const std::size_t at = value * 4;
-    opacity[value] = at + 3 < mask.colour_table.size()
-                         ? std::uint8_t((unsigned(mask.colour_table[at]) + mask.colour_table[at + 1] +
-                                         mask.colour_table[at + 2]) / 3)
-                         : std::uint8_t(value);
-  }
-  return opacity;
-}
-
-}  // namespace
-
 IPixvertImage* BuildPicture(std::span<const std::uint8_t> bitmap, std::span<const std::uint8_t> mask) {
-  const auto colour = ReadPacked(bitmap, 24);
+  const auto colour = ReadPackedBitmap(bitmap, 24);
   if (!colour) return nullptr;
   std::optional<PackedBitmap> opacity;
   if (!mask.empty()) {
-    opacity = ReadPacked(mask, 8);
+    opacity = ReadPackedBitmap(mask, 8);
     if (!opacity || opacity->width != colour->width || opacity->height != colour->height) return nullptr;
   }
   IPixvertImage* picture = nullptr;

@@ -1,0 +1,2 @@
+norv_add_fuzz(packed_bitmap SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/packed_bitmap_fuzz.cpp LIBS fotrix_core)
+target_link_libraries(fuzz_packed_bitmap PRIVATE norv_test_fotrix_internals)
