@@ -119,6 +119,36 @@ TEST(ResourceBundles, TheControlHoldsItsOwnTexts) {
   EXPECT_EQ(std::string(text).rfind("Fotrix 4.0", 0), 0u) << text;
 }
 
+// The version dialog lists the control by its original file name and version and takes its
+// build from the private build when the product version's third part is 1.
+TEST(ResourceBundles, TheControlCarriesItsVersion) {
+  char path[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileNameA(nullptr, path, MAX_PATH), 0u);
+  const DWORD size = GetFileVersionInfoSizeA(path, nullptr);
+  ASSERT_GT(size, 0u) << path;
+  std::vector<std::uint8_t> block(size);
+  ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, block.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00040000u);
+  EXPECT_EQ(HIWORD(fixed->dwProductVersionLS), 1u);
+  struct Case {
+    const char* path;
+    const char* text;
+  };
+  for (const Case& c : {Case{"\\StringFileInfo\\040904b0\\OriginalFilename", "FOTRIX.OCX"},
+                        Case{"\\StringFileInfo\\040904b0\\PrivateBuild", "1"}}) {
+    char* text = nullptr;
+    ASSERT_TRUE(VerQueryValueA(block.data(), c.path, reinterpret_cast<void**>(&text), &length)) << c.path;
+    EXPECT_STREQ(text, c.text) << c.path;
+  }
+  char* file_version = nullptr;
+  ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904b0\\FileVersion",
+                             reinterpret_cast<void**>(&file_version), &length));
+  EXPECT_EQ(std::string(file_version).rfind("4.0", 0), 0u) << file_version;
+}
+
 TEST(ResourceBundles, TheControlHoldsEveryDialogWithItsControls) {
   constexpr std::uint16_t kButton = 0x80, kEdit = 0x81, kStatic = 0x82, kList = 0x83, kCombo = 0x85;
   struct Item {
