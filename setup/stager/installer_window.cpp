@@ -444,15 +444,20 @@ std::string InstallerWindow::FocusedText() const {
 }
 InstallerApp& InstallerWindow::app() { return *state_->app; }
 
-std::vector<PressableControl> InstallerWindow::Pressables() const {
+std::vector<PressableControl> InstallerWindow::Controls() const {
   std::vector<PressableControl> found;
   for (std::size_t i = 0; i < state_->controls.size(); ++i) {
-    if (!state_->table[i].button || !state_->shown[i]) continue;
     // A control with its window answers its window's screen rectangle.
     RECT rect{};
     if (state_->controls[i]->GetRect(&rect) != S_OK) continue;
-    found.push_back({state_->texts[i], rect});
+    found.push_back({state_->texts[i], rect, state_->table[i].button, state_->shown[i]});
   }
+  return found;
+}
+
+std::vector<PressableControl> InstallerWindow::Pressables() const {
+  std::vector<PressableControl> found = Controls();
+  std::erase_if(found, [](const PressableControl& control) { return !control.button || !control.shown; });
   return found;
 }
 

@@ -3,6 +3,7 @@
 // pressed with real clicks by their texts through a full install.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -39,6 +40,51 @@ std::string Texts(setup::InstallerWindow& window) {
   std::string texts;
   for (const setup::PressableControl& control : window.Pressables()) texts += "[" + control.text + "]";
   return texts;
+}
+
+// Pixels of colour in a screen rectangle of the window's picture: the panel's face is grey, while
+// the looks draw texts, buttons, lights and billboards in colour.
+int InkIn(const norv::desktop::Image& image, const RECT& frame, const RECT& screen) {
+  int ink = 0;
+  for (int y = std::max(screen.top, frame.top); y < std::min(screen.bottom, frame.bottom); ++y)
+    for (int x = std::max(screen.left, frame.left); x < std::min(screen.right, frame.right); ++x) {
+      const std::uint32_t pixel = image.at(x - frame.left, y - frame.top);
+      const int r = int(pixel >> 16) & 0xFF, g = int(pixel >> 8) & 0xFF, b = int(pixel) & 0xFF;
+      ink += std::max({r, g, b}) - std::min({r, g, b}) >= 64;
+    }
+  return ink;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Every control the page shows with a text draws something where it lies, and where only hidden
+// controls lie nothing is drawn.
+void ExpectControlsDrawn(setup::InstallerWindow& window, const std::string& page) {
+  SCOPED_TRACE(page);
+  norv::desktop::run_until_idle();
+  const norv::desktop::Image image = norv::desktop::capture_window(window.hwnd());
+  RECT frame{};
+  GetWindowRect(window.hwnd(), &frame);
+  const auto controls = window.Controls();
+  int drawn = 0;
+  for (const setup::PressableControl& control : controls) {
+    const int ink = InkIn(image, frame, control.screen);
+    if (control.shown && !control.text.empty()) {
+      EXPECT_GT(ink, 0) << "\"" << control.text << "\" is not drawn";
+      ++drawn;
+      continue;
+    }
+    if (control.shown) continue;
+    const bool covered = std::any_of(controls.begin(), controls.end(), [&](const setup::PressableControl& other) {
+      return other.shown && Overlap(other.screen, control.screen);
+    });
+    if (!covered) {
+      EXPECT_EQ(ink, 0) << "hidden \"" << control.text << "\" is drawn";
+    }
+  }
+  EXPECT_GT(drawn, 2);
 }
 
 class InstallerWindow : public ::testing::Test {
@@ -90,6 +136,7 @@ TEST_F(InstallerWindow, AFullInstallByClicksOnThePagesButtons) {
   EXPECT_STREQ(title, "Fotrix Video Snapshot Setup");
 
   EXPECT_EQ(Texts(*window), "[Cancel][Next][X][_]");
+  ExpectControlsDrawn(*window, "welcome");
   // Tab and Enter move the focus round the page's buttons, Shift backwards.
   const struct {
     int key;
@@ -108,8 +155,10 @@ TEST_F(InstallerWindow, AFullInstallByClicksOnThePagesButtons) {
   ASSERT_TRUE(Press(*window, "Next"));
   ASSERT_EQ(window->app().stage(), InstallerStage::drive);
   EXPECT_EQ(Texts(*window), "[Cancel][Previous][Next][X][_][E:\\]");
+  ExpectControlsDrawn(*window, "drive");
   ASSERT_TRUE(Press(*window, "Next"));
   ASSERT_EQ(window->app().stage(), InstallerStage::what_to_do);
+  ExpectControlsDrawn(*window, "what to do");
   ASSERT_TRUE(Press(*window, "Begin"));
   MSG message;
   while ((window->app().stage() == InstallerStage::copying || window->app().stage() == InstallerStage::post_install) &&
@@ -118,6 +167,7 @@ TEST_F(InstallerWindow, AFullInstallByClicksOnThePagesButtons) {
   norv::desktop::run_until_idle();
   ASSERT_EQ(window->app().stage(), InstallerStage::finish);
   EXPECT_TRUE(GetFileAttributesA("E:\\Program Files\\Norv\\Fotrix\\Fotrix.exe") != INVALID_FILE_ATTRIBUTES);
+  ExpectControlsDrawn(*window, "finish");
   const std::string finish = Texts(*window);
   ASSERT_TRUE(Press(*window, finish.find("[Exit]") != std::string::npos ? "Exit" : "Later")) << finish;
   EXPECT_FALSE(IsWindow(window->hwnd()));

@@ -18,10 +18,13 @@ inline constexpr char kInstallerWindowTitle[] = "Fotrix Video Snapshot Setup";
 inline constexpr int kInstallerWindowWidth = 577;
 inline constexpr int kInstallerWindowHeight = 437;
 
-// A control that a click reaches, by its text, where it lies on the screen.
+// A control by its text, where it lies on the screen, whether a click reaches it (a button or
+// check box) and whether the page shows it.
 struct PressableControl {
   std::string text;
   RECT screen;
+  bool button = true;
+  bool shown = true;
 };
 
 class InstallerWindow {
@@ -40,6 +43,9 @@ class InstallerWindow {
   InstallerApp& app();
   // The shown buttons and check boxes with their texts, for a driver that presses them.
   std::vector<PressableControl> Pressables() const;
+  // Every control with its text as the page left it, shown or not, in the order the window adds
+  // them.
+  std::vector<PressableControl> Controls() const;
   // The text of the button that Tab and Enter moved the keyboard focus to ("" before any).
   std::string FocusedText() const;
 
