@@ -14,11 +14,13 @@ fonts=/usr/share/fonts/truetype/liberation2
 work=$(mktemp -d "${out%/}.work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 stage=$work/stage
-mkdir -p "$stage"/{FotrixApp,Tellarion,WexloImageRoamer,Shared} \
+mkdir -p "$stage"/{FotrixApp,Tellarion,WexloImageRoamer,Shared,WexTemp} \
          "$stage/BasicContent/Effects" "$stage/BasicContent/Sounds" \
          "$stage/AdditionalContent/Music" "$stage/AdditionalContent/Sounds"
 cp "$bin/fotrixp.so" "$stage/FotrixApp/"
-cp "$bin/TellarionPlayer" "$bin/libnorv_platform.so" "$stage/Tellarion/"
+cp "$bin/libnorv_platform.so" "$stage/Tellarion/"
+# The player and its install program, which the common components run from Wexlo\WexTemp with /I.
+cp "$bin/TellarionPlayer" "$bin/T98Unstager" "$stage/WexTemp/"
 cp "$bin/rvx.so" "$bin/binsrv2.so" "$stage/WexloImageRoamer/"
 cp "$bin/ctlkit2.so" "$bin/pixvert2.so" "$stage/Shared/"
 cp "$bin/content/Effects/PushRight.nfx" "$bin/content/Effects/CoverRight.nfx" "$stage/BasicContent/Effects/"

@@ -652,8 +652,12 @@ void InstallerApp::PostInstallWork() {
   const bool ole = SUCCEEDED(OleInitialize(nullptr));
   if (removals_chosen_) decisions_.RemoveSelected();
   if (queued_files_ > 0) {
+    // The common components were queued with whatever else was: their set-up (the suite's
+    // values, the player through its own install program, the registrations) follows their copy
+    // although no page selects them.
+    const InstallComponent* common = decisions_.Common();
     for (auto& component : table_)
-      if (component->install_selected) component->AfterInstall(context_);
+      if (component->install_selected || component.get() == common) component->AfterInstall(context_);
     if (context_.disk().register_list().empty()) {
       PostStatus("Now registering Fotrix system dlls...");
       RegisterMakerSharedDlls();

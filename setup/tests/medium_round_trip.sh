@@ -33,10 +33,12 @@ registry > "$work/registry.before"
 
 "$bin/setupdriver" install 'D:\' > "$work/install.log" || { cat "$work/install.log"; fail "the install did not finish"; }
 root="$work/c/Program Files/Norv"
-for file in Fotrix/fotrixp.so Wexlo/Tellarion/TellarionPlayer Wexlo/ImageRoamer/rvx.so Wexlo/ctlkit2.so \
-            Fotrix/Uninstaller/_stager Fotrix/Uninstaller/logfile.ini; do
+for file in Fotrix/fotrixp.so Wexlo/Tellarion/TellarionPlayer Wexlo/Tellarion/T98Unstager Wexlo/ImageRoamer/rvx.so \
+            Wexlo/ctlkit2.so Fotrix/Uninstaller/_stager Fotrix/Uninstaller/logfile.ini; do
   [ -f "$root/$file" ] || fail "the install left out $file"
 done
+# The player came through its own install program, which took it from the temporary folder.
+[ ! -e "$root/Wexlo/WexTemp" ] || fail "the player's install left Wexlo/WexTemp behind"
 # Each tool's output is read whole before it is searched: under pipefail, grep -q leaving at the
 # first match would let the writer die of SIGPIPE and fail a check that passed.
 entry=$("$bin/regtool" dump 'HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Fotrix40')
@@ -48,6 +50,13 @@ records=$(find "$root" -maxdepth 1 -iname 'unins.stg' -print -quit)
 link=$(find "$work/c" -iname 'Fotrix.lnk' -print -quit)
 [ -n "$link" ] || fail "no shortcut to the capture software"
 grep -qi 'fotrix' <<< "$(lnkinfo "$link")" || fail "the shortcut names no capture software"
+player=$("$bin/regtool" dump 'HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tellarion Player')
+grep -qF 'Wexlo\\Tellarion\\T98Unstager.exe' <<< "$player" || fail "no uninstall entry for the player: $player"
+shows=$("$bin/regtool" dump 'HKEY_CLASSES_ROOT\ShowFile\shell\open\command')
+grep -qF 'Wexlo\\Tellarion\\TellarionPlayer.exe' <<< "$shows" || fail "show files do not open in the player: $shows"
+link=$(find "$work/c" -iname 'Tellarion Player.lnk' -print -quit)
+[ -n "$link" ] || fail "no shortcut to the player"
+grep -qi 'TellarionPlayer' <<< "$(lnkinfo "$link")" || fail "the player's shortcut names no player"
 
 "$bin/norvrestart" > /dev/null
 "$bin/setupdriver" uninstall > "$work/uninstall.log" || { cat "$work/uninstall.log"; fail "the removal did not finish"; }

@@ -60,8 +60,10 @@ class InstallDecisions {
   bool remove_everything = false;
   bool install_basic2_present = false;
 
- private:
+  // "Common Components" of the table, or null when it has none.
   InstallComponent* Common();
+
+ private:
   bool GroupNeedsInstall(int group) const;
 
   InstallerContext& context_;
