@@ -174,6 +174,8 @@ TEST_F(InstallerApp, AFullInstallThenAFullRemovalWithItsSelfCleanUp) {
     EXPECT_TRUE(Exists(root + "\\Fotrix\\Uninstaller\\logfile.ini"));
     EXPECT_EQ(setup::MachineText(setup::kUninstallEntryKey, "DisplayName"), "Fotrix Video Snapshot 4.0");
     EXPECT_EQ(setup::MachineText(setup::kCaptureKey, "Uninstall"), root + "\\Fotrix");
+    // The common components, queued with the rest though no page selects them, were set up too.
+    EXPECT_EQ(setup::MachineText(setup::kSuiteKey, "Uninstall"), root);
     app.Press(InstallerButton::cancel);
     EXPECT_TRUE(host.closed);
   }
@@ -203,6 +205,7 @@ TEST_F(InstallerApp, AFullInstallThenAFullRemovalWithItsSelfCleanUp) {
     EXPECT_TRUE(app.restart_requested());
     EXPECT_FALSE(Exists(root + "\\Fotrix\\Uninstaller\\logfile.ini"));
     EXPECT_FALSE(setup::MachineText(setup::kUninstallEntryKey, "DisplayName"));
+    EXPECT_FALSE(setup::MachineText(setup::kSuiteKey, "Uninstall"));
     EXPECT_TRUE(setup::MachineText(setup::kRunOnceKey, "unstager.exe"));
     EXPECT_TRUE(host.closed);
   }
