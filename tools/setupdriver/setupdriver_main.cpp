@@ -1,17 +1,24 @@
 // setupdriver: runs the installer `_stager` in this process on the headless desktop and presses
 // its controls by their texts with clicks, as a person would.
 //
-//   setupdriver install MEDIUM [--drive D]   the full install from MEDIUM (the command line and the
+//   setupdriver install MEDIUM [--drive D] [--pictures FOLDER]
+//                                            the full install from MEDIUM (the command line and the
 //                                            current folder); leaves the finish page with "Later"
 //                                            or "Exit"
 //   setupdriver uninstall                    as `_stager` without a command line: the full removal,
 //                                            ended with "Now"
 //
 // It prints each page it sees. Exit 0 only when the finish page was reached; 1 when the installer
-// stopped anywhere else; 2 for a command line it cannot read.
+// stopped anywhere else; 2 for a command line it cannot read. With --pictures, before each press
+// it saves the window as FOLDER/<n>.png and adds a line to FOLDER/walk.txt: the picture, the
+// window's screen position, the point it clicks, and the rectangles (left top right bottom, in the
+// window) of the figures of free space, which differ from one run to the next; a check on a real
+// display walks the same way and compares.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "norv/desktop_test.h"
@@ -45,9 +52,13 @@ const char* StageName(setup::InstallerStage stage) {
   return "?";
 }
 
+// Off the window, so that no control is left lit where the pointer clicked.
+constexpr POINT kPointerAway{1000, 750};
+
 class Driver {
  public:
-  explicit Driver(setup::InstallerProgram& program) : window_(program.window()) {}
+  Driver(setup::InstallerProgram& program, std::filesystem::path pictures)
+      : window_(program.window()), pictures_(std::move(pictures)) {}
 
   setup::InstallerApp& app() { return window_.app(); }
 
@@ -76,9 +87,12 @@ class Driver {
     for (const setup::PressableControl& control : window_.Pressables()) {
       if (prefix ? control.text.rfind(text, 0) != 0 : control.text != text) continue;
       std::printf("press \"%s\"\n", control.text.c_str());
-      norv::desktop::click((control.screen.left + control.screen.right) / 2,
-                           (control.screen.top + control.screen.bottom) / 2);
+      const POINT at{(control.screen.left + control.screen.right) / 2, (control.screen.top + control.screen.bottom) / 2};
+      if (!pictures_.empty() && !SavePicture(at)) return false;
+      norv::desktop::click(at.x, at.y);
       Settle();
+      norv::desktop::mouse_move(kPointerAway.x, kPointerAway.y);
+      norv::desktop::run_until_idle();
       return true;
     }
     std::fprintf(stderr, "setupdriver: no control \"%s\" on the %s page\n", text.c_str(), StageName(app().stage()));
@@ -94,7 +108,27 @@ class Driver {
   }
 
  private:
+  bool SavePicture(POINT click) {
+    const std::string name = std::to_string(++pictures_saved_) + ".png";
+    if (!norv::desktop::save_png(norv::desktop::capture_window(window_.hwnd()), pictures_ / name)) {
+      std::fprintf(stderr, "setupdriver: cannot save %s\n", name.c_str());
+      return false;
+    }
+    RECT frame{};
+    GetWindowRect(window_.hwnd(), &frame);
+    std::ofstream walk(pictures_ / "walk.txt", std::ios::app);
+    walk << name << ' ' << frame.left << ' ' << frame.top << ' ' << click.x << ' ' << click.y;
+    for (const setup::PressableControl& control : window_.Controls())
+      if (control.shown && control.text.find(" MB") != std::string::npos)
+        walk << ' ' << control.screen.left - frame.left << ' ' << control.screen.top - frame.top << ' '
+             << control.screen.right - frame.left << ' ' << control.screen.bottom - frame.top;
+    walk << '\n';
+    return bool(walk);
+  }
+
   setup::InstallerWindow& window_;
+  std::filesystem::path pictures_;
+  int pictures_saved_ = 0;
   std::string last_page_;
 };
 
@@ -122,7 +156,7 @@ int Uninstall(Driver& driver) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: setupdriver install MEDIUM [--drive D] | setupdriver uninstall\n");
+  std::fprintf(stderr, "usage: setupdriver install MEDIUM [--drive D] [--pictures FOLDER] | setupdriver uninstall\n");
   return 2;
 }
 
@@ -136,12 +170,25 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   std::string command_line;
   char drive = 0;
+  std::filesystem::path pictures;
   if (command == "install") {
-    if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--drive") == 0 && std::strlen(argv[4]) >= 1)) return Usage();
+    if (argc < 3 || argc % 2 == 0) return Usage();
     command_line = argv[2];
-    if (argc == 5) drive = argv[4][0];
+    for (int i = 3; i + 1 < argc; i += 2) {
+      if (std::strcmp(argv[i], "--drive") == 0 && argv[i + 1][0] != 0) drive = argv[i + 1][0];
+      else if (std::strcmp(argv[i], "--pictures") == 0 && argv[i + 1][0] != 0) pictures = argv[i + 1];
+      else return Usage();
+    }
   } else if (command != "uninstall" || argc != 2) {
     return Usage();
+  }
+  if (!pictures.empty()) {
+    std::error_code error;
+    std::filesystem::remove_all(pictures, error);
+    if (!std::filesystem::create_directories(pictures, error)) {
+      std::fprintf(stderr, "setupdriver: cannot make %s\n", pictures.c_str());
+      return 2;
+    }
   }
 
   HANDLE mutex = CreateMutexA(nullptr, FALSE, setup::kSetupMutex);
@@ -156,7 +203,7 @@ int main(int argc, char** argv) {
     if (!program) {
       std::fprintf(stderr, "setupdriver: the installer ended at its start (exit %d)\n", exit_code);
     } else {
-      Driver driver(*program);
+      Driver driver(*program, pictures);
       result = command == "install" ? Install(driver, drive) : Uninstall(driver);
       norv::desktop::run_until_idle();
     }
