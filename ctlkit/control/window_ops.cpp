@@ -62,10 +62,12 @@ HRESULT InvalidateControl(HWND hwnd, const RECT* area, BOOL update_now, BOOL red
     HWND parent = GetParent(hwnd);
     RECT in_parent = area != nullptr ? *area : whole;
     MapWindowPoints(hwnd, parent, reinterpret_cast<POINT*>(&in_parent), 2);
-    InvalidateRect(parent, &in_parent, FALSE);
+    // The children in the area too: a host that clips its children would otherwise leave the
+    // control's own window showing what it showed before.
+    RedrawWindow(parent, &in_parent, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     if (update_now && !updating) {
       updating = TRUE;
-      UpdateWindow(parent);
+      RedrawWindow(parent, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
       updating = FALSE;
     }
     return S_OK;

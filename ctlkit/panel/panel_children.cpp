@@ -5,6 +5,7 @@
 
 #include "panel/norv_panel.h"
 #include "win/user.h"
+#include "win/user_constants.h"
 
 namespace ctlkit {
 namespace {
@@ -31,7 +32,9 @@ void NorvPanel::InvalidateChildArea(INorvControl* child) {
   RECT area{};
   if (hwnd == nullptr || child->GetRect(&area) != S_OK) return;
   MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&area), 2);
-  InvalidateRect(hwnd, &area, FALSE);
+  // With the children there: under a host that clips its children, a window that stays would
+  // otherwise keep showing the control.
+  RedrawWindow(hwnd, &area, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 HRESULT NorvPanel::SetControlsHidden(INorvControl** show, long show_count, INorvControl** hide, long hide_count) {

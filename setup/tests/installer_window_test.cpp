@@ -17,6 +17,7 @@
 #include "win/file.h"
 #include "win/module.h"
 #include "win/user.h"
+#include "win/user_constants.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ bool Overlap(const RECT& a, const RECT& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// Every control the page shows with a text draws something where it lies, and where only hidden
-// controls lie nothing is drawn.
+// Every control the page shows with a text draws something where it lies, where only hidden
+// controls lie nothing is drawn, and nothing of an earlier page is left.
 void ExpectControlsDrawn(setup::InstallerWindow& window, const std::string& page) {
   SCOPED_TRACE(page);
   norv::desktop::run_until_idle();
@@ -85,6 +86,14 @@ void ExpectControlsDrawn(setup::InstallerWindow& window, const std::string& page
     }
   }
   EXPECT_GT(drawn, 2);
+  // Nothing stale: the window shows what a full redraw of it and its controls shows.
+  RedrawWindow(window.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  norv::desktop::run_until_idle();
+  const norv::desktop::Image redrawn = norv::desktop::capture_window(window.hwnd());
+  ASSERT_EQ(redrawn.pixels.size(), image.pixels.size());
+  long stale = 0;
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) stale += image.pixels[i] != redrawn.pixels[i];
+  EXPECT_EQ(stale, 0) << "pixels the page change left stale";
 }
 
 class InstallerWindow : public ::testing::Test {
