@@ -96,6 +96,65 @@ void ExpectControlsDrawn(setup::InstallerWindow& window, const std::string& page
   EXPECT_EQ(stale, 0) << "pixels the page change left stale";
 }
 
+// A 24-bit BMP file of one colour.
+std::string SolidBitmap(int width, int height, std::uint32_t rgb) {
+  const int row = (width * 3 + 3) & ~3;
+  const std::uint32_t size = 54 + std::uint32_t(row * height);
+  std::string bytes(size, '\0');
+  auto put = [&](std::size_t at, std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes[at + std::size_t(i)] = char((value >> (8 * i)) & 0xFF);
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put(2, size, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, std::uint32_t(width), 4);
+  put(22, std::uint32_t(height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) put(54 + std::size_t(y * row + x * 3), rgb, 3);  // blue, green, red
+  return bytes;
+}
+
+// The pixels of a screen rectangle of the window's picture.
+std::vector<std::uint32_t> PixelsIn(const norv::desktop::Image& image, const RECT& frame, const RECT& screen) {
+  std::vector<std::uint32_t> pixels;
+  for (int y = screen.top; y < screen.bottom; ++y)
+    for (int x = screen.left; x < screen.right; ++x) pixels.push_back(image.at(x - frame.left, y - frame.top));
+  return pixels;
+}
+
+// While the copy runs: the billboard shows the medium's picture, and a light that is on looks
+// otherwise than one that is off.
+void ExpectCopyDrawn(setup::InstallerWindow& window, std::uint32_t billboard_colour) {
+  // Painted now, without the messages that would carry the copy on to its end.
+  RedrawWindow(window.hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const norv::desktop::Image image = norv::desktop::capture_window(window.hwnd());
+  RECT frame{};
+  GetWindowRect(window.hwnd(), &frame);
+  const auto controls = window.Controls();
+  const auto billboard = std::find_if(controls.begin(), controls.end(), [](const setup::PressableControl& control) {
+    return control.text == "custom imagery for billboard placed here";
+  });
+  ASSERT_NE(billboard, controls.end());
+  ASSERT_TRUE(billboard->shown);
+  const auto pixels = PixelsIn(image, frame, billboard->screen);
+  const long coloured = std::count(pixels.begin(), pixels.end(), billboard_colour);
+  // The picture stands 15 pixels inside the billboard's place on each side.
+  EXPECT_GT(coloured, long(pixels.size()) * 3 / 4) << "of " << pixels.size();
+
+  const int lights = window.app().screen().lights;
+  ASSERT_GE(lights, 1);
+  ASSERT_LT(lights, 12) << "the first picture comes with the first file, before the last light";
+  std::vector<RECT> shown_lights;
+  for (const setup::PressableControl& control : controls)
+    if (control.button && control.shown && control.text.empty()) shown_lights.push_back(control.screen);
+  ASSERT_EQ(shown_lights.size(), 12u);
+  EXPECT_NE(PixelsIn(image, frame, shown_lights.front()), PixelsIn(image, frame, shown_lights.back()));
+}
+
 class InstallerWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,6 +167,13 @@ class InstallerWindow : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(setup::test::MakeMedium(medium_, error)) << error;
     fs::copy_file(SETUP_PANEL_FILE, medium_ / "Setup.pnl");
+    norv::test::write_file(medium_ / "billboard.bmp", SolidBitmap(348, 287, kBillboardColour));
+    // Thirteen billboards, as many as a media build above 300 shows.
+    std::vector<std::string> make = {(fs::path(NORV_BIN_DIR) / "trnmake").string(), "billboards",
+                                     (medium_ / "Zoraviv").string()};
+    make.insert(make.end(), 13, (medium_ / "billboard.bmp").string());
+    std::string output;
+    ASSERT_EQ(norv::test::run_tool(make, &output), 0) << output;
     GetCurrentDirectoryA(sizeof previous_, previous_);
     SetCurrentDirectoryA(WindowsPath(medium_).c_str());
     ASSERT_TRUE(setup::InstallerWindow::RegisterWindowClass(GetModuleHandleA(nullptr)));
@@ -127,6 +193,7 @@ class InstallerWindow : public ::testing::Test {
     return start;
   }
 
+  static constexpr std::uint32_t kBillboardColour = 0xC02040;
   fs::path drive_, medium_;
   char previous_[MAX_PATH] = {};
 };
@@ -170,9 +237,16 @@ TEST_F(InstallerWindow, AFullInstallByClicksOnThePagesButtons) {
   ExpectControlsDrawn(*window, "what to do");
   ASSERT_TRUE(Press(*window, "Begin"));
   MSG message;
+  bool copy_seen = false;
   while ((window->app().stage() == InstallerStage::copying || window->app().stage() == InstallerStage::post_install) &&
-         GetMessageA(&message, nullptr, 0, 0) > 0)
+         GetMessageA(&message, nullptr, 0, 0) > 0) {
     DispatchMessageA(&message);
+    if (!copy_seen && window->app().stage() == InstallerStage::copying && window->app().screen().billboard >= 0) {
+      copy_seen = true;
+      ExpectCopyDrawn(*window, kBillboardColour);
+    }
+  }
+  EXPECT_TRUE(copy_seen);
   norv::desktop::run_until_idle();
   ASSERT_EQ(window->app().stage(), InstallerStage::finish);
   EXPECT_TRUE(GetFileAttributesA("E:\\Program Files\\Norv\\Fotrix\\Fotrix.exe") != INVALID_FILE_ATTRIBUTES);
