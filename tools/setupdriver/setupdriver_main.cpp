@@ -3,8 +3,9 @@
 //
 //   setupdriver install MEDIUM [--drive D] [--pictures FOLDER]
 //                                            the full install from MEDIUM (the command line and the
-//                                            current folder); leaves the finish page with "Later"
-//                                            or "Exit"
+//                                            current folder), on drive D chosen in the drive
+//                                            page's popup; leaves the finish page with "Later" or
+//                                            "Exit"
 //   setupdriver uninstall                    as `_stager` without a command line: the full removal,
 //                                            ended with "Now"
 //
@@ -14,18 +15,22 @@
 // window's screen position, the point it clicks, and the rectangles (left top right bottom, in the
 // window) of the figures of free space, which differ from one run to the next; a check on a real
 // display walks the same way and compares.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "norv/desktop_test.h"
 #include "setup/installer_program.h"
 #include "setup/installer_steps.h"
 #include "win/sync.h"
 #include "win/user.h"
+#include "win/user_constants.h"
 #include "win/wait.h"
 
 // Leaks inside system libraries that the layer cannot free: fontconfig keeps part of the
@@ -99,6 +104,31 @@ class Driver {
     return false;
   }
 
+  // Opens the drive popup by its field and chooses `drive` in it with the keys, as a person
+  // would: Down to the drive's item, then Enter.
+  bool ChooseDrive(char drive) {
+    const std::vector<char>& drives = app().screen().drives;
+    const auto item = std::find(drives.begin(), drives.end(), char(std::toupper(static_cast<unsigned char>(drive))));
+    if (item == drives.end()) {
+      std::fprintf(stderr, "setupdriver: the drive page does not offer %c:\n", drive);
+      return false;
+    }
+    const char letter = *item;
+    std::vector<int> keys(std::size_t(item - drives.begin()) + 1, VK_DOWN);
+    keys.push_back(VK_RETURN);
+    std::size_t next = 0;
+    // The popup's own loop takes the keys while it holds the capture.
+    norv::desktop::set_idle_hook([&](const norv::desktop::IdleLoop& loop) {
+      if (loop.depth >= 1 && next < keys.size() && GetCapture() != nullptr) norv::desktop::key_press(keys[next++]);
+    });
+    const bool pressed = Press(app().screen().drive_field);
+    norv::desktop::set_idle_hook(nullptr);
+    const bool chosen = pressed && next == keys.size() && !app().screen().drive_field.empty() &&
+                        app().screen().drive_field[0] == letter;
+    if (!chosen) std::fprintf(stderr, "setupdriver: the drive popup did not choose %c:\n", letter);
+    return chosen;
+  }
+
   // Checks the box whose text starts with `text` unless it is checked.
   bool Choose(const std::string& text) {
     for (const setup::WizardBox& box : app().screen().boxes)
@@ -136,9 +166,7 @@ int Install(Driver& driver, char drive) {
   driver.Settle();
   if (!driver.Press("Next")) return 1;
   if (driver.app().stage() == setup::InstallerStage::drive) {
-    // The drive popup's choice, made as its item would make it.
-    if (drive != 0) driver.app().ChooseDrive(drive);
-    driver.Settle();
+    if (drive != 0 && !driver.ChooseDrive(drive)) return 1;
     if (!driver.Press("Next")) return 1;
   }
   if (!driver.Choose("Full Install") || !driver.Press("Begin")) return 1;
