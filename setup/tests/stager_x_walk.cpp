@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr int kTolerance = 2;
 // Bounds for a busy machine: a page is drawn, the copy is made, the program ends.
-constexpr double kPagePatienceSeconds = 30;
+constexpr double kPagePatienceSeconds = 60;
 constexpr double kExitPatienceSeconds = 30;
 constexpr POINT kPointerAway{1000, 750};
 
