@@ -58,13 +58,15 @@ function(norv_add_server name)
     LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/server_exports.map)
   target_link_options(${name} PRIVATE
     -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/server_exports.map -Wl,--no-undefined)
-  # The COM server framework brings the entry points themselves, which nothing in the server
-  # references: link the whole of it.
+  # The COM server framework and the control framework bring the entry points themselves, which
+  # nothing in the server references: link the whole of them.
   set(libs ${ARG_LIBS})
-  if(foundation_comutils IN_LIST libs)
-    list(REMOVE_ITEM libs foundation_comutils)
-    list(APPEND libs "$<LINK_LIBRARY:WHOLE_ARCHIVE,foundation_comutils>")
-  endif()
+  foreach(framework IN ITEMS foundation_comutils norv_olecontrol)
+    if(framework IN_LIST libs)
+      list(REMOVE_ITEM libs ${framework})
+      list(APPEND libs "$<LINK_LIBRARY:WHOLE_ARCHIVE,${framework}>")
+    endif()
+  endforeach()
   target_link_libraries(${name} PRIVATE platform ${libs})
 endfunction()
 

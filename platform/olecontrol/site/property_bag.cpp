@@ -2,7 +2,7 @@
 #include "olecontrol/property_bag.h"
 
 #include "core/text_case.h"
-#include "olecontrol/dispatch_error.h"
+#include "site/site_text.h"
 
 PropertyBag* PropertyBag::Create() { return new PropertyBag; }
 
@@ -71,7 +71,7 @@ ULONG PropertyBag::Release() {
 
 HRESULT PropertyBag::Read(LPCOLESTR name, VARIANT* value, IErrorLog*) {
   if (name == nullptr || value == nullptr) return E_POINTER;
-  const Entry* entry = find(norv::olecontrol::utf8_from_bstr(name));
+  const Entry* entry = find(norv::control_site::text_of(name));
   if (entry == nullptr) return E_INVALIDARG;
   const VARTYPE wanted = value->vt;
   VARIANT result;
@@ -86,6 +86,6 @@ HRESULT PropertyBag::Read(LPCOLESTR name, VARIANT* value, IErrorLog*) {
 
 HRESULT PropertyBag::Write(LPCOLESTR name, VARIANT* value) {
   if (name == nullptr || value == nullptr) return E_POINTER;
-  set(norv::olecontrol::utf8_from_bstr(name), *value);
+  set(norv::control_site::text_of(name), *value);
   return S_OK;
 }
