@@ -1,0 +1,175 @@
+// Framework dialogs from resource templates: members loaded into the controls, read back on OK,
+// range checks that keep the dialog open with the standard message, Cancel leaving the members,
+// the framework string, and the common file dialog's record.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "norv/desktop_test.h"
+#include "olecontrol/dialog.h"
+#include "olecontrol/file_dialog.h"
+#include "win/file.h"
+
+namespace {
+
+class SizeDialog final : public CDialog {
+ public:
+  SizeDialog() : CDialog(213) {}
+
+  BOOL OnInitDialog() override {
+    for (const char* item : {"16", "256", "65536", "16777216"})
+      SendDlgItemMessageA(m_hWnd, 202, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    for (const char* item : {"BMP", "JPG", "PNG"})
+      SendDlgItemMessageA(m_hWnd, 201, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    CString title;
+    title.LoadString(24);
+    SetWindowText(title.str());
+    return CDialog::OnInitDialog();
+  }
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Text(dx, 204, width);
+    DDV_MinMaxUInt(dx, width, 64, 1500);
+    DDX_Text(dx, 205, height);
+    DDV_MinMaxUInt(dx, height, 48, 1125);
+    DDX_Check(dx, 237, keep_aspect);
+    DDX_CBIndex(dx, 202, colours);
+    DDX_CBString(dx, 201, type);
+  }
+
+  UINT width = 640;
+  UINT height = 480;
+  int keep_aspect = 1;
+  int colours = 3;
+  CString type = "JPG";
+};
+
+std::string item_text(HWND dialog, int id) {
+  char text[256] = {};
+  GetDlgItemTextA(dialog, id, text, sizeof(text));
+  return text;
+}
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    norv::desktop::set_modal_dialog_hook({});
+    norv::desktop::set_message_box_answer({});
+  }
+};
+
+TEST_F(DialogTest, LoadsTheMembersAndReadsThemBackOnOk) {
+  SizeDialog dialog;
+  std::string title, width_text, type_text;
+  LRESULT colours = -2;
+  UINT checked = 9;
+  norv::desktop::set_modal_dialog_hook([&](HWND hwnd) {
+    char text[64] = {};
+    GetWindowTextA(hwnd, text, sizeof(text));
+    title = text;
+    width_text = item_text(hwnd, 204);
+    type_text = item_text(hwnd, 201);
+    colours = SendDlgItemMessageA(hwnd, 202, CB_GETCURSEL, 0, 0);
+    checked = IsDlgButtonChecked(hwnd, 237);
+    SetDlgItemTextA(hwnd, 204, "800");
+    SetDlgItemTextA(hwnd, 205, "600");
+    CheckDlgButton(hwnd, 237, 0);
+    SendDlgItemMessageA(hwnd, 202, CB_SETCURSEL, 1, 0);
+    SetDlgItemTextA(hwnd, 201, "PNG");
+    SendMessageA(hwnd, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(title, "Custom Picture Size") << "the string came from the module's resources";
+  EXPECT_EQ(width_text, "640");
+  EXPECT_EQ(type_text, "JPG");
+  EXPECT_EQ(colours, 3);
+  EXPECT_EQ(checked, 1u);
+  EXPECT_EQ(dialog.width, 800u);
+  EXPECT_EQ(dialog.height, 600u);
+  EXPECT_EQ(dialog.keep_aspect, 0);
+  EXPECT_EQ(dialog.colours, 1);
+  EXPECT_EQ(dialog.type, "PNG");
+  EXPECT_EQ(dialog.m_hWnd, nullptr);
+}
+
+TEST_F(DialogTest, ValuesThatFailTheirChecksKeepTheDialogOpenWithTheStandardMessage) {
+  struct Case {
+    const char* width;
+    const char* height;
+    const char* message;  // null: accepted
+  };
+  const Case cases[] = {
+      {"1600", "600", "Please enter an integer between 64 and 1500."},
+      {"800", "40", "Please enter an integer between 48 and 1125."},
+      {"wide", "600", "Please enter an integer."},
+      {"64", "1125", nullptr},
+  };
+  for (const auto& c : cases) {
+    SizeDialog dialog;
+    std::vector<std::string> messages;
+    norv::desktop::set_message_box_answer([&](const std::string& text, const std::string&, UINT) {
+      messages.push_back(text);
+      return IDOK;
+    });
+    bool still_open = false;
+    HWND focused = nullptr, width_edit = nullptr, height_edit = nullptr;
+    norv::desktop::set_modal_dialog_hook([&](HWND hwnd) {
+      width_edit = GetDlgItem(hwnd, 204);
+      height_edit = GetDlgItem(hwnd, 205);
+      SetDlgItemTextA(hwnd, 204, c.width);
+      SetDlgItemTextA(hwnd, 205, c.height);
+      SendMessageA(hwnd, WM_COMMAND, IDOK, 0);
+      still_open = IsWindow(hwnd) && IsWindowVisible(hwnd);
+      focused = GetFocus();
+      if (c.message != nullptr) SendMessageA(hwnd, WM_COMMAND, IDCANCEL, 0);
+    });
+    const INT_PTR result = dialog.DoModal();
+    if (c.message == nullptr) {
+      EXPECT_EQ(result, IDOK) << c.width << " x " << c.height;
+      EXPECT_TRUE(messages.empty());
+      EXPECT_EQ(dialog.width, 64u);
+      continue;
+    }
+    EXPECT_EQ(result, IDCANCEL) << c.width << " x " << c.height;
+    EXPECT_TRUE(still_open);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], c.message);
+    EXPECT_EQ(focused, std::string(c.height) == "40" ? height_edit : width_edit) << "the failing control";
+  }
+}
+
+TEST(FrameworkString, FormatsCutsAndComparesText) {
+  CString text;
+  text.Format("%d x %d", 640, 480);
+  EXPECT_EQ(text, "640 x 480");
+  EXPECT_EQ(text.Left(3), "640");
+  EXPECT_EQ(text.Right(3), "480");
+  EXPECT_EQ(text.Mid(4, 1), "x");
+  EXPECT_EQ(text.Find("x"), 4);
+  EXPECT_EQ(text.Find("y"), -1);
+  EXPECT_EQ(CString("picture.BMP").CompareNoCase("PICTURE.bmp"), 0);
+  EXPECT_LT(CString("a").CompareNoCase("b"), 0);
+  CString missing("kept");
+  EXPECT_FALSE(missing.LoadString(9999));
+  EXPECT_TRUE(missing.IsEmpty());
+  BSTR wide = CString("\u00e9t\u00e9").AllocSysString();
+  EXPECT_EQ(std::u16string(wide), u"\u00e9t\u00e9");
+  SysFreeString(wide);
+}
+
+TEST(FileDialog, TakesABarSeparatedFilterAndNamesThePartsOfTheChosenPath) {
+  CFileDialog dialog(FALSE, "WAV", "take1.wav", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                     "Sound File (*.WAV)|*.WAV|All Files|*.*||");
+  const std::string filter(dialog.m_ofn.lpstrFilter, 41);
+  EXPECT_EQ(filter, std::string("Sound File (*.WAV)\0*.WAV\0All Files\0*.*\0\0", 41));
+  EXPECT_EQ(dialog.m_ofn.Flags & (OFN_EXPLORER | OFN_OVERWRITEPROMPT), OFN_EXPLORER | OFN_OVERWRITEPROMPT);
+  norv::desktop::set_modal_dialog_hook([](HWND hwnd) { norv::desktop::answer_file_dialog(hwnd, "C:\\snaps\\take2.wav"); });
+  CreateDirectoryA("C:\\snaps", nullptr);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  norv::desktop::set_modal_dialog_hook({});
+  EXPECT_EQ(dialog.GetFileName(), "take2.wav");
+  EXPECT_EQ(dialog.GetFileExt(), "wav");
+  EXPECT_EQ(dialog.GetFileTitle(), "take2");
+}
+
+}  // namespace
