@@ -200,3 +200,53 @@ struct IPersistPropertyBag : IPersist {
   virtual HRESULT Load(IPropertyBag* bag, IErrorLog* log) = 0;
   virtual HRESULT Save(IPropertyBag* bag, BOOL clear_dirty, BOOL save_all) = 0;
 };
+
+// ---- Property pages -----------------------------------------------------------------------
+inline constexpr IID IID_IPropertyPageSite{0xB196B28C, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+inline constexpr IID IID_IPropertyPage{0xB196B28D, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+
+inline constexpr DWORD PROPPAGESTATUS_DIRTY = 0x1;
+inline constexpr DWORD PROPPAGESTATUS_VALIDATE = 0x2;
+inline constexpr DWORD PROPPAGESTATUS_CLEAN = 0x4;
+
+// What a page tells its frame: its title and size in pixels (strings are task memory).
+struct PROPPAGEINFO {
+  ULONG cb;
+  LPOLESTR pszTitle;
+  SIZE size;
+  LPOLESTR pszDocString;
+  LPOLESTR pszHelpFile;
+  DWORD dwHelpContext;
+};
+
+struct MSG;
+
+struct IPropertyPageSite : IUnknown {
+  virtual HRESULT OnStatusChange(DWORD flags) = 0;
+  virtual HRESULT GetLocaleID(LCID* locale) = 0;
+  virtual HRESULT GetPageContainer(IUnknown** container) = 0;
+  virtual HRESULT TranslateAccelerator(MSG* msg) = 0;
+};
+
+// Apply answers S_OK when the page's values were written to its objects; a value that fails the
+// page's checks answers E_FAIL and keeps the page as it is.
+struct IPropertyPage : IUnknown {
+  virtual HRESULT SetPageSite(IPropertyPageSite* site) = 0;
+  virtual HRESULT Activate(HWND parent, LPCRECT rect, BOOL modal) = 0;
+  virtual HRESULT Deactivate() = 0;
+  virtual HRESULT GetPageInfo(PROPPAGEINFO* info) = 0;
+  virtual HRESULT SetObjects(ULONG count, IUnknown** objects) = 0;
+  virtual HRESULT Show(UINT command) = 0;
+  virtual HRESULT Move(LPCRECT rect) = 0;
+  virtual HRESULT IsPageDirty() = 0;
+  virtual HRESULT Apply() = 0;
+  virtual HRESULT Help(LPCOLESTR help_dir) = 0;
+  virtual HRESULT TranslateAccelerator(MSG* msg) = 0;
+};
+
+// A modal frame over the pages (created by class identifier) for the objects: one tab per page
+// in the order given, OK, Cancel and Apply (enabled while a page has changes). OK applies every
+// changed page and closes; a page whose values fail its checks is shown and the frame stays.
+// S_OK however the frame was closed; the creation's error when a page cannot be made.
+HRESULT OleCreatePropertyFrame(HWND owner, UINT x, UINT y, LPCOLESTR caption, ULONG objects, IUnknown** object_list,
+                               ULONG pages, const CLSID* page_list, LCID locale, DWORD reserved, LPVOID reserved2);
