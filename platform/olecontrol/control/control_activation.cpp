@@ -1,5 +1,6 @@
 // Activation in place and UI activation, verbs, the open state, closing, and modal dialogs.
 #include "control/control_interfaces.h"
+#include "norv/utf16.h"
 #include "olecontrol/ole_control.h"
 
 HRESULT COleControl::OnActivateInPlace(BOOL ui_activate, LPMSG) {
@@ -72,9 +73,19 @@ void COleControl::AddVerb(LONG id, const std::string& name) {
 
 BOOL COleControl::OnEdit(LPMSG msg, HWND, LPCRECT) { return SUCCEEDED(OnActivateInPlace(TRUE, msg)); }
 
-BOOL COleControl::OnProperties(LPMSG, HWND, LPCRECT) {
-  // The container shows the property frame where it can.
-  return control_site_ && SUCCEEDED(control_site_->ShowPropertyFrame());
+BOOL COleControl::OnProperties(LPMSG, HWND parent, LPCRECT) {
+  // The container shows the property frame where it can; otherwise the framework's own frame
+  // shows the control's pages.
+  if (control_site_ && SUCCEEDED(control_site_->ShowPropertyFrame())) return TRUE;
+  std::vector<CLSID> pages = GetPropPageIDs();
+  if (pages.empty()) return FALSE;
+  IUnknown* self = static_cast<IUnknown*>(GetIDispatch(FALSE));
+  const std::u16string caption = norv::platform::utf16_from_utf8(GetSourceName());
+  PreModalDialog(parent);
+  const HRESULT hr = OleCreatePropertyFrame(parent != nullptr ? parent : m_hWnd, 0, 0, caption.c_str(), 1, &self,
+                                            static_cast<ULONG>(pages.size()), pages.data(), 0, 0, nullptr);
+  PostModalDialog(parent);
+  return SUCCEEDED(hr);
 }
 
 BOOL COleControl::OnDoVerb(LONG verb, LPMSG msg, HWND parent, LPCRECT position) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/probe_control.h"
+#include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "olecontrol/control_site.h"
 #include "win/module.h"
@@ -107,6 +108,71 @@ TEST_F(ModuleTest, RegistersItsClassesAndTypeLibraryAndServesThemThroughCom) {
   EXPECT_EQ(key_text(clsid), "<missing>");
   EXPECT_EQ(key_text(kProbeProgID), "<missing>");
   EXPECT_EQ(key_text("TypeLib\\" + libid), "<missing>");
+  FreeLibrary(library);
+}
+
+std::string window_text(HWND hwnd) {
+  char text[256] = {};
+  GetWindowTextA(hwnd, text, sizeof(text));
+  return text;
+}
+
+// The child window of the frame that holds control `id` (the page).
+HWND page_holding(HWND frame, int id) {
+  for (HWND child = GetWindow(frame, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    if (GetDlgItem(child, id) != nullptr) return child;
+  return nullptr;
+}
+
+void type_into(HWND page, int id, const char* text) {
+  SetDlgItemTextA(page, id, text);
+  SendMessageA(page, WM_COMMAND, MAKELONG(id, EN_CHANGE), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+}
+
+TEST_F(ModuleTest, ThePropertiesVerbShowsTheFrameworksFrameOverTheControlsPages) {
+  HMODULE library = LoadLibraryA(test_library("probe_control.so").c_str());
+  ASSERT_NE(library, nullptr);
+  auto register_server = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(library, "DllRegisterServer"));
+  ASSERT_EQ(register_server(), S_OK);
+  {
+    ControlSite site;
+    ASSERT_EQ(site.create(kProbeControlCLSID), S_OK);
+    ASSERT_EQ(site.activate(), S_OK);
+    std::vector<std::string> messages;
+    norv::desktop::set_message_box_answer([&](const std::string& text, const std::string&, UINT) {
+      messages.push_back(text);
+      return IDOK;
+    });
+    std::string tab, shown_port;
+    bool kept_open = false, apply_enabled = false;
+    int modeless_disabled = 0;
+    norv::desktop::set_modal_dialog_hook([&](HWND frame) {
+      modeless_disabled = site.record().modeless_disabled;
+      tab = window_text(GetDlgItem(frame, 0x3100));
+      HWND page = page_holding(frame, 228);
+      ASSERT_NE(page, nullptr);
+      shown_port = window_text(GetDlgItem(page, 228));
+      type_into(page, 228, "1001");
+      apply_enabled = IsWindowEnabled(GetDlgItem(frame, 0x3021));
+      SendMessageA(frame, WM_COMMAND, IDOK, 0);
+      kept_open = IsWindowVisible(frame);
+      type_into(page, 228, "7");
+      SendMessageA(frame, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(site.do_verb(OLEIVERB_PROPERTIES), S_OK);
+    norv::desktop::set_modal_dialog_hook({});
+    norv::desktop::set_message_box_answer({});
+    EXPECT_EQ(tab, "Probe");
+    EXPECT_EQ(shown_port, "1");
+    EXPECT_TRUE(apply_enabled);
+    EXPECT_TRUE(kept_open) << "a refused value keeps the frame open";
+    EXPECT_EQ(messages, (std::vector<std::string>{"Please enter an integer between -1 and 1000."}));
+    EXPECT_EQ(site.get("LPTPort").as_long(), 7);
+    EXPECT_EQ(modeless_disabled, 1) << "the container is kept from acting while the frame is up";
+    EXPECT_EQ(site.record().modeless_disabled, 0);
+  }
+  auto unregister_server = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(library, "DllUnregisterServer"));
+  unregister_server();
   FreeLibrary(library);
 }
 
