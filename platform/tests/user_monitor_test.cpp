@@ -35,6 +35,13 @@ TEST(Monitors, TheDesktopIsBothScreens) {
   EXPECT_EQ(GetDeviceCaps(screen, HORZRES), 2560);
   EXPECT_EQ(GetDeviceCaps(screen, VERTRES), 768);
   ReleaseDC(nullptr, screen);
+  // The desktop window covers it all.
+  RECT desktop{};
+  EXPECT_TRUE(GetWindowRect(GetDesktopWindow(), &desktop));
+  EXPECT_TRUE(same(desktop, RECT{0, 0, 2560, 768}));
+  desktop = {};
+  EXPECT_TRUE(GetClientRect(GetDesktopWindow(), &desktop));
+  EXPECT_TRUE(same(desktop, RECT{0, 0, 2560, 768}));
   ASSERT_NE(first(), nullptr);
   ASSERT_NE(second(), nullptr);
   EXPECT_NE(first(), second());

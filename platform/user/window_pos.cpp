@@ -278,6 +278,11 @@ BOOL IsZoomed(HWND hwnd) {
 }
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+  // The desktop window covers the whole desktop.
+  if (hwnd == desktop_handle() && rect != nullptr) {
+    *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return TRUE;
+  }
   auto lock = tree_lock();
   auto w = get_window(hwnd);
   if (!w || !rect) return FALSE;
@@ -287,6 +292,7 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 }
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
+  if (hwnd == desktop_handle() && rect != nullptr) return GetWindowRect(hwnd, rect);
   auto lock = tree_lock();
   auto w = get_window(hwnd);
   if (!w || !rect) return FALSE;

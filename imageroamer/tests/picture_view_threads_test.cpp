@@ -1,0 +1,36 @@
+// The slide show's loads run on a thread of their own: never two at once, and none left running
+// or shown once the view has closed (run under ThreadSanitizer too).
+#include <gtest/gtest.h>
+
+#include "view_script.h"
+
+namespace imageroamer::test {
+namespace {
+
+using RoamerViewThreads = PictureViewTest;
+
+TEST_F(RoamerViewThreads, SlideShowLoadsOneAtATimeAndNothingAfterTheViewCloses) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 6; ++i)
+    paths.push_back(Picture("t" + std::to_string(i) + ".bmp", 100 + 10 * i, 80, i % 2 ? "#FF0000" : "#0000FF"));
+  const PictureViewCallbacks callbacks = Walk(paths);
+  std::vector<std::string> shown;
+  const DWORD out =
+      Run(paths[0], kViewStream | kViewQuickView,
+          {Until([&](PictureView& view) {
+             // Each load is shown before the next tick starts another.
+             if (shown.empty() || shown.back() != view.size_text) shown.push_back(view.size_text);
+             return nexts_ >= 3 && view.loading;
+           }),
+           // Closed while a load runs: it is waited for, and what it read is never shown.
+           Do([](PictureView&) { norv::desktop::key_press(VK_ESCAPE); })},
+          &callbacks);
+  EXPECT_EQ(out, kViewQuickView);
+  EXPECT_EQ(steps_done_, 2u);
+  EXPECT_EQ(shown, (std::vector<std::string>{"(100,80)", "(110,80)", "(120,80)"}));
+  EXPECT_EQ(nexts_, 3);
+  EXPECT_EQ(FindWindowA(kPictureViewClass, nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace imageroamer::test
