@@ -52,6 +52,8 @@ class FontInstance {
 
  private:
   FontInstance() = default;
+  // Opens the font's file for a request that realise has not kept (its cache lock held).
+  static std::shared_ptr<FontInstance> open(const LOGFONTA& logfont, LONG device_height, LONG device_width);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   TEXTMETRICA metrics_{};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <list>
 #include <map>
 #include <tuple>
 
@@ -148,14 +149,39 @@ FontInstance::~FontInstance() {
 
 std::shared_ptr<FontInstance> FontInstance::realise(const LOGFONTA& lf, LONG device_height,
                                                     LONG device_width) {
+  // Realising a font finds its file and opens it, and an instance renders each glyph once: the
+  // instances used last stay alive, so that a device context that selects a font only to measure
+  // a text does not find, open and render it all again each time.
+  constexpr std::size_t kKeptInstances = 32;
+  using Request = std::tuple<std::string, BYTE, LONG, LONG, LONG, BYTE, BYTE, BYTE>;
+  static std::mutex cache_lock;
+  // The last used first. Never destroyed: threads may still draw text while the process ends.
+  static auto& recent = *new std::list<std::pair<Request, std::shared_ptr<FontInstance>>>;
+  const Request request{std::string(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)),
+                        lf.lfPitchAndFamily, device_height, device_width, lf.lfWeight, lf.lfItalic,
+                        lf.lfUnderline, lf.lfStrikeOut};
+  std::lock_guard cache_guard(cache_lock);
+  for (auto it = recent.begin(); it != recent.end(); ++it) {
+    if (it->first != request) continue;
+    recent.splice(recent.begin(), recent, it);
+    return recent.front().second;
+  }
+  std::shared_ptr<FontInstance> instance = open(lf, device_height, device_width);
+  if (instance) {
+    recent.emplace_front(request, instance);
+    if (recent.size() > kKeptInstances) recent.pop_back();
+  }
+  return instance;
+}
+
+std::shared_ptr<FontInstance> FontInstance::open(const LOGFONTA& lf, LONG device_height, LONG device_width) {
   std::string family;
   std::string file = resolve_font_file(lf, &family);
   if (file.empty()) return nullptr;
+  // Logical fonts of other names that come to the same file share one instance.
   using Key = std::tuple<std::string, LONG, LONG, LONG, BYTE, BYTE, BYTE>;
-  static std::mutex cache_lock;
   static std::map<Key, std::weak_ptr<FontInstance>> cache;
   Key key{file, device_height, device_width, lf.lfWeight, lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut};
-  std::lock_guard cache_guard(cache_lock);
   if (auto existing = cache[key].lock()) return existing;
 
   std::shared_ptr<FontInstance> instance(new FontInstance);

@@ -51,6 +51,23 @@ TEST(GdiText, FaceAliasesResolveToTheLiberationFiles) {
   }
 }
 
+// A font selected only to measure a text is not found, opened and rendered afresh each time:
+// the instance realised last is still there for the next use.
+TEST(GdiText, ARealisedFontStaysForItsNextUse) {
+  ASSERT_TRUE(norv::test::pinned_fonts_installed());
+  LOGFONTA lf{};
+  std::strncpy(lf.lfFaceName, "Arial", LF_FACESIZE - 1);
+  lf.lfHeight = -112;
+  lf.lfWeight = FW_BOLD;
+  lf.lfItalic = 1;
+  const std::weak_ptr<norv::gdi::FontInstance> first = norv::gdi::FontInstance::realise(lf, -112, 0);
+  ASSERT_FALSE(first.expired());
+  const auto again = norv::gdi::FontInstance::realise(lf, -112, 0);
+  EXPECT_EQ(again.get(), first.lock().get());
+  // Another size is another instance.
+  EXPECT_NE(norv::gdi::FontInstance::realise(lf, -111, 0).get(), again.get());
+}
+
 TEST(GdiText, MetricsOfArialAtSixteenPixels) {
   ASSERT_TRUE(norv::test::pinned_fonts_installed());
   Canvas canvas(8, 8);

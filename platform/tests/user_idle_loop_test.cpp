@@ -132,6 +132,30 @@ TEST_F(IdleLoops, TheHookChoosesInAControlsOwnPopupLoop) {
   EXPECT_EQ(seen[0].thread_id, GetCurrentThreadId());
 }
 
+// The hook is the one object that was set: what it keeps in itself lasts from call to call, and
+// it may remove itself while it runs.
+TEST_F(IdleLoops, TheHookKeepsItsOwnStateAndMayRemoveItself) {
+  std::vector<int> calls;
+  norv::desktop::set_idle_hook([&calls, count = 0](const norv::desktop::IdleLoop&) mutable {
+    calls.push_back(++count);
+    POINT row = row_point(50, 1);
+    if (count == 1) norv::desktop::click(row.x, row.y);
+    if (count == 1) norv::desktop::set_idle_hook({});
+  });
+  EXPECT_EQ(open_popup(50), 1);
+  EXPECT_EQ(calls, std::vector<int>{1});
+  norv::desktop::set_idle_hook([&calls, count = 0](const norv::desktop::IdleLoop&) mutable {
+    calls.push_back(++count);
+    POINT row = row_point(50, 3);
+    // A move on the first call, a click on the second: a hook that forgot its count would move
+    // the pointer forever.
+    if (count == 1) norv::desktop::mouse_move(row.x, row.y);
+    if (count == 2) norv::desktop::click(row.x, row.y);
+  });
+  EXPECT_EQ(open_popup(50), 3);
+  EXPECT_EQ(calls, (std::vector<int>{1, 1, 2}));
+}
+
 TEST_F(IdleLoops, NestedLoopsAreAnsweredInnermostFirst) {
   // The hook of the outer loop opens an inner popup from the owner's procedure (as a choice in
   // a menu opens a submenu); the hook answers the inner loop, then chooses in the outer one.

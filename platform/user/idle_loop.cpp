@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -19,8 +20,10 @@ std::mutex& hook_mutex() {
   return m;
 }
 
-norv::desktop::IdleHook& hook() {
-  static norv::desktop::IdleHook h;
+// Shared, so that a hook runs as the one object the test set (its own state kept from one call to
+// the next) and stays alive while it runs even when it replaces or removes itself.
+std::shared_ptr<norv::desktop::IdleHook>& hook() {
+  static std::shared_ptr<norv::desktop::IdleHook> h;
   return h;
 }
 
@@ -86,11 +89,11 @@ void loop_retrieved(UINT message) {
 
 bool idle_hook_set() {
   std::lock_guard lock(hook_mutex());
-  return static_cast<bool>(hook());
+  return hook() != nullptr;
 }
 
 bool run_idle_hook() {
-  norv::desktop::IdleHook act;
+  std::shared_ptr<norv::desktop::IdleHook> act;
   {
     std::lock_guard lock(hook_mutex());
     act = hook();
@@ -99,7 +102,7 @@ bool run_idle_hook() {
   norv::desktop::IdleLoop loop;
   loop.thread_id = GetCurrentThreadId();
   loop.depth = t_loops.depth;
-  act(loop);
+  (*act)(loop);
   return true;
 }
 
@@ -144,8 +147,9 @@ namespace norv::desktop {
 void set_idle_hook(IdleHook h) {
   using norv::platform::user::hook;
   using norv::platform::user::hook_mutex;
+  auto shared = h ? std::make_shared<IdleHook>(std::move(h)) : nullptr;
   std::lock_guard lock(hook_mutex());
-  hook() = std::move(h);
+  hook() = std::move(shared);
 }
 
 }  // namespace norv::desktop
