@@ -143,22 +143,38 @@ std::vector<std::string> PanelTexts() {
   return texts;
 }
 
-class RoamerSearchPanel : public RoamerFixture {
+class RoamerSearchPanel : public RoamerSearch {
  protected:
   void TearDown() override {
     norv::desktop::set_idle_hook({});
-    RoamerFixture::TearDown();
+    RoamerSearch::TearDown();
   }
-  // Acts once inside the panel's loop, with the panel.
-  void WhenThePanelIsOpen(std::function<void(HWND window, INorvPanel* panel)> act) {
-    norv::desktop::set_idle_hook([this, act, done = false](const norv::desktop::IdleLoop& loop) mutable {
-      if (done || loop.depth == 0) return;
+  // A click in the middle of the panel's control `index` (in the order they were added).
+  static void ClickControl(INorvPanel* panel, long index) {
+    INorvControl* control = nullptr;
+    ASSERT_EQ(panel->GetPanelValue(4104, index, &control), S_OK);
+    RECT place{};
+    ASSERT_EQ(control->GetRect(&place), S_OK);
+    control->Release();
+    const int x = (place.left + place.right) / 2, y = (place.top + place.bottom) / 2;
+    norv::desktop::mouse_move(x, y);
+    norv::desktop::mouse_down(x, y);
+    norv::desktop::mouse_up(x, y);
+  }
+  // Acts inside the panel's loop, with the panel: each act once, in turn, when the loop has taken
+  // what the one before injected (a control reads the pointer's place when its button comes up).
+  using PanelAct = std::function<void(HWND window, INorvPanel* panel)>;
+  void WhenThePanelIsOpen(PanelAct act) {
+    acts_ = {std::move(act)};
+    norv::desktop::set_idle_hook([this, done = std::size_t{0}](const norv::desktop::IdleLoop& loop) mutable {
+      if (done == acts_.size() || loop.depth == 0) return;
       HWND window = FindWindowExA(app_.main_window, nullptr, "ctlkit search", "ctlkit search");
       if (window == nullptr) return;
-      done = true;
-      act(window, static_cast<INorvPanel*>(GetPropA(window, "INorvPanel*")));
+      acts_[done++](window, static_cast<INorvPanel*>(GetPropA(window, "INorvPanel*")));
     });
   }
+  void ThenWhenThePanelIsIdle(PanelAct act) { acts_.push_back(std::move(act)); }
+  std::vector<PanelAct> acts_;
 };
 
 TEST_F(RoamerSearchPanel, ItsControlsComeInOrderAndClosingItKeepsTheProgramRunning) {
@@ -199,6 +215,48 @@ TEST_F(RoamerSearchPanel, ItsControlsComeInOrderAndClosingItKeepsTheProgramRunni
   EXPECT_FALSE(app_.searching);
   EXPECT_FALSE(app_.search_panel_open);
   EXPECT_TRUE(IsWindow(app_.main_window));
+  EXPECT_TRUE(IsWindowVisible(app_.bin_window));
+  MSG message{};
+  EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "the program goes on";
+}
+
+// Search and Cancel lie inside the search window, where a user clicks them.
+TEST_F(RoamerSearchPanel, ItsSearchButtonSearchesForTheChosenFormats) {
+  fs::create_directories(drive_ / "P");
+  MakePicture(drive_ / "P" / "photo.jpg");
+  MakePicture(drive_ / "P" / "other.bmp");
+  Start("D:\\P");
+  answer_ = IDNO;
+  WhenThePanelIsOpen([&](HWND, INorvPanel* panel) {
+    // The ".jpg" toggle, on at the first start like every format, goes off.
+    ClickControl(panel, 3);
+  });
+  ThenWhenThePanelIsIdle([&](HWND, INorvPanel* panel) { ClickControl(panel, 33); });  // Search
+  ClickCell(app_.nav_strip, kNavSearch);
+  EXPECT_EQ(FindWindowExA(app_.main_window, nullptr, "ctlkit search", "ctlkit search"), nullptr);
+  WaitForTheSearch();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Search Result: Would you like to view the search results now?"});
+  EXPECT_FALSE(fs::exists(drive_ / "results" / "photo.lnk"));
+  EXPECT_TRUE(fs::exists(drive_ / "results" / "other.lnk"));
+  EXPECT_EQ(app_.settings.data.format_mask, 0x3FFFu & ~0x2u) << "the fourteen formats but .jpg";
+  EXPECT_TRUE(IsWindow(app_.main_window));
+}
+
+TEST_F(RoamerSearchPanel, ItsCancelButtonClosesItWithoutASearch) {
+  fs::create_directories(drive_ / "P");
+  MakePicture(drive_ / "P" / "photo.jpg");
+  Start("D:\\P");
+  WhenThePanelIsOpen([&](HWND, INorvPanel* panel) {
+    ClickControl(panel, 3);
+  });
+  ThenWhenThePanelIsIdle([&](HWND, INorvPanel* panel) { ClickControl(panel, 34); });  // Cancel
+  ClickCell(app_.nav_strip, kNavSearch);
+  norv::desktop::run_until_idle();
+  EXPECT_EQ(FindWindowExA(app_.main_window, nullptr, "ctlkit search", "ctlkit search"), nullptr);
+  EXPECT_FALSE(app_.searching);
+  EXPECT_FALSE(app_.search_panel_open);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_FALSE(fs::exists(drive_ / "results"));
   EXPECT_TRUE(IsWindowVisible(app_.bin_window));
   MSG message{};
   EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "the program goes on";

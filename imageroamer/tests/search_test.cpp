@@ -8,6 +8,7 @@
 
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
+#include "rvx/delete_routines.h"
 #include "search/format_list.h"
 #include "search/result_shortcut.h"
 #include "search/search_pictures.h"
@@ -138,6 +139,26 @@ TEST_F(Search, ResultsAreSpreadByFiveHundredAndMovedBackByTheNextSearch) {
   EXPECT_EQ(Entries(drive_ / "results" / "More").size(), 500u);
   EXPECT_EQ(Entries(drive_ / "results" / "More 1").size(), 202u);
   EXPECT_TRUE(Entries(drive_ / "results" / "More 1").contains("z.lnk"));
+}
+
+// Answered Yes, the question about old results empties the results folder, its spread subfolders
+// included, through the bin browser's delete routine with its own confirmation.
+TEST_F(Search, AnswerYesEmptiesSpreadResultsThroughTheBrowsersDelete) {
+  for (int i = 0; i < 1201; ++i) File("tree/p" + std::to_string(10000 + i) + ".jpg");
+  ASSERT_EQ(Run({".jpg"}), 0);
+  ASSERT_EQ(Entries(drive_ / "results" / "More 1").size(), 201u);
+  fs::remove_all(drive_ / "tree");
+  File("tree/z.jpg");
+  answer_ = IDYES;
+  request_.delete_old_results = [](const std::string& folder) {
+    return rvx::DeleteWithConfirmation(folder.c_str(), true, true, false);
+  };
+  ASSERT_EQ(Run({".jpg"}), 0);
+  EXPECT_EQ(Entries(drive_ / "results"), std::set<std::string>{"z.lnk"});
+  EXPECT_EQ(questions_, (std::vector<std::string>{
+                            "Search Results Folder Already Exists: Would you like to delete the previous search results?",
+                            "Confirm Folder Delete: Are you sure you want to delete the folder D:\\results and all its "
+                            "contents?"}));
 }
 
 TEST_F(Search, FoldersThatCannotBeUsedGiveTheirCodes) {
