@@ -1,0 +1,86 @@
+// The picture browser's full-screen view on a 1920 x 1080 headless display: a large picture
+// (6000 x 4000 by default) zoomed in 100 steps of a right-button drag with smoothing on, each step
+// composed and presented, as frames a second (target: 30 or more), beside vips resizing the
+// picture to one frame of the screen as a whole command.
+//   bench_picture_view [--size WxH] [--steps N]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "bench_commands.h"
+#include "bench_support.h"
+#include "norv/desktop_test.h"
+#include "view/picture_view.h"
+#include "view/view_record.h"
+#include "win/user.h"
+#include "win/user_constants.h"
+
+namespace {
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "bench_picture_view: %s\n", what);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int width = 6000, height = 4000, steps = 100;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--size") == 0 && std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2) continue;
+    if (std::strcmp(argv[i], "--steps") == 0 && (steps = std::atoi(argv[i + 1])) > 0) continue;
+    return Fail("usage: bench_picture_view [--size WxH] [--steps N]");
+  }
+  setenv("NORV_SCREENS", "1920x1080", 1);
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_picture_view";
+  std::filesystem::create_directories(folder);
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  const std::filesystem::path picture = folder / "large.bmp", frame = folder / "frame.v";
+  if (!norv::bench::run_quietly({"convert", "-size", size, "gradient:#F04000-#0060F0", "-swirl", "90",
+                                 "BMP3:" + picture.string()}))
+    return Fail("ImageMagick could not make the picture");
+  const std::filesystem::path program = NORV_BENCH_PROGRAM_FOLDER;
+  for (const char* server : {"zxr_mmx.so", "pixvert2.so", "rvx.so", "binlook.so"})
+    if (!norv::bench::run_quietly({(program / "regsvr32").string(), "/s", (program / server).string()}))
+      return Fail("a server does not register");
+
+  norv::bench::print_timing("our zoom steps in process (each composed and presented); vips resize as a whole command");
+  // The drag runs inside the view's own loop, the first time it has nothing to do.
+  double seconds = 0;
+  bool zoomed = false;
+  norv::desktop::set_idle_hook([&](const norv::desktop::IdleLoop& loop) {
+    if (zoomed || loop.depth != 0) return;
+    HWND window = FindWindowA(imageroamer::kPictureViewClass, nullptr);
+    if (window == nullptr || !IsWindowVisible(window)) return;
+    zoomed = true;
+    seconds = norv::bench::best_seconds(1, [&] {
+      SendMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(960, 540));
+      // Each move 4 pixels below the middle zooms in by 1 %; the view puts the pointer back.
+      for (int step = 0; step < steps; ++step) SendMessageA(window, WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(960, 544));
+      SendMessageA(window, WM_RBUTTONUP, 0, MAKELPARAM(960, 540));
+    });
+    PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  std::string path = "C:" + picture.string();
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  imageroamer::RunPictureView(path.c_str(), imageroamer::kViewFilter | imageroamer::kViewFit, nullptr);
+  norv::desktop::set_idle_hook({});
+  if (!zoomed) return Fail("the view did not show the picture");
+
+  bool resized = true;
+  const double vips = norv::bench::best_seconds(3, [&] {
+    resized = norv::bench::run_quietly({"vips", "resize", picture.string(), frame.string(),
+                                        std::to_string(1080.0 / height)}) &&
+              resized;
+  });
+  if (!resized) return Fail("vips could not resize the picture");
+  const double frame_ms = seconds * 1000 / steps;
+  std::printf("zoom of %s on 1920x1080 in %d steps: %.1f frames a second (%.2f ms a frame, target 30 a second or "
+              "more); vips resize of one frame %.1f ms; ratio %.2fx\n",
+              size.c_str(), steps, steps / seconds, frame_ms, vips * 1000, frame_ms / (vips * 1000));
+  std::filesystem::remove_all(folder);
+  return 0;
+}
