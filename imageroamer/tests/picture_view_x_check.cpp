@@ -1,0 +1,124 @@
+// The picture browser started with a picture's path on the SDL2 display of a real X server
+// (under Xvfb): its full-screen view shows the picture centred (an ImageMagick screenshot), F3
+// brings in the button panel, a click on Print writes one page (the printer is a PDF file), and
+// Escape ends the program with the view's options in its settings.
+// Arguments: a work folder and the folder of the built programs.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "norv/run_program.h"
+#include "settings/roamer_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A bound for a busy machine, never a measurement.
+constexpr double kPatience = 120;
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "picture_view_x_check: %s\n", message.c_str());
+  return 1;
+}
+
+// The share of the screenshot's rectangle that is close to a colour (ImageMagick's fuzz).
+double share_of(const fs::path& shot, const std::string& colour, int x, int y, int width, int height) {
+  const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                           std::to_string(y);
+  const std::string out = norv::program_output({"convert", shot.string(), "-crop", crop, "+repage", "-fuzz", "15%",
+                                                "-fill", "white", "-opaque", colour, "-fill", "black", "+opaque",
+                                                "white", "-format", "%[fx:mean]", "info:"});
+  return out.empty() ? -1 : std::atof(out.c_str());
+}
+
+bool screenshot(const fs::path& shot) { return norv::run_program({"import", "-window", "root", shot.string()}); }
+
+// The view options in the settings' "Data" value as regtool dumps it ("hex:" and comma-separated bytes).
+long view_options(const std::string& dump) {
+  const std::size_t start = dump.find("\"Data\"=hex:");
+  if (start == std::string::npos) return -1;
+  std::string bytes;
+  for (std::size_t i = start + 11; i < dump.size() && dump[i] != '\n'; ++i)
+    if (std::isxdigit(static_cast<unsigned char>(dump[i]))) bytes += dump[i];
+  const std::size_t at = 2 * offsetof(imageroamer::RoamerSettingsData, view_options);
+  if (bytes.size() < at + 8) return -1;
+  long value = 0;
+  for (int i = 3; i >= 0; --i) value = value * 256 + std::stol(bytes.substr(at + 2 * std::size_t(i), 2), nullptr, 16);
+  return value;
+}
+
+int check(const fs::path& folder, const fs::path& bin, pid_t* pid) {
+  const fs::path photos = folder / "drive" / "Photos";
+  fs::create_directories(photos);
+  if (!norv::run_program({"convert", "-size", "400x300", "xc:magenta", "BMP3:" + (photos / "big.bmp").string()}))
+    return fail("ImageMagick cannot draw the picture");
+  setenv("NORV_DRIVE_D", (folder / "drive").c_str(), 1);
+  const fs::path pdf = folder / "printed.pdf";
+  setenv("NORV_PRINTER", ("pdf:" + pdf.string()).c_str(), 1);
+  for (const char* server : {"zxr_mmx.so", "pixvert2.so", "rvx.so", "binlook.so"})
+    if (!norv::run_program({(bin / "regsvr32").string(), "/s", (bin / server).string()}))
+      return fail(std::string("cannot register ") + server);
+
+  std::string path = (bin / "ImageRoamer").string();
+  std::string argument = "D:\\Photos\\big.bmp";
+  char* argv[] = {path.data(), argument.data(), nullptr};
+  if (posix_spawn(pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return fail("cannot start ImageRoamer");
+
+  // The 1024 x 768 screen: the picture (399 x 299 shown) in its middle, black around it.
+  const fs::path shot = folder / "view.png";
+  const bool shown = norv::wait_until(kPatience, [&] {
+    return screenshot(shot) && share_of(shot, "magenta", 362, 284, 300, 200) > 0.95 &&
+           share_of(shot, "black", 0, 0, 300, 200) > 0.95;
+  });
+  if (!shown) return fail("the view does not show the picture centred (see " + shot.string() + ")");
+
+  // F3 acts on its release: the button panel slides in at the right, below the info bar's place.
+  if (!norv::run_program({"xdotool", "key", "F3"})) return fail("xdotool could not press F3");
+  const fs::path panel = folder / "panel.png";
+  const bool panel_shown = norv::wait_until(kPatience, [&] {
+    // The Print button's face: its half-transparent red over the black screen.
+    return screenshot(panel) && share_of(panel, "#400000", 1024 - 144 + 110, 44 + 26 * 5 + 4, 10, 12) > 0.9;
+  });
+  if (!panel_shown) return fail("F3 does not show the button panel (see " + panel.string() + ")");
+
+  // Print, the sixth button.
+  if (!norv::run_program({"xdotool", "mousemove", "1000", "185", "sleep", "0.2", "click", "1"}))
+    return fail("xdotool could not click Print");
+  if (!norv::wait_until(kPatience, [&] { return fs::exists(pdf); })) return fail("Print wrote no page");
+  const std::string info = norv::program_output({"pdfinfo", pdf.string()});
+  if (info.find("Pages:           1") == std::string::npos) return fail("the printout is not one page:\n" + info);
+
+  if (!norv::run_program({"xdotool", "key", "Escape"})) return fail("xdotool could not press Escape");
+  const int status = norv::wait_for_exit(*pid, kPatience);
+  *pid = -1;
+  if (status != 0) return fail("Escape did not end the program with 0 but " + std::to_string(status));
+  const std::string settings = norv::program_output(
+      {(bin / "regtool").string(), "dump", "HKEY_CURRENT_USER\\Software\\Norv\\Wexlo\\Image Roamer"});
+  if (view_options(settings) != 0x8A) return fail("the view options in the settings are not 0x8A:\n" + settings);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return fail("usage: picture_view_x_check WORK_FOLDER PROGRAM_FOLDER");
+  const fs::path folder = argv[1];
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  pid_t pid = -1;
+  const int result = check(folder, argv[2], &pid);
+  if (pid > 0) {
+    kill(pid, SIGTERM);
+    norv::wait_for_exit(pid, kPatience);
+  }
+  if (result == 0) std::puts("picture_view_x_check: the picture shown, the button panel on F3, printed, closed by Escape");
+  return result;
+}
