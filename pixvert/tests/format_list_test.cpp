@@ -86,12 +86,12 @@ TEST_F(FormatListTest, RegisterFormatArguments) {
   EXPECT_EQ(pixvert::RegisterFormat(TRUE, nullptr, &row), E_INVALIDARG);
   const CLSID clsid{0x7E5700F0, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
   EXPECT_EQ(pixvert::RegisterFormat(TRUE, &clsid, nullptr), E_INVALIDARG);
-  row.stringId = 1;  // no resource library here: the default text stands
+  row.stringId = 60;  // a string the resource library does not hold: the default text stands
   row.longText = "Some Still";
   ASSERT_EQ(pixvert::RegisterFormat(TRUE, &clsid, &row), S_OK);
   DWORD id = 0;
   ASSERT_TRUE(read_number(row_key(clsid), "ID", &id));
-  EXPECT_EQ(id, 2u);
+  EXPECT_EQ(id, 61u);
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, row_key(clsid).c_str(), 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
   DWORD size = 0;

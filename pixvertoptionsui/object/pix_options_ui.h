@@ -84,6 +84,7 @@ class PixOptionsUI final : public ComUtilsObject, public IPixvertOptionsUI, publ
   PixOptionsControlSink& naming_toggle(int n) { return toggles_[static_cast<std::size_t>(n - 1)]; }
   PixOptionsControlSink& sample_label() { return sample_label_; }
   PixOptionsControlSink& picture_size_label() { return picture_size_; }
+  PixOptionsControlSink& type_label() { return type_label_; }
   PixColourSubPanel& colour_panel() { return colour_; }
   PixPreviewSubPanel& preview_panel() { return preview_; }
   bool section_label_shown(int which) const;
