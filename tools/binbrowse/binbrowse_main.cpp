@@ -1,30 +1,38 @@
 // binbrowse: a host of binsrv2's browser control, as the snapshot pad hosts it: a 640 x 480
 // window with a display window, the browser on a folder, Tick on a 50 ms timer, the pointer's
-// messages handed to HandleMouse, and the thread's "BR_ShrdMem_<process>_<thread>" record naming
-// the window for the caption editor.
+// messages handed to HandleMouse, files dragged in from other programs handed to the control's
+// external drag through the window's OLE drop target, and the thread's
+// "BR_ShrdMem_<process>_<thread>" record naming the window for the caption editor.
 //
 //   binbrowse FOLDER [--view K] [--picon WxH] [--flags HEX] [--sort KEY] [--exit-when-loaded]
-//             [--click X,Y] [--shot FILE.png]
+//             [--click X,Y] [--drop X,Y [--drop-keys KEYS] --drop-file PATH...] [--shot FILE.png]
 //
 // FOLDER is a path of the layer ("D:\\pictures"). With --exit-when-loaded the program ends once
 // the picons of the cells in view are loaded and shown, printing the number of items; --shot then
 // writes the window as the layer shows it. --click clicks the window at X,Y once the picons are
 // loaded: on the headless desktop by its own input, on an X screen with xdotool, so that the
 // click comes the way a user's does. With --exit-when-loaded the program then ends only after
-// the click is handled, printing also the number of selected items.
+// the click is handled, printing also the number of selected items. --drop drags the files
+// given by --drop-file (paths of this machine) in from outside onto X,Y once the picons are
+// loaded and drops them there, with the keys held that --drop-keys names ("ctrl", "shift" or
+// "ctrl+shift"); the effect the window answered (1 copy, 2 move, 4 link, 0 none) is printed
+// after the other numbers.
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "binsrv/bin_browser.h"
 #include "binsrv/binsrv_ids.h"
 #include "browser/bin_folder.h"
 #include "browser/bin_item.h"
+#include "browser_drop_target.h"
 #include "com_object.h"
 #include "com_session.h"
 #include "frame/class_table.h"
@@ -33,6 +41,7 @@
 #include "rvx/ibin_look.h"
 #include "win/filemap.h"
 #include "win/kernel.h"
+#include "win/ole.h"
 #include "win/process.h"
 #include "win/thread.h"
 #include "win/user.h"
@@ -54,6 +63,10 @@ struct Options {
   std::string shot;
   bool click = false;
   LONG clickX = 0, clickY = 0;
+  bool drop = false;
+  LONG dropX = 0, dropY = 0;
+  DWORD dropKeys = 0;
+  std::vector<std::string> dropFiles;
 };
 
 IDisplayView* g_display = nullptr;
@@ -63,11 +76,14 @@ bool g_loaded = false;
 bool g_click = false;
 LONG g_clickX = 0, g_clickY = 0;
 enum class ClickStep { kNone, kSent, kHandled } g_clickStep = ClickStep::kNone;
+const Options* g_drop = nullptr;
+DWORD g_dropEffect = DROPEFFECT_NONE;
 
 int usage(const char* why) {
   std::fprintf(stderr,
                "binbrowse: %s\nusage: binbrowse FOLDER [--view K] [--picon WxH] [--flags HEX] [--sort KEY] "
-               "[--exit-when-loaded] [--click X,Y] [--shot FILE.png]\n",
+               "[--exit-when-loaded] [--click X,Y] [--drop X,Y [--drop-keys KEYS] --drop-file PATH...] "
+               "[--shot FILE.png]\n",
                why);
   return kUsage;
 }
@@ -101,6 +117,24 @@ bool parse(int argc, char** argv, Options* options) {
           options->clickY < 0 || options->clickX >= kWidth || options->clickY >= kHeight)
         return false;
       options->click = true;
+    } else if (arg == "--drop") {
+      const char* v = value();
+      if (v == nullptr || std::sscanf(v, "%d,%d", &options->dropX, &options->dropY) != 2 || options->dropX < 0 ||
+          options->dropY < 0 || options->dropX >= kWidth || options->dropY >= kHeight)
+        return false;
+      options->drop = true;
+    } else if (arg == "--drop-keys") {
+      const char* v = value();
+      if (v == nullptr) return false;
+      const std::string keys = v;
+      if (keys == "ctrl") options->dropKeys = MK_CONTROL;
+      else if (keys == "shift") options->dropKeys = MK_SHIFT;
+      else if (keys == "ctrl+shift") options->dropKeys = MK_CONTROL | MK_SHIFT;
+      else return false;
+    } else if (arg == "--drop-file") {
+      const char* v = value();
+      if (v == nullptr) return false;
+      options->dropFiles.emplace_back(v);
     } else if (arg == "--shot") {
       const char* v = value();
       if (v == nullptr) return false;
@@ -111,7 +145,7 @@ bool parse(int argc, char** argv, Options* options) {
       return false;
     }
   }
-  return !options->folder.empty();
+  return !options->folder.empty() && options->drop != options->dropFiles.empty();
 }
 
 // Every cell in view that may have a picon has it (or its loading failed).
@@ -163,6 +197,14 @@ void send_click() {
   }
 }
 
+// Drags the files in from outside the program, as another program's drag comes, and drops them.
+void send_drop(const Options& drop) {
+  const int x = int(drop.dropX), y = int(drop.dropY);
+  norv::desktop::drag_enter(x, y, drop.dropFiles, MK_LBUTTON | drop.dropKeys);
+  norv::desktop::drag_over(x, y, MK_LBUTTON | drop.dropKeys);
+  g_dropEffect = norv::desktop::drag_drop(x, y, drop.dropKeys);
+}
+
 DWORD mouse_bits(WPARAM keys) {
   DWORD bits = 0;
   if ((keys & MK_SHIFT) != 0) bits |= 0x20;
@@ -190,6 +232,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         if (!g_loaded && picons_loaded()) {
           g_loaded = true;
           g_display->Update();
+          if (g_drop != nullptr) send_drop(*g_drop);
           if (g_click) {
             g_clickStep = ClickStep::kSent;
             send_click();
@@ -236,6 +279,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, &options)) return usage("bad arguments");
   toolkit::ComSession com;
+  const bool ole = SUCCEEDED(OleInitialize(nullptr));
   toolkit::RegisterPictureLibrary();
   toolkit::Held<IUnknown> look;
   toolkit::CreateRegistering(CLSID_BinLook, IID_IUnknown, "binlook.dll", look.out());
@@ -301,7 +345,13 @@ int main(int argc, char** argv) {
   }
   if (node != nullptr) node->Release();
 
+  auto* dropTarget = new binbrowse::BrowserDropTarget(window, g_browser);
+  if (status == 0 && FAILED(RegisterDragDrop(window, dropTarget))) {
+    std::fprintf(stderr, "binbrowse: the window takes no drops\n");
+    status = kFailed;
+  }
   if (status == 0) {
+    if (options.drop) g_drop = &options;
     g_exitWhenLoaded = options.exitWhenLoaded;
     g_click = options.click;
     g_clickX = options.clickX;
@@ -317,14 +367,23 @@ int main(int argc, char** argv) {
     g_browser->GetState(&state);
     if (options.exitWhenLoaded) std::printf("%ld\n", static_cast<long>(state.items));
     if (options.exitWhenLoaded && options.click) std::printf("%ld\n", static_cast<long>(selected_items()));
+    if (options.drop) {
+      std::printf("%lu\n", static_cast<unsigned long>(g_dropEffect));
+      if (FAILED(dropTarget->last_drop_result()))
+        std::fprintf(stderr, "binbrowse: the drop failed: %08lX\n",
+                     static_cast<unsigned long>(static_cast<std::uint32_t>(dropTarget->last_drop_result())));
+    }
     if (!options.shot.empty() && !norv::desktop::save_png(norv::desktop::capture_window(window), options.shot)) {
       std::fprintf(stderr, "binbrowse: %s cannot be written\n", options.shot.c_str());
       status = kFailed;
     }
   }
+  RevokeDragDrop(window);
+  dropTarget->Release();
   g_browser->Release();
   g_display->Release();
   if (published != nullptr) CloseHandle(published);
   DestroyWindow(window);
+  if (ole) OleUninitialize();
   return status;
 }

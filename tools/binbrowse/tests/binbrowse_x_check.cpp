@@ -5,7 +5,9 @@
 // the output folder, then (for the X run) the headless folder. With
 // NORV_DISPLAY=headless the check runs the steps, checks that the click
 // selected one item and drew it, and leaves the picture; under X it compares
-// the screen with that picture.
+// the screen with that picture. With "--drop SOURCE" in place of the headless
+// folder, a file is dragged from another X program (SOURCE, a small XDND drag
+// source) onto the window and must be copied into the folder.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "norv/desktop_test.h"
+#include "norv/run_program.h"
 #include "norv/screen_check.h"
 #include "support/bmp_fixture.h"
 
@@ -143,6 +146,35 @@ int OnTheScreen(const std::string& binbrowse, const fs::path& folder, const fs::
   return differing >= 0 && differing <= kDifferingAllowed ? 0 : 1;
 }
 
+// A file dragged in from another X program onto binbrowse's window is copied
+// into its folder (no keys held: a copy).
+int DroppedFromAnotherProgram(const std::string& binbrowse, const fs::path& folder, const std::string& source) {
+  const fs::path outside = folder / "outside" / "dropped.txt";
+  fs::create_directories(outside.parent_path());
+  std::ofstream(outside) << "from another program";
+  const fs::path arrived = folder / "drive" / "pics" / "dropped.txt";
+  fs::remove(arrived);
+  const pid_t child = Start({binbrowse, "D:\\pics"}, folder / "binbrowse_drop.txt");
+  if (child == 0) return Fail("binbrowse does not start");
+  norv::screen_check::pump_messages_until(
+      [&] { return norv::run_program({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(child)}); });
+  // The window may show before it takes drops: the drag goes again until it is taken.
+  const bool copied = norv::screen_check::pump_messages_until([&] {
+    norv::run_program({source, "300,300", "310,320", "--", outside.string()});
+    return fs::exists(arrived);
+  });
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!copied) return Fail("the file dragged from another program was not copied into the folder");
+  std::ifstream text(arrived);
+  std::string line;
+  std::getline(text, line);
+  if (line != "from another program") return Fail("the copied file does not hold the dragged file's text");
+  if (!fs::exists(outside)) return Fail("the dragged file was moved, not copied");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,5 +185,9 @@ int main(int argc, char** argv) {
   const char* backend = std::getenv("NORV_DISPLAY");
   if (backend != nullptr && std::strcmp(backend, "headless") == 0) return Headless(argv[1], folder);
   if (argc < 4) return Fail("the X run needs the headless folder");
+  if (std::strcmp(argv[3], "--drop") == 0) {
+    if (argc < 5) return Fail("--drop needs the drag source program");
+    return DroppedFromAnotherProgram(argv[1], folder, argv[4]);
+  }
   return OnTheScreen(argv[1], folder, argv[3]);
 }
