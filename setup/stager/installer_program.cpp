@@ -1,6 +1,7 @@
 #include "setup/installer_program.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "setup/install_paths.h"
 #include "setup/install_progress.h"
@@ -63,7 +64,7 @@ std::unique_ptr<InstallerProgram> InstallerProgram::Start(const std::string& com
   std::unique_ptr<InstallerProgram> program(new InstallerProgram);
   SetCurrentDirectoryA(work_folder->c_str());
   program->font_added_ = AddFontResourceA(kFontFile) > 0;
-  StartupDialog dialog(GetModuleHandleA(nullptr));
+  std::optional<StartupDialog> dialog(std::in_place, GetModuleHandleA(nullptr));
 
   const HRESULT ole = OleInitialize(nullptr);
   if (FAILED(ole)) {
@@ -85,7 +86,7 @@ std::unique_ptr<InstallerProgram> InstallerProgram::Start(const std::string& com
       return nullptr;
     }
   }
-  if (!RegisterOwnServers(dialog)) return nullptr;
+  if (!RegisterOwnServers(*dialog)) return nullptr;
 
   InstallerStart start;
   start.medium_folder = command_line.empty() ? std::string() : *work_folder;
@@ -100,6 +101,9 @@ std::unique_ptr<InstallerProgram> InstallerProgram::Start(const std::string& com
   if (!InstallerWindow::RegisterWindowClass(GetModuleHandleA(nullptr))) return nullptr;
   program->window_ = InstallerWindow::Create(*program->context_, start);
   if (!program->window_) return nullptr;
+  // The start-up dialog gives way to the window.
+  dialog.reset();
+  program->window_->Show();
   return program;
 }
 

@@ -432,9 +432,12 @@ std::unique_ptr<InstallerWindow> InstallerWindow::Create(SystemInstallerContext&
                               width / 2 - 288, height / 2 - 218, kInstallerWindowWidth, kInstallerWindowHeight, nullptr,
                               nullptr, GetModuleHandleA(nullptr), state.get());
   if (hwnd == nullptr) return nullptr;
-  ShowWindow(hwnd, SW_SHOW);
-  UpdateWindow(hwnd);
   return std::unique_ptr<InstallerWindow>(new InstallerWindow(std::move(state)));
+}
+
+void InstallerWindow::Show() {
+  ShowWindow(state_->hwnd, SW_SHOW);
+  UpdateWindow(state_->hwnd);
 }
 
 HWND InstallerWindow::hwnd() const { return state_->hwnd; }

@@ -202,6 +202,7 @@ TEST_F(InstallerWindow, AFullInstallByClicksOnThePagesButtons) {
   setup::SystemInstallerContext context("", 301);
   auto window = setup::InstallerWindow::Create(context, Start());
   ASSERT_TRUE(window);
+  window->Show();
   norv::desktop::run_until_idle();
   RECT frame{};
   GetWindowRect(window->hwnd(), &frame);

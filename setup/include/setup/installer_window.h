@@ -35,9 +35,10 @@ class InstallerWindow {
 
   // Registers the window class (once per process).
   static bool RegisterWindowClass(HINSTANCE instance);
-  // Creates and shows the window; null when a step of its creation failed (the disk
+  // Creates the window, not shown yet; null when a step of its creation failed (the disk
   // description, the panel, a control or the panel file), after that step's message.
   static std::unique_ptr<InstallerWindow> Create(SystemInstallerContext& context, InstallerStart start);
+  void Show();
 
   HWND hwnd() const;
   InstallerApp& app();
