@@ -1,0 +1,165 @@
+// The control's life: construction, destruction, binding the device and what the device's
+// notifications change in the control.
+#include "server/fotrix_ctrl.h"
+
+#include <filesystem>
+
+#include "ctlkit/control.h"
+#include "fotrix/fotrix_errors.h"
+#include "fotrix/fotrix_ids.h"
+#include "olecontrol/module_state.h"
+#include "server/control_registry.h"
+#include "server/device_errors.h"
+#include "server/fotrix_dispids.h"
+#include "server/fotrix_module.h"
+#include "win/com.h"
+#include "win/file.h"
+#include "win/memory.h"
+#include "win/mmsystem.h"
+
+namespace fotrix {
+namespace {
+
+// The panel the UI frame shows, from the module's panel file; the panel library looks for the
+// file's pictures beside it, so the folder is current while it reads.
+ComRef<INorvPanel> CreatePanel() {
+  ComRef<INorvPanel> panel;
+  if (FAILED(CoCreateInstance(CLSID_NorvPanel, nullptr, CLSCTX_INPROC_SERVER, IID_INorvPanel,
+                              reinterpret_cast<void**>(panel.put()))))
+    return {};
+  char previous[MAX_PATH] = {};
+  const DWORD kept = GetCurrentDirectoryA(MAX_PATH, previous);
+  SetCurrentDirectoryA((InstallPath() + "Panels\\").c_str());
+  panel->SetPanelPath(ModulePanelFile().c_str());
+  if (kept > 0 && kept < MAX_PATH) SetCurrentDirectoryA(previous);
+  return panel;
+}
+
+}  // namespace
+
+FotrixCtrl::FotrixCtrl() {
+  InitializeIIDs(&DIID__DFotrix, &DIID__DFotrixEvents);
+  SetSourceName(kFotrixControlName);
+  SetInitialSize(kFotrixInitialWidth, kFotrixInitialHeight);
+  AddVerb(1, OwnString(9).empty() ? "Power Preview" : OwnString(9));
+  {
+    const char* wallpaper = ModuleResources() != nullptr ? ModuleResources()->LoadText(10) : nullptr;
+    catalog_.Build(wallpaper != nullptr ? wallpaper : "Wallpaper");
+  }
+  UpdateRotation();
+  panel_ = CreatePanel();
+  if (!panel_) {
+    const char* text = ModuleResources() != nullptr ? ModuleResources()->LoadText(1) : nullptr;
+    FireError(FTX_CTL_E_NOPANEL, text != nullptr ? text : "The control panel could not be created.");
+    return;
+  }
+  if (ReadRootDword("UIOptions", "Use16Colors", 0) == 0) WarnOfLowColour();
+  picture_.CreateEmpty();
+  const char* name = ModuleResources() != nullptr ? ModuleResources()->LoadText(20) : nullptr;
+  default_picture_name_ = name != nullptr ? name : "";
+}
+
+FotrixCtrl::~FotrixCtrl() {
+  if (preview_buffer_ != nullptr && preview_) preview_->FreePreviewBuffer(preview_buffer_);
+  if (image_buffer_ != nullptr && process_) process_->FreeImageBuffer(image_buffer_);
+  FreeKeptRawBlock();
+  StopSounds();
+  UnbindDevice();
+}
+
+void FotrixCtrl::WarnOfLowColour() {
+  HDC screen = GetDC(nullptr);
+  const int depth = GetDeviceCaps(screen, PLANES) * GetDeviceCaps(screen, BITSPIXEL);
+  ReleaseDC(nullptr, screen);
+  if (depth >= 8) return;
+  // The low-colour dialog belongs to the camera dialogs; its texts say the same in a box.
+  ResourceLibrary* resources = ModuleResources();
+  const char* text = resources != nullptr ? resources->LoadText(21) : nullptr;
+  const std::string body = text != nullptr ? text : "";
+  const char* caption = resources != nullptr ? resources->LoadText(22) : nullptr;
+  const std::string title = caption != nullptr ? caption : "Fotrix";
+  PreModalDialog();
+  MessageBoxA(nullptr, body.c_str(), title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+  PostModalDialog();
+}
+
+void* FotrixCtrl::GetInterfaceHook(REFIID riid) { return COleControl::GetInterfaceHook(riid); }
+
+// ---- The device ---------------------------------------------------------------------------
+
+void FotrixCtrl::UnbindDevice() {
+  preview_ = {};
+  process_ = {};
+  port_ = {};
+  if (acquire_) {
+    acquire_->Abort();
+    // Advise(NULL) gives back the reference the device held on the sink, which the binding
+    // dropped from the control's count.
+    acquire_->Advise(nullptr);
+    acquire_ = {};
+  }
+}
+
+bool FotrixCtrl::BindDevice(const std::string& requested) {
+  std::string format = requested;
+  if (format == "Default") {
+    format = ReadText(kAcquireOptionsKey, "VideoFormat", 128).value_or("");
+    if (format.empty()) format = "NTSC";
+  }
+  if (acquire_ && format == video_format_) return true;
+
+  SetModifiedFlag();
+  ui_shown_ = FALSE;
+  if (preview_buffer_ != nullptr && preview_) preview_->FreePreviewBuffer(preview_buffer_);
+  preview_buffer_ = nullptr;
+  if (image_buffer_ != nullptr && process_) process_->FreeImageBuffer(image_buffer_);
+  image_buffer_ = nullptr;
+  UnbindDevice();
+
+  const bool pal = format == "PAL";
+  ComRef<IFotrixAcquire> acquire;
+  if (FAILED(CoCreateInstance(pal ? CLSID_FotrixDevicePAL : CLSID_FotrixDeviceNTSC, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IFotrixAcquire, reinterpret_cast<void**>(acquire.put()))))
+    return false;
+  ComRef<IFotrixPort> port;
+  ComRef<IFotrixProcess> process;
+  ComRef<IFotrixPreview> preview;
+  if (FAILED(acquire->QueryInterface(IID_IFotrixPort, reinterpret_cast<void**>(port.put()))) ||
+      FAILED(acquire->QueryInterface(IID_IFotrixProcess, reinterpret_cast<void**>(process.put()))) ||
+      FAILED(acquire->QueryInterface(IID_IFotrixPreview, reinterpret_cast<void**>(preview.put()))))
+    return false;
+  if (FAILED(acquire->Advise(&notify_sink_))) return false;
+  // The device's reference on the sink must not keep the control alive.
+  notify_sink_.Release();
+  acquire_ = std::move(acquire);
+  port_ = std::move(port);
+  process_ = std::move(process);
+  preview_ = std::move(preview);
+  pal_ = pal ? TRUE : FALSE;
+
+  const SHORT type = preview_type_;
+  preview_type_ = type == 0 ? 1 : 0;  // so that the buffer is taken for the new device
+  SetPreviewType(type);
+  video_format_ = format;
+  return true;
+}
+
+// ---- Notifications that change the control --------------------------------------------------
+
+void FotrixCtrl::OnVideoAvailChanged(BOOL available) {
+  if (available) StopSounds();
+  else SoundCue("NoVideo", SND_ASYNC | SND_NODEFAULT | SND_LOOP);
+  if (!available && acquire_) acquire_->Abort();
+  if ((available != FALSE) != (video_available_ != FALSE)) {
+    video_available_ = available ? TRUE : FALSE;
+    FireEvent(kEventVideoAvailChanged, EventArg::boolean(available));
+  }
+}
+
+bool FotrixCtrl::RaiseDeviceError(HRESULT code) {
+  const DeviceErrorText error = DeviceErrorFor(code);
+  FireError(error.raised, error.text);
+  return error.known;
+}
+
+}  // namespace fotrix

@@ -1,0 +1,236 @@
+// The capture control: the object a container hosts to drive the snapshot camera. It binds one
+// device object (by its video format), keeps the settings a container persists with it, and turns
+// the device's notifications into the container's events.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/com_ref.h"
+#include "ctlkit/control.h"
+#include "fotrixp/fotrix_device.h"
+#include "olecontrol/ole_control.h"
+#include "capture/timelapse_schedule.h"
+#include "pipeline/rotation_engine.h"
+#include "saving/file_type_catalog.h"
+#include "server/notify_sink.h"
+
+namespace fotrix {
+
+class FotrixCtrl final : public COleControl {
+ public:
+  FotrixCtrl();
+  ~FotrixCtrl() override;
+
+  const norv::olecontrol::DispatchMap* GetDispatchMap() const override;
+  void DoPropExchange(CPropExchange* px) override;
+
+  // ---- Properties (the setters' rules are the dispatch interface's) ----------------------
+  BSTR GetSaveFileName();
+  void SetSaveFileName(BSTR name);
+  SHORT GetSaveFileCompression() { return save_file_compression_; }
+  void SetSaveFileCompression(SHORT value);
+  BSTR GetSaveFileType();
+  void SetSaveFileType(LPCSTR extension);
+  BOOL GetImageAspectCorrect() { return image_aspect_correct_; }
+  void SetImageAspectCorrect(BOOL value);
+  BOOL GetImageOptimizedPalette() { return image_optimized_palette_; }
+  void SetImageOptimizedPalette(BOOL value);
+  BOOL GetAutoShow() { return auto_show_; }
+  void SetAutoShow(BOOL value);
+  BOOL GetNewWndOpt() { return new_wnd_opt_; }
+  void SetNewWndOpt(BOOL value);
+  SHORT GetAutomaticSnapMode() { return automatic_snap_mode_; }
+  void SetAutomaticSnapMode(SHORT mode);
+  SHORT GetAutoSnapTime() { return auto_snap_time_; }
+  void SetAutoSnapTime(SHORT value);
+  SHORT GetDelaySnapTime() { return delay_snap_time_; }
+  void SetDelaySnapTime(SHORT value);
+  SHORT GetSnapMode();
+  void SetSnapMode(SHORT mode);
+  SHORT GetLPTPort();
+  void SetLPTPort(SHORT port);
+  BOOL GetCameraSource();
+  void SetCameraSource(BOOL on);
+  BOOL GetColorSource();
+  void SetColorSource(BOOL on);
+  BOOL GetNegative();
+  void SetNegative(BOOL on);
+  SHORT GetTint() { return DeviceInt(&IFotrixProcess::GetTint, tint_); }
+  void SetTint(SHORT value) { SetDeviceInt(&IFotrixProcess::SetTint, tint_, value); }
+  SHORT GetSaturation() { return DeviceInt(&IFotrixProcess::GetSaturation, saturation_); }
+  void SetSaturation(SHORT value) { SetDeviceInt(&IFotrixProcess::SetSaturation, saturation_, value); }
+  SHORT GetBrightness() { return DeviceInt(&IFotrixProcess::GetBrightness, brightness_); }
+  void SetBrightness(SHORT value) { SetDeviceInt(&IFotrixProcess::SetBrightness, brightness_, value); }
+  SHORT GetContrast() { return DeviceInt(&IFotrixProcess::GetContrast, contrast_); }
+  void SetContrast(SHORT value) { SetDeviceInt(&IFotrixProcess::SetContrast, contrast_, value); }
+  SHORT GetGamma() { return DeviceInt(&IFotrixProcess::GetGamma, gamma_); }
+  void SetGamma(SHORT value) { SetDeviceInt(&IFotrixProcess::SetGamma, gamma_, value); }
+  SHORT GetSharpness() { return DeviceInt(&IFotrixProcess::GetSharpness, sharpness_); }
+  void SetSharpness(SHORT value) { SetDeviceInt(&IFotrixProcess::SetSharpness, sharpness_, value); }
+  SHORT GetRed() { return DeviceInt(&IFotrixProcess::GetRed, red_); }
+  void SetRed(SHORT value) { SetDeviceInt(&IFotrixProcess::SetRed, red_, value); }
+  SHORT GetGreen() { return DeviceInt(&IFotrixProcess::GetGreen, green_); }
+  void SetGreen(SHORT value) { SetDeviceInt(&IFotrixProcess::SetGreen, green_, value); }
+  SHORT GetBlue() { return DeviceInt(&IFotrixProcess::GetBlue, blue_); }
+  void SetBlue(SHORT value) { SetDeviceInt(&IFotrixProcess::SetBlue, blue_, value); }
+  SHORT GetTermination();
+  void SetTermination(SHORT value);
+  SHORT GetCropTop() { return CropValue(crop_top_); }
+  void SetCropTop(SHORT value) { SetCropValue(crop_top_, value); }
+  SHORT GetCropLeft() { return CropValue(crop_left_); }
+  void SetCropLeft(SHORT value) { SetCropValue(crop_left_, value); }
+  SHORT GetCropRight() { return CropValue(crop_right_); }
+  void SetCropRight(SHORT value) { SetCropValue(crop_right_, value); }
+  SHORT GetCropBottom() { return CropValue(crop_bottom_); }
+  void SetCropBottom(SHORT value) { SetCropValue(crop_bottom_, value); }
+  IPictureDisp* GetPicture();
+  void SetPicture(IPictureDisp* picture);
+  SHORT GetImageWidth();
+  void SetImageWidth(SHORT width);
+  SHORT GetImageHeight();
+  void SetImageHeight(SHORT height);
+  SHORT GetImageBitDepth() { return image_bit_depth_; }
+  void SetImageBitDepth(SHORT depth);
+  BSTR GetVideoFormat();
+  void SetVideoFormat(LPCSTR format);
+  SHORT GetPreviewTimeOut() { return preview_time_out_; }
+  void SetPreviewTimeOut(SHORT seconds);
+  LONG GetUnprocessedFotrixData();
+  void SetUnprocessedFotrixData(LONG token);
+  SHORT GetPreviewType() { return preview_type_; }
+  void SetPreviewType(SHORT type);
+  SHORT GetProcessFilter() { return process_filter_; }
+  void SetProcessFilter(SHORT filter);
+  SHORT GetRotateMode() { return rotate_mode_; }
+  void SetRotateMode(SHORT mode);
+  SHORT GetRotateRise() { return rotate_rise_; }
+  void SetRotateRise(SHORT value);
+  SHORT GetRotateRun() { return rotate_run_; }
+  void SetRotateRun(SHORT value);
+
+  // ---- Methods -------------------------------------------------------------------------
+  BOOL Snap();
+  BOOL Preview();
+  BOOL PrepareToSnap();
+  BOOL Abort();
+  BOOL ShowUI(BOOL show);
+  BOOL SavePicture();
+  BOOL SaveSettingsAsDefault();
+  BOOL UseDefaultSettings();
+  BOOL ProcessLine(SHORT line, SAFEARRAY** bits);
+  BOOL CanProcess();
+  BOOL CopyToClipboard();
+  SHORT GetMaxCropWidth();
+  SHORT GetMaxCropHeight();
+  BOOL ShowPictureAndWait();
+  BOOL VerifyPicSaved();
+  BOOL Process();
+  BOOL SnapOnly();
+  BOOL FreeUnprocessedFotrixData(LONG token);
+  SHORT GetFinalImageWidth() { return final_width_; }
+  SHORT GetFinalImageHeight() { return final_height_; }
+  BOOL GetFinalImageDIB(SAFEARRAY** dib);
+  void AboutBox();
+
+  // ---- Device notifications (the sink's) ------------------------------------------------
+  void OnVideoAvailChanged(BOOL available);
+  // Raises the text of a device error code; false for codes the table does not know.
+  bool RaiseDeviceError(HRESULT code);
+  bool HasDevice() const { return static_cast<bool>(acquire_); }
+  bool RawDataPresent() const { return raw_data_present_ != FALSE; }
+
+ protected:
+  void* GetInterfaceHook(REFIID riid) override;
+
+ private:
+  friend class ControlSinkBase;
+  friend class NotifySink;
+  friend class ProgressSink;
+  // Binds the device of `format` ("Default" resolved through the registry in user mode); false
+  // when it cannot be created, keeping the old value and leaving the control without a device.
+  bool BindDevice(const std::string& format);
+  void UnbindDevice();
+  void WarnOfLowColour();
+  void ApplyLoadedSettings();
+  void ExchangeRawBlock(CPropExchange* px);
+  SHORT CropValue(SHORT& value);
+  void SetCropValue(SHORT& value, SHORT requested);
+  void SetDeviceInt(HRESULT (IFotrixProcess::*set)(int), SHORT& stored, SHORT value);
+  SHORT DeviceInt(HRESULT (IFotrixProcess::*get)(int*), SHORT& stored);
+  bool SetFinalSize(SHORT width, SHORT height);
+  void UpdateRotation();
+  // The save type by extension or by format key; false (nothing changed) when the catalogue
+  // has no such type.
+  bool SelectSaveType(std::string_view extension);
+  bool SelectSaveTypeById(ULONG id);
+  void FreeKeptRawBlock();
+  void KeepRawCopyFromDevice();
+  bool UIShown() const { return ui_shown_ != FALSE; }
+
+  NotifySink notify_sink_{*this};
+  ProgressSink progress_sink_{*this};
+  PrivateSink private_sink_{*this};
+  ComRef<IFotrixAcquire> acquire_;
+  ComRef<IFotrixPort> port_;
+  ComRef<IFotrixProcess> process_;
+  ComRef<IFotrixPreview> preview_;
+  BOOL pal_ = FALSE;
+  ComRef<INorvPanel> panel_;
+
+  HGLOBAL preview_buffer_ = nullptr;
+  BOOL preview_buffer_colour_ = FALSE;
+  HGLOBAL image_buffer_ = nullptr;
+  SHORT image_buffer_width_ = 0;
+  SHORT image_buffer_height_ = 0;
+  HGLOBAL kept_raw_block_ = nullptr;
+  BOOL raw_data_present_ = FALSE;
+  BOOL video_available_ = TRUE;
+  BOOL ui_shown_ = FALSE;
+  std::uint32_t previous_file_type_id_ = 0;
+  std::string default_picture_name_;
+  CPictureHolder picture_;
+  FileTypeCatalog catalog_;
+  RotationEngine rotation_;
+  TimelapseSchedule schedule_;
+  // The processed and turned picture: a 40-byte header and 24-bit rows.
+  std::vector<std::uint8_t> final_picture_;
+
+  // The persisted properties.
+  std::string save_file_name_;
+  SHORT save_file_compression_ = 75;
+  std::string save_file_type_ = "BMP";
+  ULONG save_file_type_id_ = 0;
+  BOOL image_aspect_correct_ = TRUE;
+  BOOL image_optimized_palette_ = TRUE;
+  BOOL auto_show_ = TRUE;
+  BOOL new_wnd_opt_ = TRUE;
+  SHORT automatic_snap_mode_ = 0;
+  SHORT auto_snap_time_ = 0;
+  SHORT delay_snap_time_ = 10;
+  SHORT snap_mode_ = 0;
+  SHORT lpt_port_ = 0;
+  BOOL camera_source_ = FALSE;
+  BOOL color_source_ = TRUE;
+  BOOL negative_ = FALSE;
+  SHORT tint_ = 0, saturation_ = 0, brightness_ = 0, contrast_ = 0, gamma_ = 0, sharpness_ = 0;
+  SHORT red_ = 0, green_ = 0, blue_ = 0;
+  SHORT termination_ = 0;
+  SHORT crop_left_ = 0, crop_top_ = 0, crop_right_ = 0, crop_bottom_ = 0;
+  SHORT image_width_ = 640;
+  SHORT image_height_ = 480;
+  SHORT image_bit_depth_ = 24;
+  std::string video_format_ = "Default";
+  SHORT preview_time_out_ = 60;
+  SHORT preview_type_ = 0;
+  SHORT process_filter_ = 1;
+  SHORT rotate_mode_ = 0;
+  SHORT rotate_rise_ = 0;
+  SHORT rotate_run_ = 0;
+  SHORT final_width_ = 640;
+  SHORT final_height_ = 480;
+};
+
+}  // namespace fotrix
