@@ -39,7 +39,7 @@ ComRef<INorvPanel> CreatePanel() {
 
 FotrixCtrl::FotrixCtrl() {
   InitializeIIDs(&DIID__DFotrix, &DIID__DFotrixEvents);
-  SetSourceName(kFotrixControlName);
+  SetSourceName(kFotrixProgId);
   SetInitialSize(kFotrixInitialWidth, kFotrixInitialHeight);
   AddVerb(1, OwnString(9).empty() ? "Power Preview" : OwnString(9));
   {
@@ -83,7 +83,10 @@ void FotrixCtrl::WarnOfLowColour() {
   PostModalDialog();
 }
 
-void* FotrixCtrl::GetInterfaceHook(REFIID riid) { return COleControl::GetInterfaceHook(riid); }
+void FotrixCtrl::DisplayError(SCODE, const std::string& description, const std::string&, const std::string&, UINT) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  MessageBoxA(GetSafeHwnd(), description.c_str(), "Fotrix", MB_OK);
+}
 
 // ---- The device ---------------------------------------------------------------------------
 

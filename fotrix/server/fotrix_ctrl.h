@@ -26,6 +26,8 @@ class FotrixCtrl final : public COleControl {
 
   const norv::olecontrol::DispatchMap* GetDispatchMap() const override;
   void DoPropExchange(CPropExchange* px) override;
+  void DisplayError(SCODE code, const std::string& description, const std::string& source,
+                    const std::string& help_file, UINT help_context) override;
 
   // ---- Properties (the setters' rules are the dispatch interface's) ----------------------
   BSTR GetSaveFileName();
@@ -141,9 +143,6 @@ class FotrixCtrl final : public COleControl {
   bool RaiseDeviceError(HRESULT code);
   bool HasDevice() const { return static_cast<bool>(acquire_); }
   bool RawDataPresent() const { return raw_data_present_ != FALSE; }
-
- protected:
-  void* GetInterfaceHook(REFIID riid) override;
 
  private:
   friend class ControlSinkBase;

@@ -1,0 +1,204 @@
+// The capture control's dispatch interface hosted in a site without a device (no video format
+// can be bound: the machine names none and no NTSC device exists): each setter's range, the
+// rules between properties, the errors raised and the events fired.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control_host.h"
+#include "fotrix/fotrix_errors.h"
+#include "olecontrol/dispatch_error.h"
+
+namespace fotrix::test {
+namespace {
+
+class ControlDispatch : public ControlHost {};
+
+struct RangeCase {
+  const char* property;
+  LONG value;
+  bool taken;
+};
+
+TEST_F(ControlDispatch, SettersTakeValuesInTheirRangesAndKeepTheirValueOtherwise) {
+  Create();
+  const std::vector<RangeCase> cases = {
+      {"Tint", -50, true},          {"Tint", -51, false},          {"Saturation", 50, true},
+      {"Saturation", 51, false},    {"Brightness", -50, true},     {"Contrast", 51, false},
+      {"Gamma", 50, true},          {"Sharpness", -51, false},     {"Red", 50, true},
+      {"Green", -51, false},        {"Blue", -50, true},           {"SnapMode", 3, true},
+      {"SnapMode", 4, false},       {"SnapMode", -1, false},       {"Termination", 2, true},
+      {"Termination", 3, false},    {"ImageBitDepth", 16, true},   {"ImageBitDepth", 12, false},
+      {"ImageBitDepth", 4, true},   {"PreviewType", 0, true},      {"PreviewType", 2, false},
+      {"ProcessFilter", 2, true},   {"ProcessFilter", 3, false},   {"RotateMode", 4, true},
+      {"RotateMode", 5, false},     {"RotateRun", 200, true},      {"RotateRise", 200, false},
+      {"RotateRise", -156, true},   {"RotateRun", -209, false},    {"AutoSnapTime", 5, true},
+      {"AutoSnapTime", -1, false},  {"DelaySnapTime", 0, true},    {"DelaySnapTime", -5, false},
+      {"PreviewTimeOut", 30, true}, {"PreviewTimeOut", -1, false}, {"ImageWidth", 0, false},
+      {"ImageHeight", -4, false},   {"LPTPort", 0, true},          {"LPTPort", 3, true},
+  };
+  for (const RangeCase& c : cases) {
+    const LONG before = site_.get(c.property).as_long();
+    EXPECT_EQ(site_.put(c.property, c.value), S_OK) << c.property;
+    EXPECT_EQ(site_.get(c.property).as_long(), c.taken ? c.value : before) << c.property << " = " << c.value;
+  }
+  EXPECT_TRUE(site_.events().ids().empty());
+}
+
+TEST_F(ControlDispatch, WidthAndHeightKeepTheFourToThreeRatioOnlyWhenAspectCorrectionIsOn) {
+  Create();
+  struct Case {
+    bool aspect;
+    const char* set;
+    SHORT value;
+    SHORT width, height;
+  };
+  const Case cases[] = {
+      {true, "ImageWidth", 800, 800, 600},
+      {true, "ImageHeight", 240, 320, 240},
+      {false, "ImageWidth", 1000, 1000, 240},
+      {false, "ImageHeight", 700, 1000, 700},
+  };
+  for (const Case& c : cases) {
+    site_.put("ImageAspectCorrect", c.aspect);
+    site_.put(c.set, c.value);
+    EXPECT_EQ(site_.get("ImageWidth").as_long(), c.width) << c.set << " " << c.value;
+    EXPECT_EQ(site_.get("ImageHeight").as_long(), c.height) << c.set << " " << c.value;
+  }
+}
+
+TEST_F(ControlDispatch, TheFinalSizeFollowsTheRotationUnderBothOfItsNames) {
+  Create();
+  site_.put("ImageWidth", SHORT(800));
+  struct Case {
+    SHORT mode;
+    LONG width, height;
+  };
+  for (const Case& c : {Case{0, 800, 600}, Case{1, 600, 800}, Case{2, 800, 600}, Case{3, 600, 800}}) {
+    site_.put("RotateMode", c.mode);
+    EXPECT_EQ(site_.call("GetFinalImageWidth").as_long(), c.width) << c.mode;
+    EXPECT_EQ(site_.call("FinalImageWidth").as_long(), c.width) << c.mode;
+    EXPECT_EQ(site_.call("GetFinalImageHeight").as_long(), c.height) << c.mode;
+    EXPECT_EQ(site_.call("FinalImageHeight").as_long(), c.height) << c.mode;
+  }
+}
+
+TEST_F(ControlDispatch, AutomaticSnapModeNeedsTheControlsWindowForAnythingButThePlainSnap) {
+  Create();
+  struct Case {
+    bool activated;
+    SHORT mode;
+    bool taken;
+  };
+  const Case cases[] = {{false, 3, false}, {false, 0, true}, {true, 3, true}, {true, 4, true}, {true, 5, false}};
+  for (const Case& c : cases) {
+    if (c.activated) {
+      ASSERT_EQ(site_.activate(), S_OK);
+    }
+    site_.events().clear();
+    const LONG before = site_.get("AutomaticSnapMode").as_long();
+    site_.put("AutomaticSnapMode", c.mode);
+    EXPECT_EQ(site_.get("AutomaticSnapMode").as_long(), c.taken ? c.mode : before) << c.mode;
+    if (c.taken) {
+      EXPECT_TRUE(site_.events().ids().empty()) << c.mode;
+      continue;
+    }
+    ASSERT_EQ(site_.events().ids(), (std::vector<DISPID>{DISPID_ERROREVENT})) << c.mode;
+    const auto& arguments = site_.events().events()[0].arguments;
+    EXPECT_EQ(arguments[2].scode, FTX_CTL_E_SNAPMODE);
+    EXPECT_EQ(std::u16string(arguments[1].bstrVal), u"Unable to set Snap Mode property value");
+  }
+  // The error was shown in the control's own box.
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_EQ(boxes_.back().caption, "Fotrix");
+}
+
+TEST_F(ControlDispatch, ShowingEachPictureEndsAutoSnapping) {
+  Create();
+  ASSERT_EQ(site_.activate(), S_OK);
+  site_.put("AutoShow", false);
+  site_.put("AutomaticSnapMode", SHORT(1));
+  site_.put("AutoShow", true);
+  EXPECT_EQ(site_.get("AutomaticSnapMode").as_long(), 0);
+  site_.put("AutomaticSnapMode", SHORT(2));
+  site_.put("AutoShow", true);
+  EXPECT_EQ(site_.get("AutomaticSnapMode").as_long(), 2);
+}
+
+TEST_F(ControlDispatch, ANewPictureNameIsAnnouncedInUserModeOnly) {
+  struct Case {
+    bool user_mode;
+    std::vector<const char*> names;
+    std::vector<std::string> announced;
+  };
+  const Case cases[] = {
+      {true, {"Holiday", "Holiday", "Beach"}, {"Holiday", "Beach"}},
+      {false, {"Holiday", "Beach"}, {}},
+  };
+  for (const Case& c : cases) {
+    Create(c.user_mode);
+    for (const char* name : c.names) site_.put("SaveFileName", name);
+    EXPECT_EQ(site_.get("SaveFileName").as_string(), c.names.back());
+    std::vector<std::string> announced;
+    for (const auto& event : site_.events().events()) {
+      EXPECT_EQ(event.id, 12);
+      announced.push_back(norv::olecontrol::utf8_from_bstr(event.arguments.at(0).bstrVal));
+    }
+    EXPECT_EQ(announced, c.announced);
+    site_.close();
+  }
+}
+
+TEST_F(ControlDispatch, TheVideoFormatOfADesignedFormIsTheMachinesChoice) {
+  Create(false);
+  EXPECT_EQ(site_.put("VideoFormat", "PAL"), DISP_E_EXCEPTION);
+  EXPECT_EQ(site_.dispatch().last_scode(), CTL_E_SETNOTSUPPORTED);
+  EXPECT_EQ(site_.get("VideoFormat").as_string(), "Default");
+  EXPECT_EQ(site_.put("VideoFormat", "Default"), S_OK);
+}
+
+TEST_F(ControlDispatch, AFormatWhoseDeviceCannotBeMadeKeepsTheOldValueAndNoDevice) {
+  Create();
+  for (const char* format : {"NTSC", "Default", "SECAM"}) {
+    EXPECT_EQ(site_.put("VideoFormat", format), S_OK);
+    EXPECT_EQ(site_.get("VideoFormat").as_string(), "Default") << format;
+  }
+  // Without a device the device's answers are the stored values and methods fail.
+  EXPECT_FALSE(site_.call("CanProcess").as_bool());
+  EXPECT_EQ(site_.call("GetMaxCropWidth").as_long(), 0);
+  EXPECT_EQ(site_.call("GetMaxCropHeight").as_long(), 0);
+  EXPECT_FALSE(site_.call("Process").as_bool());
+}
+
+TEST_F(ControlDispatch, RawFramesAreReachedThroughTokensTheControlHandedOutOnly) {
+  Create();
+  EXPECT_EQ(site_.get("UnprocessedFotrixData").as_long(), 0);
+  for (LONG token : {0, 1, 0x12345678}) EXPECT_FALSE(site_.call("FreeUnprocessedFotrixData", {Value(token)}).as_bool());
+  // Without a device there is nothing to give a frame to.
+  EXPECT_EQ(site_.put("UnprocessedFotrixData", LONG(0)), DISP_E_EXCEPTION);
+  EXPECT_EQ(site_.dispatch().last_scode(), CTL_E_SETNOTPERMITTED);
+}
+
+TEST_F(ControlDispatch, ShowingTheUIWithoutItsPanelFailsAndHidingSucceeds) {
+  Create();
+  EXPECT_FALSE(site_.call("ShowUI", {Value(true)}).as_bool());
+  EXPECT_TRUE(site_.call("ShowUI", {Value(false)}).as_bool());
+  EXPECT_TRUE(site_.call("VerifyPicSaved").as_bool());
+  EXPECT_TRUE(site_.events().ids().empty());
+}
+
+TEST_F(ControlDispatch, WithoutAPanelTheControlSaysSoWhenItIsMade) {
+  ASSERT_EQ(site_.create(CLSID_Fotrix), S_OK);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_EQ(boxes_.front().caption, "Fotrix");
+  EXPECT_FALSE(boxes_.front().text.empty());
+}
+
+TEST_F(ControlDispatch, AMissingPanelFileFallsBackToTheDefaultPanelAndTheRegistrySaysSo) {
+  Create();
+  EXPECT_EQ(MachineText(kRootKey, "Panel"), "Fotrix");
+}
+
+}  // namespace
+}  // namespace fotrix::test
