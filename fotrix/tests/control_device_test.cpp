@@ -15,6 +15,9 @@
 #include "win/guid.h"
 #include "olecontrol/dispatch_error.h"
 #include "olecontrol/property_bag.h"
+#include "pixvert/ids.h"
+#include "pixvert/image.h"
+#include "server/notify_sink.h"
 
 namespace fotrix::test {
 namespace {
@@ -80,6 +83,33 @@ TEST_F(ControlDevice, TheContainersReleaseDestroysTheControlThoughTheDeviceHolds
   EXPECT_EQ(device_->Sink(), nullptr);
   // The control gave back its references: the test holds the last.
   EXPECT_EQ(device_.detach()->Release(), 0u);
+}
+
+TEST_F(ControlDevice, OnlyHoldersOfTheSinkReachItsInterfacesAndTheSinkReachesTheControls) {
+  CreateBound();
+  IFotrixNotify* sink = device_->Sink();
+  ASSERT_NE(sink, nullptr);
+  for (const IID& iid : {IID_IFotrixNotify, IID_IFotrixProgress, IID_IFotrixCtrlPrivate}) {
+    ComRef<IUnknown> from_control;
+    EXPECT_EQ(site_.control()->QueryInterface(iid, reinterpret_cast<void**>(from_control.put())), E_NOINTERFACE);
+    ComRef<IUnknown> from_sink;
+    EXPECT_EQ(sink->QueryInterface(iid, reinterpret_cast<void**>(from_sink.put())), S_OK);
+  }
+  ComRef<IDispatch> dispatch;
+  ASSERT_EQ(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.put())), S_OK);
+
+  // Without the UI frame progress shows nowhere and is still accepted.
+  ComRef<IFotrixProgress> progress;
+  ASSERT_EQ(sink->QueryInterface(IID_IFotrixProgress, reinterpret_cast<void**>(progress.put())), S_OK);
+  ProgressInfo info{1, 2, 0, 1};
+  EXPECT_EQ(progress->BeginProgress(), S_OK);
+  EXPECT_EQ(progress->UpdateProgress(&info), S_OK);
+  EXPECT_EQ(progress->EndProgress(), S_OK);
+  EXPECT_EQ(sink->ProgressChanged(2, 5, 10), S_OK);
+  ComRef<IFotrixCtrlPrivate> private_call;
+  ASSERT_EQ(sink->QueryInterface(IID_IFotrixCtrlPrivate, reinterpret_cast<void**>(private_call.put())), S_OK);
+  EXPECT_EQ(private_call->Signal(7), S_OK);
+  EXPECT_TRUE(site_.events().ids().empty());
 }
 
 TEST_F(ControlDevice, SettersHandTheirValuesToTheDeviceInItsOwnTerms) {
