@@ -26,6 +26,13 @@ class FotrixCtrl final : public COleControl {
 
   const norv::olecontrol::DispatchMap* GetDispatchMap() const override;
   void DoPropExchange(CPropExchange* px) override;
+  void OnDraw(HDC dc, const RECT& bounds, const RECT& invalid) override;
+  void OnDrawMetafile(HDC dc, const RECT& bounds) override { OnDraw(dc, bounds, bounds); }
+  BOOL OnDoVerb(LONG verb, LPMSG msg, HWND parent, LPCRECT position) override;
+  void OnClose(DWORD save_option) override;
+  void OnShowToolBars() override { ShowUI(TRUE); }
+  void OnHideToolBars() override { ShowUI(FALSE); }
+  LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) override;
   void DisplayError(SCODE code, const std::string& description, const std::string& source,
                     const std::string& help_file, UINT help_context) override;
 

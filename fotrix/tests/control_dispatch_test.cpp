@@ -3,6 +3,8 @@
 // rules between properties, the errors raised and the events fired.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,77 @@ TEST_F(ControlDispatch, WithoutAPanelTheControlSaysSoWhenItIsMade) {
 TEST_F(ControlDispatch, AMissingPanelFileFallsBackToTheDefaultPanelAndTheRegistrySaysSo) {
   Create();
   EXPECT_EQ(MachineText(kRootKey, "Panel"), "Fotrix");
+}
+
+// A memory DC over a 32-bit top-down picture filled with one colour.
+class Canvas {
+ public:
+  Canvas(int width, int height, std::uint32_t fill) : width_(width) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bits_ = static_cast<std::uint32_t*>(bits);
+    previous_ = SelectObject(dc_, bitmap_);
+    std::fill(bits_, bits_ + width * height, fill);
+  }
+  ~Canvas() {
+    SelectObject(dc_, previous_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  HDC dc() const { return dc_; }
+  std::uint32_t at(int x, int y) const { return bits_[y * width_ + x] & 0x00FFFFFFu; }
+
+ private:
+  int width_;
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ previous_;
+  std::uint32_t* bits_;
+};
+
+TEST_F(ControlDispatch, TheControlDrawsItsPictureOrItsOwnIdlePictureIntoItsBounds) {
+  Create();
+  norv::ComRef<IViewObject2> view;
+  ASSERT_EQ(site_.control()->QueryInterface(IID_IViewObject2, reinterpret_cast<void**>(view.put())), S_OK);
+  const std::uint32_t fill = 0x123456;
+  const RECTL bounds{10, 10, 30, 30};
+  {
+    Canvas canvas(40, 40, fill);
+    ASSERT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, canvas.dc(), &bounds, nullptr, nullptr, 0), S_OK);
+    EXPECT_EQ(canvas.at(5, 5), fill);
+    EXPECT_EQ(canvas.at(35, 35), fill);
+    bool drawn = false;
+    for (int y = 10; y < 30; ++y)
+      for (int x = 10; x < 30; ++x) drawn = drawn || canvas.at(x, y) != fill;
+    EXPECT_TRUE(drawn);
+  }
+  // A picture given to the control is what it shows.
+  Canvas red(4, 4, 0xFF0000);
+  HBITMAP bitmap = CreateCompatibleBitmap(red.dc(), 4, 4);
+  HDC dc = CreateCompatibleDC(red.dc());
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  BitBlt(dc, 0, 0, 4, 4, red.dc(), 0, 0, SRCCOPY);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  PICTDESC description{sizeof(PICTDESC), PICTYPE_BITMAP, {}};
+  description.bmp.hbitmap = bitmap;
+  norv::ComRef<IPictureDisp> picture;
+  ASSERT_EQ(OleCreatePictureIndirect(&description, IID_IPictureDisp, TRUE, reinterpret_cast<void**>(picture.put())), S_OK);
+  ASSERT_EQ(site_.put("Picture", Value(static_cast<IDispatch*>(picture.get()))), S_OK);
+  Canvas canvas(40, 40, fill);
+  ASSERT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, canvas.dc(), &bounds, nullptr, nullptr, 0), S_OK);
+  EXPECT_EQ(canvas.at(20, 20), 0xFF0000u);
+  EXPECT_EQ(canvas.at(5, 5), fill);
+}
+
+TEST_F(ControlDispatch, ThePowerPreviewVerbIsListed) {
+  Create();
+  const auto verbs = site_.verbs();
+  EXPECT_NE(std::find(verbs.begin(), verbs.end(), std::pair<LONG, std::string>{1, "Power Preview"}), verbs.end());
+  EXPECT_EQ(site_.do_verb(1), S_OK);
 }
 
 }  // namespace
