@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "olecontrol/dialog.h"
+#include "server/device_errors.h"
 #include "server/fotrix_ctrl.h"
 #include "server/fotrix_dispids.h"
 #include "server/raw_block_tokens.h"
@@ -30,15 +31,19 @@ std::size_t RowBytes(int width) { return std::size_t((width * 3 + 3) & ~3); }
 // have yet: they report failure.
 BOOL FotrixCtrl::Snap() { return FALSE; }
 BOOL FotrixCtrl::Preview() { return FALSE; }
-BOOL FotrixCtrl::PrepareToSnap() { return FALSE; }
 BOOL FotrixCtrl::SavePicture() { return FALSE; }
 BOOL FotrixCtrl::CopyToClipboard() { return FALSE; }
 BOOL FotrixCtrl::ShowPictureAndWait() { return FALSE; }
 BOOL FotrixCtrl::SnapOnly() { return FALSE; }
 
+BOOL FotrixCtrl::PrepareToSnap() { return port_ && SUCCEEDED(port_->PrepareToSnap()) ? TRUE : FALSE; }
+
+// Stops what the device runs; the control's own sequences and timers come with its capture
+// sequences.
 BOOL FotrixCtrl::Abort() {
-  if (acquire_) acquire_->Abort();
-  return TRUE;
+  StopSounds();
+  if (!acquire_) return TRUE;
+  return SUCCEEDED(acquire_->Abort()) ? TRUE : FALSE;
 }
 
 // The UI frame needs the panel's window; until it can be made, showing fails and hiding succeeds.

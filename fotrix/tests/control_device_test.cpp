@@ -79,7 +79,10 @@ TEST_F(ControlDevice, TheDefaultFormatWithoutAMachineValueBindsTheNTSCClassOnce)
 TEST_F(ControlDevice, TheContainersReleaseDestroysTheControlThoughTheDeviceHoldsItsSink) {
   CreateBound();
   site_.close();
-  EXPECT_EQ(CallsOf({"Abort", "Advise"}), (std::vector<std::string>{"Abort", "Advise null"}));
+  // Unbound last: stopped, then the sink given back.
+  const std::vector<std::string> calls = device_->Calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()), (std::vector<std::string>{"Abort", "Advise null"}));
   EXPECT_EQ(device_->Sink(), nullptr);
   // The control gave back its references: the test holds the last.
   EXPECT_EQ(device_.detach()->Release(), 0u);
@@ -144,6 +147,18 @@ TEST_F(ControlDevice, SettersHandTheirValuesToTheDeviceInItsOwnTerms) {
     EXPECT_EQ(site_.put(c.property, c.value), S_OK);
     EXPECT_EQ(CallsOf({"Set"}), c.calls) << c.property << " = " << c.value;
   }
+}
+
+TEST_F(ControlDevice, ReadyingAndStoppingFollowTheDevicesAnswers) {
+  CreateBound();
+  EXPECT_TRUE(site_.call("PrepareToSnap").as_bool());
+  EXPECT_TRUE(site_.call("Abort").as_bool());
+  device_->Refuse("PrepareToSnap");
+  device_->Refuse("Abort");
+  EXPECT_FALSE(site_.call("PrepareToSnap").as_bool());
+  EXPECT_FALSE(site_.call("Abort").as_bool());
+  EXPECT_EQ(CallsOf({"PrepareToSnap", "Abort"}),
+            (std::vector<std::string>{"PrepareToSnap", "Abort", "PrepareToSnap", "Abort"}));
 }
 
 TEST_F(ControlDevice, TerminationReadsSVideoWhateverTheTerminationFlagSays) {

@@ -171,6 +171,8 @@ TEST_F(ControlDispatch, AFormatWhoseDeviceCannotBeMadeKeepsTheOldValueAndNoDevic
   EXPECT_EQ(site_.call("GetMaxCropWidth").as_long(), 0);
   EXPECT_EQ(site_.call("GetMaxCropHeight").as_long(), 0);
   EXPECT_FALSE(site_.call("Process").as_bool());
+  EXPECT_FALSE(site_.call("PrepareToSnap").as_bool());
+  EXPECT_TRUE(site_.call("Abort").as_bool());
 }
 
 TEST_F(ControlDispatch, RawFramesAreReachedThroughTokensTheControlHandedOutOnly) {
