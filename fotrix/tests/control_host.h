@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fotrix/fotrix_ids.h"
+#include "fotrix_test_support.h"
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "olecontrol/control_site.h"
@@ -58,6 +59,8 @@ inline void InstallControl() {
   norv::test::write_file(folder / "Panels" / "Fotrix.pnl", "panel\n");
   SetMachineText(kRootKey, "Path", WindowsPath(folder));
   SetMachineText(kRootKey, "Panel", "Gone");
+  // The save types come from the picture library.
+  RegisterPictureLibrary();
   const std::string regsvr32 = (norv::test::bin_dir() / "regsvr32").string();
   ASSERT_EQ(norv::test::run_tool({regsvr32, "/s", (norv::test::bin_dir() / "fotrix.so").string()}), 0);
 }

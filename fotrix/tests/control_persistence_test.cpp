@@ -2,6 +2,7 @@
 // 2.x, 3.x and 4.0, the raw frame's blob), and the machine's default settings in the registry.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -205,6 +206,66 @@ TEST_F(ControlPersistence, DefaultSettingsGoToTheRegistryAndComeBack) {
   EXPECT_EQ(site_.get("SaveFileName").as_string(), "winter");
   EXPECT_NE(site_.get("SaveFileType").as_string(), "JPEG");
   EXPECT_EQ(site_.events().ids(), (std::vector<DISPID>{12}));
+}
+
+constexpr char kFormatsKey[] = "Software\\Norv\\FotrixVideoSnapshot\\ImageFormatSettings";
+
+void SetUserDword(const std::string& key, const char* name, DWORD value) {
+  HKEY opened = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(opened, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(opened);
+}
+
+DWORD UserDword(const std::string& key, const char* name) {
+  HKEY opened = nullptr;
+  DWORD value = 0xDEADBEEF, size = sizeof value, type = 0;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return value;
+  RegQueryValueExA(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(opened);
+  return value;
+}
+
+std::vector<std::string> UserSubkeys(const char* key) {
+  std::vector<std::string> names;
+  HKEY opened = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) return names;
+  char name[64];
+  for (DWORD index = 0; RegEnumKeyA(opened, index, name, sizeof name) == ERROR_SUCCESS; ++index) names.push_back(name);
+  RegCloseKey(opened);
+  return names;
+}
+
+TEST_F(ControlPersistence, SaveTypesComeFromThePictureLibraryAndTheirOptionsRoundTrip) {
+  Create();
+  EXPECT_EQ(site_.put("SaveFileType", "jpg"), S_OK);
+  EXPECT_EQ(site_.get("SaveFileType").as_string(), "JPG");
+  EXPECT_EQ(site_.put("SaveFileType", "XYZ"), S_OK);
+  EXPECT_EQ(site_.get("SaveFileType").as_string(), "JPG");
+  ASSERT_TRUE(site_.call("SaveSettingsAsDefault").as_bool());
+  // One subkey per type, named by its format key in upper-case hexadecimal.
+  const std::vector<std::string> types = UserSubkeys(kFormatsKey);
+  ASSERT_FALSE(types.empty());
+  for (const std::string& name : types) EXPECT_EQ(name.find_first_not_of("0123456789ABCDEF"), std::string::npos) << name;
+
+  // Back from names in lower case; names that are no key, or no type's key, are passed over.
+  std::string lower = types.front();
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const std::string base = std::string(kFormatsKey) + "\\";
+  for (const std::string& name : types) ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, (base + name).c_str()), ERROR_SUCCESS);
+  SetUserDword(base + lower, "Quality", 33);
+  SetUserDword(base + lower, "Codec", 2);
+  SetUserDword(base + "not-a-key", "Quality", 5);
+  SetUserDword(base + "1234ABCD", "Quality", 5);
+  ASSERT_TRUE(site_.call("UseDefaultSettings").as_bool());
+  for (const char* name : {"not-a-key", "1234ABCD"}) RegDeleteKeyA(HKEY_CURRENT_USER, (base + name).c_str());
+  RegDeleteKeyA(HKEY_CURRENT_USER, (base + lower).c_str());
+
+  ASSERT_TRUE(site_.call("SaveSettingsAsDefault").as_bool());
+  EXPECT_EQ(UserSubkeys(kFormatsKey).size(), types.size());
+  EXPECT_EQ(UserDword(base + types.front(), "Quality"), 33u);
+  EXPECT_EQ(UserDword(base + types.front(), "Codec"), 2u);
 }
 
 }  // namespace
