@@ -103,6 +103,8 @@ class StoryboardStrip : public StoryboardView {
   virtual bool EndGrabScroll(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
   // The slot under a point (0 to the count); with use_offsets it follows displaced items.
   virtual int IndexAtPoint(const POINT* point, bool use_offsets, bool screen) = 0;
+  // The gap between a slot's picture row and its audio-cell row, in pixels.
+  virtual int RowGap() { return 0; }
 };
 
 // How the program makes its objects. The defaults create the suite's classes; a test swaps

@@ -44,11 +44,6 @@ bool TellarionProgram::SetCurrentStringProperty(int id, const char* text) {
   return StoreProperty(id, [&](ShowObject& o) { return o.SetStringProperty(id, text); });
 }
 
-ShowObject* TellarionProgram::GetCurrentObject() {
-  if (storyboard_ != nullptr && storyboard_->HasSelection()) return show()->GetObject(storyboard_->SelectedIndex());
-  return show()->GetShowObject();
-}
-
 int TellarionProgram::ModeRanking(int mode) { return playback_ != nullptr ? playback_->ModeGrade(mode) : 0; }
 
 int TellarionProgram::GetBestModeDepth() {
@@ -82,9 +77,6 @@ void TellarionProgram::RestoreMainWindow() {
   if (main_hwnd() != nullptr) ShowWindow(main_hwnd(), SW_RESTORE);
 }
 
-void TellarionProgram::ToggleVideoMode() {}
-void TellarionProgram::UndoPropertyChanges() {}
-void TellarionProgram::UpdateFileNameLabel() {}
 void TellarionProgram::PackagePanelChanged() {
   if (auto* panel = static_cast<PackageShowPanel*>(package_panel.get()); panel != nullptr) panel->Initialize();
 }

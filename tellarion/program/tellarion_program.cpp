@@ -4,6 +4,7 @@
 
 #include "ctlkit/control.h"
 #include "mainwindow/dragged_window.h"
+#include "mainwindow/property_window.h"
 #include "mainwindow/save_as_window.h"
 #include "mainwindow/tellarion_window.h"
 #include "program/bin_window.h"
@@ -147,6 +148,11 @@ bool TellarionProgram::Initialize() {
     package.Prepare();
     package.RegisterClass();
   }
+  {
+    TellarionPropertyWindow property(this);
+    property.Prepare();
+    property.RegisterClass();
+  }
   return true;
 }
 
@@ -187,7 +193,7 @@ bool TellarionProgram::Run() {
   if (!CreateMainWindow()) return false;
   if (show() == nullptr) return false;
   if (!StartEngine()) return false;
-  playback_->DesktopMode(&desktop_mode_[0], &desktop_mode_[1], &desktop_mode_[2], &desktop_mode_[3]);
+  ReadDesktopMode();
 
   if (autoplay_) {
     show()->SetShowFileName(show_path_.c_str());

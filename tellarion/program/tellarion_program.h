@@ -138,8 +138,9 @@ class TellarionProgram : public ProgramBase {
   bool OnBinItemSelected(const std::string& path);
   void OnBinItemDeselected();
   void OnBinItemOpened(const std::string& path);
-  // Shows a content file full screen (the property and play concern's; nothing until it is there).
-  virtual void ViewObject(const std::string& /*path*/) {}
+  // Shows a picture, colour, fade or effect of the bin full screen, or plays a sound of it; one
+  // play or preview at a time.
+  virtual void ViewObject(const std::string& path);
   std::string current_bin_folder;
   // The main panel's folder buttons (Effects, Music, Pictures, Shows, Sounds) and bin slider, set
   // by the panel's builder; not owned.
@@ -151,7 +152,13 @@ class TellarionProgram : public ProgramBase {
   // first two adjacent stills, a sound attached to the show or to the first still without one.
   // False for an empty path.
   bool DoubleClickLoad(const std::string& path);
+  // Plays the show from an item; a play asked for while one is on its way is not started again.
   virtual bool StartPlaying(int index, bool flag) { return PlayShowFrom(index, flag ? 1 : 0); }
+  // The audio cell of the selection is the selected one.
+  bool IsSoundSelected();
+  // Shows the current object's file name (full: its abbreviated path) in the property panel's
+  // file-name or sound label; false while no panel is open or there is no name.
+  bool ShowFileNameInLabel(bool full);
   // Records a show path: its folder and file name, ".tlv" added to a name without a show type.
   bool SetShowPath(const std::string& path);
   const std::string& show_path() const { return show_path_; }
@@ -283,6 +290,10 @@ class TellarionProgram : public ProgramBase {
   std::atomic<bool> bin_caption_edit{false};
   std::atomic<bool> bin_double_click{false};
   std::atomic<bool> viewing_object{false};
+  // A play or a preview was started and has not ended yet.
+  std::atomic<bool> play_requested{false};
+  // The display was asked for 640 x 480 by the video-mode command.
+  bool video_mode_640 = false;
   std::atomic<bool> sound_busy{false};
   std::atomic<bool> test_sound_busy{false};
   std::atomic<bool> narration_active{false};
@@ -374,6 +385,12 @@ class TellarionProgram : public ProgramBase {
                     const char* function);
   // The sound file of the current object, when it names one; else empty.
   std::string CurrentSoundFile(bool must_open);
+  // The next (step 1) or previous (-1) item's panel, on the sound cell when that is selected.
+  bool MovePanelItem(int step);
+  // After a play that stopped on an error: its item (or the show's own settings) selected and
+  // its panel open.
+  void PointAtFailedItem();
+  bool ReadDesktopMode();
 
   static std::atomic<TellarionProgram*> current_;
 

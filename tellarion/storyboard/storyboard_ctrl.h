@@ -176,6 +176,7 @@ class StoryboardCtrl : public WindowBase, public StoryboardStrip {
   void SelectItem(int index) override;
   int PiconWidth() override { return layout_.picture_width; }
   int PiconHeight() override { return layout_.picture_height; }
+  int RowGap() override { return layout_.row_gap; }
   void InvalidateItemSprites(IWMX* display) override;
   int ItemCount() override { return count_; }
   int ScrollOffset() override { return scroll_; }

@@ -38,6 +38,8 @@ class RecordingEngine final : public IVireoEngine {
   HRESULT saved_state = 0;
   HRESULT audio_status = 0;
   HRESULT initialize_result = 0;
+  // What _GetDesktopMode reads: width, height, depth and refresh rate.
+  std::array<int, 4> desktop_mode = {0, 0, 0, 0};
   // Called on the calling thread after each recorded line.
   std::function<void(const std::string&)> on_command;
 
@@ -137,8 +139,18 @@ class RecordingEngine final : public IVireoEngine {
     return Log("cmdEffectsLoadFileWithSources", Name(file), names, count, "->", *efx);
   }
   HRESULT CommandLine(const char* text) override { return Log("CommandLine", text); }
-  HRESULT _GetDesktopMode(int*, int*, int*, int*) override { return Log("_GetDesktopMode"); }
-  HRESULT Reserved34(DWORD, DWORD, DWORD, DWORD) override { return E_NOTIMPL; }
+  HRESULT _GetDesktopMode(int* width, int* height, int* depth, int* refresh) override {
+    *width = desktop_mode[0];
+    *height = desktop_mode[1];
+    *depth = desktop_mode[2];
+    *refresh = desktop_mode[3];
+    return Log("_GetDesktopMode");
+  }
+  // The display-mode change is not built into the engine: it is recorded and refused.
+  HRESULT Reserved34(DWORD width, DWORD height, DWORD depth, DWORD refresh) override {
+    Log("Reserved34", int(width), int(height), int(depth), int(refresh));
+    return E_NOTIMPL;
+  }
   HRESULT cmdEffectsLoadMemory(void*, int, int*) override { return Log("cmdEffectsLoadMemory"); }
   HRESULT cmdEffectsLoadMemoryWithSources(void*, int, const char**, int, int*) override {
     return Log("cmdEffectsLoadMemoryWithSources");

@@ -112,6 +112,8 @@ void ShowPlayback::UpdateDepthSummary() {
   PublishModeSummaries(show_, parts_->client.mode_results(), parts_->client.mode_index_in_use());
 }
 
+int ShowPlayback::played_index() const { return parts_->player.cursor_index(); }
+
 HRESULT ShowPlayback::last_result() const {
   const HRESULT played = parts_->player.last_result();
   return FAILED(played) ? played : parts_->client.last_result();

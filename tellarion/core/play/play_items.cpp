@@ -18,6 +18,7 @@ bool ShowPlayer::Failed(HRESULT result, const char* operation, bool on_sound, bo
 }
 
 bool ShowPlayer::Missing(const char* operation, const char* text, const std::string& path) {
+  last_result_ = HRESULT(codes::kInvalidContentFile);
   host_->ReportError(HRESULT(codes::kInvalidContentFile), operation, text + path);
   failed_on_sound_ = false;
   failed_in_header_ = false;
@@ -54,6 +55,7 @@ ShowPlayer::ItemSound ShowPlayer::ReadSound(ShowObject& item) {
 
 bool ShowPlayer::MissingSound(const ItemSound& sound, const char* operation) {
   if (is_player_) return true;  // the player leaves a missing sound out
+  last_result_ = HRESULT(codes::kInvalidContentFile);
   host_->QueueReport(HRESULT(codes::kInvalidContentFile), operation, "Invalid audio file:  " + sound.file);
   failed_on_sound_ = true;
   return false;

@@ -47,6 +47,8 @@ int ShowPlayer::IndexOf(Cursor it) const {
 bool ShowPlayer::PlayShowObjects(const PlayRequest& request) {
   request_ = request;
   list_ = request.items;
+  // Each play answers for itself: a failure of the one before does not count against it.
+  last_result_ = S_OK;
   failed_on_sound_ = false;
   failed_in_header_ = false;
   if (list_ == nullptr || list_->empty() || abort_requested_) return false;

@@ -68,8 +68,10 @@ class ShowPlayback {
   bool IsInPlayMode() const;
   void SetShowState(int state);
   int show_state() const;
-  // The engine's last answer of the play (negative after a failure).
+  // The engine's last answer of the play (negative after a failure, also a missing file).
   HRESULT last_result() const;
+  // The index of the item the play was at last (where a failed play stopped).
+  int played_index() const;
 
   // The engine's grade of the 640x480 mode of play mode 0 (8-bit), 1 (15-bit) or 2 (16-bit):
   // 0 not usable, 1 the best; 0 before the engine has started.

@@ -191,6 +191,9 @@ class FakeStrip final : public StoryboardStrip {
   int scroll_offset = 0;
   int max_scroll_offset = 0;
   int visible_slots = 5;
+  int row_gap = 0;
+  // The slot a point falls on; -1: the selected one.
+  int index_at_point = -1;
 
   void SelectItem(int) override {}
   int PiconWidth() override { return 80; }
@@ -241,7 +244,8 @@ class FakeStrip final : public StoryboardStrip {
   bool BeginGrabScroll(HWND, UINT, WPARAM, LPARAM) override { return Note("BeginGrabScroll"), true; }
   bool GrabScrollMove(HWND, UINT, WPARAM, LPARAM) override { return Note("GrabScrollMove"), true; }
   bool EndGrabScroll(HWND, UINT, WPARAM, LPARAM) override { return Note("EndGrabScroll"), true; }
-  int IndexAtPoint(const POINT*, bool, bool) override { return selected; }
+  int IndexAtPoint(const POINT*, bool, bool) override { return index_at_point >= 0 ? index_at_point : selected; }
+  int RowGap() override { return row_gap; }
 
  private:
   CallLog* log_;

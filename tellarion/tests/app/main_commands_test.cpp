@@ -133,8 +133,10 @@ TEST_F(MainCommandsTest, DeletingTheLastItemSelectsTheOneBeforeIt) {
   tile_->selected = 0;
   tile_->audio_cell = true;
   program_->property_panel_open = false;
-  EXPECT_EQ(Command(kCommandDelete), (Lines{"program.SetCurrentStringProperty(1319)", "tile.Redraw",
-                                             "storyboard.Redraw", "tile.Deselect", "tile.Redraw"}));
+  // Closing the property window on the way stops the sounds and shows the audio cell again.
+  EXPECT_EQ(Command(kCommandDelete),
+            (Lines{"program.SetCurrentStringProperty(1319)", "tile.Redraw", "storyboard.Redraw", "program.StopAllSounds",
+                   "tile.UpdateAudioCell(0)", "program.UpdatePropertyPanel", "tile.Deselect", "tile.Redraw"}));
 }
 
 TEST_F(MainCommandsTest, TheStopSequenceTakesTheFirstCaseThatApplies) {

@@ -55,15 +55,7 @@ class NarrationTest : public test::ProgramFixture<TellarionProgram> {
     return *program_->show()->GetObject(board_->selected);
   }
   // Dispatches the main window's messages until the recorder has ended.
-  void PumpUntilIdle() {
-    MSG message;
-    for (;;) {
-      while (PeekMessageA(&message, program_->main_hwnd(), 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-      if (!program_->narration_recorder->busy()) break;
-      Sleep(10);
-    }
-    while (PeekMessageA(&message, program_->main_hwnd(), 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-  }
+  void PumpUntilIdle() { test::PumpUntilRecorderIdle(*program_); }
   std::string SoundOf(ShowObject& item) {
     std::string file;
     item.GetStringProperty(property::kSoundFilename, &file);

@@ -9,6 +9,7 @@
 #include "app_fakes.h"
 #include "mainwindow/tellarion_window.h"
 #include "norv/test_support.h"
+#include "panel_fakes.h"
 #include "recording_ui.h"
 #include "program/tellarion_program.h"
 #include "tellarion/tellarion_show.h"
@@ -387,36 +388,8 @@ TEST_F(PropertyPanelTest, EachBuildKeepsOneCopyOfTheRecordAndTheShowPanelTheMast
   EXPECT_EQ(program_->saved_item_record()->main_file(), "C:\\Content\\Sea.fx");
 }
 
-// The engine's master settings and the depth choice as the show's panel finds them.
-class MasterSettingsShow final : public ShowControls {
- public:
-  bool IsPlaying() override { return false; }
-  void SetPlaying(bool) override {}
-  void UserInput(int) override {}
-  bool IsManualAdvance() override { return false; }
-  void SetManualAdvance(bool) override {}
-  void ToggleManualAdvance() override {}
-  bool IsInitPending() override { return false; }
-  void SetInitCancel(bool) override {}
-  bool IsEngineBusy() override { return false; }
-  void AbortShow() override {}
-  bool IsInPlayMode() override { return false; }
-  bool IsEngineStarting() override { return false; }
-  void AdjustBalance(double) override {}
-  void AdjustVolume(double) override {}
-  bool CanPlay() override { return false; }
-  void PlayEffectStepThrough(int) override {}
-  HRESULT LastResult() override { return S_OK; }
-  bool MasterSettings(double* volume, double* balance) override {
-    *volume = 0.75;
-    *balance = 0.25;
-    return true;
-  }
-  int DepthChoice() override { return 2; }
-};
-
 TEST_F(PropertyPanelTest, OnlyTheShowPanelKeepsTheMasterSettingsAndTheDepthChoice) {
-  program_->set_show_controls(std::make_unique<MasterSettingsShow>());
+  program_->set_show_controls(std::make_unique<test::MasterSettingsShow>());
   Build(kPanelFade, false);
   EXPECT_EQ(program_->saved_master_volume(), 0.0);
   EXPECT_EQ(program_->saved_colour_depth(), 0);

@@ -9,6 +9,7 @@
 
 #include "app_fakes.h"
 #include "ctlkit/control.h"
+#include "mainwindow/show_controls.h"
 
 namespace tellarion::app::test {
 
@@ -137,6 +138,34 @@ class FakePanel final : public INorvPanel {
 
  private:
   std::map<long, FakeControl*> controls_;
+};
+
+// The engine's master settings and the depth choice as the show's panel finds them.
+class MasterSettingsShow final : public ShowControls {
+ public:
+  bool IsPlaying() override { return false; }
+  void SetPlaying(bool) override {}
+  void UserInput(int) override {}
+  bool IsManualAdvance() override { return false; }
+  void SetManualAdvance(bool) override {}
+  void ToggleManualAdvance() override {}
+  bool IsInitPending() override { return false; }
+  void SetInitCancel(bool) override {}
+  bool IsEngineBusy() override { return false; }
+  void AbortShow() override {}
+  bool IsInPlayMode() override { return false; }
+  bool IsEngineStarting() override { return false; }
+  void AdjustBalance(double) override {}
+  void AdjustVolume(double) override {}
+  bool CanPlay() override { return false; }
+  void PlayEffectStepThrough(int) override {}
+  HRESULT LastResult() override { return S_OK; }
+  bool MasterSettings(double* volume, double* balance) override {
+    *volume = 0.75;
+    *balance = 0.25;
+    return true;
+  }
+  int DepthChoice() override { return 2; }
 };
 
 }  // namespace tellarion::app::test

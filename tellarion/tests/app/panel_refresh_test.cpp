@@ -83,7 +83,7 @@ TEST_F(PanelRefreshTest, DeleteFollowsWhatIsSelectedAndWhetherItHasASound) {
       {"show tile sound cell with a sound", 0, true, "C:\\Music\\Tune.wav", false},
       {"show tile sound cell without a sound", 0, true, "", true},
       {"show tile sound cell naming only a folder", 0, true, "C:\\Music\\", true},
-      {"nothing selected", -1, false, "", false},
+      {"nothing selected", -1, false, "", true},
   };
   for (const Case& c : cases) {
     tile_->selected = c.tile_selected;
@@ -164,6 +164,7 @@ TEST_F(PanelRefreshTest, TheShowPanelShowsTheShowsSettingsAndTheEnginesAudio) {
   red.has_colour = blue.has_colour = true;
   red.colour = 0xFF;
   blue.colour = 0xFF0000;
+  tile_->selected = 0;  // the show's panel
   ShowObject* whole = program_->show()->GetShowObject();
   whole->SetLongProperty(property::kBackgroundColor, 0xFF0000);
   whole->SetBoolProperty(property::kLoop, true);
@@ -196,6 +197,7 @@ TEST_F(PanelRefreshTest, TheHighColourLabelSaysWhichDepthTheShowWouldPlayIn) {
   FakeControl& label = Slot(&PropertyPanelSlots::high_colour_label, "label");
   FakeControl& button = Slot(&PropertyPanelSlots::high_colour_button, "high colour");
   FakeControl& eight = Slot(&PropertyPanelSlots::eight_bit_button, "eight");
+  tile_->selected = 0;  // the show's panel
   struct Case {
     int rank15, rank16;
     const char* text;
@@ -234,6 +236,7 @@ TEST_F(PanelRefreshTest, SoundButtonsFollowTheSoundsThatRun) {
   FakeControl& stop = Slot(&PropertyPanelSlots::stop_button, "stop");
   FakeControl& length = Slot(&PropertyPanelSlots::sound_length_box, "length");
   program_->show()->GetShowObject()->SetStringProperty(property::kSoundFilename, "C:\\Music\\Tune.wav");
+  tile_->selected = 0;  // the show's sound panel
 
   struct Case {
     const char* name;

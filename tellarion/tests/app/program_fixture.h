@@ -14,12 +14,24 @@
 #include "program/tellarion_program.h"
 #include "test_paths.h"
 #include "win/module.h"
+#include "win/timing.h"
 #include "win/user.h"
 
 namespace tellarion::app::test {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
+
+// Dispatches the main window's messages until the narration recorder has ended.
+inline void PumpUntilRecorderIdle(TellarionProgram& program) {
+  MSG message;
+  for (;;) {
+    while (PeekMessageA(&message, program.main_hwnd(), 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    if (!program.narration_recorder->busy()) break;
+    Sleep(10);
+  }
+  while (PeekMessageA(&message, program.main_hwnd(), 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+}
 
 // A program in a fresh folder with its content folders, its main window and the two strips.
 template <typename Program>

@@ -87,7 +87,11 @@ class ProgramSoundsTest : public test::ProgramFixture<TellarionProgram> {
       if (message.wParam == kCommandSoundEnded) ++posts;
     return posts;
   }
-  ShowObject& ShowWide() { return *program_->show()->GetShowObject(); }
+  // The show's own record, made the current one by selecting the show tile.
+  ShowObject& ShowWide() {
+    tile_->selected = 0;
+    return *program_->show()->GetShowObject();
+  }
   // The engine's overlay wait lasts until cmdAbort (bounded), as a long sound's would.
   void HoldOverlayUntilAbort() {
     engine_.on_command = [this](const std::string& line) {

@@ -38,6 +38,7 @@ class RunningProgram {
   ~RunningProgram() { ResetAppFactories(); }
 
   const std::filesystem::path& folder() const { return folder_; }
+  tellarion::test::RecordingEngine& engine() { return engine_; }
   std::string WinPath(const std::filesystem::path& path) const { return tellarion::test::WinPath(path); }
 
   // Runs the program; `steps` run once it is up. No cache maker: making the cache fails. No bin

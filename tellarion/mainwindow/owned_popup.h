@@ -1,0 +1,30 @@
+// OwnedPopupWindow: a popup owned by the main window (the property window, the save-as window),
+// placed at its layout entry's offset from the main window and given the entry's size. Its
+// class is registered once at start-up; later objects only create their window.
+#pragma once
+
+#include "program/window_layout.h"
+#include "tellarion/window_base.h"
+
+namespace tellarion::app {
+
+class TellarionProgram;
+
+class OwnedPopupWindow : public WindowBase {
+ public:
+  bool Prepare() override;
+  void MarkClassRegistered() { class_registered_ = true; }
+  bool class_registered() const { return class_registered_; }
+
+ protected:
+  OwnedPopupWindow(TellarionProgram* program, const char* class_name, LayoutEntry place, WNDPROC procedure);
+  TellarionProgram* owner_;
+
+ private:
+  const char* popup_class_;
+  LayoutEntry place_;
+  WNDPROC procedure_;
+  bool class_registered_ = false;
+};
+
+}  // namespace tellarion::app
