@@ -3,6 +3,7 @@
 // a test reads the order of calls (and of releases) across them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -149,7 +150,12 @@ class FakePiconCache final : public Counted<IPiconCache> {
   HRESULT NotSupportedA(DWORD) override { return E_NOTIMPL; }
   HRESULT NotSupportedB(DWORD, DWORD, DWORD, DWORD) override { return E_NOTIMPL; }
   HRESULT OpenCache(const char*, LONG, LONG) override { return S_OK; }
-  HRESULT GetPicon(const char*, DWORD, ZxrSurface*, DWORD, DWORD) override { return E_FAIL; }
+  HRESULT GetPicon(const char*, DWORD, ZxrSurface*, DWORD, DWORD) override {
+    if (on_get_picon) on_get_picon();
+    return E_FAIL;
+  }
+  // Called on every picon asked for (none found).
+  std::function<void()> on_get_picon;
   HRESULT NotSupportedC(DWORD) override { return E_NOTIMPL; }
   HRESULT CloseCache() override { return S_OK; }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ctlkit/control.h"
+#include "norv/test_support.h"
 #include "program/tellarion_program.h"
 #include "running_program.h"
 #include "storyboard/storyboard_ctrl.h"
@@ -143,6 +145,34 @@ TEST(DoubleClickLoad, AShowOpensInPlaceOfAnUnchangedOne) {
     EXPECT_EQ(program.show_path(), running.WinPath(folder / "Trip.tlv"));
     EXPECT_EQ(program.pending_action, kPendingNone);
   });
+}
+
+// The folder-path box shows "Loading show...." while a show loads; afterwards, and after any
+// other double click, it shows again what it showed before.
+TEST(DoubleClickLoad, TheFolderPathBoxShowsItsTextAgainAfterwards) {
+  ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
+                                  (norv::test::bin_dir() / "ctlkit2.so").string()}),
+            0);
+  test::RunningProgram running("double-click-box");
+  const fs::path folder = running.folder();
+  std::ofstream(folder / "A.bmp") << "x";
+  std::ofstream(folder / "Trip.tlv") << "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\nType=1\n";
+  running.Run(
+      [&](TellarionProgram& program) {
+        INorvControl* box = program.folder_path_box();
+        ASSERT_NE(box, nullptr);
+        for (const char* clicked : {"A.bmp", "Trip.tlv"}) {
+          SCOPED_TRACE(clicked);
+          const std::string shown = running.WinPath(folder) + "\\";
+          ASSERT_EQ(box->SetText(shown.c_str()), S_OK);
+          program.set_show_modified(false);
+          EXPECT_TRUE(program.DoubleClickLoad(running.WinPath(folder / clicked)));
+          char text[260] = {};
+          ASSERT_EQ(box->GetText(text, sizeof text), S_OK);
+          EXPECT_EQ(std::string(text), shown);
+        }
+      },
+      {}, {}, true);
 }
 
 }  // namespace

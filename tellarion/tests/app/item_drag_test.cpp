@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app_fakes.h"
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "program/tellarion_program.h"
@@ -150,6 +151,67 @@ TEST(ItemDrag, AStoryboardItemMovesAfterTenPixelsAndLeavesTheShowBelowTheZone) {
     send(WM_MOUSEMOVE, place.x - 5, y);
     send(WM_LBUTTONUP, place.x - 5, y);
     EXPECT_EQ(program.show()->GetObjectCount(), 2);
+  });
+}
+
+// A move that comes while the first move is still setting the drag up (a picon being read, say)
+// is left out: the drag gets one picture.
+TEST(ItemDrag, AMoveDuringTheSetUpIsLeftOut) {
+  test::RunningProgram running("item-drag-setup");
+  const fs::path folder = running.folder();
+  std::ofstream(folder / "A.bmp") << "BM";
+  test::CallLog log;
+  TellarionProgram* started = nullptr;
+  int picons_asked = 0;
+  auto cache = [&] {
+    auto* made = new test::FakePiconCache(&log, S_OK);
+    made->on_get_picon = [&] {
+      if (++picons_asked > 1 || started == nullptr) return;
+      started->MoveItemDrag(started->main_hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(140, 60));
+    };
+    return static_cast<IPiconCache*>(made);
+  };
+  running.Run(
+      [&](TellarionProgram& program) {
+        started = &program;
+        ASSERT_NE(program.picon_cache(), nullptr);
+        ASSERT_TRUE(program.SetDraggedFile(running.WinPath(folder / "A.bmp").c_str()));
+        program.drag_from_outside = true;
+        program.MoveItemDrag(program.main_hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(120, 60));
+        EXPECT_EQ(picons_asked, 1);
+        EXPECT_TRUE(program.drag_started);
+        EXPECT_NE(program.dragged_item_sprite, nullptr);
+        program.EndItemDrag(program.main_hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(600, 400));
+        program.drag_from_outside = false;
+        started = nullptr;
+      },
+      cache);
+}
+
+// A show dragged onto the show tile while the show has unsaved changes: the save question comes
+// first, and the dropped show waits for the save-as panel to close.
+TEST(ItemDrag, AShowDroppedOnTheShowTileWaitsForTheSaveQuestion) {
+  ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
+                                  (norv::test::bin_dir() / "ctlkit2.so").string()}),
+            0);
+  test::RunningProgram running("item-drag-show");
+  const fs::path folder = running.folder();
+  std::ofstream(folder / "A.bmp") << "BM";
+  std::ofstream(folder / "Trip.tlv") << "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\nType=1\n";
+  running.Run([&](TellarionProgram& program) {
+    program.show()->AppendFile(running.WinPath(folder / "A.bmp").c_str());
+    program.storyboard()->Rebuild();
+    program.set_show_modified(true);
+    const POINT tile = ScreenOf(program, kLayoutShowTile, 20, 20);
+    EXPECT_EQ(norv::desktop::drag_enter(tile.x, tile.y, {(folder / "Trip.tlv").string()}), DWORD(DROPEFFECT_LINK));
+    EXPECT_EQ(norv::desktop::drag_over(tile.x + 12, tile.y + 2), DWORD(DROPEFFECT_LINK));
+    // The question is answered by its default button, Yes: the save-as panel opens.
+    EXPECT_EQ(norv::desktop::drag_drop(tile.x + 12, tile.y + 2), DWORD(DROPEFFECT_COPY));
+    EXPECT_NE(program.save_as_window, nullptr);
+    EXPECT_EQ(program.pending_action, kPendingLoadShow);
+    EXPECT_EQ(program.pending_show_path, running.WinPath(folder / "Trip.tlv"));
+    EXPECT_EQ(ShowFiles(program), std::vector<std::string>{"A.bmp"});
+    program.SaveAsClose();
   });
 }
 
