@@ -150,9 +150,7 @@ TEST(DoubleClickLoad, AShowOpensInPlaceOfAnUnchangedOne) {
 // The folder-path box shows "Loading show...." while a show loads; afterwards, and after any
 // other double click, it shows again what it showed before.
 TEST(DoubleClickLoad, TheFolderPathBoxShowsItsTextAgainAfterwards) {
-  ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
-                                  (norv::test::bin_dir() / "ctlkit2.so").string()}),
-            0);
+  test::RegisterServer("ctlkit2.so");
   test::RunningProgram running("double-click-box");
   const fs::path folder = running.folder();
   std::ofstream(folder / "A.bmp") << "x";

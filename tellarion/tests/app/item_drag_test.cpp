@@ -191,9 +191,7 @@ TEST(ItemDrag, AMoveDuringTheSetUpIsLeftOut) {
 // A show dragged onto the show tile while the show has unsaved changes: the save question comes
 // first, and the dropped show waits for the save-as panel to close.
 TEST(ItemDrag, AShowDroppedOnTheShowTileWaitsForTheSaveQuestion) {
-  ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
-                                  (norv::test::bin_dir() / "ctlkit2.so").string()}),
-            0);
+  test::RegisterServer("ctlkit2.so");
   test::RunningProgram running("item-drag-show");
   const fs::path folder = running.folder();
   std::ofstream(folder / "A.bmp") << "BM";

@@ -31,12 +31,7 @@ namespace fs = std::filesystem;
 
 const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
 
-void Register(const char* server) {
-  ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
-                                  (norv::test::bin_dir() / server).string()}),
-            0)
-      << server;
-}
+void Register(const char* server) { test::RegisterServer(server); }
 
 // Content folders with a picture each, named in the registry as the suite's content.
 fs::path MakeContent(const test::RunningProgram& running) {

@@ -21,6 +21,14 @@
 
 namespace tellarion::app::test {
 
+// Registers a server of the build's program folder ("ctlkit2.so").
+inline void RegisterServer(const char* server) {
+  EXPECT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
+                                  (norv::test::bin_dir() / server).string()}),
+            0)
+      << server;
+}
+
 class RunningProgram {
  public:
   using CacheMaker = std::function<IPiconCache*()>;
@@ -28,10 +36,7 @@ class RunningProgram {
 
   // The program folder `name` under the test's folder, holding the build's Config.
   explicit RunningProgram(const std::string& name) : folder_(norv::test::fresh_dir(name)) {
-    for (const char* server : {"zxr_mmx.so", "pixvert2.so"})
-      EXPECT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
-                                      (norv::test::bin_dir() / server).string()}),
-                0);
+    for (const char* server : {"zxr_mmx.so", "pixvert2.so"}) RegisterServer(server);
     std::filesystem::copy(norv::test::bin_dir() / "Config", folder_ / "Config",
                           std::filesystem::copy_options::recursive);
   }

@@ -29,6 +29,14 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
     RESOURCE_LOCK xvfb
     TIMEOUT 300
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/edited_root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  add_test(NAME TellarionX.ADoubleClickedSlotOpensThePropertyWindowThatTabMovesOn
+           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
+                   $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/properties ${NORV_BIN_DIR}
+                   --properties)
+  set_tests_properties(TellarionX.ADoubleClickedSlotOpensThePropertyWindowThatTabMovesOn PROPERTIES
+    RESOURCE_LOCK xvfb
+    TIMEOUT 300
+    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/properties_root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
 endif()
 
 # The storyboard's golden pictures once more with the display on a real X server.

@@ -6,7 +6,10 @@
 // With --edited, the program runs with a loaded show it has changed: Alt+F4 asks whether to save
 // the changes, Return answers Yes, a click on "Save" in the save-as panel writes the show, and the
 // program ends with status 0.
-// Arguments: a work folder, the folder of the built programs, and --edited for the second check.
+// With --properties, the program runs with a loaded show of three pictures: a double click on the
+// first storyboard slot opens the property window at its place, Tab, Tab and Shift+Tab each put a
+// new one in its place (never two at once), and Alt+F4 ends the program with it open.
+// Arguments: a work folder, the folder of the built programs, and --edited or --properties.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -132,13 +135,43 @@ std::string windows_path(const fs::path& host) {
   return text;
 }
 
-int check_edited(const fs::path& folder, const fs::path& bin, pid_t* pid) {
-  const fs::path show = folder / "Trip.tlv";
-  // The show's one picture, 1 x 1 and blue, so that loading it reports nothing.
+// A picture of 1 x 1 blue pixel, so that loading it reports nothing.
+void write_picture(const fs::path& path) {
   const unsigned char picture[58] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0,
                                      0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4,  0, 0, 0, 0, 0,
                                      0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0};
-  std::ofstream(folder / "Sea.bmp", std::ios::binary).write(reinterpret_cast<const char*>(picture), sizeof picture);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(picture), sizeof picture);
+}
+
+// The place and size of a window as xdotool reads them.
+struct Geometry {
+  std::string window;
+  int x = -1, y = -1, width = -1, height = -1;
+};
+
+Geometry geometry_of(const std::string& window) {
+  Geometry g{window};
+  std::istringstream shell(norv::program_output({"xdotool", "getwindowgeometry", "--shell", window}));
+  for (std::string line; std::getline(shell, line);) {
+    if (line.rfind("X=", 0) == 0) g.x = std::atoi(line.c_str() + 2);
+    if (line.rfind("Y=", 0) == 0) g.y = std::atoi(line.c_str() + 2);
+    if (line.rfind("WIDTH=", 0) == 0) g.width = std::atoi(line.c_str() + 6);
+    if (line.rfind("HEIGHT=", 0) == 0) g.height = std::atoi(line.c_str() + 7);
+  }
+  return g;
+}
+
+// Waits until the main window is centred on the screen at 640 x 480; its place is left in *g.
+bool wait_centred(const std::string& main, Geometry* g) {
+  return wait_until(kPatience, [&] {
+    *g = geometry_of(main);
+    return g->width == 640 && g->height == 480 && g->x == (1024 - 640) / 2 && g->y == (768 - 480) / 2;
+  });
+}
+
+int check_edited(const fs::path& folder, const fs::path& bin, pid_t* pid) {
+  const fs::path show = folder / "Trip.tlv";
+  write_picture(folder / "Sea.bmp");
   std::ofstream(show) << "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\n\n[Object 0]\nFilename=Sea.bmp\n";
   const fs::path save_rect = folder / "save_rect.txt";
   setenv("NORV_X_SAVE_RECT", save_rect.c_str(), 1);
@@ -196,20 +229,11 @@ int check(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   if (main.empty()) return fail("the main window did not appear");
 
   // The window can be shown before the program has moved it to the centre, so its place is waited for.
-  int x = -1, y = -1, width = -1, height = -1;
-  auto centred = [&] {
-    std::istringstream geometry(norv::program_output({"xdotool", "getwindowgeometry", "--shell", main}));
-    for (std::string line; std::getline(geometry, line);) {
-      if (line.rfind("X=", 0) == 0) x = std::atoi(line.c_str() + 2);
-      if (line.rfind("Y=", 0) == 0) y = std::atoi(line.c_str() + 2);
-      if (line.rfind("WIDTH=", 0) == 0) width = std::atoi(line.c_str() + 6);
-      if (line.rfind("HEIGHT=", 0) == 0) height = std::atoi(line.c_str() + 7);
-    }
-    return width == 640 && height == 480 && x == (1024 - 640) / 2 && y == (768 - 480) / 2;
-  };
-  if (!wait_until(kPatience, centred))
-    return fail("the main window is at " + std::to_string(x) + "," + std::to_string(y) + " size " +
-                std::to_string(width) + "x" + std::to_string(height) + ", not centred at 640 x 480");
+  Geometry place;
+  if (!wait_centred(main, &place))
+    return fail("the main window is at " + std::to_string(place.x) + "," + std::to_string(place.y) + " size " +
+                std::to_string(place.width) + "x" + std::to_string(place.height) + ", not centred at 640 x 480");
+  const int x = place.x, y = place.y;
   // The panel draws the window: its picture has more than the one colour of an empty screen.
   const fs::path shot = folder / "main.png";
   int colours = 0;
@@ -232,19 +256,89 @@ int check(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   return 0;
 }
 
+// The one visible window (not the main window, not the screen's root) at the property window's
+// place; empty while there is none, "several" while there are more.
+std::string property_window(const std::string& main, const Geometry& main_place) {
+  std::istringstream found(norv::program_output({"xdotool", "search", "--onlyvisible", "--name", ".*"}));
+  std::string result;
+  for (std::string window; found >> window;) {
+    if (window == main) continue;
+    const Geometry g = geometry_of(window);
+    if (g.x == main_place.x + 208 && g.y == main_place.y + 192 && g.width == 380 && g.height == 275)
+      result = result.empty() ? window : "several";
+  }
+  return result;
+}
+
+int check_properties(const fs::path& folder, const fs::path& bin, pid_t* pid) {
+  const fs::path show = folder / "Trip.tlv";
+  std::string text = "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\nType=1\n";
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".bmp";
+    write_picture(folder / name);
+    text += "\n[Object " + std::to_string(i) + "]\nFilename=" + name + "\nType=2\n";
+  }
+  std::ofstream(show) << text;
+  if (!start(folder, bin, "Tellarion", {"/AUTOLOAD:" + windows_path(show)}, pid)) return 1;
+  const std::string main = wait_for_main_window(*pid);
+  if (main.empty()) return fail("the main window did not appear");
+  Geometry place;
+  if (!wait_centred(main, &place)) return fail("the main window did not come to the centre");
+
+  // A double click on the storyboard's first slot opens the property window at its place.
+  const std::string slot_x = std::to_string(place.x + 50 + 40), slot_y = std::to_string(place.y + 24 + 30);
+  if (!norv::run_program({"xdotool", "mousemove", "--sync", slot_x, slot_y, "click", "--repeat", "2", "--delay",
+                          "80", "1"}))
+    return fail("xdotool could not double-click the storyboard");
+  std::string shown;
+  if (!wait_until(kPatience, [&] { return !(shown = property_window(main, place)).empty() || !alive(*pid); }) ||
+      shown.empty() || shown == "several")
+    return fail("a double click on the first slot opened no property window (" + shown + ")");
+  const fs::path shot = folder / "properties.png";
+  int colours = 0;
+  wait_until(kPatience, [&] {
+    colours = norv::run_program({"import", "-window", "root", shot.string()})
+                  ? colours_in(shot, place.x + 208, place.y + 192, 380, 275)
+                  : -1;
+    return colours > 1;
+  });
+  if (colours <= 1) return fail("the property window shows no panel");
+
+  // Tab and Shift+Tab put a new window with the next item's panel in the old one's place.
+  for (const char* keys : {"Tab", "Tab", "shift+Tab"}) {
+    const std::string before = shown;
+    if (!key(main, keys)) return fail(std::string("xdotool could not press ") + keys);
+    if (!wait_until(kPatience, [&] {
+          shown = property_window(main, place);
+          return (!shown.empty() && shown != before && shown != "several") || !alive(*pid);
+        }) ||
+        shown == before || shown.empty() || shown == "several")
+      return fail(std::string(keys) + " did not move the property window on (" + shown + ")");
+  }
+  // The program ends with its property window open and nothing to save.
+  key(main, "alt+F4");
+  const int status = wait_for_exit(*pid, kPatience);
+  *pid = -1;
+  if (status != 0) return fail("Alt+F4 with the property window open ended with " + std::to_string(status));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return fail("usage: tellarion_x_check WORK_FOLDER PROGRAM_FOLDER [--edited]");
+  if (argc < 3) return fail("usage: tellarion_x_check WORK_FOLDER PROGRAM_FOLDER [--edited | --properties]");
   const fs::path folder = argv[1];
   fs::remove_all(folder);
   fs::create_directories(folder);
-  const bool edited = argc > 3 && std::string(argv[3]) == "--edited";
+  const std::string mode = argc > 3 ? argv[3] : "";
   pid_t pid = -1;
-  const int result = edited ? check_edited(folder, argv[2], &pid) : check(folder, argv[2], &pid);
+  const int result = mode == "--edited"       ? check_edited(folder, argv[2], &pid)
+                     : mode == "--properties" ? check_properties(folder, argv[2], &pid)
+                                              : check(folder, argv[2], &pid);
   if (pid > 0) wait_for_exit(pid, 0);
   if (result == 0)
-    std::puts(edited ? "tellarion_x_check: Alt+F4 on an edited show asked, saved it and ended"
-                     : "tellarion_x_check: the main window came centred, took its keys and closed on Alt+F4");
+    std::puts(mode == "--edited"       ? "tellarion_x_check: Alt+F4 on an edited show asked, saved it and ended"
+              : mode == "--properties" ? "tellarion_x_check: the property window opened and followed Tab and Shift+Tab"
+                                       : "tellarion_x_check: the main window came centred, took its keys and closed on Alt+F4");
   return result;
 }
