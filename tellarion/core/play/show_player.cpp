@@ -185,6 +185,7 @@ bool ShowPlayer::PlayHeader() {
     if (Stopping()) return NotAborted();
     if (!sound.present) {
       if (!is_player_) {
+        last_result_ = HRESULT(codes::kInvalidContentFile);
         host_->QueueReport(HRESULT(codes::kInvalidContentFile), kOperation, "Invalid audio file:  " + sound.file);
         failed_on_sound_ = true;
         failed_in_header_ = true;

@@ -65,17 +65,19 @@ TEST_F(PlayCommandsTest, TwoQuickPlaysStartOneShowAndTheNextPlayWaitsForItsEnd) 
   EXPECT_EQ(Count(running_.engine().lines(), "CommandLine(PrintStatus)"), 2);
 }
 
-// The show stops on a missing file; its item is selected and its panel (the sound's, when the
-// sound is what is missing) opens.
+// The show stops on a missing file; its item (or the show tile, for the show's own sound) is
+// selected and its panel (the sound's, when the sound is what is missing) opens.
 TEST_F(PlayCommandsTest, AShowThatStopsOnAMissingFileOpensThePanelOfWhatIsMissing) {
+  enum Missing { kItemSound, kPicture, kShowSound };
   struct Case {
     const char* what;
-    bool sound_missing;
+    Missing missing;
     const char* panel;
   };
   const Case cases[] = {
-      {"sound", true, "TellarionAudioProperties"},
-      {"picture", false, "TellarionPictureProperties"},
+      {"item sound", kItemSound, "TellarionAudioProperties"},
+      {"picture", kPicture, "TellarionPictureProperties"},
+      {"show sound", kShowSound, "TellarionAudioProperties"},
   };
   const std::string first = Picture("a.jpg");
   const std::string second = Picture("b.jpg");
@@ -85,14 +87,18 @@ TEST_F(PlayCommandsTest, AShowThatStopsOnAMissingFileOpensThePanelOfWhatIsMissin
       Factories().create_ui_object = test::RecordingUiFactory(&ui_);
       program.set_reporting_level(0);
       program.show()->AppendFile(first.c_str());
-      program.show()->AppendFile(c.sound_missing ? second.c_str() : "C:\\nowhere\\gone.jpg");
-      if (c.sound_missing) program.show()->GetObject(1)->sound_file = "C:\\nowhere\\gone.wav";
+      program.show()->AppendFile(c.missing == kPicture ? "C:\\nowhere\\gone.jpg" : second.c_str());
+      if (c.missing == kItemSound) program.show()->GetObject(1)->sound_file = "C:\\nowhere\\gone.wav";
+      if (c.missing == kShowSound) program.show()->GetShowObject()->sound_file = "C:\\nowhere\\gone.wav";
       program.storyboard()->Rebuild();
+      program.RefreshShowTile();
       ASSERT_TRUE(program.StartPlaying(0, false));
       FinishPlay(program);
       EXPECT_TRUE(program.property_panel_open);
-      EXPECT_EQ(program.storyboard()->SelectedIndex(), 1);
-      EXPECT_EQ(program.storyboard()->IsAudioCellSelected(), c.sound_missing);
+      StoryboardStrip* selected = c.missing == kShowSound ? program.show_tile() : program.storyboard();
+      ASSERT_TRUE(selected->HasSelection());
+      EXPECT_EQ(selected->SelectedIndex(), c.missing == kShowSound ? 0 : 1);
+      EXPECT_EQ(selected->IsAudioCellSelected(), c.missing != kPicture);
       EXPECT_NE(std::find(ui_.lines.begin(), ui_.lines.end(), std::string("panel.PutInWindow ") + c.panel),
                 ui_.lines.end());
       program.ClosePropertyPanel();
