@@ -4,7 +4,8 @@ add_executable(tellarion_x_check ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_check.c
 set_target_properties(tellarion_x_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                       NORV_TEST_DRIVER ON)
 target_link_libraries(tellarion_x_check PRIVATE platform norv_test_tools)
-add_dependencies(tellarion_x_check Tellarion tellarion_x_edit vireo zxr_mmx ctlkit2 pixvert2 rvx binlook regsvr32)
+add_dependencies(tellarion_x_check Tellarion tellarion_x_edit vireo zxr_mmx ctlkit2 pixvert2 rvx binlook regsvr32
+                 regtool tellarion_panels storyboard_cells content_icons content)
 # The program with one change made to its loaded show, for the check of closing an edited show.
 add_executable(tellarion_x_edit ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_edit.cpp)
 set_target_properties(tellarion_x_edit PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin NORV_TEST_DRIVER ON)
@@ -37,6 +38,14 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
     RESOURCE_LOCK xvfb
     TIMEOUT 300
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/properties_root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  add_test(NAME TellarionX.AShowBuiltWithTheMouseIsSavedAsBuilt
+           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
+                   $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/main_road ${NORV_BIN_DIR}
+                   --main-road)
+  set_tests_properties(TellarionX.AShowBuiltWithTheMouseIsSavedAsBuilt PROPERTIES
+    RESOURCE_LOCK xvfb
+    TIMEOUT 300
+    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/main_road_root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
 endif()
 
 # The storyboard's golden pictures once more with the display on a real X server.

@@ -9,7 +9,10 @@
 // With --properties, the program runs with a loaded show of three pictures: a double click on the
 // first storyboard slot opens the property window at its place, Tab, Tab and Shift+Tab each put a
 // new one in its place (never two at once), and Alt+F4 ends the program with it open.
-// Arguments: a work folder, the folder of the built programs, and --edited or --properties.
+// With --main-road, a show is built with the mouse from a content folder and saved, and the player
+// plays it (see check_main_road).
+// Arguments: a work folder, the folder of the built programs, and --edited, --properties or
+// --main-road.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -96,6 +99,11 @@ bool start(const fs::path& folder, const fs::path& bin, const char* executable, 
   fs::copy_file(bin / executable, program / "Tellarion", fs::copy_options::overwrite_existing);
   for (const char* file : {"vireo.so", "zxr_mmx.so", "ctlkit2.so", "pixvert2.so", "rvx.so", "binlook.so", "rvx.rjv"})
     fs::copy_file(bin / file, program / file, fs::copy_options::overwrite_existing);
+  // The program's pictures and panel files, as an installed program has them.
+  fs::copy(bin / "Config", program / "Config", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  for (const auto& entry : fs::directory_iterator(bin))
+    if (entry.path().extension() == ".pnl")
+      fs::copy_file(entry.path(), program / entry.path().filename(), fs::copy_options::overwrite_existing);
   for (const char* server : {"zxr_mmx.so", "ctlkit2.so", "pixvert2.so", "rvx.so", "binlook.so"})
     if (!norv::run_program({(bin / "regsvr32").string(), "/s", (program / server).string()}))
       return fail(std::string("cannot register ") + server) == 0;
@@ -323,10 +331,214 @@ int check_properties(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   return 0;
 }
 
+// A click (or a double click) at a point of the main window's client area.
+bool click(const Geometry& main, int x, int y, int count = 1) {
+  return norv::run_program({"xdotool", "mousemove", "--sync", std::to_string(main.x + x), std::to_string(main.y + y),
+                            "click", "--repeat", std::to_string(count), "--delay", "80", "1"});
+}
+
+// A drag with the left button between two points of the main window's client area, in steps a
+// hand would make.
+bool drag(const Geometry& main, int x0, int y0, int x1, int y1) {
+  if (!norv::run_program({"xdotool", "mousemove", "--sync", std::to_string(main.x + x0), std::to_string(main.y + y0),
+                          "mousedown", "1"}))
+    return false;
+  constexpr int kSteps = 8;
+  for (int step = 1; step <= kSteps; ++step) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    norv::run_program({"xdotool", "mousemove", "--sync", std::to_string(main.x + x0 + (x1 - x0) * step / kSteps),
+                       std::to_string(main.y + y0 + (y1 - y0) * step / kSteps)});
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return norv::run_program({"xdotool", "mouseup", "1"});
+}
+
+// Waits until the bin shows something other than its empty background at its first item.
+bool wait_for_bin_item(const fs::path& folder, const Geometry& main, int x) {
+  const fs::path shot = folder / "bin.png";
+  return wait_until(kPatience, [&] {
+    return norv::run_program({"import", "-window", "root", shot.string()}) &&
+           colours_in(shot, main.x + x - 32, main.y + 198, 64, 50) > 4;
+  });
+}
+
+// Waits until the storyboard's slot shows a picture (an empty slot is one dark colour).
+bool wait_for_slot(const fs::path& folder, const Geometry& main, int slot_x) {
+  const fs::path shot = folder / "slot.png";
+  return wait_until(kPatience, [&] {
+    return norv::run_program({"import", "-window", "root", shot.string()}) &&
+           colours_in(shot, main.x + slot_x - 30, main.y + 35, 60, 50) > 8;
+  });
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The "Key=value" lines of each "[section]" of a show file, by section name.
+std::vector<std::pair<std::string, std::string>> show_sections(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> sections;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') {
+      sections.emplace_back(line, "");
+    } else if (!sections.empty() && !line.empty()) {
+      sections.back().second += line + "\n";
+    }
+  }
+  return sections;
+}
+
+// The way a user builds a show with the mouse: two pictures dragged from the bin onto the
+// storyboard, the effect double-clicked in (between them), the sound dragged onto the first
+// picture, Loop set on the show's panel, the show saved as "E2E", Help pressed and the program
+// closed; the saved show then holds what was built.
+int check_main_road(const fs::path& folder, const fs::path& bin, pid_t* pid) {
+  const fs::path content = folder / "content";
+  for (const char* name : {"Pictures", "Effects", "Sounds", "Shows", "Music"}) fs::create_directories(content / name);
+  for (const char* name : {"Greyscale.jpg", "Landscape.jpg", "Portrait.jpg"})
+    fs::copy_file(bin / "content" / "Pictures" / name, content / "Pictures" / name);
+  fs::copy_file(bin / "content" / "Effects" / "PushRight.nfx", content / "Effects" / "PushRight.nfx");
+  fs::copy_file(bin / "content" / "Sounds" / "Chime11k.wav", content / "Sounds" / "Chime11k.wav");
+  // The help host is only recorded as started, never run.
+  fs::create_directories(folder / "help");
+  std::ofstream(folder / "help" / "Fhelp.Exe") << "#!/bin/sh\n";
+  fs::permissions(folder / "help" / "Fhelp.Exe", fs::perms::owner_all);
+  const fs::path starts = folder / "starts.log";
+  setenv("NORV_PROCESS_LOG", starts.c_str(), 1);
+  const std::string suite = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Norv\\Wexlo";
+  if (!norv::run_program({(bin / "regtool").string(), "set", suite, "Content", "sz", windows_path(content)}) ||
+      !norv::run_program(
+          {(bin / "regtool").string(), "set", suite, "Help", "sz", windows_path(folder / "help" / "Fhelp.hlp")}))
+    return fail("cannot write the registry");
+
+  if (!start(folder, bin, "Tellarion", {}, pid)) return 1;
+  const std::string main = wait_for_main_window(*pid);
+  if (main.empty()) return fail("the main window did not appear");
+  Geometry place;
+  if (!wait_centred(main, &place)) return fail("the main window did not come to the centre");
+
+  // Where things are in the main window: the folder buttons, the bin's first items, the
+  // storyboard's first slots and the show tile.
+  constexpr int kPictures[2] = {150, 297}, kEffects[2] = {53, 329}, kSounds[2] = {150, 329};
+  constexpr int kBinItem[3] = {245, 313, 381}, kBinRow = 220;
+  constexpr int kSlot[2] = {100, 258}, kSlotRow = 60;
+  click(place, kPictures[0], kPictures[1]);
+  if (!wait_for_bin_item(folder, place, kBinItem[0])) return fail("the bin did not show the pictures");
+  for (int i = 0; i < 2; ++i) {
+    drag(place, kBinItem[i], kBinRow, kSlot[i], kSlotRow);
+    if (!wait_for_slot(folder, place, kSlot[i])) return fail("picture " + std::to_string(i + 1) + " did not reach the storyboard");
+  }
+  click(place, kEffects[0], kEffects[1]);
+  if (!wait_for_bin_item(folder, place, kBinItem[0])) return fail("the bin did not show the effects");
+  click(place, kBinItem[0], kBinRow, 2);
+  // The effect goes between the pictures: the third slot fills with the second picture.
+  if (!wait_for_slot(folder, place, kSlot[1] + 103)) return fail("the effect did not go between the pictures");
+  // The sounds folder lists the recorded-sounds folder first.
+  click(place, kSounds[0], kSounds[1]);
+  if (!wait_for_bin_item(folder, place, kBinItem[1])) return fail("the bin did not show the sounds");
+  drag(place, kBinItem[1], kBinRow, kSlot[0], kSlotRow);
+
+  // The show's panel: Loop, then OK.
+  click(place, 95, 170, 2);
+  std::string panel;
+  if (!wait_until(kPatience, [&] { return !(panel = property_window(main, place)).empty() || !alive(*pid); }) ||
+      panel.empty() || panel == "several")
+    return fail("a double click on the show tile opened no property window");
+  // Loop, once the panel is drawn; clicked again while the button does not show the change.
+  const fs::path panel_shot = folder / "panel.png";
+  auto signature = [&](int x, int y, int width, int height) {
+    if (!norv::run_program({"import", "-window", "root", panel_shot.string()})) return std::string();
+    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(place.x + x) +
+                             "+" + std::to_string(place.y + y);
+    return norv::program_output({"convert", panel_shot.string(), "-crop", crop, "+repage", "-format", "%#", "info:"});
+  };
+  if (!wait_until(kPatience, [&] {
+        return norv::run_program({"import", "-window", "root", panel_shot.string()}) &&
+               colours_in(panel_shot, place.x + 208, place.y + 192, 380, 275) > 10;
+      }))
+    return fail("the show's panel was not drawn");
+  const std::string loop_up = signature(229, 222, 40, 16);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    click(place, 249, 230);
+    if (wait_until(3, [&] { return signature(229, 222, 40, 16) != loop_up; })) break;
+  }
+  click(place, 447, 449);
+  if (!wait_until(kPatience, [&] { return property_window(main, place).empty(); }))
+    return fail("OK did not close the show's panel");
+
+  // Save, with the name typed into the save-as panel's path box.
+  click(place, 150, 361);
+  std::string save_as;
+  if (!wait_until(kPatience, [&] { return !(save_as = property_window(main, place)).empty() || !alive(*pid); }) ||
+      save_as.empty() || save_as == "several")
+    return fail("Save opened no save-as panel");
+  // The keys go to the window under the pointer, the path box; they are sent again while the
+  // box still shows what it showed before (keys can reach the program before the box has the
+  // focus).
+  auto box_signature = [&] {
+    const fs::path shot = folder / "box.png";
+    if (!norv::run_program({"import", "-window", "root", shot.string()})) return std::string();
+    const std::string crop = "330x18+" + std::to_string(place.x + 232) + "+" + std::to_string(place.y + 259);
+    return norv::program_output({"convert", shot.string(), "-crop", crop, "+repage", "-format", "%#", "info:"});
+  };
+  const std::string untyped = box_signature();
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    click(place, 398, 268);
+    std::vector<std::string> keys = {"xdotool", "key", "--delay", "100", "End"};
+    for (int i = 0; i < 20; ++i) keys.push_back("BackSpace");
+    norv::run_program(keys);
+    // A lone Shift first: the first shifted key can otherwise come without its Shift.
+    norv::run_program({"xdotool", "key", "--delay", "200", "shift", "shift+e", "2", "shift+e"});
+    if (wait_until(3, [&] { return box_signature() != untyped; })) break;
+  }
+  click(place, 448, 456);
+  const fs::path saved = content / "Shows" / "E2E.tlv";
+  if (!wait_until(kPatience, [&] { return fs::exists(saved) || !alive(*pid); }) || !fs::exists(saved)) {
+    std::string names;
+    for (const auto& entry : fs::directory_iterator(content / "Shows")) names += " " + entry.path().filename().string();
+    return fail("the show was not saved as E2E.tlv; Shows holds" + names);
+  }
+
+  if (!wait_until(kPatience, [&] { return property_window(main, place).empty(); }))
+    return fail("saving did not close the save-as panel");
+  click(place, 53, 425);
+  if (!wait_until(kPatience, [&] { return read_text(starts).find("tellar.htm") != std::string::npos; }))
+    return fail("Help did not start the help host on its main page: " + read_text(starts));
+  unsetenv("NORV_PROCESS_LOG");
+  key(main, "alt+F4");
+  const int status = wait_for_exit(*pid, kPatience);
+  *pid = -1;
+  if (status != 0) return fail("Alt+F4 after saving ended the program with " + std::to_string(status));
+
+  // The saved show: the picture with its sound, the effect, the second picture; Loop set.
+  const auto sections = show_sections(read_text(saved));
+  std::vector<std::string> types;
+  std::string first_item, show_object;
+  for (const auto& [name, keys] : sections) {
+    if (name == "[Show Object]") show_object = keys;
+    if (name.rfind("[Object ", 0) != 0) continue;
+    if (types.empty()) first_item = keys;
+    const std::size_t at = keys.find("Type=");
+    types.push_back(at == std::string::npos ? "?" : keys.substr(at + 5, keys.find('\n', at) - at - 5));
+  }
+  std::string listed;
+  for (const std::string& type : types) listed += type + " ";
+  if (listed != "2 5 2 ") return fail("E2E.tlv holds the items of types " + listed + "instead of 2 5 2");
+  if (first_item.find("SoundFilename=") == std::string::npos) return fail("the first picture has no sound");
+  if (show_object.find("Loop=true") == std::string::npos) return fail("the show does not loop");
+
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return fail("usage: tellarion_x_check WORK_FOLDER PROGRAM_FOLDER [--edited | --properties]");
+  if (argc < 3) return fail("usage: tellarion_x_check WORK_FOLDER PROGRAM_FOLDER [--edited | --properties | --main-road]");
   const fs::path folder = argv[1];
   fs::remove_all(folder);
   fs::create_directories(folder);
@@ -334,10 +546,12 @@ int main(int argc, char** argv) {
   pid_t pid = -1;
   const int result = mode == "--edited"       ? check_edited(folder, argv[2], &pid)
                      : mode == "--properties" ? check_properties(folder, argv[2], &pid)
+                     : mode == "--main-road"  ? check_main_road(folder, argv[2], &pid)
                                               : check(folder, argv[2], &pid);
   if (pid > 0) wait_for_exit(pid, 0);
   if (result == 0)
     std::puts(mode == "--edited"       ? "tellarion_x_check: Alt+F4 on an edited show asked, saved it and ended"
+              : mode == "--main-road"  ? "tellarion_x_check: a show built with the mouse was saved as built"
               : mode == "--properties" ? "tellarion_x_check: the property window opened and followed Tab and Shift+Tab"
                                        : "tellarion_x_check: the main window came centred, took its keys and closed on Alt+F4");
   return result;
