@@ -11,8 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "binsrv/binsrv_ids.h"
+#include "norv/test_support.h"
 #include "pad/snap_entries.h"
 #include "pad/virtual_space_folder.h"
+#include "win/com.h"
 
 namespace fotrix {
 namespace {
@@ -311,6 +314,37 @@ TEST(VirtualSpaceFolder, CopiesThumbnailsIntoPiconsTopRowFirst) {
   BinImageDescriptor picture{0, 128, 96, nullptr, 0};
   EXPECT_EQ(folder->GetIconBitmap(&picture, 0), E_FAIL);
   EXPECT_EQ(picture.bits, nullptr);
+}
+
+// With the pad's drawing surface the picon's buffer is the surface's, which the browser gives
+// back with FreeBuffer.
+TEST(VirtualSpaceFolder, TakesPiconBuffersFromThePadsDrawingSurface) {
+  ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
+                                  (norv::test::bin_dir() / "binsrv2.so").string()}),
+            0);
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  IDrawSurface* surface = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_DrawSurface, nullptr, CLSCTX_INPROC_SERVER, IID_IDrawSurface,
+                             reinterpret_cast<void**>(&surface)),
+            S_OK);
+  {
+    auto pad = std::make_shared<SnapEntries>(surface);
+    pad->Append("S00000000.spd", "0", RowNumberedThumbnail(7));
+    FolderRef folder(pad);
+    INamespaceFolder* child = nullptr;
+    ASSERT_EQ(folder->Locate(&child, 0), S_OK);
+    BinImageDescriptor picture{0, 128, 96, nullptr, 0};
+    EXPECT_EQ(static_cast<VirtualSpaceFolder*>(child)->GetIconBitmap(&picture, 0), S_OK);
+    child->Release();
+    ASSERT_NE(picture.bits, nullptr);
+    EXPECT_EQ(picture.stride, 384);
+    EXPECT_EQ(picture.bits[0], 7 + 95);
+    EXPECT_EQ(picture.bits[95 * 384 + 383], 7);
+    EXPECT_EQ(surface->FreeBuffer(picture.bits), S_OK);
+  }
+  // The pad's list held its own reference, given back with it.
+  EXPECT_EQ(surface->Release(), 0u);
+  CoUninitialize();
 }
 
 // The browser's picon thread asks for captions and picons while the window thread deletes snaps
