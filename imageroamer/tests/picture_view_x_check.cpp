@@ -111,6 +111,8 @@ int check(const fs::path& folder, const fs::path& bin, pid_t* pid) {
 int main(int argc, char** argv) {
   if (argc < 3) return fail("usage: picture_view_x_check WORK_FOLDER PROGRAM_FOLDER");
   const fs::path folder = argv[1];
+  // The folder holds the run's layer root too: every run starts without the settings the last
+  // one saved (a view left with its button panel shown would start with it).
   fs::remove_all(folder);
   fs::create_directories(folder);
   pid_t pid = -1;
