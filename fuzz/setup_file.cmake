@@ -1,0 +1,2 @@
+norv_add_fuzz(setup_file SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/setup_file_fuzz.cpp LIBS fotrix_core)
+target_link_libraries(fuzz_setup_file PRIVATE norv_test_fotrix_internals)
