@@ -4,10 +4,13 @@
 #include <memory>
 #include <strings.h>
 
+#include "ctlkit/com_ref.h"
 #include "pixvert/ids.h"
 #include "win/com.h"
 
 namespace fotrix {
+
+using ctlkit::ComRef;
 namespace {
 
 constexpr LONG kEntryText = 80;

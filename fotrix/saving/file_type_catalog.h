@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/com_ref.h"
 #include "pixvert/manager.h"
 #include "pixvert/options.h"
 

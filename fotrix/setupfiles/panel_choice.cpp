@@ -2,12 +2,14 @@
 
 #include <strings.h>
 
-#include "common/com_ref.h"
+#include "ctlkit/com_ref.h"
 #include "norv/utf16.h"
 #include "win/file.h"
 #include "win/storage.h"
 
 namespace fotrix {
+
+using ctlkit::ComRef;
 
 bool IsPanelFile(const std::string& path, std::uint32_t version) {
   const std::u16string wide = norv::platform::utf16_from_utf8(path);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ctlkit/com_ref.h"
 #include "norv/test_support.h"
 #include "saving/file_type_catalog.h"
 #include "win/com.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-using fotrix::ComRef;
+using ctlkit::ComRef;
 using fotrix::FileTypeCatalog;
 
 // A format list as the library hands it out: each entry's extensions (NUL-separated), name, key.

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/com_ref.h"
+#include "ctlkit/com_ref.h"
 #include "norv/test_support.h"
 #include "norv/utf16.h"
 #include "setupfiles/panel_choice.h"
@@ -19,12 +19,12 @@ namespace fs = std::filesystem;
 
 // A compound file, with an "SPVersion" stream holding `version` when it is not 0.
 void MakeCompoundFile(const fs::path& path, std::uint32_t version) {
-  fotrix::ComRef<IStorage> storage;
+  ctlkit::ComRef<IStorage> storage;
   ASSERT_EQ(StgCreateDocfile(norv::platform::utf16_from_utf8(path.string()).c_str(),
                              STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, storage.put()),
             S_OK);
   if (version == 0) return;
-  fotrix::ComRef<IStream> stream;
+  ctlkit::ComRef<IStream> stream;
   ASSERT_EQ(storage->CreateStream(u"SPVersion", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
                                   stream.put()),
             S_OK);
