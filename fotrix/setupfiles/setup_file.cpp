@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "norv/temporary_file.h"
-#include "win/file.h"
-#include "win/kernel.h"
+#include "files/whole_file.h"
+#include "win/types.h"
 
 namespace fotrix {
 namespace {
@@ -134,26 +133,6 @@ void PutU32(std::string* out, std::uint32_t v) {
   for (int shift = 0; shift < 32; shift += 8) *out += char((v >> shift) & 0xFF);
 }
 
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() {
-    if (ok()) CloseHandle(handle_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-  bool Close() {
-    const bool closed = CloseHandle(handle_) != FALSE;
-    handle_ = INVALID_HANDLE_VALUE;
-    return closed;
-  }
-
- private:
-  HANDLE handle_;
-};
-
 }  // namespace
 
 SetupReadResult ReadSetupBytes(std::string_view bytes, SetupFileTarget& target) {
@@ -165,18 +144,9 @@ SetupReadResult ReadSetupBytes(std::string_view bytes, SetupFileTarget& target) 
 }
 
 SetupReadResult ReadSetupFile(const std::string& path, SetupFileTarget& target) {
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.ok()) return SetupReadResult::kNotOpened;
-  std::string bytes(kLargestFile + 1, '\0');
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    DWORD read = 0;
-    if (!ReadFile(file.get(), bytes.data() + filled, DWORD(bytes.size() - filled), &read, nullptr)) break;
-    if (read == 0) break;
-    filled += read;
-  }
-  bytes.resize(filled);
-  return ReadSetupBytes(bytes, target);
+  const std::optional<std::string> bytes = ReadFileBytes(path, kLargestFile);
+  if (!bytes) return SetupReadResult::kNotOpened;
+  return ReadSetupBytes(*bytes, target);
 }
 
 std::string SetupFileBytes(const SetupValues& values) {
@@ -202,19 +172,7 @@ std::string SetupFileBytes(const SetupValues& values) {
 }
 
 bool WriteSetupFile(const std::string& path, const SetupValues& values) {
-  norv::TemporaryFile temporary(path, "fsu");
-  if (temporary.name().empty()) return false;
-  const std::string bytes = SetupFileBytes(values);
-  {
-    FileHandle file(CreateFileA(temporary.name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.ok()) return false;
-    DWORD written = 0;
-    if (!WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) || written != bytes.size())
-      return false;
-    if (!file.Close()) return false;
-  }
-  return SUCCEEDED(temporary.replace(path));
+  return WriteFileReplacing(path, SetupFileBytes(values));
 }
 
 }  // namespace fotrix

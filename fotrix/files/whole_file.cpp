@@ -1,0 +1,77 @@
+#include "files/whole_file.h"
+
+#include <utility>
+
+#include "norv/temporary_file.h"
+#include "win/file.h"
+#include "win/kernel.h"
+
+namespace fotrix {
+namespace {
+
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  ~FileHandle() {
+    if (ok()) CloseHandle(handle_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  bool Close() { return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != FALSE; }
+
+ private:
+  HANDLE handle_;
+};
+
+// Reads until `bytes` is full or the file ends; the bytes read.
+std::size_t ReadInto(HANDLE file, std::string& bytes) {
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    DWORD read = 0;
+    if (!ReadFile(file, bytes.data() + filled, DWORD(bytes.size() - filled), &read, nullptr) || read == 0) break;
+    filled += read;
+  }
+  return filled;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t limit, bool share_read) {
+  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, share_read ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.ok()) return std::nullopt;
+  std::string bytes(limit + 1, '\0');
+  bytes.resize(ReadInto(file.get(), bytes));
+  return bytes;
+}
+
+std::optional<std::string> ReadFileTail(const std::string& path, std::size_t count) {
+  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.ok()) return std::nullopt;
+  LARGE_INTEGER back{};
+  back.QuadPart = -static_cast<LONGLONG>(count);
+  if (!SetFilePointerEx(file.get(), back, nullptr, FILE_END)) return std::nullopt;
+  std::string bytes(count, '\0');
+  if (ReadInto(file.get(), bytes) != count) return std::nullopt;
+  return bytes;
+}
+
+bool WriteFileReplacing(const std::string& path, std::string_view bytes) {
+  norv::TemporaryFile temporary(path, "ftx");
+  if (temporary.name().empty()) return false;
+  {
+    FileHandle file(CreateFileA(temporary.name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.ok()) return false;
+    DWORD written = 0;
+    if (!WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) || written != bytes.size())
+      return false;
+    if (!file.Close()) return false;
+  }
+  return SUCCEEDED(temporary.replace(path));
+}
+
+}  // namespace fotrix

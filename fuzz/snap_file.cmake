@@ -1,0 +1,2 @@
+norv_add_fuzz(snap_file SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/snap_file_fuzz.cpp LIBS fotrix_core)
+target_link_libraries(fuzz_snap_file PRIVATE norv_test_fotrix_internals)
