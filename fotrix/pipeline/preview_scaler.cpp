@@ -109,4 +109,11 @@ bool ScalePreviewFrame(const BITMAPINFOHEADER* source, const void* source_bits, 
   return true;
 }
 
+const void* FramePixels(const BITMAPINFOHEADER* frame) {
+  if (frame == nullptr) return nullptr;
+  std::size_t colours = frame->biClrUsed;
+  if (colours == 0 && frame->biBitCount < 16) colours = std::size_t(1) << frame->biBitCount;
+  return reinterpret_cast<const std::uint8_t*>(frame) + frame->biSize + colours * sizeof(RGBQUAD);
+}
+
 }  // namespace fotrix

@@ -14,4 +14,8 @@ namespace fotrix {
 // 8 or 24 bits, or either picture empty or missing.
 bool ScalePreviewFrame(const BITMAPINFOHEADER* source, const void* source_bits, SNorvBitMap* destination);
 
+// Where a frame's pixels start: after its header and colour table (biClrUsed entries, or 2^bits
+// when that is 0 and the frame has fewer than 16 bits).
+const void* FramePixels(const BITMAPINFOHEADER* frame);
+
 }  // namespace fotrix

@@ -110,6 +110,18 @@ TEST(ScalePreviewFrame, MatchesThePerPixelArithmetic) {
   }
 }
 
+TEST(ScalePreviewFrame, FindsAFramesPixelsAfterItsColours) {
+  const struct {
+    int bits, colours_used, colours;
+  } cases[] = {{8, 0, 256}, {8, 16, 16}, {4, 0, 16}, {24, 0, 0}, {16, 0, 0}, {24, 3, 3}};
+  for (const auto& c : cases) {
+    Frame frame = MakeFrame(4, 4, c.bits, c.colours, 9);
+    frame.header()->biClrUsed = DWORD(c.colours_used);
+    EXPECT_EQ(fotrix::FramePixels(frame.header()), frame.bits(c.colours)) << c.bits << " " << c.colours_used;
+  }
+  EXPECT_EQ(fotrix::FramePixels(nullptr), nullptr);
+}
+
 TEST(ScalePreviewFrame, SameSizeIsACopy) {
   Frame frame = MakeFrame(64, 48, 24, 0, 3);
   Target target(64, 48);
