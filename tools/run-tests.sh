@@ -49,12 +49,12 @@ tsan_targets=(setup_copy_thread_test vireo_audio_render_thread_test vireo_audio_
               ctlkit_notify_sink_test ctlkit_panel_properties_test
               binsrv_picon_threads_test binsrv_view_threads_test binsrv_browser_control_test
               pixoptions_picture_view_test imageroamer_search_start_test imageroamer_picture_view_threads_test
-              fotrix_virtual_space_folder_test fotrix_sound_note_devices_test)
+              fotrix_virtual_space_folder_test fotrix_sound_note_devices_test platform_gdi_text_threads_test)
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORV_TSAN=ON -DNORV_WERROR=ON
 cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" \
-  -R '^(WavePlayer|WaveRecorder|ProgramSoundsTest|NarrationTest|PackageBuildTest|AudioDriver|Mixer|StalledDevice|FaultyDevice|SharedLook|TextRendererThreads|ReportsTest|ShowDocumentTest|ShowPlayerTest|ShowPlaybackTest|MainDisplayThreads|StepThroughTest|ShowThreadTest|EngineLibrary|PackagerTest|ControlDestroy|UserSendTimeout|PanelHideThreads|IdleLoops|Steps/Unanswered|PanelSiteThreads|Ports|FotrixNotifyTest|FotrixDeviceTest|PortTransportTest|AcquisitionThreads|DriverTransportTest|DeviceDriverTest|FrameWriter|SurfaceThreads|PiconThreads|RemovalDialog|DisplayThreads|InstallerApp|BrowserThreads|NotifySinkThreads|PropertiesPagesThreads|PropertiesMenu|StoreThreads|StoryboardThreads|ViewThreads|ControlThreads|PictureViewThreads|RoamerSearch|RoamerViewThreads|VirtualSpaceFolderThreads|SoundNoteRecorder|SoundNoteRenderer)\.'
+  -R '^(WavePlayer|WaveRecorder|ProgramSoundsTest|NarrationTest|PackageBuildTest|AudioDriver|Mixer|StalledDevice|FaultyDevice|SharedLook|TextRendererThreads|ReportsTest|ShowDocumentTest|ShowPlayerTest|ShowPlaybackTest|MainDisplayThreads|StepThroughTest|ShowThreadTest|EngineLibrary|PackagerTest|ControlDestroy|UserSendTimeout|PanelHideThreads|IdleLoops|Steps/Unanswered|PanelSiteThreads|Ports|FotrixNotifyTest|FotrixDeviceTest|PortTransportTest|AcquisitionThreads|DriverTransportTest|DeviceDriverTest|FrameWriter|SurfaceThreads|PiconThreads|RemovalDialog|DisplayThreads|InstallerApp|BrowserThreads|NotifySinkThreads|PropertiesPagesThreads|PropertiesMenu|StoreThreads|StoryboardThreads|ViewThreads|ControlThreads|PictureViewThreads|RoamerSearch|RoamerViewThreads|VirtualSpaceFolderThreads|SoundNoteRecorder|SoundNoteRenderer|GdiTextThreads)\.'
 
 # The ten slowest tests of both runs, from ctest's own log of each (every stage reads its whole
 # input, so that no stage ends the pipeline early).

@@ -128,14 +128,13 @@ HRESULT RenderContext::RenderMask(HFONT font, std::string_view text, int factor,
   if (FAILED(hr)) return hr;
   Selection selection(dc_);
   if (!selection.Select(section_) || !selection.Select(font)) return LastFailure();
-  // Clear the whole working area: the opaque background covers only the text's own cell, and
-  // each window reaches into the margin around it.
+  // Clear the whole working area, the text's cell and the margin each window reaches into: the
+  // glyphs then go on a cleared ground, with no background of their own to paint.
   GdiFlush();
   std::memset(bits_ + std::size_t(height_ - height) * std::size_t(row_bytes_), 0,
               std::size_t(height) * std::size_t(row_bytes_));
   SetTextColor(dc_, RGB(0xFF, 0xFF, 0xFF));
-  SetBkColor(dc_, RGB(0, 0, 0));
-  SetBkMode(dc_, OPAQUE);
+  SetBkMode(dc_, TRANSPARENT);
   if (!TextOutA(dc_, kMargin, kMargin, text.data(), int(text.size()))) return LastFailure();
   GdiFlush();
 
