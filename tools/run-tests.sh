@@ -35,26 +35,23 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 # The threaded tests once more under ThreadSanitizer, in a build of their own (ThreadSanitizer
 # cannot share a build with AddressSanitizer).
 tsan=${NORV_TSAN_BUILD_DIR:-build/tsan}
-tsan_targets=(setup_copy_thread_test vireo_audio_render_thread_test vireo_audio_mixer_test vireo_audio_device_faults_test
-              tellarion_wave_io_test tellarion_app_program_sounds_test tellarion_app_narration_test tellarion_app_package_build_test
-              ctlkit_shared_look_test ctlkit_text_renderer_threads_test tellarion_reports_test
-              tellarion_show_document_test tellarion_show_player_test tellarion_show_playback_test
-              tellarion_engine_client_test tools_packshow_test ctlkit_control_destroy_test
-              tellarion_app_display_threads_test tellarion_app_storyboard_threads_test
-              platform_user_send_timeout_test ctlkit_panel_hide_threads_test platform_user_idle_loop_test
-              ctlkit_panel_site_threads_test platform_parport_test
-              fotrixp_notify_test fotrixp_device_test fotrixp_port_transport_test fotrixp_acquisition_test fotrixp_driver_transport_test fotrixp_driver_standin_test platform_device_driver_test
-              platform_ddraw_frame_writer_test binsrv_surface_threads_test rvx_picon_cache_test setup_removal_dialog_test
-              binsrv_display_threads_test setup_installer_app_test rvx_browser_threads_test
-              ctlkit_notify_sink_test ctlkit_panel_properties_test
-              binsrv_picon_threads_test binsrv_view_threads_test binsrv_browser_control_test
-              pixoptions_picture_view_test imageroamer_search_start_test imageroamer_picture_view_threads_test
-              fotrix_virtual_space_folder_test fotrix_sound_note_devices_test platform_gdi_text_threads_test)
+tsan_targets=()
+tsan_tests=()
+for list in tools/tsan/*.txt; do
+  while read -r kind name || [ -n "$kind" ]; do
+    case "$kind" in
+      target) tsan_targets+=("$name") ;;
+      tests) tsan_tests+=("$name") ;;
+      ''|'#'*) ;;
+      *) echo "$list: unknown line '$kind $name'" >&2; exit 1 ;;
+    esac
+  done <"$list"
+done
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORV_TSAN=ON -DNORV_WERROR=ON
 cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
+tsan_pattern=$(IFS='|'; echo "^(${tsan_tests[*]})\\.")
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} \
-  ctest --test-dir "$tsan" --output-on-failure -j "$jobs" \
-  -R '^(WavePlayer|WaveRecorder|ProgramSoundsTest|NarrationTest|PackageBuildTest|AudioDriver|Mixer|StalledDevice|FaultyDevice|SharedLook|TextRendererThreads|ReportsTest|ShowDocumentTest|ShowPlayerTest|ShowPlaybackTest|MainDisplayThreads|StepThroughTest|ShowThreadTest|EngineLibrary|PackagerTest|ControlDestroy|UserSendTimeout|PanelHideThreads|IdleLoops|Steps/Unanswered|PanelSiteThreads|Ports|FotrixNotifyTest|FotrixDeviceTest|PortTransportTest|AcquisitionThreads|DriverTransportTest|DeviceDriverTest|FrameWriter|SurfaceThreads|PiconThreads|RemovalDialog|DisplayThreads|InstallerApp|BrowserThreads|NotifySinkThreads|PropertiesPagesThreads|PropertiesMenu|StoreThreads|StoryboardThreads|ViewThreads|ControlThreads|PictureViewThreads|RoamerSearch|RoamerViewThreads|VirtualSpaceFolderThreads|SoundNoteRecorder|SoundNoteRenderer|GdiTextThreads)\.'
+  ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -R "$tsan_pattern"
 
 # The ten slowest tests of both runs, from ctest's own log of each (every stage reads its whole
 # input, so that no stage ends the pipeline early).
