@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +16,9 @@
 #include "olecontrol/ole_control.h"
 #include "capture/timelapse_schedule.h"
 #include "pipeline/rotation_engine.h"
+#include "files/temp_file.h"
 #include "saving/file_type_catalog.h"
+#include "saving/picture_saver.h"
 #include "server/notify_sink.h"
 
 namespace fotrix {
@@ -151,10 +155,32 @@ class FotrixCtrl final : public COleControl {
   bool HasDevice() const { return static_cast<bool>(acquire_); }
   bool RawDataPresent() const { return raw_data_present_ != FALSE; }
 
+  // ---- Saving, the clipboard and mail -----------------------------------------------------
+  // 0 selected, 1 refused (or no format object for the type).
+  int SelectTypeByIndex(std::uint32_t index);
+  int SelectTypeById(DWORD key);
+  BOOL SaveFileAs(const std::string& name, IPixvertFormat4* format);
+  BOOL ExportPicture(const std::string& name, IPixvertFormat4* format);
+  BOOL SaveNumbered();
+  // The Save As command: 0 saved, 1 nothing saved, E_FAIL failed. `picture` (a 40-byte header
+  // and 24-bit rows) stands in for the final picture while it runs.
+  HRESULT SaveCommand(std::span<const std::uint8_t> picture = {});
+  // The format's options dialog over `picture` (its preview), in the options panel for the
+  // control's screen.
+  HRESULT ShowFormatOptions(IPixvertFormat4* format, IPixvertImage2* picture);
+  void EmailPicture();
+  void SetInitialDataFormats() override;
+  BOOL OnRenderData(LPFORMATETC format, LPSTGMEDIUM medium) override;
+  // The processed and turned picture (a 40-byte header and 24-bit rows), empty for none.
+  std::span<const std::uint8_t> FinalPicture() const { return final_picture_; }
+  void SetMovieFile(std::shared_ptr<TempFile> file) { movie_file_ = std::move(file); }
+  void SetSoundFile(std::shared_ptr<TempFile> file);
+
  private:
   friend class ControlSinkBase;
   friend class NotifySink;
   friend class ProgressSink;
+  friend class ControlSaveHost;
   // Binds the device of `format` ("Default" resolved through the registry in user mode); false
   // when it cannot be created, keeping the old value and leaving the control without a device.
   bool BindDevice(const std::string& format);
@@ -175,6 +201,14 @@ class FotrixCtrl final : public COleControl {
   void FreeKeptRawBlock();
   void KeepRawCopyFromDevice();
   bool UIShown() const { return ui_shown_ != FALSE; }
+  // Adopts the catalogue's type `index` as the save type; false when no format object is made.
+  bool AdoptSaveType(std::uint32_t index);
+  // The Save As and sound dialogs: IDOK with the chosen path (and for pictures the chosen
+  // type's format), 193 for the wallpaper entry, else the dialog's answer.
+  int RunSaveAsDialog(std::string& name, ComRef<IPixvertFormat4>& format, bool any_type, bool wallpaper);
+  bool AskSoundNoteName(std::string& name);
+  void SetSaveFileNameText(const std::string& name);
+  HRESULT SaveWallpaper();
 
   NotifySink notify_sink_{*this};
   ProgressSink progress_sink_{*this};
@@ -203,6 +237,11 @@ class FotrixCtrl final : public COleControl {
   TimelapseSchedule schedule_;
   // The processed and turned picture: a 40-byte header and 24-bit rows.
   std::vector<std::uint8_t> final_picture_;
+  ComRef<IPixvertFormat4> save_format_;
+  std::shared_ptr<TempFile> movie_file_;
+  std::shared_ptr<TempFile> sound_file_;
+  BOOL sound_on_ = FALSE;
+  BOOL save_each_picture_ = FALSE;
 
   // The persisted properties.
   std::string save_file_name_;

@@ -27,12 +27,10 @@ std::size_t RowBytes(int width) { return std::size_t((width * 3 + 3) & ~3); }
 
 }  // namespace
 
-// Snapping, previewing, saving and copying run the capture sequences, which the control does not
-// have yet: they report failure.
+// Snapping and previewing run the capture sequences, which the control does not have yet: they
+// report failure.
 BOOL FotrixCtrl::Snap() { return FALSE; }
 BOOL FotrixCtrl::Preview() { return FALSE; }
-BOOL FotrixCtrl::SavePicture() { return FALSE; }
-BOOL FotrixCtrl::CopyToClipboard() { return FALSE; }
 BOOL FotrixCtrl::ShowPictureAndWait() { return FALSE; }
 BOOL FotrixCtrl::SnapOnly() { return FALSE; }
 

@@ -4,6 +4,7 @@
 
 #include "fotrix/fotrix_errors.h"
 #include "olecontrol/dispatch_error.h"
+#include "saving/format_settings.h"
 #include "server/control_registry.h"
 #include "server/fotrix_ctrl.h"
 #include "server/fotrix_dispids.h"
@@ -30,31 +31,28 @@ void FotrixCtrl::SetSaveFileName(BSTR name) {
   if (AmbientUserMode()) FireEvent(kEventPictureNameChanged, EventArg::bstr(save_file_name_));
 }
 
+// The save format takes the value, limited to its maximum when it has one.
 void FotrixCtrl::SetSaveFileCompression(SHORT value) {
-  save_file_compression_ = value;
+  save_file_compression_ = SHORT(ApplyCompression(save_format_.get(), value));
   SetModifiedFlag();
 }
 
 BSTR FotrixCtrl::GetSaveFileType() { return norv::olecontrol::bstr_from_utf8(save_file_type_); }
 
 void FotrixCtrl::SetSaveFileType(LPCSTR extension) {
-  if (SelectSaveType(extension)) SetModifiedFlag();
+  std::uint32_t index = 0;
+  if (extension != nullptr && catalog_.FindByExt(extension, &index) == 0) SelectTypeByIndex(index);
 }
 
+// A loaded setting: the type is taken without asking anyone.
 bool FotrixCtrl::SelectSaveType(std::string_view extension) {
   std::uint32_t index = 0;
-  if (catalog_.FindByExt(extension, &index) != 0) return false;
-  save_file_type_ = catalog_.GetExt(index);
-  save_file_type_id_ = catalog_.GetKey(index);
-  return true;
+  return catalog_.FindByExt(extension, &index) == 0 && AdoptSaveType(index);
 }
 
 bool FotrixCtrl::SelectSaveTypeById(ULONG id) {
   std::uint32_t index = 0;
-  if (id == 0 || catalog_.FindByKey(id, &index) != 0) return false;
-  save_file_type_ = catalog_.GetExt(index);
-  save_file_type_id_ = id;
-  return true;
+  return id != 0 && catalog_.FindByKey(id, &index) == 0 && AdoptSaveType(index);
 }
 
 // ---- Plain switches and times ---------------------------------------------------------------

@@ -1,0 +1,290 @@
+// Saving the final picture through the picture library: files read back by ImageMagick at their
+// size and depth (lossless ones equal to the picture), numbered names, movies made from a still
+// in the temporary folder, and a failed save that leaves the old file as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "ctlkit/com_ref.h"
+#include "files/temp_file.h"
+#include "fotrix_test_support.h"
+#include "norv/test_support.h"
+#include "saving/file_type_catalog.h"
+#include "saving/picture_saver.h"
+#include "win/com.h"
+
+namespace fotrix::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ctlkit::ComRef;
+
+constexpr int kWidth = 64, kHeight = 48;
+
+std::size_t Stride(int width) { return (std::size_t(width) * 3 + 3) & ~std::size_t(3); }
+
+// A 24-bit bottom-up picture whose pixels tell their place.
+std::vector<std::uint8_t> MakeFinalPicture(int width, int height) {
+  std::vector<std::uint8_t> dib(sizeof(BITMAPINFOHEADER) + Stride(width) * height);
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  header.biSizeImage = DWORD(Stride(width) * height);
+  std::memcpy(dib.data(), &header, sizeof header);
+  for (int row = 0; row < height; ++row)
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* pixel = dib.data() + sizeof header + Stride(width) * row + x * 3;
+      pixel[0] = std::uint8_t(x * 4);          // blue
+      pixel[1] = std::uint8_t(row * 5);        // green
+      pixel[2] = std::uint8_t(255 - x * 3);    // red
+    }
+  return dib;
+}
+
+// The picture's pixels top row first as RGB, as ImageMagick writes "rgb:".
+std::string TopDownRgb(const std::vector<std::uint8_t>& dib, int width, int height) {
+  std::string rgb;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = dib.data() + sizeof(BITMAPINFOHEADER) + Stride(width) * (height - 1 - y);
+    for (int x = 0; x < width; ++x) rgb += {char(row[x * 3 + 2]), char(row[x * 3 + 1]), char(row[x * 3])};
+  }
+  return rgb;
+}
+
+std::string Identify(const fs::path& path, const char* format) {
+  std::string out;
+  EXPECT_EQ(norv::test::run_tool({"identify", "-format", format, path.string()}, &out), 0) << path;
+  return out;
+}
+
+std::string Win(const fs::path& path) {
+  std::string text = "C:" + path.string();
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  return text;
+}
+
+// A progress sink that stops the work at its first report.
+class StoppingProgress final : public IFotrixProgress {
+ public:
+  HRESULT QueryInterface(REFIID, void** ppv) override {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT BeginProgress() override { return S_OK; }
+  HRESULT EndProgress() override {
+    ++ended;
+    return S_OK;
+  }
+  HRESULT SetProgressState(LONG) override { return S_OK; }
+  HRESULT UpdateProgress(ProgressInfo*) override { return stop ? S_FALSE : S_OK; }
+  bool stop = false;
+  int ended = 0;
+};
+
+class TestHost final : public SaveHost {
+ public:
+  std::span<const std::uint8_t> FinalPicture() const override { return picture; }
+  int ImageBitDepth() const override { return depth; }
+  bool SaveEachPicture() const override { return each; }
+  bool UIShown() const override { return shown; }
+  void UserAbort() override { ++aborts; }
+  IFotrixProgress* Progress() override { return &progress; }
+  void RaiseError(HRESULT code, const std::string& text) override { errors.push_back({code, text}); }
+  void PictureSaved() override { ++saved; }
+  void Note(SaveNote note, int) override { notes.push_back(note); }
+  IPixvertFormat4* SaveFormat() override { return format.get(); }
+  std::string SaveFileName() const override { return name; }
+  std::string SaveFileType() const override { return type; }
+  void SetSaveFileName(const std::string& text) override { name = text; }
+  std::shared_ptr<TempFile> MovieFile() const override { return movie; }
+  std::shared_ptr<TempFile> SoundFile() const override { return sound; }
+
+  std::vector<std::uint8_t> picture = MakeFinalPicture(kWidth, kHeight);
+  int depth = 24;
+  bool each = false, shown = false;
+  int aborts = 0, saved = 0;
+  StoppingProgress progress;
+  std::vector<std::pair<HRESULT, std::string>> errors;
+  std::vector<SaveNote> notes;
+  ComRef<IPixvertFormat4> format;
+  std::string name, type;
+  std::shared_ptr<TempFile> movie, sound;
+};
+
+class PictureSaving : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    RegisterPictureLibrary();
+  }
+  void SetUp() override {
+    catalog_.Build("Windows Wallpaper");
+    ASSERT_GT(catalog_.Count(), 0u);
+    folder_ = norv::test::fresh_dir("saves");
+  }
+  // The type's format as the save type of the host.
+  void UseType(const char* extension) {
+    std::uint32_t index = 0;
+    ASSERT_EQ(catalog_.FindByExt(extension, &index), 0) << extension;
+    host_.format.reset(catalog_.GetFormat(index));
+    ASSERT_TRUE(host_.format) << extension;
+    host_.type = catalog_.GetExt(index);
+  }
+
+  FileTypeCatalog catalog_;
+  TestHost host_;
+  PictureSaver saver_{host_, catalog_};
+  fs::path folder_;
+};
+
+// Bits per pixel as the file's own header gives them (BMP and PNG).
+int FileBits(const fs::path& path) {
+  const std::string bytes = norv::test::file_text(path);
+  if (bytes.size() > 30 && bytes.compare(0, 2, "BM") == 0) return std::uint8_t(bytes[28]) | std::uint8_t(bytes[29]) << 8;
+  if (bytes.size() > 26 && bytes.compare(1, 3, "PNG") == 0) {
+    const int channels[] = {1, 0, 3, 1, 2, 0, 4};
+    const int type = std::uint8_t(bytes[25]);
+    return type < 7 ? std::uint8_t(bytes[24]) * channels[type] : 0;
+  }
+  return 0;
+}
+
+TEST_F(PictureSaving, FilesReadBackAtTheirSizeAndDepth) {
+  const struct {
+    const char* type;
+    int depth;
+    int file_bits;  // 0: not read from the header
+    bool lossless;  // else a palette of at most 256 colours, or a JPEG
+  } cases[] = {
+      {"BMP", 24, 32, true},  // the bitmap format takes the 24-bit flag as 32 bits
+      {"PNG", 24, 24, true}, {"TIF", 24, 0, true}, {"BMP", 8, 8, false}, {"TIF", 8, 0, false}, {"JPG", 24, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " at " + std::to_string(c.depth));
+    UseType(c.type);
+    host_.depth = c.depth;
+    const fs::path file = folder_ / (std::string("picture") + std::to_string(c.depth) + "." + c.type);
+    ASSERT_TRUE(saver_.SaveFileAs(Win(file), host_.format.get()));
+    EXPECT_EQ(Identify(file, "%w %h"), "64 48");
+    if (c.file_bits != 0) {
+      EXPECT_EQ(FileBits(file), c.file_bits);
+    }
+    if (c.lossless) {
+      std::string rgb;
+      ASSERT_EQ(norv::test::run_tool({"convert", file.string(), "-depth", "8", "rgb:-"}, &rgb), 0);
+      const std::string expected = TopDownRgb(host_.picture, kWidth, kHeight);
+      ASSERT_EQ(rgb.size(), expected.size());
+      EXPECT_EQ(std::mismatch(rgb.begin(), rgb.end(), expected.begin()).first - rgb.begin(), std::ptrdiff_t(rgb.size()))
+          << "first differing byte";
+    } else if (c.depth == 8) {
+      EXPECT_LE(std::stoi(Identify(file, "%k")), 256);
+    }
+  }
+  EXPECT_TRUE(host_.errors.empty());
+  EXPECT_EQ(host_.saved, 6);
+  // Without a thread of saves of its own, a save stops what runs first.
+  EXPECT_EQ(host_.aborts, 6);
+}
+
+TEST_F(PictureSaving, NothingIsWrittenWithoutAPictureANameOrAFormat) {
+  UseType("BMP");
+  const std::string file = Win(folder_ / "none.bmp");
+  EXPECT_FALSE(saver_.SaveFileAs("", host_.format.get()));
+  EXPECT_FALSE(saver_.SaveFileAs(file, nullptr));
+  host_.picture.clear();
+  EXPECT_FALSE(saver_.SaveFileAs(file, host_.format.get()));
+  host_.picture = MakeFinalPicture(kWidth, kHeight);
+  host_.picture.resize(host_.picture.size() - 1);  // rows shorter than the header says
+  EXPECT_FALSE(saver_.SaveFileAs(file, host_.format.get()));
+  host_.format.reset();
+  EXPECT_FALSE(saver_.SavePicture());
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST_F(PictureSaving, AFailedSaveLeavesTheOldFileAndNoOther) {
+  UseType("BMP");
+  const fs::path file = folder_ / "kept.bmp";
+  norv::test::write_file(file, "the old picture");
+  host_.shown = true;
+  host_.progress.stop = true;
+  EXPECT_FALSE(saver_.SaveFileAs(Win(file), host_.format.get()));
+  EXPECT_EQ(norv::test::file_text(file), "the old picture");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+  ASSERT_EQ(host_.errors.size(), 1u);
+  EXPECT_EQ(host_.errors[0].first, HRESULT(0x800A0260));
+  EXPECT_EQ(host_.errors[0].second, "Unable to save.\nPerhaps you should try a different filename.");
+  EXPECT_EQ(host_.saved, 0);
+  EXPECT_EQ(host_.notes, std::vector<SaveNote>{SaveNote::kSavingPicture});
+}
+
+TEST_F(PictureSaving, NumberedSavesTakeTheNextFreeName) {
+  UseType("BMP");
+  host_.each = true;
+  host_.name = Win(folder_ / "Beach.jpeg");
+  ASSERT_TRUE(saver_.SaveNumbered());
+  EXPECT_EQ(host_.name, Win(folder_ / "Beach.bmp"));
+  ASSERT_TRUE(saver_.SaveNumbered());
+  EXPECT_EQ(host_.name, Win(folder_ / "Beach(0002).bmp"));
+  ASSERT_TRUE(saver_.SaveNumbered());
+  EXPECT_EQ(host_.name, Win(folder_ / "Beach(0003).bmp"));
+  EXPECT_TRUE(fs::exists(folder_ / "Beach.bmp"));
+  EXPECT_TRUE(fs::exists(folder_ / "Beach(0002).bmp"));
+  // Saves of a sequence leave the sequence running.
+  EXPECT_EQ(host_.aborts, 0);
+}
+
+TEST_F(PictureSaving, AStillSavedAsAMovieGoesThroughTheTemporaryFolder) {
+  ASSERT_TRUE(norv::test::have_tool("ffprobe"));
+  UseType("AVI");
+  ASSERT_TRUE(IsMovieFormat(host_.format.get()));
+  const fs::path work = norv::test::fresh_dir("movie_work");
+  const fs::path previous = fs::current_path();
+  fs::current_path(work);
+  host_.name = Win(folder_ / "still.avi");
+  EXPECT_TRUE(saver_.SavePicture());
+  fs::current_path(previous);
+  EXPECT_TRUE(fs::is_empty(work));  // no "temp.avi" where the program runs
+  EXPECT_FALSE(fs::exists(TempFolderPath("FtxStill.avi")));
+  std::string frames;
+  ASSERT_EQ(norv::test::run_tool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                  "stream=nb_read_frames,width,height", "-of", "csv=p=0",
+                                  (folder_ / "still.avi").string()},
+                                 &frames),
+            0);
+  EXPECT_EQ(frames.substr(0, frames.find_first_of("\r\n")), "64,48,1");
+  EXPECT_EQ(host_.progress.ended, 1);
+}
+
+TEST_F(PictureSaving, AMovieFileNeedsAMovieType) {
+  UseType("BMP");
+  host_.movie = TempFile::Create();
+  host_.name = Win(folder_ / "clip.bmp");
+  EXPECT_FALSE(saver_.SavePicture());
+  EXPECT_FALSE(saver_.ExportPicture(Win(folder_ / "clip.avi"), host_.format.get()));
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST_F(PictureSaving, ConvertedPicturesHaveTheAskedDepth) {
+  for (const int depth : {4, 8, 16, 24}) {
+    ComRef<IPixvertImage2> picture(ConvertDib(host_.picture, depth, nullptr));
+    ASSERT_TRUE(picture) << depth;
+    SNorvBitMap* bitmap = nullptr;
+    ASSERT_EQ(picture->GetSNorvBitMap(&bitmap), S_OK);
+    EXPECT_EQ(bitmap->header->biWidth, kWidth);
+    EXPECT_EQ(bitmap->header->biBitCount, depth == 16 ? 16 : depth) << depth;
+  }
+  EXPECT_EQ(ConvertDib({}, 8, nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace fotrix::test
