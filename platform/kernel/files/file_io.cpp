@@ -63,7 +63,7 @@ FileObject::~FileObject() {
   if (fd >= 0) close(fd);
 }
 
-DWORD attributes_of(const struct stat& info, const std::filesystem::path& host_path) {
+DWORD attributes_of(const struct stat& info, const std::filesystem::path& host_path, std::optional<bool> is_link) {
   bool folder = S_ISDIR(info.st_mode);
   DWORD attributes = folder ? FILE_ATTRIBUTE_DIRECTORY : 0;
   // A file's read-only attribute is its write permission; a folder's is stored.
@@ -75,8 +75,11 @@ DWORD attributes_of(const struct stat& info, const std::filesystem::path& host_p
   auto name = host_path.filename().string();
   if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
   // Callers that walk folders must know a link from what it points at.
-  struct stat link {};
-  if (lstat(host_path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  if (!is_link) {
+    struct stat link {};
+    is_link = lstat(host_path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  }
+  if (*is_link) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "core/handle_table.h"
 #include "win/file.h"
@@ -28,8 +29,10 @@ class FileObject final : public KernelObject {
   std::filesystem::path host_path;
 };
 
-// Attributes of a host file as Windows reports them.
-DWORD attributes_of(const struct stat& info, const std::filesystem::path& host_path);
+// Attributes of a host file as Windows reports them. `is_link` is whether the name itself is a
+// symbolic link, when the caller knows (a folder listing does); otherwise it is looked up.
+DWORD attributes_of(const struct stat& info, const std::filesystem::path& host_path,
+                    std::optional<bool> is_link = std::nullopt);
 
 // FILETIME (100 ns since 1601) from and to host time.
 FILETIME filetime_from_timespec(const struct timespec& time);

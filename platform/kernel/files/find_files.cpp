@@ -2,6 +2,8 @@
 #include "kernel/files/find_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -117,8 +119,14 @@ std::optional<std::vector<FoundEntry>> find_entries(std::string_view pattern_pat
     if (!wildcard_match(pattern, name)) continue;
     FoundEntry item{name, {}, 0};
     auto full = *folder / name;
-    if (stat(full.c_str(), &item.info) != 0 && lstat(full.c_str(), &item.info) != 0) continue;
-    item.attributes = attributes_of(item.info, full);
+    // Relative to the open folder, which spares the kernel walking the whole path again.
+    const int at = dirfd(directory);
+    if (fstatat(at, entry->d_name, &item.info, 0) != 0 &&
+        fstatat(at, entry->d_name, &item.info, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    std::optional<bool> is_link;
+    if (entry->d_type != DT_UNKNOWN) is_link = entry->d_type == DT_LNK;
+    item.attributes = attributes_of(item.info, full, is_link);
     found.push_back(std::move(item));
   }
   closedir(directory);

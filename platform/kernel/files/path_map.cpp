@@ -1,6 +1,5 @@
 #include "kernel/files/path_map.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/files/folder_names.h"
 #include "norv/settings.h"
 #include "win/errors.h"
 #include "win/file.h"
@@ -19,14 +19,6 @@ namespace {
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 bool valid_name_character(char c) {
   auto u = static_cast<unsigned char>(c);
@@ -42,21 +34,6 @@ bool valid_name_character(char c) {
 bool exists_no_follow(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0;
-}
-
-// The real name of `component` in `folder` when only its case differs; the smallest such name
-// when several differ only in case, so the choice never depends on directory order.
-std::optional<std::string> match_ignoring_case(const std::string& folder, std::string_view component) {
-  DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
-  if (directory == nullptr) return std::nullopt;
-  std::optional<std::string> best;
-  while (dirent* entry = readdir(directory)) {
-    std::string_view name = entry->d_name;
-    if (!equal_ignoring_case(name, component)) continue;
-    if (!best || name < *best) best = std::string(name);
-  }
-  closedir(directory);
-  return best;
 }
 
 std::string current_windows_folder() {
@@ -136,18 +113,19 @@ std::optional<std::string> full_windows_path(std::string_view path, DWORD* error
 
   std::string base;  // "X:" plus the folders to start from, or empty
   std::string_view rest = path;
-  std::string current = current_windows_folder();
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
     char letter = upper(rest[0]);
     rest.remove_prefix(2);
-    if (!rest.empty() && is_separator(rest[0]))
+    if (!rest.empty() && is_separator(rest[0])) {
       base = std::string{letter, ':'};
-    else
+    } else {
+      const std::string current = current_windows_folder();
       base = upper(current[0]) == letter ? current : std::string{letter, ':'};  // "D:name"
+    }
   } else if (!rest.empty() && is_separator(rest[0])) {
-    base = current.substr(0, 2);
+    base = current_windows_folder().substr(0, 2);
   } else {
-    base = current;
+    base = current_windows_folder();
   }
 
   std::vector<std::string> components;
@@ -197,24 +175,40 @@ std::optional<std::filesystem::path> to_host_path(std::string_view windows_path,
     return std::nullopt;
   }
   std::string host = root->string();
-  std::string_view rest = std::string_view(*full).substr(3);
-  bool resolving = true;
-  while (!rest.empty()) {
-    std::size_t end = rest.find('\\');
-    std::string_view component = rest.substr(0, end);
+  std::vector<std::string_view> components;
+  for (std::string_view rest = std::string_view(*full).substr(3); !rest.empty();) {
+    const std::size_t end = rest.find('\\');
+    if (end != 0) components.push_back(rest.substr(0, end));
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (component.empty()) continue;
-    std::string folder = host;
-    if (host.back() != '/') host += '/';
-    std::string candidate = host + std::string(component);
-    if (resolving && !exists_no_follow(candidate)) {
-      if (auto real = match_ignoring_case(folder, component)) {
-        candidate = host + *real;
-      } else {
-        resolving = false;  // the rest names things that do not exist yet
-      }
+  }
+  // The exact spelling usually exists, or all of it but the last names: the deepest prefix that
+  // exists as spelled is found from the end, and only the names after it are looked up without
+  // case (each exact prefix has every shorter one existing as spelled too).
+  auto joined = [&](std::size_t count) {
+    std::string path = host;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (path.back() != '/') path += '/';
+      path += components[i];
     }
-    host = std::move(candidate);
+    return path;
+  };
+  std::size_t exact = components.size();
+  while (exact > 0 && !exists_no_follow(joined(exact))) --exact;
+  host = joined(exact);
+  bool resolving = true;
+  for (std::size_t i = exact; i < components.size(); ++i) {
+    const std::string folder = host;
+    if (host.back() != '/') host += '/';
+    std::string spelled = host + std::string(components[i]);
+    // Past the first missing name, a later one may exist as spelled inside a folder that was
+    // matched without case.
+    if (resolving && (i == exact || !exists_no_follow(spelled))) {
+      const auto real = find_name_ignoring_case(folder, components[i]);
+      resolving = real.has_value();  // else the rest names things that do not exist yet
+      host += real ? *real : std::string(components[i]);
+    } else {
+      host = std::move(spelled);
+    }
   }
   if (error) *error = ERROR_SUCCESS;
   return std::filesystem::path(host);

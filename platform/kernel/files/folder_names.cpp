@@ -1,0 +1,306 @@
+#include "kernel/files/folder_names.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <pthread.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace norv::platform {
+namespace {
+
+// A folder read for a lookup is kept from this many entries on: below it a read costs about as
+// much as the watch, and most processes never hold an inotify instance (there are few per user).
+constexpr std::size_t kKeptFromEntries = 64;
+// Folders kept at once; the least recently used one gives way.
+constexpr std::size_t kMostKeptFolders = 64;
+
+constexpr std::uint32_t kWatchedChanges =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+std::string folded(std::string_view name) {
+  std::string text(name);
+  for (char& c : text) c = fold(c);
+  return text;
+}
+
+bool skipped(std::string_view name) { return name == "." || name == ".."; }
+
+const char* folder_text(const std::string& path) { return path.empty() ? "." : path.c_str(); }
+
+// File systems whose every change reaches an inotify watch. On network and user-space file
+// systems another machine's changes do not, so their folders are read each time.
+bool changes_all_reported(int folder_fd) {
+  struct statfs info {};
+  if (fstatfs(folder_fd, &info) != 0) return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case TMPFS_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The names of one folder by their folded form.
+class Names {
+ public:
+  void add(std::string_view name) {
+    if (skipped(name)) return;
+    auto& variants = by_folded_[folded(name)];
+    if (std::find(variants.begin(), variants.end(), name) == variants.end()) variants.emplace_back(name);
+  }
+  void remove(std::string_view name) {
+    auto found = by_folded_.find(folded(name));
+    if (found == by_folded_.end()) return;
+    auto& variants = found->second;
+    variants.erase(std::remove(variants.begin(), variants.end(), name), variants.end());
+    if (variants.empty()) by_folded_.erase(found);
+  }
+  std::optional<std::string> find(std::string_view name) const {
+    auto found = by_folded_.find(folded(name));
+    if (found == by_folded_.end()) return std::nullopt;
+    return *std::min_element(found->second.begin(), found->second.end());
+  }
+
+ private:
+  std::unordered_map<std::string, std::vector<std::string>> by_folded_;
+};
+
+// One pass over an open folder: the best match for `name` and, when `keep` is given, every
+// name into it. Closes the descriptor. Returns the number of entries read.
+std::size_t read_folder(int folder_fd, std::string_view name, std::optional<std::string>& best, Names* keep) {
+  DIR* directory = fdopendir(folder_fd);
+  if (directory == nullptr) {
+    close(folder_fd);
+    return 0;
+  }
+  std::size_t count = 0;
+  while (dirent* entry = readdir(directory)) {
+    std::string_view entry_name = entry->d_name;
+    ++count;
+    if (keep) keep->add(entry_name);
+    if (entry_name.size() != name.size() || skipped(entry_name)) continue;
+    if (!std::equal(entry_name.begin(), entry_name.end(), name.begin(),
+                    [](char a, char b) { return fold(a) == fold(b); }))
+      continue;
+    if (!best || entry_name < *best) best = std::string(entry_name);
+  }
+  closedir(directory);
+  return count;
+}
+
+struct KeptFolder {
+  dev_t device = 0;
+  ino_t inode = 0;
+  Names names;
+  std::vector<std::string> paths;  // the folder paths that reached it
+  std::uint64_t last_use = 0;
+};
+
+class KeptFolders {
+ public:
+  static KeptFolders& instance() {
+    static auto* folders = new KeptFolders;  // lookups may run from static destructors
+    return *folders;
+  }
+
+  std::optional<std::string> find(const std::string& folder, std::string_view name) {
+    struct stat info {};
+    if (stat(folder_text(folder), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    if (watch_fd_ >= 0) apply_queued_changes();
+    if (KeptFolder* kept = kept_for(folder, info)) {
+      kept->last_use = ++uses_;
+      return kept->names.find(name);
+    }
+    return read_and_maybe_keep(folder, info, name);
+  }
+
+  std::size_t count() {
+    std::lock_guard lock(mutex_);
+    return by_watch_.size();
+  }
+
+ private:
+  KeptFolders() {
+    // A forked child shares the parent's inotify queue; it must neither take the parent's
+    // changes nor trust a copy of its folders.
+    pthread_atfork([] { instance().mutex_.lock(); }, [] { instance().mutex_.unlock(); },
+                   [] {
+                     KeptFolders& folders = instance();
+                     if (folders.watch_fd_ >= 0) close(folders.watch_fd_);
+                     folders.watch_fd_ = -1;
+                     folders.by_watch_.clear();
+                     folders.by_path_.clear();
+                     folders.mutex_.unlock();
+                   });
+  }
+
+  // The kept folder that `path` names now, if any: a path whose folder was renamed or replaced
+  // since it was kept names another folder and is forgotten.
+  KeptFolder* kept_for(const std::string& path, const struct stat& info) {
+    auto by_path = by_path_.find(path);
+    if (by_path == by_path_.end()) return nullptr;
+    auto kept = by_watch_.find(by_path->second);
+    if (kept != by_watch_.end() && kept->second.device == info.st_dev && kept->second.inode == info.st_ino)
+      return &kept->second;
+    forget_path(by_path);
+    return nullptr;
+  }
+
+  std::optional<std::string> read_and_maybe_keep(const std::string& path, const struct stat& info,
+                                                 std::string_view name) {
+    std::optional<std::string> best;
+    const int folder_fd = open_same_folder(path, info);
+    if (folder_fd < 0) return best;
+    if (read_folder(folder_fd, name, best, nullptr) < kKeptFromEntries) return best;
+    const std::optional<std::optional<std::string>> kept = keep(path, info, name);
+    return kept ? *kept : best;
+  }
+
+  // Starts keeping a large folder: what it answers for `name`, or nullopt when the folder cannot
+  // be kept (its file system, no inotify instance left, or it changed under the path meanwhile).
+  std::optional<std::optional<std::string>> keep(const std::string& path, const struct stat& info,
+                                                 std::string_view name) {
+    const int folder_fd = open_same_folder(path, info);
+    if (folder_fd < 0) return std::nullopt;
+    if (!changes_all_reported(folder_fd) || !watching()) {
+      close(folder_fd);
+      return std::nullopt;
+    }
+    // The watch comes first: whatever changes while the folder is read is queued and applied
+    // after the read, and applying a change the read already saw leaves the same names.
+    const int watch = inotify_add_watch(watch_fd_, folder_text(path), kWatchedChanges);
+    if (watch < 0) {
+      close(folder_fd);
+      return std::nullopt;
+    }
+    auto [slot, fresh] = by_watch_.try_emplace(watch);
+    KeptFolder& kept = slot->second;
+    std::optional<std::string> unused;
+    if (fresh) {
+      kept.device = info.st_dev;
+      kept.inode = info.st_ino;
+      read_folder(folder_fd, name, unused, &kept.names);
+    } else {
+      close(folder_fd);  // already kept under another path
+    }
+    kept.paths.push_back(path);
+    kept.last_use = ++uses_;
+    by_path_[path] = watch;
+    apply_queued_changes();
+    if (by_watch_.size() > kMostKeptFolders) forget_least_used();
+    auto now = by_watch_.find(watch);
+    if (now == by_watch_.end()) return std::nullopt;  // removed while it was read
+    return now->second.names.find(name);
+  }
+
+  // The folder opened for reading when it is still the one `info` describes, else -1.
+  static int open_same_folder(const std::string& path, const struct stat& info) {
+    const int folder_fd = open(folder_text(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd < 0) return -1;
+    struct stat opened {};
+    if (fstat(folder_fd, &opened) == 0 && opened.st_dev == info.st_dev && opened.st_ino == info.st_ino)
+      return folder_fd;
+    close(folder_fd);
+    return -1;
+  }
+
+  bool watching() {
+    if (watch_fd_ < 0) watch_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    return watch_fd_ >= 0;
+  }
+
+  void apply_queued_changes() {
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+      const ssize_t length = read(watch_fd_, buffer, sizeof buffer);
+      if (length < 0 && errno == EINTR) continue;
+      if (length <= 0) return;
+      for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= length;) {
+        inotify_event event;
+        std::memcpy(&event, buffer + at, sizeof event);
+        const char* name = buffer + at + sizeof event;
+        apply(event, std::string_view(name, strnlen(name, event.len)));
+        at += ssize_t(sizeof event + event.len);
+      }
+    }
+  }
+
+  void apply(const inotify_event& event, std::string_view name) {
+    if (event.mask & IN_Q_OVERFLOW) {
+      forget_all();
+      return;
+    }
+    auto kept = by_watch_.find(event.wd);
+    if (kept == by_watch_.end()) return;
+    if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
+      forget(kept);
+    } else if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
+      kept->second.names.add(name);
+    } else if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
+      kept->second.names.remove(name);
+    }
+  }
+
+  void forget(std::unordered_map<int, KeptFolder>::iterator kept) {
+    for (const std::string& path : kept->second.paths) by_path_.erase(path);
+    inotify_rm_watch(watch_fd_, kept->first);  // may be gone already; its IN_IGNORED finds nothing
+    by_watch_.erase(kept);
+  }
+
+  void forget_path(std::unordered_map<std::string, int>::iterator by_path) {
+    auto kept = by_watch_.find(by_path->second);
+    const std::string path = by_path->first;
+    by_path_.erase(by_path);
+    if (kept == by_watch_.end()) return;
+    auto& paths = kept->second.paths;
+    paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
+    if (paths.empty()) forget(kept);
+  }
+
+  void forget_least_used() {
+    auto oldest = std::min_element(by_watch_.begin(), by_watch_.end(), [](const auto& a, const auto& b) {
+      return a.second.last_use < b.second.last_use;
+    });
+    if (oldest != by_watch_.end()) forget(oldest);
+  }
+
+  void forget_all() {
+    while (!by_watch_.empty()) forget(by_watch_.begin());
+  }
+
+  std::mutex mutex_;
+  int watch_fd_ = -1;
+  std::unordered_map<int, KeptFolder> by_watch_;
+  std::unordered_map<std::string, int> by_path_;
+  std::uint64_t uses_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> find_name_ignoring_case(const std::string& folder, std::string_view name) {
+  return KeptFolders::instance().find(folder, name);
+}
+
+std::size_t kept_folder_count() { return KeptFolders::instance().count(); }
+
+}  // namespace norv::platform

@@ -1,0 +1,26 @@
+// Names looked up without case in a folder, without reading the whole folder for each one.
+//
+// A Windows path whose exact name is missing is matched without case against its folder's
+// entries, and a program writing thousands of new files into one folder would otherwise read that
+// folder once for every file it makes. A folder large enough for that to matter has its names
+// kept in memory and watched through inotify: every create, rename and deletion in it, by this
+// process or any other, is applied from the watch's queue before the next lookup answers, so a
+// name made a moment ago (through the layer or behind its back) is found at once. Small folders,
+// and folders on file systems whose changes elsewhere inotify cannot report, are read each time.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace norv::platform {
+
+// The real name of `name` in the host folder `folder` ("" is the current folder) when only its
+// case differs (ASCII letters): the smallest such name when several do, so that the choice never
+// depends on directory order. Nullopt when there is none or the folder cannot be read.
+std::optional<std::string> find_name_ignoring_case(const std::string& folder, std::string_view name);
+
+// How many folders have their names kept (for tests: a large folder is kept once looked in).
+std::size_t kept_folder_count();
+
+}  // namespace norv::platform
