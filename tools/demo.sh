@@ -32,11 +32,11 @@ fi
 # Record the player and the content tree as the player's installer does.
 if [ -x "$bin/regtool" ] && [ -d "$bin/content" ]; then
   bash tools/register-player.sh "$bin" "$bin/content" || echo "Could not register the player"
-  # The authoring program starts the help host of the "Help" folder beside the program folder
-  # (it takes the folder from the value, up to its last backslash).
-  help_host="C:${root//\//\\}\\$build\\Help\\Fhelp.exe"
-  "$bin/regtool" set 'HKEY_LOCAL_MACHINE\SOFTWARE\Norv\Wexlo' Help sz "${help_host//\//\\}" ||
-    echo "Could not record the help host"
+  # The help, when this build has it: its servers, and the help host of the "Help" folder beside
+  # the program folder that the authoring program starts.
+  if [ -x "$root/$build/Help/Fhelp" ]; then
+    bash tools/register-help.sh "$bin" "$root/$build/Help" || echo "Could not register the help"
+  fi
   # The picture browser finds its art in the folder of the program this value names.
   roamer="C:${root//\//\\}\\$build\\bin\\ImageRoamer.exe"
   "$bin/regtool" set 'HKEY_LOCAL_MACHINE\SOFTWARE\Norv\Wexlo' ImageRoamer sz "${roamer//\//\\}" ||

@@ -132,6 +132,7 @@ HRESULT CDirMain::Relayout() {
 }
 
 HelpError CDirMain::PresentPage() {
+  const BusyCursor busy(ui_);
   const HRESULT parsed = ParsePage();
   if (FAILED(parsed)) {
     pending_.reset();
@@ -166,6 +167,7 @@ HRESULT CDirMain::GoBack() { return ShowRecord(history_.Previous()); }
 HRESULT CDirMain::GoForward() { return ShowRecord(history_.Next()); }
 
 HRESULT CDirMain::ShowHistoryEntry(const HelpPageRecord& record) {
+  const BusyCursor busy(ui_);
   pendingPath_ = record.GetFullPath();
   if (FAILED(ParsePage())) return E_FAIL;
   if (FAILED(BuildDocument())) return E_FAIL;

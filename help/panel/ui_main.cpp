@@ -225,6 +225,10 @@ long CUIMain::SetCursorKind(long kind) {
   return previous;
 }
 
+void CUIMain::RestoreCursorKind(long kind) {
+  if (cursors_) cursors_->Init(kind, nullptr);
+}
+
 void CUIMain::ScrollByWheel(int delta) {
   if (scrollBars_ == nullptr || delta == 0) return;
   const long step = (view_.bottom - view_.top - CPageLayout::kLineHeight) / CPageLayout::kLineHeight;
@@ -237,10 +241,9 @@ void CUIMain::ScrollByWheel(int delta) {
 }
 
 void CUIMain::RelayoutBusy() {
-  const long previous = SetCursorKind(kCursorBusy);
+  const BusyCursor busy(this);
   directory_->Relayout();
   Repaint(false);
-  SetCursorKind(previous);
 }
 
 void CUIMain::ShowDroppedPage(HDROP drop) {

@@ -73,6 +73,8 @@ class CUIMain {
   HelpScroll Scroll() const;
   // The cursor of that kind through the cursor provider; answers the kind set before.
   long SetCursorKind(long kind);
+  // Puts back a kind SetCursorKind answered.
+  void RestoreCursorKind(long kind);
   // A file dropped on the page view: shown and added to the history when it is a web page.
   void ShowDroppedPage(HDROP drop);
 
@@ -121,6 +123,22 @@ class CUIMain {
   HelpNavigationButtons* navigation_ = nullptr;
   HelpPrintControl* print_ = nullptr;
   HelpScrollBars* scrollBars_ = nullptr;
+};
+
+// The busy cursor while a page is read and laid out; the cursor set before comes back at the end,
+// whichever way the work ends.
+class BusyCursor {
+ public:
+  explicit BusyCursor(CUIMain* ui) : ui_(ui), previous_(ui != nullptr ? ui->SetCursorKind(kCursorBusy) : kCursorArrow) {}
+  ~BusyCursor() {
+    if (ui_ != nullptr) ui_->RestoreCursorKind(previous_);
+  }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  CUIMain* ui_;
+  long previous_;
 };
 
 }  // namespace help

@@ -3,11 +3,16 @@
 // scroll bars and the page view scrolling by bands.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "ctlkit/com_ref.h"
 #include "ctlkit/control.h"
+#include "ctlkit/ids.h"
+#include "ctlkit/look_config.h"
 #include "directory/dir_main.h"
 #include "display/anchors.h"
 #include "display/layout_line.h"
@@ -52,6 +57,14 @@ class HelpPanelControls : public help::test::InHostWindow {
     host_ = help::test::MakeHostWindow();
     ASSERT_NE(host_, nullptr);
     Wire();
+  }
+
+  // The stand-in cursor provider registered and the panel made afresh to take it.
+  void WireWithTheCursorProvider() {
+    ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
+                                    (norv::test::bin_dir() / "cursorprovider.so").string()}),
+              0);
+    ReleaseAndWireAgain();
   }
 
   void Show(const char* page) {
@@ -288,10 +301,7 @@ TEST_F(HelpPanelControls, RealClicksFollowALinkAndComeBack) {
 
 TEST_F(HelpPanelControls, TheCursorIsTheLinkCursorOverLinksOnly) {
   // The cursor provider lives outside the help server: registered, the panel takes it.
-  ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
-                                  (norv::test::bin_dir() / "cursorprovider.so").string()}),
-            0);
-  ReleaseAndWireAgain();
+  WireWithTheCursorProvider();
   Show("link.htm");
   const help::CPageLayout* layout = directory_.Layout();
   ASSERT_NE(layout, nullptr);
@@ -310,6 +320,40 @@ TEST_F(HelpPanelControls, TheCursorIsTheLinkCursorOverLinksOnly) {
   EXPECT_EQ(moveTo(anchor->rect.left + 2, top + 2), LoadCursorA(nullptr, IDC_ARROW)) << "plain words";
   EXPECT_EQ(moveTo(anchor->rect.left + 2, anchor->rect.top + 2), LoadCursorA(nullptr, IDC_HAND));
   EXPECT_EQ(moveTo(anchor->rect.right + 40, anchor->rect.top + 2), LoadCursorA(nullptr, IDC_ARROW)) << "beside";
+}
+
+TEST_F(HelpPanelControls, PagesAreReadAndLaidOutUnderTheBusyCursor) {
+  WireWithTheCursorProvider();
+  Show("1wel01.htm");
+  Show("two.htm");
+  ctlkit::ComRef<INorvCursors> cursors;
+  ASSERT_EQ(CoCreateInstance(CLSID_NorvCursors, nullptr, CLSCTX_INPROC_SERVER, IID_INorvCursors, cursors.put_void()),
+            S_OK);
+  const std::filesystem::path log = norv::test::fresh_dir("cursor_log") / "cursors.txt";
+  ASSERT_EQ(setenv("NORV_CURSOR_LOG", log.c_str(), 1), 0);
+  struct Case {
+    const char* work;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"a page presented", [&] { Show("long.htm"); }},
+      {"a page that cannot be read",
+       [&] {
+         ASSERT_EQ(directory_.ShowPage(0, 1, "..\\Help\\Content\\Fxd\\missing.htm"), S_OK);
+         EXPECT_TRUE(FAILED(directory_.PresentPage().hr));
+       }},
+      {"a page of the history", [&] { EXPECT_EQ(directory_.GoBack(), S_OK); }},
+      {"a new size", [&] { SetWindowPos(host_, nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER); }},
+  };
+  for (const Case& c : cases) {
+    // The link cursor stands before the work; it is what comes back afterwards.
+    ASSERT_EQ(cursors->Init(help::kCursorLink, nullptr), S_OK);
+    std::filesystem::remove(log);
+    c.run();
+    EXPECT_EQ(norv::test::file_text(log), "set 1\nput 7\n") << c.work;
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_HAND)) << c.work;
+  }
+  unsetenv("NORV_CURSOR_LOG");
 }
 
 TEST_F(HelpPanelControls, MovingRepaintsWithoutANewLayoutAndResizingLaysOutAgain) {

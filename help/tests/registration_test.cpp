@@ -1,12 +1,21 @@
 // regsvr32 of help.so: exactly the ProgID, version-independent ProgID and class keys, no
-// threading model, one set after registering twice, and nothing left after /u.
+// threading model, one set after registering twice, and nothing left after /u. The install
+// script registers the help with the servers its panel is made from.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ctlkit/com_ref.h"
+#include "ctlkit/control.h"
+#include "ctlkit/ids.h"
+#include "ctlkit/look_config.h"
+#include "help/help_server.h"
 #include "norv/test_support.h"
+#include "win/com.h"
+#include "win/errors.h"
 #include "win/registry.h"
 
 namespace {
@@ -80,6 +89,44 @@ TEST(HelpRegistration, WritesExactlyTheServerKeysAndRemovesThemAll) {
     EXPECT_FALSE(KeyExists(key)) << key;
   }
   EXPECT_TRUE(KeyExists("CLSID"));
+}
+
+int RegisterHelp(const std::vector<std::string>& folders) {
+  std::vector<std::string> argv{"bash", (norv::test::source_dir() / "tools" / "register-help.sh").string()};
+  argv.insert(argv.end(), folders.begin(), folders.end());
+  return norv::test::run_tool(argv);
+}
+
+TEST(HelpRegistration, TheInstallScriptRegistersTheHelpItsPanelsServersAndTheHost) {
+  const std::filesystem::path help = norv::test::fresh_dir("Help");
+  ASSERT_EQ(RegisterHelp({norv::test::bin_dir().string(), help.string()}), 0);
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  // The help server, the panel and the cursor provider the panel takes its busy and link
+  // cursors from, all made by class as the help host makes them.
+  const struct {
+    const char* what;
+    const CLSID* clsid;
+  } servers[] = {{"help", &CLSID_HelpServer}, {"panel", &CLSID_NorvPanel}, {"cursors", &CLSID_NorvCursors}};
+  for (const auto& server : servers) {
+    ctlkit::ComRef<IUnknown> made;
+    EXPECT_EQ(CoCreateInstance(*server.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, made.put_void()), S_OK)
+        << server.what;
+  }
+  CoUninitialize();
+  char host[MAX_PATH] = {};
+  HKEY suite = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Norv\\Wexlo", 0, KEY_READ, &suite), ERROR_SUCCESS);
+  DWORD bytes = sizeof host;
+  ASSERT_EQ(RegQueryValueExA(suite, "Help", nullptr, nullptr, reinterpret_cast<BYTE*>(host), &bytes), ERROR_SUCCESS);
+  RegCloseKey(suite);
+  std::string expected = "C:" + (help / "Fhelp.exe").string();
+  for (char& c : expected) c = c == '/' ? '\\' : c;
+  EXPECT_EQ(std::string(host), expected);
+}
+
+TEST(HelpRegistration, TheInstallScriptRefusesFoldersThatDoNotExist) {
+  EXPECT_NE(RegisterHelp({norv::test::bin_dir().string()}), 0);
+  EXPECT_NE(RegisterHelp({norv::test::bin_dir().string(), (norv::test::bin_dir() / "no such folder").string()}), 0);
 }
 
 }  // namespace

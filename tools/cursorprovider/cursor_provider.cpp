@@ -1,7 +1,13 @@
 // cursorprovider.so: the suite's stand-in for the outside cursor provider that the controls,
 // the panels and the help server ask for their cursors. Kinds: 0 arrow, 1 busy, 2 four-way,
 // 3 left-right and 4 up-down sizing, 7 link; any other kind is the arrow.
+// With NORV_CURSOR_LOG naming a file, each Init appends a line: "set K" when it sets kind K and
+// asks for the kind before, "put K" when it only sets K; tests read which cursors a piece of
+// work showed and in what order.
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <new>
 
 #include "ctlkit/ids.h"
@@ -41,10 +47,22 @@ class CursorProvider final : public ComUtilsObject, public INorvCursors {
     const LONG before = current_.exchange(kind);
     if (previous != nullptr) *previous = before;
     SetCursor(GetCursor(kind));
+    Log(previous != nullptr ? "set" : "put", kind);
     return S_OK;
   }
 
  private:
+  static void Log(const char* how, LONG kind) {
+    const char* path = std::getenv("NORV_CURSOR_LOG");
+    if (path == nullptr || path[0] == '\0') return;
+    static std::mutex lock;
+    const std::lock_guard guard(lock);
+    if (std::FILE* log = std::fopen(path, "a")) {
+      std::fprintf(log, "%s %ld\n", how, static_cast<long>(kind));
+      std::fclose(log);
+    }
+  }
+
   // Every provider of the process shares the cursor, so they share what was set last.
   static std::atomic<LONG> current_;
 };
