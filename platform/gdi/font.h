@@ -15,27 +15,10 @@
 
 namespace norv::gdi {
 
-class FontInstance;
-
 class Font final : public GdiObject {
  public:
   DWORD object_type() const override { return OBJ_FONT; }
-  // The font realised at a device size (lfHeight's sign rules), kept with the logical font for
-  // as long as it lives: text measured or drawn again finds its glyphs and advances without
-  // opening the face again. Null when no face could be found.
-  std::shared_ptr<FontInstance> realised(LONG device_height, LONG device_width) const;
   LOGFONTA logfont{};
-
- private:
-  struct Realised {
-    LONG device_height;
-    LONG device_width;
-    std::shared_ptr<FontInstance> instance;
-  };
-  // A font is mostly drawn at one size; a DC with another mapping mode may ask for a second.
-  static constexpr std::size_t kKeptSizes = 4;
-  mutable std::mutex lock_;
-  mutable std::vector<Realised> realised_;
 };
 
 std::shared_ptr<Font> make_stock_font(int index);

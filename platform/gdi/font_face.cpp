@@ -241,18 +241,6 @@ std::shared_ptr<FontInstance> FontInstance::open(const LOGFONTA& lf, LONG device
   return instance;
 }
 
-std::shared_ptr<FontInstance> Font::realised(LONG device_height, LONG device_width) const {
-  std::lock_guard guard(lock_);
-  for (const Realised& kept : realised_) {
-    if (kept.device_height == device_height && kept.device_width == device_width) return kept.instance;
-  }
-  auto instance = FontInstance::realise(logfont, device_height, device_width);
-  if (!instance) return nullptr;
-  if (realised_.size() == kKeptSizes) realised_.erase(realised_.begin());
-  realised_.push_back(Realised{device_height, device_width, instance});
-  return instance;
-}
-
 const Glyph& FontInstance::glyph(char32_t code, bool antialiased) {
   std::uint64_t key = (static_cast<std::uint64_t>(code) << 1) | (antialiased ? 1 : 0);
   std::lock_guard own(lock_);

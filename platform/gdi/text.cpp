@@ -20,7 +20,7 @@ std::shared_ptr<FontInstance> dc_font(const DeviceContext& dc) {
   constexpr LONG kMaxPixels = 2048;
   device_h = std::clamp(device_h, -kMaxPixels, kMaxPixels);
   device_w = std::min(device_w, kMaxPixels);
-  return dc.state.font->realised(device_h, device_w);
+  return FontInstance::realise(lf, device_h, device_w);
 }
 
 TextRun layout_text(const DeviceContext& dc, FontInstance& font, std::string_view bytes, const INT* dx) {

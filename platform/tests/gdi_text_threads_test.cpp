@@ -1,6 +1,6 @@
-// One logical font used from several threads at once, each with its own DC: the font keeps its
-// realised sizes and their glyphs for every user, and each thread must measure and draw what it
-// would alone. Run under ThreadSanitizer as well.
+// One logical font used from several threads at once, each with its own DC: the realised sizes
+// and their glyphs are kept for every user, and each thread must measure and draw what it would
+// alone. Run under ThreadSanitizer as well.
 #include "gdi_test_util.h"
 
 #include <algorithm>
