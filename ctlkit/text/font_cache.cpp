@@ -17,10 +17,15 @@ const DisplayTraits& Display() {
   return traits;
 }
 
-FontCache& TheFontCache() {
-  static FontCache cache;
-  return cache;
-}
+namespace {
+
+// Made when the library is loaded, so that it is destroyed only after the library's detach has
+// released it; a static first used later would be destroyed before that detach runs.
+FontCache g_cache;
+
+}  // namespace
+
+FontCache& TheFontCache() { return g_cache; }
 
 HFONT FontCache::FindOrMake(const char* face, long height, long style) {
   if (face == nullptr || face[0] == '\0' || height < -kMaxFontHeight || height > kMaxFontHeight) return nullptr;

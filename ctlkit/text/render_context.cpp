@@ -84,10 +84,15 @@ const FilterTables& Filter() {
   return tables;
 }
 
-RenderContext& TheRenderContext() {
-  static RenderContext context;
-  return context;
-}
+namespace {
+
+// Made when the library is loaded, so that it is destroyed only after the library's detach has
+// released it; a static first used later would be destroyed before that detach runs.
+RenderContext g_context;
+
+}  // namespace
+
+RenderContext& TheRenderContext() { return g_context; }
 
 HRESULT RenderContext::EnsureSection(LONG width, LONG height) {
   if (dc_ == nullptr) dc_ = CreateCompatibleDC(nullptr);
