@@ -97,7 +97,7 @@ Figures play_ours(const fs::path& tone, int seconds) {
   const double cpu = cpu_seconds(RUSAGE_SELF);
   const auto start = Clock::now();
   player.Start(tone.string(), nullptr, 0);
-  while (player.busy()) Sleep(5);
+  while (player.busy()) Sleep(50);
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   return {(cpu_seconds(RUSAGE_SELF) - cpu) / seconds, late_buffers(wall, seconds)};
 }
@@ -111,7 +111,7 @@ Figures record_ours(const fs::path& out, int seconds) {
   const double cpu = cpu_seconds(RUSAGE_SELF);
   const auto start = Clock::now();
   recorder.Start(out.string(), DWORD(seconds) * 1000, nullptr);
-  while (recorder.busy()) Sleep(5);
+  while (recorder.busy()) Sleep(50);
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   return {(cpu_seconds(RUSAGE_SELF) - cpu) / seconds, late_buffers(wall, seconds)};
 }

@@ -39,6 +39,9 @@ class PlaybackShowControls final : public ShowControls {
   }
   void PlayEffectStepThrough(int index) override { show_->PlayShowEffectStepThrough(index); }
   HRESULT LastResult() override { return show_->GetLastResult(); }
+  bool IsCursorRestorePending() override { return show_->IsCursorRestorePending(); }
+  void SetCursorRestorePending(bool on) override { show_->SetCursorRestorePending(on); }
+  POINT SavedCursorPosition() override { return show_->GetSavedCursorPosition(); }
 
  private:
   TellarionShow* show_;

@@ -30,6 +30,10 @@ class ShowControls : public PlayControls {
   virtual bool CanPlay() = 0;
   virtual void PlayEffectStepThrough(int index) = 0;
   virtual HRESULT LastResult() = 0;
+  // The mouse position to go back to once play mode has ended and the desktop's mode is back.
+  virtual bool IsCursorRestorePending() { return false; }
+  virtual void SetCursorRestorePending(bool) {}
+  virtual POINT SavedCursorPosition() { return POINT{0, 0}; }
 };
 
 std::unique_ptr<ShowControls> MakeShowControls(TellarionShow* show, std::function<ShowPlayback*()> playback);

@@ -199,6 +199,12 @@ LRESULT CALLBACK TellarionWindow::WindowProc(HWND window, UINT message, WPARAM w
       if (!show.IsPlaying()) OpenHelpForLastFailure(*program, show);
       return 0;
     case WM_DISPLAYCHANGE:
+      if (show.IsCursorRestorePending()) {
+        const POINT saved = show.SavedCursorPosition();
+        SetCursorPos(saved.x, saved.y);
+        program->SetCursorHidden(false);
+        show.SetCursorRestorePending(false);
+      }
       if (!show.IsEngineStarting()) {
         RECT rect{};
         GetWindowRect(window, &rect);

@@ -2,8 +2,10 @@
 // that are built elsewhere; until those exist, each of these does the part it can by itself.
 #include "ctlkit/control.h"
 #include "program/package_panel.h"
+#include "mainwindow/tellarion_window.h"
 #include "program/tellarion_program.h"
 #include "tellarion/show_object.h"
+#include "tellarion/show_playback.h"
 #include "tellarion/tellarion_show.h"
 #include "win/user.h"
 #include "win/user_constants.h"
@@ -73,8 +75,32 @@ void TellarionProgram::MinimizeMainWindow() {
   if (main_hwnd() != nullptr) ShowWindow(main_hwnd(), SW_MINIMIZE);
 }
 
+void TellarionProgram::InitPlayMode() {
+  const HRESULT result = playback_ != nullptr ? playback_->EnterPlayMode() : E_FAIL;
+  if (show() == nullptr) return;
+  show()->SetLastResult(result);
+  show()->SetInPlayMode(result == S_OK);
+}
+
+// Restored as though its corner had been clicked, so it comes back active; the mouse goes back
+// where it was. A button-down that reaches the default procedure starts the modal sizing loop,
+// which lasts until the button is let go: it is sent only while the button is really held, so
+// that the loop ends with the user's release instead of waiting for one that never comes.
 void TellarionProgram::RestoreMainWindow() {
-  if (main_hwnd() != nullptr) ShowWindow(main_hwnd(), SW_RESTORE);
+  HWND main = main_hwnd();
+  if (main == nullptr) return;
+  SendMessageA(main, WM_SYSCOMMAND, SC_RESTORE, 0);
+  POINT mouse{};
+  GetCursorPos(&mouse);
+  RECT place{};
+  GetWindowRect(main, &place);
+  SetCursorPos(place.left, place.top);
+  const LPARAM corner = MAKELPARAM(place.left, place.top);
+  if ((GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0) SendMessageA(main, WM_NCLBUTTONDOWN, HTTOPLEFT, corner);
+  SendMessageA(main, WM_NCLBUTTONUP, HTTOPLEFT, corner);
+  SendMessageA(main, WM_LBUTTONUP, 0, corner);
+  SetCursorPos(mouse.x, mouse.y);
+  if (window() != nullptr) window()->SetFlag(false);
 }
 
 void TellarionProgram::PackagePanelChanged() {

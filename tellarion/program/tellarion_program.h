@@ -234,8 +234,8 @@ class TellarionProgram : public ProgramBase {
   void DebugFunction1(int) {}
   bool debug_flag() const { return debug_level() != 0; }
   void set_debug_flag(bool on) { set_debug_level(on ? 1 : 0); }
-  // Play mode entered on the show's behalf (command 1030).
-  virtual void InitPlayMode() {}
+  // Play mode entered on the show's behalf (command 1030); the show keeps the engine's answer.
+  virtual void InitPlayMode();
   void SetCursorHidden(bool hidden) { HideCursor(hidden); }
   // The window procedure's view of the show; a test puts a recording in its place.
   ShowControls& show_controls() { return *show_controls_; }

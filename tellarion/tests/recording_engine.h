@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -40,6 +41,8 @@ class RecordingEngine final : public IVireoEngine {
   HRESULT initialize_result = 0;
   // What _GetDesktopMode reads: width, height, depth and refresh rate.
   std::array<int, 4> desktop_mode = {0, 0, 0, 0};
+  // What `_InitPlayMode` answers.
+  std::atomic<HRESULT> init_play_mode_result{0};
   // Called on the calling thread after each recorded line.
   std::function<void(const std::string&)> on_command;
 
@@ -68,7 +71,10 @@ class RecordingEngine final : public IVireoEngine {
   }
   HRESULT UninitializeAll() override { return Log("UninitializeAll"); }
   HRESULT _CheckPlayMode(int depth, double*) override { return Log("_CheckPlayMode", depth); }
-  HRESULT _InitPlayMode(int depth, int*) override { return Log("_InitPlayMode", depth); }
+  HRESULT _InitPlayMode(int depth, int*) override {
+    Log("_InitPlayMode", depth);
+    return init_play_mode_result;
+  }
   HRESULT PlayBuffer(void*, int) override { return Log("PlayBuffer"); }
   HRESULT PlayFile(const char* file) override { return Log("PlayFile", Name(file)); }
   HRESULT StopPlayMode(int hide) override { return Log("StopPlayMode", hide); }

@@ -102,6 +102,12 @@ LRESULT CALLBACK PlayerWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
       program->OpenHelp(hwnd);
       return 1;
     case WM_DISPLAYCHANGE:
+      if (tellarion::TellarionShow* show = program->show(); show != nullptr && show->IsCursorRestorePending()) {
+        const POINT saved = show->GetSavedCursorPosition();
+        SetCursorPos(saved.x, saved.y);
+        program->HideCursor(false);
+        show->SetCursorRestorePending(false);
+      }
       EnumWindows(&CenterChooserDialog, lparam);
       return 0;
     case WM_WINDOWPOSCHANGING:

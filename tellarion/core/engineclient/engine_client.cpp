@@ -152,6 +152,26 @@ void EngineClient::ClearSetUp() {
   cancel_start_ = false;
 }
 
+HRESULT EngineClient::EnterPlayMode() {
+  if (engine_ == nullptr) return E_FAIL;
+  if (in_play_mode_) return S_OK;
+  play_depth_ = 0;
+  if (!depths_computed_) EngineGetModeResults();
+  play_depth_ = ChoosePlayDepth(depth_choice_, depth_failed_);
+  if (play_depth_ == 0) return kNoDepthUsable;
+  // Where the mouse was goes back once the desktop's mode has come back after play mode.
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  saved_cursor_x_ = cursor.x;
+  saved_cursor_y_ = cursor.y;
+  HRESULT result = engine_->_InitPlayMode(play_depth_, &mode_value_);
+  last_result_ = result;
+  if (result != 0) return result;
+  in_play_mode_ = true;
+  PublishModeResults();
+  return S_OK;
+}
+
 bool EngineClient::EngineInitPlayMode() {
   static constexpr const char* kOperation = "TellarionShow::EngineInitPlayMode";
   setting_up_play_mode_ = true;
@@ -159,24 +179,10 @@ bool EngineClient::EngineInitPlayMode() {
     ClearSetUp();
     return false;
   }
-  if (!in_play_mode_) {
-    play_depth_ = 0;
-    if (!depths_computed_) EngineGetModeResults();
-    play_depth_ = ChoosePlayDepth(depth_choice_, depth_failed_);
-    if (play_depth_ == 0) {
-      host_->ReportError(kNoDepthUsable, kOperation, "All the CheckPlayModes failed");
-      ClearSetUp();
-      return false;
-    }
-    HRESULT result = engine_->_InitPlayMode(play_depth_, &mode_value_);
-    last_result_ = result;
-    if (result != 0) {
-      host_->ReportError(result, kOperation, "");
-      ClearSetUp();
-      return false;
-    }
-    in_play_mode_ = true;
-    PublishModeResults();
+  if (HRESULT result = EnterPlayMode(); result != S_OK) {
+    host_->ReportError(result, kOperation, result == kNoDepthUsable ? "All the CheckPlayModes failed" : "");
+    ClearSetUp();
+    return false;
   }
   setting_up_play_mode_ = false;
   bool go_on = !(start_pending_ && cancel_start_);
@@ -190,6 +196,8 @@ bool EngineClient::EngineStopPlayMode() {
   if (engine_ == nullptr) return false;
   if (in_play_mode_) {
     play_mode_left_ = true;
+    // Set before the engine gives the desktop its mode back, which tells the windows of it.
+    cursor_restore_pending_ = true;
     engine_->StopPlayMode(1);
     in_play_mode_ = false;
     PublishModeResults();

@@ -61,6 +61,9 @@ class EngineClient {
   bool EngineInitializeAll();
   bool EngineGetModeResults();
   bool EngineInitPlayMode();
+  // Play mode at the best usable depth up to the depth choice, without a report: S_OK (also when
+  // already in play mode), E_FAIL without an engine, else the failure.
+  HRESULT EnterPlayMode();
   bool EngineStopPlayMode();
   void EngineRelease();
 
@@ -92,6 +95,10 @@ class EngineClient {
   bool start_pending() const { return start_pending_; }
   bool play_mode_left() const { return play_mode_left_; }
   void clear_play_mode_left() { play_mode_left_ = false; }
+  // Leaving play mode leaves the mouse to be put back where it was when play mode began.
+  bool cursor_restore_pending() const { return cursor_restore_pending_; }
+  void set_cursor_restore_pending(bool on) { cursor_restore_pending_ = on; }
+  POINT saved_cursor() const { return POINT{saved_cursor_x_, saved_cursor_y_}; }
 
  private:
   bool FailStart(HRESULT result, const std::string& text);
@@ -114,6 +121,9 @@ class EngineClient {
   std::atomic<bool> cancel_start_{false};
   std::atomic<bool> play_mode_left_{false};
   std::atomic<bool> play_in_progress_{false};
+  std::atomic<bool> cursor_restore_pending_{false};
+  std::atomic<LONG> saved_cursor_x_{0};
+  std::atomic<LONG> saved_cursor_y_{0};
   std::array<vireo::ModeResult, 3> mode_results_{};
   bool depths_computed_ = false;
   std::array<bool, 3> depth_failed_ = {true, true, true};

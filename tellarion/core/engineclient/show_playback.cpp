@@ -93,6 +93,7 @@ bool ShowPlayback::WaitForEnd(int timeout_ms) { return parts_->thread.WaitUntilE
 bool ShowPlayback::IsRunning() const { return parts_->thread.thread_running(); }
 bool ShowPlayback::IsShowPlaying() const { return parts_->player.IsShowPlaying(); }
 bool ShowPlayback::IsInPlayMode() const { return parts_->client.in_play_mode(); }
+HRESULT ShowPlayback::EnterPlayMode() { return parts_->client.EnterPlayMode(); }
 void ShowPlayback::SetShowState(int state) { parts_->thread.SetShowState(state); }
 int ShowPlayback::show_state() const { return parts_->thread.show_state(); }
 

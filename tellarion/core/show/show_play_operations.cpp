@@ -129,6 +129,20 @@ bool TellarionShow::IsEngineStarting() const {
   return playback_ != nullptr && playback_->parts_->client.engine_starting();
 }
 
+bool TellarionShow::SetCursorRestorePending(bool on) {
+  if (playback_ == nullptr) return false;
+  playback_->parts_->client.set_cursor_restore_pending(on);
+  return true;
+}
+
+bool TellarionShow::IsCursorRestorePending() const {
+  return playback_ != nullptr && playback_->parts_->client.cursor_restore_pending();
+}
+
+POINT TellarionShow::GetSavedCursorPosition() const {
+  return playback_ != nullptr ? playback_->parts_->client.saved_cursor() : POINT{0, 0};
+}
+
 bool TellarionShow::SetUseEngine(bool on) {
   if (playback_ == nullptr) return false;
   playback_->parts_->client.set_use_engine(on);

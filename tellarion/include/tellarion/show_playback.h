@@ -66,6 +66,9 @@ class ShowPlayback {
   bool IsRunning() const;
   bool IsShowPlaying() const;
   bool IsInPlayMode() const;
+  // Enters play mode at once at the best usable depth up to the depth choice: S_OK, also when
+  // already in it; E_FAIL without an engine; otherwise the engine's failure.
+  HRESULT EnterPlayMode();
   void SetShowState(int state);
   int show_state() const;
   // The engine's last answer of the play (negative after a failure, also a missing file).

@@ -212,6 +212,11 @@ class TellarionShow {
   bool IsPlayInProgress() const;
   bool SetEngineStarting(bool on);
   bool IsEngineStarting() const;
+  // Set when play mode ends: the mouse goes back to where it was when play mode began once the
+  // desktop has its mode again (WM_DISPLAYCHANGE).
+  bool SetCursorRestorePending(bool on);
+  bool IsCursorRestorePending() const;
+  POINT GetSavedCursorPosition() const;
   bool SetUseEngine(bool on);
   bool GetUseEngine() const;
   bool SetFailedOnSound(bool on);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mainwindow/tellarion_window.h"
 #include "panelbuild/panel_rows.h"
 #include "program/tellarion_program.h"
 #include "recording_ui.h"
@@ -151,6 +152,73 @@ TEST_F(PlayCommandsTest, TheVideoModeCommandAsksForSmallScreenAndBackForTheDeskt
       EXPECT_EQ(requests, c.requests);
     });
   }
+}
+
+// Command 1030 enters play mode for the show; the show keeps the engine's answer.
+TEST_F(PlayCommandsTest, CommandInitPlayModeEntersPlayModeAndTheShowKeepsTheAnswer) {
+  struct Case {
+    const char* what;
+    HRESULT engine_answer;
+    bool in_play_mode;
+  };
+  const Case cases[] = {{"accepted", S_OK, true}, {"refused", HRESULT(0x88760091u), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    running_.engine().init_play_mode_result = c.engine_answer;
+    running_.Run([&](TellarionProgram& program) {
+      const std::size_t before = running_.engine().lines().size();
+      SendMessageA(program.main_hwnd(), WM_COMMAND, 1030, 0);
+      const Lines lines = running_.engine().lines();
+      EXPECT_EQ(Count(Lines(lines.begin() + long(before), lines.end()), "_InitPlayMode("), 1);
+      EXPECT_EQ(program.show()->IsInPlayMode(), c.in_play_mode);
+      EXPECT_EQ(program.show()->GetLastResult(), c.engine_answer);
+      program.playback()->Abort();
+    });
+  }
+}
+
+// Play mode hides the mouse; once the desktop has its mode back the mouse is shown again where it
+// was when play mode began, and only that once.
+TEST_F(PlayCommandsTest, TheDesktopModeComingBackAfterAShowPutsTheMouseBack) {
+  const std::string picture = Picture("a.jpg");
+  running_.Run([&](TellarionProgram& program) {
+    program.show()->AppendFile(picture.c_str());
+    SetCursorPos(100, 120);
+    ASSERT_TRUE(program.StartPlaying(0, false));
+    FinishPlay(program);
+    EXPECT_TRUE(program.show()->IsCursorRestorePending());
+    SetCursorPos(5, 6);
+    program.HideCursor(true);
+    SendMessageA(program.main_hwnd(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
+    POINT mouse{};
+    GetCursorPos(&mouse);
+    EXPECT_EQ(mouse.x, 100);
+    EXPECT_EQ(mouse.y, 120);
+    EXPECT_FALSE(program.IsCursorHidden());
+    EXPECT_FALSE(program.show()->IsCursorRestorePending());
+    SetCursorPos(5, 6);
+    SendMessageA(program.main_hwnd(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
+    GetCursorPos(&mouse);
+    EXPECT_EQ(mouse.x, 5);
+  });
+}
+
+// The restore button brings the minimised window back with the mouse where it was.
+TEST_F(PlayCommandsTest, RestoringTheMainWindowLeavesTheMouseWhereItWas) {
+  running_.Run([&](TellarionProgram& program) {
+    ShowWindow(program.main_hwnd(), SW_SHOW);
+    program.MinimizeMainWindow();
+    ASSERT_TRUE(IsIconic(program.main_hwnd()));
+    SetCursorPos(300, 200);
+    program.window()->SetFlag(true);
+    program.RestoreMainWindow();
+    EXPECT_FALSE(IsIconic(program.main_hwnd()));
+    POINT mouse{};
+    GetCursorPos(&mouse);
+    EXPECT_EQ(mouse.x, 300);
+    EXPECT_EQ(mouse.y, 200);
+    EXPECT_FALSE(program.window()->GetFlag());
+  });
 }
 
 }  // namespace
