@@ -169,14 +169,17 @@ namespace norv::platform::user {
 
 using norv::platform::ole::Drag;
 
-void desktop_drag_position(POINT screen, std::function<void(DWORD effect)> answered) {
-  ole::later([screen, answered = std::move(answered)] {
+void desktop_drag_position(POINT screen, const std::vector<std::string>& host_paths,
+                           std::function<void(DWORD effect)> answered) {
+  ole::later([screen, names = ole::windows_names(host_paths), answered = std::move(answered)] {
     DWORD effect = DROPEFFECT_NONE;
     {
       std::lock_guard guard(ole::outside_lock());
       auto& drag = ole::outside();
       if (!drag) {
-        IDataObject* data = ole::make_file_data({});
+        // Names it would refuse leave the drag without files until the drop.
+        IDataObject* data = ole::make_file_data(names);
+        if (data == nullptr) data = ole::make_file_data({});
         drag = std::make_unique<Drag>(data, ole::kAnyEffect);
         data->Release();
       }

@@ -1,5 +1,6 @@
 // Files dragged from another X program (a small XDND source, under Xvfb) onto a window with a
-// drop target on the SDL2 display: the target gets DragEnter where the drag comes in, DragOver
+// drop target on the SDL2 display: the target gets DragEnter where the drag comes in, already
+// with the dragged files, DragOver
 // at the points the drag moves through, and Drop at the last one with the dragged files; the
 // source hears at each point what the target answered there (a refusal near the window's left
 // edge, a copy elsewhere).
@@ -58,8 +59,8 @@ class Target final : public IDropTarget {
   static DWORD answer(POINTL p, DWORD allowed) { return p.x < kRefusedUpTo ? DROPEFFECT_NONE : allowed & DROPEFFECT_COPY; }
   static constexpr LONG kRefusedUpTo = 180;
 
-  HRESULT DragEnter(IDataObject*, DWORD, POINTL p, DWORD* effect) override {
-    calls.push_back({"enter", p.x, p.y, {}});
+  HRESULT DragEnter(IDataObject* data, DWORD, POINTL p, DWORD* effect) override {
+    calls.push_back({"enter", p.x, p.y, files_of(data)});
     *effect = answer(p, *effect);
     return S_OK;
   }
@@ -146,9 +147,14 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; order && i < calls.size(); ++i)
     order = calls[i].kind == expected[i].first && calls[i].x == expected[i].second.x && calls[i].y == expected[i].second.y;
   if (!order) std::fprintf(stderr, "xdnd_x_check: the target's calls are not enter, over at each point, drop\n");
-  bool named = !calls.empty() && calls.back().files.size() == 2 && calls.back().files[0].ends_with("first picture.bmp") &&
-               calls.back().files[1].ends_with("second.png");
+  auto names_both = [](const Call& call) {
+    return call.files.size() == 2 && call.files[0].ends_with("first picture.bmp") && call.files[1].ends_with("second.png");
+  };
+  bool named = !calls.empty() && names_both(calls.back());
   if (!named) std::fprintf(stderr, "xdnd_x_check: the drop did not carry the dragged files\n");
+  // The target knows what is dragged as soon as the drag comes in, so it can refuse what it would not take.
+  const bool known_early = !calls.empty() && names_both(calls.front());
+  if (!known_early) std::fprintf(stderr, "xdnd_x_check: the drag's files were not known when it came in\n");
   // The source's last word from the target at each point inside the window.
   std::ifstream answers_in(answers_file);
   std::string answers((std::istreambuf_iterator<char>(answers_in)), std::istreambuf_iterator<char>());
@@ -156,5 +162,5 @@ int main(int argc, char** argv) {
       "150,150 0 None\n200,180 1 XdndActionCopy\n250,210 1 XdndActionCopy\n300,240 1 XdndActionCopy\n";
   bool answered = answers == expected_answers;
   if (!answered) std::fprintf(stderr, "xdnd_x_check: the source heard\n%sinstead of\n%s", answers.c_str(), expected_answers.c_str());
-  return ok && order && named && answered ? 0 : 1;
+  return ok && order && named && known_early && answered ? 0 : 1;
 }

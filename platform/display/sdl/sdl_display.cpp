@@ -539,12 +539,19 @@ class SdlDisplay final : public Display {
           if (auto step = e.syswm.msg ? read_xdnd_step(*e.syswm.msg) : std::nullopt) {
             if (step->kind == XdndStep::Kind::position) {
               drag_at_ = step->screen;
+              // Each drag's files are asked for once, at its first position.
+              if (!drag_files_ || drag_source_ != step->source) {
+                drag_files_ = read_xdnd_files(*step);
+                drag_source_ = step->source;
+              }
               // The answer comes later, from the queue; by then the display may have gone.
-              desktop_drag_position(step->screen, [step = *step, alive = std::weak_ptr<int>(alive_)](DWORD effect) {
-                if (alive.lock()) answer_xdnd_position(step, effect);
-              });
+              desktop_drag_position(step->screen, *drag_files_,
+                                    [step = *step, alive = std::weak_ptr<int>(alive_)](DWORD effect) {
+                                      if (alive.lock()) answer_xdnd_position(step, effect);
+                                    });
             } else {
               drag_at_.reset();
+              drag_files_.reset();
               desktop_drag_leave();
             }
           }
@@ -553,6 +560,7 @@ class SdlDisplay final : public Display {
           // During a drag the source holds the pointer: the drop lies where the drag last was.
           POINT at = drag_at_.value_or(cursor_position());
           drag_at_.reset();
+          drag_files_.reset();
           if (!desktop_drag_drop(at, dropped_)) deliver_dropped_files(hwnd_of(e.drop.windowID), at, dropped_);
           dropped_.clear();
           break;
@@ -588,6 +596,8 @@ class SdlDisplay final : public Display {
   std::vector<std::string> dropped_;
   std::optional<POINT> warped_to_;  // a warp whose arrival the pointer has not reported yet
   std::optional<POINT> drag_at_;  // the last position of a drag from another program
+  std::optional<std::vector<std::string>> drag_files_;  // what that drag offers, once asked
+  unsigned long drag_source_ = 0;                       // the X window the drag comes from
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // gone with the display
   std::shared_ptr<const desktop::Image> full_screen_frame_;  // guarded by mutex_
   bool full_screen_pending_ = false;

@@ -1,7 +1,11 @@
 #include "display/sdl/sdl_xdnd.h"
 
 #include <SDL_syswm.h>
+#include <poll.h>
 
+#include <chrono>
+
+#include "core/file_uri.h"
 #include "win/ole.h"
 
 namespace norv::platform::display {
@@ -32,6 +36,52 @@ std::optional<XdndStep> read_xdnd_step(const SDL_SysWMmsg& message) {
   (void)message;
 #endif
   return std::nullopt;
+}
+
+std::vector<std::string> read_xdnd_files(const XdndStep& step) {
+  std::vector<std::string> files;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (step.kind != XdndStep::Kind::position || step.x_display == nullptr) return files;
+  Display* x = XOpenDisplay(DisplayString(static_cast<Display*>(step.x_display)));
+  if (x == nullptr) return files;
+  const Atom selection = XInternAtom(x, "XdndSelection", False);
+  const Atom uri_list = XInternAtom(x, "text/uri-list", False);
+  const Atom property = XInternAtom(x, "NORV_XDND_FILES", False);
+  const Window asker = XCreateSimpleWindow(x, DefaultRootWindow(x), -10, -10, 1, 1, 0, 0, 0);
+  XConvertSelection(x, selection, uri_list, property, asker, CurrentTime);
+  XFlush(x);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  bool answered = false;
+  while (!answered) {
+    while (!answered && XPending(x) > 0) {
+      XEvent event;
+      XNextEvent(x, &event);
+      if (event.type != SelectionNotify || event.xselection.requestor != asker) continue;
+      answered = true;
+      if (event.xselection.property == None) break;
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(x, asker, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after,
+                             &data) == Success &&
+          data != nullptr && format == 8) {
+        for (const auto& path : host_paths_of_uri_list({reinterpret_cast<const char*>(data), count}))
+          files.push_back(path.string());
+      }
+      if (data != nullptr) XFree(data);
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (answered || left.count() <= 0) break;
+    pollfd readable{ConnectionNumber(x), POLLIN, 0};
+    poll(&readable, 1, int(left.count()));
+  }
+  XDestroyWindow(x, asker);
+  XCloseDisplay(x);
+#else
+  (void)step;
+#endif
+  return files;
 }
 
 void answer_xdnd_position(const XdndStep& step, DWORD effect) {
