@@ -3,7 +3,11 @@
 // 16-bit stereo, the player's 32,000-byte buffer), while two busy processes load the machine.
 // For each side: CPU seconds per audio second (ratio ours / theirs) and late buffers: ours counts
 // the buffers' worth by which the run took longer than its audio, theirs the same of the tool's
-// wall time. Arguments: [seconds] (60 by default). Without alsa-utils only our figures are shown.
+// wall time. The tools' wall time per audio second is shown too: ALSA's null device takes the
+// sound as fast as it is written, so the tools do no waiting at all, while ours keeps to the
+// clock and wakes for every buffer. The benchmark waits for our end without polling, so that
+// its own waiting is not counted as ours. Arguments: [seconds] (60 by default). Without
+// alsa-utils only our figures are shown.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -25,6 +29,9 @@
 #include "bench_support.h"
 #include "tellarion/wave_io.h"
 #include "win/sync.h"
+#include "win/user.h"
+#include "win/user_constants.h"
+#include "win/wait.h"
 
 extern char** environ;
 
@@ -85,6 +92,7 @@ class BusyLoad {
 struct Figures {
   double cpu_per_audio_second;
   long late_buffers;
+  double wall_per_audio_second;
 };
 
 long late_buffers(double wall, double audio) {
@@ -92,15 +100,47 @@ long late_buffers(double wall, double audio) {
   return excess <= kBufferSeconds ? 0 : long(excess / kBufferSeconds);
 }
 
+Figures figures(double cpu, double wall, int seconds) {
+  return {cpu / seconds, late_buffers(wall, seconds), wall / seconds};
+}
+
+constexpr UINT kPlayEnded = WM_USER + 1;
+
+// The player tells a window of its end; the benchmark sleeps in GetMessage until then.
 Figures play_ours(const fs::path& tone, int seconds) {
+  WNDCLASSA window_class{};
+  window_class.lpfnWndProc = DefWindowProcA;
+  window_class.lpszClassName = "BenchWaveIoEnd";
+  RegisterClassA(&window_class);
+  HWND told = CreateWindowExA(0, "BenchWaveIoEnd", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   tellarion::wave::WavePlayer player;
   const double cpu = cpu_seconds(RUSAGE_SELF);
   const auto start = Clock::now();
-  player.Start(tone.string(), nullptr, 0);
-  while (player.busy()) Sleep(50);
+  if (SUCCEEDED(player.Start(tone.string(), told, kPlayEnded))) {
+    MSG message{};
+    while (GetMessageA(&message, told, 0, 0) > 0 && message.message != kPlayEnded) DispatchMessageA(&message);
+  }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  return {(cpu_seconds(RUSAGE_SELF) - cpu) / seconds, late_buffers(wall, seconds)};
+  const double used = cpu_seconds(RUSAGE_SELF) - cpu;
+  // The thread marks itself idle just after telling the window.
+  while (player.busy()) Sleep(1);
+  DestroyWindow(told);
+  return figures(used, wall, seconds);
 }
+
+class RecordingEnd final : public tellarion::wave::WaveRecorderListener {
+ public:
+  RecordingEnd() : event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+  ~RecordingEnd() override { CloseHandle(event_); }
+  RecordingEnd(const RecordingEnd&) = delete;
+  RecordingEnd& operator=(const RecordingEnd&) = delete;
+  void OnRecordingFinished(tellarion::wave::WaveRecorder*) override { SetEvent(event_); }
+  void OnRecordingTick(tellarion::wave::WaveRecorder*) override {}
+  void Wait() { WaitForSingleObject(event_, INFINITE); }
+
+ private:
+  HANDLE event_;
+};
 
 Figures record_ours(const fs::path& out, int seconds) {
   tellarion::wave::WaveRecorder recorder;
@@ -108,12 +148,14 @@ Figures record_ours(const fs::path& out, int seconds) {
   recorder.SetChannels(2);
   recorder.SetBitsPerSample(16);
   recorder.SetBufferSize(32000);
+  RecordingEnd end;
   const double cpu = cpu_seconds(RUSAGE_SELF);
   const auto start = Clock::now();
-  recorder.Start(out.string(), DWORD(seconds) * 1000, nullptr);
-  while (recorder.busy()) Sleep(50);
+  if (SUCCEEDED(recorder.Start(out.string(), DWORD(seconds) * 1000, &end))) end.Wait();
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  return {(cpu_seconds(RUSAGE_SELF) - cpu) / seconds, late_buffers(wall, seconds)};
+  const double used = cpu_seconds(RUSAGE_SELF) - cpu;
+  while (recorder.busy()) Sleep(1);
+  return figures(used, wall, seconds);
 }
 
 bool have(const char* tool) {
@@ -125,13 +167,15 @@ std::optional<Figures> run_tool(const std::vector<std::string>& argv, int second
   const auto start = Clock::now();
   if (!norv::run_program(argv)) return std::nullopt;
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  return Figures{(cpu_seconds(RUSAGE_CHILDREN) - cpu) / seconds, late_buffers(wall, seconds)};
+  return figures(cpu_seconds(RUSAGE_CHILDREN) - cpu, wall, seconds);
 }
 
 void print(const char* what, const Figures& ours, const std::optional<Figures>& theirs, const char* tool) {
-  std::printf("%s: ours %.5f CPU s per audio s, %ld late buffers", what, ours.cpu_per_audio_second, ours.late_buffers);
+  std::printf("%s: ours %.5f CPU s per audio s, %ld late buffers, %.3f wall s per audio s", what,
+              ours.cpu_per_audio_second, ours.late_buffers, ours.wall_per_audio_second);
   if (theirs) {
-    std::printf("; %s %.5f, %ld late; ratio %.2fx\n", tool, theirs->cpu_per_audio_second, theirs->late_buffers,
+    std::printf("; %s %.5f, %ld late, %.3f wall; ratio %.2fx\n", tool, theirs->cpu_per_audio_second,
+                theirs->late_buffers, theirs->wall_per_audio_second,
                 theirs->cpu_per_audio_second > 0 ? ours.cpu_per_audio_second / theirs->cpu_per_audio_second : 0.0);
   } else {
     std::printf(" (%s not run: install alsa-utils)\n", tool);

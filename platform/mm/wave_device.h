@@ -163,14 +163,18 @@ MMRESULT queue_header(DeviceTable<Device>& table, const void* handle, WAVEHDR* h
   auto wave = table.find(handle);
   if (!wave) return MMSYSERR_INVALHANDLE;
   if (!valid_header(header, size)) return MMSYSERR_INVALPARAM;
+  bool starts_idle_device = false;
   {
     auto guard = audio::Output::instance().lock();
     DWORD flags = header_flags(header);
     if (!(flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
     if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    // Behind a block already queued, the output's next event is still that block's end: only a
+    // block that starts an idle device needs the output's thread to look again.
+    starts_idle_device = !wave->busy();
     wave->queue(header);
   }
-  audio::Output::instance().wake();
+  if (starts_idle_device) audio::Output::instance().wake();
   return MMSYSERR_NOERROR;
 }
 
