@@ -12,6 +12,8 @@
 #include "server/device_errors.h"
 #include "server/fotrix_dispids.h"
 #include "server/fotrix_module.h"
+#include "server/fotrix_ui_link.h"
+#include "ui/ui_frame.h"
 #include "win/com.h"
 #include "win/file.h"
 #include "win/memory.h"
@@ -60,6 +62,7 @@ FotrixCtrl::FotrixCtrl() {
 }
 
 FotrixCtrl::~FotrixCtrl() {
+  CloseUIFrame();
   if (preview_buffer_ != nullptr && preview_) preview_->FreePreviewBuffer(preview_buffer_);
   if (image_buffer_ != nullptr && process_) process_->FreeImageBuffer(image_buffer_);
   FreeKeptRawBlock();

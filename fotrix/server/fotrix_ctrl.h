@@ -23,6 +23,9 @@
 
 namespace fotrix {
 
+class ControlUiLink;
+class FotrixUIFrame;
+
 class FotrixCtrl final : public COleControl {
  public:
   FotrixCtrl();
@@ -276,6 +279,14 @@ class FotrixCtrl final : public COleControl {
   SHORT rotate_run_ = 0;
   SHORT final_width_ = 640;
   SHORT final_height_ = 480;
+
+  // ---- The control's own UI (last, so that it goes first) -------------------------------
+  friend class ControlUiLink;
+  // Makes the UI frame when there is none; false when it cannot be shown.
+  bool OpenUIFrame();
+  void CloseUIFrame();
+  std::unique_ptr<ControlUiLink> ui_link_;
+  std::unique_ptr<FotrixUIFrame> frame_;
 };
 
 }  // namespace fotrix

@@ -44,14 +44,6 @@ BOOL FotrixCtrl::Abort() {
   return SUCCEEDED(acquire_->Abort()) ? TRUE : FALSE;
 }
 
-// The UI frame needs the panel's window; until it can be made, showing fails and hiding succeeds.
-BOOL FotrixCtrl::ShowUI(BOOL show) {
-  if (show) return FALSE;
-  if (UIShown()) FireEvent(kEventUIClose);
-  ui_shown_ = FALSE;
-  return TRUE;
-}
-
 BOOL FotrixCtrl::CanProcess() {
   if (!process_) return FALSE;
   BOOL can = FALSE;
