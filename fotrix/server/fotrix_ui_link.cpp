@@ -181,7 +181,7 @@ void ControlUiLink::ClearDeviceCrop() {
   if (control_.process_) control_.process_->SetCrop(0, 0, 0, 0);
 }
 
-void ControlUiLink::SaveAs() { control_.SavePicture(); }
+void ControlUiLink::SaveAs() { control_.SaveCommand({}); }
 
 // The custom size dialog comes with the control's dialogs; until then the size stays.
 bool ControlUiLink::AskCustomSize(int*, int*, bool) { return false; }
