@@ -156,6 +156,11 @@ void FotrixCtrl::OnVideoAvailChanged(BOOL available) {
   if (available) StopSounds();
   else SoundCue("NoVideo", SND_ASYNC | SND_NODEFAULT | SND_LOOP);
   if (!available && acquire_) acquire_->Abort();
+  // While previewing, the status view shows noise instead of the missing picture.
+  if (ui_link_ && ui_link_->Previewing() && UIShown() && frame_) {
+    if (available) frame_->StopNoise();
+    else frame_->StartNoise();
+  }
   if ((available != FALSE) != (video_available_ != FALSE)) {
     video_available_ = available ? TRUE : FALSE;
     FireEvent(kEventVideoAvailChanged, EventArg::boolean(available));

@@ -24,7 +24,10 @@
 namespace fotrix {
 
 class ControlUiLink;
+class FotrixPanelWindow;
 class FotrixUIFrame;
+class ShownSetting;
+enum class UiProperty;
 
 class FotrixCtrl final : public COleControl {
  public:
@@ -282,6 +285,16 @@ class FotrixCtrl final : public COleControl {
 
   // ---- The control's own UI (last, so that it goes first) -------------------------------
   friend class ControlUiLink;
+  friend class ShownSetting;
+  // The panel window while the UI shows (`shown` false: while the frame has one); else null.
+  FotrixPanelWindow* UiPanel(bool shown = true);
+  // The panel's part of a user abort: the preview page is left at the cursor and sounds stop.
+  void LeavePreviewForAbort();
+  int last_progress_phase_ = 0;
+  // Puts the property's current value on the panel while the UI shows.
+  void ShowOnPanel(UiProperty property);
+  // The colour property whose value `stored` keeps.
+  UiProperty ColourPropertyOf(const SHORT& stored) const;
   // Makes the UI frame when there is none; false when it cannot be shown.
   bool OpenUIFrame();
   void CloseUIFrame();

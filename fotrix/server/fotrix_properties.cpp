@@ -7,6 +7,7 @@
 #include "saving/format_settings.h"
 #include "server/control_registry.h"
 #include "server/fotrix_ctrl.h"
+#include "server/fotrix_ui_link.h"
 #include "server/fotrix_dispids.h"
 #include "server/raw_block_tokens.h"
 #include "win/memory.h"
@@ -68,6 +69,7 @@ void FotrixCtrl::SetImageOptimizedPalette(BOOL value) {
 }
 
 void FotrixCtrl::SetAutoShow(BOOL value) {
+  const ShownSetting shown(*this, UiProperty::kAutoShow);
   auto_show_ = value ? TRUE : FALSE;
   SetModifiedFlag();
   // Showing each picture and snapping again at once exclude each other.
@@ -75,11 +77,13 @@ void FotrixCtrl::SetAutoShow(BOOL value) {
 }
 
 void FotrixCtrl::SetNewWndOpt(BOOL value) {
+  const ShownSetting shown(*this, UiProperty::kNewWndOpt);
   new_wnd_opt_ = value ? TRUE : FALSE;
   SetModifiedFlag();
 }
 
 void FotrixCtrl::SetAutomaticSnapMode(SHORT mode) {
+  const ShownSetting shown(*this, UiProperty::kAutomaticSnapMode);
   // Every mode but the plain snap runs on the control's timers, which need its window.
   const bool allowed = GetSafeHwnd() != nullptr ? InRange(mode, 0, 4) : mode == 0;
   if (!allowed) {
@@ -117,6 +121,7 @@ SHORT FotrixCtrl::GetSnapMode() {
 }
 
 void FotrixCtrl::SetSnapMode(SHORT mode) {
+  const ShownSetting shown(*this, UiProperty::kSnapMode);
   if (!InRange(mode, 0, 3)) return;
   if (acquire_ && FAILED(acquire_->SetSnapMode(mode))) return;
   snap_mode_ = mode;
@@ -148,6 +153,7 @@ BOOL FotrixCtrl::GetCameraSource() {
 }
 
 void FotrixCtrl::SetCameraSource(BOOL on) {
+  const ShownSetting shown(*this, UiProperty::kCameraSource);
   if (acquire_ && FAILED(acquire_->SetCameraSource(on))) return;
   camera_source_ = on ? TRUE : FALSE;
   SetModifiedFlag();
@@ -160,6 +166,7 @@ BOOL FotrixCtrl::GetColorSource() {
 }
 
 void FotrixCtrl::SetColorSource(BOOL on) {
+  const ShownSetting shown(*this, UiProperty::kColorSource);
   if (acquire_ && FAILED(acquire_->SetColorSource(on))) return;
   color_source_ = on ? TRUE : FALSE;
   SetModifiedFlag();
@@ -172,6 +179,7 @@ BOOL FotrixCtrl::GetNegative() {
 }
 
 void FotrixCtrl::SetNegative(BOOL on) {
+  const ShownSetting shown(*this, UiProperty::kNegative);
   if (acquire_ && FAILED(acquire_->SetNegative(on))) return;
   negative_ = on ? TRUE : FALSE;
   SetModifiedFlag();
@@ -188,6 +196,7 @@ SHORT FotrixCtrl::GetTermination() {
 }
 
 void FotrixCtrl::SetTermination(SHORT value) {
+  const ShownSetting shown(*this, UiProperty::kTermination);
   if (!InRange(value, 0, 2)) return;
   if (port_) {
     const HRESULT hr = value == 2 ? port_->SetSVideo(TRUE) : port_->SetTerminated(value == 0 ? TRUE : FALSE);
@@ -206,6 +215,7 @@ SHORT FotrixCtrl::DeviceInt(HRESULT (IFotrixProcess::*get)(int*), SHORT& stored)
 }
 
 void FotrixCtrl::SetDeviceInt(HRESULT (IFotrixProcess::*set)(int), SHORT& stored, SHORT value) {
+  const ShownSetting shown(*this, ColourPropertyOf(stored));
   if (!InRange(value, -50, 50)) return;
   if (process_ && FAILED((process_.get()->*set)(value))) return;
   stored = value;
@@ -253,12 +263,14 @@ SHORT FotrixCtrl::GetImageHeight() {
 }
 
 void FotrixCtrl::SetImageWidth(SHORT width) {
+  const ShownSetting shown(*this, UiProperty::kImageWidth);
   if (width < 1) return;
   const SHORT height = image_aspect_correct_ ? SHORT(MulDiv(width, 3, 4)) : image_height_;
   SetFinalSize(width, height);
 }
 
 void FotrixCtrl::SetImageHeight(SHORT height) {
+  const ShownSetting shown(*this, UiProperty::kImageHeight);
   if (height < 1) return;
   const SHORT width = image_aspect_correct_ ? SHORT(MulDiv(height, 4, 3)) : image_width_;
   SetFinalSize(width, height);
@@ -276,6 +288,7 @@ bool FotrixCtrl::SetFinalSize(SHORT width, SHORT height) {
 }
 
 void FotrixCtrl::SetImageBitDepth(SHORT depth) {
+  const ShownSetting shown(*this, UiProperty::kImageBitDepth);
   if (depth != 4 && depth != 8 && depth != 16 && depth != 24) return;
   image_bit_depth_ = depth;
   SetModifiedFlag();
@@ -298,6 +311,7 @@ void FotrixCtrl::SetVideoFormat(LPCSTR format) {
 }
 
 void FotrixCtrl::SetPreviewType(SHORT type) {
+  const ShownSetting shown(*this, UiProperty::kPreviewType);
   if (!InRange(type, 0, 1)) return;
   if (!preview_) {
     preview_type_ = type;
@@ -327,6 +341,7 @@ void FotrixCtrl::SetPreviewType(SHORT type) {
 }
 
 void FotrixCtrl::SetProcessFilter(SHORT filter) {
+  const ShownSetting shown(*this, UiProperty::kProcessFilter);
   if (!InRange(filter, 0, 2)) return;
   // The type library numbers the filters by speed; the device numbers them its own way.
   static constexpr int kDeviceFilter[] = {kFotrixFilterFast, kFotrixFilterStandard, kFotrixFilterSlow};
@@ -338,6 +353,7 @@ void FotrixCtrl::SetProcessFilter(SHORT filter) {
 // ---- Rotation (not marked modified: it is a viewing choice) ---------------------------------
 
 void FotrixCtrl::SetRotateMode(SHORT mode) {
+  const ShownSetting shown(*this, UiProperty::kRotateMode);
   if (mode == rotate_mode_ || !InRange(mode, 0, 4)) return;
   rotate_mode_ = mode;
   UpdateRotation();

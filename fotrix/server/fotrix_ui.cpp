@@ -1,6 +1,7 @@
 // Showing and hiding the control's own UI frame.
 #include "olecontrol/module_state.h"
 #include "server/fotrix_ctrl.h"
+#include "server/device_errors.h"
 #include "server/fotrix_dispids.h"
 #include "server/fotrix_ui_link.h"
 #include "ui/ui_frame.h"
@@ -43,6 +44,36 @@ bool FotrixCtrl::OpenUIFrame() {
 void FotrixCtrl::CloseUIFrame() {
   // The frame reports a UI still shown as closed when it goes.
   frame_.reset();
+}
+
+FotrixPanelWindow* FotrixCtrl::UiPanel(bool shown) {
+  if ((shown && !UIShown()) || !frame_) return nullptr;
+  return frame_->panel_window();
+}
+
+void FotrixCtrl::LeavePreviewForAbort() {
+  if (FotrixPanelWindow* panel = UiPanel(); panel != nullptr && panel->current_page() == ui::kPagePreview) {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ScreenToClient(panel->window(), &cursor);
+    panel->LeavePreviewAt(cursor);
+  }
+  StopSounds();
+}
+
+void FotrixCtrl::ShowOnPanel(UiProperty property) {
+  if (!UIShown() || !frame_ || !ui_link_ || frame_->panel_window() == nullptr) return;
+  ui_link_->ShowProperty(*frame_->panel_window(), property);
+}
+
+UiProperty FotrixCtrl::ColourPropertyOf(const SHORT& stored) const {
+  const std::pair<const SHORT*, UiProperty> fields[] = {
+      {&tint_, UiProperty::kTint},       {&saturation_, UiProperty::kSaturation}, {&brightness_, UiProperty::kBrightness},
+      {&contrast_, UiProperty::kContrast}, {&gamma_, UiProperty::kGamma},         {&sharpness_, UiProperty::kSharpness},
+      {&red_, UiProperty::kRed},         {&green_, UiProperty::kGreen},           {&blue_, UiProperty::kBlue}};
+  for (auto [field, property] : fields)
+    if (field == &stored) return property;
+  return UiProperty::kTint;
 }
 
 BOOL FotrixCtrl::ShowUI(BOOL show) {

@@ -187,8 +187,50 @@ void ControlUiLink::SaveAs() { control_.SaveCommand({}); }
 bool ControlUiLink::AskCustomSize(int*, int*, bool) { return false; }
 
 void ControlUiLink::SaveSettingsAsDefault() { control_.SaveSettingsAsDefault(); }
+
+// The set-up file dialog comes with the control's file dialogs; until then nothing is chosen.
+std::string ControlUiLink::AskSetupPath(bool) { return {}; }
 void ControlUiLink::PreModal() { control_.PreModalDialog(); }
 void ControlUiLink::PostModal() { control_.PostModalDialog(); }
+
+void ControlUiLink::ShowProperty(FotrixPanelWindow& panel, UiProperty property) {
+  auto value = [this](UiProperty p) { return int(Get(p)); };
+  switch (property) {
+    case UiProperty::kAutoShow: panel.ShowAutoShow(value(property) != 0); break;
+    case UiProperty::kNewWndOpt: panel.ShowNewWindowOption(value(property) != 0); break;
+    case UiProperty::kAutomaticSnapMode: panel.ShowAutomaticSnapMode(value(property)); break;
+    case UiProperty::kSnapMode:
+    case UiProperty::kCameraSource:
+      panel.ShowSnapMode(value(UiProperty::kSnapMode));
+      panel.ShowCameraSource(value(UiProperty::kCameraSource) != 0);
+      break;
+    case UiProperty::kColorSource:
+    case UiProperty::kNegative:
+      panel.ShowColourAndNegative(value(UiProperty::kColorSource) != 0, value(UiProperty::kNegative) != 0);
+      break;
+    case UiProperty::kTermination: panel.ShowTermination(value(property)); break;
+    case UiProperty::kImageWidth:
+    case UiProperty::kImageHeight:
+      panel.ShowPictureSize(value(UiProperty::kImageWidth), value(UiProperty::kImageHeight));
+      break;
+    case UiProperty::kImageBitDepth: panel.ShowBitDepth(value(property)); break;
+    case UiProperty::kPreviewType: panel.ShowPreviewType(value(property)); break;
+    case UiProperty::kProcessFilter: panel.ShowProcessFilter(value(property)); break;
+    case UiProperty::kRotateMode: panel.ShowRotation(value(property)); break;
+    case UiProperty::kSaturation: panel.ShowSaturation(value(property)); break;
+    case UiProperty::kBrightness: panel.ShowBrightness(value(property)); break;
+    case UiProperty::kContrast: panel.ShowContrast(value(property)); break;
+    case UiProperty::kGamma: panel.ShowGamma(value(property)); break;
+    case UiProperty::kSharpness: panel.ShowSharpness(value(property)); break;
+    case UiProperty::kTint: panel.ShowTint(value(property)); break;
+    case UiProperty::kRed: panel.ShowRed(value(property)); break;
+    case UiProperty::kGreen: panel.ShowGreen(value(property)); break;
+    case UiProperty::kBlue: panel.ShowBlue(value(property)); break;
+    default: break;
+  }
+}
+
+ShownSetting::~ShownSetting() { control_.ShowOnPanel(property_); }
 
 bool ControlUiLink::RequestCloseUI() {
   BOOL cancel = FALSE;

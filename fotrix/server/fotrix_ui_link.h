@@ -8,6 +8,7 @@
 namespace fotrix {
 
 class FotrixCtrl;
+class FotrixPanelWindow;
 
 class ControlUiLink final : public UiControl {
  public:
@@ -73,6 +74,7 @@ class ControlUiLink final : public UiControl {
   void PrintPicture() override {}
   bool AskCustomSize(int* width, int* height, bool keep_aspect) override;
   void SaveSettingsAsDefault() override;
+  std::string AskSetupPath(bool save) override;
   void PreModal() override;
   void PostModal() override;
 
@@ -82,6 +84,8 @@ class ControlUiLink final : public UiControl {
   void FrameGone() override;
 
   bool reprocess() const { return reprocess_; }
+  // The property's current value on the panel window.
+  void ShowProperty(FotrixPanelWindow& panel, UiProperty property);
 
  private:
   FotrixCtrl& control_;
@@ -89,6 +93,20 @@ class ControlUiLink final : public UiControl {
   bool previewing_ = false;
   bool audio_requested_ = false;
   bool reprocess_ = false;
+};
+
+// A setter's value goes onto the panel when the setter ends, however it ends (a refused value
+// shows the value kept).
+class ShownSetting {
+ public:
+  ShownSetting(FotrixCtrl& control, UiProperty property) : control_(control), property_(property) {}
+  ~ShownSetting();
+  ShownSetting(const ShownSetting&) = delete;
+  ShownSetting& operator=(const ShownSetting&) = delete;
+
+ private:
+  FotrixCtrl& control_;
+  UiProperty property_;
 };
 
 }  // namespace fotrix

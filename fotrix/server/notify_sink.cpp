@@ -1,11 +1,14 @@
 #include "server/notify_sink.h"
 
+#include <cstdint>
+
 #include "fotrix/fotrix_ids.h"
 #include "olecontrol/module_state.h"
 #include "pixvert/ids.h"
 #include "server/device_errors.h"
 #include "server/fotrix_ctrl.h"
 #include "server/fotrix_dispids.h"
+#include "ui/panel_window.h"
 #include "win/mmsystem.h"
 
 namespace fotrix {
@@ -70,12 +73,14 @@ HRESULT NotifySink::VideoThruChanged(BOOL on) {
 HRESULT NotifySink::BatteryLowChanged(BOOL low) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   if (low) SoundCue("LowBatt", SND_ASYNC | SND_NODEFAULT);
+  if (FotrixPanelWindow* panel = control_.UiPanel()) panel->SetBatteryLow(low != FALSE);
   control_.FireEvent(kEventBatteryLowChanged, EventArg::boolean(low));
   return S_OK;
 }
 
 HRESULT NotifySink::VideoHotChanged(BOOL hot) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  if (FotrixPanelWindow* panel = control_.UiPanel()) panel->SetVideoHot(hot != FALSE);
   control_.FireEvent(kEventVideoHotChanged, EventArg::boolean(hot));
   return S_OK;
 }
@@ -93,14 +98,47 @@ HRESULT NotifySink::Error(HRESULT hr, int) {
 
 HRESULT NotifySink::QueryNotify(BOOL) { return E_NOTIMPL; }
 
-// The phases and counts show on the panel's progress display, which only a shown UI frame has.
-HRESULT NotifySink::ProgressChanged(int, short, short) { return 0; }
+// The phases and counts show on the panel's progress display; a user who asks to stop there
+// aborts the work.
+HRESULT NotifySink::ProgressChanged(int phase, short done, short total) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  FotrixPanelWindow* panel = control_.UiPanel(false);
+  if (panel == nullptr) return 0;
+  if (phase != control_.last_progress_phase_) {
+    if (phase == 0) panel->ShowText12();
+    else if (phase == 1) panel->ShowText13();
+    control_.last_progress_phase_ = phase;
+  }
+  if (!panel->ShowProgress(std::uint16_t(done), std::uint16_t(total))) return 0;
+  control_.Abort();
+  control_.LeavePreviewForAbort();
+  return 1;
+}
 
 // ---- The progress object -------------------------------------------------------------------
-// Without a UI frame there is no progress display to drive.
-HRESULT ProgressSink::BeginProgress() { return S_OK; }
-HRESULT ProgressSink::EndProgress() { return S_OK; }
+// It drives the panel's progress display while the UI shows.
+HRESULT ProgressSink::BeginProgress() {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  if (FotrixPanelWindow* panel = control_.UiPanel(false)) panel->BeginProgress();
+  return S_OK;
+}
+
+HRESULT ProgressSink::EndProgress() {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  if (FotrixPanelWindow* panel = control_.UiPanel(false)) panel->EndProgress();
+  return S_OK;
+}
+
 HRESULT ProgressSink::SetProgressState(LONG) { return S_OK; }
-HRESULT ProgressSink::UpdateProgress(ProgressInfo*) { return S_OK; }
+
+HRESULT ProgressSink::UpdateProgress(ProgressInfo* info) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  FotrixPanelWindow* panel = control_.UiPanel();
+  if (panel == nullptr || info == nullptr) return S_OK;
+  const auto done = std::uint16_t(std::uint32_t(info->pass + 1) * std::uint32_t(info->rowsDone));
+  const auto total = std::uint16_t(std::uint32_t(info->passCount) * std::uint32_t(info->rowsTotal));
+  panel->ShowProgress(done, total);
+  return S_OK;
+}
 
 }  // namespace fotrix

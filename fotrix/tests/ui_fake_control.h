@@ -151,6 +151,10 @@ class FakeControl : public UiControl {
     return true;
   }
   void SaveSettingsAsDefault() override { Log("SaveSettingsAsDefault"); }
+  std::string AskSetupPath(bool save) override {
+    Log(save ? "AskSetupPath save" : "AskSetupPath open");
+    return setup_path;
+  }
   void PreModal() override { Log("PreModal"); }
   void PostModal() override { Log("PostModal"); }
 
@@ -170,6 +174,7 @@ class FakeControl : public UiControl {
   std::vector<std::string> log;
   std::vector<std::pair<UiProperty, long>> sets;
   std::string panel_name = "Fotrix";
+  std::string setup_path;
   std::string save_file_type = "BMP";
   std::string save_file_name = "snap.bmp";
   std::uint32_t previous_type = 0;

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "norv/desktop_test.h"
+#include "setupfiles/panel_choice.h"
 #include "ui/text_format.h"
 #include "ui_fake_control.h"
 #include "win/user_constants.h"
@@ -381,6 +382,17 @@ TEST_F(CaptureUi, CloseGoesThroughTheContainerWhicheverWayItIsAsked) {
   EXPECT_EQ(control_->log, closed);
 }
 
+TEST_F(CaptureUi, MinimizingAndTheContainersPrintMessageReachTheControl) {
+  control_->log.clear();
+  ShowWindow(frame_->window(), SW_MINIMIZE);
+  desktop::run_until_idle();
+  EXPECT_EQ(control_->log, std::vector<std::string>{"Minimized"});
+  ShowWindow(frame_->window(), SW_RESTORE);
+  control_->log.clear();
+  SendMessageA(frame_->window(), FotrixUIFrame::kPrintMessage, 0, 0);
+  EXPECT_EQ(control_->log, (std::vector<std::string>{"PreModal", "PrintPicture", "PostModal"}));
+}
+
 TEST_F(CaptureUi, ChoicesSetTheirProperties) {
   struct Case {
     int button;
@@ -412,6 +424,74 @@ TEST_F(CaptureUi, ChoicesSetTheirProperties) {
     EXPECT_EQ(control_->sets, c.sets) << c.button;
   }
   EXPECT_TRUE(panel().new_window_option2());
+}
+
+TEST_F(CaptureUi, SetupFilesSaveAndLoadTheSettingsThroughTheSetupPage) {
+  const std::filesystem::path folder = norv::test::fresh_dir("setups");
+  control_->setup_path = WindowsPathOf(folder / "mine.ss");
+  control_->Set(UiProperty::kSnapMode, 2);
+  control_->Set(UiProperty::kTermination, 1);
+  panel().control(45)->SetInt(9);  // saturation, taken from the adjust page when saving
+  panel().set_new_window_option2(true);
+  control_->schedule.SetDays(0x15);
+  control_->schedule.SetUnit(60);
+  control_->schedule.SetInterval(7);
+  control_->schedule.SetStart(3600);
+  control_->log.clear();
+  EXPECT_EQ(panel().sink().OnClick(panel().control(kSetupSave)), S_OK);
+  ASSERT_TRUE(std::filesystem::exists(folder / "mine.ss"));
+  // Pending adjust-page values (the crop off among them) are applied first.
+  EXPECT_EQ(control_->log, (std::vector<std::string>{"AskSetupPath save", "ClearDeviceCrop", "SaveSettingsAsDefault"}));
+
+  control_->Set(UiProperty::kSnapMode, 0);
+  control_->Set(UiProperty::kTermination, 0);
+  control_->Set(UiProperty::kSaturation, 0);
+  panel().control(45)->SetInt(0);
+  panel().set_new_window_option2(false);
+  control_->schedule.SetDays(0x7F);
+  control_->schedule.SetUnit(1);
+  control_->schedule.SetInterval(20);
+  control_->schedule.SetStart(0);
+  EXPECT_EQ(panel().sink().OnClick(panel().control(kSetupLoad)), S_OK);
+  EXPECT_EQ(control_->Get(UiProperty::kSnapMode), 2);
+  EXPECT_EQ(control_->Get(UiProperty::kTermination), 1);
+  EXPECT_EQ(control_->Get(UiProperty::kSaturation), 9);
+  EXPECT_EQ(panel().control(45)->GetInt(), 9);
+  EXPECT_TRUE(panel().new_window_option2());
+  EXPECT_EQ(control_->schedule.days(), 0x15u);
+  EXPECT_EQ(control_->schedule.unit(), 60u);
+  EXPECT_EQ(control_->schedule.interval(), 7u);
+  EXPECT_EQ(control_->schedule.start(), 3600);
+
+  // A file that is no set-up file changes nothing.
+  norv::test::write_file(folder / "other.ss", "SS03 and more bytes than a header needs");
+  control_->sets.clear();
+  EXPECT_FALSE(panel().LoadSetup(WindowsPathOf(folder / "other.ss")));
+  EXPECT_TRUE(control_->sets.empty());
+  // A cancelled dialog neither reads nor writes.
+  control_->setup_path.clear();
+  control_->sets.clear();
+  panel().sink().OnClick(panel().control(kSetupLoad));
+  EXPECT_TRUE(control_->sets.empty());
+}
+
+TEST_F(CaptureUi, ThePanelChooserOffersTheSkinsButHelpAndSwitchesToTheChosenOne) {
+  const std::filesystem::path panels = UiInstallFolder() / "Panels";
+  std::filesystem::copy_file(panels / "Fotrix.pnl", panels / "Other.pnl", std::filesystem::copy_options::skip_existing);
+  std::filesystem::copy_file(panels / "Fotrix.pnl", panels / "HelpPanel.pnl", std::filesystem::copy_options::skip_existing);
+  const std::vector<std::string> offered = ListPanelChoices(control_->InstallFolder());
+  EXPECT_EQ(std::set<std::string>(offered.begin(), offered.end()), (std::set<std::string>{"Fotrix", "Other"}));
+  const long other = long(std::find(offered.begin(), offered.end(), "Other") - offered.begin());
+  long presses = 0;
+  desktop::set_idle_hook([&](const desktop::IdleLoop&) {
+    if (presses <= other) desktop::key_press(VK_DOWN);
+    else if (presses == other + 1) desktop::key_press(VK_RETURN);
+    ++presses;
+  });
+  EXPECT_EQ(panel().sink().OnClick(panel().control(kPanelName)), 1);
+  desktop::set_idle_hook(nullptr);
+  EXPECT_EQ(ControlText(panel().control(kPanelName)), "Other");
+  EXPECT_EQ(control_->panel_name, "Other");
 }
 
 TEST_F(CaptureUi, TheNoiseStartsFromBlackWhenTheViewIsShown) {

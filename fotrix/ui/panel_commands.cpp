@@ -141,6 +141,8 @@ HRESULT FotrixPanelWindow::OnClick(INorvControl* clicked) {
       if (control_.Get(UiProperty::kAutomaticSnapMode) != 3) ChoosePictureFormat(true);
       return 1;
     case kPanelName: ChoosePanel(); return 1;
+    case kSetupLoad: LoadSetupCommand(); return S_OK;
+    case kSetupSave: SaveSetupCommand(); return S_OK;
     case kIntervalCount:
       if (INorvControl* box = control(kIntervalCount)) schedule.SetInterval(std::uint32_t(box->GetInt()));
       return E_NOTIMPL;

@@ -113,6 +113,13 @@ class FotrixPanelWindow {
   void StopSnapping();
   void ChoosePanel();
 
+  // ---- Set-up files --------------------------------------------------------------------------
+  void LoadSetupCommand();
+  void SaveSetupCommand();
+  // False when the file is no set-up file (nothing changed) or cannot be written.
+  bool LoadSetup(const std::string& path);
+  bool SaveSetup(const std::string& path);
+
   // ---- The adjust page --------------------------------------------------------------------
   bool SelectTab(int tab);
   void ShowTabValue();

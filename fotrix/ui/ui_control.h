@@ -141,6 +141,8 @@ class UiControl {
   // The custom size dialog; false when cancelled.
   virtual bool AskCustomSize(int* width, int* height, bool keep_aspect) = 0;
   virtual void SaveSettingsAsDefault() = 0;
+  // The set-up file dialog for opening or saving; empty when cancelled.
+  virtual std::string AskSetupPath(bool save) = 0;
   // Around modal work, so that the container does not act meanwhile.
   virtual void PreModal() = 0;
   virtual void PostModal() = 0;
