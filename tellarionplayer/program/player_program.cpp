@@ -129,15 +129,16 @@ bool TellarionPlayerProgram::PrepareShow(const std::string& path, int selected_c
     ShowMissing(path);
     return false;
   }
-  if (selected_count <= 1) {
-    if (!show()->CheckAllFiles() &&
-        !ReportError(kMissingContent, "TellarionPlayerProgram::Run", "tellarionplayer", __LINE__, nullptr, true,
-                     true, false)) {
-      return false;
-    }
-  } else if (tellarion::ShowObject* whole = show()->GetShowObject()) {
-    whole->SetBoolProperty(tellarion::property::kLoop, false);
+  if (selected_count <= 1 && !show()->CheckAllFiles() &&
+      !ReportError(kMissingContent, "TellarionPlayerProgram::Run", "tellarionplayer", __LINE__, nullptr, true, true,
+                   false)) {
+    return false;
   }
+  // A show named on the command line plays once from start to end and then the program ends;
+  // each show of a selection ends so that the next can follow. Neither starts over, whatever its
+  // file asks (the file itself is not changed).
+  if (selected_count >= 2 || IsPlayOnce())
+    if (tellarion::ShowObject* whole = show()->GetShowObject()) whole->SetBoolProperty(tellarion::property::kLoop, false);
   return true;
 }
 

@@ -43,23 +43,42 @@ class PlayerRunTest : public ::testing::Test {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << text;
   }
+  // Three pictures in "Show Folder/three.tlv", the show-wide record asking to loop or not.
+  fs::path ThreePictures(bool loop) {
+    std::string show = std::string("[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\nType=1\n") +
+                       (loop ? "Loop=true\n" : "");
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "p" + std::to_string(i) + ".bmp";
+      Write(folder_ / "Show Folder" / "Pics" / name, "BM");
+      show += "\n[Object " + std::to_string(i) + "]\nFilename=Pics\\" + name + "\nType=2\n";
+    }
+    const fs::path show_path = folder_ / "Show Folder" / "three.tlv";
+    Write(show_path, show);
+    return show_path;
+  }
   fs::path folder_, player_;
 };
 
 TEST_F(PlayerRunTest, ACommandLineShowIsReadAndTheProgramEnds) {
   InstallEngine();
-  std::string show = "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\nType=1\n";
-  for (int i = 0; i < 3; ++i) {
-    const std::string name = "p" + std::to_string(i) + ".bmp";
-    Write(folder_ / "Show Folder" / "Pics" / name, "BM");
-    show += "\n[Object " + std::to_string(i) + "]\nFilename=Pics\\" + name + "\nType=2\n";
-  }
-  const fs::path show_path = folder_ / "Show Folder" / "three.tlv";
-  Write(show_path, show);
+  const fs::path show_path = ThreePictures(false);
   // The path has a blank: the whole tail is one path, as the arguments come joined.
   EXPECT_EQ(norv::test::run_tool({player_.string(), (folder_ / "Show").string(), "Folder/three.tlv"}), 0);
   EXPECT_NE(Log().find("read " + show_path.string() + " (3 items)"), std::string::npos) << Log();
   EXPECT_NE(Log().find("result 00000000"), std::string::npos) << Log();
+}
+
+// A show named on the command line plays once to its end even when its file asks to loop, and
+// the file still asks to loop afterwards.
+TEST_F(PlayerRunTest, ALoopingShowNamedOnTheCommandLinePlaysOnceAndTheProgramEnds) {
+  InstallEngine();
+  const fs::path show_path = ThreePictures(true);
+  EXPECT_EQ(norv::test::run_tool({player_.string(), show_path.string()}), 0);
+  EXPECT_NE(Log().find("played " + show_path.string() + " (3 items), result 00000000"), std::string::npos) << Log();
+  std::ifstream in(show_path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("Loop=true"), std::string::npos);
 }
 
 // A shortcut saved through the shell's link object.
