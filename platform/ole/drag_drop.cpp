@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "user/window_tree.h"
 #include "win/memory.h"
 #include "win/shellapi.h"
 
@@ -95,7 +96,7 @@ class FileData final : public IDataObject {
 }  // namespace
 
 IDropTarget* target_at(POINT screen, HWND* window) {
-  for (HWND hwnd = WindowFromPoint(screen); hwnd; hwnd = GetParent(hwnd)) {
+  for (HWND hwnd = norv::platform::user::window_at_point(screen, true); hwnd; hwnd = GetParent(hwnd)) {
     std::lock_guard guard(targets_lock());
     if (auto found = targets().find(hwnd); found != targets().end()) {
       found->second->AddRef();

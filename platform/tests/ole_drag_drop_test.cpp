@@ -160,6 +160,26 @@ TEST_F(DragDrop, FilesFromOutsideMoveFromTargetToTarget) {
 
 // A drag from another program on the desktop: positions as the display reports them, the files
 // named only at the drop; the targets are called once the thread looks at its queue.
+// A window above a target hides it from a drag, unless it is transparent (as one that shows what
+// is dragged under the pointer is): the drag then reaches the target beneath.
+TEST_F(DragDrop, ATransparentWindowAboveATargetLetsTheDragThrough) {
+  using norv::desktop::drag_enter;
+  const std::vector<std::string> files = {(norv::test::fresh_dir("drag_through") / "a.shw").string()};
+  struct Case {
+    const char* what;
+    DWORD ex_style;
+    DWORD effect;
+  };
+  for (const Case& c : {Case{"opaque", WS_EX_TOOLWINDOW, DROPEFFECT_NONE},
+                        Case{"transparent", WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT, DROPEFFECT_COPY}}) {
+    HWND above = CreateWindowExA(c.ex_style, "Recorder", "", WS_POPUP | WS_VISIBLE, 50, 50, 40, 40, nullptr, nullptr,
+                                 nullptr, nullptr);
+    EXPECT_EQ(drag_enter(60, 60, files), c.effect) << c.what;
+    norv::desktop::drag_leave();
+    DestroyWindow(above);
+  }
+}
+
 TEST_F(DragDrop, DesktopDragsReachTheTargetsUnderTheirPositions) {
   auto dir = norv::test::fresh_dir("desktop-drag");
   const std::vector<std::string> files = {(dir / "a.shw").string()};

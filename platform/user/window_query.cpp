@@ -44,11 +44,12 @@ void collect(const std::vector<HWND>& list, std::vector<HWND>& out, bool deep) {
 
 }  // namespace
 
-HWND window_at_point(POINT screen) {
+HWND window_at_point(POINT screen, bool see_through_transparent) {
   auto lock = tree_lock();
   for (HWND h : desktop().children) {
     auto w = find_window(h);
     if (!w || !w->visible() || w->minimized || !contains_screen_point(*w, screen)) continue;
+    if (see_through_transparent && (w->ex_style & WS_EX_TRANSPARENT)) continue;
     return child_at(*w, screen);
   }
   return nullptr;

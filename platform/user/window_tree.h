@@ -128,8 +128,10 @@ bool has_frame(const Window& w);
 // The surface of a top-level window sized to its window rectangle.
 void ensure_surface(Window& top);
 
-// The deepest visible, enabled window under a screen point (shapes honoured), or null.
-HWND window_at_point(POINT screen);
+// The deepest visible, enabled window under a screen point (shapes honoured), or null. With
+// `see_through_transparent`, top-level windows with WS_EX_TRANSPARENT (such as one that shows what
+// is dragged under the pointer) are passed over for what lies beneath: where a drag would drop.
+HWND window_at_point(POINT screen, bool see_through_transparent = false);
 
 // The thread id the layer uses for USER's thread affinity.
 DWORD current_thread_id();

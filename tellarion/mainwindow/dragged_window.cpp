@@ -23,7 +23,9 @@ bool TellarionDraggedWindow::Prepare() {
   class_name_ = "TellarionDraggedWindowClass";
   title_ = "";
   class_style_ = 0;
-  ex_style_ = WS_EX_TOOLWINDOW;
+  // Transparent, since it sits under the pointer: a drag from another program drops on what lies
+  // beneath, not on the picture of what is dragged.
+  ex_style_ = WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT;
   style_ = WS_POPUP;
   cursor_ = nullptr;
   background_brush_ = nullptr;

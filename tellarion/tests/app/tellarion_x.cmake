@@ -4,23 +4,41 @@ add_executable(tellarion_x_check ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_check.c
 set_target_properties(tellarion_x_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                       NORV_TEST_DRIVER ON)
 target_link_libraries(tellarion_x_check PRIVATE platform norv_test_tools)
-add_dependencies(tellarion_x_check Tellarion tellarion_x_edit vireo zxr_mmx ctlkit2 pixvert2 rvx binlook regsvr32
+target_compile_definitions(tellarion_x_check PRIVATE NORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(tellarion_x_check Tellarion TellarionPlayer selfopener xdnd_source tellarion_x_edit tellarion_x_picture
+                 vireo zxr_mmx
+                 ctlkit2 pixvert2 rvx binlook regsvr32
                  regtool tellarion_panels storyboard_cells content_icons content)
 # The program with one change made to its loaded show, for the check of closing an edited show.
 add_executable(tellarion_x_edit ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_edit.cpp)
 set_target_properties(tellarion_x_edit PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin NORV_TEST_DRIVER ON)
 target_link_libraries(tellarion_x_edit PRIVATE tellarion_app foundation_comutils)
 tellarion_add_app_resources(tellarion_x_edit)
+# The program that saves its main window's picture on the headless desktop, for the comparison.
+add_executable(tellarion_x_picture ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_picture.cpp)
+set_target_properties(tellarion_x_picture PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin NORV_TEST_DRIVER ON)
+target_link_libraries(tellarion_x_picture PRIVATE tellarion_app foundation_comutils)
+tellarion_add_app_resources(tellarion_x_picture)
 norv_find_test_program(NORV_XVFB_RUN xvfb-run xvfb)
 norv_find_test_program(NORV_IMPORT import imagemagick)
 norv_find_test_program(NORV_XDOTOOL xdotool xdotool)
 if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
+  # The main window's picture on the headless desktop, which the X screen must show too.
+  add_test(NAME TellarionX.HeadlessPictureOfTheMainWindow
+           COMMAND $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/headless ${NORV_BIN_DIR}
+                   --headless-picture)
+  set_tests_properties(TellarionX.HeadlessPictureOfTheMainWindow PROPERTIES
+    TIMEOUT 300
+    FIXTURES_SETUP TellarionXHeadlessMain
+    ENVIRONMENT "NORV_DISPLAY=headless;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/headless_root;NORV_AUDIO=null")
   add_test(NAME TellarionX.MainWindowComesCentredTakesItsKeysAndClosesOnAltF4
            COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/work ${NORV_BIN_DIR})
+                   $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/work ${NORV_BIN_DIR}
+                   --centred ${CMAKE_BINARY_DIR}/tellarion_x_check/headless/main.png)
   set_tests_properties(TellarionX.MainWindowComesCentredTakesItsKeysAndClosesOnAltF4 PROPERTIES
     RESOURCE_LOCK xvfb
     TIMEOUT 300
+    FIXTURES_REQUIRED TellarionXHeadlessMain
     # X and SDL keep their connection to the end of the process; that is not a leak of ours.
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
   add_test(NAME TellarionX.ClosingAnEditedShowAsksSavesAndEnds

@@ -1,24 +1,26 @@
 // The authoring program on the SDL2 display of a real X server (under Xvfb), as a person starts
 // it: the boxes the engine's first start may show are answered with Return, the main window
-// appears centred on the screen at 640 x 480 with its title, the screenshot that ImageMagick's
-// import takes of it is the main panel's picture (not the empty screen), End, Home and Escape
-// with nothing to play leave the program running, and Alt+F4 ends it with status 0.
+// appears centred on the screen at 640 x 480 with its title (--centred), the screenshot that
+// ImageMagick's import takes of it shows the picture that the same program left on the headless
+// desktop (--headless-picture saves that picture), End, Home and Escape with nothing to play leave
+// the program running, and Alt+F4 ends it with status 0.
 // With --edited, the program runs with a loaded show it has changed: Alt+F4 asks whether to save
 // the changes, Return answers Yes, a click on "Save" in the save-as panel writes the show, and the
 // program ends with status 0.
 // With --properties, the program runs with a loaded show of three pictures: a double click on the
 // first storyboard slot opens the property window at its place, Tab, Tab and Shift+Tab each put a
 // new one in its place (never two at once), and Alt+F4 ends the program with it open.
-// With --main-road, a show is built with the mouse from a content folder and saved, and the player
-// plays it (see check_main_road).
-// Arguments: a work folder, the folder of the built programs, and --edited, --properties or
-// --main-road.
+// With --main-road, a show is built with the mouse from a content folder, saved and packaged; the
+// player plays it and the opener unpacks the package (see check_main_road).
+// Arguments: a work folder, the folder of the built programs, and --centred HEADLESS_PNG,
+// --headless-picture, --edited, --properties or --main-road.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "norv/desktop_test.h"
 #include "norv/run_program.h"
 
 extern char** environ;
@@ -97,7 +100,8 @@ bool start(const fs::path& folder, const fs::path& bin, const char* executable, 
   const fs::path program = folder / "Program";
   fs::create_directories(program / "Shows");
   fs::copy_file(bin / executable, program / "Tellarion", fs::copy_options::overwrite_existing);
-  for (const char* file : {"vireo.so", "zxr_mmx.so", "ctlkit2.so", "pixvert2.so", "rvx.so", "binlook.so", "rvx.rjv"})
+  for (const char* file : {"vireo.so", "zxr_mmx.so", "ctlkit2.so", "pixvert2.so", "rvx.so", "binlook.so", "rvx.rjv",
+                           "SelfOpener.bin", "TellarionPlayer"})
     fs::copy_file(bin / file, program / file, fs::copy_options::overwrite_existing);
   // The program's pictures and panel files, as an installed program has them.
   fs::copy(bin / "Config", program / "Config", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -231,7 +235,40 @@ int check_edited(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   return 0;
 }
 
-int check(const fs::path& folder, const fs::path& bin, pid_t* pid) {
+// The program on the headless desktop saves its main window's picture as folder/main.png.
+int save_headless_picture(const fs::path& folder, const fs::path& bin, pid_t* pid) {
+  const fs::path picture = folder / "main.png";
+  setenv("NORV_X_MAIN_PICTURE", picture.c_str(), 1);
+  if (!start(folder, bin, "tellarion_x_picture", {}, pid)) return 1;
+  const int status = wait_for_exit(*pid, kPatience);
+  *pid = -1;
+  if (status != 0 || !fs::exists(picture)) return fail("the headless run saved no picture (" + std::to_string(status) + ")");
+  return 0;
+}
+
+// Pixels of the screenshot's 640 x 480 rectangle at (x, y) that differ from the headless picture
+// by more than two levels in a colour; -1 when a picture cannot be read.
+long differing_from(const fs::path& shot, int x, int y, const norv::desktop::Image& wanted) {
+  norv::desktop::Image screen;
+  if (!norv::desktop::load_png(shot, &screen) || wanted.width != 640 || wanted.height != 480 ||
+      screen.width < x + 640 || screen.height < y + 480)
+    return -1;
+  long differing = 0;
+  for (int row = 0; row < 480; ++row)
+    for (int column = 0; column < 640; ++column) {
+      const std::uint32_t a = screen.at(x + column, y + row), b = wanted.at(column, row);
+      for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) {
+          ++differing;
+          break;
+        }
+    }
+  return differing;
+}
+
+int check(const fs::path& folder, const fs::path& bin, const fs::path& headless_picture, pid_t* pid) {
+  norv::desktop::Image wanted;
+  if (!norv::desktop::load_png(headless_picture, &wanted)) return fail("cannot read the headless picture");
   if (!start(folder, bin, "Tellarion", {}, pid)) return 1;
   const std::string main = wait_for_main_window(*pid);
   if (main.empty()) return fail("the main window did not appear");
@@ -250,6 +287,15 @@ int check(const fs::path& folder, const fs::path& bin, pid_t* pid) {
     return colours > 1;
   });
   if (colours <= 1) return fail("the main window shows nothing of the main panel (" + std::to_string(colours) + ")");
+  // Once the program has drawn everything, the screen shows what the headless desktop showed.
+  long differing = -1;
+  wait_until(kPatience, [&] {
+    differing = norv::run_program({"import", "-window", "root", shot.string()}) ? differing_from(shot, x, y, wanted) : -1;
+    return differing == 0;
+  });
+  if (differing != 0)
+    return fail("the main window on the screen differs from the headless picture in " + std::to_string(differing) +
+                " pixels (" + shot.string() + ")");
 
   for (const char* keys : {"End", "Home", "Escape"}) {
     if (!key(main, keys)) return fail(std::string("xdotool could not press ") + keys);
@@ -393,10 +439,57 @@ std::vector<std::pair<std::string, std::string>> show_sections(const std::string
   return sections;
 }
 
+// The visible windows (other than the main window) at the floating windows' place.
+std::vector<std::string> floating_windows(const std::string& main, const Geometry& main_place) {
+  std::istringstream found(norv::program_output({"xdotool", "search", "--onlyvisible", "--name", ".*"}));
+  std::vector<std::string> result;
+  for (std::string window; found >> window;) {
+    if (window == main) continue;
+    const Geometry g = geometry_of(window);
+    if (g.x == main_place.x + 208 && g.y == main_place.y + 192) result.push_back(window);
+  }
+  return result;
+}
+
+// Runs a program in a folder and waits for its end; its exit status, or -1.
+int run_in(const fs::path& folder, const std::vector<std::string>& args, double seconds) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  std::vector<std::string> words = args;
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? wait_for_exit(pid, seconds) : -1;
+}
+
+// The types of a show file's items in order ("2 5 2 "), its first item's keys and its show-wide keys.
+struct ShowContents {
+  std::string types, first_item, show_object;
+};
+ShowContents read_show(const fs::path& path) {
+  ShowContents contents;
+  bool first = true;
+  for (const auto& [name, keys] : show_sections(read_text(path))) {
+    if (name == "[Show Object]") contents.show_object = keys;
+    if (name.rfind("[Object ", 0) != 0) continue;
+    if (first) contents.first_item = keys;
+    first = false;
+    const std::size_t at = keys.find("Type=");
+    contents.types += (at == std::string::npos ? "?" : keys.substr(at + 5, keys.find('\n', at) - at - 5)) + " ";
+  }
+  return contents;
+}
+
 // The way a user builds a show with the mouse: two pictures dragged from the bin onto the
 // storyboard, the effect double-clicked in (between them), the sound dragged onto the first
-// picture, Loop set on the show's panel, the show saved as "E2E", Help pressed and the program
-// closed; the saved show then holds what was built.
+// picture, the third picture dropped past the last item from another program, Loop set on the
+// show's panel, the show saved as "E2E", its package saved through the save dialog as E2E.exe,
+// Help pressed and the program closed. The saved show then holds what was built, the player
+// plays it once to its end, and the package reads as a packaged show that the opener unpacks.
 int check_main_road(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   const fs::path content = folder / "content";
   for (const char* name : {"Pictures", "Effects", "Sounds", "Shows", "Music"}) fs::create_directories(content / name);
@@ -411,7 +504,11 @@ int check_main_road(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   const fs::path starts = folder / "starts.log";
   setenv("NORV_PROCESS_LOG", starts.c_str(), 1);
   const std::string suite = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Norv\\Wexlo";
+  // The player the package's opener starts once it has unpacked the show.
+  const fs::path player = folder / "Program" / "TellarionPlayer";
   if (!norv::run_program({(bin / "regtool").string(), "set", suite, "Content", "sz", windows_path(content)}) ||
+      !norv::run_program(
+          {(bin / "regtool").string(), "set", suite, "TellarionPlayer", "sz", windows_path(player) + ".exe"}) ||
       !norv::run_program(
           {(bin / "regtool").string(), "set", suite, "Help", "sz", windows_path(folder / "help" / "Fhelp.hlp")}))
     return fail("cannot write the registry");
@@ -442,6 +539,16 @@ int check_main_road(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   click(place, kSounds[0], kSounds[1]);
   if (!wait_for_bin_item(folder, place, kBinItem[1])) return fail("the bin did not show the sounds");
   drag(place, kBinItem[1], kBinRow, kSlot[0], kSlotRow);
+
+  // The third picture comes from another program: dragged in from the right and dropped on the
+  // storyboard past its last item.
+  std::vector<std::string> from_outside = {(bin / "xdnd_source").string()};
+  for (int x : {600, 560, 520, 490})
+    from_outside.push_back(std::to_string(place.x + x) + "," + std::to_string(place.y + kSlotRow));
+  from_outside.push_back("--");
+  from_outside.push_back((content / "Pictures" / "Portrait.jpg").string());
+  if (!norv::run_program(from_outside)) return fail("the drag from another program did not end with a drop");
+  if (!wait_for_slot(folder, place, kSlot[1] + 2 * 103)) return fail("the dropped picture did not reach the storyboard");
 
   // The show's panel: Loop, then OK.
   click(place, 95, 170, 2);
@@ -506,6 +613,49 @@ int check_main_road(const fs::path& folder, const fs::path& bin, pid_t* pid) {
 
   if (!wait_until(kPatience, [&] { return property_window(main, place).empty(); }))
     return fail("saving did not close the save-as panel");
+
+  // The package: the show's panel, its Package button, then Save Package, and the name typed into
+  // the save dialog.
+  click(place, 95, 170, 2);
+  std::vector<std::string> floating;
+  if (!wait_until(kPatience, [&] { return (floating = floating_windows(main, place)).size() == 1 || !alive(*pid); }) ||
+      floating.size() != 1)
+    return fail("a double click on the show tile did not open its panel again");
+  const std::string show_panel = floating.front();
+  std::string package_panel;
+  for (int attempt = 0; attempt < 5 && package_panel.empty(); ++attempt) {
+    click(place, 303, 312);
+    wait_until(5, [&] {
+      for (const std::string& window : floating_windows(main, place))
+        if (window != show_panel) package_panel = window;
+      return !package_panel.empty();
+    });
+  }
+  if (package_panel.empty()) return fail("Package opened no package panel");
+  const std::string dialog_title = "^Save a self-extracting archive$";
+  std::string dialog;
+  for (int attempt = 0; attempt < 5 && dialog.empty(); ++attempt) {
+    click(place, 326, 452);
+    wait_until(5, [&] { return !(dialog = first_window(dialog_title)).empty(); });
+  }
+  if (dialog.empty()) return fail("Save Package opened no save dialog");
+  const fs::path package = folder / "E2E.exe";
+  std::vector<std::string> erase = {"xdotool", "key", "--window", dialog, "--delay", "20", "End"};
+  for (int i = 0; i < 80; ++i) erase.push_back("BackSpace");
+  if (!norv::run_program({"xdotool", "windowfocus", "--sync", dialog}) || !norv::run_program(erase) ||
+      !norv::run_program({"xdotool", "type", "--window", dialog, "--delay", "40", windows_path(package)}) ||
+      !key(dialog, "Return"))
+    return fail("xdotool could not type the package's name");
+  if (!wait_until(kPatience, [&] { return fs::exists(package) || !alive(*pid); }) || !fs::exists(package))
+    return fail("the package was not saved as " + package.string());
+  // Close, then the show's panel's OK.
+  click(place, 412, 452);
+  if (!wait_until(kPatience, [&] { return floating_windows(main, place).size() == 1; }))
+    return fail("Close did not close the package panel");
+  click(place, 447, 449);
+  if (!wait_until(kPatience, [&] { return floating_windows(main, place).empty(); }))
+    return fail("OK did not close the show's panel after packaging");
+
   click(place, 53, 425);
   if (!wait_until(kPatience, [&] { return read_text(starts).find("tellar.htm") != std::string::npos; }))
     return fail("Help did not start the help host on its main page: " + read_text(starts));
@@ -515,44 +665,69 @@ int check_main_road(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   *pid = -1;
   if (status != 0) return fail("Alt+F4 after saving ended the program with " + std::to_string(status));
 
-  // The saved show: the picture with its sound, the effect, the second picture; Loop set.
-  const auto sections = show_sections(read_text(saved));
-  std::vector<std::string> types;
-  std::string first_item, show_object;
-  for (const auto& [name, keys] : sections) {
-    if (name == "[Show Object]") show_object = keys;
-    if (name.rfind("[Object ", 0) != 0) continue;
-    if (types.empty()) first_item = keys;
-    const std::size_t at = keys.find("Type=");
-    types.push_back(at == std::string::npos ? "?" : keys.substr(at + 5, keys.find('\n', at) - at - 5));
-  }
-  std::string listed;
-  for (const std::string& type : types) listed += type + " ";
-  if (listed != "2 5 2 ") return fail("E2E.tlv holds the items of types " + listed + "instead of 2 5 2");
-  if (first_item.find("SoundFilename=") == std::string::npos) return fail("the first picture has no sound");
-  if (show_object.find("Loop=true") == std::string::npos) return fail("the show does not loop");
+  // The saved show: the picture with its sound, the effect, the second picture, the dropped
+  // picture; Loop set.
+  const ShowContents built = read_show(saved);
+  if (built.types != "2 5 2 2 ") return fail("E2E.tlv holds the items of types " + built.types + "instead of 2 5 2 2");
+  if (built.first_item.find("SoundFilename=") == std::string::npos) return fail("the first picture has no sound");
+  if (built.show_object.find("Loop=true") == std::string::npos) return fail("the show does not loop");
 
+  // The player, started in the content folder with the show's name, plays it once to its end
+  // headless on the virtual clock; so does the opener, which starts the player when it has
+  // unpacked the package.
+  setenv("NORV_DISPLAY", "headless", 1);
+  setenv("NORV_CLOCK", "virtual", 1);
+  const int played = run_in(content, {player.string(), "Shows/E2E.tlv"}, kPatience);
+  if (played != 0) return fail("the player did not play E2E.tlv to its end but ended with " + std::to_string(played));
+
+  // The package reads as a packaged show, and the opener unpacks the show and its content.
+  const fs::path read_out = folder / "read_package";
+  if (!norv::run_program({"/usr/bin/python3", (fs::path(NORV_SOURCE_DIR) / "tools" / "packshow" / "tests" /
+                                               "read_package.py").string(),
+                          package.string(), read_out.string()}))
+    return fail("E2E.exe does not read as a packaged show");
+  const fs::path unpacked = folder / "unpacked";
+  if (run_in(folder, {(bin / "selfopener").string(), "--unpack", package.string(), "--to", unpacked.string(), "--temp",
+                      (folder / "install").string()},
+             kPatience) != 0)
+    return fail("the opener did not unpack E2E.exe");
+  int files = 0;
+  fs::path unpacked_show;
+  for (const auto& entry : fs::recursive_directory_iterator(unpacked)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    if (entry.path().filename() == "E2E.tlv") unpacked_show = entry.path();
+  }
+  if (unpacked_show.empty()) return fail("the unpacked package holds no E2E.tlv");
+  if (const std::string types = read_show(unpacked_show).types; types != "2 5 2 2 ")
+    return fail("the unpacked E2E.tlv holds the items of types " + types + "instead of 2 5 2 2");
+  if (files < 5) return fail("the unpacked package holds " + std::to_string(files) + " files, fewer than five");
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return fail("usage: tellarion_x_check WORK_FOLDER PROGRAM_FOLDER [--edited | --properties | --main-road]");
+  if (argc < 4)
+    return fail("usage: tellarion_x_check WORK_FOLDER PROGRAM_FOLDER --centred HEADLESS_PNG | --headless-picture | "
+                "--edited | --properties | --main-road");
   const fs::path folder = argv[1];
   fs::remove_all(folder);
   fs::create_directories(folder);
   const std::string mode = argc > 3 ? argv[3] : "";
   pid_t pid = -1;
-  const int result = mode == "--edited"       ? check_edited(folder, argv[2], &pid)
-                     : mode == "--properties" ? check_properties(folder, argv[2], &pid)
-                     : mode == "--main-road"  ? check_main_road(folder, argv[2], &pid)
-                                              : check(folder, argv[2], &pid);
+  const int result = mode == "--edited"             ? check_edited(folder, argv[2], &pid)
+                     : mode == "--properties"       ? check_properties(folder, argv[2], &pid)
+                     : mode == "--main-road"        ? check_main_road(folder, argv[2], &pid)
+                     : mode == "--headless-picture" ? save_headless_picture(folder, argv[2], &pid)
+                     : mode == "--centred" && argc > 4 ? check(folder, argv[2], argv[4], &pid)
+                                                       : fail("no such check: " + mode);
   if (pid > 0) wait_for_exit(pid, 0);
   if (result == 0)
     std::puts(mode == "--edited"       ? "tellarion_x_check: Alt+F4 on an edited show asked, saved it and ended"
-              : mode == "--main-road"  ? "tellarion_x_check: a show built with the mouse was saved as built"
+              : mode == "--main-road"  ? "tellarion_x_check: a show built with the mouse was saved, packaged and played as built"
               : mode == "--properties" ? "tellarion_x_check: the property window opened and followed Tab and Shift+Tab"
-                                       : "tellarion_x_check: the main window came centred, took its keys and closed on Alt+F4");
+              : mode == "--headless-picture" ? "tellarion_x_check: the headless run saved its main window's picture"
+                                       : "tellarion_x_check: the main window came centred as the headless picture, took its keys and closed on Alt+F4");
   return result;
 }
