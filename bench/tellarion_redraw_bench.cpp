@@ -3,7 +3,8 @@
 // storyboard (backdrops, and each item's sound cell and picture, composed by the graphics
 // library's window display and presented to the window), or pixman compositing the same layers
 // (the two backdrops, then each item's two pictures) into a 640 x 480 image. Ours includes the
-// panel's paint and the copy to the layer's window; pixman's has neither.
+// panel's paint and the copy to the layer's window; pixman's has neither, so the paint and the
+// redraw are also timed apart.
 //
 //   bench_tellarion_redraw [cycles]
 #include <pixman.h>
@@ -111,8 +112,14 @@ class FullStoryboard final : public tellarion::app::StoryboardStrip {
   std::vector<std::pair<WmxSprite*, WmxSprite*>> sprites_;
 };
 
-double ours(int cycles) {
-  double seconds = -1;
+// Ours: the whole cycles, and apart the main window's paint (the panel and its controls) and the
+// program's redraw of the show area (what pixman's side does).
+struct OurTimes {
+  double cycles = -1, paints = -1, redraws = -1;
+};
+
+OurTimes ours(int cycles) {
+  OurTimes seconds;
   FullStoryboard* board = nullptr;
   auto& factories = tellarion::app::Factories();
   const auto build_panel = factories.build_main_panel;
@@ -127,12 +134,21 @@ double ours(int cycles) {
   factories.create_bin_browser = [&](TellarionProgram& program) {
     board->Fill(program.wmx());
     HWND main = program.main_hwnd();
-    seconds = norv::bench::best_seconds(3, [&] {
+    seconds.cycles = norv::bench::best_seconds(3, [&] {
       for (int i = 0; i < cycles; ++i) {
         InvalidateRect(main, nullptr, FALSE);
         UpdateWindow(main);
         program.RedrawShowArea(0);
       }
+    });
+    seconds.paints = norv::bench::best_seconds(3, [&] {
+      for (int i = 0; i < cycles; ++i) {
+        InvalidateRect(main, nullptr, FALSE);
+        UpdateWindow(main);
+      }
+    });
+    seconds.redraws = norv::bench::best_seconds(3, [&] {
+      for (int i = 0; i < cycles; ++i) program.RedrawShowArea(0);
     });
     PostMessageA(main, WM_CLOSE, 0, 0);
     return true;
@@ -195,7 +211,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_tellarion_redraw: cannot register %s\n", server);
       return 1;
     }
-  const double mine = ours(cycles);
+  const OurTimes times = ours(cycles);
+  const double mine = times.cycles;
   const double theirs = beside_pixman(cycles);
   fs::remove_all(work);
   if (mine < 0) {
@@ -206,6 +223,8 @@ int main(int argc, char** argv) {
   std::printf("  ours   %8.3f ms a cycle\n", mine * 1e3 / cycles);
   std::printf("  pixman %8.3f ms a cycle\n", theirs * 1e3 / cycles);
   std::printf("  ratio (ours / pixman): %.2fx (target at most 1.0x, and under 2 ms a redraw)\n", mine / theirs);
+  std::printf("  of ours: the main window's paint %.3f ms, the show area's redraw %.3f ms (%.2fx pixman)\n",
+              times.paints * 1e3 / cycles, times.redraws * 1e3 / cycles, times.redraws / theirs);
   // The servers stay loaded to the end (COM is not uninitialised): unloading the controls library
   // is not what is measured here, so the benchmark ends without running the exit handlers.
   std::fflush(stdout);
