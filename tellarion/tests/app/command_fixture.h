@@ -22,6 +22,7 @@ class RecordingShow final : public ShowControls {
  public:
   explicit RecordingShow(CallLog* log) : log_(log) {}
   bool playing = false, manual = false, init_pending = false, busy = false, play_mode = false, can_play = true;
+  bool engine_starting = false, cursor_restore = false;
   bool IsPlaying() override { return playing; }
   void SetPlaying(bool on) override { Note(std::string("SetPlaying(") + (on ? "1" : "0") + ")"); }
   void UserInput(int kind) override { Note("UserInput(" + std::to_string(kind) + ")"); }
@@ -33,12 +34,17 @@ class RecordingShow final : public ShowControls {
   bool IsEngineBusy() override { return busy; }
   void AbortShow() override { Note("AbortShow"); }
   bool IsInPlayMode() override { return play_mode; }
-  bool IsEngineStarting() override { return false; }
+  bool IsEngineStarting() override { return engine_starting; }
   void AdjustBalance(double change) override { Note("AdjustBalance(" + std::to_string(int(change * 100)) + ")"); }
   void AdjustVolume(double change) override { Note("AdjustVolume(" + std::to_string(int(change * 100)) + ")"); }
   bool CanPlay() override { return can_play; }
   void PlayEffectStepThrough(int index) override { Note("PlayEffectStepThrough(" + std::to_string(index) + ")"); }
   HRESULT LastResult() override { return 0x8007000E; }
+  bool IsCursorRestorePending() override { return cursor_restore; }
+  void SetCursorRestorePending(bool on) override {
+    Note(std::string("SetCursorRestorePending(") + (on ? "1" : "0") + ")");
+  }
+  POINT SavedCursorPosition() override { return POINT{70, 80}; }
 
  private:
   void Note(const std::string& call) { log_->Add("show." + call); }

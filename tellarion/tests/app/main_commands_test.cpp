@@ -55,6 +55,40 @@ TEST_F(MainCommandsTest, TheMainWindowIsAHiddenPopupCentredOnTheScreen) {
   EXPECT_STREQ(title, "Tellarion   ");
 }
 
+// The desktop's mode changed: the mouse goes back where it was before play mode when that is
+// pending, and the window is centred on the new screen unless the engine is starting.
+TEST_F(MainCommandsTest, ADisplayChangeRestoresTheMouseAndCentresTheWindow) {
+  struct Case {
+    const char* what;
+    bool cursor_restore, engine_starting;
+    Lines calls;
+    POINT place;
+  };
+  const Case cases[] = {
+      {"restore pending", true, false, {"program.HideCursor(0)", "show.SetCursorRestorePending(0)"}, {192, 144}},
+      {"nothing pending", false, false, {}, {192, 144}},
+      {"engine starting", true, true, {"program.HideCursor(0)", "show.SetCursorRestorePending(0)"}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoveWindow(main(), 0, 0, 640, 480, FALSE);
+    SetCursorPos(5, 6);
+    show_->cursor_restore = c.cursor_restore;
+    show_->engine_starting = c.engine_starting;
+    log_.Clear();
+    SendMessageA(main(), WM_DISPLAYCHANGE, 16, MAKELPARAM(1024, 768));
+    EXPECT_EQ(log_.lines(), c.calls);
+    POINT mouse{};
+    GetCursorPos(&mouse);
+    EXPECT_EQ(mouse.x, c.cursor_restore ? 70 : 5);
+    RECT rect{};
+    GetWindowRect(main(), &rect);
+    EXPECT_EQ(rect.left, c.place.x);
+    EXPECT_EQ(rect.top, c.place.y);
+    EXPECT_EQ(rect.right - rect.left, 640);
+  }
+}
+
 TEST_F(MainCommandsTest, EachCommandActsAsItsRowSaysPlayingAndNotPlaying) {
   const struct {
     int id;
