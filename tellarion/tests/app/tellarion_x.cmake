@@ -25,8 +25,8 @@ norv_find_test_program(NORV_XDOTOOL xdotool xdotool)
 if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
   # The main window's picture on the headless desktop, which the X screen must show too.
   add_test(NAME TellarionX.HeadlessPictureOfTheMainWindow
-           COMMAND $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/headless ${NORV_BIN_DIR}
-                   --headless-picture)
+           COMMAND $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/work ${NORV_BIN_DIR}
+                   --headless-picture ${CMAKE_BINARY_DIR}/tellarion_x_check/headless_main.png)
   set_tests_properties(TellarionX.HeadlessPictureOfTheMainWindow PROPERTIES
     TIMEOUT 300
     FIXTURES_SETUP TellarionXHeadlessMain
@@ -34,7 +34,7 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
   add_test(NAME TellarionX.MainWindowComesCentredTakesItsKeysAndClosesOnAltF4
            COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
                    $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/work ${NORV_BIN_DIR}
-                   --centred ${CMAKE_BINARY_DIR}/tellarion_x_check/headless/main.png)
+                   --centred ${CMAKE_BINARY_DIR}/tellarion_x_check/headless_main.png)
   set_tests_properties(TellarionX.MainWindowComesCentredTakesItsKeysAndClosesOnAltF4 PROPERTIES
     RESOURCE_LOCK xvfb
     TIMEOUT 300

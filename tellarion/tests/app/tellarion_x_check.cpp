@@ -13,7 +13,7 @@
 // With --main-road, a show is built with the mouse from a content folder, saved and packaged; the
 // player plays it and the opener unpacks the package (see check_main_road).
 // Arguments: a work folder, the folder of the built programs, and --centred HEADLESS_PNG,
-// --headless-picture, --edited, --properties or --main-road.
+// --headless-picture PNG, --edited, --properties or --main-road.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -235,9 +235,10 @@ int check_edited(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   return 0;
 }
 
-// The program on the headless desktop saves its main window's picture as folder/main.png.
-int save_headless_picture(const fs::path& folder, const fs::path& bin, pid_t* pid) {
-  const fs::path picture = folder / "main.png";
+// The program on the headless desktop saves its main window's picture. The X check runs its
+// program from the same work folder, so that the folder path the main panel shows is the same.
+int save_headless_picture(const fs::path& folder, const fs::path& bin, const fs::path& picture, pid_t* pid) {
+  fs::remove(picture);
   setenv("NORV_X_MAIN_PICTURE", picture.c_str(), 1);
   if (!start(folder, bin, "tellarion_x_picture", {}, pid)) return 1;
   const int status = wait_for_exit(*pid, kPatience);
@@ -709,7 +710,7 @@ int check_main_road(const fs::path& folder, const fs::path& bin, pid_t* pid) {
 
 int main(int argc, char** argv) {
   if (argc < 4)
-    return fail("usage: tellarion_x_check WORK_FOLDER PROGRAM_FOLDER --centred HEADLESS_PNG | --headless-picture | "
+    return fail("usage: tellarion_x_check WORK_FOLDER PROGRAM_FOLDER --centred HEADLESS_PNG | --headless-picture PNG | "
                 "--edited | --properties | --main-road");
   const fs::path folder = argv[1];
   fs::remove_all(folder);
@@ -719,7 +720,7 @@ int main(int argc, char** argv) {
   const int result = mode == "--edited"             ? check_edited(folder, argv[2], &pid)
                      : mode == "--properties"       ? check_properties(folder, argv[2], &pid)
                      : mode == "--main-road"        ? check_main_road(folder, argv[2], &pid)
-                     : mode == "--headless-picture" ? save_headless_picture(folder, argv[2], &pid)
+                     : mode == "--headless-picture" && argc > 4 ? save_headless_picture(folder, argv[2], argv[4], &pid)
                      : mode == "--centred" && argc > 4 ? check(folder, argv[2], argv[4], &pid)
                                                        : fail("no such check: " + mode);
   if (pid > 0) wait_for_exit(pid, 0);
