@@ -10,10 +10,9 @@
 #include "ctlkit/control.h"
 #include "program/panel_sink.h"
 #include "program/tellarion_program.h"
-#include "tellarion/command_tail.h"
 #include "tellarion/tellarion_show.h"
-#include "win/module.h"
 #include "win/user.h"
+#include "x_stand_in.h"
 
 namespace {
 
@@ -51,16 +50,5 @@ void CALLBACK MarkEdited(HWND, UINT, UINT_PTR timer, DWORD) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tellarion::StartValues start;
-  start.instance = GetModuleHandleA(nullptr);
-  const std::string command_line = tellarion::CommandTail(argc, argv);
-  start.command_line = command_line.c_str();
-  auto program = std::make_unique<EditedShowProgram>(start);
-  g_program = program.get();
-  if (!program->Initialize()) return 0;
-  SetTimer(nullptr, 0, 10, &MarkEdited);
-  if (program->Setup()) program->Run();
-  const int code = program->exit_code();
-  g_program = nullptr;
-  return code;
+  return tellarion::app::test::RunStandIn(argc, argv, &g_program, 10, &MarkEdited);
 }

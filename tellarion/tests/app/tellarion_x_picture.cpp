@@ -3,14 +3,11 @@
 // had a few rounds to fill it, the window's picture is saved to the PNG file NORV_X_MAIN_PICTURE
 // names and the program is closed.
 #include <cstdlib>
-#include <memory>
-#include <string>
 
 #include "norv/desktop_test.h"
 #include "program/tellarion_program.h"
-#include "tellarion/command_tail.h"
-#include "win/module.h"
 #include "win/user.h"
+#include "x_stand_in.h"
 
 namespace {
 
@@ -32,16 +29,5 @@ void CALLBACK TakePicture(HWND, UINT, UINT_PTR timer, DWORD) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tellarion::StartValues start;
-  start.instance = GetModuleHandleA(nullptr);
-  const std::string command_line = tellarion::CommandTail(argc, argv);
-  start.command_line = command_line.c_str();
-  auto program = std::make_unique<tellarion::app::TellarionProgram>(start);
-  g_program = program.get();
-  if (!program->Initialize()) return 0;
-  SetTimer(nullptr, 0, 100, &TakePicture);
-  if (program->Setup()) program->Run();
-  const int code = program->exit_code();
-  g_program = nullptr;
-  return code;
+  return tellarion::app::test::RunStandIn(argc, argv, &g_program, 100, &TakePicture);
 }
