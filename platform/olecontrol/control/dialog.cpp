@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "olecontrol/module_state.h"
+#include "win/crt.h"
 
 namespace {
 
@@ -185,6 +186,35 @@ void DDX_CBIndex(CDataExchange* dx, int id, int& value) {
   HWND control = dx->PrepareCtrl(id);
   if (dx->m_bSaveAndValidate) value = static_cast<int>(SendMessageA(control, CB_GETCURSEL, 0, 0));
   else SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(value), 0);
+}
+
+void DDX_LBIndex(CDataExchange* dx, int id, int& value) {
+  HWND control = dx->PrepareCtrl(id);
+  if (dx->m_bSaveAndValidate) value = static_cast<int>(SendMessageA(control, LB_GETCURSEL, 0, 0));
+  else SendMessageA(control, LB_SETCURSEL, static_cast<WPARAM>(value), 0);
+}
+
+void DDX_Radio(CDataExchange* dx, int id, int& value) {
+  HWND control = dx->PrepareCtrl(id);
+  if (control == nullptr) return;
+  if (dx->m_bSaveAndValidate) value = -1;
+  int index = 0;
+  // The group's buttons follow the first in the dialog's order until the next group starts;
+  // other controls between them do not count.
+  for (HWND button = control; button != nullptr; button = GetWindow(button, GW_HWNDNEXT)) {
+    const LONG style = GetWindowLongA(button, GWL_STYLE);
+    if (button != control && (style & WS_GROUP) != 0) break;
+    char class_name[16] = {};
+    GetClassNameA(button, class_name, sizeof class_name);
+    const LONG kind = style & 0x0F;
+    if (_stricmp(class_name, "Button") != 0 || (kind != BS_RADIOBUTTON && kind != BS_AUTORADIOBUTTON)) continue;
+    const int this_index = index++;
+    if (dx->m_bSaveAndValidate) {
+      if (SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED) value = this_index;
+    } else {
+      SendMessageA(button, BM_SETCHECK, this_index == value ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+  }
 }
 
 void DDX_CBString(CDataExchange* dx, int id, CString& value) {

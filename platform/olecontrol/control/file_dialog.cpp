@@ -39,8 +39,13 @@ INT_PTR CFileDialog::DoModal() {
   return CommDlgExtendedError() == 0 ? IDCANCEL : 0;
 }
 
+CString CFileDialog::GetPathName() const {
+  return CString(m_ofn.lpstrFile != nullptr ? std::string(m_ofn.lpstrFile, strnlen(m_ofn.lpstrFile, m_ofn.nMaxFile))
+                                            : std::string());
+}
+
 CString CFileDialog::GetFileName() const {
-  const std::string path = file_;
+  const std::string path = GetPathName().str();
   const std::size_t slash = path.find_last_of("\\/");
   return CString(slash == std::string::npos ? path : path.substr(slash + 1));
 }

@@ -3,12 +3,16 @@
 // the framework string, and the common file dialog's record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "norv/desktop_test.h"
+#include "norv/test_support.h"
 #include "olecontrol/dialog.h"
 #include "olecontrol/file_dialog.h"
+#include "olecontrol/page_setup_dialog.h"
 #include "win/file.h"
 
 namespace {
@@ -136,6 +140,113 @@ TEST_F(DialogTest, ValuesThatFailTheirChecksKeepTheDialogOpenWithTheStandardMess
     EXPECT_EQ(messages[0], c.message);
     EXPECT_EQ(focused, std::string(c.height) == "40" ? height_edit : width_edit) << "the failing control";
   }
+}
+
+class PortDialog final : public CDialog {
+ public:
+  PortDialog() : CDialog(255) {}
+  BOOL OnInitDialog() override {
+    for (const char* item : {"LPT1", "LPT2", "LPT3"})
+      SendDlgItemMessageA(m_hWnd, 251, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    return CDialog::OnInitDialog();
+  }
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Radio(dx, 255, radio);
+    DDX_LBIndex(dx, 251, entry);
+  }
+  int radio = 0;
+  int entry = -1;
+};
+
+TEST_F(DialogTest, RadioGroupsAndListBoxesExchangeTheirIndexes) {
+  struct Case {
+    int radio_in, entry_in;
+    int click;  // the radio button to check, or 0
+    int select;  // the list entry to select, or -2 to leave it
+    std::vector<UINT> shown;  // 255, 256, 259 as loaded
+    int radio_out, entry_out;
+  };
+  const Case cases[] = {
+      {0, -1, 0, -2, {1, 0, 0}, 0, -1},
+      {1, 2, 0, -2, {0, 1, 0}, 1, 2},
+      // The edit between the buttons does not count; the check box after the group ends it.
+      {0, -1, 259, 1, {1, 0, 0}, 2, 1},
+      {-1, 0, 0, -2, {0, 0, 0}, -1, 0},
+  };
+  for (const auto& c : cases) {
+    PortDialog dialog;
+    dialog.radio = c.radio_in;
+    dialog.entry = c.entry_in;
+    std::vector<UINT> shown;
+    norv::desktop::set_modal_dialog_hook([&](HWND hwnd) {
+      for (int id : {255, 256, 259}) shown.push_back(IsDlgButtonChecked(hwnd, id));
+      if (c.click != 0) CheckRadioButton(hwnd, 255, 259, c.click);
+      CheckDlgButton(hwnd, 260, BST_CHECKED);
+      if (c.select != -2) SendDlgItemMessageA(hwnd, 251, LB_SETCURSEL, WPARAM(c.select), 0);
+      SendMessageA(hwnd, WM_COMMAND, IDOK, 0);
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(shown, c.shown) << c.radio_in;
+    EXPECT_EQ(dialog.radio, c.radio_out) << c.radio_in;
+    EXPECT_EQ(dialog.entry, c.entry_out) << c.radio_in;
+  }
+}
+
+// A page setup whose sample text area is drawn by the dialog object.
+class FilledPageSetup final : public CPageSetupDialog {
+ public:
+  FilledPageSetup() : CPageSetupDialog(PSD_INTHOUSANDTHSOFINCHES) {}
+  UINT OnDrawPage(HDC dc, UINT message, const RECT& rect) override {
+    heard.push_back(message);
+    if (message != WM_PSD_GREEKTEXTRECT) return FALSE;
+    greek = rect;
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &rect, red);
+    DeleteObject(red);
+    return TRUE;
+  }
+  std::vector<UINT> heard;
+  RECT greek{};
+};
+
+TEST_F(DialogTest, PageSetupGivesThePrinterMarginsAndOffersTheSampleToTheObject) {
+  const std::string pdf = (norv::test::fresh_dir("framework-page-setup") / "page.pdf").string();
+  norv::desktop::Image shown;
+  FilledPageSetup dialog;
+  EXPECT_EQ(dialog.m_psd.Flags & (PSD_INTHOUSANDTHSOFINCHES | PSD_ENABLEPAGEPAINTHOOK),
+            PSD_INTHOUSANDTHSOFINCHES | PSD_ENABLEPAGEPAINTHOOK);
+  norv::desktop::set_modal_dialog_hook([&](HWND hwnd) {
+    norv::desktop::run_until_idle();
+    shown = norv::desktop::capture_window(hwnd);
+    SetDlgItemTextA(hwnd, edt1, ("C:" + pdf).c_str());
+    SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDOK)));
+  });
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_NE(std::find(dialog.heard.begin(), dialog.heard.end(), WM_PSD_GREEKTEXTRECT), dialog.heard.end());
+  ASSERT_GT(dialog.greek.right, dialog.greek.left);
+  const int x = (dialog.greek.left + dialog.greek.right) / 2, y = (dialog.greek.top + dialog.greek.bottom) / 2;
+  ASSERT_GT(shown.width, x);
+  // The window's picture includes its frame; the client point lies inside it, shifted.
+  bool red = false;
+  for (int dy = 0; dy < 40 && !red; ++dy)
+    for (int dx = 0; dx < 10 && !red; ++dx)
+      if (y + dy < shown.height && x + dx < shown.width) red = shown.at(x + dx, y + dy) == 0xFF0000u;
+  EXPECT_TRUE(red);
+  RECT margins{}, minimum{};
+  dialog.GetMargins(&margins, &minimum);
+  EXPECT_EQ(margins.left, 1000);
+  EXPECT_EQ(minimum.top, 250);
+  EXPECT_EQ(dialog.GetPaperSize().cx, 8500);
+  HDC printer = dialog.CreatePrinterDC();
+  ASSERT_NE(printer, nullptr);
+  EXPECT_EQ(GetDeviceCaps(printer, LOGPIXELSX), 300);
+  DeleteDC(printer);
+
+  setenv("NORV_PRINTER", "cancel", 1);
+  FilledPageSetup cancelled;
+  EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+  EXPECT_EQ(cancelled.CreatePrinterDC(), nullptr);
+  unsetenv("NORV_PRINTER");
 }
 
 TEST(FrameworkString, FormatsCutsAndComparesText) {

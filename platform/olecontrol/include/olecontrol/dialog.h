@@ -75,6 +75,11 @@ void DDX_Text(CDataExchange* dx, int id, CString& value);
 void DDX_Check(CDataExchange* dx, int id, int& value);
 // The selected index of a combo box (-1: none).
 void DDX_CBIndex(CDataExchange* dx, int id, int& value);
+// The selected index of a list box (-1: none).
+void DDX_LBIndex(CDataExchange* dx, int id, int& value);
+// A group of radio buttons that starts at `id` (the first button, WS_GROUP) and runs to the next
+// control with WS_GROUP: the index of the checked one (-1: none).
+void DDX_Radio(CDataExchange* dx, int id, int& value);
 // The text of a combo box: saving reads the edit part (or the selected item); loading selects the
 // item starting with the text, or sets the edit part.
 void DDX_CBString(CDataExchange* dx, int id, CString& value);

@@ -20,7 +20,8 @@ class CFileDialog {
 
   // IDOK, IDCANCEL, or 0 when the dialog failed.
   virtual INT_PTR DoModal();
-  CString GetPathName() const { return CString(file_); }
+  // The chosen path, from the record's file buffer (a derived dialog may give it its own).
+  CString GetPathName() const;
   CString GetFileName() const;
   CString GetFileExt() const;
   CString GetFileTitle() const;
