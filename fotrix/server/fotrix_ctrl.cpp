@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "ctlkit/control.h"
+#include "dialogs/colour_depth_warning_dialog.h"
+#include "dialogs/dialog_texts.h"
 #include "fotrix/fotrix_errors.h"
 #include "fotrix/fotrix_ids.h"
 #include "olecontrol/module_state.h"
@@ -55,7 +57,7 @@ FotrixCtrl::FotrixCtrl() {
     FireError(FTX_CTL_E_NOPANEL, text != nullptr ? text : "The control panel could not be created.");
     return;
   }
-  if (ReadRootDword("UIOptions", "Use16Colors", 0) == 0) WarnOfLowColour();
+  if (DisplayNeedsColourWarning(ReadRootDword("UIOptions", "Use16Colors", 0))) WarnOfLowColour();
   picture_.CreateEmpty();
   const char* name = ModuleResources() != nullptr ? ModuleResources()->LoadText(20) : nullptr;
   default_picture_name_ = name != nullptr ? name : "";
@@ -71,18 +73,11 @@ FotrixCtrl::~FotrixCtrl() {
 }
 
 void FotrixCtrl::WarnOfLowColour() {
-  HDC screen = GetDC(nullptr);
-  const int depth = GetDeviceCaps(screen, PLANES) * GetDeviceCaps(screen, BITSPIXEL);
-  ReleaseDC(nullptr, screen);
-  if (depth >= 8) return;
-  // The low-colour dialog belongs to the camera dialogs; its texts say the same in a box.
-  ResourceLibrary* resources = ModuleResources();
-  const char* text = resources != nullptr ? resources->LoadText(21) : nullptr;
-  const std::string body = text != nullptr ? text : "";
-  const char* caption = resources != nullptr ? resources->LoadText(22) : nullptr;
-  const std::string title = caption != nullptr ? caption : "Fotrix";
+  CColorDepthWarningDlg dialog(nullptr);
+  dialog.first_part = CString(LibraryText(ModuleResources(), 21));
+  dialog.second_part = CString(LibraryText(ModuleResources(), 22));
   PreModalDialog();
-  MessageBoxA(nullptr, body.c_str(), title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+  dialog.DoModal();
   PostModalDialog();
 }
 
