@@ -43,6 +43,7 @@ class FotrixCtrl final : public COleControl {
   void OnShowToolBars() override { ShowUI(TRUE); }
   void OnHideToolBars() override { ShowUI(FALSE); }
   LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) override;
+  std::vector<CLSID> GetPropPageIDs() const override;
   void DisplayError(SCODE code, const std::string& description, const std::string& source,
                     const std::string& help_file, UINT help_context) override;
 

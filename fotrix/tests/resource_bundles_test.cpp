@@ -227,7 +227,7 @@ TEST(ResourceBundles, DialogsThePartsShapeKeepTheirShape) {
   EXPECT_TRUE(icon);
   const auto acquire = fotrix::test::TemplateReader(OwnResource(100, RT_DIALOG)).Read();
   bool group = false;
-  for (const auto& item : acquire->items) group = group || item.text == "Input Video Souce";
+  for (const auto& item : acquire->items) group = group || item.text == "Input Video Source";
   EXPECT_TRUE(group);
 }
 
