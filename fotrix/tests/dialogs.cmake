@@ -9,3 +9,32 @@ foreach(test IN ITEMS dialogs dialogs_low_colour file_dialogs clip_window print 
     add_dependencies(${target} fotrix pixvert2 regsvr32)
   endif()
 endforeach()
+
+# The picture Save As on a real X server (Xvfb): its screenshot compared with the headless
+# picture, and a name typed with xdotool.
+add_executable(fotrix_save_as_x_check ${CMAKE_CURRENT_SOURCE_DIR}/save_as_x_check.cpp)
+set_target_properties(fotrix_save_as_x_check PROPERTIES NORV_TEST_DRIVER ON)
+target_link_libraries(fotrix_save_as_x_check PRIVATE fotrix_core norv_olecontrol platform norv_test_tools)
+target_include_directories(fotrix_save_as_x_check PRIVATE ${PROJECT_SOURCE_DIR}/fotrix)
+target_compile_definitions(fotrix_save_as_x_check PRIVATE FOTRIX_PICTURE_LIBRARY="$<TARGET_FILE:pixvert2>")
+fotrix_add_own_resources(fotrix_save_as_x_check)
+add_dependencies(fotrix_save_as_x_check pixvert2)
+norv_find_test_program(NORV_XVFB_RUN xvfb-run xvfb)
+norv_find_test_program(NORV_IMPORT import imagemagick)
+norv_find_test_program(NORV_XDOTOOL xdotool xdotool)
+if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
+  set(folder ${CMAKE_BINARY_DIR}/fotrix_save_as_x_check)
+  add_test(NAME SaveAsX.HeadlessPictureOfTheDialog COMMAND $<TARGET_FILE:fotrix_save_as_x_check> ${folder}/headless)
+  set_tests_properties(SaveAsX.HeadlessPictureOfTheDialog PROPERTIES
+    TIMEOUT 60 FIXTURES_SETUP SaveAsHeadlessPicture
+    ENVIRONMENT "NORV_DISPLAY=headless;NORV_ROOT=${folder}/headless/root;NORV_AUDIO=null")
+  add_test(NAME SaveAsX.AdvancedBelowTheControlsAndANameTyped
+           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
+                   $<TARGET_FILE:fotrix_save_as_x_check> ${folder}/x ${folder}/headless/headless.png)
+  set_tests_properties(SaveAsX.AdvancedBelowTheControlsAndANameTyped PROPERTIES
+    # X servers that xvfb-run -a starts side by side can take the same display number.
+    RESOURCE_LOCK xvfb
+    TIMEOUT 120 FIXTURES_REQUIRED SaveAsHeadlessPicture
+    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
+    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${folder}/x/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+endif()
