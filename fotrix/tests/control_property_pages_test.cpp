@@ -6,6 +6,8 @@
 #include "control_host.h"
 #include "fotrix/fotrix_ids.h"
 #include "norv/com_ref.h"
+#include "olecontrol/cmd_target.h"
+#include "olecontrol/dispatch_map.h"
 #include "win/guid.h"
 #include "win/olectl.h"
 
@@ -208,6 +210,35 @@ TEST_F(PropertyPages, TheAdjustPageEditsOneColourValueAtATime) {
   EXPECT_EQ(Text(page, 217), "-50");
   ASSERT_EQ(Apply(), S_OK);
   EXPECT_EQ(site_.get("Red").as_long(), -50);
+}
+
+// An object of one property: the control itself takes only the depths the list has.
+class DepthOnly final : public CCmdTarget {
+ public:
+  SHORT GetDepth() { return depth; }
+  void SetDepth(SHORT value) { depth = value; }
+  const norv::olecontrol::DispatchMap* GetDispatchMap() const override {
+    static const norv::olecontrol::DispatchMap map{
+        {norv::olecontrol::disp_property<&DepthOnly::GetDepth, &DepthOnly::SetDepth>({"ImageBitDepth"}, 1, VT_I2)}};
+    return &map;
+  }
+  SHORT depth = 1;
+};
+
+TEST_F(PropertyPages, ABitDepthOutsideTheListSelectsNoItem) {
+  auto* object = new DepthOnly;
+  ASSERT_EQ(CoCreateInstance(CLSID_AdjustPpg, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                             reinterpret_cast<void**>(page_.put())),
+            S_OK);
+  IUnknown* unknown = object->GetIDispatch(FALSE);
+  ASSERT_EQ(page_->SetObjects(1, &unknown), S_OK);
+  const RECT area{0, 0, 480, 280};
+  ASSERT_EQ(page_->Activate(parent_, &area, TRUE), S_OK);
+  HWND page = GetWindow(parent_, GW_CHILD);
+  EXPECT_EQ(Text(page, 207), "1");
+  EXPECT_EQ(Selected(page, 202), -1);
+  Close();
+  object->ExternalRelease();
 }
 
 TEST_F(PropertyPages, TheAdjustPageKeepsTheAspectAndTheColourCount) {
