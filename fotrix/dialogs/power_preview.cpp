@@ -49,7 +49,7 @@ RotationMarkerPoints& SharedRotationMarkers() {
   return points;
 }
 
-CPowerPreviewWnd::CPowerPreviewWnd(CWnd* parent, const RECT& rect, int video_format, PowerPreviewOwner* owner,
+CPowerPreviewWnd::CPowerPreviewWnd(HWND parent, const RECT& rect, int video_format, PowerPreviewOwner* owner,
                                    DeviceMaker make_device)
     : image_width_(rect.right - rect.left),
       image_height_(rect.bottom - rect.top),
@@ -63,7 +63,7 @@ CPowerPreviewWnd::CPowerPreviewWnd(CWnd* parent, const RECT& rect, int video_for
   markers.x2 = 204;
   markers.y2 = 82;
   CreateDevice();
-  CreateEx(0, nullptr, "", WS_CHILD | WS_CLIPSIBLINGS, rect, parent != nullptr ? parent->m_hWnd : nullptr, 0);
+  CreateEx(0, nullptr, "", WS_CHILD | WS_CLIPSIBLINGS, rect, parent, 0);
   scroll_x_ = scroll_y_ = 0;
   const RECT small{0, 0, kHandleSize, kHandleSize};
   for (int i = 0; i < 8; ++i) {

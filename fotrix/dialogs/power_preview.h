@@ -94,7 +94,8 @@ class CPowerPreviewWnd final : public CWnd {
   // given.
   using DeviceMaker = std::function<HRESULT(REFCLSID device_class, IFotrixProcess** device)>;
 
-  CPowerPreviewWnd(CWnd* parent, const RECT& rect, int video_format, PowerPreviewOwner* owner,
+  // A hidden child of `parent` at `rect`.
+  CPowerPreviewWnd(HWND parent, const RECT& rect, int video_format, PowerPreviewOwner* owner,
                    DeviceMaker make_device = {});
   ~CPowerPreviewWnd() override;
 
@@ -121,6 +122,7 @@ class CPowerPreviewWnd final : public CWnd {
   void EnableRotationMarkers(BOOL enable);
   // Suspends (FALSE) or resumes refreshing; set by TakeRawData.
   void SetUpdate(BOOL update) { update_ = update; }
+  BOOL update() const { return update_; }
 
   LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) override;
 

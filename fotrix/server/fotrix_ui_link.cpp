@@ -24,10 +24,6 @@ void ControlUiLink::StorePanelName(const std::string& name) { SetPanelName(name)
 bool ControlUiLink::IsPal() { return control_.pal_ != FALSE; }
 HPALETTE ControlUiLink::Palette() { return GetControlPalette(); }
 
-// The adjust page's preview window comes with the control's dialogs; until then the page works
-// without one.
-std::unique_ptr<PowerPreview> ControlUiLink::CreatePowerPreview(HWND, const RECT&) { return nullptr; }
-
 long ControlUiLink::Get(UiProperty property) {
   FotrixCtrl& c = control_;
   switch (property) {
@@ -183,13 +179,8 @@ void ControlUiLink::ClearDeviceCrop() {
 
 void ControlUiLink::SaveAs() { control_.SaveCommand({}); }
 
-// The custom size dialog comes with the control's dialogs; until then the size stays.
-bool ControlUiLink::AskCustomSize(int*, int*, bool) { return false; }
-
 void ControlUiLink::SaveSettingsAsDefault() { control_.SaveSettingsAsDefault(); }
 
-// The set-up file dialog comes with the control's file dialogs; until then nothing is chosen.
-std::string ControlUiLink::AskSetupPath(bool) { return {}; }
 void ControlUiLink::PreModal() { control_.PreModalDialog(); }
 void ControlUiLink::PostModal() { control_.PostModalDialog(); }
 

@@ -70,8 +70,8 @@ class ControlUiLink final : public UiControl {
   void SaveAs() override;
   void Mail() override {}
   void OpenSnapPad() override {}
-  void ShowVersionInfo() override {}
-  void PrintPicture() override {}
+  void ShowVersionInfo() override;
+  void PrintPicture() override;
   bool AskCustomSize(int* width, int* height, bool keep_aspect) override;
   void SaveSettingsAsDefault() override;
   std::string AskSetupPath(bool save) override;
@@ -84,6 +84,9 @@ class ControlUiLink final : public UiControl {
   void FrameGone() override;
 
   bool reprocess() const { return reprocess_; }
+  // The control's current picture drawn into `rect`, and its report of the system's last error.
+  void RenderPicture(HDC dc, const RECT& rect);
+  void ReportLastError();
   // The property's current value on the panel window.
   void ShowProperty(FotrixPanelWindow& panel, UiProperty property);
 

@@ -38,3 +38,8 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
     # X and SDL keep their connection to the end of the process; that is not a leak of ours.
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${folder}/x/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
 endif()
+
+# The control's UI with its power preview: the controls library and the build's panel file.
+if(TARGET fotrix_control_ui_dialogs_test)
+  add_dependencies(fotrix_control_ui_dialogs_test ctlkit2 fotrix_panels FotrixRC)
+endif()

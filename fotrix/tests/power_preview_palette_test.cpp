@@ -36,7 +36,7 @@ TEST(PowerPreviewPalette, DrawsThroughTheControlPaletteOnAPaletteDisplay) {
     CWnd parent;
     parent.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr, 0);
     {
-      CPowerPreviewWnd preview(&parent, RECT{0, 0, 160, 120}, 1, &owner, [&](REFCLSID, IFotrixProcess** out) {
+      CPowerPreviewWnd preview(parent.m_hWnd, RECT{0, 0, 160, 120}, 1, &owner, [&](REFCLSID, IFotrixProcess** out) {
         device.AddRef();
         *out = &device;
         return S_OK;

@@ -79,7 +79,7 @@ class PowerPreview : public ::testing::Test {
  protected:
   void SetUp() override {
     parent_.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, RECT{0, 0, 400, 300}, nullptr, 0);
-    preview_ = std::make_unique<CPowerPreviewWnd>(&parent_, RECT{10, 20, 170, 140}, 1, &owner_,
+    preview_ = std::make_unique<CPowerPreviewWnd>(parent_.m_hWnd, RECT{10, 20, 170, 140}, 1, &owner_,
                                                   [this](REFCLSID device_class, IFotrixProcess** device) {
                                                     asked_for_ = device_class;
                                                     device_.AddRef();
@@ -143,7 +143,7 @@ TEST(PowerPreviewDevice, TheVideoFormatChoosesTheDeviceClass) {
   for (const auto& c : cases) {
     std::vector<CLSID> asked;
     Owner owner;
-    CPowerPreviewWnd preview(&parent, RECT{0, 0, 80, 60}, c.format, &owner, [&](REFCLSID device_class, IFotrixProcess**) {
+    CPowerPreviewWnd preview(parent.m_hWnd, RECT{0, 0, 80, 60}, c.format, &owner, [&](REFCLSID device_class, IFotrixProcess**) {
       asked.push_back(device_class);
       return REGDB_E_CLASSNOTREG;
     });
