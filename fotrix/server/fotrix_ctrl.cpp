@@ -164,7 +164,15 @@ void FotrixCtrl::OnVideoAvailChanged(BOOL available) {
 
 bool FotrixCtrl::RaiseDeviceError(HRESULT code) {
   const DeviceErrorText error = DeviceErrorFor(code);
+  // The panel's progress ends before the error is raised; for a busy device after it.
+  const bool reset_after = code == FTX_E_BUSY;
+  if (error.resets_panel && !reset_after)
+    if (FotrixPanelWindow* panel = UiPanel()) panel->EndProgress();
   FireError(error.raised, error.text);
+  if (error.resets_panel && reset_after)
+    if (FotrixPanelWindow* panel = UiPanel()) panel->EndProgress();
+  // No camera answers: with the UI shown, the user may pick another port.
+  if ((code == FTX_E_NOTRANSPORT || code == FTX_E_NOTREADY) && UIShown() && ui_link_) ui_link_->AskForHardwarePort();
   return error.known;
 }
 

@@ -7,6 +7,7 @@
 #include "dialogs/dialog_texts.h"
 #include "dialogs/fotrix_file_dialog.h"
 #include "dialogs/fotrix_print.h"
+#include "dialogs/port_dialogs.h"
 #include "dialogs/power_preview.h"
 #include "dialogs/version_info_dialog.h"
 #include "olecontrol/module_state.h"
@@ -151,6 +152,19 @@ void ControlUiLink::ReportLastError() {
   FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, text,
                  sizeof text, nullptr);
   control_.FireError(kSystemError, text);
+}
+
+void ControlUiLink::AskForHardwarePort() {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  CHardwareNotFoundDlg dialog(control_.port_.get(), nullptr, ModuleResources());
+  PreModal();
+  const INT_PTR answer = dialog.DoModal();
+  PostModal();
+  if (answer != IDOK || dialog.port == 0 || dialog.port == control_.GetLPTPort()) return;
+  control_.SetLPTPort(static_cast<SHORT>(dialog.port));
+  short reported = 0;
+  if (control_.port_ && SUCCEEDED(control_.port_->GetLptPort(&reported)) && reported == dialog.port)
+    control_.SaveSettingsAsDefault();
 }
 
 // The set-up files: opened and saved with the extension "ss", a new one named "Fotrix".

@@ -87,6 +87,9 @@ class ControlUiLink final : public UiControl {
   // The control's current picture drawn into `rect`, and its report of the system's last error.
   void RenderPicture(HDC dc, const RECT& rect);
   void ReportLastError();
+  // No camera answers on the port: the user may choose another LPT port or type a port's address;
+  // a port the device then reports is kept as the default.
+  void AskForHardwarePort();
   // The property's current value on the panel window.
   void ShowProperty(FotrixPanelWindow& panel, UiProperty property);
 

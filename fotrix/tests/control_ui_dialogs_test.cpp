@@ -2,11 +2,17 @@
 // the resource library's place, with its crop handles and markers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "control_host.h"
 #include "dialogs/power_preview.h"
+#include "fixtures/fake_device.h"
+#include "fotrix/fotrix_errors.h"
+#include "norv/com_ref.h"
+#include "win/guid.h"
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
 
@@ -54,6 +60,67 @@ TEST(ControlUiDialogs, TheAdjustPageHoldsThePowerPreview) {
     EXPECT_EQ(place.right, 208);
     EXPECT_EQ(place.bottom, 156);
     for (int id = kHandleTopLeft; id <= kSecondMarker; ++id) EXPECT_NE(GetDlgItem(preview, id), nullptr) << id;
+    EXPECT_TRUE(site.call("ShowUI", {Value(false)}).as_bool());
+    site.close();
+  }
+  CoUninitialize();
+}
+
+void RegisterFakeDevice() {
+  for (const CLSID& clsid : {CLSID_FotrixDeviceNTSC, CLSID_FakeDeviceProbe}) {
+    const std::string key = "CLSID\\" + norv::guid_to_string(clsid) + "\\InprocServer32";
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, WindowsPath(FOTRIX_FAKE_DEVICE_LIBRARY).c_str(), 0),
+              ERROR_SUCCESS);
+  }
+}
+
+TEST(ControlUiDialogs, NoCameraOnThePortLetsTheUserPickAnother) {
+  struct Case {
+    const char* name;
+    int select;               // the list entry chosen, -1 none
+    const char* refused;      // a device call that fails, or null
+    long port;                // LPTPort afterwards, 0: as before
+    bool saved;               // the settings kept as defaults
+  };
+  const Case cases[] = {{"the second port", 1, nullptr, 2, true},
+                        {"no port chosen", -1, nullptr, 0, false},
+                        {"a port the device does not take", 2, "SetLptPort", 0, false}};
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  InstallWithPanels();
+  RegisterFakeDevice();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ControlSite site;
+    ASSERT_EQ(site.create(CLSID_Fotrix), S_OK);
+    ASSERT_EQ(site.init_new(), S_OK);
+    norv::ComRef<IFakeDevice> device;
+    ASSERT_EQ(CoCreateInstance(CLSID_FakeDeviceProbe, nullptr, CLSCTX_INPROC_SERVER, IID_IFakeDevice,
+                               reinterpret_cast<void**>(device.put())),
+              S_OK);
+    ASSERT_TRUE(site.call("ShowUI", {Value(true)}).as_bool());
+    if (c.refused != nullptr) device->Refuse(c.refused);
+    device->ClearCalls();
+    std::vector<std::string> entries;
+    norv::desktop::set_message_box_answer([](const std::string&, const std::string&, UINT) { return IDOK; });
+    norv::desktop::set_modal_dialog_hook([&](HWND dialog) {
+      HWND list = GetDlgItem(dialog, 251);
+      for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+        char text[16] = {};
+        SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+        entries.push_back(text);
+      }
+      if (c.select >= 0) SendMessageA(list, LB_SETCURSEL, WPARAM(c.select), 0);
+      SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    });
+    site.events().clear();
+    const long before = site.get("LPTPort").as_long();
+    EXPECT_EQ(device->Sink()->Error(FTX_E_NOTRANSPORT, 0), S_OK);
+    norv::desktop::set_modal_dialog_hook({});
+    norv::desktop::set_message_box_answer({});
+    EXPECT_EQ(entries, (std::vector<std::string>{"LPT1", "LPT2", "LPT3"})) << "the device counts three ports";
+    EXPECT_EQ(site.get("LPTPort").as_long(), c.port != 0 ? c.port : before);
+    const std::vector<std::string> calls = device->Calls();
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "SaveAcquireOptions") != calls.end(), c.saved);
     EXPECT_TRUE(site.call("ShowUI", {Value(false)}).as_bool());
     site.close();
   }
