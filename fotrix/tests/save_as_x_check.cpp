@@ -40,19 +40,6 @@ Run& run() {
   return r;
 }
 
-long Compare(const norv::desktop::Image& real, const norv::desktop::Image& ours, const RECT& area) {
-  long differing = 0;
-  for (int y = area.top; y < area.bottom; ++y)
-    for (int x = area.left; x < area.right; ++x) {
-      if (x < 0 || y < 0 || x >= real.width || y >= real.height || x >= ours.width || y >= ours.height) return -1;
-      if (real.at(x, y) == ours.at(x, y)) continue;
-      if (differing++ == 0)
-        std::fprintf(stderr, "first difference at (%d,%d): screen %06X, headless %06X\n", x, y, real.at(x, y),
-                     ours.at(x, y));
-    }
-  return differing;
-}
-
 // Where the dialog is and whether its own part sits below the standard controls.
 void Look(HWND dialog) {
   Run& r = run();
@@ -86,7 +73,7 @@ void Drive() {
         std::fprintf(stderr, "no screenshot\n");
         break;
       }
-      r.differing = Compare(real, headless, r.dialog);
+      r.differing = norv::screen_check::count_differences(real, headless, r.dialog);
     }
   }
   const POINT name{(r.dialog.left + r.dialog.right) / 2, r.dialog.top + 10};

@@ -54,20 +54,6 @@ POINT centre(HWND control) {
   return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-// Differing pixels inside `area`; prints the first.
-long compare(const norv::desktop::Image& real, const norv::desktop::Image& ours, const RECT& area) {
-  long differing = 0;
-  for (int y = area.top; y < area.bottom; ++y)
-    for (int x = area.left; x < area.right; ++x) {
-      if (x < 0 || y < 0 || x >= real.width || y >= real.height || x >= ours.width || y >= ours.height) continue;
-      if (real.at(x, y) == ours.at(x, y)) continue;
-      if (differing++ == 0)
-        std::fprintf(stderr, "first difference at (%d,%d): screen %06X, headless %06X\n", x, y, real.at(x, y),
-                     ours.at(x, y));
-    }
-  return differing;
-}
-
 // The user's side: waits until the screen shows the headless picture of the dialog, then clicks
 // the file in the list and the Open button.
 void drive(Places places) {
@@ -87,7 +73,7 @@ void drive(Places places) {
         std::fprintf(stderr, "no screenshot\n");
         break;
       }
-      r.differing = compare(real, headless, places.dialog);
+      r.differing = norv::screen_check::count_differences(real, headless, places.dialog);
     }
   }
   auto click = [](POINT p) {

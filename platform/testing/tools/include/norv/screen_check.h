@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,6 +63,23 @@ inline bool wait_for_own_window() {
 // The whole X screen as a PNG file.
 inline bool screenshot(const std::filesystem::path& file) {
   return norv::run_program({"import", "-window", "root", file.string()});
+}
+
+// Pixels inside `area` where the screen and the headless picture differ, the first of them
+// printed; -1 when either picture does not cover the area.
+template <typename Image>
+long count_differences(const Image& screen, const Image& headless, const RECT& area) {
+  long differing = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      if (x < 0 || y < 0 || x >= screen.width || y >= screen.height || x >= headless.width || y >= headless.height)
+        return -1;
+      if (screen.at(x, y) == headless.at(x, y)) continue;
+      if (differing++ == 0)
+        std::fprintf(stderr, "first difference at (%d,%d): screen %06X, headless %06X\n", x, y, screen.at(x, y),
+                     headless.at(x, y));
+    }
+  return differing;
 }
 
 // Takes screenshots into `shot` while dispatching messages until `differing(screen)` answers 0
