@@ -12,7 +12,9 @@
 namespace norv::gdi {
 
 class Font;
+class FontInstance;
 class MetafileSink;
+struct TextRun;
 
 enum class Device { display, printer };
 
@@ -81,6 +83,9 @@ class DeviceContext : public GdiObject {
   virtual PixelFormat compatible_format() const;
   // Where the calls a metafile records go, for a DC that records one.
   virtual MetafileSink* recording() { return nullptr; }
+  // Each run of text drawn, with its baseline-left in device pixels: a DC whose output keeps
+  // text apart from pixels (a printer's PDF page) notes it; the others draw pixels only.
+  virtual void note_text(FontInstance&, const TextRun&, int /*x*/, int /*baseline*/) {}
 
   Device device() const { return device_; }
   bool is_memory() const { return memory_; }

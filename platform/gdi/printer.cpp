@@ -1,7 +1,11 @@
 // Printer DCs: pages are drawn by the same rasteriser onto a 300 dpi page and written into a
-// PDF through cairo; the finished file goes to its chosen path or to CUPS' `lp`.
+// PDF through cairo; the finished file goes to its chosen path or to CUPS' `lp`. The text drawn
+// on a page also goes into the PDF as text, under the page's picture, so that the document can
+// be searched and its text copied while it looks exactly like the rasterised page.
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,10 +13,15 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "gdi/dc.h"
+#include "gdi/font.h"
 #include "gdi/printer_dc.h"
+#include "gdi/text.h"
+#include "norv/utf16.h"
 #include "win/errors.h"
 #include "kernel/files/path_map.h"
 #include "norv/settings.h"
@@ -29,6 +38,85 @@ constexpr int kPaperHeight = 3300;
 constexpr int kMargin = 75;
 
 std::atomic<int> g_next_job{1};
+
+// A run of text drawn on a page: its characters with their advances from the baseline-left at
+// (x, baseline), in page pixels, in a font file at an em size in pixels.
+struct PageText {
+  std::string font_file;
+  double em = 0;
+  int x = 0;
+  int baseline = 0;
+  std::u32string codes;
+  std::vector<int> advances;
+};
+
+// Cairo font faces by font file, kept for the document.
+class FontFaces {
+ public:
+  FontFaces() = default;
+  FontFaces(const FontFaces&) = delete;
+  FontFaces& operator=(const FontFaces&) = delete;
+  ~FontFaces() {
+    for (auto& [file, face] : faces_) cairo_font_face_destroy(face);
+  }
+
+  cairo_font_face_t* face(const std::string& file) {
+    if (auto found = faces_.find(file); found != faces_.end()) return found->second;
+    // A pattern naming the file is opened as it is: no fontconfig configuration is read.
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return nullptr;
+    FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(file.c_str()));
+    FcPatternAddInteger(pattern, FC_INDEX, 0);
+    cairo_font_face_t* made = cairo_ft_font_face_create_for_pattern(pattern);
+    FcPatternDestroy(pattern);
+    if (cairo_font_face_status(made) != CAIRO_STATUS_SUCCESS) {
+      cairo_font_face_destroy(made);
+      made = nullptr;
+    }
+    faces_.emplace(file, made);
+    return made;
+  }
+
+ private:
+  std::map<std::string, cairo_font_face_t*> faces_;
+};
+
+// Writes the runs as PDF text at their places, each character at the pen position the
+// rasteriser gave it, so that text extraction finds the words where the picture shows them.
+void write_page_text(cairo_t* cr, const std::vector<PageText>& texts, FontFaces& faces) {
+  for (const PageText& text : texts) {
+    cairo_font_face_t* face = text.font_file.empty() || text.em <= 0 ? nullptr : faces.face(text.font_file);
+    if (!face) continue;
+    cairo_set_font_face(cr, face);
+    cairo_set_font_size(cr, text.em);
+    cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
+    std::string utf8;
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    int pen = text.x;
+    for (std::size_t i = 0; i < text.codes.size(); ++i) {
+      const int advance = i < text.advances.size() ? text.advances[i] : 0;
+      std::string character;
+      if (text.codes[i] >= U' ') norv::platform::append_utf8(character, text.codes[i]);
+      cairo_glyph_t* found = nullptr;
+      int count = 0;
+      if (!character.empty() &&
+          cairo_scaled_font_text_to_glyphs(scaled, pen, text.baseline, character.data(), static_cast<int>(character.size()),
+                                           &found, &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS) {
+        if (count > 0) {
+          for (int g = 0; g < count; ++g) glyphs.push_back(cairo_glyph_t{found[g].index, static_cast<double>(pen), static_cast<double>(text.baseline)});
+          clusters.push_back(cairo_text_cluster_t{static_cast<int>(character.size()), count});
+          utf8 += character;
+        }
+        cairo_glyph_free(found);
+      }
+      pen += advance;
+    }
+    if (glyphs.empty()) continue;
+    cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(), static_cast<int>(glyphs.size()),
+                           clusters.data(), static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
+  }
+}
 
 class PrinterDc final : public DeviceContext {
  public:
@@ -73,6 +161,13 @@ class PrinterDc final : public DeviceContext {
 
   PixelFormat compatible_format() const override { return PixelFormat::rgb(32); }
 
+  void note_text(FontInstance& font, const TextRun& run, int x, int baseline) override {
+    if (!page_ || run.codes.empty()) return;
+    const TEXTMETRICA& tm = font.metrics();
+    texts_.push_back(PageText{std::string(font.file()), static_cast<double>(tm.tmHeight - tm.tmInternalLeading), x,
+                              baseline, run.codes, run.advances});
+  }
+
   int start_document(const DOCINFOA* info) {
     if (pdf_) return SP_ERROR;
     std::string target = output_;
@@ -100,6 +195,7 @@ class PrinterDc final : public DeviceContext {
     if (!pdf_ || page_) return SP_ERROR;
     page_ = Bitmap::make_device(kPaperWidth - 2 * kMargin, kPaperHeight - 2 * kMargin, PixelFormat::rgb(32));
     std::fill(page_->storage.begin(), page_->storage.end(), BYTE{0xFF});
+    texts_.clear();
     return 1;
   }
 
@@ -113,6 +209,16 @@ class PrinterDc final : public DeviceContext {
                                                                  page_->height, page_->stride);
     cairo_t* cr = cairo_create(pdf_);
     cairo_scale(cr, 72.0 / kDpi, 72.0 / kDpi);
+    // The text first, inside the printable area: the opaque picture painted over it is what
+    // the page shows, and the text stays in the page for search and copy.
+    cairo_save(cr);
+    cairo_translate(cr, kMargin, kMargin);
+    cairo_rectangle(cr, 0, 0, page_->width, page_->height);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    write_page_text(cr, texts_, faces_);
+    cairo_restore(cr);
+    texts_.clear();
     cairo_set_source_surface(cr, image, kMargin, kMargin);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
@@ -149,6 +255,7 @@ class PrinterDc final : public DeviceContext {
     cairo_surface_destroy(pdf_);
     pdf_ = nullptr;
     page_.reset();
+    texts_.clear();
     std::error_code ignored;
     std::filesystem::remove(temporary_, ignored);
     return 1;
@@ -182,6 +289,8 @@ class PrinterDc final : public DeviceContext {
   bool to_file_ = false;
   cairo_surface_t* pdf_ = nullptr;
   std::shared_ptr<Bitmap> page_;
+  std::vector<PageText> texts_;
+  FontFaces faces_;
   ABORTPROC abort_proc_ = nullptr;
 };
 

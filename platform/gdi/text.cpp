@@ -61,6 +61,13 @@ void draw_run(DeviceContext& dc, FontInstance& font, const TextRun& run, int x, 
   if (!painter.ready()) return;
   Region clip = painter.clip();
   if (clip_device) clip = clip.intersect(*clip_device);
+  const TEXTMETRICA& tm = font.metrics();
+  if (dc.device() == Device::printer && !dc.is_memory()) {
+    // Only what can be seen on the page is noted.
+    const RECT box{std::min(x, x + run.width), baseline - tm.tmAscent, std::max(x, x + run.width),
+                   baseline + tm.tmDescent};
+    if (!clip.intersect(box).empty()) dc.note_text(font, run, x, baseline);
+  }
   const PixelFormat& format = painter.format();
   const PixelBuffer& out = painter.pixels();
   const POINT origin = painter.origin();
@@ -97,7 +104,6 @@ void draw_run(DeviceContext& dc, FontInstance& font, const TextRun& run, int x, 
     }
     pen += run.advances[i];
   }
-  const TEXTMETRICA& tm = font.metrics();
   auto rule = [&](int top, int thickness) {
     for (int y = top; y < top + thickness && !painter.spent(); ++y) {
       painter.charge(1);

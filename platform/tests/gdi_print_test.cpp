@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
@@ -127,6 +130,76 @@ TEST(GdiPrint, PrintedPageMatchesTheScreenRendering) {
   EXPECT_LT(differing, static_cast<long>(width) * height / 1000) << differing << " pixels differ";
   // The margin stays white.
   EXPECT_EQ(rendered.at(10, 10), 0xFFFFFFu);
+}
+
+// Occurrences of `word` in `text`.
+std::size_t count_of(const std::string& text, const std::string& word) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++count;
+  return count;
+}
+
+TEST(GdiPrint, TextDrawnOnAPageIsTextInThePdf) {
+  if (!norv::test::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  auto pdf = norv::test::root() / "text.pdf";
+  HDC dc = CreateDCA("norv", ("pdf:" + pdf.string()).c_str(), nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA doc{sizeof doc, "Text", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &doc), 0);
+  SetBkMode(dc, TRANSPARENT);
+  struct Run {
+    int page, x, y, height;
+    const char* text;
+  };
+  // Lines of several sizes, one line of two runs side by side, and a run above the page that
+  // nobody sees and so is not text either.
+  const Run runs[] = {{0, 100, 100, -40, "Quartz heading"},   {0, 100, 300, -90, "Bigger zebra line"},
+                      {0, 100, 600, -30, "small print"},      {0, 600, 600, -30, "beside it"},
+                      {0, 100, -500, -30, "nowhere"},          {1, 200, 1200, -50, "Second page words"}};
+  int page = -1;
+  for (const Run& run : runs) {
+    if (run.page != page) {
+      if (page >= 0) {
+        ASSERT_GT(EndPage(dc), 0);
+      }
+      ASSERT_GT(StartPage(dc), 0);
+      page = run.page;
+    }
+    HFONT font = CreateFontA(run.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    HGDIOBJ previous = SelectObject(dc, font);
+    ASSERT_TRUE(TextOutA(dc, run.x, run.y, run.text, static_cast<int>(std::strlen(run.text))));
+    SelectObject(dc, previous);
+    DeleteObject(font);
+  }
+  // A memory DC's text is pixels only, and stays out of the document.
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 200, 50);
+  HGDIOBJ old_bitmap = SelectObject(memory, bitmap);
+  TextOutA(memory, 0, 0, "offscreen", 9);
+  SelectObject(memory, old_bitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+
+  std::string text;
+  ASSERT_EQ(norv::test::run_tool({"pdftotext", "-layout", pdf.string(), "-"}, &text), 0);
+  const std::size_t page_break = text.find('\f');
+  ASSERT_NE(page_break, std::string::npos) << text;
+  const std::string first = text.substr(0, page_break), second = text.substr(page_break);
+  // In reading order, each once, on the page it was drawn on.
+  std::size_t at = 0;
+  for (const char* words : {"Quartz heading", "Bigger zebra line", "small print", "beside it"}) {
+    EXPECT_EQ(count_of(text, words), 1u) << words << "\n" << text;
+    const std::size_t found = first.find(words, at);
+    ASSERT_NE(found, std::string::npos) << words << " in order on the first page\n" << text;
+    at = found;
+  }
+  EXPECT_EQ(count_of(second, "Second page words"), 1u) << text;
+  EXPECT_EQ(count_of(text, "Second page words"), 1u) << text;
+  EXPECT_EQ(count_of(text, "nowhere"), 0u) << text;
+  EXPECT_EQ(count_of(text, "offscreen"), 0u) << text;
 }
 
 }  // namespace

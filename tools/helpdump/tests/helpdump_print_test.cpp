@@ -1,8 +1,10 @@
 // helpdump print: help pages printed as the panel's Print button prints them, on the layer's PDF
-// printer, with as many PDF pages as the print layout made.
+// printer, with as many PDF pages as the print layout made, and the printed words as text.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,102 @@ TEST(HelpdumpPrint, EveryPageOfThePrintLayoutReachesThePdf) {
     EXPECT_GE(pages, c.atLeast) << c.page;
     EXPECT_EQ(PdfPages(pdf), pages) << c.page;
   }
+}
+
+// A page of lines of many heights: headings of three sizes, text, pictures of growing heights
+// with text on their right, and rules. Every word of it is different, and none is a word of the
+// header or a page number.
+struct MixedPage {
+  std::string html;
+  std::vector<std::string> words;
+};
+
+MixedPage MixedHeights() {
+  const char* const stems[] = {"amber", "birch", "cedar", "delta", "ember", "fjord", "grove", "heron",
+                               "inlet", "jetty", "kelp", "lagoon", "maple", "nectar", "orchid", "pebble"};
+  MixedPage page;
+  page.html = "<HTML><HEAD><TITLE>Mixed Heights</TITLE></HEAD><BODY>\n";
+  auto words = [&](int block, int first, int last) {
+    std::string text;
+    for (int k = first; k < last; ++k) {
+      page.words.push_back(stems[k] + std::to_string(block));
+      text += (text.empty() ? "" : " ") + page.words.back();
+    }
+    return text;
+  };
+  for (int block = 0; block < 12; ++block) {
+    const std::string level = std::to_string(1 + block % 3);
+    page.html += "<H" + level + ">" + words(block, 0, 2) + "</H" + level + "><BR>\n";
+    page.html += "<P>" + words(block, 2, 10) + "</P>\n";
+    const fs::path picture = kPages / (block % 2 == 0 ? "banner.bmp" : "home.bmp");
+    page.html += "<P><IMG SRC=\"" + picture.string() + "\" WIDTH=\"" + std::to_string(60 + 10 * block) +
+                 "\" HEIGHT=\"" + std::to_string(30 + 25 * block) + "\">" + words(block, 10, 16) +
+                 "</P><BR CLEAR=\"ALL\">\n<HR>\n";
+  }
+  page.html += "</BODY></HTML>\n";
+  return page;
+}
+
+std::vector<std::string> NonBlankLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+TEST(HelpdumpPrint, APrintedPageHoldsItsWordsOnceUnderAHeaderWithPageNumbers) {
+  ASSERT_TRUE(norv::test::have_tool("pdfinfo") && norv::test::have_tool("pdftotext")) << "install poppler-utils";
+  const fs::path folder = norv::test::fresh_dir("mixed");
+  const MixedPage page = MixedHeights();
+  norv::test::write_file(folder / "mixed.htm", page.html);
+  const fs::path pdf = folder / "mixed.pdf";
+  std::string output;
+  ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "helpdump").string(), "print",
+                                  (folder / "mixed.htm").string(), "--pdf", pdf.string()},
+                                 &output),
+            0)
+      << output;
+  const long pages = nlohmann::json::parse(output).at("pages").get<long>();
+  ASSERT_GE(pages, 3) << "the fixture fills several pages";
+  EXPECT_EQ(PdfPages(pdf), pages);
+
+  std::string text;
+  ASSERT_EQ(norv::test::run_tool({"pdftotext", "-layout", pdf.string(), "-"}, &text), 0);
+  std::vector<std::string> printed;
+  std::istringstream in(text);
+  for (std::string one; std::getline(in, one, '\f');) printed.push_back(one);
+  if (!printed.empty() && NonBlankLines(printed.back()).empty()) printed.pop_back();
+  ASSERT_EQ(static_cast<long>(printed.size()), pages) << text;
+
+  const std::string title = "Mixed Heights", footer = "Printed from the suite's help";
+  std::map<std::string, int> seen;
+  for (long p = 0; p < pages; ++p) {
+    const auto lines = NonBlankLines(printed[static_cast<std::size_t>(p)]);
+    ASSERT_GE(lines.size(), 2u) << "page " << p + 1;
+    // The header line: the title on the left, the footer text on its right.
+    const std::size_t titleAt = lines.front().find(title), footerAt = lines.front().find(footer);
+    EXPECT_NE(titleAt, std::string::npos) << "page " << p + 1 << ": " << lines.front();
+    EXPECT_NE(footerAt, std::string::npos) << "page " << p + 1 << ": " << lines.front();
+    EXPECT_LT(titleAt, footerAt) << "page " << p + 1;
+    // The page's number alone at its foot.
+    EXPECT_EQ(Words(lines.back()), std::vector<std::string>{std::to_string(p + 1)}) << "page " << p + 1;
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+      for (const std::string& word : Words(lines[i])) ++seen[word];
+    }
+  }
+  // Between the headers and the numbers: every word of the page once, and nothing else.
+  std::map<std::string, int> expected;
+  for (const std::string& word : page.words) expected[word] = 1;
+  EXPECT_EQ(seen, expected);
 }
 
 TEST(HelpdumpPrint, APrinterThatCannotWriteFails) {
