@@ -12,6 +12,7 @@
 #include "setupfiles/panel_choice.h"
 #include "ui/text_format.h"
 #include "ui_fake_control.h"
+#include "win/memory.h"
 #include "win/user_constants.h"
 
 namespace fotrix::test {
@@ -177,6 +178,24 @@ TEST_F(CaptureUi, ProgressLightsSegmentsByElevenths) {
   panel().ShowProgress(5, 0);
   EXPECT_EQ(lit(), 0);
   panel().EndProgress();
+}
+
+TEST_F(CaptureUi, APictureEnablesItsCommandsAndTheAdjustOnesOnlyOutsideMovies) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 32);
+  struct Case {
+    const char* type;
+    HGLOBAL raw;
+    bool commands, adjust;
+  };
+  const Case cases[] = {{"BMP", block, true, true}, {"AVI", block, true, false}, {"BMP", nullptr, false, false}};
+  auto enabled = [&](int id) { return (panel().control(id)->GetState() & 0x60) == 0; };
+  for (const Case& c : cases) {
+    control_->save_file_type = c.type;
+    panel().SetPictureAvailable(c.raw, true);
+    for (int id : {kSave, kPrint, kEmail}) EXPECT_EQ(enabled(id), c.commands) << c.type << " " << id;
+    for (int id : {kAdjustProcess, kAdjustCrop, kAdjustZoom}) EXPECT_EQ(enabled(id), c.adjust) << c.type << " " << id;
+  }
+  GlobalFree(block);
 }
 
 TEST_F(CaptureUi, KeysAndClicksGivenDuringProgressAreDropped) {
