@@ -18,7 +18,8 @@ mkdir -p "$stage"/{FotrixApp,Tellarion,WexloImageRoamer,Shared,WexTemp} \
          "$stage/BasicContent/Effects" "$stage/BasicContent/Sounds" \
          "$stage/AdditionalContent/Music" "$stage/AdditionalContent/Sounds"
 cp "$bin/fotrixp.so" "$stage/FotrixApp/"
-cp "$bin/libnorv_platform.so" "$stage/Tellarion/"
+cp "$bin/libnorv_platform.so" "$bin/libnorv_platform_sdl.so" "$bin/libnorv_platform_movie.so" \
+   "$bin/libnorv_platform_print.so" "$stage/Tellarion/"
 # The player and its install program, which the common components run from Wexlo\WexTemp with /I.
 cp "$bin/TellarionPlayer" "$bin/T98Unstager" "$stage/WexTemp/"
 cp "$bin/rvx.so" "$bin/binsrv2.so" "$stage/WexloImageRoamer/"

@@ -1,11 +1,8 @@
 // Printer DCs: pages are drawn by the same rasteriser onto a 300 dpi page and written into a
-// PDF through cairo; the finished file goes to its chosen path or to CUPS' `lp`. The text drawn
-// on a page also goes into the PDF as text, under the page's picture, so that the document can
-// be searched and its text copied while it looks exactly like the rasterised page.
-#include <cairo-ft.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
+// PDF (through the layer's printing module); the finished file goes to its chosen path or to
+// CUPS' `lp`. The text drawn on a page also goes into the PDF as text, under the page's picture,
+// so that the document can be searched and its text copied while it looks exactly like the
+// rasterised page.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,15 +10,15 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "core/layer_module.h"
 #include "gdi/dc.h"
 #include "gdi/font.h"
+#include "gdi/pdf_services.h"
 #include "gdi/printer_dc.h"
 #include "gdi/text.h"
-#include "norv/utf16.h"
 #include "win/errors.h"
 #include "kernel/files/path_map.h"
 #include "norv/settings.h"
@@ -38,85 +35,6 @@ constexpr int kPaperHeight = 3300;
 constexpr int kMargin = 75;
 
 std::atomic<int> g_next_job{1};
-
-// A run of text drawn on a page: its characters with their advances from the baseline-left at
-// (x, baseline), in page pixels, in a font file at an em size in pixels.
-struct PageText {
-  std::string font_file;
-  double em = 0;
-  int x = 0;
-  int baseline = 0;
-  std::u32string codes;
-  std::vector<int> advances;
-};
-
-// Cairo font faces by font file, kept for the document.
-class FontFaces {
- public:
-  FontFaces() = default;
-  FontFaces(const FontFaces&) = delete;
-  FontFaces& operator=(const FontFaces&) = delete;
-  ~FontFaces() {
-    for (auto& [file, face] : faces_) cairo_font_face_destroy(face);
-  }
-
-  cairo_font_face_t* face(const std::string& file) {
-    if (auto found = faces_.find(file); found != faces_.end()) return found->second;
-    // A pattern naming the file is opened as it is: no fontconfig configuration is read.
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return nullptr;
-    FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(file.c_str()));
-    FcPatternAddInteger(pattern, FC_INDEX, 0);
-    cairo_font_face_t* made = cairo_ft_font_face_create_for_pattern(pattern);
-    FcPatternDestroy(pattern);
-    if (cairo_font_face_status(made) != CAIRO_STATUS_SUCCESS) {
-      cairo_font_face_destroy(made);
-      made = nullptr;
-    }
-    faces_.emplace(file, made);
-    return made;
-  }
-
- private:
-  std::map<std::string, cairo_font_face_t*> faces_;
-};
-
-// Writes the runs as PDF text at their places, each character at the pen position the
-// rasteriser gave it, so that text extraction finds the words where the picture shows them.
-void write_page_text(cairo_t* cr, const std::vector<PageText>& texts, FontFaces& faces) {
-  for (const PageText& text : texts) {
-    cairo_font_face_t* face = text.font_file.empty() || text.em <= 0 ? nullptr : faces.face(text.font_file);
-    if (!face) continue;
-    cairo_set_font_face(cr, face);
-    cairo_set_font_size(cr, text.em);
-    cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
-    std::string utf8;
-    std::vector<cairo_glyph_t> glyphs;
-    std::vector<cairo_text_cluster_t> clusters;
-    int pen = text.x;
-    for (std::size_t i = 0; i < text.codes.size(); ++i) {
-      const int advance = i < text.advances.size() ? text.advances[i] : 0;
-      std::string character;
-      if (text.codes[i] >= U' ') norv::platform::append_utf8(character, text.codes[i]);
-      cairo_glyph_t* found = nullptr;
-      int count = 0;
-      if (!character.empty() &&
-          cairo_scaled_font_text_to_glyphs(scaled, pen, text.baseline, character.data(), static_cast<int>(character.size()),
-                                           &found, &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS) {
-        if (count > 0) {
-          for (int g = 0; g < count; ++g) glyphs.push_back(cairo_glyph_t{found[g].index, static_cast<double>(pen), static_cast<double>(text.baseline)});
-          clusters.push_back(cairo_text_cluster_t{static_cast<int>(character.size()), count});
-          utf8 += character;
-        }
-        cairo_glyph_free(found);
-      }
-      pen += advance;
-    }
-    if (glyphs.empty()) continue;
-    cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(), static_cast<int>(glyphs.size()),
-                           clusters.data(), static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
-  }
-}
 
 class PrinterDc final : public DeviceContext {
  public:
@@ -181,13 +99,11 @@ class PrinterDc final : public DeviceContext {
     if (target.empty()) return SP_ERROR;
     target_ = target;
     temporary_ = target + ".part";
-    pdf_ = cairo_pdf_surface_create(temporary_.c_str(), kPaperWidth * 72.0 / kDpi, kPaperHeight * 72.0 / kDpi);
-    if (cairo_surface_status(pdf_) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(pdf_);
-      pdf_ = nullptr;
-      return SP_ERROR;
-    }
-    if (info && info->lpszDocName) cairo_pdf_surface_set_metadata(pdf_, CAIRO_PDF_METADATA_TITLE, info->lpszDocName);
+    const PdfServices* services = pdf_services();
+    if (services == nullptr) return SP_ERROR;
+    pdf_ = services->create(temporary_, kPaperWidth * 72.0 / kDpi, kPaperHeight * 72.0 / kDpi,
+                            info ? info->lpszDocName : nullptr);
+    if (!pdf_) return SP_ERROR;
     return g_next_job++;
   }
 
@@ -205,37 +121,18 @@ class PrinterDc final : public DeviceContext {
       abort_document();
       return SP_APPABORT;
     }
-    cairo_surface_t* image = cairo_image_surface_create_for_data(page_->storage.data(), CAIRO_FORMAT_RGB24, page_->width,
-                                                                 page_->height, page_->stride);
-    cairo_t* cr = cairo_create(pdf_);
-    cairo_scale(cr, 72.0 / kDpi, 72.0 / kDpi);
-    // The text first, inside the printable area: the opaque picture painted over it is what
-    // the page shows, and the text stays in the page for search and copy.
-    cairo_save(cr);
-    cairo_translate(cr, kMargin, kMargin);
-    cairo_rectangle(cr, 0, 0, page_->width, page_->height);
-    cairo_clip(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    write_page_text(cr, texts_, faces_);
-    cairo_restore(cr);
+    const bool ok =
+        pdf_->add_page(page_->storage.data(), page_->width, page_->height, page_->stride, kDpi, kMargin, texts_);
     texts_.clear();
-    cairo_set_source_surface(cr, image, kMargin, kMargin);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
-    cairo_show_page(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(image);
     page_.reset();
-    return cairo_surface_status(pdf_) == CAIRO_STATUS_SUCCESS ? 1 : SP_ERROR;
+    return ok ? 1 : SP_ERROR;
   }
 
   int end_document() {
     if (!pdf_) return SP_ERROR;
     if (page_) end_page(nullptr);
-    cairo_surface_finish(pdf_);
-    bool ok = cairo_surface_status(pdf_) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(pdf_);
-    pdf_ = nullptr;
+    bool ok = pdf_->finish();
+    pdf_.reset();
     std::error_code error;
     if (!ok) {
       std::filesystem::remove(temporary_, error);
@@ -252,8 +149,7 @@ class PrinterDc final : public DeviceContext {
 
   int abort_document() {
     if (!pdf_) return SP_ERROR;
-    cairo_surface_destroy(pdf_);
-    pdf_ = nullptr;
+    pdf_.reset();
     page_.reset();
     texts_.clear();
     std::error_code ignored;
@@ -287,16 +183,21 @@ class PrinterDc final : public DeviceContext {
   std::string target_;
   std::string temporary_;
   bool to_file_ = false;
-  cairo_surface_t* pdf_ = nullptr;
+  std::unique_ptr<PdfDocument> pdf_;
   std::shared_ptr<Bitmap> page_;
   std::vector<PageText> texts_;
-  FontFaces faces_;
   ABORTPROC abort_proc_ = nullptr;
 };
 
 std::shared_ptr<PrinterDc> printer_get(HDC dc) { return object_get<PrinterDc>(dc); }
 
 }  // namespace
+
+const PdfServices* pdf_services() {
+  static const PdfServices* services =
+      norv::platform::layer_module_services<PdfServices>("print", "norv_platform_print");
+  return services;
+}
 
 HDC make_printer_dc(const std::string& choice) {
   if (choice.rfind("pdf:", 0) == 0 && choice.size() > 4) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "audio/sdl/sdl_capture.h"
+#include "audio/capture.h"
 #include "audio/wav_reader.h"
 #include "mm/wave_device.h"
 #include "norv/settings.h"

@@ -253,7 +253,7 @@ std::int64_t AvDecoder::count_frames(int index) {
 
 }  // namespace
 
-std::unique_ptr<MovieDecoder> MovieDecoder::open(std::string_view name, DWORD* error) {
+std::unique_ptr<MovieDecoder> open_av_decoder(std::string_view name, DWORD* error) {
   std::unique_ptr<AvInput> input = AvInput::open(name, error);
   if (!input) return nullptr;
   auto decoder = std::make_unique<AvDecoder>(std::move(input));

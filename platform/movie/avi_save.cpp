@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "movie/avi_objects.h"
-#include "movie/video_compressors.h"
+#include "movie/movie_services.h"
 #include "norv/settings.h"
 #include "user/commdlg/compression_dialog.h"
 #include "win/file.h"
@@ -192,8 +192,10 @@ std::vector<commdlg::CodecChoice> compressor_choices(PAVISTREAM stream) {
   input.biSize = sizeof input;
   input.biPlanes = 1;
   std::vector<commdlg::CodecChoice> choices{{"Uncompressed", 0, false}};
-  for (const norv::platform::movie::CompressorEntry& entry : norv::platform::movie::compressors()) {
-    if (!norv::platform::movie::compressor_accepts(entry, input)) continue;
+  const auto* services = norv::platform::movie_services();
+  const auto accepting =
+      services ? services->compressors_accepting(input) : std::vector<norv::platform::CompressorChoice>{};
+  for (const norv::platform::CompressorChoice& entry : accepting) {
     std::string label;
     for (char16_t letter : entry.description) label.push_back(letter < 0x80 ? static_cast<char>(letter) : '?');
     label += " (";

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "movie/movie_module.h"
 #include "movie/video_compressors.h"
 
 using norv::platform::movie::CompressorEntry;
@@ -61,7 +62,9 @@ LRESULT output_format(const OpenCompressor& open, const BITMAPINFOHEADER* input,
 
 }  // namespace
 
-BOOL ICInfo(DWORD type, DWORD handler, ICINFO* info) {
+namespace norv::platform::movie {
+
+BOOL ic_info(DWORD type, DWORD handler, ICINFO* info) {
   if (info == nullptr || (type != ICTYPE_VIDEO && type != 0)) return FALSE;
   const auto& list = norv::platform::movie::compressors();
   const CompressorEntry* entry = nullptr;
@@ -75,7 +78,7 @@ BOOL ICInfo(DWORD type, DWORD handler, ICINFO* info) {
   return TRUE;
 }
 
-HIC ICOpen(DWORD type, DWORD handler, UINT mode) {
+HIC ic_open(DWORD type, DWORD handler, UINT mode) {
   if (type != ICTYPE_VIDEO) return nullptr;
   // Only compression (and queries about it) is offered; decoding goes through the movie reader.
   if (mode != ICMODE_COMPRESS && mode != ICMODE_QUERY) return nullptr;
@@ -89,7 +92,7 @@ HIC ICOpen(DWORD type, DWORD handler, UINT mode) {
   return reinterpret_cast<HIC>(handle);
 }
 
-LRESULT ICGetInfo(HIC compressor, ICINFO* info, DWORD size) {
+LRESULT ic_get_info(HIC compressor, ICINFO* info, DWORD size) {
   std::lock_guard guard(g_lock);
   const OpenCompressor* open = find_open(compressor);
   if (open == nullptr || info == nullptr) return 0;
@@ -100,7 +103,7 @@ LRESULT ICGetInfo(HIC compressor, ICINFO* info, DWORD size) {
   return copied;
 }
 
-LRESULT ICSendMessage(HIC compressor, UINT message, DWORD_PTR first, DWORD_PTR second) {
+LRESULT ic_send_message(HIC compressor, UINT message, DWORD_PTR first, DWORD_PTR second) {
   std::lock_guard guard(g_lock);
   OpenCompressor* open = find_open(compressor);
   if (open == nullptr) return ICERR_BADPARAM;
@@ -128,7 +131,7 @@ LRESULT ICSendMessage(HIC compressor, UINT message, DWORD_PTR first, DWORD_PTR s
   }
 }
 
-DWORD ICCompress(HIC compressor, DWORD flags, LPBITMAPINFOHEADER outputHeader, LPVOID output,
+DWORD ic_compress(HIC compressor, DWORD flags, LPBITMAPINFOHEADER outputHeader, LPVOID output,
                  LPBITMAPINFOHEADER inputHeader, LPVOID input, LPDWORD, LPDWORD frameFlags, LONG frame, DWORD,
                  DWORD quality, LPBITMAPINFOHEADER, LPVOID) {
   std::lock_guard guard(g_lock);
@@ -159,7 +162,9 @@ DWORD ICCompress(HIC compressor, DWORD flags, LPBITMAPINFOHEADER outputHeader, L
   return static_cast<DWORD>(ICERR_OK);
 }
 
-LRESULT ICClose(HIC compressor) {
+LRESULT ic_close(HIC compressor) {
   std::lock_guard guard(g_lock);
   return g_open.erase(reinterpret_cast<std::uintptr_t>(compressor)) != 0 ? ICERR_OK : ICERR_BADPARAM;
 }
+
+}  // namespace norv::platform::movie

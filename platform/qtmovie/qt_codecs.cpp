@@ -79,7 +79,7 @@ bool codec_takes_quality(const AVCodec* codec) {
          id == AV_CODEC_ID_MPEG4 || id == AV_CODEC_ID_H263 || id == AV_CODEC_ID_SVQ1;
 }
 
-const std::vector<CodecInfo>& installed_codecs() {
+const std::vector<CodecInfo>& ffmpeg_codecs() {
   static const std::vector<CodecInfo> list = [] {
     std::vector<CodecInfo> infos;
     for (const ListedCodec& listed : listed_codecs()) infos.push_back(listed.info);

@@ -172,8 +172,8 @@ class FfmpegMovieWriter final : public MovieWriter {
 
 }  // namespace
 
-std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const CodecSettings& codec, int width,
-                                                 int height, WorldPixels pixels, int timeScale) {
+std::unique_ptr<MovieWriter> create_ffmpeg_writer(const std::string& path, const CodecSettings& codec, int width,
+                                                  int height, WorldPixels pixels, int timeScale) {
   if (!movie_toolbox_ready()) return nullptr;
   auto writer = std::make_unique<FfmpegMovieWriter>();
   if (!writer->start(path, codec, width, height, pixels, timeScale)) return nullptr;

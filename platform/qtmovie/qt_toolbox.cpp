@@ -7,7 +7,7 @@
 
 #include "norv/qt_movie.h"
 #include "norv/settings.h"
-#include "qtmovie/qt_codecs.h"
+#include "movie/movie_services.h"
 #include "user/commdlg/compression_dialog.h"
 
 namespace norv::qt {
@@ -42,7 +42,7 @@ std::optional<CodecSettings> dialog_answer(const CodecSettings& initial) {
   request.title = "Compression Settings";
   for (const CodecInfo& codec : installed_codecs()) {
     request.choices.push_back({codec.name + " (" + codec.typeName + ")", codec.type,
-                               codec_takes_quality(encoder_for_type(codec.type))});
+                               platform::movie_services()->encoder_takes_quality(codec.type)});
   }
   request.initialCode = initial.type;
   request.initialQuality = percent_of(initial.quality);
@@ -62,7 +62,8 @@ std::optional<CodecSettings> dialog_answer(const CodecSettings& initial) {
 
 bool movie_toolbox_ready() {
   if (settings::get("MOVIE_TOOLBOX") == "absent") return false;
-  return movie_container() != nullptr;
+  const auto* services = platform::movie_services();
+  return services != nullptr && services->has_movie_container();
 }
 
 std::optional<CodecSettings> standard_compression_dialog(const CodecSettings& initial, int width, int height,
@@ -73,7 +74,7 @@ std::optional<CodecSettings> standard_compression_dialog(const CodecSettings& in
   const std::string quality = settings::get("QT_QUALITY");
   const auto chosen =
       codec.empty() && quality.empty() ? dialog_answer(initial) : settings_answer(initial, codec, quality);
-  if (!chosen || encoder_for_type(chosen->type) == nullptr) return std::nullopt;
+  if (!chosen || !platform::movie_services()->has_encoder(chosen->type)) return std::nullopt;
   return chosen;
 }
 

@@ -1,12 +1,7 @@
-# USER: SDL2 for the real display, libpng for reading desktop pictures and libdeflate for
-# writing them.
-pkg_check_modules(NORV_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# USER: libpng for reading desktop pictures and libdeflate for writing them.
 pkg_check_modules(NORV_LIBPNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(NORV_LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
-target_link_libraries(platform PRIVATE PkgConfig::NORV_SDL2 PkgConfig::NORV_LIBPNG PkgConfig::NORV_LIBDEFLATE)
-# The X display's raw drag events (XDND positions).
-pkg_check_modules(NORV_X11 REQUIRED IMPORTED_TARGET x11)
-target_link_libraries(platform PRIVATE PkgConfig::NORV_X11)
+target_link_libraries(platform PRIVATE PkgConfig::NORV_LIBPNG PkgConfig::NORV_LIBDEFLATE)
 # The layer's own icons, drawn from text by tools/iconmake and linked in as the layer's resources.
 set(NORV_BUILTIN_ICONS ${CMAKE_CURRENT_BINARY_DIR}/builtin_icons)
 add_custom_command(OUTPUT ${NORV_BUILTIN_ICONS}/icons.rc

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "audio/audio_device.h"
+#include "display/sdl/sdl_module.h"
 
 namespace norv::audio {
 namespace {
@@ -44,7 +45,7 @@ class SdlAudio final : public AudioDevice {
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> create_sdl_audio(const std::string&, std::uint32_t rate) {
+std::unique_ptr<AudioDevice> make_sdl_audio(const std::string&, std::uint32_t rate) {
   auto audio = std::make_unique<SdlAudio>();
   return audio->open(rate) ? std::move(audio) : nullptr;
 }

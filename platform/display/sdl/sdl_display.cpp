@@ -16,6 +16,7 @@
 
 #include "display/display.h"
 #include "display/sdl/sdl_keys.h"
+#include "display/sdl/sdl_module.h"
 #include "display/sdl/sdl_pointer.h"
 #include "display/sdl/sdl_xdnd.h"
 #include "display/sdl/sdl_xdnd_source.h"
@@ -609,7 +610,7 @@ class SdlDisplay final : public Display {
 
 }  // namespace
 
-std::unique_ptr<Display> create_sdl_display() {
+std::unique_ptr<Display> make_sdl_display() {
   // No display to reach: another backend serves.
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return nullptr;
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");

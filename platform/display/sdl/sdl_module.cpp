@@ -1,0 +1,12 @@
+#include "core/layer_module.h"
+#include "display/sdl/sdl_module.h"
+#include "display/sdl_services.h"
+
+NORV_LAYER_MODULE_ENTRY const norv::platform::SdlServices* norv_platform_sdl() {
+  static const norv::platform::SdlServices services{
+      &norv::platform::display::make_sdl_display,
+      &norv::audio::make_sdl_audio,
+      &norv::audio::open_sdl_capture,
+  };
+  return &services;
+}

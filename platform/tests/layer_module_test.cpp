@@ -1,0 +1,84 @@
+// The layer's modules (the desktop's display and sound, movies, printing) are opened the first
+// time one of their services is used, and serve as if they were part of the layer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "audio/audio_device.h"
+#include "norv/movie_decode.h"
+#include "norv/test_support.h"
+#include "win/commdlg.h"
+#include "win/file.h"
+#include "win/gdi.h"
+#include "win/gdi_print.h"
+
+namespace {
+
+std::string mapped_files() {
+  std::ifstream maps("/proc/self/maps");
+  return {std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+}
+
+bool mapped(const std::string& library) { return mapped_files().find(library) != std::string::npos; }
+
+TEST(LayerModules, AProcessThatUsesNoneMapsNoneOfTheirLibraries) {
+  // A little of everything a tool does: files, settings, text.
+  const auto folder = norv::test::fresh_dir("modules_unused");
+  norv::test::write_file(folder / "a.txt", "a");
+  EXPECT_NE(GetFileAttributesA((folder / "a.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  for (const char* library : {"libnorv_platform_", "libSDL2", "libavcodec", "libavformat", "libcairo", "libX11.so"})
+    EXPECT_FALSE(mapped(library)) << library;
+}
+
+// Each service, used once: the module is absent before and present after, and the service works.
+TEST(LayerModules, EachOpensOnItsFirstUse) {
+  const auto folder = norv::test::fresh_dir("modules_used");
+  if (!norv::test::have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const auto movie = folder / "clip.avi";
+  ASSERT_EQ(norv::test::run_tool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=5:duration=1",
+                                  "-c:v", "mjpeg", movie.string()}),
+            0);
+  struct Use {
+    const char* module;
+    std::function<bool()> serve;
+  };
+  const Use uses[] = {
+      {"libnorv_platform_movie.so",
+       [&] {
+         auto decoder = norv::MovieDecoder::open(movie.string());
+         return decoder != nullptr && decoder->stream_count() == 1;
+       }},
+      {"libnorv_platform_sdl.so",
+       [] {
+         // SDL's file driver stands in for a sound card.
+         setenv("SDL_AUDIODRIVER", "disk", 1);
+         setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+         return norv::audio::create_sdl_audio("", 22050) != nullptr;
+       }},
+      {"libnorv_platform_print.so",
+       [&] {
+         const auto pdf = folder / "page.pdf";
+         setenv("NORV_PRINTER", ("pdf:" + pdf.string()).c_str(), 1);
+         PRINTDLGA dialog{};
+         dialog.lStructSize = sizeof dialog;
+         dialog.Flags = PD_RETURNDC;
+         if (!PrintDlgA(&dialog)) return false;
+         DOCINFOA document{sizeof document, "Modules", nullptr, nullptr, 0};
+         const bool printed = StartDocA(dialog.hDC, &document) > 0 && StartPage(dialog.hDC) > 0 &&
+                              EndPage(dialog.hDC) > 0 && EndDoc(dialog.hDC) > 0;
+         DeleteDC(dialog.hDC);
+         return printed && norv::test::file_text(pdf).rfind("%PDF", 0) == 0;
+       }},
+  };
+  for (const Use& use : uses) {
+    EXPECT_FALSE(mapped(use.module)) << use.module << " before its first use";
+    EXPECT_TRUE(use.serve()) << use.module;
+    EXPECT_TRUE(mapped(use.module)) << use.module << " after its first use";
+  }
+}
+
+}  // namespace
