@@ -16,6 +16,14 @@ void set_root(const std::filesystem::path& folder);
 // configuration it parses for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
+// The sanitizer runtime's tracking of the thread-local blocks of libraries opened at run time
+// (servers, the layer's modules) guesses a block's extent from the bytes in front of it, and a
+// wrong guess crashes the leak checker's thread suspender at exit. The leak checker does not need
+// it: those blocks are reached through the thread's own block table.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 int main(int argc, char** argv) {
   std::string pattern = (std::filesystem::temp_directory_path() / "norv-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
