@@ -70,6 +70,7 @@ FotrixCtrl::~FotrixCtrl() {
   FreeKeptRawBlock();
   StopSounds();
   UnbindDevice();
+  if (render_event_ != nullptr) CloseHandle(render_event_);
 }
 
 void FotrixCtrl::WarnOfLowColour() {
@@ -148,14 +149,21 @@ bool FotrixCtrl::BindDevice(const std::string& requested) {
 // ---- Notifications that change the control --------------------------------------------------
 
 void FotrixCtrl::OnVideoAvailChanged(BOOL available) {
+  if (previewing_) {
+    // The preview goes on and shows noise while there is no signal.
+    if (UIShown()) available ? Ui().StopNoise() : Ui().StartNoise();
+  } else if (!available) {
+    // A snap without a signal can only fail: everything stops. Abort silences the control, so
+    // the warning loop starts after it.
+    Abort();
+    if (UIShown()) {
+      const char* text = ModuleResources() != nullptr ? ModuleResources()->LoadText(19) : nullptr;
+      FireError(FTX_CTL_E_VIDEOLOST, text != nullptr ? text : "");
+      Ui().NotePreviewRunning();
+    }
+  }
   if (available) StopSounds();
   else SoundCue("NoVideo", SND_ASYNC | SND_NODEFAULT | SND_LOOP);
-  if (!available && acquire_) acquire_->Abort();
-  // While previewing, the status view shows noise instead of the missing picture.
-  if (ui_link_ && ui_link_->Previewing() && UIShown() && frame_) {
-    if (available) frame_->StopNoise();
-    else frame_->StartNoise();
-  }
   if ((available != FALSE) != (video_available_ != FALSE)) {
     video_available_ = available ? TRUE : FALSE;
     FireEvent(kEventVideoAvailChanged, EventArg::boolean(available));

@@ -14,12 +14,16 @@
 #include "ctlkit/control.h"
 #include "fotrixp/fotrix_device.h"
 #include "olecontrol/ole_control.h"
+#include "pad/snap_record.h"
+#include "pixvert/image.h"
 #include "capture/timelapse_schedule.h"
 #include "pipeline/rotation_engine.h"
 #include "files/temp_file.h"
 #include "saving/file_type_catalog.h"
 #include "saving/picture_saver.h"
+#include "server/capture_ui.h"
 #include "server/notify_sink.h"
+#include "view/full_screen_picture_window.h"
 
 namespace fotrix {
 
@@ -182,6 +186,61 @@ class FotrixCtrl final : public COleControl {
   std::span<const std::uint8_t> FinalPicture() const { return final_picture_; }
   void SetMovieFile(std::shared_ptr<TempFile> file) { movie_file_ = std::move(file); }
   void SetSoundFile(std::shared_ptr<TempFile> file);
+  // ---- Snapping, previewing and the picture pipeline --------------------------------------
+  // The panel and UI frame the control drives; null (the default) while it has none.
+  void SetCaptureUi(CaptureUi* ui) { ui_ = ui; }
+  BOOL StartSnapStep();
+  BOOL SnapNow();
+  void StopCapture();
+  BOOL StopSequence();
+  void UserAbort();
+  void RearmPreviewTimeout();
+  void ReapplyAcquireSettings();
+  bool HandleKey(UINT key);
+  BOOL ConfirmDiscard(int kind);
+  BOOL ConfirmUnsavedPicture();
+  long AskUser(const std::string& text, DWORD flags);
+  // The panel's pad command: a movie type has no pad.
+  void OpenSnapPad();
+  // The panel's status line reverts a second after a message.
+  void StartStatusTimer();
+  // The snapshot pad sets this while it works on its snaps.
+  void SetPadBusy(bool busy) { pad_busy_ = busy ? TRUE : FALSE; }
+  void RaiseLastError();
+  // Device notifications of the picture pipeline.
+  HRESULT OnDataAvailable();
+  HRESULT OnPictureAvailable(HGLOBAL dib);
+  HRESULT OnPreviewAvailable(HGLOBAL dib, IFotrixPreview* source);
+  HRESULT OnLineProcessed(short line, BYTE* row);
+  void OnFieldSnapped();
+  // Whether a sound note is being recorded (the snap cue would be recorded with it).
+  bool RecordingSound();
+  void StartProcessing();
+  // A snap reopened: its raw block (a header whose first field is the block's size), kept by
+  // the caller.
+  void LoadRawBlock(std::span<const BYTE> block);
+  // The panel re-processes the picture: it does not take a running sequence on.
+  void SetReprocess() { reprocess_ = TRUE; }
+  void FillSnapRecord(SnapSettingsRecord& record);
+  void ApplySnapRecord(const SnapSettingsRecord& record);
+  // Movies, sound notes and saving: the recording and saving side of the control fills these.
+  void DropRecordings();
+  void ArmSound(bool armed);
+  void PrepareSoundFile();
+  bool CreateMovie();
+  void StartMovieClock();
+  bool AddMovieFrame(IPixvertImage* frame);
+  void FinishRecordings();
+  // The snapshot pad: closed before a change that would lose what it shows; whether it takes
+  // new snaps now; filing a new snap with its settings; whether it runs a save run; a picture
+  // handled (it takes snaps again and goes on saving).
+  void ClosePad();
+  bool PadOpen();
+  void CreateAndOpenPad();
+  bool PadAccepting();
+  void FileSnapInPad(const SnapSettingsRecord& record);
+  bool PadSaveRunning();
+  void PadPictureDone();
 
  private:
   friend class ControlSinkBase;
@@ -216,6 +275,29 @@ class FotrixCtrl final : public COleControl {
   bool AskSoundNoteName(std::string& name);
   void SetSaveFileNameText(const std::string& name);
   HRESULT SaveWallpaper();
+  // The capture UI, or one that does nothing while the control has none.
+  CaptureUi& Ui();
+  bool IsAvi() const;
+  bool SetControlTimer(UINT_PTR id, UINT period);
+  void KillControlTimer(UINT_PTR id);
+  void OnControlTimer(UINT_PTR id);
+  void OnDelayStep();
+  void OnTimelapsePoll();
+  void MarkSequenceActive();
+  void LeavePreviewForSnap();
+  bool FitImageBuffer();
+  bool MakeFinalPicture(const BYTE* dib);
+  // `bits`: the dib's pixels (null: right after its header).
+  HBITMAP MakeDDB(const BITMAPINFOHEADER* dib, const void* bits, int depth, HPALETTE* palette,
+                  IFotrixProgress* progress);
+  ComRef<IPixvertImage> ConvertDib(const BITMAPINFOHEADER* dib, const void* bits, int depth, IFotrixProgress* progress);
+  ComRef<IPixvertImage> MakePictureFromDib(const BITMAPINFOHEADER* dib, const void* bits = nullptr);
+  int ScreenBitsPerPixel() const;
+  // The full-screen picture window, made on first use.
+  FullScreenPictureWindow& FullScreen();
+  bool FullScreenVisible() const;
+  // Hides it and takes it out of the topmost band.
+  void HideFullScreen();
 
   NotifySink notify_sink_{*this};
   ProgressSink progress_sink_{*this};
@@ -249,6 +331,40 @@ class FotrixCtrl final : public COleControl {
   std::shared_ptr<TempFile> sound_file_;
   BOOL sound_on_ = FALSE;
   BOOL save_each_picture_ = FALSE;
+
+  // The run of snaps and previews.
+  CaptureUi* ui_ = nullptr;
+  BOOL busy_ = FALSE;
+  BOOL pad_busy_ = FALSE;
+  BOOL snap_only_request_ = FALSE;
+  BOOL snap_only_ = FALSE;
+  BOOL sequence_active_ = FALSE;
+  BOOL sequence_started_ = FALSE;
+  BOOL sequence_stopped_ = FALSE;
+  SHORT delay_counter_ = 0;
+  // 2: no preview movie; 0: preview frames are recorded; 1: such a recording was stopped.
+  int movie_state_ = 2;
+  BOOL movie_ready_ = FALSE;
+  BOOL recording_requested_ = FALSE;
+  BOOL real_time_rate_ = FALSE;
+  BOOL audio_requested_ = FALSE;
+  BOOL previewing_ = FALSE;
+  BOOL preview_restart_pending_ = FALSE;
+  BOOL reprocess_ = FALSE;
+  BOOL live_display_ = FALSE;
+  std::string time_text_;
+  ComRef<IPixvertImage> frame_picture_;
+  // Manual reset, initially set: one preview frame renders at a time.
+  HANDLE render_event_ = nullptr;
+  DWORD rendering_thread_ = 0;
+  // The capture UI over the frame, made for the frame it was made for.
+  std::unique_ptr<CaptureUi> frame_ui_;
+  const FotrixUIFrame* frame_ui_for_ = nullptr;
+  // The timers that are set on the control window (bit n for timer n).
+  unsigned running_timers_ = 0;
+  std::unique_ptr<FullScreenPictureWindow> full_screen_;
+  // Shown by ShowPictureAndWait: the next key hides it.
+  bool full_screen_waiting_ = false;
 
   // The persisted properties.
   std::string save_file_name_;

@@ -147,12 +147,7 @@ void ControlUiLink::PrintPicture() {
 
 void ControlUiLink::RenderPicture(HDC dc, const RECT& rect) { control_.picture_.Render(dc, rect, rect); }
 
-void ControlUiLink::ReportLastError() {
-  char text[512] = {};
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, text,
-                 sizeof text, nullptr);
-  control_.FireError(kSystemError, text);
-}
+void ControlUiLink::ReportLastError() { control_.RaiseLastError(); }
 
 void ControlUiLink::AskForHardwarePort() {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());

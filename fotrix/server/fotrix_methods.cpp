@@ -27,23 +27,6 @@ std::size_t RowBytes(int width) { return std::size_t((width * 3 + 3) & ~3); }
 
 }  // namespace
 
-// Snapping and previewing run the capture sequences, which the control does not have yet: they
-// report failure.
-BOOL FotrixCtrl::Snap() { return FALSE; }
-BOOL FotrixCtrl::Preview() { return FALSE; }
-BOOL FotrixCtrl::ShowPictureAndWait() { return FALSE; }
-BOOL FotrixCtrl::SnapOnly() { return FALSE; }
-
-BOOL FotrixCtrl::PrepareToSnap() { return port_ && SUCCEEDED(port_->PrepareToSnap()) ? TRUE : FALSE; }
-
-// Stops what the device runs; the control's own sequences and timers come with its capture
-// sequences.
-BOOL FotrixCtrl::Abort() {
-  StopSounds();
-  if (!acquire_) return TRUE;
-  return SUCCEEDED(acquire_->Abort()) ? TRUE : FALSE;
-}
-
 BOOL FotrixCtrl::CanProcess() {
   if (!process_) return FALSE;
   BOOL can = FALSE;
@@ -81,22 +64,7 @@ BOOL FotrixCtrl::Process() {
     if (block != nullptr) process_->SetRawData(block);
     GlobalUnlock(kept_raw_block_);
   }
-  if (!process_) return FALSE;
-  if (image_buffer_ != nullptr && (image_buffer_width_ != image_width_ || image_buffer_height_ != image_height_)) {
-    process_->FreeImageBuffer(image_buffer_);
-    image_buffer_ = nullptr;
-  }
-  if (image_buffer_ == nullptr) {
-    HGLOBAL buffer = nullptr;
-    if (FAILED(process_->AllocImageBuffer(&buffer)) || buffer == nullptr) return FALSE;
-    if (FAILED(process_->SetImageBuffer(buffer))) {
-      process_->FreeImageBuffer(buffer);
-      return FALSE;
-    }
-    image_buffer_ = buffer;
-    image_buffer_width_ = image_width_;
-    image_buffer_height_ = image_height_;
-  }
+  if (!FitImageBuffer()) return FALSE;
   if (!CanProcess()) return FALSE;
   return SUCCEEDED(process_->Process()) ? TRUE : FALSE;
 }

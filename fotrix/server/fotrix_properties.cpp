@@ -90,6 +90,9 @@ void FotrixCtrl::SetAutomaticSnapMode(SHORT mode) {
     FireError(FTX_CTL_E_SNAPMODE, "Unable to set Snap Mode property value");
     return;
   }
+  // Into or out of the movie mode, a recorded movie or picture would be lost: the user decides.
+  const bool movie_changes = (mode == 3) != (automatic_snap_mode_ == 3);
+  if (UIShown() && movie_changes && !ConfirmDiscard(-1)) return;
   automatic_snap_mode_ = mode;
   SetModifiedFlag();
 }

@@ -144,34 +144,34 @@ bool ControlUiLink::Abort() { return control_.Abort() != FALSE; }
 bool ControlUiLink::CanProcess() { return control_.CanProcess() != FALSE; }
 bool ControlUiLink::Process() { return control_.Process() != FALSE; }
 
-void ControlUiLink::StopCaptureKeepSequence() {
-  previewing_ = false;
-  if (control_.acquire_) control_.acquire_->Abort();
-}
+bool ControlUiLink::Busy() { return control_.busy_ != FALSE; }
+bool ControlUiLink::PadBusy() { return control_.pad_busy_ != FALSE; }
+bool ControlUiLink::SequenceActive() { return control_.sequence_active_ != FALSE; }
+void ControlUiLink::SetSequenceActive(bool active) { control_.sequence_active_ = active ? TRUE : FALSE; }
+bool ControlUiLink::Previewing() { return control_.previewing_ != FALSE; }
+void ControlUiLink::SetPreviewing(bool previewing) { control_.previewing_ = previewing ? TRUE : FALSE; }
+bool ControlUiLink::AudioRequested() { return control_.audio_requested_ != FALSE; }
+void ControlUiLink::SetAudioRequested(bool requested) { control_.audio_requested_ = requested ? TRUE : FALSE; }
+void ControlUiLink::MarkForReprocess() { control_.SetReprocess(); }
+bool ControlUiLink::FullScreenShown() { return control_.FullScreenVisible(); }
+void ControlUiLink::NoteUserActivity() { control_.RearmPreviewTimeout(); }
+void ControlUiLink::OpenSnapPad() { control_.OpenSnapPad(); }
 
-void ControlUiLink::StopSnapping() {
-  sequence_active_ = false;
-  if (control_.acquire_) control_.acquire_->Abort();
-}
+void ControlUiLink::StopCaptureKeepSequence() { control_.StopCapture(); }
+void ControlUiLink::StopSnapping() { control_.StopSequence(); }
+bool ControlUiLink::ConfirmDiscard(int reason) { return control_.ConfirmDiscard(reason) != FALSE; }
+bool ControlUiLink::HandleKey(WPARAM key, LPARAM) { return control_.HandleKey(UINT(key)); }
 
-// The snap sequences ask before a movie's settings are lost; until they run there is no movie.
-bool ControlUiLink::ConfirmDiscard(int) { return true; }
-bool ControlUiLink::HandleKey(WPARAM, LPARAM) { return false; }
-
-void ControlUiLink::AbortAll() {
-  control_.Abort();
-  previewing_ = false;
-  if (control_.frame_ && control_.frame_->panel_window()) control_.frame_->panel_window()->LeavePreview();
-}
+void ControlUiLink::AbortAll() { control_.UserAbort(); }
 
 void ControlUiLink::Minimized() {
-  previewing_ = false;
+  control_.previewing_ = FALSE;
   if (control_.frame_ && control_.frame_->panel_window()) control_.frame_->panel_window()->LeavePreview();
   StopSounds();
 }
 
-// The status graphic comes back with the snap sequences' one-second timer.
-void ControlUiLink::StartStatusTimer() {}
+// The panel's status line goes back to its normal text a second after a message.
+void ControlUiLink::StartStatusTimer() { control_.StartStatusTimer(); }
 
 void ControlUiLink::ClearDeviceCrop() {
   if (control_.process_) control_.process_->SetCrop(0, 0, 0, 0);

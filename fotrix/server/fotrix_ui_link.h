@@ -1,6 +1,5 @@
 // What the control gives its own UI: the control's panel, resources, properties and commands in
-// the form the UI asks for them. The capture sequences' state that the snap pipeline owns is kept
-// here until the pipeline keeps it itself.
+// the form the UI asks for them.
 #pragma once
 
 #include "ui/ui_control.h"
@@ -38,18 +37,19 @@ class ControlUiLink final : public UiControl {
   int WaveOutVolume() override;
   void SetWaveOutVolume(int volume) override;
 
-  bool Busy() override { return false; }
-  bool PadBusy() override { return false; }
-  bool SequenceActive() override { return sequence_active_; }
-  void SetSequenceActive(bool active) override { sequence_active_ = active; }
-  bool Previewing() override { return previewing_; }
-  void SetPreviewing(bool previewing) override { previewing_ = previewing; }
+  // The state of the control's snap sequences.
+  bool Busy() override;
+  bool PadBusy() override;
+  bool SequenceActive() override;
+  void SetSequenceActive(bool active) override;
+  bool Previewing() override;
+  void SetPreviewing(bool previewing) override;
   bool VideoAvailable() override;
   bool RecordingMovie() override { return false; }
-  bool AudioRequested() override { return audio_requested_; }
-  void SetAudioRequested(bool requested) override { audio_requested_ = requested; }
-  void MarkForReprocess() override { reprocess_ = true; }
-  bool FullScreenShown() override { return false; }
+  bool AudioRequested() override;
+  void SetAudioRequested(bool requested) override;
+  void MarkForReprocess() override;
+  bool FullScreenShown() override;
 
   bool Snap() override;
   bool Preview() override;
@@ -60,7 +60,7 @@ class ControlUiLink final : public UiControl {
   void StopCaptureKeepSequence() override;
   void StopSnapping() override;
   bool ConfirmDiscard(int reason) override;
-  void NoteUserActivity() override {}
+  void NoteUserActivity() override;
   bool HandleKey(WPARAM key, LPARAM data) override;
   void AbortAll() override;
   void Minimized() override;
@@ -69,7 +69,7 @@ class ControlUiLink final : public UiControl {
   void ClearDeviceCrop() override;
   void SaveAs() override;
   void Mail() override {}
-  void OpenSnapPad() override {}
+  void OpenSnapPad() override;
   void ShowVersionInfo() override;
   void PrintPicture() override;
   bool AskCustomSize(int* width, int* height, bool keep_aspect) override;
@@ -83,7 +83,6 @@ class ControlUiLink final : public UiControl {
   void UIOpened() override;
   void FrameGone() override;
 
-  bool reprocess() const { return reprocess_; }
   // The control's current picture drawn into `rect`, and its report of the system's last error.
   void RenderPicture(HDC dc, const RECT& rect);
   void ReportLastError();
@@ -95,10 +94,6 @@ class ControlUiLink final : public UiControl {
 
  private:
   FotrixCtrl& control_;
-  bool sequence_active_ = false;
-  bool previewing_ = false;
-  bool audio_requested_ = false;
-  bool reprocess_ = false;
 };
 
 // A setter's value goes onto the panel when the setter ends, however it ends (a refused value

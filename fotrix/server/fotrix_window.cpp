@@ -58,8 +58,18 @@ LRESULT FotrixCtrl::WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_RBUTTONDOWN:
       // The right button stops a running snap or preview, unless the container froze the UI.
-      if (!AmbientUIDead()) Abort();
+      if (!AmbientUIDead()) UserAbort();
       break;
+    case WM_TIMER: OnControlTimer(UINT_PTR(wparam)); return 0;
+    case WM_KEYDOWN:
+      if (HandleKey(UINT(wparam))) return 0;
+      break;
+    case WM_MOUSEMOVE: RearmPreviewTimeout(); break;
+    case WM_ACTIVATE: {
+      const LRESULT result = COleControl::WindowProc(msg, wparam, lparam);
+      RearmPreviewTimeout();
+      return result;
+    }
     case WM_ENDSESSION:
       if (wparam && acquire_) acquire_->Abort();
       break;

@@ -30,25 +30,31 @@ ULONG ControlSinkBase::SinkRelease() { return control_.ExternalRelease(); }
 
 // ---- The device's notifications ------------------------------------------------------------
 
-// Taking over processed pictures and drawing frames belong to the picture pipeline, which the
-// control does not run yet: the frames go back to the device so that it keeps previewing.
-HRESULT NotifySink::PictureAvailable(HGLOBAL) { return S_OK; }
-HRESULT NotifySink::DataAvailable() { return S_OK; }
-HRESULT NotifySink::PreviewAvailable(HGLOBAL, IFotrixPreview* source) {
+HRESULT NotifySink::PictureAvailable(HGLOBAL dib) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
-  if (source != nullptr) source->ReleasePreviewFrame();
-  return S_OK;
+  return control_.OnPictureAvailable(dib);
+}
+
+HRESULT NotifySink::DataAvailable() {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return control_.OnDataAvailable();
+}
+
+HRESULT NotifySink::PreviewAvailable(HGLOBAL dib, IFotrixPreview* source) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return control_.OnPreviewAvailable(dib, source);
 }
 
 HRESULT NotifySink::FieldSnapped() {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
-  StopSounds();
-  SoundCue("SnapPic", SND_ASYNC | SND_NODEFAULT);
-  control_.FireEvent(kEventFieldSnapped);
+  control_.OnFieldSnapped();
   return S_OK;
 }
 
-HRESULT NotifySink::LineProcessed(short, BYTE*) { return S_OK; }
+HRESULT NotifySink::LineProcessed(short line, BYTE* row) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return control_.OnLineProcessed(line, row);
+}
 
 HRESULT NotifySink::ReadyToSnap() {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());

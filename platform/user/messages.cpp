@@ -366,7 +366,17 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_al
     run_tasks(*q);
     process_incoming_sends(*q);
     if (GetQueueStatus(wake_mask) & 0xFFFF) return WAIT_OBJECT_0 + count;
-    DWORD r = wait_for_objects_until(objects, false, deadline);
+    // A window timer that falls due is input too: wake for the first one as GetMessage does.
+    std::int64_t until = deadline;
+    if (wake_mask & QS_TIMER) {
+      if (auto due = next_timer_due(*q)) {
+        const std::uint64_t now = now_ms();
+        const std::int64_t timer_ns = norv::clock::now_ns() + std::int64_t(*due > now ? *due - now : 0) * 1'000'000;
+        if (timer_ns < until) until = timer_ns;
+      }
+    }
+    DWORD r = wait_for_objects_until(objects, false, until);
+    if (r == WAIT_TIMEOUT && until != deadline) continue;
     if (r == WAIT_TIMEOUT) return WAIT_TIMEOUT;
     if (r != WAIT_OBJECT_0 + count) return r;
   }

@@ -1,0 +1,10 @@
+#include "pipeline/rotation_handles.h"
+
+namespace fotrix {
+
+RotationHandles& ModuleRotationHandles() {
+  static RotationHandles handles;
+  return handles;
+}
+
+}  // namespace fotrix
