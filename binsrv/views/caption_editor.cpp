@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "binsrv/binsrv_ids.h"
+#include "binsrv/key_window_record.h"
 #include "frame/class_table.h"
 #include "win/filemap.h"
 #include "win/kernel.h"
@@ -18,22 +19,7 @@ namespace binsrv {
 namespace {
 
 // The window whose keyboard the editor takes: the host's shared record for this thread.
-HWND host_window() {
-  char name[64];
-  std::snprintf(name, sizeof name, "BR_ShrdMem_%lu_%lu", static_cast<unsigned long>(GetCurrentProcessId()),
-                static_cast<unsigned long>(GetCurrentThreadId()));
-  const HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
-  if (mapping == nullptr) return nullptr;
-  HWND window = nullptr;
-  if (void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0)) {
-    std::uint32_t handle = 0;
-    std::memcpy(&handle, view, sizeof handle);
-    window = reinterpret_cast<HWND>(std::uintptr_t(handle));
-    UnmapViewOfFile(view);
-  }
-  CloseHandle(mapping);
-  return window;
-}
+HWND host_window() { return PublishedKeyWindow(); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "files/path_parts.h"
@@ -48,6 +49,28 @@ std::string SnapFileName(int raw_number, int variant) {
   char name[24];
   std::snprintf(name, sizeof name, "S%04X%04X.spd", unsigned(raw_number) & 0xFFFFu, unsigned(variant) & 0xFFFFu);
   return name;
+}
+
+namespace {
+
+int NameField(const std::string& name, std::size_t from) {
+  if (name.size() <= from) return 0;
+  return HexPrefix(name.c_str() + from, std::min<std::size_t>(name.size() - from, 4), 4).value_or(0);
+}
+
+}  // namespace
+
+int RawNumberOf(const std::string& name) { return NameField(name, 1); }
+int VariantOf(const std::string& name) { return NameField(name, 5); }
+
+std::string SnapCaption(const std::string& name) {
+  const int variant = VariantOf(name);
+  char caption[24];
+  if (variant == 0)
+    std::snprintf(caption, sizeof caption, "%d", RawNumberOf(name));
+  else
+    std::snprintf(caption, sizeof caption, "%d.%d", RawNumberOf(name), variant);
+  return caption;
 }
 
 std::optional<int> NewRawNumber(const std::string& folder) {

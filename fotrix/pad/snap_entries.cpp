@@ -17,8 +17,8 @@ LONG SnapEntries::Append(std::string file_name, const std::string& caption, std:
   auto entry = std::make_shared<SnapEntry>();
   entry->file_name = std::move(file_name);
   std::snprintf(entry->caption, sizeof entry->caption, "%s", caption.c_str());
-  entry->thumbnail.assign(SnapEntry::kThumbnailBytes, 0);
-  if (thumbnail.size() == SnapEntry::kThumbnailBytes) std::ranges::copy(thumbnail, entry->thumbnail.begin());
+  entry->thumbnail.assign(kThumbnailBytes, 0);
+  if (thumbnail.size() == kThumbnailBytes) std::ranges::copy(thumbnail, entry->thumbnail.begin());
   std::lock_guard guard(lock_);
   entry->id = listed_.load(std::memory_order_relaxed);
   entries_.push_back(entry);

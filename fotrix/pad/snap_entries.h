@@ -12,14 +12,11 @@
 #include <vector>
 
 #include "binsrv/draw_surface.h"
+#include "pad/thumbnail_size.h"
 
 namespace fotrix {
 
 struct SnapEntry {
-  static constexpr int kThumbnailWidth = 128;
-  static constexpr int kThumbnailHeight = 96;
-  static constexpr std::size_t kThumbnailStride = std::size_t(kThumbnailWidth) * 3;
-  static constexpr std::size_t kThumbnailBytes = kThumbnailStride * kThumbnailHeight;
   // Room for a caption such as "65535.65535" with its terminator.
   static constexpr std::size_t kCaptionSize = 16;
 

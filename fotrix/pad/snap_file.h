@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "pad/snap_record.h"
+#include "pad/thumbnail_size.h"
 
 namespace fotrix {
 
-inline constexpr int kThumbnailWidth = 128;
-inline constexpr int kThumbnailHeight = 96;
-inline constexpr std::size_t kThumbnailBytes = std::size_t(kThumbnailWidth) * kThumbnailHeight * 3;
 inline constexpr std::size_t kSnapFileBytes = 14 + 40 + kThumbnailBytes + sizeof(SnapSettingsRecord);
 inline constexpr std::uint8_t kThumbnailGrey = 0xCD;
 

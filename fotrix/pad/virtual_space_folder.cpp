@@ -187,10 +187,10 @@ HRESULT VirtualSpaceFolder::GetIconBitmap(BinImageDescriptor* picture, LONG) {
   if (bits == nullptr) bits = static_cast<BYTE*>(std::malloc(row * std::size_t(height)));
   if (bits == nullptr) return E_OUTOFMEMORY;
   if (const auto entry = LookUp(id_); entry != nullptr) {
-    const int rows = std::min<int>(height, SnapEntry::kThumbnailHeight);
-    const std::size_t copied = std::min<std::size_t>(row, SnapEntry::kThumbnailStride);
+    const int rows = std::min<int>(height, kThumbnailHeight);
+    const std::size_t copied = std::min<std::size_t>(row, kThumbnailStride);
     for (int y = 0; y < rows; ++y) {
-      const std::size_t stored = std::size_t(SnapEntry::kThumbnailHeight - 1 - y) * SnapEntry::kThumbnailStride;
+      const std::size_t stored = std::size_t(kThumbnailHeight - 1 - y) * kThumbnailStride;
       std::memcpy(bits + std::size_t(y) * row, entry->thumbnail.data() + stored, copied);
     }
   }

@@ -24,10 +24,10 @@ constexpr HRESULT kRefused = VirtualSpaceFolder::kNotOffered;
 
 // A thumbnail whose stored rows (bottom row first) are each filled with their own row number.
 std::vector<std::uint8_t> RowNumberedThumbnail(std::uint8_t offset = 0) {
-  std::vector<std::uint8_t> pixels(SnapEntry::kThumbnailBytes);
-  for (int row = 0; row < SnapEntry::kThumbnailHeight; ++row)
-    std::memset(pixels.data() + std::size_t(row) * SnapEntry::kThumbnailStride, row + offset,
-                SnapEntry::kThumbnailStride);
+  std::vector<std::uint8_t> pixels(kThumbnailBytes);
+  for (int row = 0; row < kThumbnailHeight; ++row)
+    std::memset(pixels.data() + std::size_t(row) * kThumbnailStride, row + offset,
+                kThumbnailStride);
   return pixels;
 }
 
@@ -296,7 +296,7 @@ TEST(VirtualSpaceFolder, CopiesThumbnailsIntoPiconsTopRowFirst) {
     EXPECT_EQ(picture.width, c.width);
     EXPECT_EQ(picture.height, c.height);
     EXPECT_EQ(picture.stride, 3 * c.width);
-    const int columns = std::min<int>(c.width, SnapEntry::kThumbnailWidth) * 3;
+    const int columns = std::min<int>(c.width, kThumbnailWidth) * 3;
     for (int y = 0; y < c.rows_copied; ++y) {
       const std::uint8_t* row = picture.bits + std::size_t(y) * std::size_t(picture.stride);
       const std::vector<std::uint8_t> expected(std::size_t(columns), std::uint8_t(95 - y));

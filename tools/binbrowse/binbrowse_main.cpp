@@ -30,6 +30,7 @@
 
 #include "binsrv/bin_browser.h"
 #include "binsrv/binsrv_ids.h"
+#include "binsrv/key_window_record.h"
 #include "browser/bin_folder.h"
 #include "browser/bin_item.h"
 #include "browser_drop_target.h"
@@ -258,21 +259,6 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
   }
 }
 
-// The record that tells the caption editor which window takes the keyboard.
-HANDLE publish_window(HWND window) {
-  char name[64];
-  std::snprintf(name, sizeof name, "BR_ShrdMem_%lu_%lu", static_cast<unsigned long>(GetCurrentProcessId()),
-                static_cast<unsigned long>(GetCurrentThreadId()));
-  const HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, name);
-  if (mapping == nullptr) return nullptr;
-  if (void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0)) {
-    const auto handle = std::uint32_t(reinterpret_cast<std::uintptr_t>(window));
-    std::memcpy(view, &handle, sizeof handle);
-    UnmapViewOfFile(view);
-  }
-  return mapping;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -292,7 +278,7 @@ int main(int argc, char** argv) {
   const HWND window = CreateWindowExA(0, "BinBrowse", "binbrowse", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
                                       nullptr, nullptr, nullptr);
   if (window == nullptr) return usage("no window");
-  const HANDLE published = publish_window(window);
+  const HANDLE published = binsrv::PublishKeyWindow(window);
 
   if (binsrv::CreateObjectByClsid(CLSID_DisplayWindow, IID_IDisplayView, reinterpret_cast<void**>(&g_display)) != S_OK)
     return usage("no display window");
