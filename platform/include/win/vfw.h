@@ -236,3 +236,37 @@ DWORD ICCompress(HIC compressor, DWORD flags, LPBITMAPINFOHEADER outputHeader, L
                  LONG frame, DWORD frameSize, DWORD quality, LPBITMAPINFOHEADER previousHeader,
                  LPVOID previous);
 LRESULT ICClose(HIC compressor);
+
+// ---- the MCI movie window ----
+// A child (or pop-up) window that plays an AVI file: its pictures drawn on the window at the
+// stream's rate, its first audio stream played through waveOut, timed by the layer's clock (so
+// a movie plays headless on the virtual clock). The window is sized to the movie unless
+// MCIWNDF_NOAUTOSIZEWINDOW. With MCIWNDF_NOTIFYMODE the window's parent (or owner) is sent
+// MCIWNDM_NOTIFYMODE (wParam the movie window, lParam the new mode) when playing starts and
+// when it stops, at the movie's end or on MCI_STOP. There is no menu, play bar or open dialog:
+// those styles are taken and change nothing.
+inline constexpr DWORD MCIWNDF_NOAUTOSIZEWINDOW = 0x0001;
+inline constexpr DWORD MCIWNDF_NOPLAYBAR = 0x0002;
+inline constexpr DWORD MCIWNDF_NOAUTOSIZEMOVIE = 0x0004;
+inline constexpr DWORD MCIWNDF_NOMENU = 0x0008;
+inline constexpr DWORD MCIWNDF_NOTIFYMODE = 0x0100;
+inline constexpr DWORD MCIWNDF_NOOPEN = 0x8000;
+
+inline constexpr UINT MCIWNDM_REALIZE = 0x0400 + 118;     // 0: nothing to realise on true colour
+inline constexpr UINT MCIWNDM_CAN_PLAY = 0x0400 + 144;    // non-zero once a movie is open
+inline constexpr UINT MCIWNDM_OPEN = 0x0400 + 153;        // lParam: the file; 0 or an MCI error
+inline constexpr UINT MCIWNDM_NOTIFYMODE = 0x0400 + 200;  // to the parent
+inline constexpr UINT MCI_PLAY = 0x0806;                  // 0 or an MCI error
+inline constexpr UINT MCI_STOP = 0x0808;
+
+inline constexpr LONG MCI_MODE_NOT_READY = 524;
+inline constexpr LONG MCI_MODE_STOP = 525;
+inline constexpr LONG MCI_MODE_PLAY = 526;
+
+inline constexpr LRESULT MCIERR_INVALID_FILE = 304;
+inline constexpr LRESULT MCIERR_UNSUPPORTED_FUNCTION = 274;
+inline constexpr LRESULT MCIERR_FILE_NOT_FOUND = 275;
+
+// `file`, when given, is opened at once (as MCIWNDM_OPEN; one that does not open leaves the
+// window without a movie). Null when the window cannot be made.
+HWND MCIWndCreateA(HWND parent, HINSTANCE instance, DWORD style, LPCSTR file);
