@@ -46,12 +46,26 @@ void paint_caption(HDC dc, const RECT& bar, const std::string& title, bool activ
   DeleteObject(font);
 }
 
+// A bar's track with its thumb where the position stands in the range.
+void paint_scroll_bar(HDC dc, const RECT& track, const Window::ScrollBar& state, bool vertical) {
+  fill_system(dc, track, COLOR_SCROLLBAR);
+  const int length = vertical ? track.bottom - track.top : track.right - track.left;
+  const int thumb = std::min(length, kScrollBarSize);
+  const int span = std::max(1, std::abs(state.max - state.min));
+  const int offset = (length - thumb) * std::clamp(state.pos - std::min(state.min, state.max), 0, span) / span;
+  RECT box = vertical ? RECT{track.left, track.top + offset, track.right, track.top + offset + thumb}
+                      : RECT{track.left + offset, track.top, track.left + offset + thumb, track.bottom};
+  fill_system(dc, box, COLOR_BTNFACE);
+  raised_frame(dc, box);
+}
+
 }  // namespace
 
 void paint_frame(HWND hwnd, bool active) {
   DWORD style = 0, ex_style = 0;
   RECT whole{}, client{};
   std::string title;
+  Window::ScrollBar bars[2];
   {
     auto lock = tree_lock();
     auto w = find_window(hwnd);
@@ -61,6 +75,8 @@ void paint_frame(HWND hwnd, bool active) {
     whole = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     client = rect_offset(w->client, -w->rect.left, -w->rect.top);
     title = w->text;
+    bars[0] = w->scroll[0];
+    bars[1] = w->scroll[1];
   }
   HDC dc = GetWindowDC(hwnd);
   if (!dc) return;
@@ -87,7 +103,19 @@ void paint_frame(HWND hwnd, bool active) {
     paint_caption(dc, bar, title, active, (style & WS_SYSMENU) != 0);
     fill_system(dc, RECT{r.left, bar.bottom, r.right, bar.bottom + 1}, COLOR_BTNFACE);
   }
-  if (ex_style & WS_EX_CLIENTEDGE) sunken_frame(dc, RECT{client.left - 2, client.top - 2, client.right + 2, client.bottom + 2});
+  // The bars sit inside the client edge, beside and below the client area.
+  RECT inner = client;
+  if (bars[1].shown) {
+    paint_scroll_bar(dc, RECT{client.right, client.top, client.right + kScrollBarSize, client.bottom}, bars[1], true);
+    inner.right += kScrollBarSize;
+  }
+  if (bars[0].shown) {
+    paint_scroll_bar(dc, RECT{client.left, client.bottom, client.right, client.bottom + kScrollBarSize}, bars[0], false);
+    inner.bottom += kScrollBarSize;
+  }
+  if (bars[0].shown && bars[1].shown)
+    fill_system(dc, RECT{client.right, client.bottom, inner.right, inner.bottom}, COLOR_BTNFACE);
+  if (ex_style & WS_EX_CLIENTEDGE) sunken_frame(dc, RECT{inner.left - 2, inner.top - 2, inner.right + 2, inner.bottom + 2});
   ReleaseDC(hwnd, dc);
 }
 

@@ -135,6 +135,9 @@ bool has_frame(const Window& w) {
 
 void recompute_client(Window& w) {
   FrameMetrics m = frame_metrics(w.style, w.ex_style);
+  // Shown scroll bars sit inside the frame, along the right and bottom sides.
+  if (w.scroll[1].shown) m.right += kScrollBarSize;
+  if (w.scroll[0].shown) m.bottom += kScrollBarSize;
   w.client = RECT{w.rect.left + m.left, w.rect.top + m.top, std::max(w.rect.left + m.left, w.rect.right - m.right),
                   std::max(w.rect.top + m.top, w.rect.bottom - m.bottom)};
 }

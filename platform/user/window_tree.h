@@ -70,6 +70,11 @@ struct Window {
   // The state of the layer's own window classes (controls, dialogs), owned by the window.
   std::shared_ptr<void> control;
   bool dialog = false;
+  // The window's own scroll bars: [0] horizontal, [1] vertical.
+  struct ScrollBar {
+    int min = 0, max = 0, pos = 0;
+    bool shown = false;
+  } scroll[2];
   bool frame_dirty = false;  // the non-client area owes a WM_NCPAINT  // made from a dialog template; `control` holds its DialogState
 
   bool visible() const { return (style & WS_VISIBLE) != 0; }
@@ -119,6 +124,8 @@ struct FrameMetrics {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 FrameMetrics frame_metrics(DWORD style, DWORD ex_style);
+// The width of a vertical and the height of a horizontal scroll bar (SM_CXVSCROLL).
+inline constexpr int kScrollBarSize = 16;
 void recompute_client(Window& w);
 // A top-level window's pixels as the display shows them: the surface, with the caret when it is
 // shown there (then a copy in `scratch`). Lock and draw lock held.

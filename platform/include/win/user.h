@@ -224,6 +224,19 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
 // ---- Painting (invalidation; GDI provides the DCs) -----------------------------------------------------
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+
+// A window's own scroll bars (SB_HORZ, SB_VERT, SB_BOTH for ShowScrollBar): a range of min ==
+// max hides a bar, any other shows it, inside the window's frame (the client area gives way, and
+// the window gets WM_SIZE). Positions are kept within the range. The bars are drawn with the
+// frame; they take no pointer input (the window's WM_HSCROLL/WM_VSCROLL come from its own code).
+BOOL SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw);
+BOOL GetScrollRange(HWND hwnd, int bar, int* min, int* max);
+// The old position; 0 for a window or bar that is not there.
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+int GetScrollPos(HWND hwnd, int bar);
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+// ScrollWindowEx with SW_INVALIDATE | SW_ERASE.
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
 BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
 BOOL ValidateRgn(HWND hwnd, HRGN region);
