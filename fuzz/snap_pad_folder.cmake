@@ -1,0 +1,2 @@
+norv_add_fuzz(snap_pad_folder SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/snap_pad_folder_fuzz.cpp LIBS fotrix_core)
+target_link_libraries(fuzz_snap_pad_folder PRIVATE norv_test_fotrix_internals)
