@@ -44,6 +44,9 @@ class SnapPad : public IBinControlEvents {
   // The control module's resources the pad shows.
   static constexpr int kIconId = 247;
   static constexpr int kBackgroundBitmapId = 280;
+  // The pad window's timer that ticks the browser.
+  static constexpr UINT_PTR kTickTimer = 1;
+  static constexpr UINT kTickPeriodMs = 50;
 
   static constexpr const char* kDeleteQuestion = "Are you sure you want to delete the selected Snaps?";
   static constexpr const char* kDeleteAllQuestion = "Are you sure you want to delete ALL Snaps?";

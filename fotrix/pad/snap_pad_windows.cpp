@@ -122,6 +122,8 @@ bool SnapPad::Create(HINSTANCE module) {
   ShowWindow(background_window_, SW_SHOWNORMAL);
   ShowWindow(pad_window_, SW_SHOW);
   UpdateWindow(pad_window_);
+  // The browser counts its info tip delay and its scrolling during drags in ticks of its host.
+  SetTimer(pad_window_, kTickTimer, kTickPeriodMs, nullptr);
   return true;
 }
 
@@ -194,7 +196,6 @@ void SnapPad::BuildPanel() {
 }
 
 void SnapPad::SetBackground(HINSTANCE module) {
-  // The tile is the bitmap's own rows, bottom row first, as the resource stores them.
   HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(kBackgroundBitmapId), RT_BITMAP);
   const auto* bytes = found != nullptr ? static_cast<const std::uint8_t*>(LockResource(LoadResource(module, found)))
                                        : nullptr;
@@ -203,8 +204,14 @@ void SnapPad::SetBackground(HINSTANCE module) {
   constexpr std::size_t kTileStride = kTileWidth * 3;
   constexpr std::size_t kHeader = 40;
   if (bytes == nullptr || size < kHeader + kTileStride * kTileHeight) return;
-  tile_pixels_.assign(bytes + kHeader, bytes + kHeader + kTileStride * kTileHeight);
-  tile_ = BinTileRecord{0, 0, BinImageDescriptor{1, kTileWidth, -kTileHeight, tile_pixels_.data(), LONG(kTileStride)},
+  // The bitmap stores its bottom row first; the tile is drawn from its top row, so the rows are
+  // turned over once here and the tile given its height as it is (the browser's tiles take no
+  // negative heights).
+  tile_pixels_.resize(kTileStride * kTileHeight);
+  for (int row = 0; row < kTileHeight; ++row)
+    std::memcpy(tile_pixels_.data() + std::size_t(row) * kTileStride,
+                bytes + kHeader + std::size_t(kTileHeight - 1 - row) * kTileStride, kTileStride);
+  tile_ = BinTileRecord{0, 0, BinImageDescriptor{1, kTileWidth, kTileHeight, tile_pixels_.data(), LONG(kTileStride)},
                         0x3FFFFFFF, 0x3FFFFFFF};
   BinBrowserSettings settings{};
   settings.mask = BIN_SET_BACKGROUND;
@@ -347,6 +354,7 @@ void SnapPad::CloseWindows() {
   }
   panel_.reset();
   if (pad_window_ != nullptr) {
+    KillTimer(pad_window_, kTickTimer);
     SetWindowLongPtrA(pad_window_, GWL_USERDATA, 0);
     DestroyWindow(pad_window_);
   }

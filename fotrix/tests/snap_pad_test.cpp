@@ -14,6 +14,7 @@
 #include "binsrv/key_window_record.h"
 #include "files/whole_file.h"
 #include "fotrix_test_support.h"
+#include "snap_pad_fakes.h"
 #include "norv/test_support.h"
 #include "pad/pad_files.h"
 #include "pad/snap_file.h"
@@ -28,79 +29,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kYes = 6;
-constexpr std::uint8_t kBlue = 0x10, kGreen = 0x80, kRed = 0xF0;
-
-// A 24-bit picture as the control hands it over: a 40-byte header and padded rows of one colour.
-std::vector<std::uint8_t> Picture(int width, int height) {
-  const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t{3};
-  std::vector<std::uint8_t> dib(40 + stride * std::size_t(height), 0);
-  const std::int32_t header[] = {40, width, height};
-  std::memcpy(dib.data(), header, sizeof header);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t* pixel = dib.data() + 40 + std::size_t(y) * stride + std::size_t(x) * 3;
-      pixel[0] = kBlue, pixel[1] = kGreen, pixel[2] = kRed;
-    }
-  return dib;
-}
-
-class FakeControl final : public SnapPadSite {
- public:
-  int AskUser(const char* text, UINT style) override {
-    questions.emplace_back(text);
-    EXPECT_EQ(style, SnapPad::kQuestionStyle);
-    if (answers.empty()) return kYes;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  bool IsAcquiring() override { return acquiring; }
-  void SetPadBusy(bool busy) override { busy_changes.push_back(busy); }
-  void FillSnapRecord(SnapSettingsRecord& record) override {
-    record = SnapSettingsRecord{};
-    record.brightness = 7;
-    record.image_width = 640;
-    record.image_height = 480;
-    record.image_bit_depth = 24;
-    record.process_filter = 1;
-    record.crop_left = 12;
-    record.handle1_x = 4, record.handle1_y = 82, record.handle2_x = 204, record.handle2_y = 82;
-  }
-  void GetMaxCrop(int& width, int& height) override { width = 640, height = 480; }
-  bool SaveRawFile(const std::string& path) override {
-    raw_files.push_back(path);
-    return WriteFileReplacing(path, "raw frame " + std::to_string(raw_files.size()));
-  }
-  void ShowAdjustPage() override { ++adjust_pages; }
-  void ApplySnapRecord(const SnapSettingsRecord& record) override { applied.push_back(record); }
-  void LoadRawBlock(std::span<const std::uint8_t> block) override { loaded.emplace_back(block.begin(), block.end()); }
-  int SaveAs() override {
-    ++save_as_calls;
-    if (save_as_results.empty()) return 0;
-    const int result = save_as_results.front();
-    save_as_results.pop_front();
-    return result;
-  }
-  bool HasSaveFormat() override { return true; }
-  std::string SaveFileType() override { return "BMP"; }
-  bool SavePictureAs(const std::string& name) override {
-    quick_saves.push_back(name);
-    return true;
-  }
-
-  std::deque<int> answers;
-  std::deque<int> save_as_results;
-  std::vector<std::string> questions;
-  std::vector<bool> busy_changes;
-  std::vector<std::string> raw_files;
-  std::vector<SnapSettingsRecord> applied;
-  std::vector<std::string> loaded;
-  std::vector<std::string> quick_saves;
-  int adjust_pages = 0;
-  int save_as_calls = 0;
-  bool acquiring = false;
-};
+using test::FakeControl;
+using test::Picture;
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
+using test::kYes;
 
 class SnapPadTest : public ::testing::Test {
  protected:
@@ -361,6 +295,7 @@ TEST_F(SnapPadTest, DeleteAsksFirstAndACancelKeepsEverything) {
   EXPECT_EQ(control_.questions.back(), SnapPad::kDeleteAllQuestion);
   EXPECT_TRUE(Files().empty());
   EXPECT_EQ(control_.busy_changes, (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(control_.styles, (std::vector<UINT>{SnapPad::kQuestionStyle, SnapPad::kQuestionStyle}));
 }
 
 TEST_F(SnapPadTest, ReopeningClampsImpossibleSettingsAndWaitsForAcquiring) {
@@ -417,16 +352,12 @@ TEST_F(SnapPadTest, ListsShortFilesWithWhatTheyHoldAndSkipsFolders) {
 }
 
 TEST_F(SnapPadTest, CreateShowsTheStripThroughTheBrowserWithItsPanel) {
-  fotrix::test::LoadKeyFile();
   const HWND control_window = CreateWindowExA(0, "STATIC", "control", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                               nullptr, nullptr);
-  {
-    // The pad's panel file is the program folder's.
-    SnapPad pad(control_window, control_, (norv::test::bin_dir() / "").string());
-    for (const auto& snap : pad.Snaps()) pad.Select(snap.id, true);
-    pad.DeleteSelected();
-  }
-  SnapPad pad(control_window, control_, (norv::test::bin_dir() / "").string());
+  // The pad's panel file, as an install puts it under the install folder.
+  fs::create_directories(install_ / "panels" / "other");
+  fs::copy_file(norv::test::bin_dir() / "panels" / "other" / "SPFotrix.pnl", install_ / "panels" / "other" / "SPFotrix.pnl");
+  SnapPad pad(control_window, control_, Install());
   Snap(pad);
   Snap(pad);
   ASSERT_TRUE(pad.Create(GetModuleHandleA(nullptr)));
