@@ -60,8 +60,11 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
            COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
                    $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/main_road ${NORV_BIN_DIR}
                    --main-road)
+  # The whole road through several programs and a drag from another X client: run while nothing
+  # else loads the machine, since a drop under heavy load has been seen to miss the storyboard.
   set_tests_properties(TellarionX.AShowBuiltWithTheMouseIsSavedAsBuilt PROPERTIES
     RESOURCE_LOCK xvfb
+    RUN_SERIAL TRUE
     TIMEOUT 300
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/main_road_root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
 endif()
