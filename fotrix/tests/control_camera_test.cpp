@@ -1,5 +1,6 @@
 // The capture control over the camera's own device: the PAL build that the build's key file names,
 // reaching the simulated camera through the driver stand-in as an installed camera would.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -69,7 +70,12 @@ TEST_F(ControlCamera, WithoutACameraOnTheSimulatedPortsASnapRaisesHardwareNotFou
   EXPECT_FALSE(site_.call("Snap").as_bool());
   // The device reports through its notification window.
   ASSERT_TRUE(RunUntil([&] { return Fired(DISPID_ERROREVENT); }, 5000));
-  const auto& error = site_.events().events().front().arguments;
+  // Other events may come first (the preview's state, say): the error is found by its id.
+  const auto& events = site_.events().events();
+  const auto fired = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.id == DISPID_ERROREVENT; });
+  ASSERT_NE(fired, events.end());
+  const auto& error = fired->arguments;
+  ASSERT_GE(error.size(), 3u);
   EXPECT_EQ(error[2].scode, FTX_CTL_E_HARDWARENOTFOUND);
   EXPECT_EQ(std::u16string(error[1].bstrVal), u"Fotrix Hardware Not Found");
 }
