@@ -1,8 +1,12 @@
-// Times the picture library's conversion driver against ImageMagick's convert and libvips'
-// `vips copy` on the same files, side by side in one run, and prints the ratios:
+// Times the picture library's conversion driver against ImageMagick's convert and libvips on
+// the same files, side by side in one run, and prints the ratios:
 //   JPEG (width x height) to BMP, PNG to JPEG, TIFF to PNG.
-// Arguments: [width height repetitions] (4000 3000 3 by default). Each time is the best of the
-// repetitions after one untimed run. A tool that is missing is shown as "-"; the run fails only when pixconv does.
+// Arguments: [width height runs] (4000 3000 5 by default). After one untimed run of each tool,
+// the tools take turns run after run and each time is the median of its runs, so a busy moment
+// of the machine falls on all sides alike. PNG is written by all three at the settings of our
+// writer (zlib level 6, libpng's adaptive choice among all five row filters, Adam7 interlacing);
+// their output sizes are printed to show it. A tool that is missing is shown as "-"; the run
+// fails only when pixconv does.
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,21 +36,29 @@ bool on_path(const std::string& tool) {
   return false;
 }
 
-// The best wall time of `repetitions` runs in seconds, or nothing when a run fails. One run
-// before them is not timed: it warms the file cache and lets pixconv register the library.
-std::optional<double> best_time(const std::vector<std::string>& argv, int repetitions) {
-  if (!run_program(argv)) return std::nullopt;
-  bool failed = false;
-  const double seconds = best_seconds(repetitions, [&] { failed = !run_program(argv) || failed; });
-  if (failed) return std::nullopt;
+// The wall time of one run in seconds, or nothing when it fails.
+std::optional<double> timed_run(const std::vector<std::string>& argv) {
+  bool ran = false;
+  const double seconds = best_seconds(1, [&] { ran = run_program(argv); });
+  if (!ran) return std::nullopt;
   return seconds;
 }
 
-struct Tool {
-  const char* name;
-  std::vector<std::string> command;  // the input and output are appended
-  bool available;
-};
+std::optional<double> median(std::vector<double> times) {
+  if (times.empty()) return std::nullopt;
+  std::sort(times.begin(), times.end());
+  const std::size_t middle = times.size() / 2;
+  return times.size() % 2 != 0 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+}
+
+std::string megabytes(const fs::path& file) {
+  std::error_code error;
+  const auto bytes = fs::file_size(file, error);
+  char text[32];
+  if (error) return "-";
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / 1e6);
+  return text;
+}
 
 std::string cell(const std::optional<double>& seconds) {
   char text[32];
@@ -65,12 +77,13 @@ std::string ratio(const std::optional<double>& ours, const std::optional<double>
 }  // namespace
 
 int main(int argc, char** argv) {
-  norv::bench::print_timing("both sides as whole commands on the same files (pixconv beside convert and vips)");
+  norv::bench::print_timing(
+      "every side a whole command on the same files (pixconv beside convert and vips), taking turns; medians");
   const int width = argc > 2 ? std::atoi(argv[1]) : 4000;
   const int height = argc > 2 ? std::atoi(argv[2]) : 3000;
-  const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   if (width <= 0 || height <= 0) {
-    std::fprintf(stderr, "usage: bench_pixconv [width height [repetitions]]\n");
+    std::fprintf(stderr, "usage: bench_pixconv [width height [runs]]\n");
     return 2;
   }
   if (!on_path("convert")) {
@@ -98,38 +111,67 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const Tool tools[] = {
-      {"pixconv", {PIXCONV_PATH}, access(PIXCONV_PATH, X_OK) == 0},
-      {"convert", {"convert"}, true},
-      {"vips", {"vips", "copy"}, on_path("vips")},
-  };
+  const bool pixconvThere = access(PIXCONV_PATH, X_OK) == 0;
+  const bool vipsThere = on_path("vips");
+  // Each tool's command for one conversion, the input and output appended. Our writers keep
+  // libjpeg's quality 75 and libpng's defaults with interlacing; the others are told to do the
+  // same (ImageMagick's PNG quality 65: zlib level 6, adaptive filtering).
   struct Row {
     const char* what;
     std::string input;
     const char* output;
+    std::vector<std::string> commands[3];  // pixconv, convert, vips
   };
   const Row rows[] = {
-      {"JPEG to BMP", jpeg, "out.bmp"},
-      {"PNG to JPEG", png, "out.jpg"},
-      {"TIFF to PNG", tiff, "out.png"},
+      {"JPEG to BMP", jpeg, "out.bmp", {{PIXCONV_PATH}, {"convert"}, {"vips", "copy"}}},
+      {"PNG to JPEG", png, "out.jpg", {{PIXCONV_PATH}, {"convert", "-quality", "75"}, {"vips", "copy"}}},
+      {"TIFF to PNG", tiff, "out.png",
+       {{PIXCONV_PATH},
+        {"convert", "-quality", "65", "-interlace", "PNG"},
+        {"vips", "pngsave", "--compression", "6", "--filter", "all", "--interlace"}}},
   };
-  std::printf("%d x %d pixels, best of %d\n", width, height, repetitions);
-  std::printf("%-12s %10s %10s %10s %16s %14s\n", "conversion", "pixconv s", "convert s", "vips s",
-              "pixconv/convert", "pixconv/vips");
-  bool pixconvFailed = !tools[0].available;
+  const char* names[3] = {"pixconv", "convert", "vips"};
+  const bool available[3] = {pixconvThere, true, vipsThere};
+  std::printf("%d x %d pixels, median of %d alternated runs; PNG written by all at zlib level 6, "
+              "adaptive filters, interlaced\n", width, height, runs);
+  std::printf("%-12s %10s %10s %10s %16s %14s %22s\n", "conversion", "pixconv s", "convert s", "vips s",
+              "pixconv/convert", "pixconv/vips", "MB pixconv/conv/vips");
+  bool pixconvFailed = !pixconvThere;
   for (const Row& row : rows) {
-    std::optional<double> times[3];
+    std::vector<std::string> commands[3];
+    std::vector<double> times[3];
+    bool failed[3] = {};
     for (int t = 0; t < 3; ++t) {
-      if (!tools[t].available) continue;
-      std::vector<std::string> command = tools[t].command;
-      command.push_back(row.input);
-      command.push_back((folder / (std::string(tools[t].name) + "-" + row.output)).string());
-      times[t] = best_time(command, repetitions);
+      commands[t] = row.commands[t];
+      if (t == 2 && commands[t][1] == "pngsave") {
+        // vips takes the file names before the options.
+        commands[t].insert(commands[t].begin() + 2, {row.input, (folder / ("vips-" + std::string(row.output))).string()});
+      } else {
+        commands[t].push_back(row.input);
+        commands[t].push_back((folder / (std::string(names[t]) + "-" + row.output)).string());
+      }
+      // Not timed: warms the file cache and lets pixconv register the library.
+      failed[t] = !available[t] || !run_program(commands[t]);
     }
-    if (!times[0]) pixconvFailed = true;
-    std::printf("%-12s %10s %10s %10s %16s %14s\n", row.what, cell(times[0]).c_str(),
-                cell(times[1]).c_str(), cell(times[2]).c_str(), ratio(times[0], times[1]).c_str(),
-                ratio(times[0], times[2]).c_str());
+    for (int run = 0; run < runs; ++run)
+      for (int t = 0; t < 3; ++t) {
+        if (failed[t]) continue;
+        const std::optional<double> seconds = timed_run(commands[t]);
+        failed[t] = !seconds;
+        if (seconds) times[t].push_back(*seconds);
+      }
+    std::optional<double> medians[3];
+    for (int t = 0; t < 3; ++t)
+      if (!failed[t]) medians[t] = median(times[t]);
+    if (!medians[0]) pixconvFailed = true;
+    std::string sizes;
+    for (int t = 0; t < 3; ++t) {
+      if (t > 0) sizes += '/';
+      sizes += megabytes(folder / (std::string(names[t]) + "-" + row.output));
+    }
+    std::printf("%-12s %10s %10s %10s %16s %14s %22s\n", row.what, cell(medians[0]).c_str(),
+                cell(medians[1]).c_str(), cell(medians[2]).c_str(), ratio(medians[0], medians[1]).c_str(),
+                ratio(medians[0], medians[2]).c_str(), sizes.c_str());
   }
   std::error_code ignored;
   fs::remove_all(folder, ignored);
