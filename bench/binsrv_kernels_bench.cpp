@@ -10,6 +10,9 @@
 //   colours, as whole commands (target: faster).
 //
 //   bench_binsrv_kernels [WIDTH HEIGHT [ROUNDS]]     output size (default 640 x 480), best of ROUNDS
+//
+// NORV_VECTOR=0 runs every kernel on its plain path; the resize is also timed on it beside
+// libswscale, for the gain of the row paths.
 #include <pixman.h>
 
 extern "C" {
@@ -26,6 +29,7 @@ extern "C" {
 #include <vector>
 
 #include "bench_support.h"
+#include "norv/vector_paths.h"
 #include "surface/bitmap_surface_object.h"
 #include "zxr/kernels/dither_palette8.h"
 
@@ -229,12 +233,17 @@ void beside_swscale() {
     sws_freeContext(context);
     return seconds;
   };
-  const double ours = best_seconds(rounds, [&] {
+  const auto resize = [&] {
     BYTE* result = nullptr;
     s->ResizeImage24(big.bits(), &result, big.stride(), bigW, bigH, width, height, 0);
     ::operator delete(result);
-  });
-  beside("ResizeImage24 (2.5 : 1)", ours, "libswscale area", sws(big, SWS_AREA), "target above 1.00");
+  };
+  const double area = sws(big, SWS_AREA);
+  const bool vector = norv::vector_paths();
+  norv::use_vector_paths(false);
+  beside("ResizeImage24, plain", best_seconds(rounds, resize), "libswscale area", area, "the scalar reference");
+  norv::use_vector_paths(vector);
+  beside("ResizeImage24 (2.5 : 1)", best_seconds(rounds, resize), "libswscale area", area, "target above 1.00");
   const double cubic = best_seconds(rounds, [&] {
     s->ResampleCubic24(big2.bits(), out.bits(), big2.stride(), out.stride(), width, height, 0.5f, 0.5f, 0, 0);
   });

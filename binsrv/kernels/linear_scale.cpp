@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "kernels/linear_scale_rows.h"
+#include "norv/vector_paths.h"
 #include "zxr/kernels/composite.h"
 #include "zxr/kernels/copy_convert.h"
 #include "zxr/kernels/scale_engine.h"
@@ -70,15 +72,18 @@ void magnify_blit_24(ConstPlane<Px24> src, Plane<Px24> dst, Steps s) {
 
 void shrink_linear_24(KernelTable table, const zxr::BlendTable& t, ConstPlane<Px24> src, Plane<Px24> dst, Steps s) {
   src = narrowed(src, shrink_linear_span(dst.width, s));
-  zxr::smooth_scale(src, dst, {vertical_form(table), Blend::difference, &t},
-                    zxr::shrink_smooth_walk(s.fractionX, s.stepX, dst.width, src.width),
-                    zxr::shrink_smooth_walk(s.fractionY, s.stepY, dst.height, src.height), store24);
+  const zxr::Taps x = zxr::shrink_smooth_walk(s.fractionX, s.stepX, dst.width, src.width);
+  const zxr::Taps y = zxr::shrink_smooth_walk(s.fractionY, s.stepY, dst.height, src.height);
+  if (norv::vector_paths()) return linear_rows_24(table, t, src, dst, x, y, true);
+  zxr::smooth_scale(src, dst, {vertical_form(table), Blend::difference, &t}, x, y, store24);
 }
 
 void shrink_height_linear_24(KernelTable table, const zxr::BlendTable& t, ConstPlane<Px24> src, Plane<Px24> dst,
                              Steps s) {
-  zxr::smooth_scale(src, dst, {vertical_form(table), Blend::none, &t}, zxr::identity_walk(dst.width, src.width),
-                    zxr::shrink_smooth_walk(s.fractionY, s.stepY, dst.height, src.height), store24);
+  const zxr::Taps x = zxr::identity_walk(dst.width, src.width);
+  const zxr::Taps y = zxr::shrink_smooth_walk(s.fractionY, s.stepY, dst.height, src.height);
+  if (norv::vector_paths()) return linear_rows_24(table, t, src, dst, x, y, false);
+  zxr::smooth_scale(src, dst, {vertical_form(table), Blend::none, &t}, x, y, store24);
 }
 
 void magnify_linear_24(KernelTable table, const zxr::BlendTable& t, ConstPlane<Px24> src, Plane<Px24> dst, Steps s,

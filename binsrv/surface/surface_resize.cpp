@@ -8,6 +8,8 @@
 #include <new>
 
 #include "kernels/box_average.h"
+#include "kernels/linear_scale_rows.h"
+#include "norv/vector_paths.h"
 #include "surface/bitmap_surface_object.h"
 #include "zxr/kernels/copy_convert.h"
 
@@ -112,7 +114,8 @@ HRESULT BitmapSurface::ResizeImage24(const BYTE* source, BYTE** newBits, LONG so
       else shrink_linear_24(table_, *blend_, picture, stage, steps);
       current = as_source(stage);
     }
-    if (n > 1) zxr::reduce_box_24(current, out, n, box_average_24);
+    if (n == 2 && norv::vector_paths()) halve_box_24(current, out);
+    else if (n > 1) zxr::reduce_box_24(current, out, n, box_average_24);
   } else if (c > a && d > b) {
     magnify_linear_24(table_, *blend_, picture, out, {0, 0, enlarging_step(a, c), enlarging_step(b, d)});
   } else {

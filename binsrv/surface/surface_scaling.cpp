@@ -1,6 +1,8 @@
 // The block scalers and box reductions of 24-bit and 32-bit pictures.
 #include "kernels/box_average.h"
 #include "kernels/linear_scale.h"
+#include "kernels/linear_scale_rows.h"
+#include "norv/vector_paths.h"
 #include "surface/bitmap_surface_object.h"
 #include "surface/blocks.h"
 
@@ -26,8 +28,12 @@ HRESULT box(const BlitBlock* b, zxr::BoxAverage average) {
   const auto reduce = [&](auto reducer) {
     reducer(block_source<Px>(*b), block_destination<Px>(*b), factor, average);
   };
-  if constexpr (sizeof(Px) == 3) reduce(zxr::reduce_box_24);
-  else reduce(zxr::reduce_box_32);
+  if constexpr (sizeof(Px) == 3) {
+    if (factor == 2 && norv::vector_paths()) halve_box_24(block_source<Px>(*b), block_destination<Px>(*b));
+    else reduce(zxr::reduce_box_24);
+  } else {
+    reduce(zxr::reduce_box_32);
+  }
   return S_OK;
 }
 

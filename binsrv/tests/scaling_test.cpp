@@ -222,18 +222,22 @@ TEST(Scaling, NearestScalers) {
 }
 
 TEST(Scaling, LinearScalers) {
-  for (KernelTable table : kTables) {
-    const bool plain = table == KernelTable::plain;
-    const Mix vertical = plain ? kVerticalPlain : kVerticalMmx;
-    check<Px24, Px24>(table, {"ShrinkLinear24", kShrinkLinearSpan, kReducing, kReducing, vertical, kHorizontalDifference, kUnlessZero,
-                              kUnlessZero, false, RUN(ShrinkLinear24)});
-    check<Px24, Px24>(table, {"MagnifyLinear24", kMagnifyLinearSpan, kEnlarging, kEnlarging, vertical,
-                              plain ? kHorizontalDifference : kWeighted, kUnlessZero, kUnlessZero, true,
-                              RUN(MagnifyLinear24)});
-    check<Px24, Px24>(table, {"ShrinkWidthLinear24", kUnbounded, kReducing, kOneToOne, kAlone, kHorizontalDifference, kNever,
-                              kUnlessZero, false, RUN(ShrinkWidthLinear24)});
-    check<Px24, Px24>(table, {"ShrinkHeightLinear24", kUnbounded, kOneToOne, kReducing, vertical, kAlone, kUnlessZero, kNever, false, RUN(ShrinkHeightLinear24)});
-  }
+  for (KernelTable table : kTables)
+    for (bool vector : kVectorPaths) {
+      SCOPED_TRACE(paths_name(vector));
+      const VectorPaths paths(vector);
+      const bool plain = table == KernelTable::plain;
+      const Mix vertical = plain ? kVerticalPlain : kVerticalMmx;
+      check<Px24, Px24>(table, {"ShrinkLinear24", kShrinkLinearSpan, kReducing, kReducing, vertical, kHorizontalDifference,
+                                kUnlessZero, kUnlessZero, false, RUN(ShrinkLinear24)});
+      check<Px24, Px24>(table, {"MagnifyLinear24", kMagnifyLinearSpan, kEnlarging, kEnlarging, vertical,
+                                plain ? kHorizontalDifference : kWeighted, kUnlessZero, kUnlessZero, true,
+                                RUN(MagnifyLinear24)});
+      check<Px24, Px24>(table, {"ShrinkWidthLinear24", kUnbounded, kReducing, kOneToOne, kAlone, kHorizontalDifference,
+                                kNever, kUnlessZero, false, RUN(ShrinkWidthLinear24)});
+      check<Px24, Px24>(table, {"ShrinkHeightLinear24", kUnbounded, kOneToOne, kReducing, vertical, kAlone, kUnlessZero,
+                                kNever, false, RUN(ShrinkHeightLinear24)});
+    }
 }
 
 TEST(Scaling, CompositeScalers) {
@@ -284,43 +288,45 @@ TEST(Scaling, BoxReductionsAverageEachBlockWithTheirRounding) {
   };
   for (KernelTable table : kTables)
     for (int n : {1, 2, 3, 6, 7, 10, 11, 12})
-      for (int width : {0, 1, 3, 7, 9})
-        for (bool upward : {false, true}) {
-          SCOPED_TRACE(trace(table, width, upward) + " N " + std::to_string(n));
-          Surface surface(table);
-          const int height = 2;
-          Picture<Px24> src24(width * n, height * n, 1), dst24(width, height, 2);
-          Picture<Px32> src32(width * n, height * n, 0), dst32(width, height, 4);
-          src24.randomize(rng);
-          src32.randomize(rng);
-          const View<Px24> s24{&src24, upward}, d24{&dst24, !upward};
-          const View<Px32> s32{&src32, !upward}, d32{&dst32, upward};
-          std::vector<Px24> want24;
-          std::vector<Px32> want32;
-          for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-              Px24 p24{};
-              Px32 p32{};
-              for (int byte = 0; byte < 4; ++byte) {
-                std::uint64_t sum24 = 0, sum32 = 0;
-                for (int yy = 0; yy < n; ++yy)
-                  for (int xx = 0; xx < n; ++xx) {
-                    if (byte < 3) sum24 += bytes(s24.at(x * n + xx, y * n + yy))[byte];
-                    sum32 += bytes(s32.at(x * n + xx, y * n + yy))[byte];
-                  }
-                if (byte < 3) bytes(p24)[byte] = std::uint8_t(average24(sum24, n));
-                bytes(p32)[byte] = std::uint8_t(average32(sum32, n));
+      for (int width : {0, 1, 3, 7, 9, 640})
+        for (bool upward : {false, true})
+          for (bool vector : kVectorPaths) {
+            SCOPED_TRACE(trace(table, width, upward) + " N " + std::to_string(n) + " " + paths_name(vector));
+            const VectorPaths paths(vector);
+            Surface surface(table);
+            const int height = 2;
+            Picture<Px24> src24(width * n, height * n, 1), dst24(width, height, 2);
+            Picture<Px32> src32(width * n, height * n, 0), dst32(width, height, 4);
+            src24.randomize(rng);
+            src32.randomize(rng);
+            const View<Px24> s24{&src24, upward}, d24{&dst24, !upward};
+            const View<Px32> s32{&src32, !upward}, d32{&dst32, upward};
+            std::vector<Px24> want24;
+            std::vector<Px32> want32;
+            for (int y = 0; y < height; ++y)
+              for (int x = 0; x < width; ++x) {
+                Px24 p24{};
+                Px32 p32{};
+                for (int byte = 0; byte < 4; ++byte) {
+                  std::uint64_t sum24 = 0, sum32 = 0;
+                  for (int yy = 0; yy < n; ++yy)
+                    for (int xx = 0; xx < n; ++xx) {
+                      if (byte < 3) sum24 += bytes(s24.at(x * n + xx, y * n + yy))[byte];
+                      sum32 += bytes(s32.at(x * n + xx, y * n + yy))[byte];
+                    }
+                  if (byte < 3) bytes(p24)[byte] = std::uint8_t(average24(sum24, n));
+                  bytes(p32)[byte] = std::uint8_t(average32(sum32, n));
+                }
+                want24.push_back(p24);
+                want32.push_back(p32);
               }
-              want24.push_back(p24);
-              want32.push_back(p32);
-            }
-          BlitBlock b = block_over(d24, s24, 0, 0, std::uint32_t(n), std::uint32_t(n));
-          surface->ReduceByN24(&b);
-          EXPECT_TRUE(same_pixels(d24.pixels(), want24, std::max(width, 1))) << "ReduceByN24";
-          b = block_over(d32, s32, 0, 0, std::uint32_t(n), std::uint32_t(n));
-          EXPECT_EQ(surface->ReduceByN32(&b), S_OK);
-          EXPECT_TRUE(same_pixels(d32.pixels(), want32, std::max(width, 1))) << "ReduceByN32";
-        }
+            BlitBlock b = block_over(d24, s24, 0, 0, std::uint32_t(n), std::uint32_t(n));
+            surface->ReduceByN24(&b);
+            EXPECT_TRUE(same_pixels(d24.pixels(), want24, std::max(width, 1))) << "ReduceByN24";
+            b = block_over(d32, s32, 0, 0, std::uint32_t(n), std::uint32_t(n));
+            EXPECT_EQ(surface->ReduceByN32(&b), S_OK);
+            EXPECT_TRUE(same_pixels(d32.pixels(), want32, std::max(width, 1))) << "ReduceByN32";
+          }
 }
 
 TEST(Scaling, BoxReductionEdgeCases) {
