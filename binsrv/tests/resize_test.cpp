@@ -72,7 +72,7 @@ TEST(Resize, ReductionsRunTheFractionalStageThenTheBoxStage) {
 
       // By hand, on the plain paths: the fractional stage with the kernel the scales pick, then
       // ReduceByN24. The resize gives the same on either path.
-      const VectorPaths reference(false);
+      const norv::ScopedVectorPaths reference(false);
       std::vector<Px24> stage(std::size_t(std::max(c.w, 1) * std::max(c.h, 1)));
       const BYTE* current = src.bits();
       LONG currentStride = src.stride();
@@ -101,9 +101,9 @@ TEST(Resize, ReductionsRunTheFractionalStageThenTheBoxStage) {
         for (int y = 0; y < ch; ++y) std::memcpy(&expected[std::size_t(y * c.c)], current + y * currentStride, std::size_t(c.c) * 3);
       }
 
-      for (bool vector : kVectorPaths) {
-        SCOPED_TRACE(paths_name(vector));
-        const VectorPaths paths(vector);
+      for (bool vector : norv::kBothPaths) {
+        SCOPED_TRACE(norv::paths_name(vector));
+        const norv::ScopedVectorPaths paths(vector);
         Result r;
         ASSERT_EQ(surface->ResizeImage24(src.bits(), &r.bits, src.stride(), c.a, c.b, c.c, c.d, 0), S_OK);
         ASSERT_NE(r.bits, nullptr);

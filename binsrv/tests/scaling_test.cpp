@@ -223,9 +223,9 @@ TEST(Scaling, NearestScalers) {
 
 TEST(Scaling, LinearScalers) {
   for (KernelTable table : kTables)
-    for (bool vector : kVectorPaths) {
-      SCOPED_TRACE(paths_name(vector));
-      const VectorPaths paths(vector);
+    for (bool vector : norv::kBothPaths) {
+      SCOPED_TRACE(norv::paths_name(vector));
+      const norv::ScopedVectorPaths paths(vector);
       const bool plain = table == KernelTable::plain;
       const Mix vertical = plain ? kVerticalPlain : kVerticalMmx;
       check<Px24, Px24>(table, {"ShrinkLinear24", kShrinkLinearSpan, kReducing, kReducing, vertical, kHorizontalDifference,
@@ -290,9 +290,9 @@ TEST(Scaling, BoxReductionsAverageEachBlockWithTheirRounding) {
     for (int n : {1, 2, 3, 6, 7, 10, 11, 12})
       for (int width : {0, 1, 3, 7, 9, 640})
         for (bool upward : {false, true})
-          for (bool vector : kVectorPaths) {
-            SCOPED_TRACE(trace(table, width, upward) + " N " + std::to_string(n) + " " + paths_name(vector));
-            const VectorPaths paths(vector);
+          for (bool vector : norv::kBothPaths) {
+            SCOPED_TRACE(trace(table, width, upward) + " N " + std::to_string(n) + " " + norv::paths_name(vector));
+            const norv::ScopedVectorPaths paths(vector);
             Surface surface(table);
             const int height = 2;
             Picture<Px24> src24(width * n, height * n, 1), dst24(width, height, 2);

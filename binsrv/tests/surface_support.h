@@ -24,20 +24,6 @@ using zxr::test::same_pixels;
 inline constexpr KernelTable kTables[] = {KernelTable::plain, KernelTable::mmx};
 inline const char* table_name(KernelTable t) { return t == KernelTable::plain ? "plain" : "mmx"; }
 
-// The plain paths of the kernels, or their vectorised ones, while in scope.
-class VectorPaths {
- public:
-  explicit VectorPaths(bool on) : was_(norv::vector_paths()) { norv::use_vector_paths(on); }
-  ~VectorPaths() { norv::use_vector_paths(was_); }
-  VectorPaths(const VectorPaths&) = delete;
-  VectorPaths& operator=(const VectorPaths&) = delete;
-
- private:
-  bool was_;
-};
-inline constexpr bool kVectorPaths[] = {false, true};
-inline const char* paths_name(bool vector) { return vector ? "vector paths" : "plain paths"; }
-
 // The widths every kernel is run over.
 inline constexpr int kWidths[] = {0, 1, 3, 7, 8, 9, 640};
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/raw_frame.h"
+#include "norv/vector_paths.h"
 
 namespace fotrixp {
 namespace {
@@ -97,6 +98,12 @@ void FrameProcessor::Prepare(const ProcessInputs& inputs, const FotrixRawFrame& 
   luma_sequence_.assign(std::size_t(luma_count_), 0);
   u_sequence_.assign(std::size_t(chroma_count_), 0);
   v_sequence_.assign(std::size_t(chroma_count_), 0);
+  luma_samples_.assign(std::size_t(luma_count_ + HorizontalPlan::kPadding), 0);
+  u_samples_.assign(std::size_t(chroma_count_ + HorizontalPlan::kPadding), 0);
+  v_samples_.assign(std::size_t(chroma_count_ + HorizontalPlan::kPadding), 0);
+  luma_out_.assign(std::size_t(width_), 0);
+  u_out_.assign(std::size_t(width_), 0);
+  v_out_.assign(std::size_t(width_), 0);
   midpoint_.Build(0.5);
 }
 
@@ -212,8 +219,11 @@ void FrameProcessor::MapChroma() {
 
 void FrameProcessor::Horizontal(BYTE* bgr) {
   const std::vector<int>& luma = flags_ & (kFlagLuma | kFlagSharpen) ? mapped_ : luma_[1];
-  for (int j = 0; j < luma_count_; ++j) luma_sequence_[std::size_t(j)] = luma[std::size_t(luma_start_ + j * step_)];
   const std::vector<int>& chroma = flags_ & kFlagChroma ? mapped_chroma_ : chroma_line_;
+  if (norv::vector_paths() && luma_plan_.dense() && chroma_plan_.dense() &&
+      chroma_plan_.kind() != HorizontalPlan::Kind::kEqual)
+    return HorizontalDense(luma, chroma, bgr);
+  for (int j = 0; j < luma_count_; ++j) luma_sequence_[std::size_t(j)] = luma[std::size_t(luma_start_ + j * step_)];
 
   if (chroma_plan_.kind() == HorizontalPlan::Kind::kEqual) {
     // A pixel's own component is the mean of its sample and the previous one of that component;
@@ -239,6 +249,23 @@ void FrameProcessor::Horizontal(BYTE* bgr) {
     chroma_plan_.ApplyPair(u_sequence_, v_sequence_, x, u, v);
     colour_tables_.Convert(luma_plan_.Apply(luma_sequence_, x), u - 128, v - 128, bgr + 3 * x);
   }
+}
+
+void FrameProcessor::HorizontalDense(const std::vector<int>& luma, const std::vector<int>& chroma, BYTE* bgr) {
+  for (int j = 0; j < luma_count_; ++j)
+    luma_samples_[std::size_t(j)] = std::int16_t(luma[std::size_t(luma_start_ + j * step_)]);
+  for (int j = 0; j < chroma_count_; ++j) {
+    const int p = chroma_start_ + j * step_;
+    const int own = chroma[std::size_t(p)], other = OtherComponent(chroma, p);
+    u_samples_[std::size_t(j)] = std::int16_t((p % 2 == 0 ? own : other) + 128);
+    v_samples_[std::size_t(j)] = std::int16_t((p % 2 == 0 ? other : own) + 128);
+  }
+  luma_plan_.ApplyLine(luma_samples_, luma_out_);
+  chroma_plan_.ApplyLine(u_samples_, u_out_);
+  chroma_plan_.ApplyLine(v_samples_, v_out_);
+  for (int x = 0; x < width_; ++x)
+    colour_tables_.Convert(luma_out_[std::size_t(x)], u_out_[std::size_t(x)] - 128, v_out_[std::size_t(x)] - 128,
+                           bgr + 3 * x);
 }
 
 }  // namespace fotrixp

@@ -61,6 +61,8 @@ class FrameProcessor {
   void MapLuma();
   void MapChroma();
   void Horizontal(BYTE* bgr);
+  // The same through the plans' dense forms, when both have one and the chroma is resampled.
+  void HorizontalDense(const std::vector<int>& luma, const std::vector<int>& chroma, BYTE* bgr);
 
   // Settings and frame facts the tables were last built from.
   std::optional<FotrixProcessSettings> built_settings_;
@@ -97,6 +99,13 @@ class FrameProcessor {
   std::vector<int> luma_sequence_;
   std::vector<int> u_sequence_;
   std::vector<int> v_sequence_;
+  // The dense path's 16-bit sequences (zero padded) and its resampled lines.
+  std::vector<std::int16_t> luma_samples_;
+  std::vector<std::int16_t> u_samples_;
+  std::vector<std::int16_t> v_samples_;
+  std::vector<int> luma_out_;
+  std::vector<int> u_out_;
+  std::vector<int> v_out_;
 };
 
 }  // namespace fotrixp

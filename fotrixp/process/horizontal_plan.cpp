@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "process/process_tables.h"
@@ -81,6 +82,46 @@ void HorizontalPlan::Build(int source, int width, bool lanczos) {
       }
     }
   }
+  BuildDense();
+}
+
+void HorizontalPlan::BuildDense() {
+  window_ = stride_ = 0;
+  first_.clear();
+  dense_.clear();
+  int window = 1;
+  for (const Span& span : spans_) {
+    if (span.count == 0) continue;
+    const auto [low, high] = std::minmax_element(indices_.begin() + span.first, indices_.begin() + span.first + span.count);
+    window = std::max(window, *high - *low + 1);
+  }
+  if (source_ <= 0) return;
+  const int stride = (window + 7) / 8 * 8;
+  first_.assign(spans_.size(), 0);
+  dense_.assign(spans_.size() * std::size_t(stride), 0);
+  std::vector<std::int32_t> combined(static_cast<std::size_t>(stride));
+  for (std::size_t x = 0; x < spans_.size(); ++x) {
+    const Span span = spans_[x];
+    int low = source_;
+    for (int k = 0; k < span.count; ++k) low = std::min(low, indices_[std::size_t(span.first + k)]);
+    // The window stays inside the source; its reads past the end meet the padding's zeros.
+    const int first = std::max(0, std::min(low, source_ - window));
+    std::fill(combined.begin(), combined.end(), 0);
+    for (int k = 0; k < span.count; ++k)
+      combined[std::size_t(indices_[std::size_t(span.first + k)] - first)] += weights_[std::size_t(span.first + k)];
+    for (int k = 0; k < stride; ++k) {
+      const std::int32_t w = combined[std::size_t(k)];
+      if (w < INT16_MIN || w > INT16_MAX) {
+        first_.clear();
+        dense_.clear();
+        return;
+      }
+      dense_[x * std::size_t(stride) + std::size_t(k)] = std::int16_t(w);
+    }
+    first_[x] = first;
+  }
+  window_ = window;
+  stride_ = stride;
 }
 
 }  // namespace fotrixp

@@ -18,6 +18,9 @@ class HorizontalPlan {
   void Build(int source, int width, bool lanczos);
 
   Kind kind() const { return kind_; }
+  // Whether the dense form below exists: every pixel's taps within `window` samples and every
+  // combined weight within 16 bits.
+  bool dense() const { return window_ > 0; }
   int source() const { return source_; }
   int width() const { return width_; }
 
@@ -30,6 +33,11 @@ class HorizontalPlan {
     for (int k = 0; k < span.count; ++k) sum += weight[k] * values[std::size_t(index[k])];
     return Finish(sum);
   }
+  // Every pixel of the line at once through the dense form, the same values as Apply: `values`
+  // holds the source samples followed by at least kPadding zeros.
+  static constexpr int kPadding = 16;
+  void ApplyLine(std::span<const std::int16_t> values, std::span<int> out) const;
+
   // The same pixel of two sequences (the two colour differences share their taps).
   void ApplyPair(std::span<const int> first, std::span<const int> second, int x, int& out_first,
                  int& out_second) const {
@@ -63,6 +71,10 @@ class HorizontalPlan {
     int count = 0;
   };
   void Add(int index, long long weight);
+  void BuildDense();
+  // Calls store(x, sum) with every pixel's sum through the dense form.
+  template <class Store>
+  void ForEachSum(const std::int16_t* values, Store&& store) const;
 
   Kind kind_ = Kind::kEqual;
   int source_ = 0;
@@ -72,6 +84,12 @@ class HorizontalPlan {
   std::vector<Span> spans_;
   std::vector<int> indices_;
   std::vector<std::int32_t> weights_;
+  // The dense form: pixel x sums `stride_` weights (the window, padded to a multiple of 8 with
+  // zeros) over the samples from first_[x]; taps that fall on one sample are added together.
+  int window_ = 0;
+  int stride_ = 0;
+  std::vector<int> first_;
+  std::vector<std::int16_t> dense_;
 };
 
 }  // namespace fotrixp

@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "fotrixp/fotrix_device.h"
 #include "frame/raw_frame.h"
+#include "norv/vector_paths.h"
 #include "process/frame_processor.h"
 #include "process/horizontal_plan.h"
 #include "process/process_tables.h"
@@ -257,6 +259,71 @@ TEST(FrameProcessor, HeavyCropsStayInsideTheFrame) {
   inputs.settings.width = 16;
   processor.Prepare(inputs, *store);
   Line(processor, *store, 0, 16);
+}
+
+// The vectorised paths give the plain paths' bytes: every snap mode, filter and a spread of sizes,
+// with the settings unchanged and with every change (luma curve, sharpening, chroma) at once.
+TEST(FrameProcessor, TheVectorPathsGiveThePlainPathsBytes) {
+  const struct {
+    int width, height;
+  } sizes[] = {{640, 480}, {1500, 1125}, {320, 240}, {16, 16}, {898, 278}, {1796, 300}, {100, 700}};
+  for (const int mode : {kFotrixSnapStill, kFotrixSnapHQ, kFotrixSnapHQ35ns}) {
+    const auto store = PatternFrame(mode);
+    for (const int filter : {kFotrixFilterFast, kFotrixFilterStandard, kFotrixFilterSlow})
+      for (const bool changed : {false, true})
+        for (const auto& size : sizes) {
+          SCOPED_TRACE(::testing::Message() << "mode " << mode << " filter " << filter << (changed ? " changed " : " ")
+                                            << size.width << "x" << size.height);
+          ProcessInputs inputs = Inputs(size.width, size.height, filter);
+          if (changed) {
+            inputs.settings.sharpness = 35;
+            inputs.settings.contrast = 20;
+            inputs.settings.brightness = -10;
+            inputs.settings.tint = 12;
+            inputs.settings.saturation = 30;
+          }
+          std::vector<BYTE> lines[2];
+          for (const bool vector : norv::kBothPaths) {
+            const norv::ScopedVectorPaths paths(vector);
+            FrameProcessor processor;
+            processor.Prepare(inputs, *store);
+            for (int y = 0; y < size.height; y += std::max(1, size.height / 23)) {
+              const std::vector<BYTE> line = Line(processor, *store, y, size.width);
+              lines[vector].insert(lines[vector].end(), line.begin(), line.end());
+            }
+          }
+          EXPECT_TRUE(lines[0] == lines[1]);
+        }
+  }
+}
+
+// The dense form of every way gives each pixel the tap list's value, at the line's ends as well.
+TEST(HorizontalPlan, TheDenseFormGivesTheTapListsValues) {
+  std::mt19937 rng(3);
+  const struct {
+    int source, width;
+    bool lanczos;
+  } plans[] = {{914, 914, false}, {897, 640, false}, {1828, 640, false}, {1828, 640, true}, {914, 640, true},
+               {914, 1500, false}, {914, 1500, true}, {1828, 1500, true}, {5, 3, true}, {1, 7, false},
+               {3, 1, false}, {1, 1, true}, {9, 4, true}, {40, 1500, true}};
+  for (const auto& p : plans) {
+    SCOPED_TRACE(::testing::Message() << p.source << " onto " << p.width << (p.lanczos ? " lanczos" : ""));
+    HorizontalPlan plan;
+    plan.Build(p.source, p.width, p.lanczos);
+    ASSERT_TRUE(plan.dense());
+    std::vector<int> values(std::size_t(p.source));
+    std::vector<std::int16_t> samples(values.size() + HorizontalPlan::kPadding, 0);
+    // Extremes as well as noise, so that any clamp the sums reach shows.
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      values[i] = rng() % 4 == 0 ? int(rng() % 2) * 255 : int(rng() % 256);
+      samples[i] = std::int16_t(values[i]);
+    }
+    std::vector<int> dense(std::size_t(p.width));
+    plan.ApplyLine(samples, dense);
+    int off = 0;
+    for (int x = 0; x < p.width; ++x) off += dense[std::size_t(x)] != plan.Apply(values, x);
+    EXPECT_EQ(off, 0);
+  }
 }
 
 TEST(HorizontalPlan, EachWayKeepsItsWeights) {

@@ -20,4 +20,18 @@ inline std::atomic<bool>& vector_paths_switch() {
 inline bool vector_paths() { return vector_paths_switch().load(std::memory_order_relaxed); }
 inline void use_vector_paths(bool on) { vector_paths_switch().store(on, std::memory_order_relaxed); }
 
+// The plain or the vectorised paths while in scope, then what was chosen before.
+class ScopedVectorPaths {
+ public:
+  explicit ScopedVectorPaths(bool on) : was_(vector_paths()) { use_vector_paths(on); }
+  ~ScopedVectorPaths() { use_vector_paths(was_); }
+  ScopedVectorPaths(const ScopedVectorPaths&) = delete;
+  ScopedVectorPaths& operator=(const ScopedVectorPaths&) = delete;
+
+ private:
+  bool was_;
+};
+inline constexpr bool kBothPaths[] = {false, true};
+inline const char* paths_name(bool vector) { return vector ? "vector paths" : "plain paths"; }
+
 }  // namespace norv
