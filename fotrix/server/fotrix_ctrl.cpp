@@ -51,6 +51,7 @@ FotrixCtrl::FotrixCtrl() {
     catalog_.Build(wallpaper != nullptr ? wallpaper : "Wallpaper");
   }
   UpdateRotation();
+  CreateMovieRecording();
   panel_ = CreatePanel();
   if (!panel_) {
     const char* text = ModuleResources() != nullptr ? ModuleResources()->LoadText(1) : nullptr;

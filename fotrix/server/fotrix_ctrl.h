@@ -20,6 +20,7 @@
 #include "pipeline/rotation_engine.h"
 #include "files/temp_file.h"
 #include "saving/file_type_catalog.h"
+#include "movie/movie_recording.h"
 #include "saving/picture_saver.h"
 #include "server/capture_ui.h"
 #include "server/notify_sink.h"
@@ -184,8 +185,6 @@ class FotrixCtrl final : public COleControl {
   BOOL OnRenderData(LPFORMATETC format, LPSTGMEDIUM medium) override;
   // The processed and turned picture (a 40-byte header and 24-bit rows), empty for none.
   std::span<const std::uint8_t> FinalPicture() const { return final_picture_; }
-  void SetMovieFile(std::shared_ptr<TempFile> file) { movie_file_ = std::move(file); }
-  void SetSoundFile(std::shared_ptr<TempFile> file);
   // ---- Snapping, previewing and the picture pipeline --------------------------------------
   // The panel and UI frame the control drives; null (the default) while it has none.
   void SetCaptureUi(CaptureUi* ui) { ui_ = ui; }
@@ -241,6 +240,8 @@ class FotrixCtrl final : public COleControl {
   void FileSnapInPad(const SnapSettingsRecord& record);
   bool PadSaveRunning();
   void PadPictureDone();
+  // The movie being recorded and the sound note (created with the control).
+  MovieRecording& movie() { return *movie_; }
 
  private:
   friend class ControlSinkBase;
@@ -298,6 +299,7 @@ class FotrixCtrl final : public COleControl {
   bool FullScreenVisible() const;
   // Hides it and takes it out of the topmost band.
   void HideFullScreen();
+  void CreateMovieRecording();
 
   NotifySink notify_sink_{*this};
   ProgressSink progress_sink_{*this};
@@ -327,10 +329,9 @@ class FotrixCtrl final : public COleControl {
   // The processed and turned picture: a 40-byte header and 24-bit rows.
   std::vector<std::uint8_t> final_picture_;
   ComRef<IPixvertFormat4> save_format_;
-  std::shared_ptr<TempFile> movie_file_;
-  std::shared_ptr<TempFile> sound_file_;
-  BOOL sound_on_ = FALSE;
   BOOL save_each_picture_ = FALSE;
+  std::unique_ptr<MovieHost> movie_host_;
+  std::unique_ptr<MovieRecording> movie_;
 
   // The run of snaps and previews.
   CaptureUi* ui_ = nullptr;

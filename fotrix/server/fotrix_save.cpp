@@ -4,6 +4,7 @@
 #include <cctype>
 #include <strings.h>
 
+#include "mail/picture_mail.h"
 #include "olecontrol/file_dialog.h"
 #include "saving/format_settings.h"
 #include "server/control_registry.h"
@@ -35,8 +36,8 @@ class ControlSaveHost final : public SaveHost {
   std::string SaveFileName() const override { return control_.save_file_name_; }
   std::string SaveFileType() const override { return control_.save_file_type_; }
   void SetSaveFileName(const std::string& name) override { control_.SetSaveFileNameText(name); }
-  std::shared_ptr<TempFile> MovieFile() const override { return control_.movie_file_; }
-  std::shared_ptr<TempFile> SoundFile() const override { return control_.sound_file_; }
+  std::shared_ptr<TempFile> MovieFile() const override { return control_.movie_->movie_file(); }
+  std::shared_ptr<TempFile> SoundFile() const override { return control_.movie_->sound_file(); }
 
  private:
   FotrixCtrl& control_;
@@ -105,15 +106,23 @@ BOOL FotrixCtrl::SaveNumbered() {
   return PictureSaver(host, catalog_).SaveNumbered() ? TRUE : FALSE;
 }
 
+// The panel's Email command: the picture or movie in the save type, with the sound note.
+void FotrixCtrl::EmailPicture() {
+  std::uint32_t index = 0;
+  ComRef<IPixvertFormat4> format(catalog_.FindByKey(save_file_type_id_, &index) == 0 ? catalog_.GetFormat(index)
+                                                                                      : nullptr);
+  ResourceLibrary* resources = ModuleResources();
+  const char* text = resources != nullptr ? resources->LoadText(105) : nullptr;
+  const char* caption = resources != nullptr ? resources->LoadText(106) : nullptr;
+  CMail mail(text != nullptr ? text : "", caption != nullptr ? caption : "");
+  ControlSaveHost host(*this);
+  fotrix::EmailPicture(host, catalog_, format.get(), mail);
+}
+
 void FotrixCtrl::SetSaveFileNameText(const std::string& name) {
   BSTR text = norv::olecontrol::bstr_from_utf8(name);
   SetSaveFileName(text);
   SysFreeString(text);
-}
-
-void FotrixCtrl::SetSoundFile(std::shared_ptr<TempFile> file) {
-  sound_file_ = std::move(file);
-  if (!sound_file_) sound_on_ = FALSE;
 }
 
 // ---- The Save As command ----------------------------------------------------------------------
@@ -178,7 +187,7 @@ HRESULT FotrixCtrl::SaveWallpaper() {
 }
 
 HRESULT FotrixCtrl::SaveCommand(std::span<const std::uint8_t> picture) {
-  if (picture.empty() && !raw_data_present_ && !movie_file_) return 1;
+  if (picture.empty() && !raw_data_present_ && !movie_->movie_file()) return 1;
   Abort();
   // The save type may change in the dialog; a still written in place of a movie keeps the
   // format it had.
@@ -217,14 +226,15 @@ HRESULT FotrixCtrl::SaveCommand(std::span<const std::uint8_t> picture) {
   }
   if (!picture.empty()) final_picture_ = std::move(replaced);
 
-  if (result == S_OK && sound_file_ && !IsMovieType(save_file_type_)) {
+  const std::shared_ptr<TempFile> sound = movie_->sound_file();
+  if (result == S_OK && sound && !IsMovieType(save_file_type_)) {
     std::string sound_name;
     if (AskSoundNoteName(sound_name)) {
       SetSaveFileNameText(sound_name);
       // A name typed with its extension keeps it.
       const bool has_extension = sound_name.size() >= 4 && strcasecmp(sound_name.c_str() + sound_name.size() - 4, ".wav") == 0;
       const std::string target = has_extension ? sound_name : sound_name + ".wav";
-      if (!CopyFileA(sound_file_->path().c_str(), target.c_str(), FALSE)) {
+      if (!CopyFileA(sound->path().c_str(), target.c_str(), FALSE)) {
         PreModalDialog();
         MessageBoxA(GetSafeHwnd(), "Error saving wave file.", "", MB_OK);
         PostModalDialog();
