@@ -186,4 +186,9 @@ HRESULT FileTypeCatalog::ReadOptions(IPixvertFormat4* format) {
   return hr;
 }
 
+std::uint32_t StillTypeCount(const FileTypeCatalog& catalog) {
+  const std::uint32_t count = catalog.Count();
+  return count > 0 && SameExtension(catalog.GetExt(count - 1), "AVI") ? count - 1 : count;
+}
+
 }  // namespace fotrix

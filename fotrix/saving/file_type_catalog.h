@@ -14,6 +14,10 @@
 
 namespace fotrix {
 
+class FileTypeCatalog;
+// The still types, which come before the movie type.
+std::uint32_t StillTypeCount(const FileTypeCatalog& catalog);
+
 class FileTypeCatalog {
  public:
   FileTypeCatalog() = default;

@@ -1,6 +1,7 @@
 #include "saving/picture_saver.h"
 
 #include <cctype>
+#include <strings.h>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "pixvert/pixel_format.h"
 #include "saving/format_settings.h"
 #include "win/com.h"
+#include "win/file.h"
+#include "win/gdi.h"
+#include "win/user.h"
 
 namespace fotrix {
 
@@ -111,7 +115,7 @@ bool IsMovieFormat(IPixvertFormat4* format) {
 }
 
 bool PictureSaver::SaveFileAs(const std::string& name, IPixvertFormat4* format) {
-  const std::span<const std::uint8_t> dib = host_.FinalPicture();
+  const std::span<const std::uint8_t> dib = Picture();
   if (!HoldsPicture(dib) || name.empty()) return false;
   const bool each = host_.SaveEachPicture();
   if (!each) host_.UserAbort();
@@ -120,9 +124,9 @@ bool PictureSaver::SaveFileAs(const std::string& name, IPixvertFormat4* format) 
   IFotrixProgress* progress = shown ? host_.Progress() : nullptr;
   if (shown && each) host_.Note(SaveNote::kSavingEachPicture, 0);
 
-  AttachedPicture copy(host_.FinalPicture());
+  AttachedPicture copy(dib);
   ComRef<IPixvertImage2> picture;
-  const int depth = host_.ImageBitDepth();
+  const int depth = Depth();
   if (depth != 24) {
     if (shown) host_.Note(SaveNote::kColourCount, depth);
     ComRef<IPixvertImage2> attached(Attach(copy));
@@ -202,6 +206,90 @@ bool PictureSaver::SaveNumbered() {
   if (!SaveFileAs(name, host_.SaveFormat())) return false;
   host_.SetSaveFileName(name);
   return true;
+}
+
+namespace {
+
+bool IsMovieType(std::string_view extension) { return extension.size() == 3 && strncasecmp(extension.data(), "AVI", 3) == 0; }
+
+bool EndsWithWav(const std::string& name) {
+  return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".wav") == 0;
+}
+
+bool HasFolder(const std::string& name) { return name.find('\\') != std::string::npos || name.find(':') != std::string::npos; }
+
+}  // namespace
+
+HRESULT PictureSaver::SaveWallpaper() {
+  std::string path = host_.SaveFileName();
+  if (!HasFolder(path)) {
+    char folder[MAX_PATH] = {};
+    const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
+    if (length == 0 || length >= MAX_PATH) return E_FAIL;
+    path = std::string(folder) + "\\" + path;
+  }
+  std::uint32_t index = 0;
+  if (catalog_.FindByExt("BMP", &index) != 0) return E_FAIL;
+  ComRef<IPixvertFormat4> bitmap(catalog_.GetFormat(index));
+  if (!bitmap) return E_FAIL;
+  catalog_.ApplyOptions(bitmap.get());
+  HDC screen = GetDC(nullptr);
+  depth_limit_ = GetDeviceCaps(screen, PLANES) * GetDeviceCaps(screen, BITSPIXEL);
+  ReleaseDC(nullptr, screen);
+  // Depths the control saves at: the deepest the screen shows.
+  depth_limit_ = depth_limit_ >= 24 ? 0 : depth_limit_ >= 16 ? 16 : depth_limit_ >= 8 ? 8 : 4;
+  HRESULT result = E_FAIL;
+  if (SaveFileAs(path, bitmap.get()) &&
+      SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(path.c_str()), SPIF_UPDATEINIFILE))
+    result = S_OK;
+  depth_limit_ = 0;
+  return result;
+}
+
+void PictureSaver::CopySoundNote() {
+  const std::shared_ptr<TempFile> sound = host_.SoundFile();
+  std::string name;
+  if (!sound || !host_.AskSoundNoteName(name)) return;
+  host_.SetSaveFileName(name);
+  // A name typed with its extension keeps it.
+  const std::string target = EndsWithWav(name) ? name : name + ".wav";
+  if (!CopyFileA(sound->path().c_str(), target.c_str(), FALSE)) host_.ShowMessage("Error saving wave file.");
+}
+
+HRESULT PictureSaver::SaveCommand(std::span<const std::uint8_t> picture) {
+  if (picture.empty() && !host_.RawDataPresent() && !host_.MovieFile()) return 1;
+  host_.UserAbort();
+  stand_in_ = picture;
+  const bool movie_type = IsMovieType(host_.SaveFileType());
+  std::string name = host_.SaveFileName();
+  ComRef<IPixvertFormat4> chosen;
+  HRESULT result = 1;
+  switch (host_.RunSaveAsDialog(name, chosen, !movie_type || !picture.empty(), !movie_type && picture.empty())) {
+    case IDOK: {
+      host_.SetSaveFileName(name);
+      DWORD key = 0;
+      std::uint32_t index = 0;
+      const bool found = chosen && SUCCEEDED(chosen->GetFormatKey(&key)) && catalog_.FindByKey(key, &index) == 0;
+      bool saved = false;
+      // A still chosen while movies are the save type is written in the chosen type; movies
+      // stay the save type.
+      if (movie_type && found && !IsMovieType(catalog_.GetExt(index)))
+        saved = SaveFileAs(name, chosen.get());
+      else
+        saved = found && host_.SelectTypeByIndex(index) == 0 && SavePicture();
+      result = saved ? S_OK : E_FAIL;
+      break;
+    }
+    case kWallpaperChosen:
+      host_.SetSaveFileName(name);
+      result = SaveWallpaper();
+      break;
+    default:
+      break;
+  }
+  stand_in_ = {};
+  if (result == S_OK && !IsMovieType(host_.SaveFileType())) CopySoundNote();
+  return result;
 }
 
 }  // namespace fotrix

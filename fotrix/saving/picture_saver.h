@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "ctlkit/com_ref.h"
 #include "files/temp_file.h"
 #include "pixvert/format.h"
 #include "saving/file_type_catalog.h"
@@ -41,7 +42,23 @@ class SaveHost {
   virtual void SetSaveFileName(const std::string& name) = 0;
   virtual std::shared_ptr<TempFile> MovieFile() const = 0;
   virtual std::shared_ptr<TempFile> SoundFile() const = 0;
+
+  // For the Save As command.
+  virtual bool RawDataPresent() const = 0;
+  // 0 when the catalogue's type `index` became the save type.
+  virtual int SelectTypeByIndex(std::uint32_t index) = 0;
+  // The Save As dialog over `name` (the chosen path on IDOK) with the catalogue's filter for
+  // the flags; IDOK with the chosen type's format, kWallpaperChosen for the wallpaper entry, or
+  // the dialog's other answer.
+  virtual int RunSaveAsDialog(std::string& name, ctlkit::ComRef<IPixvertFormat4>& format, bool stills_only,
+                              bool wallpaper) = 0;
+  // The sound note's name from its save dialog; false when cancelled.
+  virtual bool AskSoundNoteName(std::string& name) = 0;
+  virtual void ShowMessage(const std::string& text) = 0;
 };
+
+// The Save As dialog's answer for the wallpaper entry.
+inline constexpr int kWallpaperChosen = 193;
 
 inline constexpr char kCantSaveText[] = "Unable to save.\nPerhaps you should try a different filename.";
 
@@ -67,14 +84,28 @@ class PictureSaver {
   // The picture under the next free numbered name of the save name, in the save type's
   // extension; the save name follows it.
   bool SaveNumbered();
+  // The Save As command: 0 saved, 1 nothing saved (nothing to save, or cancelled), E_FAIL
+  // failed. `picture` (a 40-byte header and 24-bit rows) stands in for the final picture. A
+  // saved still's sound note is copied beside it as "name.wav".
+  HRESULT SaveCommand(std::span<const std::uint8_t> picture = {});
 
  private:
   // The movie `source` (a movie file or a one-frame still) written as the save name with the
   // sound note.
   bool WriteMovie(const std::string& destination, const std::string& source, IPixvertFormat4* format);
+  // The picture as the desktop's wallpaper: a bitmap file of the save name (in the current
+  // folder unless the name has its own), at most at the screen's depth.
+  HRESULT SaveWallpaper();
+  void CopySoundNote();
+  std::span<const std::uint8_t> Picture() const {
+    return stand_in_.empty() ? host_.FinalPicture() : stand_in_;
+  }
+  int Depth() const { return depth_limit_ != 0 && depth_limit_ < host_.ImageBitDepth() ? depth_limit_ : host_.ImageBitDepth(); }
 
   SaveHost& host_;
   FileTypeCatalog& catalog_;
+  std::span<const std::uint8_t> stand_in_;
+  int depth_limit_ = 0;
 };
 
 }  // namespace fotrix

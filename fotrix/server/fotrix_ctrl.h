@@ -272,10 +272,9 @@ class FotrixCtrl final : public COleControl {
   bool AdoptSaveType(std::uint32_t index);
   // The Save As and sound dialogs: IDOK with the chosen path (and for pictures the chosen
   // type's format), 193 for the wallpaper entry, else the dialog's answer.
-  int RunSaveAsDialog(std::string& name, ComRef<IPixvertFormat4>& format, bool any_type, bool wallpaper);
+  int RunSaveAsDialog(std::string& name, ComRef<IPixvertFormat4>& format, bool stills_only, bool wallpaper);
   bool AskSoundNoteName(std::string& name);
   void SetSaveFileNameText(const std::string& name);
-  HRESULT SaveWallpaper();
   // The capture UI, or one that does nothing while the control has none.
   CaptureUi& Ui();
   bool IsAvi() const;

@@ -2,7 +2,6 @@
 // written at the chosen depth, movies with their sound notes, numbered time-lapse pictures, the
 // Save As command with its wallpaper entry, and the format's options dialog.
 #include <cctype>
-#include <strings.h>
 
 #include "mail/picture_mail.h"
 #include "olecontrol/file_dialog.h"
@@ -11,8 +10,6 @@
 #include "server/fotrix_ctrl.h"
 #include "server/fotrix_module.h"
 #include "setupfiles/panel_variant_finder.h"
-#include "win/file.h"
-#include "win/gdi.h"
 #include "win/user.h"
 
 namespace fotrix {
@@ -38,23 +35,21 @@ class ControlSaveHost final : public SaveHost {
   void SetSaveFileName(const std::string& name) override { control_.SetSaveFileNameText(name); }
   std::shared_ptr<TempFile> MovieFile() const override { return control_.movie_->movie_file(); }
   std::shared_ptr<TempFile> SoundFile() const override { return control_.movie_->sound_file(); }
+  bool RawDataPresent() const override { return control_.raw_data_present_ != FALSE; }
+  int SelectTypeByIndex(std::uint32_t index) override { return control_.SelectTypeByIndex(index); }
+  int RunSaveAsDialog(std::string& name, ComRef<IPixvertFormat4>& format, bool stills_only, bool wallpaper) override {
+    return control_.RunSaveAsDialog(name, format, stills_only, wallpaper);
+  }
+  bool AskSoundNoteName(std::string& name) override { return control_.AskSoundNoteName(name); }
+  void ShowMessage(const std::string& text) override {
+    control_.PreModalDialog();
+    MessageBoxA(control_.GetSafeHwnd(), text.c_str(), "", MB_OK);
+    control_.PostModalDialog();
+  }
 
  private:
   FotrixCtrl& control_;
 };
-
-namespace {
-
-bool IsMovieType(std::string_view extension) {
-  return extension.size() == 3 && std::toupper(static_cast<unsigned char>(extension[0])) == 'A' &&
-         std::toupper(static_cast<unsigned char>(extension[1])) == 'V' &&
-         std::toupper(static_cast<unsigned char>(extension[2])) == 'I';
-}
-
-// The dialog's answer when the wallpaper entry was chosen.
-constexpr int kWallpaperChosen = 193;
-
-}  // namespace
 
 // ---- The save type ----------------------------------------------------------------------------
 
@@ -127,8 +122,8 @@ void FotrixCtrl::SetSaveFileNameText(const std::string& name) {
 
 // ---- The Save As command ----------------------------------------------------------------------
 
-int FotrixCtrl::RunSaveAsDialog(std::string& name, ComRef<IPixvertFormat4>& format, bool any_type, bool wallpaper) {
-  const std::string& filter = catalog_.GetFilter(any_type, wallpaper);
+int FotrixCtrl::RunSaveAsDialog(std::string& name, ComRef<IPixvertFormat4>& format, bool stills_only, bool wallpaper) {
+  const std::string& filter = catalog_.GetFilter(stills_only, wallpaper);
   CFileDialog dialog(FALSE, nullptr, name.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr);
   dialog.m_ofn.lpstrFilter = filter.c_str();
   dialog.m_ofn.hwndOwner = GetSafeHwnd();
@@ -139,10 +134,11 @@ int FotrixCtrl::RunSaveAsDialog(std::string& name, ComRef<IPixvertFormat4>& form
   PostModalDialog();
   if (answer != IDOK) return int(answer);
   name = static_cast<const char*>(dialog.GetPathName());
-  // The still types come first in every filter, in the catalogue's order; the wallpaper entry
-  // follows them.
+  // Every filter lists the still types first, in the catalogue's order; the movie type follows
+  // them in the filter of every type, the wallpaper entry in the other.
   const DWORD chosen = dialog.m_ofn.nFilterIndex > 0 ? dialog.m_ofn.nFilterIndex - 1 : 0;
-  ComRef<IPixvertFormat4> made(chosen < catalog_.Count() ? catalog_.GetFormat(chosen) : nullptr);
+  const bool listed = chosen < (stills_only ? StillTypeCount(catalog_) : catalog_.Count());
+  ComRef<IPixvertFormat4> made(listed ? catalog_.GetFormat(chosen) : nullptr);
   if (!made) return wallpaper ? kWallpaperChosen : IDCANCEL;
   format = std::move(made);
   return IDOK;
@@ -161,87 +157,9 @@ bool FotrixCtrl::AskSoundNoteName(std::string& name) {
   return true;
 }
 
-HRESULT FotrixCtrl::SaveWallpaper() {
-  char folder[MAX_PATH] = {};
-  const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
-  if (length == 0 || length >= MAX_PATH) return E_FAIL;
-  // A name the dialog gave with its folder is the wallpaper's path as it is.
-  const bool rooted = save_file_name_.size() > 2 && (save_file_name_[1] == ':' || save_file_name_[0] == '\\');
-  const std::string path = rooted ? save_file_name_ : std::string(folder) + "\\" + save_file_name_;
-  std::uint32_t index = 0;
-  if (catalog_.FindByExt("BMP", &index) != 0) return E_FAIL;
-  ComRef<IPixvertFormat4> bitmap(catalog_.GetFormat(index));
-  if (!bitmap) return E_FAIL;
-  catalog_.ApplyOptions(bitmap.get());
-  HDC screen = GetDC(nullptr);
-  const SHORT screen_depth = SHORT(GetDeviceCaps(screen, PLANES) * GetDeviceCaps(screen, BITSPIXEL));
-  ReleaseDC(nullptr, screen);
-  const SHORT depth = image_bit_depth_;
-  if (screen_depth < image_bit_depth_) image_bit_depth_ = screen_depth < 8 ? 4 : screen_depth < 16 ? 8 : 16;
-  HRESULT result = E_FAIL;
-  if (SaveFileAs(path, bitmap.get()) &&
-      SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(path.c_str()), SPIF_UPDATEINIFILE))
-    result = S_OK;
-  image_bit_depth_ = depth;
-  return result;
-}
-
 HRESULT FotrixCtrl::SaveCommand(std::span<const std::uint8_t> picture) {
-  if (picture.empty() && !raw_data_present_ && !movie_->movie_file()) return 1;
-  Abort();
-  // The save type may change in the dialog; a still written in place of a movie keeps the
-  // format it had.
-  if (save_format_) save_format_->AddRef();
-  const ComRef<IPixvertFormat4> held(save_format_.get());
-  std::vector<std::uint8_t> replaced;
-  if (!picture.empty()) {
-    replaced = std::move(final_picture_);
-    final_picture_.assign(picture.begin(), picture.end());
-  }
-  const bool movie_type = IsMovieType(save_file_type_);
-  std::string name = save_file_name_;
-  ComRef<IPixvertFormat4> chosen;
-  HRESULT result = 1;
-  switch (RunSaveAsDialog(name, chosen, !movie_type || !picture.empty(), !movie_type && picture.empty())) {
-    case IDOK: {
-      SetSaveFileNameText(name);
-      DWORD key = 0;
-      std::uint32_t index = 0;
-      const bool found = chosen && SUCCEEDED(chosen->GetFormatKey(&key)) && catalog_.FindByKey(key, &index) == 0;
-      bool saved = false;
-      if (movie_type && found && !IsMovieType(catalog_.GetExt(index)))
-        saved = SaveFileAs(save_file_name_, held.get()) != FALSE;
-      else
-        saved = found && SelectTypeByIndex(index) == 0 && SavePicture() != FALSE;
-      result = saved ? S_OK : E_FAIL;
-      break;
-    }
-    case kWallpaperChosen: {
-      SetSaveFileNameText(name);
-      result = SaveWallpaper();
-      break;
-    }
-    default:
-      break;
-  }
-  if (!picture.empty()) final_picture_ = std::move(replaced);
-
-  const std::shared_ptr<TempFile> sound = movie_->sound_file();
-  if (result == S_OK && sound && !IsMovieType(save_file_type_)) {
-    std::string sound_name;
-    if (AskSoundNoteName(sound_name)) {
-      SetSaveFileNameText(sound_name);
-      // A name typed with its extension keeps it.
-      const bool has_extension = sound_name.size() >= 4 && strcasecmp(sound_name.c_str() + sound_name.size() - 4, ".wav") == 0;
-      const std::string target = has_extension ? sound_name : sound_name + ".wav";
-      if (!CopyFileA(sound->path().c_str(), target.c_str(), FALSE)) {
-        PreModalDialog();
-        MessageBoxA(GetSafeHwnd(), "Error saving wave file.", "", MB_OK);
-        PostModalDialog();
-      }
-    }
-  }
-  return result;
+  ControlSaveHost host(*this);
+  return PictureSaver(host, catalog_).SaveCommand(picture);
 }
 
 // ---- The format's options ---------------------------------------------------------------------

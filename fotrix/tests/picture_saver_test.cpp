@@ -16,6 +16,7 @@
 #include "saving/file_type_catalog.h"
 #include "saving/picture_saver.h"
 #include "win/com.h"
+#include "win/registry.h"
 
 namespace fotrix::test {
 namespace {
@@ -162,6 +163,88 @@ TEST_F(PictureSaving, ConvertedPicturesHaveTheAskedDepth) {
     EXPECT_EQ(bitmap->header->biBitCount, depth == 16 ? 16 : depth) << depth;
   }
   EXPECT_EQ(ConvertDib({}, 8, nullptr), nullptr);
+}
+
+// The catalogue's 1-based filter entry of a type.
+std::uint32_t EntryOf(FileTypeCatalog& catalog, const char* extension) {
+  std::uint32_t index = 0;
+  EXPECT_EQ(catalog.FindByExt(extension, &index), 0) << extension;
+  return index + 1;
+}
+
+TEST_F(PictureSaving, TheSaveCommandNeedsSomethingToSaveAndAnAnswer) {
+  UseType("BMP");
+  EXPECT_EQ(saver_.SaveCommand(), HRESULT(1));
+  EXPECT_TRUE(host_.dialogs.empty());
+  host_.raw_data = true;
+  host_.dialog = {IDCANCEL, Win(folder_ / "cancelled.bmp"), 1};
+  EXPECT_EQ(saver_.SaveCommand(), HRESULT(1));
+  EXPECT_EQ(host_.dialogs, (std::vector<std::pair<bool, bool>>{{true, true}}));
+  EXPECT_TRUE(fs::is_empty(folder_));
+  EXPECT_EQ(host_.aborts, 1);
+}
+
+TEST_F(PictureSaving, TheChosenTypeBecomesTheSaveTypeAndTheNoteFollows) {
+  UseType("BMP");
+  host_.raw_data = true;
+  host_.sound = TempFile::Create();
+  norv::test::write_file(folder_ / "note", "RIFF note");
+  ASSERT_TRUE(host_.sound->SetPath(Win(folder_ / "note")));
+  host_.sound_name = Win(folder_ / "Beach");
+  host_.dialog = {IDOK, Win(folder_ / "Beach.png"), EntryOf(catalog_, "PNG")};
+  EXPECT_EQ(saver_.SaveCommand(), S_OK);
+  EXPECT_EQ(host_.type, "PNG");
+  EXPECT_EQ(Identify(folder_ / "Beach.png", "%m %w %h"), "PNG 64 48");
+  EXPECT_EQ(norv::test::file_text(folder_ / "Beach.wav"), "RIFF note");
+  EXPECT_EQ(host_.name, Win(folder_ / "Beach"));  // the note's name follows
+  // A name given with its extension keeps it; a note that cannot be copied says so.
+  host_.sound_name = Win(folder_ / "again.WAV");
+  host_.dialog = {IDOK, Win(folder_ / "Beach2.png"), EntryOf(catalog_, "PNG")};
+  EXPECT_EQ(saver_.SaveCommand(), S_OK);
+  EXPECT_EQ(norv::test::file_text(folder_ / "again.WAV"), "RIFF note");
+  host_.sound_name = Win(folder_ / "missing" / "note");
+  EXPECT_EQ(saver_.SaveCommand(), S_OK);
+  EXPECT_EQ(host_.messages, std::vector<std::string>{"Error saving wave file."});
+}
+
+TEST_F(PictureSaving, AGivenPictureIsSavedInsteadOfTheFinalOne) {
+  UseType("BMP");
+  const std::vector<std::uint8_t> other = MakeFinalPicture(8, 4);
+  host_.dialog = {IDOK, Win(folder_ / "other.bmp"), EntryOf(catalog_, "BMP")};
+  EXPECT_EQ(saver_.SaveCommand(other), S_OK);
+  EXPECT_EQ(host_.dialogs, (std::vector<std::pair<bool, bool>>{{true, false}}));
+  EXPECT_EQ(Identify(folder_ / "other.bmp", "%w %h"), "8 4");
+  EXPECT_EQ(host_.picture, MakeFinalPicture(kWidth, kHeight));
+  // With nothing of its own to save, the final picture is used again afterwards.
+  EXPECT_EQ(saver_.SaveCommand(), HRESULT(1));
+}
+
+TEST_F(PictureSaving, TheWallpaperEntryMakesABitmapTheDesktopRemembers) {
+  UseType("JPG");
+  host_.raw_data = true;
+  const std::string wallpaper = Win(folder_ / "Desk.bmp");
+  host_.dialog = {IDOK, wallpaper, catalog_.Count() + 1};
+  EXPECT_EQ(saver_.SaveCommand(), S_OK);
+  EXPECT_EQ(Identify(folder_ / "Desk.bmp", "%w %h"), "64 48");
+  EXPECT_EQ(norv::test::file_text(folder_ / "Desk.bmp").substr(0, 2), "BM");
+  EXPECT_EQ(host_.type, "JPG");  // the save type stays
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_READ, &key), ERROR_SUCCESS);
+  char value[MAX_PATH] = {};
+  DWORD size = sizeof value - 1, type = 0;
+  ASSERT_EQ(RegQueryValueExA(key, "Wallpaper", nullptr, &type, reinterpret_cast<BYTE*>(value), &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(std::string(value), wallpaper);
+}
+
+TEST_F(PictureSaving, AStillChosenForAMovieTypeIsWrittenInTheChosenType) {
+  UseType("AVI");
+  host_.raw_data = true;
+  host_.dialog = {IDOK, Win(folder_ / "frame.png"), EntryOf(catalog_, "PNG")};
+  EXPECT_EQ(saver_.SaveCommand(), S_OK);
+  EXPECT_EQ(host_.dialogs, (std::vector<std::pair<bool, bool>>{{false, false}}));
+  EXPECT_EQ(Identify(folder_ / "frame.png", "%m"), "PNG");
+  EXPECT_EQ(host_.type, "AVI");
 }
 
 }  // namespace

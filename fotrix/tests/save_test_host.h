@@ -14,6 +14,7 @@
 
 #include "ctlkit/com_ref.h"
 #include "files/temp_file.h"
+#include "win/user.h"
 #include "norv/test_support.h"
 #include "fotrix_test_support.h"
 #include "saving/file_type_catalog.h"
@@ -108,7 +109,44 @@ class TestHost final : public SaveHost {
   void SetSaveFileName(const std::string& text) override { name = text; }
   std::shared_ptr<TempFile> MovieFile() const override { return movie; }
   std::shared_ptr<TempFile> SoundFile() const override { return sound; }
+  bool RawDataPresent() const override { return raw_data; }
+  int SelectTypeByIndex(std::uint32_t index) override {
+    format.reset(catalog->GetFormat(index));
+    if (!format) return 1;
+    type = catalog->GetExt(index);
+    return 0;
+  }
+  // Answers as the user chose in `dialog`: the path, the entry of the filter (1-based) and the
+  // button.
+  int RunSaveAsDialog(std::string& chosen, ctlkit::ComRef<IPixvertFormat4>& chosen_format, bool stills_only,
+                      bool wallpaper) override {
+    dialogs.push_back({stills_only, wallpaper});
+    if (dialog.button != IDOK) return dialog.button;
+    chosen = dialog.path;
+    const std::uint32_t entry = dialog.entry - 1;
+    if (entry >= (stills_only ? StillTypeCount(*catalog) : catalog->Count()))
+      return wallpaper ? kWallpaperChosen : IDCANCEL;
+    chosen_format.reset(catalog->GetFormat(entry));
+    return IDOK;
+  }
+  bool AskSoundNoteName(std::string& chosen) override {
+    if (sound_name.empty()) return false;
+    chosen = sound_name;
+    return true;
+  }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
 
+  struct DialogAnswer {
+    int button = IDCANCEL;
+    std::string path;
+    std::uint32_t entry = 1;
+  };
+  FileTypeCatalog* catalog = nullptr;
+  bool raw_data = false;
+  DialogAnswer dialog;
+  std::vector<std::pair<bool, bool>> dialogs;  // the filter flags each dialog had
+  std::string sound_name;
+  std::vector<std::string> messages;
   std::vector<std::uint8_t> picture = MakeFinalPicture(kWidth, kHeight);
   int depth = 24;
   bool each = false, shown = false;
@@ -131,6 +169,7 @@ class SavingFixture : public ::testing::Test {
   void SetUp() override {
     catalog_.Build("Windows Wallpaper");
     ASSERT_GT(catalog_.Count(), 0u);
+    host_.catalog = &catalog_;
     folder_ = norv::test::fresh_dir("saves");
   }
   // The type's format as the save type of the host.
