@@ -5,6 +5,7 @@
 
 #include "ctlkit/com_ref.h"
 #include "pixvert/ids.h"
+#include "setupfiles/panel_variant_finder.h"
 
 namespace fotrix {
 namespace {
@@ -50,6 +51,16 @@ int ApplyCompression(IUnknown* format, int value) {
   value = std::min(value, int(maximum));
   info->SetCompressionValue(WORD(value));
   return value;
+}
+
+HRESULT ShowFormatOptions(IPixvertFormat4* format, IPixvertImage2* picture, const std::string& install_path,
+                          HWND window, int depth) {
+  if (format == nullptr || picture == nullptr) return E_INVALIDARG;
+  const std::string panel = install_path + "Panels\\Other\\FotrixPixvertopt.pnl";
+  PanelVariantFinder finder;
+  const char* chosen = finder.Find(panel.c_str(), window);
+  ApplyDepth(format, depth);
+  return format->ShowOptionsDialog(chosen != nullptr ? chosen : panel.c_str(), picture, 0, nullptr);
 }
 
 }  // namespace fotrix

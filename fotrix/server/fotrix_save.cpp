@@ -9,7 +9,6 @@
 #include "server/control_registry.h"
 #include "server/fotrix_ctrl.h"
 #include "server/fotrix_module.h"
-#include "setupfiles/panel_variant_finder.h"
 #include "win/user.h"
 
 namespace fotrix {
@@ -165,12 +164,9 @@ HRESULT FotrixCtrl::SaveCommand(std::span<const std::uint8_t> picture) {
 // ---- The format's options ---------------------------------------------------------------------
 
 HRESULT FotrixCtrl::ShowFormatOptions(IPixvertFormat4* format, IPixvertImage2* picture) {
-  if (format == nullptr || picture == nullptr) return E_INVALIDARG;
-  const std::string panel = InstallPath() + "Panels\\Other\\FotrixPixvertopt.pnl";
-  PanelVariantFinder finder;
-  const char* chosen = finder.Find(panel.c_str(), GetSafeHwnd());
-  ApplyDepth(format, image_bit_depth_);
-  return format->ShowOptionsDialog(chosen != nullptr ? chosen : panel.c_str(), picture, 0, nullptr);
+  // Without a window of its own the control is on the main screen.
+  HWND window = GetSafeHwnd() != nullptr ? GetSafeHwnd() : GetDesktopWindow();
+  return fotrix::ShowFormatOptions(format, picture, InstallPath(), window, image_bit_depth_);
 }
 
 }  // namespace fotrix

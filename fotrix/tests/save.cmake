@@ -8,3 +8,8 @@ endforeach()
 if(TARGET fotrix_movie_recording_test)
   add_dependencies(fotrix_movie_recording_test pixvert2 regsvr32)
 endif()
+# The options dialog runs in the options UI's server over its panels.
+if(TARGET fotrix_format_options_test)
+  add_dependencies(fotrix_format_options_test pixvert2 regsvr32 pixvertoptionsui ctlkit2 zxr_mmx Pixvert2R
+                   pixvertoptionsui_panels colourmodel)
+endif()
