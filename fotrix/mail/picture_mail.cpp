@@ -9,10 +9,6 @@
 #include "files/temp_file.h"
 #include "win/debug.h"
 #include "win/mapi.h"
-#include "win/module.h"
-#include "win/profile.h"
-#include "win/registry.h"
-#include "win/sysinfo.h"
 #include "win/user.h"
 
 namespace fotrix {
@@ -21,10 +17,6 @@ namespace {
 using LogonFunction = decltype(&MAPILogon);
 using LogoffFunction = decltype(&MAPILogoff);
 using SendFunction = decltype(&MAPISendMail);
-
-constexpr const char* kEntryNames[12] = {"MAPILogon",      "MAPILogoff",     "MAPISendMail",  "MAPISendDocuments",
-                                         "MAPIFindNext",   "MAPIReadMail",   "MAPISaveMail",  "MAPIDeleteMail",
-                                         "MAPIFreeBuffer", "MAPIAddress",    "MAPIDetails",   "MAPIResolveName"};
 
 // The name the file of a mail takes in the temporary folder, before its extension.
 constexpr char kMailFileName[] = "FtxMail";
@@ -54,43 +46,6 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-CMail::~CMail() {
-  if (library_ != nullptr) FreeLibrary(library_);
-}
-
-bool CMail::IsMapiInstalled() {
-  OSVERSIONINFOA info{};
-  info.dwOSVersionInfoSize = sizeof info;
-  GetVersionExA(&info);
-  if (info.dwMajorVersion < 3 || (info.dwMajorVersion == 3 && info.dwMinorVersion < 51))
-    return GetProfileIntA("Mail", "MAPI", 0) != 0;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows Messaging Subsystem", 0, KEY_READ, &key) !=
-      ERROR_SUCCESS)
-    return false;
-  char value[8] = {};
-  DWORD size = sizeof value - 1, type = 0;
-  const bool set = RegQueryValueExA(key, "MAPI", nullptr, &type, reinterpret_cast<LPBYTE>(value), &size) == ERROR_SUCCESS &&
-                   type == REG_SZ && std::string(value) == "1";
-  RegCloseKey(key);
-  return set;
-}
-
-bool CMail::LoadMapi() {
-  if (!IsMapiInstalled()) return false;
-  if (library_ == nullptr) {
-    const UINT previous = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-    library_ = LoadLibraryA("MAPI32.DLL");
-    SetErrorMode(previous);
-  }
-  if (library_ == nullptr) return false;
-  for (std::size_t i = 0; i < 12; ++i) {
-    entries_[i] = GetProcAddress(library_, kEntryNames[i]);
-    if (entries_[i] == nullptr) return false;
-  }
-  return true;
-}
-
 void CMail::SendWithFile(const char* file, const char* name, const char* file2, const char* name2,
                          const char* recipient, const char* note, bool dialog) {
   if (!IsMapiInstalled()) {
@@ -113,20 +68,20 @@ void CMail::SendWithFile(const char* file, const char* name, const char* file2, 
   message.lpFiles = files.empty() ? nullptr : files.data();
 
   LHANDLE session = 0;
-  const ULONG logon = reinterpret_cast<LogonFunction>(entries_[0])(0, nullptr, nullptr, MAPI_LOGON_UI, 0, &session);
+  const ULONG logon = library_.Get<LogonFunction>(tellarion::MapiLibrary::kLogon)(0, nullptr, nullptr, MAPI_LOGON_UI, 0, &session);
   if (logon != SUCCESS_SUCCESS) {
     OutputDebugStringA("*** Couldn't LogIn!!! ***\n");
     OutputDebugStringA((std::string(MapiErrorName(logon)) + "\n").c_str());
     return;
   }
-  const ULONG sent = reinterpret_cast<SendFunction>(entries_[2])(session, 0, &message, dialog ? MAPI_DIALOG : 0, 0);
+  const ULONG sent = library_.Get<SendFunction>(tellarion::MapiLibrary::kSendMail)(session, 0, &message, dialog ? MAPI_DIALOG : 0, 0);
   if (sent == SUCCESS_SUCCESS)
     OutputDebugStringA("Message Sent.\n");
   else if (sent == MAPI_USER_ABORT)
     OutputDebugStringA("Message Send Aborted.\n");
   else
     OutputDebugStringA((std::string("*** Message Not Sent ") + MapiErrorName(sent) + " ***\n").c_str());
-  reinterpret_cast<LogoffFunction>(entries_[1])(session, 0, 0, 0);
+  library_.Get<LogoffFunction>(tellarion::MapiLibrary::kLogoff)(session, 0, 0, 0);
 }
 
 std::string AttachmentName(const std::string& save_name, const std::string& extension) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "saving/picture_saver.h"
+#include "tellarion/mapi_library.h"
 #include "win/types.h"
 
 namespace fotrix {
@@ -15,14 +16,13 @@ class CMail {
   // `no_mail_text` and `no_mail_caption` are the box shown when no mail system is installed.
   CMail(std::string no_mail_text, std::string no_mail_caption)
       : no_mail_text_(std::move(no_mail_text)), no_mail_caption_(std::move(no_mail_caption)) {}
-  ~CMail();
   CMail(const CMail&) = delete;
   CMail& operator=(const CMail&) = delete;
 
   // Whether the system names a Simple MAPI client.
-  static bool IsMapiInstalled();
+  static bool IsMapiInstalled() { return tellarion::MapiLibrary::IsInstalled(); }
   // The client's library and its twelve entries; false when any is missing.
-  bool LoadMapi();
+  bool LoadMapi() { return library_.Load(); }
   // Attaches (file, name) and, when given, (file2, name2), with the recipient and note when
   // given, and hands the message to the client (its dialog shown when asked). What happens is
   // written to the debug output; only a missing mail system is shown to the user.
@@ -31,8 +31,7 @@ class CMail {
 
  private:
   std::string no_mail_text_, no_mail_caption_;
-  HMODULE library_ = nullptr;
-  FARPROC entries_[12] = {};
+  tellarion::MapiLibrary library_;
 };
 
 // The attachment's name: the save name's file part when it has an extension, else that part

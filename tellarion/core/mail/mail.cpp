@@ -5,10 +5,6 @@
 #include "tellarion/packager.h"
 #include "tellarion/program_base.h"
 #include "win/mapi.h"
-#include "win/module.h"
-#include "win/profile.h"
-#include "win/registry.h"
-#include "win/sysinfo.h"
 
 namespace tellarion {
 
@@ -18,9 +14,6 @@ using LogonFunction = decltype(&MAPILogon);
 using LogoffFunction = decltype(&MAPILogoff);
 using SendFunction = decltype(&MAPISendMail);
 
-constexpr const char* kEntryNames[12] = {"MAPILogon",      "MAPILogoff",     "MAPISendMail",  "MAPISendDocuments",
-                                         "MAPIFindNext",   "MAPIReadMail",   "MAPISaveMail",  "MAPIDeleteMail",
-                                         "MAPIFreeBuffer", "MAPIAddress",    "MAPIDetails",   "MAPIResolveName"};
 constexpr const char* kFunction = "CMail::SendWithFile";
 
 char* text(const char* value) { return const_cast<char*>(value); }
@@ -32,42 +25,9 @@ HRESULT MapiResultCode(unsigned long mapi_result) {
   return static_cast<HRESULT>(0x80040000u | (mapi_result & 0xFFFFu));
 }
 
-CMail::~CMail() {
-  if (library_ != nullptr) FreeLibrary(library_);
-}
+bool CMail::IsMapiAvailable() { return MapiLibrary::IsInstalled(); }
 
-bool CMail::IsMapiAvailable() {
-  OSVERSIONINFOA info{};
-  info.dwOSVersionInfoSize = sizeof info;
-  GetVersionExA(&info);
-  if (info.dwMajorVersion < 3 || (info.dwMajorVersion == 3 && info.dwMinorVersion <= 51))
-    return GetProfileIntA("Mail", "MAPI", 0) != 0;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows Messaging Subsystem", 0, KEY_READ, &key) !=
-      ERROR_SUCCESS)
-    return false;
-  char value[8] = {};
-  DWORD size = sizeof value - 1, type = 0;
-  const bool set = RegQueryValueExA(key, "MAPI", nullptr, &type, reinterpret_cast<LPBYTE>(value), &size) == ERROR_SUCCESS &&
-                   type == REG_SZ && std::string(value, size).c_str() == std::string("1");
-  RegCloseKey(key);
-  return set;
-}
-
-bool CMail::LoadMapi() {
-  if (!IsMapiAvailable()) return false;
-  if (library_ == nullptr) {
-    const UINT previous = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-    library_ = LoadLibraryA("MAPI32.DLL");
-    SetErrorMode(previous);
-  }
-  if (library_ == nullptr) return false;
-  for (std::size_t i = 0; i < 12; ++i) {
-    entries_[i] = GetProcAddress(library_, kEntryNames[i]);
-    if (entries_[i] == nullptr) return false;
-  }
-  return true;
-}
+bool CMail::LoadMapi() { return library_.Load(); }
 
 HRESULT CMail::SendWithFile(const char* path1, const char* name1, const char* path2, const char* name2,
                             const char* recipient, const char* note, bool show_dialog) {
@@ -92,11 +52,11 @@ HRESULT CMail::SendWithFile(const char* path1, const char* name1, const char* pa
     return MapiResultCode(result);
   };
   LHANDLE session = 0;
-  const ULONG logon = reinterpret_cast<LogonFunction>(entries_[0])(0, nullptr, nullptr, MAPI_LOGON_UI, 0, &session);
+  const ULONG logon = library_.Get<LogonFunction>(MapiLibrary::kLogon)(0, nullptr, nullptr, MAPI_LOGON_UI, 0, &session);
   if (logon != 0) return report(logon);
   const ULONG sent =
-      reinterpret_cast<SendFunction>(entries_[2])(session, 0, &message, show_dialog ? MAPI_DIALOG : 0, 0);
-  reinterpret_cast<LogoffFunction>(entries_[1])(session, 0, 0, 0);
+      library_.Get<SendFunction>(MapiLibrary::kSendMail)(session, 0, &message, show_dialog ? MAPI_DIALOG : 0, 0);
+  library_.Get<LogoffFunction>(MapiLibrary::kLogoff)(session, 0, 0, 0);
   return sent == 0 ? S_OK : report(sent);
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tellarion/mapi_library.h"
 #include "win/errors.h"
 #include "win/types.h"
 
@@ -12,7 +13,7 @@ namespace tellarion {
 class CMail {
  public:
   CMail() = default;
-  virtual ~CMail();
+  virtual ~CMail() = default;
   CMail(const CMail&) = delete;
   CMail& operator=(const CMail&) = delete;
 
@@ -27,9 +28,7 @@ class CMail {
                        const char* recipient, const char* note, bool show_dialog);
 
  private:
-  HMODULE library_ = nullptr;
-  // The twelve Simple MAPI entries, in their usual order; all must be there.
-  FARPROC entries_[12] = {};
+  MapiLibrary library_;
 };
 
 // A failure result for a Simple MAPI result (1 user abort, 2 failure, ...).
