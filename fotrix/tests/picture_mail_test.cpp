@@ -66,6 +66,16 @@ class PictureMail : public SavingFixture {
     SetMapiValue("1");
   }
   void TearDown() override { unsetenv("NORV_MAIL_OUTBOX"); }
+  // A half-second sine as the host's sound note; its bytes.
+  std::string MakeSoundNote() {
+    const fs::path note = folder_ / "note.wav";
+    EXPECT_EQ(norv::test::run_tool({"sox", "-n", "-r", "44000", "-c", "1", "-b", "16", note.string(), "synth", "0.5",
+                                    "sine", "440"}),
+              0);
+    host_.sound = TempFile::Create();
+    EXPECT_TRUE(host_.sound->SetPath(Win(note)));
+    return norv::test::file_text(note);
+  }
 
   fs::path outbox_;
   CMail mail_{"No mail system", "Mail"};
@@ -74,10 +84,7 @@ class PictureMail : public SavingFixture {
 TEST_F(PictureMail, AStillGoesWithItsSoundNote) {
   UseType("BMP");
   host_.name = "C:\\pictures\\Beach";  // no extension: the format's text is added
-  host_.sound = TempFile::Create();
-  const fs::path note = folder_ / "note.wav";
-  norv::test::write_file(note, "RIFF sound note");
-  ASSERT_TRUE(host_.sound->SetPath(Win(note)));
+  const std::string note = MakeSoundNote();
   ASSERT_TRUE(EmailPicture(host_, catalog_, host_.format.get(), mail_));
   // What a save of the same picture writes.
   ASSERT_TRUE(saver_.SaveFileAs(Win(folder_ / "same.bmp"), host_.format.get()));
@@ -86,7 +93,7 @@ TEST_F(PictureMail, AStillGoesWithItsSoundNote) {
   EXPECT_EQ(attached[0].name, "Beach.BMP");
   EXPECT_EQ(attached[0].bytes, norv::test::file_text(folder_ / "same.bmp"));
   EXPECT_EQ(attached[1].name, "Sound.wav");
-  EXPECT_EQ(attached[1].bytes, "RIFF sound note");
+  EXPECT_EQ(attached[1].bytes, note);
   EXPECT_FALSE(fs::exists(TempFolderPath("FtxMail.bmp")));
 }
 
@@ -110,13 +117,7 @@ TEST_F(PictureMail, AMovieGoesWithoutTheSoundNote) {
     ASSERT_TRUE(still.SaveFileAs(host_.movie->path(), host_.format.get()));
   }
   // The movie takes the note as its sound track.
-  ASSERT_TRUE(norv::test::have_tool("sox"));
-  const fs::path note = folder_ / "note.wav";
-  ASSERT_EQ(norv::test::run_tool({"sox", "-n", "-r", "44000", "-c", "1", "-b", "16", note.string(), "synth", "0.5",
-                                  "sine", "440"}),
-            0);
-  host_.sound = TempFile::Create();
-  ASSERT_TRUE(host_.sound->SetPath(Win(note)));
+  MakeSoundNote();
   host_.name = "C:\\movies\\Trip";
   ASSERT_TRUE(EmailPicture(host_, catalog_, host_.format.get(), mail_));
   const std::vector<Attachment> attached = OutboxAttachments(outbox_, folder_ / "unpacked");
