@@ -94,7 +94,7 @@ TEST_F(PictureMail, AStillGoesWithItsSoundNote) {
   EXPECT_EQ(attached[0].bytes, norv::test::file_text(folder_ / "same.bmp"));
   EXPECT_EQ(attached[1].name, "Sound.wav");
   EXPECT_EQ(attached[1].bytes, note);
-  EXPECT_FALSE(fs::exists(TempFolderPath("FtxMail.bmp")));
+  EXPECT_FALSE(PathExists(TempFolderPath("FtxMail.bmp")));
 }
 
 TEST_F(PictureMail, ANameWithAnExtensionIsKept) {
@@ -146,7 +146,7 @@ TEST_F(PictureMail, WithoutAMailSystemABoxSaysSo) {
   norv::desktop::set_message_box_answer({});
   EXPECT_EQ(boxes, std::vector<std::string>{"Mail: No mail system"});
   EXPECT_TRUE(fs::is_empty(outbox_));
-  EXPECT_FALSE(fs::exists(TempFolderPath("FtxMail.bmp")));
+  EXPECT_FALSE(PathExists(TempFolderPath("FtxMail.bmp")));
 }
 
 TEST(AttachmentName, TakesTheFilePartAndAddsTheTypeWithoutAnExtension) {

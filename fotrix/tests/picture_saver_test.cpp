@@ -133,7 +133,7 @@ TEST_F(PictureSaving, AStillSavedAsAMovieGoesThroughTheTemporaryFolder) {
   EXPECT_TRUE(saver_.SavePicture());
   fs::current_path(previous);
   EXPECT_TRUE(fs::is_empty(work));  // no "temp.avi" where the program runs
-  EXPECT_FALSE(fs::exists(TempFolderPath("FtxStill.avi")));
+  EXPECT_FALSE(PathExists(TempFolderPath("FtxStill.avi")));
   std::string frames;
   ASSERT_EQ(norv::test::run_tool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
                                   "stream=nb_read_frames,width,height", "-of", "csv=p=0",
@@ -142,6 +142,15 @@ TEST_F(PictureSaving, AStillSavedAsAMovieGoesThroughTheTemporaryFolder) {
             0);
   EXPECT_EQ(frames.substr(0, frames.find_first_of("\r\n")), "64,48,1");
   EXPECT_EQ(host_.progress.ended, 1);
+}
+
+TEST_F(PictureSaving, AMovieThatCannotBeWrittenIsAFailureAndLeavesNoStill) {
+  UseType("AVI");
+  host_.name = Win(folder_ / "missing" / "still.avi");
+  EXPECT_FALSE(saver_.SavePicture());
+  EXPECT_EQ(host_.saved, 1);  // the still itself was written, the movie was not
+  EXPECT_FALSE(PathExists(TempFolderPath("FtxStill.avi")));
+  EXPECT_FALSE(fs::exists(folder_ / "missing"));
 }
 
 TEST_F(PictureSaving, AMovieFileNeedsAMovieType) {

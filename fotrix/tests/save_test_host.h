@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "ctlkit/com_ref.h"
+#include "files/path_parts.h"
 #include "files/temp_file.h"
 #include "win/user.h"
 #include "norv/test_support.h"
