@@ -8,9 +8,9 @@
 #include "server/fotrix_ctrl.h"
 #include "server/fotrix_dispids.h"
 #include "server/fotrix_module.h"
+#include "sound/sound_note_devices.h"
 #include "ui/ui_frame.h"
 #include "view/control_palette.h"
-#include "win/mmsystem.h"
 
 namespace fotrix {
 
@@ -124,16 +124,9 @@ void ControlUiLink::SetPreviousFileType(std::uint32_t type_id) { control_.previo
 TimelapseSchedule& ControlUiLink::Schedule() { return control_.schedule_; }
 
 // The volume of both channels as one 0..255 value.
-int ControlUiLink::WaveOutVolume() {
-  DWORD volume = 0;
-  if (waveOutGetVolume(nullptr, &volume) != MMSYSERR_NOERROR) return 0;
-  return int((volume & 0xFFFFu) >> 8);
-}
+int ControlUiLink::WaveOutVolume() { return int((GetWaveOutVolume() & 0xFFFFu) >> 8); }
 
-void ControlUiLink::SetWaveOutVolume(int volume) {
-  const DWORD channel = DWORD(volume & 0xFF) * 0x101u;
-  waveOutSetVolume(nullptr, channel | (channel << 16));
-}
+void ControlUiLink::SetWaveOutVolume(int volume) { fotrix::SetWaveOutVolume(std::uint8_t(volume & 0xFF)); }
 
 bool ControlUiLink::VideoAvailable() { return control_.video_available_ != FALSE; }
 
@@ -178,6 +171,9 @@ void ControlUiLink::ClearDeviceCrop() {
 }
 
 void ControlUiLink::SaveAs() { control_.SaveCommand({}); }
+void ControlUiLink::Mail() { control_.EmailPicture(); }
+bool ControlUiLink::RecordingMovie() { return control_.movie().recording(); }
+void ControlUiLink::FinishRecording() { control_.movie().FinishRecording(); }
 
 void ControlUiLink::SaveSettingsAsDefault() { control_.SaveSettingsAsDefault(); }
 

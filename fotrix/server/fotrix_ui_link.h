@@ -45,7 +45,7 @@ class ControlUiLink final : public UiControl {
   bool Previewing() override;
   void SetPreviewing(bool previewing) override;
   bool VideoAvailable() override;
-  bool RecordingMovie() override { return false; }
+  bool RecordingMovie() override;
   bool AudioRequested() override;
   void SetAudioRequested(bool requested) override;
   void MarkForReprocess() override;
@@ -65,10 +65,10 @@ class ControlUiLink final : public UiControl {
   void AbortAll() override;
   void Minimized() override;
   void StartStatusTimer() override;
-  void FinishRecording() override {}
+  void FinishRecording() override;
   void ClearDeviceCrop() override;
   void SaveAs() override;
-  void Mail() override {}
+  void Mail() override;
   void OpenSnapPad() override;
   void ShowVersionInfo() override;
   void PrintPicture() override;
