@@ -4,7 +4,9 @@
 #include <cctype>
 
 #include "mail/picture_mail.h"
-#include "olecontrol/file_dialog.h"
+#include "dialogs/fotrix_file_dialog.h"
+#include "olecontrol/module_state.h"
+#include "ui/ui_frame.h"
 #include "saving/format_settings.h"
 #include "server/control_registry.h"
 #include "server/fotrix_ctrl.h"
@@ -122,34 +124,35 @@ void FotrixCtrl::SetSaveFileNameText(const std::string& name) {
 // ---- The Save As command ----------------------------------------------------------------------
 
 int FotrixCtrl::RunSaveAsDialog(std::string& name, ComRef<IPixvertFormat4>& format, bool stills_only, bool wallpaper) {
-  const std::string& filter = catalog_.GetFilter(stills_only, wallpaper);
-  CFileDialog dialog(FALSE, nullptr, name.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr);
-  dialog.m_ofn.lpstrFilter = filter.c_str();
-  dialog.m_ofn.hwndOwner = GetSafeHwnd();
-  std::uint32_t current = 0;
-  dialog.m_ofn.nFilterIndex = catalog_.FindByExt(save_file_type_, &current) == 0 ? current + 1 : 1;
+  SaveAsContext context;
+  context.catalog = &catalog_;
+  context.owner_window = frame_ ? frame_->window() : nullptr;
+  context.resources = AfxGetResourceHandle();
+  context.image_bit_depth = image_bit_depth_;
+  context.final_picture = final_picture_;
+  context.convert_picture = [this](int depth) -> IPixvertImage* { return ConvertDib(final_picture_, depth, nullptr); };
+  context.run_options_dialog = [this](IPixvertFormat4* chosen, IPixvertImage* picture) {
+    return ShowFormatOptions(chosen, picture);
+  };
+  CFotrixFileDialog dialog(context, FALSE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+  CString chosen_name = name.c_str();
+  // The dialog lets go of the object it is given when it hands back the chosen one.
+  IPixvertFormat4* chosen = save_format_.get();
+  if (chosen != nullptr) chosen->AddRef();
   PreModalDialog();
-  const INT_PTR answer = dialog.DoModal();
+  const int answer = dialog.RunSaveAs(chosen_name, &chosen, stills_only, wallpaper);
   PostModalDialog();
-  if (answer != IDOK) return int(answer);
-  name = static_cast<const char*>(dialog.GetPathName());
-  // Every filter lists the still types first, in the catalogue's order; the movie type follows
-  // them in the filter of every type, the wallpaper entry in the other.
-  const DWORD chosen = dialog.m_ofn.nFilterIndex > 0 ? dialog.m_ofn.nFilterIndex - 1 : 0;
-  const bool listed = chosen < (stills_only ? StillTypeCount(catalog_) : catalog_.Count());
-  ComRef<IPixvertFormat4> made(listed ? catalog_.GetFormat(chosen) : nullptr);
-  if (!made) return wallpaper ? kWallpaperChosen : IDCANCEL;
-  format = std::move(made);
-  return IDOK;
+  ComRef<IPixvertFormat4> held(chosen);
+  if (answer == IDOK || answer == kSaveAsNoFormat) name = static_cast<const char*>(dialog.GetPathName());
+  if (answer == IDOK) format = std::move(held);
+  return answer == kSaveAsNoFormat ? kWallpaperChosen : answer;
 }
 
 bool FotrixCtrl::AskSoundNoteName(std::string& name) {
-  static const char kFilter[] = "Sound File (*.WAV)\0*.WAV\0All Files\0*.*\0";
-  CFileDialog dialog(FALSE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr);
-  dialog.m_ofn.lpstrFilter = kFilter;
-  dialog.m_ofn.hwndOwner = GetSafeHwnd();
+  CFotrixWaveDialog dialog(FALSE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+  CString unused;
   PreModalDialog();
-  const INT_PTR answer = dialog.DoModal();
+  const int answer = dialog.Run(unused, nullptr, nullptr);
   PostModalDialog();
   if (answer != IDOK) return false;
   name = static_cast<const char*>(dialog.GetPathName());
