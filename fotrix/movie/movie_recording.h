@@ -59,7 +59,10 @@ class MovieRecording {
   HRESULT FinishRecording();
   HRESULT SetMovieRate(int frames, int seconds);
   // Lets the movie format go (a new sequence makes a new one).
-  void ReleaseMovieFormat() { format_.reset(); }
+  void ReleaseMovieFormat() {
+    format_.reset();
+    movie_ready_ = false;
+  }
 
   void SetMovieFile(std::shared_ptr<TempFile> file) { movie_file_ = std::move(file); }
   // A null file also turns the note off.

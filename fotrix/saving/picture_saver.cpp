@@ -70,7 +70,19 @@ IPixvertImage2* Attach(BITMAPINFOHEADER* header, DWORD size) {
 
 IPixvertImage2* Attach(AttachedPicture& picture) { return Attach(picture.header(), picture.size()); }
 
-IPixvertImage2* Convert(IPixvertImage2* attached, int depth, IFotrixProgress* progress) {
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Ends the progress display of a save that reached the library.
+void EndProgress(IFotrixProgress* progress) {
+  if (progress != nullptr) progress->EndProgress();
+}
+
+}  // namespace
+
+IPixvertImage2* ConvertPicture(IPixvertImage2* attached, int depth, IFotrixProgress* progress) {
   ComRef<IPixvertDither> dither;
   if (SUCCEEDED(CoCreateInstance(CLSID_DitherSettings, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertDither,
                                  dither.put_void())) &&
@@ -86,18 +98,6 @@ IPixvertImage2* Convert(IPixvertImage2* attached, int depth, IFotrixProgress* pr
   return converted;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// Ends the progress display of a save that reached the library.
-void EndProgress(IFotrixProgress* progress) {
-  if (progress != nullptr) progress->EndProgress();
-}
-
-}  // namespace
-
 IPixvertImage2* ConvertDib(std::span<const std::uint8_t> dib, int depth, IFotrixProgress* progress) {
   if (!HoldsPicture(dib)) return nullptr;
   // The attached picture points into the caller's block, which outlives it.
@@ -105,7 +105,7 @@ IPixvertImage2* ConvertDib(std::span<const std::uint8_t> dib, int depth, IFotrix
   ComRef<IPixvertImage2> image(Attach(header, DWORD(dib.size() - sizeof *header)));
   if (!image) return nullptr;
   if (depth == header->biBitCount) return image.release();
-  return Convert(image.get(), depth, progress);
+  return ConvertPicture(image.get(), depth, progress);
 }
 
 bool IsMovieFormat(IPixvertFormat4* format) {
@@ -130,7 +130,7 @@ bool PictureSaver::SaveFileAs(const std::string& name, IPixvertFormat4* format) 
   if (depth != 24) {
     if (shown) host_.Note(SaveNote::kColourCount, depth);
     ComRef<IPixvertImage2> attached(Attach(copy));
-    if (attached) picture.reset(Convert(attached.get(), depth, progress));
+    if (attached) picture.reset(ConvertPicture(attached.get(), depth, progress));
   }
   if (!picture) picture.reset(Attach(copy));
   if (!picture) {

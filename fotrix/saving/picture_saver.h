@@ -66,6 +66,8 @@ inline constexpr char kCantSaveText[] = "Unable to save.\nPerhaps you should try
 // `depth` bits: the attached picture itself at 24 bits, else a converted copy dithered to the
 // library's fixed palette. Null when the library cannot make it.
 IPixvertImage2* ConvertDib(std::span<const std::uint8_t> dib, int depth, IFotrixProgress* progress);
+// A new copy of `picture` at `depth` bits, dithered to the library's fixed palette.
+IPixvertImage2* ConvertPicture(IPixvertImage2* picture, int depth, IFotrixProgress* progress);
 
 // Whether the format writes whole movies.
 bool IsMovieFormat(IPixvertFormat4* format);

@@ -8,7 +8,6 @@
 #include "pipeline/dib_rows.h"
 #include "pipeline/preview_scaler.h"
 #include "pipeline/rotation_handles.h"
-#include "pixvert/dither.h"
 #include "server/fotrix_ctrl.h"
 #include "server/fotrix_dispids.h"
 #include "view/control_palette.h"
@@ -43,16 +42,6 @@ class LockedBlock {
 };
 
 std::size_t Stride24(int width) { return std::size_t(DibStride(width, 24)); }
-
-// The pixel format of a depth the control converts to.
-DWORD FormatOfDepth(int depth) {
-  switch (depth) {
-    case 4: return pixvert::PF_PAL4;
-    case 8: return pixvert::PF_PAL8;
-    case 16: return pixvert::PF_RGB555;
-    default: return pixvert::PF_RGB24;
-  }
-}
 
 }  // namespace
 
@@ -188,15 +177,7 @@ ComRef<IPixvertImage> FotrixCtrl::ConvertDib(const BITMAPINFOHEADER* dib, const 
                                              IFotrixProgress* progress) {
   ComRef<IPixvertImage> attached = MakePictureFromDib(dib, bits);
   if (!attached || depth == dib->biBitCount) return attached;
-  ComRef<IPixvertDither> dither;
-  if (SUCCEEDED(CoCreateInstance(CLSID_DitherSettings, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertDither,
-                                 reinterpret_cast<void**>(dither.put()))) &&
-      dither) {
-    dither->SetDitherMode(1);
-    dither->SetPaletteMode(1);
-  }
-  ComRef<IPixvertImage> converted;
-  if (FAILED(attached->ConvertSimple(FormatOfDepth(depth), converted.put(), progress))) return {};
+  ComRef<IPixvertImage> converted(ConvertPicture(attached.get(), depth, progress));
   return converted;
 }
 

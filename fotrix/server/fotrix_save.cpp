@@ -130,7 +130,7 @@ int FotrixCtrl::RunSaveAsDialog(std::string& name, ComRef<IPixvertFormat4>& form
   context.resources = AfxGetResourceHandle();
   context.image_bit_depth = image_bit_depth_;
   context.final_picture = final_picture_;
-  context.convert_picture = [this](int depth) -> IPixvertImage* { return ConvertDib(final_picture_, depth, nullptr); };
+  context.convert_picture = [this](int depth) -> IPixvertImage* { return fotrix::ConvertDib(final_picture_, depth, nullptr); };
   context.run_options_dialog = [this](IPixvertFormat4* chosen, IPixvertImage* picture) {
     return ShowFormatOptions(chosen, picture);
   };

@@ -379,6 +379,7 @@ BOOL FotrixCtrl::Abort() {
   }
   sequence_active_ = FALSE;
   movie_state_ = 2;
+  movie().ReleaseMovieFormat();
   frame_picture_ = {};
   movie_ready_ = FALSE;
   return result;

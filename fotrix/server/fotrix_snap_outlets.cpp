@@ -1,18 +1,35 @@
-// Where a snap sequence hands over to the control's movie, sound-note and pad code. Until that
-// code fills them in, a sequence records no movie or sound note and no pad files its snaps: a
-// movie is never ready, so every sequence takes still pictures.
+// Where a snap sequence hands over to the control's movie, sound-note and pad code. Until the pad
+// is wired in, no pad files the sequence's snaps.
 #include "server/fotrix_ctrl.h"
 
 namespace fotrix {
 
-void FotrixCtrl::DropRecordings() {}
-void FotrixCtrl::ArmSound(bool) {}
-void FotrixCtrl::PrepareSoundFile() {}
-bool FotrixCtrl::CreateMovie() { return false; }
-void FotrixCtrl::StartMovieClock() {}
-bool FotrixCtrl::AddMovieFrame(IPixvertImage*) { return false; }
-void FotrixCtrl::FinishRecordings() {}
-bool FotrixCtrl::RecordingSound() { return false; }
+// A new sequence lets the earlier movie and note go (the viewer may still hold their files).
+void FotrixCtrl::DropRecordings() {
+  movie().SetMovieFile(nullptr);
+  movie().SetSoundFile(nullptr);
+  movie().ReleaseMovieFormat();
+  movie_ready_ = FALSE;
+}
+
+void FotrixCtrl::ArmSound(bool armed) { movie().SetSoundArmed(armed); }
+void FotrixCtrl::PrepareSoundFile() { movie().PrepareSound(nullptr, 0); }
+
+bool FotrixCtrl::CreateMovie() {
+  movie_ready_ = SUCCEEDED(movie().CreateMovie()) ? TRUE : FALSE;
+  return movie_ready_ != FALSE;
+}
+
+// Only the first picture or frame after the movie became ready starts the clocks.
+void FotrixCtrl::StartMovieClock() {
+  if (movie().timing_started()) return;
+  movie().SetRealTimeRate(real_time_rate_ != FALSE);
+  movie().StartMovieClock();
+}
+
+bool FotrixCtrl::AddMovieFrame(IPixvertImage* frame) { return SUCCEEDED(movie().AddMovieFrame(frame)); }
+void FotrixCtrl::FinishRecordings() { movie().FinishRecording(); }
+bool FotrixCtrl::RecordingSound() { return movie().sound_recording(); }
 void FotrixCtrl::ClosePad() {}
 bool FotrixCtrl::PadOpen() { return false; }
 void FotrixCtrl::CreateAndOpenPad() {}

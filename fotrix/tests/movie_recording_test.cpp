@@ -43,16 +43,8 @@ fs::path HostPath(const std::string& windows) {
   return text;
 }
 
-// "frames rate" of the movie's video stream as ffprobe counts and reads them.
-std::string Probe(const std::string& movie) {
-  std::string out;
-  EXPECT_EQ(norv::test::run_tool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                  "stream=nb_read_frames,r_frame_rate", "-of", "csv=p=0", HostPath(movie).string()},
-                                 &out),
-            0)
-      << out;
-  return out.substr(0, out.find_first_of("\r\n"));
-}
+// "rate,frames" of the movie (a Windows path) as ffprobe reads them.
+std::string Probe(const std::string& movie) { return ProbeMovie(HostPath(movie)); }
 
 class MovieRecordingTest : public SavingFixture {
  protected:

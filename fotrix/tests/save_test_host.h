@@ -15,6 +15,7 @@
 #include "ctlkit/com_ref.h"
 #include "files/path_parts.h"
 #include "files/temp_file.h"
+#include "pipeline/dib_rows.h"
 #include "win/user.h"
 #include "norv/test_support.h"
 #include "fotrix_test_support.h"
@@ -31,14 +32,7 @@ inline std::size_t Stride(int width) { return (std::size_t(width) * 3 + 3) & ~st
 // A 24-bit bottom-up picture whose pixels tell their place.
 inline std::vector<std::uint8_t> MakeFinalPicture(int width, int height) {
   std::vector<std::uint8_t> dib(sizeof(BITMAPINFOHEADER) + Stride(width) * height);
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof header;
-  header.biWidth = width;
-  header.biHeight = height;
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  header.biCompression = BI_RGB;
-  header.biSizeImage = DWORD(Stride(width) * height);
+  const BITMAPINFOHEADER header = Dib24Header(width, height);
   std::memcpy(dib.data(), &header, sizeof header);
   for (int row = 0; row < height; ++row)
     for (int x = 0; x < width; ++x) {
@@ -64,6 +58,17 @@ inline std::string Identify(const std::filesystem::path& path, const char* forma
   std::string out;
   EXPECT_EQ(norv::test::run_tool({"identify", "-format", format, path.string()}, &out), 0) << path;
   return out;
+}
+
+// "rate,frames" of the movie's video stream as ffprobe reads and counts them.
+inline std::string ProbeMovie(const std::filesystem::path& path) {
+  std::string out;
+  EXPECT_EQ(norv::test::run_tool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                  "stream=nb_read_frames,r_frame_rate", "-of", "csv=p=0", path.string()},
+                                 &out),
+            0)
+      << out;
+  return out.substr(0, out.find_first_of("\r\n"));
 }
 
 inline std::string Win(const std::filesystem::path& path) {
