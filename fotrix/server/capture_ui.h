@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "win/bitmap.h"
 #include "win/unknown.h"
@@ -52,6 +53,14 @@ class CaptureUi {
   virtual void ResetAdjustments() {}
   virtual void SaveSetupCommand() {}
   virtual void LaunchHelp() {}
+
+  // ---- Saving ----
+  virtual void ShowText15() {}
+  virtual void ShowText98() {}
+  // The save type's key as the picture format and the time-lapse format.
+  virtual void ShowSaveType(std::uint32_t) {}
+  // The power preview's custom-rotation controls, which a movie type does without.
+  virtual void EnableRotationControls(bool) {}
 
   // ---- A new picture ----
   virtual void ApplyAdjustments() {}

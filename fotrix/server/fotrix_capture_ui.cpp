@@ -56,6 +56,16 @@ class FrameCaptureUi final : public CaptureUi {
   void SaveSetupCommand() override { Panel([](auto& p) { p.SaveSetupCommand(); }); }
   void LaunchHelp() override { Panel([](auto& p) { p.LaunchHelp(); }); }
 
+  void ShowText15() override { Panel([](auto& p) { p.ShowText15(); }); }
+  void ShowText98() override { Panel([](auto& p) { p.ShowText98(); }); }
+  void ShowSaveType(std::uint32_t key) override {
+    Panel([=](auto& p) {
+      p.ShowPictureFormat(key);
+      p.ShowTimeLapseFormat(key);
+    });
+  }
+  void EnableRotationControls(bool enable) override { frame_.EnableRotationControls(enable); }
+
   void ApplyAdjustments() override { frame_.ApplyAdjustments(); }
   void RefreshFromControl() override { frame_.RefreshFromControl(); }
   void EnablePictureCommands(bool enable) override { Panel([=](auto& p) { p.EnablePictureCommands(enable); }); }

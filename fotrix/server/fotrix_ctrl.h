@@ -248,6 +248,7 @@ class FotrixCtrl final : public COleControl {
   friend class NotifySink;
   friend class ProgressSink;
   friend class ControlSaveHost;
+  friend class ControlMovieHost;
   // Binds the device of `format` ("Default" resolved through the registry in user mode); false
   // when it cannot be created, keeping the old value and leaving the control without a device.
   bool BindDevice(const std::string& format);

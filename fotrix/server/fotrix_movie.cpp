@@ -4,20 +4,23 @@
 #include "server/fotrix_module.h"
 
 namespace fotrix {
-namespace {
 
-// The UI frame's movie display and the panel's picture commands come with the UI frame; until
-// then a recording shows only its errors.
+// The UI frame's movie display shows nothing of the count; a finished movie offers the panel's
+// picture commands.
 class ControlMovieHost final : public MovieHost {
  public:
   explicit ControlMovieHost(FotrixCtrl& control) : control_(control) {}
   void RaiseError(HRESULT code, const std::string& text) override { control_.FireError(code, text); }
   void FramesRecorded(int, const std::string&) override {}
-  void RecordingFinished() override {}
+  void RecordingFinished() override {
+    if (control_.Ui().HasFrame()) control_.Ui().EnablePictureCommands(true);
+  }
 
  private:
   FotrixCtrl& control_;
 };
+
+namespace {
 
 void TakeText(int id, std::string& text) {
   ResourceLibrary* resources = ModuleResources();

@@ -3,6 +3,7 @@
 // Save As command with its wallpaper entry, and the format's options dialog.
 #include <cctype>
 
+#include "capture/discard_question.h"
 #include "mail/picture_mail.h"
 #include "dialogs/fotrix_file_dialog.h"
 #include "olecontrol/module_state.h"
@@ -27,9 +28,16 @@ class ControlSaveHost final : public SaveHost {
   void UserAbort() override { control_.Abort(); }
   IFotrixProgress* Progress() override { return &control_.progress_sink_; }
   void RaiseError(HRESULT code, const std::string& text) override { control_.FireError(code, text); }
-  // The viewer and the panel come with the UI frame; until then nothing shows a saved state.
-  void PictureSaved() override {}
-  void Note(SaveNote, int) override {}
+  void PictureSaved() override {
+    if (control_.Ui().HasViewer()) control_.Ui().SetViewerPictureSaved(true);
+  }
+  void Note(SaveNote note, int depth) override {
+    switch (note) {
+      case SaveNote::kSavingEachPicture: control_.Ui().ShowText98(); break;
+      case SaveNote::kColourCount: control_.Ui().ShowColourCount(depth); break;
+      case SaveNote::kSavingPicture: control_.Ui().ShowText15(); break;
+    }
+  }
   IPixvertFormat4* SaveFormat() override { return control_.save_format_.get(); }
   std::string SaveFileName() const override { return control_.save_file_name_; }
   std::string SaveFileType() const override { return control_.save_file_type_; }
@@ -66,11 +74,19 @@ bool FotrixCtrl::AdoptSaveType(std::uint32_t index) {
   return true;
 }
 
-// Moving into or out of the movie type would ask the user first and reshape the panel; the
-// panel comes with the UI frame, and without it nothing is shown to ask about.
+// Moving into or out of the movie type throws the picture or the movie away, so the user is asked
+// first while the UI shows; the power preview's custom rotation goes with the still types.
 int FotrixCtrl::SelectTypeByIndex(std::uint32_t index) {
-  if (index >= catalog_.Count() || !AdoptSaveType(index)) return 1;
+  if (index >= catalog_.Count()) return 1;
+  const bool to_movie = catalog_.GetExt(index) == "AVI";
+  if (UIShown() && to_movie != IsAvi()) {
+    if (!ConfirmDiscard(kDiscardForSaveTypeOrMode)) return 1;
+    Ui().EnableRotationControls(!to_movie);
+    Ui().ShowSetupPage();
+  }
+  if (!AdoptSaveType(index)) return 1;
   SetModifiedFlag();
+  if (UIShown()) Ui().ShowSaveType(save_file_type_id_);
   return 0;
 }
 

@@ -3,6 +3,70 @@
 #include "olecontrol/cmd_target.h"
 #include "olecontrol/event_source.h"
 
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "com/builtin_class.h"
+
+namespace {
+
+// An enumerator over what was there when it was made. `Item::Give` hands out one item with a
+// reference of its own, which the caller releases.
+template <class Interface, const IID& kInterfaceId, class Item, class Out>
+class SnapshotEnum final
+    : public norv::com::SingleInterfaceObject<SnapshotEnum<Interface, kInterfaceId, Item, Out>, Interface, kInterfaceId> {
+ public:
+  explicit SnapshotEnum(std::vector<Item> items, std::size_t next = 0) : items_(std::move(items)), next_(next) {}
+
+  HRESULT Next(ULONG count, Out* out, ULONG* fetched) override {
+    if (out == nullptr || (count != 1 && fetched == nullptr)) return E_POINTER;
+    ULONG done = 0;
+    for (; done < count && next_ < items_.size(); ++done, ++next_) out[done] = items_[next_].Give();
+    if (fetched != nullptr) *fetched = done;
+    return done == count ? S_OK : S_FALSE;
+  }
+  HRESULT Skip(ULONG count) override {
+    const std::size_t left = items_.size() - next_;
+    next_ += std::min<std::size_t>(count, left);
+    return count <= left ? S_OK : S_FALSE;
+  }
+  HRESULT Reset() override {
+    next_ = 0;
+    return S_OK;
+  }
+  HRESULT Clone(Interface** copy) override {
+    if (copy == nullptr) return E_POINTER;
+    *copy = new (std::nothrow) SnapshotEnum(items_, next_);
+    return *copy != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+
+ private:
+  std::vector<Item> items_;
+  std::size_t next_;
+};
+
+struct PointItem {
+  norv::ComRef<IConnectionPoint> point;
+  IConnectionPoint* Give() const {
+    point->AddRef();
+    return point.get();
+  }
+};
+using PointEnum = SnapshotEnum<IEnumConnectionPoints, IID_IEnumConnectionPoints, PointItem, IConnectionPoint*>;
+
+struct ConnectionItem {
+  norv::ComRef<IDispatch> sink;
+  DWORD cookie;
+  CONNECTDATA Give() const {
+    sink->AddRef();
+    return CONNECTDATA{sink.get(), cookie};
+  }
+};
+using ConnectionEnum = SnapshotEnum<IEnumConnections, IID_IEnumConnections, ConnectionItem, CONNECTDATA>;
+
+}  // namespace
+
 // ---- Event arguments ----------------------------------------------------------------------
 EventArg::EventArg() { VariantInit(&value_); }
 
@@ -122,6 +186,14 @@ HRESULT EventSource::Container::FindConnectionPoint(REFIID iid, IConnectionPoint
   return S_OK;
 }
 
+// The control has one connection point, for its events.
+HRESULT EventSource::Container::EnumConnectionPoints(IEnumConnectionPoints** points) {
+  if (points == nullptr) return E_POINTER;
+  std::vector<PointItem> items{PointItem{norv::ComRef<IConnectionPoint>::share(&source_.point_)}};
+  *points = new (std::nothrow) PointEnum(std::move(items));
+  return *points != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
 HRESULT EventSource::Point::QueryInterface(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   if (riid == IID_IUnknown || riid == IID_IConnectionPoint) {
@@ -159,6 +231,15 @@ HRESULT EventSource::Point::Advise(IUnknown* sink, DWORD* cookie) {
   *cookie = source_.next_cookie_++;
   source_.connections_.push_back({*cookie, std::move(events)});
   return S_OK;
+}
+
+// The sinks advised now, in the order they were advised.
+HRESULT EventSource::Point::EnumConnections(IEnumConnections** connections) {
+  if (connections == nullptr) return E_POINTER;
+  std::vector<ConnectionItem> items;
+  for (const auto& connection : source_.connections_) items.push_back({connection.sink, connection.cookie});
+  *connections = new (std::nothrow) ConnectionEnum(std::move(items));
+  return *connections != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT EventSource::Point::Unadvise(DWORD cookie) {

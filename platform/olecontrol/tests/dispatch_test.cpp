@@ -302,4 +302,49 @@ TEST_F(DispatchTest, EventsReachAdvisedSinksInOrderAndByReferenceAnswersComeBack
   point->Unadvise(second_cookie);
 }
 
+TEST_F(DispatchTest, TheEnumeratorsListTheEventPointAndItsSinksAsTheyWereWhenMade) {
+  ComRef<IConnectionPointContainer> container;
+  ASSERT_EQ(dispatch_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container.put())), S_OK);
+  ComRef<IEnumConnectionPoints> points;
+  ASSERT_EQ(container->EnumConnectionPoints(points.put()), S_OK);
+  IConnectionPoint* found[2] = {};
+  ULONG fetched = 0;
+  EXPECT_EQ(points->Next(2, found, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 1u);
+  ComRef<IConnectionPoint> point = ComRef<IConnectionPoint>::adopt(found[0]);
+  IID iid{};
+  ASSERT_EQ(point->GetConnectionInterface(&iid), S_OK);
+  EXPECT_EQ(iid, kEventsIID);
+  EXPECT_EQ(points->Next(1, found, nullptr), S_FALSE);
+
+  auto first = ComRef<EventRecorder>::adopt(EventRecorder::Create(kEventsIID));
+  auto second = ComRef<EventRecorder>::adopt(EventRecorder::Create(kEventsIID));
+  DWORD cookies[2] = {};
+  ASSERT_EQ(point->Advise(first.get(), &cookies[0]), S_OK);
+  ASSERT_EQ(point->Advise(second.get(), &cookies[1]), S_OK);
+  ComRef<IEnumConnections> connections;
+  ASSERT_EQ(point->EnumConnections(connections.put()), S_OK);
+  // A sink gone after the enumerator was made is still listed, and held until released.
+  ASSERT_EQ(point->Unadvise(cookies[0]), S_OK);
+  EXPECT_EQ(connections->Skip(1), S_OK);
+  ComRef<IEnumConnections> copy;
+  ASSERT_EQ(connections->Clone(copy.put()), S_OK);
+  ASSERT_EQ(connections->Reset(), S_OK);
+  CONNECTDATA listed[3] = {};
+  ASSERT_EQ(connections->Next(3, listed, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 2u);
+  for (ULONG i = 0; i < fetched; ++i) {
+    EXPECT_EQ(listed[i].dwCookie, cookies[i]) << i;
+    ComRef<IDispatch> sink;
+    ASSERT_EQ(listed[i].pUnk->QueryInterface(kEventsIID, reinterpret_cast<void**>(sink.put())), S_OK);
+    listed[i].pUnk->Release();
+  }
+  // The copy goes on where the original stood: after the first sink.
+  ASSERT_EQ(copy->Next(1, listed, nullptr), S_OK);
+  EXPECT_EQ(listed[0].dwCookie, cookies[1]);
+  listed[0].pUnk->Release();
+  EXPECT_EQ(copy->Skip(1), S_FALSE);
+  point->Unadvise(cookies[1]);
+}
+
 }  // namespace

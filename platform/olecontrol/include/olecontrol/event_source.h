@@ -77,7 +77,7 @@ class EventSource {
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
     ULONG AddRef() override;
     ULONG Release() override;
-    HRESULT EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override;
     HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
 
    private:
@@ -93,7 +93,7 @@ class EventSource {
     HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) override;
     HRESULT Advise(IUnknown* sink, DWORD* cookie) override;
     HRESULT Unadvise(DWORD cookie) override;
-    HRESULT EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
+    HRESULT EnumConnections(IEnumConnections** connections) override;
 
    private:
     EventSource& source_;
