@@ -4,6 +4,7 @@
 
 #include "display/display.h"
 #include "user/message_queue.h"
+#include "user/scroll_bar_parts.h"
 #include "user/window_ops.h"
 #include "user/window_tree.h"
 #include "win/errors.h"
@@ -12,6 +13,7 @@
 namespace norv::platform::user {
 
 void size_move_loop(HWND hwnd, WPARAM command);
+void scroll_bar_loop(HWND hwnd, int which, POINT screen);
 
 namespace {
 
@@ -26,6 +28,9 @@ LRESULT hit_test(HWND hwnd, POINT screen) {
   if (w->shape && !w->shape->contains(p)) return HTNOWHERE;
   RECT client = rect_offset(w->client, -w->rect.left, -w->rect.top);
   if (rect_contains(client, p)) return HTCLIENT;
+  for (int which : {SB_VERT, SB_HORZ})
+    if (w->scroll[which].shown && rect_contains(scroll_bar_parts(*w, which, w->scroll[which].pos).bar, p))
+      return which == SB_VERT ? HTVSCROLL : HTHSCROLL;
   if (w->style & WS_THICKFRAME) {
     FrameMetrics m = frame_metrics(WS_THICKFRAME, 0);
     constexpr int corner = 16;
@@ -195,12 +200,17 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       auto hit = LRESULT(wparam);
       if (hit == HTCAPTION) {
         SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lparam);
+      } else if (hit == HTVSCROLL || hit == HTHSCROLL) {
+        SendMessageA(hwnd, WM_SYSCOMMAND, (hit == HTVSCROLL ? SC_VSCROLL : SC_HSCROLL) + WPARAM(hit), lparam);
       } else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT) {
         SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE + WPARAM(hit - HTLEFT + 1), lparam);
       }
       return 0;
     }
     case WM_NCLBUTTONDBLCLK:
+      // A quick second click on a scroll bar scrolls once more.
+      if (LRESULT(wparam) == HTVSCROLL || LRESULT(wparam) == HTHSCROLL)
+        return DefWindowProcA(hwnd, WM_NCLBUTTONDOWN, wparam, lparam);
       if (LRESULT(wparam) == HTCAPTION && (GetWindowLongA(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX) &&
           (GetWindowLongA(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
         SendMessageA(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lparam);
@@ -209,6 +219,11 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       switch (wparam & 0xFFF0) {
         case SC_MOVE:
         case SC_SIZE: size_move_loop(hwnd, wparam); return 0;
+        case SC_VSCROLL:
+        case SC_HSCROLL:
+          scroll_bar_loop(hwnd, (wparam & 0xFFF0) == SC_VSCROLL ? SB_VERT : SB_HORZ,
+                          POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+          return 0;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;

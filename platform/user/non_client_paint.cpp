@@ -4,6 +4,7 @@
 
 #include "user/controls/control_common.h"
 #include "user/message_queue.h"
+#include "user/scroll_bar_parts.h"
 #include "user/window_tree.h"
 
 namespace norv::platform::user {
@@ -46,17 +47,32 @@ void paint_caption(HDC dc, const RECT& bar, const std::string& title, bool activ
   DeleteObject(font);
 }
 
-// A bar's track with its thumb where the position stands in the range.
-void paint_scroll_bar(HDC dc, const RECT& track, const Window::ScrollBar& state, bool vertical) {
-  fill_system(dc, track, COLOR_SCROLLBAR);
-  const int length = vertical ? track.bottom - track.top : track.right - track.left;
-  const int thumb = std::min(length, kScrollBarSize);
-  const int span = std::max(1, std::abs(state.max - state.min));
-  const int offset = (length - thumb) * std::clamp(state.pos - std::min(state.min, state.max), 0, span) / span;
-  RECT box = vertical ? RECT{track.left, track.top + offset, track.right, track.top + offset + thumb}
-                      : RECT{track.left + offset, track.top, track.left + offset + thumb, track.bottom};
-  fill_system(dc, box, COLOR_BTNFACE);
-  raised_frame(dc, box);
+// A small filled triangle pointing along `direction` (0 up, 1 down, 2 left, 3 right) in `box`.
+void paint_arrow_glyph(HDC dc, const RECT& box, int direction) {
+  const int size = std::max(1, std::min(box.right - box.left, box.bottom - box.top) / 4);
+  const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+  const COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+  for (int row = 0; row < size; ++row) {
+    // Row 0 is the tip; each row further is one pixel wider on both sides.
+    const int step = direction == 0 || direction == 2 ? row : size - 1 - row;
+    const int at = step - size / 2;
+    for (int k = -row; k <= row; ++k) {
+      if (direction < 2) SetPixel(dc, cx + k, cy + at, ink);
+      else SetPixel(dc, cx + at, cy + k, ink);
+    }
+  }
+}
+
+// A bar: its two arrows and the track between them with the thumb where the position stands.
+void paint_scroll_bar(HDC dc, const ScrollBarParts& parts) {
+  fill_system(dc, parts.bar, COLOR_SCROLLBAR);
+  for (const RECT& box : {parts.back, parts.forward, parts.thumb}) {
+    if (IsRectEmpty(&box)) continue;
+    fill_system(dc, box, COLOR_BTNFACE);
+    raised_frame(dc, box);
+  }
+  paint_arrow_glyph(dc, parts.back, parts.vertical ? 0 : 2);
+  paint_arrow_glyph(dc, parts.forward, parts.vertical ? 1 : 3);
 }
 
 }  // namespace
@@ -65,7 +81,8 @@ void paint_frame(HWND hwnd, bool active) {
   DWORD style = 0, ex_style = 0;
   RECT whole{}, client{};
   std::string title;
-  Window::ScrollBar bars[2];
+  bool shown[2] = {false, false};
+  ScrollBarParts parts[2];
   {
     auto lock = tree_lock();
     auto w = find_window(hwnd);
@@ -75,8 +92,10 @@ void paint_frame(HWND hwnd, bool active) {
     whole = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     client = rect_offset(w->client, -w->rect.left, -w->rect.top);
     title = w->text;
-    bars[0] = w->scroll[0];
-    bars[1] = w->scroll[1];
+    for (int which : {SB_HORZ, SB_VERT}) {
+      shown[which] = w->scroll[which].shown;
+      parts[which] = scroll_bar_parts(*w, which, w->scroll[which].drawn_pos());
+    }
   }
   HDC dc = GetWindowDC(hwnd);
   if (!dc) return;
@@ -105,15 +124,15 @@ void paint_frame(HWND hwnd, bool active) {
   }
   // The bars sit inside the client edge, beside and below the client area.
   RECT inner = client;
-  if (bars[1].shown) {
-    paint_scroll_bar(dc, RECT{client.right, client.top, client.right + kScrollBarSize, client.bottom}, bars[1], true);
+  if (shown[SB_VERT]) {
+    paint_scroll_bar(dc, parts[SB_VERT]);
     inner.right += kScrollBarSize;
   }
-  if (bars[0].shown) {
-    paint_scroll_bar(dc, RECT{client.left, client.bottom, client.right, client.bottom + kScrollBarSize}, bars[0], false);
+  if (shown[SB_HORZ]) {
+    paint_scroll_bar(dc, parts[SB_HORZ]);
     inner.bottom += kScrollBarSize;
   }
-  if (bars[0].shown && bars[1].shown)
+  if (shown[SB_HORZ] && shown[SB_VERT])
     fill_system(dc, RECT{client.right, client.bottom, inner.right, inner.bottom}, COLOR_BTNFACE);
   if (ex_style & WS_EX_CLIENTEDGE) sunken_frame(dc, RECT{inner.left - 2, inner.top - 2, inner.right + 2, inner.bottom + 2});
   ReleaseDC(hwnd, dc);

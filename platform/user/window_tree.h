@@ -74,6 +74,10 @@ struct Window {
   struct ScrollBar {
     int min = 0, max = 0, pos = 0;
     bool shown = false;
+    // While the thumb is dragged it is drawn where the pointer has taken it.
+    bool tracking = false;
+    int track_pos = 0;
+    int drawn_pos() const { return tracking ? track_pos : pos; }
   } scroll[2];
   bool frame_dirty = false;  // the non-client area owes a WM_NCPAINT  // made from a dialog template; `control` holds its DialogState
 
