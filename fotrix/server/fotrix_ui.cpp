@@ -5,6 +5,7 @@
 #include "server/fotrix_dispids.h"
 #include "server/fotrix_ui_link.h"
 #include "ui/ui_frame.h"
+#include "viewer/picture_viewer.h"
 #include "win/memory.h"
 
 namespace fotrix {
@@ -19,6 +20,8 @@ bool FotrixCtrl::OpenUIFrame() {
       if (container != nullptr && (::IsWindowVisible(container) || IsUIActive())) owner = container;
     }
     if (!ui_link_) ui_link_ = std::make_unique<ControlUiLink>(*this);
+    // The viewers of a new frame open at the screen's corner again.
+    PictureViewer::ForgetPlacement();
     frame_ = std::make_unique<FotrixUIFrame>(*ui_link_, owner);
     if (frame_->panel_window() == nullptr) {
       frame_.reset();

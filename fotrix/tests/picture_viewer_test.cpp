@@ -4,6 +4,7 @@
 // Apply.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ using test::MakePicture;
 
 class PictureViewerTest : public ::testing::Test {
  protected:
+  // Each test stands for a UI frame of its own.
+  void SetUp() override { PictureViewer::ForgetPlacement(); }
   void TearDown() override {
     viewer_.reset();
     if (ui_.picture != nullptr) ui_.picture->Release();
@@ -104,6 +107,45 @@ TEST_F(PictureViewerTest, ALargePictureOpensAtScreenSizeWithBothBars) {
   EXPECT_EQ(GetScrollPos(window(), SB_HORZ), 1500 - client.cx);
   SendMessageA(window(), WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 10), 0);
   EXPECT_EQ(GetScrollPos(window(), SB_VERT), 10);
+
+  // The same by the mouse: a click on the bar's lower arrow, then on the track left of the
+  // horizontal thumb.
+  RECT on_screen{0, 0, client.cx, client.cy};
+  MapWindowPoints(window(), nullptr, reinterpret_cast<POINT*>(&on_screen), 2);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  norv::desktop::click(on_screen.right + bar / 2, on_screen.bottom - bar / 2);
+  norv::desktop::run_until_idle();
+  EXPECT_EQ(GetScrollPos(window(), SB_VERT), 10 + client.cy / 4);
+  norv::desktop::click(on_screen.left + 2 * bar, on_screen.bottom + bar / 2);
+  norv::desktop::run_until_idle();
+  EXPECT_EQ(GetScrollPos(window(), SB_HORZ), std::max(0, 1500 - 2 * int(client.cx)));
+}
+
+TEST_F(PictureViewerTest, ANewViewerOpensWhereTheLastOneWasLeftUntilANewFrameForgetsIt) {
+  Show(320, 240);
+  SetWindowPos(window(), nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  const RECT left_at = PictureViewer::LastPlacement();
+  EXPECT_EQ(left_at.left, 200);
+  EXPECT_EQ(left_at.top, 150);
+  viewer_.reset();
+  ui_.picture->Release();
+  ui_.picture = nullptr;
+
+  Show(400, 300);
+  RECT rect{};
+  GetWindowRect(window(), &rect);
+  EXPECT_EQ(rect.left, 200);
+  EXPECT_EQ(rect.top, 150);
+  EXPECT_EQ(PictureViewer::LastPlacement().right, rect.right);  // its own size, at the old place
+  viewer_.reset();
+  ui_.picture->Release();
+  ui_.picture = nullptr;
+
+  PictureViewer::ForgetPlacement();
+  Show(320, 240);
+  GetWindowRect(window(), &rect);
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.top, 0);
 }
 
 TEST_F(PictureViewerTest, FittedPicturesKeepTheirShapeAndNeverGrowPastTheirSize) {

@@ -17,6 +17,8 @@
 
 namespace fotrix {
 
+class PictureViewerSite;
+
 // The control's properties the UI reads and sets.
 enum class UiProperty {
   kSnapMode,
@@ -78,6 +80,9 @@ class UiControl {
   virtual HPALETTE Palette() = 0;
   // The adjust page's preview at `place` in `parent`; null when the control has none.
   virtual std::unique_ptr<PowerPreview> CreatePowerPreview(HWND parent, const RECT& place) = 0;
+  // What the frame's picture viewer asks of the control (the frame hands it to the viewer's
+  // Create); null when the control gives the viewer nothing to work with.
+  virtual PictureViewerSite* ViewerSite() { return nullptr; }
 
   // ---- Properties --------------------------------------------------------------------------
   virtual long Get(UiProperty property) = 0;

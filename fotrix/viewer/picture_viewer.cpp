@@ -31,6 +31,10 @@ HBITMAP BitmapOf(IPictureDisp* picture) {
   return bitmap;
 }
 
+// The window rectangle the last viewer was left at (empty: none since the UI frame opened). Only
+// the UI thread that owns the viewers reads and writes it.
+RECT g_placement{};
+
 bool Inside(const RECT& rect, POINT point) {
   return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
 }
@@ -74,8 +78,8 @@ bool PictureViewer::Create(PictureViewerSite& site, HINSTANCE module) {
     window_class.lpszClassName = kClassName;
     if (RegisterClassExA(&window_class) == 0) return false;
   }
-  window_ = CreateWindowExA(kExStyle, kClassName, kTitle, kStyle, 0, 0, 0, 0, site.ControlWindow(), nullptr, module,
-                            nullptr);
+  window_ = CreateWindowExA(kExStyle, kClassName, kTitle, kStyle, g_placement.left, g_placement.top, 0, 0,
+                            site.ControlWindow(), nullptr, module, nullptr);
   if (window_ == nullptr) return false;
   SetWindowLongPtrA(window_, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
   if (mode_ == kMovie) {
@@ -85,6 +89,16 @@ bool PictureViewer::Create(PictureViewerSite& site, HINSTANCE module) {
     if (movie_window_ != nullptr) SendMessageA(movie_window_, MCIWNDM_REALIZE, 0, 0);
   }
   return true;
+}
+
+RECT PictureViewer::LastPlacement() { return g_placement; }
+
+void PictureViewer::ForgetPlacement() { g_placement = RECT{}; }
+
+void PictureViewer::RememberPlacement() {
+  // A minimised or hidden window keeps the place it had when the user last saw it.
+  if (window_ == nullptr || IsIconic(window_) || !IsWindowVisible(window_)) return;
+  GetWindowRect(window_, &g_placement);
 }
 
 bool PictureViewer::SetMode(int mode) {
@@ -492,7 +506,9 @@ LRESULT PictureViewer::Message(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SIZE:
       client_ = SIZE{LOWORD(lparam), HIWORD(lparam)};
       if (!fit_) SetScrollBars();
+      RememberPlacement();
       return 0;
+    case WM_MOVE: RememberPlacement(); return 0;
     case WM_HSCROLL: OnScroll(SB_HORZ, wparam); return 0;
     case WM_VSCROLL: OnScroll(SB_VERT, wparam); return 0;
     case WM_KEYDOWN:

@@ -53,6 +53,17 @@ class PictureViewer : private tellarion::wave::WaveRecorderListener {
   // Puts the viewer's picture, raw frame and settings back into the control.
   void Apply();
 
+  // Whether the picture shown has been saved since it was made: the control clears the mark
+  // when it processes a new picture and sets it when it saves one, and asks before a picture
+  // that is not marked would be lost.
+  bool picture_saved() const { return picture_saved_; }
+  void set_picture_saved(bool saved) { picture_saved_ = saved; }
+
+  // Where viewers were last left, shared by the viewers of one UI frame: a viewer made again
+  // opens there. A new UI frame forgets it, and viewers open at the screen's top-left corner.
+  static RECT LastPlacement();
+  static void ForgetPlacement();
+
   HWND window() const { return window_; }
   HWND movie_window() const { return movie_window_; }
   int mode() const { return mode_; }
@@ -90,6 +101,7 @@ class PictureViewer : private tellarion::wave::WaveRecorderListener {
   void RedrawCaption();
   bool HasNoteOrMovie() const;
   void TakeSoundAndMovie();
+  void RememberPlacement();
 
   // Crop mode.
   void EnterCropMode();
@@ -119,6 +131,7 @@ class PictureViewer : private tellarion::wave::WaveRecorderListener {
   bool moving_ = false;
   bool close_pressed_ = false;
   bool applying_ = false;
+  bool picture_saved_ = false;
   bool setting_bars_ = false;
   RECT crop_{};
   Handle handle_ = kNoHandle;
