@@ -6,6 +6,7 @@ set_target_properties(tellarion_x_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CM
 target_link_libraries(tellarion_x_check PRIVATE platform norv_test_tools)
 target_compile_definitions(tellarion_x_check PRIVATE NORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(tellarion_x_check Tellarion TellarionPlayer selfopener xdnd_source tellarion_x_edit tellarion_x_picture
+                 tellarion_x_replay
                  vireo zxr_mmx
                  ctlkit2 pixvert2 rvx binlook regsvr32
                  regtool tellarion_panels storyboard_cells content_icons content)
@@ -19,6 +20,11 @@ add_executable(tellarion_x_picture ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_pictu
 set_target_properties(tellarion_x_picture PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin NORV_TEST_DRIVER ON)
 target_link_libraries(tellarion_x_picture PRIVATE tellarion_app foundation_comutils)
 tellarion_add_app_resources(tellarion_x_picture)
+# The program taking the main road's steps on the headless desktop, with a picture after each.
+add_executable(tellarion_x_replay ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_replay.cpp)
+set_target_properties(tellarion_x_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin NORV_TEST_DRIVER ON)
+target_link_libraries(tellarion_x_replay PRIVATE tellarion_app foundation_comutils)
+tellarion_add_app_resources(tellarion_x_replay)
 norv_find_test_program(NORV_XVFB_RUN xvfb-run xvfb)
 norv_find_test_program(NORV_IMPORT import imagemagick)
 norv_find_test_program(NORV_XDOTOOL xdotool xdotool)
@@ -56,16 +62,25 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
     RESOURCE_LOCK xvfb
     TIMEOUT 300
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/properties_root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  # The main road's steps on the headless desktop, in the same work folder (the panels show its
+  # paths), with its pictures kept beside it.
+  add_test(NAME TellarionX.TheMainRoadTakenHeadless
+           COMMAND $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/main_road ${NORV_BIN_DIR}
+                   --main-road-headless ${CMAKE_BINARY_DIR}/tellarion_x_check/main_road_headless)
+  set_tests_properties(TellarionX.TheMainRoadTakenHeadless PROPERTIES
+    TIMEOUT 300
+    FIXTURES_SETUP TellarionXHeadlessMainRoad
+    # Shares the work folder with the X run.
+    RESOURCE_LOCK tellarion_x_main_road
+    ENVIRONMENT "NORV_DISPLAY=headless;NORV_CLOCK=virtual;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/main_road_headless_root;NORV_AUDIO=null")
   add_test(NAME TellarionX.AShowBuiltWithTheMouseIsSavedAsBuilt
            COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
                    $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/main_road ${NORV_BIN_DIR}
-                   --main-road)
-  # The whole road through several programs and a drag from another X client: run while nothing
-  # else loads the machine, since a drop under heavy load has been seen to miss the storyboard.
+                   --main-road ${CMAKE_BINARY_DIR}/tellarion_x_check/main_road_headless)
   set_tests_properties(TellarionX.AShowBuiltWithTheMouseIsSavedAsBuilt PROPERTIES
-    RESOURCE_LOCK xvfb
-    RUN_SERIAL TRUE
-    TIMEOUT 300
+    RESOURCE_LOCK "xvfb;tellarion_x_main_road"
+    FIXTURES_REQUIRED TellarionXHeadlessMainRoad
+    TIMEOUT 600
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/main_road_root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
 endif()
 

@@ -10,10 +10,13 @@
 // With --properties, the program runs with a loaded show of three pictures: a double click on the
 // first storyboard slot opens the property window at its place, Tab, Tab and Shift+Tab each put a
 // new one in its place (never two at once), and Alt+F4 ends the program with it open.
-// With --main-road, a show is built with the mouse from a content folder, saved and packaged; the
-// player plays it and the opener unpacks the package (see check_main_road).
+// With --main-road, a show is built with the mouse from a content folder, saved and packaged, and
+// the screen is compared after each step with the pictures --main-road-headless saved (the same
+// steps on the headless desktop); the player plays the show and the opener unpacks the package
+// (see check_main_road).
 // Arguments: a work folder, the folder of the built programs, and --centred HEADLESS_PNG,
-// --headless-picture PNG, --edited, --properties or --main-road.
+// --headless-picture PNG, --edited, --properties, --main-road HEADLESS_FOLDER or
+// --main-road-headless FOLDER.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,9 +30,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "main_road.h"
 #include "norv/desktop_test.h"
 #include "norv/run_program.h"
 
@@ -38,6 +43,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+namespace road = tellarion::app::test::main_road;
 using Clock = std::chrono::steady_clock;
 
 // A bound for a busy machine, never a measurement.
@@ -139,13 +145,7 @@ std::string wait_for_main_window(pid_t pid) {
   return main;
 }
 
-// The Windows path of a host path (drive C: is the host's root).
-std::string windows_path(const fs::path& host) {
-  std::string text = "C:" + host.string();
-  for (char& c : text)
-    if (c == '/') c = '\\';
-  return text;
-}
+std::string windows_path(const fs::path& host) { return road::WindowsPath(host.string()); }
 
 // A picture of 1 x 1 blue pixel, so that loading it reports nothing.
 void write_picture(const fs::path& path) {
@@ -400,24 +400,6 @@ bool drag(const Geometry& main, int x0, int y0, int x1, int y1) {
   return norv::run_program({"xdotool", "mouseup", "1"});
 }
 
-// Waits until the bin shows something other than its empty background at its first item.
-bool wait_for_bin_item(const fs::path& folder, const Geometry& main, int x) {
-  const fs::path shot = folder / "bin.png";
-  return wait_until(kPatience, [&] {
-    return norv::run_program({"import", "-window", "root", shot.string()}) &&
-           colours_in(shot, main.x + x - 32, main.y + 198, 64, 50) > 4;
-  });
-}
-
-// Waits until the storyboard's slot shows a picture (an empty slot is one dark colour).
-bool wait_for_slot(const fs::path& folder, const Geometry& main, int slot_x) {
-  const fs::path shot = folder / "slot.png";
-  return wait_until(kPatience, [&] {
-    return norv::run_program({"import", "-window", "root", shot.string()}) &&
-           colours_in(shot, main.x + slot_x - 30, main.y + 35, 60, 50) > 8;
-  });
-}
-
 std::string read_text(const fs::path& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -438,18 +420,6 @@ std::vector<std::pair<std::string, std::string>> show_sections(const std::string
     }
   }
   return sections;
-}
-
-// The visible windows (other than the main window) at the floating windows' place.
-std::vector<std::string> floating_windows(const std::string& main, const Geometry& main_place) {
-  std::istringstream found(norv::program_output({"xdotool", "search", "--onlyvisible", "--name", ".*"}));
-  std::vector<std::string> result;
-  for (std::string window; found >> window;) {
-    if (window == main) continue;
-    const Geometry g = geometry_of(window);
-    if (g.x == main_place.x + 208 && g.y == main_place.y + 192) result.push_back(window);
-  }
-  return result;
 }
 
 // Runs a program in a folder and waits for its end; its exit status, or -1.
@@ -485,25 +455,20 @@ ShowContents read_show(const fs::path& path) {
   return contents;
 }
 
-// The way a user builds a show with the mouse: two pictures dragged from the bin onto the
-// storyboard, the effect double-clicked in (between them), the sound dragged onto the first
-// picture, the third picture dropped past the last item from another program, Loop set on the
-// show's panel, the show saved as "E2E", its package saved through the save dialog as E2E.exe,
-// Help pressed and the program closed. The saved show then holds what was built, the player
-// plays it once to its end, and the package reads as a packaged show that the opener unpacks.
-int check_main_road(const fs::path& folder, const fs::path& bin, pid_t* pid) {
+// The work folder of the main road: WORK/content with three pictures, an effect and a sound, a
+// help host that is only recorded as started (WORK/starts.log), and the registry naming the
+// content folder, the player and the help.
+bool prepare_main_road(const fs::path& folder, const fs::path& bin) {
   const fs::path content = folder / "content";
   for (const char* name : {"Pictures", "Effects", "Sounds", "Shows", "Music"}) fs::create_directories(content / name);
   for (const char* name : {"Greyscale.jpg", "Landscape.jpg", "Portrait.jpg"})
     fs::copy_file(bin / "content" / "Pictures" / name, content / "Pictures" / name);
   fs::copy_file(bin / "content" / "Effects" / "PushRight.nfx", content / "Effects" / "PushRight.nfx");
   fs::copy_file(bin / "content" / "Sounds" / "Chime11k.wav", content / "Sounds" / "Chime11k.wav");
-  // The help host is only recorded as started, never run.
   fs::create_directories(folder / "help");
   std::ofstream(folder / "help" / "Fhelp.Exe") << "#!/bin/sh\n";
   fs::permissions(folder / "help" / "Fhelp.Exe", fs::perms::owner_all);
-  const fs::path starts = folder / "starts.log";
-  setenv("NORV_PROCESS_LOG", starts.c_str(), 1);
+  setenv("NORV_PROCESS_LOG", (folder / "starts.log").c_str(), 1);
   const std::string suite = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Norv\\Wexlo";
   // The player the package's opener starts once it has unpacked the show.
   const fs::path player = folder / "Program" / "TellarionPlayer";
@@ -512,134 +477,137 @@ int check_main_road(const fs::path& folder, const fs::path& bin, pid_t* pid) {
           {(bin / "regtool").string(), "set", suite, "TellarionPlayer", "sz", windows_path(player) + ".exe"}) ||
       !norv::run_program(
           {(bin / "regtool").string(), "set", suite, "Help", "sz", windows_path(folder / "help" / "Fhelp.hlp")}))
-    return fail("cannot write the registry");
+    return fail("cannot write the registry") == 0;
+  return true;
+}
 
+// The main road on the headless desktop: the stand-in takes the steps with the desktop's
+// injectors and saves a picture of the main window after each into `pictures`.
+int replay_main_road(const fs::path& folder, const fs::path& bin, const fs::path& pictures, pid_t* pid) {
+  fs::remove_all(pictures);
+  if (!prepare_main_road(folder, bin)) return 1;
+  setenv("NORV_X_REPLAY_WORK", folder.c_str(), 1);
+  setenv("NORV_X_REPLAY_PICTURES", pictures.c_str(), 1);
+  if (!start(folder, bin, "tellarion_x_replay", {}, pid)) return 1;
+  const int status = wait_for_exit(*pid, kPatience);
+  *pid = -1;
+  if (status != 0) return fail("the headless run of the main road ended with " + std::to_string(status));
+  for (std::string_view step : road::kSteps)
+    if (!fs::exists(pictures / (std::string(step) + ".png")))
+      return fail("the headless run saved no picture after the step " + std::string(step));
+  return 0;
+}
+
+// The way a user builds a show with the mouse: two pictures dragged from the bin onto the
+// storyboard, the effect double-clicked in (between them), the sound dragged onto the first
+// picture, the third picture dropped past the last item from another program, Loop set on the
+// show's panel, the show saved as "E2E", its package saved through the save dialog as E2E.exe,
+// Help pressed and the program closed. After each step the screen shows, inside the main window,
+// what the headless run of the same steps showed (pictures in `headless`). The saved show then
+// holds what was built, the player plays it once to its end, and the package reads as a packaged
+// show that the opener unpacks.
+int check_main_road(const fs::path& folder, const fs::path& bin, const fs::path& headless, pid_t* pid) {
+  const fs::path content = folder / "content";
+  const fs::path starts = folder / "starts.log";
+  const fs::path player = folder / "Program" / "TellarionPlayer";
+  if (!prepare_main_road(folder, bin)) return 1;
   if (!start(folder, bin, "Tellarion", {}, pid)) return 1;
   const std::string main = wait_for_main_window(*pid);
   if (main.empty()) return fail("the main window did not appear");
   Geometry place;
   if (!wait_centred(main, &place)) return fail("the main window did not come to the centre");
 
-  // Where things are in the main window: the folder buttons, the bin's first items, the
-  // storyboard's first slots and the show tile.
-  constexpr int kPictures[2] = {150, 297}, kEffects[2] = {53, 329}, kSounds[2] = {150, 329};
-  constexpr int kBinItem[3] = {245, 313, 381}, kBinRow = 220;
-  constexpr int kSlot[2] = {100, 258}, kSlotRow = 60;
-  click(place, kPictures[0], kPictures[1]);
-  if (!wait_for_bin_item(folder, place, kBinItem[0])) return fail("the bin did not show the pictures");
-  for (int i = 0; i < 2; ++i) {
-    drag(place, kBinItem[i], kBinRow, kSlot[i], kSlotRow);
-    if (!wait_for_slot(folder, place, kSlot[i])) return fail("picture " + std::to_string(i + 1) + " did not reach the storyboard");
-  }
-  click(place, kEffects[0], kEffects[1]);
-  if (!wait_for_bin_item(folder, place, kBinItem[0])) return fail("the bin did not show the effects");
-  click(place, kBinItem[0], kBinRow, 2);
-  // The effect goes between the pictures: the third slot fills with the second picture.
-  if (!wait_for_slot(folder, place, kSlot[1] + 103)) return fail("the effect did not go between the pictures");
+  // Each step's result is waited for as the screen showing the headless run's picture: the
+  // next step's input then finds the program where the headless run found it.
+  std::size_t steps_seen = 0;
+  auto as_headless = [&](std::string_view step) {
+    const std::string name(step);
+    if (steps_seen >= road::kSteps.size() || road::kSteps[steps_seen] != step)
+      return fail("the step " + name + " is not the next of the headless run") == 0;
+    ++steps_seen;
+    norv::desktop::Image wanted;
+    if (!norv::desktop::load_png(headless / (name + ".png"), &wanted))
+      return fail("no headless picture after the step " + name) == 0;
+    const fs::path shot = folder / (name + ".png");
+    long differing = -1;
+    wait_until(kPatience, [&] {
+      differing = norv::run_program({"import", "-window", "root", shot.string()}) ? differing_from(shot, place.x, place.y, wanted) : -1;
+      return differing == 0 || !alive(*pid);
+    });
+    if (differing == 0) return true;
+    return fail("after the step " + name + " the main window differs from the headless picture in " +
+                std::to_string(differing) + " pixels (" + shot.string() + ")") == 0;
+  };
+  norv::run_program({"xdotool", "mousemove", "--sync", std::to_string(road::kAway.x), std::to_string(road::kAway.y)});
+  if (!as_headless("start")) return 1;
+  click(place, road::kPictures.x, road::kPictures.y);
+  if (!as_headless("pictures-folder")) return 1;
+  drag(place, road::kBinItem[0], road::kBinRow, road::kSlot[0], road::kSlotRow);
+  if (!as_headless("first-picture")) return 1;
+  drag(place, road::kBinItem[1], road::kBinRow, road::kSlot[1], road::kSlotRow);
+  if (!as_headless("second-picture")) return 1;
+  click(place, road::kEffects.x, road::kEffects.y);
+  if (!as_headless("effects-folder")) return 1;
+  // The effect goes between the pictures.
+  click(place, road::kBinItem[0], road::kBinRow, 2);
+  if (!as_headless("effect")) return 1;
   // The sounds folder lists the recorded-sounds folder first.
-  click(place, kSounds[0], kSounds[1]);
-  if (!wait_for_bin_item(folder, place, kBinItem[1])) return fail("the bin did not show the sounds");
-  drag(place, kBinItem[1], kBinRow, kSlot[0], kSlotRow);
+  click(place, road::kSounds.x, road::kSounds.y);
+  if (!as_headless("sounds-folder")) return 1;
+  drag(place, road::kBinItem[1], road::kBinRow, road::kSlot[0], road::kSlotRow);
+  // The drag's own window must have gone before another program's drag looks for the window
+  // under the pointer: it would find that window, which is taking files too.
+  if (!as_headless("sound")) return 1;
 
   // The third picture comes from another program: dragged in from the right and dropped on the
   // storyboard past its last item.
   std::vector<std::string> from_outside = {(bin / "xdnd_source").string()};
-  for (int x : {600, 560, 520, 490})
-    from_outside.push_back(std::to_string(place.x + x) + "," + std::to_string(place.y + kSlotRow));
+  for (road::Point p : road::kDropPath)
+    from_outside.push_back(std::to_string(place.x + p.x) + "," + std::to_string(place.y + p.y));
   from_outside.push_back("--");
   from_outside.push_back((content / "Pictures" / "Portrait.jpg").string());
   if (!norv::run_program(from_outside)) return fail("the drag from another program did not end with a drop");
-  if (!wait_for_slot(folder, place, kSlot[1] + 2 * 103)) return fail("the dropped picture did not reach the storyboard");
+  if (!as_headless("dropped")) return 1;
 
   // The show's panel: Loop, then OK.
-  click(place, 95, 170, 2);
-  std::string panel;
-  if (!wait_until(kPatience, [&] { return !(panel = property_window(main, place)).empty() || !alive(*pid); }) ||
-      panel.empty() || panel == "several")
-    return fail("a double click on the show tile opened no property window");
-  // Loop, once the panel is drawn; clicked again while the button does not show the change.
-  const fs::path panel_shot = folder / "panel.png";
-  auto signature = [&](int x, int y, int width, int height) {
-    if (!norv::run_program({"import", "-window", "root", panel_shot.string()})) return std::string();
-    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(place.x + x) +
-                             "+" + std::to_string(place.y + y);
-    return norv::program_output({"convert", panel_shot.string(), "-crop", crop, "+repage", "-format", "%#", "info:"});
-  };
-  if (!wait_until(kPatience, [&] {
-        return norv::run_program({"import", "-window", "root", panel_shot.string()}) &&
-               colours_in(panel_shot, place.x + 208, place.y + 192, 380, 275) > 10;
-      }))
-    return fail("the show's panel was not drawn");
-  const std::string loop_up = signature(229, 222, 40, 16);
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    click(place, 249, 230);
-    if (wait_until(3, [&] { return signature(229, 222, 40, 16) != loop_up; })) break;
-  }
-  click(place, 447, 449);
-  if (!wait_until(kPatience, [&] { return property_window(main, place).empty(); }))
-    return fail("OK did not close the show's panel");
+  click(place, road::kShowTile.x, road::kShowTile.y, 2);
+  if (!as_headless("show-panel")) return 1;
+  click(place, road::kLoop.x, road::kLoop.y);
+  if (!as_headless("loop")) return 1;
+  click(place, road::kPanelOk.x, road::kPanelOk.y);
+  if (!as_headless("panel-closed")) return 1;
 
-  // Save, with the name typed into the save-as panel's path box.
-  click(place, 150, 361);
-  std::string save_as;
-  if (!wait_until(kPatience, [&] { return !(save_as = property_window(main, place)).empty() || !alive(*pid); }) ||
-      save_as.empty() || save_as == "several")
-    return fail("Save opened no save-as panel");
-  // The keys go to the window under the pointer, the path box; they are sent again while the
-  // box still shows what it showed before (keys can reach the program before the box has the
-  // focus).
-  auto box_signature = [&] {
-    const fs::path shot = folder / "box.png";
-    if (!norv::run_program({"import", "-window", "root", shot.string()})) return std::string();
-    const std::string crop = "330x18+" + std::to_string(place.x + 232) + "+" + std::to_string(place.y + 259);
-    return norv::program_output({"convert", shot.string(), "-crop", crop, "+repage", "-format", "%#", "info:"});
-  };
-  const std::string untyped = box_signature();
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    click(place, 398, 268);
-    std::vector<std::string> keys = {"xdotool", "key", "--delay", "100", "End"};
-    for (int i = 0; i < 20; ++i) keys.push_back("BackSpace");
-    norv::run_program(keys);
-    // A lone Shift first: the first shifted key can otherwise come without its Shift.
-    norv::run_program({"xdotool", "key", "--delay", "200", "shift", "shift+e", "2", "shift+e"});
-    if (wait_until(3, [&] { return box_signature() != untyped; })) break;
-  }
-  click(place, 448, 456);
+  // Save, with the name typed into the save-as panel's path box: the keys go to the window under
+  // the pointer.
+  click(place, road::kSave.x, road::kSave.y);
+  if (!as_headless("save-as")) return 1;
+  click(place, road::kPathBox.x, road::kPathBox.y);
+  std::vector<std::string> keys = {"xdotool", "key", "--delay", "100", "End"};
+  for (int i = 0; i < road::kPathBoxErase; ++i) keys.push_back("BackSpace");
+  norv::run_program(keys);
+  // A lone Shift first: the first shifted key can otherwise come without its Shift.
+  norv::run_program({"xdotool", "key", "--delay", "200", "shift", "shift+e", "2", "shift+e"});
+  if (!as_headless("name-typed")) return 1;
+  click(place, road::kSaveAsSave.x, road::kSaveAsSave.y);
   const fs::path saved = content / "Shows" / "E2E.tlv";
   if (!wait_until(kPatience, [&] { return fs::exists(saved) || !alive(*pid); }) || !fs::exists(saved)) {
     std::string names;
     for (const auto& entry : fs::directory_iterator(content / "Shows")) names += " " + entry.path().filename().string();
     return fail("the show was not saved as E2E.tlv; Shows holds" + names);
   }
-
-  if (!wait_until(kPatience, [&] { return property_window(main, place).empty(); }))
-    return fail("saving did not close the save-as panel");
+  if (!as_headless("saved")) return 1;
 
   // The package: the show's panel, its Package button, then Save Package, and the name typed into
   // the save dialog.
-  click(place, 95, 170, 2);
-  std::vector<std::string> floating;
-  if (!wait_until(kPatience, [&] { return (floating = floating_windows(main, place)).size() == 1 || !alive(*pid); }) ||
-      floating.size() != 1)
-    return fail("a double click on the show tile did not open its panel again");
-  const std::string show_panel = floating.front();
-  std::string package_panel;
-  for (int attempt = 0; attempt < 5 && package_panel.empty(); ++attempt) {
-    click(place, 303, 312);
-    wait_until(5, [&] {
-      for (const std::string& window : floating_windows(main, place))
-        if (window != show_panel) package_panel = window;
-      return !package_panel.empty();
-    });
-  }
-  if (package_panel.empty()) return fail("Package opened no package panel");
-  const std::string dialog_title = "^Save a self-extracting archive$";
+  click(place, road::kShowTile.x, road::kShowTile.y, 2);
+  if (!as_headless("show-panel-again")) return 1;
+  click(place, road::kPackage.x, road::kPackage.y);
+  if (!as_headless("package-panel")) return 1;
+  click(place, road::kSavePackage.x, road::kSavePackage.y);
   std::string dialog;
-  for (int attempt = 0; attempt < 5 && dialog.empty(); ++attempt) {
-    click(place, 326, 452);
-    wait_until(5, [&] { return !(dialog = first_window(dialog_title)).empty(); });
-  }
-  if (dialog.empty()) return fail("Save Package opened no save dialog");
+  if (!wait_until(kPatience, [&] { return !(dialog = first_window("^Save a self-extracting archive$")).empty() || !alive(*pid); }) ||
+      dialog.empty())
+    return fail("Save Package opened no save dialog");
   const fs::path package = folder / "E2E.exe";
   std::vector<std::string> erase = {"xdotool", "key", "--window", dialog, "--delay", "20", "End"};
   for (int i = 0; i < 80; ++i) erase.push_back("BackSpace");
@@ -649,17 +617,17 @@ int check_main_road(const fs::path& folder, const fs::path& bin, pid_t* pid) {
     return fail("xdotool could not type the package's name");
   if (!wait_until(kPatience, [&] { return fs::exists(package) || !alive(*pid); }) || !fs::exists(package))
     return fail("the package was not saved as " + package.string());
+  if (!as_headless("package-saved")) return 1;
   // Close, then the show's panel's OK.
-  click(place, 412, 452);
-  if (!wait_until(kPatience, [&] { return floating_windows(main, place).size() == 1; }))
-    return fail("Close did not close the package panel");
-  click(place, 447, 449);
-  if (!wait_until(kPatience, [&] { return floating_windows(main, place).empty(); }))
-    return fail("OK did not close the show's panel after packaging");
+  click(place, road::kPackageClose.x, road::kPackageClose.y);
+  if (!as_headless("package-closed")) return 1;
+  click(place, road::kPanelOk.x, road::kPanelOk.y);
+  if (!as_headless("show-panel-closed")) return 1;
 
-  click(place, 53, 425);
+  click(place, road::kHelp.x, road::kHelp.y);
   if (!wait_until(kPatience, [&] { return read_text(starts).find("tellar.htm") != std::string::npos; }))
     return fail("Help did not start the help host on its main page: " + read_text(starts));
+  if (!as_headless("help")) return 1;
   unsetenv("NORV_PROCESS_LOG");
   key(main, "alt+F4");
   const int status = wait_for_exit(*pid, kPatience);
@@ -711,7 +679,7 @@ int check_main_road(const fs::path& folder, const fs::path& bin, pid_t* pid) {
 int main(int argc, char** argv) {
   if (argc < 4)
     return fail("usage: tellarion_x_check WORK_FOLDER PROGRAM_FOLDER --centred HEADLESS_PNG | --headless-picture PNG | "
-                "--edited | --properties | --main-road");
+                "--edited | --properties | --main-road HEADLESS_FOLDER | --main-road-headless FOLDER");
   const fs::path folder = argv[1];
   fs::remove_all(folder);
   fs::create_directories(folder);
@@ -719,14 +687,16 @@ int main(int argc, char** argv) {
   pid_t pid = -1;
   const int result = mode == "--edited"             ? check_edited(folder, argv[2], &pid)
                      : mode == "--properties"       ? check_properties(folder, argv[2], &pid)
-                     : mode == "--main-road"        ? check_main_road(folder, argv[2], &pid)
+                     : mode == "--main-road" && argc > 4 ? check_main_road(folder, argv[2], argv[4], &pid)
+                     : mode == "--main-road-headless" && argc > 4 ? replay_main_road(folder, argv[2], argv[4], &pid)
                      : mode == "--headless-picture" && argc > 4 ? save_headless_picture(folder, argv[2], argv[4], &pid)
                      : mode == "--centred" && argc > 4 ? check(folder, argv[2], argv[4], &pid)
                                                        : fail("no such check: " + mode);
   if (pid > 0) wait_for_exit(pid, 0);
   if (result == 0)
     std::puts(mode == "--edited"       ? "tellarion_x_check: Alt+F4 on an edited show asked, saved it and ended"
-              : mode == "--main-road"  ? "tellarion_x_check: a show built with the mouse was saved, packaged and played as built"
+              : mode == "--main-road"  ? "tellarion_x_check: a show built with the mouse looked as headless at each step, was saved, packaged and played as built"
+              : mode == "--main-road-headless" ? "tellarion_x_check: the headless run of the main road saved a picture after each step"
               : mode == "--properties" ? "tellarion_x_check: the property window opened and followed Tab and Shift+Tab"
               : mode == "--headless-picture" ? "tellarion_x_check: the headless run saved its main window's picture"
                                        : "tellarion_x_check: the main window came centred as the headless picture, took its keys and closed on Alt+F4");
