@@ -42,11 +42,11 @@ inline constexpr int kPathBoxErase = 20;
 
 // The steps after which the main window is pictured, in order; "<name>.png" holds the headless
 // run's picture.
-inline constexpr std::array<std::string_view, 21> kSteps{
-    "start",          "pictures-folder",  "first-picture", "second-picture", "effects-folder", "effect",
-    "sounds-folder",  "sound",            "dropped",       "show-panel",     "loop",           "panel-closed",
-    "save-as",        "name-typed",       "saved",         "show-panel-again", "package-panel", "package-saved",
-    "package-closed", "show-panel-closed", "help"};
+inline constexpr std::array<std::string_view, 22> kSteps{
+    "start",         "pictures-folder", "first-picture",  "second-picture",   "effects-folder", "effect",
+    "sounds-folder", "sound",           "dropped",        "show-panel",       "loop",           "panel-closed",
+    "save-as",       "path-box",        "name-typed",     "saved",            "show-panel-again", "package-panel",
+    "package-saved", "package-closed",  "show-panel-closed", "help"};
 
 // The Windows path of a host path (drive C: is the host's root).
 inline std::string WindowsPath(const std::string& host) {

@@ -481,6 +481,9 @@ bool prepare_main_road(const fs::path& folder, const fs::path& bin) {
   return true;
 }
 
+// The engine's saved display analysis, in the program's folder.
+constexpr const char* kDisplayAnalysis = "vireoState.dat";
+
 // The main road on the headless desktop: the stand-in takes the steps with the desktop's
 // injectors and saves a picture of the main window after each into `pictures`.
 int replay_main_road(const fs::path& folder, const fs::path& bin, const fs::path& pictures, pid_t* pid) {
@@ -492,6 +495,11 @@ int replay_main_road(const fs::path& folder, const fs::path& bin, const fs::path
   const int status = wait_for_exit(*pid, kPatience);
   *pid = -1;
   if (status != 0) return fail("the headless run of the main road ended with " + std::to_string(status));
+  // The engine's display analysis decides which colour depth the show's panel offers; the X run
+  // starts from the one made here (on the virtual clock), not from timings of a busy X server.
+  std::error_code copied;
+  fs::copy_file(folder / "Program" / kDisplayAnalysis, pictures / kDisplayAnalysis, copied);
+  if (copied) return fail("the headless run left no display analysis: " + copied.message());
   for (std::string_view step : road::kSteps)
     if (!fs::exists(pictures / (std::string(step) + ".png")))
       return fail("the headless run saved no picture after the step " + std::string(step));
@@ -511,6 +519,10 @@ int check_main_road(const fs::path& folder, const fs::path& bin, const fs::path&
   const fs::path starts = folder / "starts.log";
   const fs::path player = folder / "Program" / "TellarionPlayer";
   if (!prepare_main_road(folder, bin)) return 1;
+  std::error_code copied;
+  fs::create_directories(folder / "Program");
+  fs::copy_file(headless / kDisplayAnalysis, folder / "Program" / kDisplayAnalysis, copied);
+  if (copied) return fail("no display analysis from the headless run: " + copied.message());
   if (!start(folder, bin, "Tellarion", {}, pid)) return 1;
   const std::string main = wait_for_main_window(*pid);
   if (main.empty()) return fail("the main window did not appear");
@@ -578,10 +590,11 @@ int check_main_road(const fs::path& folder, const fs::path& bin, const fs::path&
   if (!as_headless("panel-closed")) return 1;
 
   // Save, with the name typed into the save-as panel's path box: the keys go to the window under
-  // the pointer.
+  // the pointer, once the box shows that it has taken the click.
   click(place, road::kSave.x, road::kSave.y);
   if (!as_headless("save-as")) return 1;
   click(place, road::kPathBox.x, road::kPathBox.y);
+  if (!as_headless("path-box")) return 1;
   std::vector<std::string> keys = {"xdotool", "key", "--delay", "100", "End"};
   for (int i = 0; i < road::kPathBoxErase; ++i) keys.push_back("BackSpace");
   norv::run_program(keys);

@@ -95,10 +95,10 @@ bool Always() { return true; }
 // A step of one round's input.
 Step Once(std::function<void()> input, std::function<bool()> made = Always) { return Step{{std::move(input)}, std::move(made)}; }
 
-// A click in the save-as panel's path box, End, the box emptied with BackSpace, and the show's
-// name typed, a key (or Shift going down or up) a round.
+// In the save-as panel's path box: End, the box emptied with BackSpace, and the show's name typed,
+// a key (or Shift going down or up) a round.
 Step TypeName() {
-  Step step{{[] { Click(road::kPathBox); }, [] { norv::desktop::key_press(VK_END); }}, Always};
+  Step step{{[] { norv::desktop::key_press(VK_END); }}, Always};
   for (int i = 0; i < road::kPathBoxErase; ++i) step.inputs.push_back([] { norv::desktop::key_press(VK_BACK); });
   for (char c : road::kShowName) {
     const bool upper = c >= 'A' && c <= 'Z';
@@ -146,6 +146,7 @@ std::vector<Step> Steps() {
       Once([] { Click(road::kLoop); }),
       Once([] { Click(road::kPanelOk); }),
       Once([] { Click(road::kSave); }),
+      Once([] { Click(road::kPathBox); }),
       TypeName(),
       Once([] { Click(road::kSaveAsSave); }, [content] { return fs::exists(content / "Shows" / "E2E.tlv"); }),
       Once([] { Click(road::kShowTile, 2); }),
