@@ -550,22 +550,25 @@ int check_main_road(const fs::path& folder, const fs::path& bin, const fs::path&
     return fail("after the step " + name + " the main window differs from the headless picture in " +
                 std::to_string(differing) + " pixels (" + shot.string() + ")") == 0;
   };
+  // A click (or double click) on a point of the main window, and what the screen then shows.
+  auto click_step = [&](road::Point p, std::string_view step, int count = 1) {
+    click(place, p.x, p.y, count);
+    return as_headless(step);
+  };
+
   norv::run_program({"xdotool", "mousemove", "--sync", std::to_string(road::kAway.x), std::to_string(road::kAway.y)});
   if (!as_headless("start")) return 1;
-  click(place, road::kPictures.x, road::kPictures.y);
-  if (!as_headless("pictures-folder")) return 1;
+  if (!click_step(road::kPictures, "pictures-folder")) return 1;
   drag(place, road::kBinItem[0], road::kBinRow, road::kSlot[0], road::kSlotRow);
   if (!as_headless("first-picture")) return 1;
   drag(place, road::kBinItem[1], road::kBinRow, road::kSlot[1], road::kSlotRow);
   if (!as_headless("second-picture")) return 1;
-  click(place, road::kEffects.x, road::kEffects.y);
-  if (!as_headless("effects-folder")) return 1;
+  if (!click_step(road::kEffects, "effects-folder")) return 1;
   // The effect goes between the pictures.
   click(place, road::kBinItem[0], road::kBinRow, 2);
   if (!as_headless("effect")) return 1;
   // The sounds folder lists the recorded-sounds folder first.
-  click(place, road::kSounds.x, road::kSounds.y);
-  if (!as_headless("sounds-folder")) return 1;
+  if (!click_step(road::kSounds, "sounds-folder")) return 1;
   drag(place, road::kBinItem[1], road::kBinRow, road::kSlot[0], road::kSlotRow);
   // The drag's own window must have gone before another program's drag looks for the window
   // under the pointer: it would find that window, which is taking files too.
@@ -582,19 +585,14 @@ int check_main_road(const fs::path& folder, const fs::path& bin, const fs::path&
   if (!as_headless("dropped")) return 1;
 
   // The show's panel: Loop, then OK.
-  click(place, road::kShowTile.x, road::kShowTile.y, 2);
-  if (!as_headless("show-panel")) return 1;
-  click(place, road::kLoop.x, road::kLoop.y);
-  if (!as_headless("loop")) return 1;
-  click(place, road::kPanelOk.x, road::kPanelOk.y);
-  if (!as_headless("panel-closed")) return 1;
+  if (!click_step(road::kShowTile, "show-panel", 2)) return 1;
+  if (!click_step(road::kLoop, "loop")) return 1;
+  if (!click_step(road::kPanelOk, "panel-closed")) return 1;
 
   // Save, with the name typed into the save-as panel's path box: the keys go to the window under
   // the pointer, once the box shows that it has taken the click.
-  click(place, road::kSave.x, road::kSave.y);
-  if (!as_headless("save-as")) return 1;
-  click(place, road::kPathBox.x, road::kPathBox.y);
-  if (!as_headless("path-box")) return 1;
+  if (!click_step(road::kSave, "save-as")) return 1;
+  if (!click_step(road::kPathBox, "path-box")) return 1;
   std::vector<std::string> keys = {"xdotool", "key", "--delay", "100", "End"};
   for (int i = 0; i < road::kPathBoxErase; ++i) keys.push_back("BackSpace");
   norv::run_program(keys);
@@ -612,10 +610,8 @@ int check_main_road(const fs::path& folder, const fs::path& bin, const fs::path&
 
   // The package: the show's panel, its Package button, then Save Package, and the name typed into
   // the save dialog.
-  click(place, road::kShowTile.x, road::kShowTile.y, 2);
-  if (!as_headless("show-panel-again")) return 1;
-  click(place, road::kPackage.x, road::kPackage.y);
-  if (!as_headless("package-panel")) return 1;
+  if (!click_step(road::kShowTile, "show-panel-again", 2)) return 1;
+  if (!click_step(road::kPackage, "package-panel")) return 1;
   click(place, road::kSavePackage.x, road::kSavePackage.y);
   std::string dialog;
   if (!wait_until(kPatience, [&] { return !(dialog = first_window("^Save a self-extracting archive$")).empty() || !alive(*pid); }) ||
@@ -632,10 +628,8 @@ int check_main_road(const fs::path& folder, const fs::path& bin, const fs::path&
     return fail("the package was not saved as " + package.string());
   if (!as_headless("package-saved")) return 1;
   // Close, then the show's panel's OK.
-  click(place, road::kPackageClose.x, road::kPackageClose.y);
-  if (!as_headless("package-closed")) return 1;
-  click(place, road::kPanelOk.x, road::kPanelOk.y);
-  if (!as_headless("show-panel-closed")) return 1;
+  if (!click_step(road::kPackageClose, "package-closed")) return 1;
+  if (!click_step(road::kPanelOk, "show-panel-closed")) return 1;
 
   click(place, road::kHelp.x, road::kHelp.y);
   if (!wait_until(kPatience, [&] { return read_text(starts).find("tellar.htm") != std::string::npos; }))
