@@ -77,6 +77,24 @@ bool key(const std::string& window, const std::string& keys) {
          norv::run_program({"xdotool", "key", "--window", window, keys});
 }
 
+// Gives the window the input focus and waits until X reports it there (a window just mapped can
+// refuse it at first); false when it does not get it, or has gone.
+bool focus_window(const std::string& window) {
+  auto focused = [&] {
+    std::istringstream answer(norv::program_output({"xdotool", "getwindowfocus"}));
+    std::string now;
+    answer >> now;
+    return now == window;
+  };
+  bool gone = false;
+  wait_until(kPatience, [&] {
+    gone = !norv::run_program({"xdotool", "getwindowname", window});
+    if (!gone) norv::run_program({"xdotool", "windowfocus", window});
+    return gone || focused();
+  });
+  return !gone && focused();
+}
+
 int wait_for_exit(pid_t pid, double seconds) {
   int status = 0;
   if (wait_until(seconds, [&] { return waitpid(pid, &status, WNOHANG) == pid; }))
@@ -620,9 +638,10 @@ int check_main_road(const fs::path& folder, const fs::path& bin, const fs::path&
   const fs::path package = folder / "E2E.exe";
   std::vector<std::string> erase = {"xdotool", "key", "--window", dialog, "--delay", "20", "End"};
   for (int i = 0; i < 80; ++i) erase.push_back("BackSpace");
-  if (!norv::run_program({"xdotool", "windowfocus", "--sync", dialog}) || !norv::run_program(erase) ||
+  if (!focus_window(dialog)) return fail("the save dialog did not take the focus");
+  if (!norv::run_program(erase) ||
       !norv::run_program({"xdotool", "type", "--window", dialog, "--delay", "40", windows_path(package)}) ||
-      !key(dialog, "Return"))
+      !norv::run_program({"xdotool", "key", "--window", dialog, "Return"}))
     return fail("xdotool could not type the package's name");
   if (!wait_until(kPatience, [&] { return fs::exists(package) || !alive(*pid); }) || !fs::exists(package))
     return fail("the package was not saved as " + package.string());
