@@ -46,8 +46,10 @@ bool deliver_dropped_files(HWND hint, POINT screen, const std::vector<std::strin
 
 // A drag from another program across the desktop's windows, for the drop targets registered on
 // them (RegisterDragDrop). Each position moves the drag (the first enters); the files the
-// first position names (host paths) are what the drag offers until the drop says for certain. A drop without positions before it (a desktop that reports only the drop)
-// enters and drops at the drop point. The targets are called on the calling thread once it
+// first position names (host paths) are what the drag offers until the drop says for certain.
+// When the first positions name none and a later one does (a source that answered late), the
+// drag leaves and enters again there with them. A drop without positions before it (a desktop
+// that reports only the drop) enters and drops at the drop point. The targets are called on the calling thread once it
 // next looks at its queue, never from inside the display's event loop. desktop_drag_drop
 // returns false when no drop target lies under `screen` (the files then go to
 // deliver_dropped_files). `answered`, when given, hears the effect the target under a position

@@ -176,7 +176,13 @@ void desktop_drag_position(POINT screen, const std::vector<std::string>& host_pa
     {
       std::lock_guard guard(ole::outside_lock());
       auto& drag = ole::outside();
+      // Whether the drag going on was made with the names of its files. Guarded by the lock.
+      static bool named = false;
+      // Files named only now (their source answered late): the target hears the drag leave and
+      // come in again with them, so that it can decide again.
+      if (drag && !named && !names.empty()) drag.reset();
       if (!drag) {
+        named = !names.empty();
         // Names it would refuse leave the drag without files until the drop.
         IDataObject* data = ole::make_file_data(names);
         if (data == nullptr) data = ole::make_file_data({});

@@ -187,6 +187,7 @@ TEST_F(DragDrop, DesktopDragsReachTheTargetsUnderTheirPositions) {
   struct Step {
     enum { position, leave, drop } kind;
     LONG x, y;
+    bool named = false;  // a position that names the files
   };
   struct Case {
     const char* what;
@@ -208,6 +209,15 @@ TEST_F(DragDrop, DesktopDragsReachTheTargetsUnderTheirPositions) {
        {{Step::drop, 50, 50}},
        true,
        {{"left", "enter", 50, 50, 0, names}, {"left", "drop", 50, 50, 0, names}}},
+      {"files named only at a later position: the drag comes in again with them",
+       {{Step::position, 20, 20}, {Step::position, 30, 30, true}, {Step::position, 40, 40, true}, {Step::drop, 40, 40}},
+       true,
+       {{"left", "enter", 20, 20, MK_LBUTTON, {}},
+        {"left", "leave", 0, 0, 0, {}},
+        {"left", "enter", 30, 30, MK_LBUTTON, names},
+        {"left", "over", 40, 40, MK_LBUTTON, {}},
+        {"left", "over", 40, 40, 0, {}},
+        {"left", "drop", 40, 40, 0, names}}},
       {"the drag leaves", {{Step::position, 20, 20}, {Step::leave, 0, 0}}, false,
        {{"left", "enter", 20, 20, MK_LBUTTON, {}}, {"left", "leave", 0, 0, 0, {}}}},
       {"a drop where no target is goes elsewhere",
@@ -220,7 +230,8 @@ TEST_F(DragDrop, DesktopDragsReachTheTargetsUnderTheirPositions) {
     calls().clear();
     bool dropped = false;
     for (const Step& step : c.steps) {
-      if (step.kind == Step::position) norv::platform::user::desktop_drag_position(POINT{step.x, step.y});
+      if (step.kind == Step::position)
+        norv::platform::user::desktop_drag_position(POINT{step.x, step.y}, step.named ? files : std::vector<std::string>{});
       if (step.kind == Step::leave) norv::platform::user::desktop_drag_leave();
       if (step.kind == Step::drop) dropped = norv::platform::user::desktop_drag_drop(POINT{step.x, step.y}, files);
     }

@@ -1,9 +1,11 @@
 // A small drag source for the X checks: drags files over the X screen with the XDND protocol as
 // a file manager would, moving the pointer through the given points, and drops at the last one
 // when the target there takes it (else leaves it, as a refused drag ends).
-// usage: xdnd_source [--answers=FILE] X,Y [X,Y ...] -- FILE [FILE ...]
+// usage: xdnd_source [--answers=FILE] [--late-list] X,Y [X,Y ...] -- FILE [FILE ...]
 // With --answers, FILE gets a line "X,Y ACCEPT ACTION" for each point over a target: the last
 // status the target sent for it (a target may answer more than once; the last answer holds).
+// With --late-list, the first request for the file list goes unanswered, as from a source too
+// busy to answer in time.
 // Ends 0 when the target has finished the drop or the refused drag was left, 1 when it never
 // answered, 2 on bad arguments.
 #include <X11/Xatom.h>
@@ -63,6 +65,9 @@ Window target_at(Display* d, const Atoms& atoms, int x, int y) {
   return found;
 }
 
+// Requests for the file list still to leave unanswered.
+int g_unanswered_requests = 0;
+
 // Handles events until `done` says so or `seconds` pass; answers requests for the file list.
 template <typename Done>
 bool wait_for(Display* d, const Atoms& atoms, const std::string& uri_list, double seconds, Done done) {
@@ -72,6 +77,10 @@ bool wait_for(Display* d, const Atoms& atoms, const std::string& uri_list, doubl
       XEvent e;
       XNextEvent(d, &e);
       if (e.type == SelectionRequest && e.xselectionrequest.selection == atoms.selection) {
+        if (g_unanswered_requests > 0) {
+          --g_unanswered_requests;
+          continue;
+        }
         const XSelectionRequestEvent& request = e.xselectionrequest;
         XEvent reply{};
         reply.xselection.type = SelectionNotify;
@@ -113,6 +122,8 @@ int main(int argc, char** argv) {
     int x = 0, y = 0;
     if (!in_files && std::strncmp(argv[i], "--answers=", 10) == 0) {
       answers_file = argv[i] + 10;
+    } else if (!in_files && std::strcmp(argv[i], "--late-list") == 0) {
+      g_unanswered_requests = 1;
     } else if (std::strcmp(argv[i], "--") == 0) {
       in_files = true;
     } else if (in_files) {

@@ -3,8 +3,10 @@
 // with the dragged files, DragOver
 // at the points the drag moves through, and Drop at the last one with the dragged files; the
 // source hears at each point what the target answered there (a refusal near the window's left
-// edge, a copy elsewhere).
-// Arguments: the drag source program and a folder for the dragged files.
+// edge, a copy elsewhere). With --late-list the source leaves the first request for its files
+// unanswered: the target gets DragEnter without files there, and once the source has answered
+// (at the next point), DragLeave and DragEnter again with them; the drop still carries them.
+// Arguments: the drag source program, a folder for the dragged files, and --late-list or nothing.
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -85,9 +87,10 @@ class Target final : public IDropTarget {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: xdnd_x_check SOURCE_PROGRAM FOLDER\n");
+    std::fprintf(stderr, "usage: xdnd_x_check SOURCE_PROGRAM FOLDER [--late-list]\n");
     return 2;
   }
+  const bool late_list = argc > 3 && std::string(argv[3]) == "--late-list";
   std::filesystem::path folder = argv[2];
   std::filesystem::create_directories(folder);
   const std::vector<std::filesystem::path> files = {folder / "first picture.bmp", folder / "second.png"};
@@ -117,6 +120,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path answers_file = folder / "answers.txt";
   std::filesystem::remove(answers_file);
   std::vector<std::string> args = {argv[1], "--answers=" + answers_file.string()};
+  if (late_list) args.push_back("--late-list");
   for (POINT p : path) args.push_back(std::to_string(p.x) + "," + std::to_string(p.y));
   args.push_back("--");
   for (const auto& file : files) args.push_back(file.string());
@@ -140,9 +144,15 @@ int main(int argc, char** argv) {
     if (calls.empty() || c.kind != "over" || calls.back().kind != "over" || calls.back().x != c.x || calls.back().y != c.y)
       calls.push_back(c);
   for (const Call& c : calls) std::fprintf(stderr, "  %s (%ld,%ld) %zu files\n", c.kind.c_str(), long(c.x), long(c.y), c.files.size());
-  // Enter at the first point inside the window, over at every later one, the drop at the last.
-  const std::vector<std::pair<std::string, POINT>> expected = {
-      {"enter", {150, 150}}, {"over", {200, 180}}, {"over", {250, 210}}, {"over", {300, 240}}, {"drop", {300, 240}}};
+  // Enter at the first point inside the window, over at every later one, the drop at the last;
+  // with a late list, the drag comes in again where its files are first known.
+  const std::vector<std::pair<std::string, POINT>> expected =
+      late_list ? std::vector<std::pair<std::string, POINT>>{{"enter", {150, 150}}, {"leave", {0, 0}},
+                                                            {"enter", {200, 180}}, {"over", {250, 210}},
+                                                            {"over", {300, 240}},  {"drop", {300, 240}}}
+                : std::vector<std::pair<std::string, POINT>>{{"enter", {150, 150}}, {"over", {200, 180}},
+                                                            {"over", {250, 210}},  {"over", {300, 240}},
+                                                            {"drop", {300, 240}}};
   bool order = calls.size() == expected.size();
   for (std::size_t i = 0; order && i < calls.size(); ++i)
     order = calls[i].kind == expected[i].first && calls[i].x == expected[i].second.x && calls[i].y == expected[i].second.y;
@@ -152,15 +162,25 @@ int main(int argc, char** argv) {
   };
   bool named = !calls.empty() && names_both(calls.back());
   if (!named) std::fprintf(stderr, "xdnd_x_check: the drop did not carry the dragged files\n");
-  // The target knows what is dragged as soon as the drag comes in, so it can refuse what it would not take.
-  const bool known_early = !calls.empty() && names_both(calls.front());
+  // The target knows what is dragged as soon as the drag comes in (as soon as the source has
+  // said, with a late list), so it can refuse what it would not take.
+  const bool known_early = late_list ? calls.size() > 2 && calls.front().files.empty() && names_both(calls[2])
+                                     : !calls.empty() && names_both(calls.front());
   if (!known_early) std::fprintf(stderr, "xdnd_x_check: the drag's files were not known when it came in\n");
   // The source's last word from the target at each point inside the window.
   std::ifstream answers_in(answers_file);
   std::string answers((std::istreambuf_iterator<char>(answers_in)), std::istreambuf_iterator<char>());
   const std::string expected_answers =
       "150,150 0 None\n200,180 1 XdndActionCopy\n250,210 1 XdndActionCopy\n300,240 1 XdndActionCopy\n";
-  bool answered = answers == expected_answers;
+  // With a late list, the layer's refusal at the first point comes after the second it waits for
+  // the list, later than the source listens: it hears only SDL's own early acceptance
+  // there, so only the later points are compared.
+  auto from_second_point = [](const std::string& text) {
+    const std::size_t line_end = text.find('\n');
+    return line_end == std::string::npos ? std::string() : text.substr(line_end + 1);
+  };
+  bool answered = late_list ? from_second_point(answers) == from_second_point(expected_answers)
+                            : answers == expected_answers;
   if (!answered) std::fprintf(stderr, "xdnd_x_check: the source heard\n%sinstead of\n%s", answers.c_str(), expected_answers.c_str());
   return ok && order && named && known_early && answered ? 0 : 1;
 }

@@ -540,13 +540,14 @@ class SdlDisplay final : public Display {
           if (auto step = e.syswm.msg ? read_xdnd_step(*e.syswm.msg) : std::nullopt) {
             if (step->kind == XdndStep::Kind::position) {
               drag_at_ = step->screen;
-              // Each drag's files are asked for once, at its first position.
+              // Each drag's files are asked for once, at its first position, and again at the
+              // next ones while its source has not answered.
               if (!drag_files_ || drag_source_ != step->source) {
                 drag_files_ = read_xdnd_files(*step);
                 drag_source_ = step->source;
               }
               // The answer comes later, from the queue; by then the display may have gone.
-              desktop_drag_position(step->screen, *drag_files_,
+              desktop_drag_position(step->screen, drag_files_.value_or(std::vector<std::string>{}),
                                     [step = *step, alive = std::weak_ptr<int>(alive_)](DWORD effect) {
                                       if (alive.lock()) answer_xdnd_position(step, effect);
                                     });
@@ -597,7 +598,7 @@ class SdlDisplay final : public Display {
   std::vector<std::string> dropped_;
   std::optional<POINT> warped_to_;  // a warp whose arrival the pointer has not reported yet
   std::optional<POINT> drag_at_;  // the last position of a drag from another program
-  std::optional<std::vector<std::string>> drag_files_;  // what that drag offers, once asked
+  std::optional<std::vector<std::string>> drag_files_;  // what that drag offers, once its source answered
   unsigned long drag_source_ = 0;                       // the X window the drag comes from
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // gone with the display
   std::shared_ptr<const desktop::Image> full_screen_frame_;  // guarded by mutex_

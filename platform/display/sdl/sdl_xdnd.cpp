@@ -38,12 +38,12 @@ std::optional<XdndStep> read_xdnd_step(const SDL_SysWMmsg& message) {
   return std::nullopt;
 }
 
-std::vector<std::string> read_xdnd_files(const XdndStep& step) {
+std::optional<std::vector<std::string>> read_xdnd_files(const XdndStep& step) {
   std::vector<std::string> files;
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (step.kind != XdndStep::Kind::position || step.x_display == nullptr) return files;
   Display* x = XOpenDisplay(DisplayString(static_cast<Display*>(step.x_display)));
-  if (x == nullptr) return files;
+  if (x == nullptr) return std::nullopt;
   const Atom selection = XInternAtom(x, "XdndSelection", False);
   const Atom uri_list = XInternAtom(x, "text/uri-list", False);
   const Atom property = XInternAtom(x, "NORV_XDND_FILES", False);
@@ -78,6 +78,7 @@ std::vector<std::string> read_xdnd_files(const XdndStep& step) {
   }
   XDestroyWindow(x, asker);
   XCloseDisplay(x);
+  if (!answered) return std::nullopt;
 #else
   (void)step;
 #endif

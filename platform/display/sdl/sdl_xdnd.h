@@ -28,9 +28,9 @@ std::optional<XdndStep> read_xdnd_step(const SDL_SysWMmsg& message);
 
 // The files a drag offers (its text/uri-list), as host paths, asked of the source of a position
 // step on a connection of its own so that SDL's loop never sees the answer; empty when the
-// source offers none or does not answer within a second. Targets decide from the files what
-// they would take, long before the drop.
-std::vector<std::string> read_xdnd_files(const XdndStep& step);
+// source offers none, nullopt when it did not answer within a second (a busy source may answer
+// at a later position). Targets decide from the files what they would take, long before the drop.
+std::optional<std::vector<std::string>> read_xdnd_files(const XdndStep& step);
 
 // Tells the source of a position step what the drop target there answered: a refusal
 // (DROPEFFECT_NONE), or the action of the effect (copy before move before link). Call it on the
