@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "control/face_cache.h"
 #include "control/window_ops.h"
 #include "ctlkit/control_base.h"
 #include "pixvert/ids.h"
@@ -15,6 +16,7 @@ namespace ctlkit {
 NorvControl::NorvControl(IUnknown* outer, HRESULT* hr) : ComUtilsObject(outer, hr) {
   render_engine_ = GetRenderEngine();
   cursors_ = GetCursorProvider();
+  face_cache_ = std::make_unique<FaceCache>();
   look_ = LookDefaults();
   HRESULT made = S_OK;
   if (ComUtilsObject* object = NorvTextRenderer::CreateObject(nullptr, &made)) {
@@ -195,11 +197,13 @@ HRESULT NorvControl::SetPictures(DWORD flags, long count, IUnknown** pictures) {
 
 HRESULT NorvControl::Paint(BITMAPINFO* info, void* bits, const RECT* area, const POINT* offset) {
   Dib target(info, bits);
-  Render(&target, area, offset);
+  PaintFace(target, area, offset);
   // The host's paint shows the control, so its own paint is not needed; but a host that clips its
   // children never draws over the control's area, and then the control's own paint must come.
-  if (!attributes_.parent_paints && window() != nullptr &&
-      !(GetWindowLongPtrA(GetParent(window()), GWL_STYLE) & WS_CLIPCHILDREN))
+  // A control in a panel paints through the panel whether or not its parent paints it, so the
+  // panel's paint has shown it either way.
+  const bool shown_by_host = attributes_.panel != nullptr || !attributes_.parent_paints;
+  if (shown_by_host && window() != nullptr && !(GetWindowLongPtrA(GetParent(window()), GWL_STYLE) & WS_CLIPCHILDREN))
     ValidateRect(window(), area);
   return S_OK;
 }

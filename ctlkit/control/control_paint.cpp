@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "control/face_cache.h"
 #include "control/window_ops.h"
 #include "ctlkit/control_base.h"
 #include "win/gdi.h"
@@ -42,7 +43,49 @@ HRESULT NorvControl::SetRedraw(BOOL on) {
 }
 
 HRESULT NorvControl::Invalidate(const RECT* area, BOOL update_now) {
+  face_generation_.fetch_add(1, std::memory_order_relaxed);
   return InvalidateControl(window(), area, update_now, redraw_, pending_, attributes_.panel != nullptr, updating_parent_);
+}
+
+FaceKey NorvControl::CurrentFaceKey() const {
+  FaceKey key;
+  key.generation = face_generation_.load(std::memory_order_relaxed);
+  key.epoch = FaceEpoch();
+  key.state = state_;
+  key.size = size_;
+  key.minimum = minimum_size_;
+  key.content = content_size_;
+  key.area_offset = area_offset_;
+  key.content_offset = content_offset_;
+  key.look = look_;
+  return key;
+}
+
+void NorvControl::PaintFace(Dib& target, const RECT* area, const POINT* offset) {
+  // Only a face drawn whole is kept: the area asked for covers the window and the face lies
+  // inside the picture.
+  HWND hwnd = window();
+  RECT whole{0, 0, size_.cx, size_.cy};
+  if (hwnd != nullptr) GetClientRect(hwnd, &whole);
+  const bool drawn_whole = area != nullptr && offset != nullptr && !IsRectEmpty(&whole) && area->left <= 0 &&
+                           area->top <= 0 && area->right >= whole.right && area->bottom >= whole.bottom &&
+                           offset->x >= 0 && offset->y >= 0 && offset->x + whole.right <= target.GetWidth() &&
+                           offset->y + whole.bottom <= target.Rows();
+  if (!drawn_whole) {
+    Render(&target, area, offset);
+    return;
+  }
+  const RECT box{offset->x, offset->y, offset->x + whole.right, offset->y + whole.bottom};
+  const FaceKey before = CurrentFaceKey();
+  if (face_cache_->Restore(target, box, before)) return;
+  const FaceCache::Ticket ticket = face_cache_->KeepBackground(target, box);
+  Render(&target, area, offset);
+  // A drawing that changed what the face is drawn from (a layout that resized the window) is not
+  // the face of the key it began with.
+  if (CurrentFaceKey() == before)
+    face_cache_->KeepFace(ticket, target, box, before);
+  else
+    face_cache_->Forget();
 }
 
 LRESULT NorvControl::OnPaint(HWND hwnd, UINT, WPARAM, LPARAM) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <new>
 
+#include "control/face_cache.h"
 #include "look/int_sqrt.h"
 
 namespace ctlkit {
@@ -59,6 +60,8 @@ HRESULT NorvRenderEngine::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
 HRESULT NorvRenderEngine::BuildLightMap(const LONG light[3]) {
   if (light == nullptr) return E_INVALIDARG;
   if (light != light_) std::copy(light, light + 3, light_);
+  // Every face drawn with the old lighting is stale.
+  BumpFaceEpoch();
   const std::int64_t lx = light_[0], ly = light_[1], lz = light_[2];
   const std::int64_t n = look::IntSqrt64(lx * lx + ly * ly + lz * lz) * 256;
   const std::int64_t m = n >> 4;

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "control/face_cache.h"
 #include "ctlkit/classes.h"
 #include "ctlkit/com_ref.h"
 #include "ctlkit/picture_file.h"
@@ -19,6 +20,8 @@ PanelPictures::Picture::~Picture() {
 }
 
 void PanelPictures::Picture::Replace(IPixvertImage* loaded) {
+  // Faces drawn with the old picture are stale.
+  BumpFaceEpoch();
   if (picture != nullptr) picture->Release();
   if (bitmap != nullptr) bitmap->Release();
   picture = loaded;
@@ -75,6 +78,7 @@ HRESULT PanelPictures::AddSequenceFromFolder(const char* name) {
     auto frames = std::make_unique<PictureSequence>(name, &hr);
     if (FAILED(hr)) return hr;
     sequences_.push_back(std::make_unique<Sequence>(std::move(frames)));
+    BumpFaceEpoch();
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -82,6 +86,7 @@ HRESULT PanelPictures::AddSequenceFromFolder(const char* name) {
 }
 
 HRESULT PanelPictures::ReloadSequence(Sequence& entry) {
+  BumpFaceEpoch();
   std::unique_ptr<Sequence> old;
   for (auto it = sequences_.begin(); it != sequences_.end(); ++it) {
     if (it->get() != &entry) continue;

@@ -4,6 +4,7 @@
 // anything, and a name must end inside it.
 #include <cstring>
 
+#include "control/face_cache.h"
 #include "ctlkit/classes.h"
 #include "ctlkit/com_ref.h"
 #include "ctlkit/picture_file.h"
@@ -177,6 +178,7 @@ HRESULT PanelPictures::SaveSequences(IStorage* panel_storage) const {
 void PanelPictures::LoadNamedPictures(IStorage* panel_storage) {
   ComRef<IStorage> orion;
   if (FAILED(OpenStorageIn(panel_storage, kNamedPicturesStorage, &orion))) return;
+  BumpFaceEpoch();
   pictures_.clear();
   ComRef<IPixvertManager> manager;
   std::vector<BYTE> bytes;
@@ -201,6 +203,7 @@ void PanelPictures::LoadNamedPictures(IStorage* panel_storage) {
 }
 
 void PanelPictures::LoadSequences(IStorage* panel_storage) {
+  BumpFaceEpoch();
   sequences_.clear();
   ComRef<IStorage> hercules;
   std::vector<BYTE> bytes;

@@ -27,35 +27,53 @@ FontCache g_cache;
 
 FontCache& TheFontCache() { return g_cache; }
 
-HFONT FontCache::FindOrMake(const char* face, long height, long style) {
+FontCache::Record* FontCache::FindOrMake(const char* face, long height, long style) {
   if (face == nullptr || face[0] == '\0' || height < -kMaxFontHeight || height > kMaxFontHeight) return nullptr;
   const std::string kept(face, strnlen(face, kMaxFaceLength));
-  for (const Record& record : records_) {
-    if (record.height == height && record.style == style && record.face == kept) return record.font;
+  for (Record& record : records_) {
+    if (record.height == height && record.style == style && record.face == kept) return &record;
   }
   HFONT font = CreateFontA(int(height), 0, 0, 0, (style & 0x1) != 0 ? FW_BOLD : FW_NORMAL, (style & 0x2) != 0 ? 1 : 0,
                            (style & 0x4) != 0 ? 1 : 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                            DEFAULT_QUALITY, FF_MODERN | DEFAULT_PITCH, kept.c_str());
-  if (font != nullptr) records_.push_front(Record{font, height, style, kept});
-  return font;
+  if (font == nullptr) return nullptr;
+  records_.push_front(Record{font, height, style, kept, {}});
+  return &records_.front();
 }
 
 HFONT FontCache::GetFont(const char* face, long height, long style) {
   std::lock_guard guard(lock_);
-  return FindOrMake(face, height, style);
+  const Record* record = FindOrMake(face, height, style);
+  return record != nullptr ? record->font : nullptr;
 }
 
 bool FontCache::MeasureWithFont(const char* face, long height, long style, const char* text, long count,
                                 SIZE* out) {
   std::lock_guard guard(lock_);
-  HFONT font = FindOrMake(face, height, style);
-  if (font == nullptr) return false;
+  Record* record = FindOrMake(face, height, style);
+  if (record == nullptr) return false;
+  const bool keepable = text != nullptr && count >= 0 && out != nullptr;
+  std::string key;
+  if (keepable) {
+    key.assign(text, std::size_t(count));
+    if (const auto found = record->extents.find(key); found != record->extents.end()) {
+      *out = found->second;
+      return true;
+    }
+  }
   if (dc_ == nullptr) dc_ = CreateCompatibleDC(nullptr);
   if (dc_ == nullptr) return false;
-  HGDIOBJ previous = SelectObject(dc_, font);
+  HGDIOBJ previous = SelectObject(dc_, record->font);
   const BOOL measured = GetTextExtentPoint32A(dc_, text, int(count), out);
   SelectObject(dc_, previous);
-  return measured != FALSE;
+  if (measured == FALSE) return false;
+  if (keepable) {
+    // An editor's text grows a character at a time: the table is bounded.
+    constexpr std::size_t kMostKept = 1024;
+    if (record->extents.size() >= kMostKept) record->extents.clear();
+    record->extents.emplace(std::move(key), *out);
+  }
+  return true;
 }
 
 void FontCache::Release() {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "foundation/dib.h"
 #include "win/gdi.h"
@@ -50,8 +51,11 @@ class FontCache {
     long height;
     long style;
     std::string face;
+    // Texts measured in the font: controls measure their text at every layout, and a font's
+    // extents never change.
+    std::unordered_map<std::string, SIZE> extents;
   };
-  HFONT FindOrMake(const char* face, long height, long style);
+  Record* FindOrMake(const char* face, long height, long style);
 
   std::mutex lock_;
   std::forward_list<Record> records_;

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 namespace norv::gdi {
 namespace {
 
@@ -25,7 +29,7 @@ bool same_format(const PixelFormat& a, const PixelFormat& b) {
 // Widens `count` 3-byte pixels to 4-byte pixels with a zero top byte. Four pixels are three
 // little-endian words in and four out, so the row moves a word at a time and never reads past
 // its last pixel.
-void widen_rgb24_row(const BYTE* in, BYTE* to, int count) {
+void widen_rgb24_row_words(const BYTE* in, BYTE* to, int count) {
   int k = 0;
   if constexpr (std::endian::native == std::endian::little) {
     for (; k + 4 <= count; k += 4, in += 12, to += 16) {
@@ -42,6 +46,30 @@ void widen_rgb24_row(const BYTE* in, BYTE* to, int count) {
     to[2] = in[2];
     to[3] = 0;
   }
+}
+
+#if defined(__x86_64__)
+// The same with one byte shuffle for four pixels: each 16-byte read ends inside the row (it
+// stops while six pixels remain), and the words finish the row.
+__attribute__((target("ssse3"))) void widen_rgb24_row_shuffled(const BYTE* in, BYTE* to, int count) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  int k = 0;
+  for (; k + 6 <= count; k += 4, in += 12, to += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), spread));
+  widen_rgb24_row_words(in, to, count - k);
+}
+#endif
+
+void widen_rgb24_row(const BYTE* in, BYTE* to, int count) {
+#if defined(__x86_64__)
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  if (shuffles) {
+    widen_rgb24_row_shuffled(in, to, count);
+    return;
+  }
+#endif
+  widen_rgb24_row_words(in, to, count);
 }
 
 // Source index for destination offset i of n when n destination pixels cover m source pixels.

@@ -209,11 +209,12 @@ TEST(GdiBlit, StretchDIBitsScalesBothRowOrders) {
   }
 }
 
-// 24-bit rows widen to 32-bit pixels with a zero top byte, four pixels at a time and the rest
-// one by one: every row length up to two groups past a whole one, and nothing beside the row.
+// 24-bit rows widen to 32-bit pixels with a zero top byte, four pixels at a time (by 16-byte
+// reads that stop six pixels before the end, or by words) and the rest one by one: every row
+// length through several groups of each, and nothing beside the row.
 TEST(GdiBlit, StretchDIBitsWidensTwentyFourBitRowsOfEveryLength) {
   constexpr std::uint32_t kFill = 0xAABBCCDDu;
-  for (int w = 1; w <= 9; ++w) {
+  for (int w = 1; w <= 23; ++w) {
     std::vector<BYTE> row(static_cast<std::size_t>((w * 3 + 3) & ~3));
     for (std::size_t k = 0; k < row.size(); ++k) row[k] = static_cast<BYTE>(k * 37 + 11);
     auto i = info(w, 1, 24);

@@ -23,6 +23,9 @@
 
 namespace ctlkit {
 
+class FaceCache;
+struct FaceKey;
+
 // Registers and unregisters the window class every control's window has (the control classes'
 // start-up and shut-down do this). The button registers it first; the list box's narrower style
 // is used only when it starts without the button.
@@ -183,6 +186,10 @@ class NorvControl : public ComUtilsObject,
   bool FetchContentSize();
   void PlaceContent();
   void PaintInPanel(HWND hwnd, const RECT& update);
+  // Draws the face into a picture, putting back the kept face when nothing it is drawn from has
+  // changed since it was drawn whole at the same place.
+  void PaintFace(Dib& target, const RECT* area, const POINT* offset);
+  FaceKey CurrentFaceKey() const;
   void PaintOverBackground(HWND hwnd, const RECT& update);
   bool BackgroundStillValid(HWND hwnd, const RECT& update) const;
   void CaptureBackground(HWND hwnd, const RECT& update);
@@ -204,6 +211,9 @@ class NorvControl : public ComUtilsObject,
   SIZE content_size_{0, 0};
   std::unique_ptr<Dib> background_;
   BOOL background_valid_ = FALSE;
+  std::unique_ptr<FaceCache> face_cache_;
+  // Counts the control's invalidations: every change its face shows asks for a repaint.
+  std::atomic<std::uint64_t> face_generation_{0};
   BOOL painting_ = FALSE;
   // Set while an invalidation updates the panel's window at once.
   BOOL updating_parent_ = FALSE;

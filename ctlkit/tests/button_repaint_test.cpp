@@ -1,0 +1,140 @@
+// A control keeps its drawn face between paints: a repaint that changes nothing puts the kept face
+// back without drawing it again, and any change of what the face shows (state, text, look, size,
+// lighting, the pixels under it) draws it again, so a kept face is never shown stale.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "button_fixture.h"
+#include "ctlkit/classes.h"
+#include "ctlkit/look_config.h"
+#include "ctlkit/render_engine.h"
+#include "norv/test_support.h"
+
+namespace {
+
+using button_test::ControlPtr;
+using button_test::FaceOver;
+using button_test::MakeControl;
+using norv::desktop::Image;
+using namespace panel_test;
+
+ControlPtr PlayButton() {
+  ControlPtr button = MakeControl(CLSID_NorvButton);
+  button->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>("Play"));
+  button->SetAttribute(ctlkit::kAttrBorderX, 8);
+  button->SetAttribute(ctlkit::kAttrBorderY, 4);
+  button->SetAttribute(ctlkit::kAttrGlowSpill, 2);
+  return button;
+}
+
+bool Same(const Image& a, const Image& b) {
+  return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+struct Change {
+  const char* what;
+  std::function<void(INorvControl*)> apply;
+  // Where on the backdrop the changed face is painted (the pixels under it).
+  int x = 20, y = 20;
+};
+
+// Each change is made to a button that has just been painted (so its face is kept); its next
+// paint must show the change exactly as a button made with that change from the start shows it.
+TEST(ButtonRepaint, EveryChangeOfWhatTheFaceShowsIsDrawnAgain) {
+  ASSERT_TRUE(norv::test::pinned_fonts_installed());
+  const Change changes[] = {
+      {"pressed", [](INorvControl* b) { b->SetState(ctlkit::kStateOn, ctlkit::kStateOn); }},
+      {"highlighted", [](INorvControl* b) { b->SetState(ctlkit::kStateHighlighted, ctlkit::kStateHighlighted); }},
+      {"text", [](INorvControl* b) { b->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>("Stop")); }},
+      {"face colour", [](INorvControl* b) { b->SetAttribute(ctlkit::kAttrColor, RGB(200, 40, 40)); }},
+      {"text colour", [](INorvControl* b) { b->SetAttribute(ctlkit::kAttrTextColor, RGB(250, 250, 0)); }},
+      {"size", [](INorvControl* b) { b->SetAttribute(ctlkit::kAttrBorderX, 14); }},
+      {"background", [](INorvControl*) {}, 90, 60},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    ControlPtr button = PlayButton();
+    const Image before = FaceOver(button.get(), 20, 20);
+    ASSERT_TRUE(Same(FaceOver(button.get(), 20, 20), before)) << "an unchanged face paints the same";
+    change.apply(button.get());
+    const Image after = FaceOver(button.get(), change.x, change.y);
+
+    ControlPtr fresh = PlayButton();
+    change.apply(fresh.get());
+    const Image wanted = FaceOver(fresh.get(), change.x, change.y);
+    EXPECT_FALSE(Same(wanted, before)) << "the change shows";
+    EXPECT_TRUE(Same(after, wanted)) << "the kept face was shown stale";
+  }
+}
+
+// In a panel in its window: repainting the whole window draws no face again and shows the same
+// picture; a change of state draws that control's face again (once for the panel's picture and
+// once for its own window's), and the other's not at all.
+TEST(ButtonRepaint, RepaintingAnUnchangedPanelDrawsNoFaceAgain) {
+  Pictures pictures;
+  PanelPtr panel = MakePanel();
+  ControlPtr changed_child = MakeChild(30, 30);
+  ControlPtr still_child = MakeChild(30, 30);
+  ASSERT_EQ(panel->AddControl(changed_child.get(), 0), S_OK);
+  FixLastChild(*panel, 10, 10);
+  ASSERT_EQ(panel->AddControl(still_child.get(), 0), S_OK);
+  FixLastChild(*panel, 60, 10);
+  Host host(120, 60);
+  ASSERT_EQ(panel->PutInWindow(host.hwnd(), nullptr), S_OK);
+  ASSERT_EQ(panel->SetBackground(pictures.Make(120, 60, [](LONG x, LONG y) { return RGB(x * 2, y * 4, 90); })), S_OK);
+  Settle();
+  auto* changed = static_cast<TestControl*>(changed_child.get());
+  auto* still = static_cast<TestControl*>(still_child.get());
+  const Image first = norv::desktop::capture_window(host.hwnd());
+  const int changed_renders = changed->renders, still_renders = still->renders;
+  ASSERT_GT(changed_renders, 0);
+
+  const auto repaint_whole_window = [&] {
+    for (int i = 0; i < 3; ++i) {
+      InvalidateRect(host.hwnd(), nullptr, FALSE);
+      UpdateWindow(host.hwnd());
+    }
+  };
+  repaint_whole_window();
+  EXPECT_EQ(changed->renders, changed_renders);
+  EXPECT_EQ(still->renders, still_renders);
+  EXPECT_TRUE(Same(norv::desktop::capture_window(host.hwnd()), first));
+
+  changed->SetState(ctlkit::kStateHighlighted, ctlkit::kStateHighlighted);
+  Settle();
+  repaint_whole_window();
+  const int renders_after_change = changed->renders;
+  EXPECT_GT(renders_after_change, changed_renders);
+  EXPECT_LE(renders_after_change, changed_renders + 2) << "at most once for each place";
+  repaint_whole_window();
+  EXPECT_EQ(changed->renders, renders_after_change);
+  EXPECT_EQ(still->renders, still_renders);
+  const Image highlighted = norv::desktop::capture_window(host.hwnd());
+  POINT at{};
+  ASSERT_EQ(changed->GetPosition(&at), S_OK);
+  const std::uint32_t centre = highlighted.at(at.x + 15, at.y + 15);
+  EXPECT_GT(centre >> 16, 0xA0u) << std::hex << centre << ": the highlighted control's yellow disc";
+  EXPECT_LT(centre & 0xFF, 0x60u) << std::hex << centre;
+  ASSERT_EQ(still->GetPosition(&at), S_OK);
+  EXPECT_EQ(highlighted.at(at.x + 15, at.y + 15), first.at(at.x + 15, at.y + 15));
+  panel->RemoveFromWindow();
+}
+
+// Last in the file: the lighting is the process's.
+TEST(ButtonRepaint, NewLightingDrawsEveryKeptFaceAgain) {
+  ControlPtr button = PlayButton();
+  const Image before = FaceOver(button.get(), 20, 20);
+  INorvRenderEngine* engine = GetRenderEngine();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_EQ(engine->SetLight(40, 120), 0);
+  const Image relit = FaceOver(button.get(), 20, 20);
+  ControlPtr fresh = PlayButton();
+  const Image wanted = FaceOver(fresh.get(), 20, 20);
+  ReleaseRenderEngine();
+  EXPECT_FALSE(Same(wanted, before)) << "the lighting shows";
+  EXPECT_TRUE(Same(relit, wanted)) << "the kept face was shown stale";
+}
+
+}  // namespace
