@@ -184,6 +184,8 @@ TEST(PanelPaint, APaintArrivingWhileThePanelPaintsThroughItsOwnerPaintsNothing) 
     UpdateWindow(own);
   };
   over->renders = 0;
+  // The control's kept face would be put back without drawing: it asks to be drawn again.
+  over->Invalidate(nullptr, FALSE);
   InvalidateRect(own, nullptr, FALSE);
   UpdateWindow(own);
   EXPECT_EQ(over->during_next_render, nullptr) << "the owner painted the control";
