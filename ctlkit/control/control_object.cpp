@@ -198,14 +198,16 @@ HRESULT NorvControl::SetPictures(DWORD flags, long count, IUnknown** pictures) {
 HRESULT NorvControl::Paint(BITMAPINFO* info, void* bits, const RECT* area, const POINT* offset) {
   Dib target(info, bits);
   PaintFace(target, area, offset);
-  // The host's paint shows the control, so its own paint is not needed; but a host that clips its
-  // children never draws over the control's area, and then the control's own paint must come.
+  ShownByHost(area);
+  return S_OK;
+}
+
+void NorvControl::ShownByHost(const RECT* area) {
   // A control in a panel paints through the panel whether or not its parent paints it, so the
   // panel's paint has shown it either way.
   const bool shown_by_host = attributes_.panel != nullptr || !attributes_.parent_paints;
   if (shown_by_host && window() != nullptr && !(GetWindowLongPtrA(GetParent(window()), GWL_STYLE) & WS_CLIPCHILDREN))
     ValidateRect(window(), area);
-  return S_OK;
 }
 
 HRESULT NorvControl::ReloadPictures(long kind, const char* name) {

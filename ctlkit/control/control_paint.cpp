@@ -49,7 +49,7 @@ HRESULT NorvControl::Invalidate(const RECT* area, BOOL update_now) {
 
 FaceKey NorvControl::CurrentFaceKey() const {
   FaceKey key;
-  key.generation = face_generation_.load(std::memory_order_relaxed);
+  key.generation = FaceChanges();
   key.epoch = FaceEpoch();
   key.state = state_;
   key.size = size_;

@@ -8,6 +8,11 @@
 
 namespace ctlkit {
 
+std::uint64_t NorvListBox::PartChanges() const {
+  const auto* bar = dynamic_cast<const NorvControl*>(scroll_bar_.get());
+  return bar != nullptr ? bar->FaceChanges() : 0;
+}
+
 HRESULT NorvListBox::Render(Dib* target, const RECT* area, const POINT* offset) {
   if (target == nullptr || offset == nullptr) return E_INVALIDARG;
   const LookBlock& face = look();

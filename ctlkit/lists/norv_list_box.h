@@ -93,6 +93,10 @@ class NorvListBox final : public NorvControl, public INorvListBox {
   bool checks_shown() const { return show_checks_; }
   const NorvListItem* item(long index) const { return ItemAt(items_, index); }
 
+ protected:
+  // The scroll bar is drawn as part of the list's face.
+  std::uint64_t PartChanges() const override;
+
  private:
   bool ScrollBarVisible() const;
   SIZE ScrollBarPreferredSize() const;

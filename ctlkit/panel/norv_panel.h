@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "control/face_cache.h"
 #include "ctlkit/control.h"
 #include "ctlkit/look_config.h"
 #include "ctlkit/panel_control_defaults.h"
@@ -26,6 +27,8 @@
 #include "win/user.h"
 
 namespace ctlkit {
+
+class NorvControl;
 
 // The window class of a panel's own window (a panel inside another panel).
 inline constexpr char kPanelWindowClass[] = "NorvPanelWndClass";
@@ -156,6 +159,29 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
   // The picture a paint of the host is drawn into, kept from paint to paint; cleared unless
   // `covered` lies within the composite. Null when memory is short.
   Dib* PaintBuffer(int width, int height, const RECT* covered);
+  // The composite in place of the old one (null: none); what was painted from the old one is
+  // stale.
+  void SetComposite(std::unique_ptr<Dib> composite);
+  // Whether the kept paint picture still shows `update` of the host: painted last for that area
+  // from the same composite, with every child where it was and its face drawn from the same key.
+  // When it does, `shown` holds each child the update reaches and the part it reaches.
+  struct ShownChild {
+    NorvControl* control;
+    RECT area;
+  };
+  bool PaintBufferStillShows(HWND hwnd, const RECT& update, std::vector<ShownChild>* shown);
+  // Where a child lies (screen coordinates; not placed when hidden or its rectangle cannot be
+  // read) and the part of it an area reaches, in its own coordinates.
+  struct ChildPlace {
+    bool placed = false;
+    bool reached = false;
+    RECT rect{0, 0, 0, 0};
+    RECT overlap{0, 0, 0, 0};
+  };
+  static ChildPlace PlaceOf(const PanelEntry& entry, const RECT& wanted_on_screen);
+  // After the host's paint: what the picture was painted from, for the next paint's question.
+  struct PaintedChild;
+  void KeepPaintedChildren(std::vector<PaintedChild> noted, const RECT& update);
   // Composes the background again when there is none or the client size changed.
   void RecomposeWhenStale();
   // The cursor for a hit-test code: the cursor provider's, else the system's; null for codes the
@@ -223,7 +249,23 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
   IPixvertImage* background_picture_ = nullptr;
   INorvBitmap* background_bitmap_ = nullptr;
   std::unique_ptr<Dib> composite_;
+  std::uint64_t composite_generation_ = 0;
   std::unique_ptr<Dib> paint_buffer_;
+  // What the kept paint picture was painted from, child by child in list order.
+  struct PaintedChild {
+    INorvControl* control = nullptr;
+    bool hidden = false;
+    bool placed = false;  // its rectangle could be read
+    bool known = false;   // a control of the library, whose face key can be read
+    RECT rect{0, 0, 0, 0};  // in the host's client coordinates
+    FaceKey key;
+  };
+  std::vector<PaintedChild> painted_children_;
+  // Set by the host's paint while Paint notes each child.
+  std::vector<PaintedChild>* noting_children_ = nullptr;
+  RECT painted_area_{0, 0, 0, 0};
+  std::uint64_t painted_composite_ = 0;
+  bool paint_buffer_current_ = false;
   SIZE composed_for_{-1, -1};
   std::unique_ptr<Dib> colour_source_;
   std::array<INorvRegion*, kMaxLooks> regions_{};

@@ -112,7 +112,7 @@ void NorvPanel::RenderFace(LONG cw, LONG ch) {
   out->FillRect(cw - M, M, M, ch - 2 * M, margin);
   const RECT face = Box(A, A, cw - 2 * A, ch - 2 * A);
   if (render_engine_ == nullptr) {
-    composite_ = std::move(out);
+    SetComposite(std::move(out));
     return;
   }
   const FacePainter paint(render_engine_, *out, p);
@@ -156,7 +156,7 @@ void NorvPanel::RenderFace(LONG cw, LONG ch) {
   } else {
     paint.Face(face, p.faceColour, B, nullptr);
   }
-  composite_ = std::move(out);
+  SetComposite(std::move(out));
 }
 
 }  // namespace ctlkit

@@ -87,7 +87,7 @@ HRESULT NorvPanel::SaveToFile(const char* path) {
 
 HRESULT NorvPanel::LoadFromFile(const char* path) {
   if (path == nullptr) return E_FAIL;
-  composite_.reset();
+  SetComposite(nullptr);
   const std::optional<std::string> file = PanelFilePath(path);
   if (!file) return kPathTooLong;
   ComRef<IStorage> root;

@@ -39,7 +39,7 @@ void NorvPanel::Layout() {
   HWND hwnd = host();
   RECT client{};
   if (hwnd == nullptr || !GetClientRect(hwnd, &client)) return;
-  composite_.reset();
+  SetComposite(nullptr);
   stretch_ = Stretch{};
   composed_for_ = SIZE{client.right, client.bottom};
   IPixvertImage* picture = BackgroundPicture();
@@ -60,7 +60,7 @@ bool NorvPanel::ComposeLook(const SNorvBitMap& background) {
   if (composite->IsEmpty()) return false;
   const SNorvBitMap target{&composite->GetInfo()->bmiHeader, kBitmapRgb24, composite->GetBits()};
   if (cutouts->FromBitmapDiff(background, target) < 0) return false;
-  composite_ = std::move(composite);
+  SetComposite(std::move(composite));
   return true;
 }
 
@@ -78,7 +78,7 @@ bool NorvPanel::ComposeStretched(const SNorvBitMap& background, LONG cw, LONG ch
     auto copy = std::make_unique<Dib>(bw, bh);
     if (copy->IsEmpty()) return false;
     copy->CopyFrom(source, 0, 0, 0, 0, bw, bh);
-    composite_ = std::move(copy);
+    SetComposite(std::move(copy));
     return true;
   }
   if (sy >= ch) sy = bh / 2;
@@ -109,7 +109,7 @@ bool NorvPanel::ComposeStretched(const SNorvBitMap& background, LONG cw, LONG ch
       for (LONG y = 0; y < end; ++y) std::memcpy(out->Row(int(y)), out->Row(int(end)), row_bytes);
     }
   }
-  composite_ = std::move(out);
+  SetComposite(std::move(out));
   stretch_ = Stretch{sx, sy, dx, dy};
   return true;
 }

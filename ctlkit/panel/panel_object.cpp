@@ -65,7 +65,7 @@ NorvPanel::~NorvPanel() {
   destroying_ = true;
   if (HWND hwnd = host(); hwnd != nullptr && IsWindow(hwnd)) RemoveFromWindow();
   panel_file_.reset();
-  composite_.reset();
+  SetComposite(nullptr);
   colour_source_.reset();
   if (popup_ != nullptr) popup_->Release();
   popup_ = nullptr;

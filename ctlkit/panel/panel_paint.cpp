@@ -2,7 +2,9 @@
 // another), and Paint, which lays the composed background into a picture with the children
 // painted over it in list order. No size is capped.
 #include <cstring>
+#include <utility>
 
+#include "ctlkit/control_base.h"
 #include "panel/norv_panel.h"
 #include "win/gdi.h"
 #include "win/user.h"
@@ -10,6 +12,7 @@
 namespace ctlkit {
 
 Dib* NorvPanel::PaintBuffer(int width, int height, const RECT* covered) {
+  paint_buffer_current_ = false;
   if (paint_buffer_ == nullptr || paint_buffer_->GetWidth() != width || paint_buffer_->Rows() != height) {
     paint_buffer_ = std::make_unique<Dib>(width, height);  // starts black
     if (paint_buffer_->IsEmpty()) paint_buffer_.reset();
@@ -20,6 +23,44 @@ Dib* NorvPanel::PaintBuffer(int width, int height, const RECT* covered) {
                      composite_->GetWidth() >= covered->right && composite_->Rows() >= covered->bottom;
   if (!whole) std::memset(paint_buffer_->GetBits(), 0, std::size_t(paint_buffer_->GetStride()) * std::size_t(height));
   return paint_buffer_.get();
+}
+
+void NorvPanel::SetComposite(std::unique_ptr<Dib> composite) {
+  composite_ = std::move(composite);
+  ++composite_generation_;
+}
+
+NorvPanel::ChildPlace NorvPanel::PlaceOf(const PanelEntry& entry, const RECT& wanted_on_screen) {
+  ChildPlace place;
+  place.placed = !entry.hidden() && entry.control->GetRect(&place.rect) == S_OK;
+  place.reached = place.placed && IntersectRect(&place.overlap, &place.rect, &wanted_on_screen);
+  if (place.reached) OffsetRect(&place.overlap, -place.rect.left, -place.rect.top);
+  return place;
+}
+
+bool NorvPanel::PaintBufferStillShows(HWND hwnd, const RECT& update, std::vector<ShownChild>* shown) {
+  if (!paint_buffer_current_ || paint_buffer_ == nullptr || !EqualRect(&painted_area_, &update) ||
+      painted_composite_ != composite_generation_ || painted_children_.size() != children_.size())
+    return false;
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  RECT wanted = update;
+  OffsetRect(&wanted, origin.x, origin.y);
+  for (std::size_t i = 0; i < children_.size(); ++i) {
+    const PanelEntry& entry = *children_[i];
+    const PaintedChild& painted = painted_children_[i];
+    if (entry.control != painted.control || entry.hidden() != painted.hidden) return false;
+    if (painted.hidden) continue;
+    if (!painted.known) return false;
+    const ChildPlace place = PlaceOf(entry, wanted);
+    RECT rect = place.rect;
+    OffsetRect(&rect, -origin.x, -origin.y);
+    if (place.placed != painted.placed || (place.placed && !EqualRect(&rect, &painted.rect))) return false;
+    auto* control = static_cast<NorvControl*>(entry.control);
+    if (!(control->CurrentFaceKey() == painted.key)) return false;
+    if (place.reached) shown->push_back({control, place.overlap});
+  }
+  return true;
 }
 
 void NorvPanel::RecomposeWhenStale() {
@@ -48,11 +89,21 @@ void NorvPanel::PaintHost(HWND hwnd) {
         picture->PutToDC(dc, update.left, update.top, 0, 0, width, height);
       }
     } else {
-      // Windows repaint often and at one size: the picture is kept for the next paint.
+      // Windows repaint often and at one size: the picture is kept for the next paint, and while
+      // nothing it was painted from has changed it is shown again as it is.
       RecomposeWhenStale();
-      if (Dib* picture = PaintBuffer(width, height, &update)) {
+      std::vector<ShownChild> shown;
+      if (PaintBufferStillShows(hwnd, update, &shown)) {
+        // As a paint would, the host shows each child the picture shows.
+        for (const ShownChild& child : shown) child.control->ShownByHost(&child.area);
+        paint_buffer_->PutToDC(dc, update.left, update.top, 0, 0, width, height);
+      } else if (Dib* picture = PaintBuffer(width, height, &update)) {
         const POINT at{-update.left, -update.top};
+        std::vector<PaintedChild> noted;
+        noting_children_ = &noted;
         Paint(picture->GetInfo(), picture->GetBits(), &update, &at);
+        noting_children_ = nullptr;
+        KeepPaintedChildren(std::move(noted), update);
         picture->PutToDC(dc, update.left, update.top, 0, 0, width, height);
       }
     }
@@ -86,20 +137,50 @@ HRESULT NorvPanel::Paint(BITMAPINFO* info, void* bits, const RECT* area, const P
   ClientToScreen(hwnd, &origin);
   RECT wanted = *area;
   OffsetRect(&wanted, origin.x, origin.y);
+  // Only the host's own paint notes the children, not a paint nested in it.
+  std::vector<PaintedChild>* noted = std::exchange(noting_children_, nullptr);
   for (const auto& entry : children_) {
-    if (entry->hidden()) continue;
-    RECT child{}, overlap{};
-    if (entry->control->GetRect(&child) != S_OK || !IntersectRect(&overlap, &child, &wanted)) continue;
+    const ChildPlace place = PlaceOf(*entry, wanted);
+    if (noted != nullptr) {
+      PaintedChild painted;
+      painted.control = entry->control;
+      painted.hidden = entry->hidden();
+      painted.placed = place.placed;
+      painted.rect = place.rect;
+      OffsetRect(&painted.rect, -origin.x, -origin.y);
+      if (auto* control = dynamic_cast<NorvControl*>(entry->control); control != nullptr && !painted.hidden) {
+        painted.known = true;
+        painted.key = control->CurrentFaceKey();
+      }
+      noted->push_back(painted);
+    }
+    if (!place.reached) continue;
+    RECT overlap = place.overlap;
+    const RECT& child = place.rect;
     if (arranging_) {
-      OffsetRect(&overlap, -origin.x, -origin.y);
+      OffsetRect(&overlap, child.left - origin.x, child.top - origin.y);
       InvalidateRect(hwnd, &overlap, FALSE);
       continue;
     }
-    OffsetRect(&overlap, -child.left, -child.top);
     const POINT at{child.left - origin.x + offset->x, child.top - origin.y + offset->y};
     entry->control->Paint(info, bits, &overlap, &at);
   }
   return S_OK;
+}
+
+void NorvPanel::KeepPaintedChildren(std::vector<PaintedChild> noted, const RECT& update) {
+  // A face whose key changed while it was drawn (a layout that moved things) is not what the
+  // picture shows under the key it has now.
+  bool current = noted.size() == children_.size();
+  for (std::size_t i = 0; current && i < noted.size(); ++i) {
+    if (!noted[i].known) continue;
+    current = noted[i].control == children_[i]->control &&
+              static_cast<NorvControl*>(noted[i].control)->CurrentFaceKey() == noted[i].key;
+  }
+  painted_children_ = std::move(noted);
+  painted_area_ = update;
+  painted_composite_ = composite_generation_;
+  paint_buffer_current_ = current;
 }
 
 }  // namespace ctlkit

@@ -122,6 +122,73 @@ TEST(ButtonRepaint, RepaintingAnUnchangedPanelDrawsNoFaceAgain) {
   panel->RemoveFromWindow();
 }
 
+// The panel's kept picture is shown again only while nothing it was painted from has changed: a
+// new background, a child moved or hidden shows on the next repaint of the whole window; and
+// showing the kept picture counts as painting the children, whose own windows then owe no paint.
+TEST(ButtonRepaint, APanelShowsItsKeptPictureOnlyWhileNothingItShowsHasChanged) {
+  constexpr COLORREF kRed = RGB(200, 30, 30), kGreen = RGB(30, 200, 30);
+  constexpr std::uint32_t kRedPixel = 0xC81E1E, kGreenPixel = 0x1EC81E;
+  struct Case {
+    const char* what;
+    std::function<void(NorvPanel&, TestControl&, Pictures&)> change;
+    std::uint32_t corner;           // the background in the window's corner
+    bool old_place_shows_background;  // where the child's centre was
+    bool disc_shown;                // where the child is now
+  };
+  const Case cases[] = {
+      {"background",
+       [&](NorvPanel& panel, TestControl&, Pictures& pictures) {
+         panel.SetBackground(pictures.Make(120, 60, [&](LONG, LONG) { return kGreen; }));
+       },
+       kGreenPixel, false, true},
+      {"moved", [](NorvPanel&, TestControl& child, Pictures&) { const POINT to{70, 20}; child.SetPosition(&to); },
+       kRedPixel, true, true},
+      {"hidden",
+       [](NorvPanel& panel, TestControl& child, Pictures&) {
+         INorvControl* hide[] = {&child};
+         panel.SetControlsHidden(nullptr, 0, hide, 1);
+       },
+       kRedPixel, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pictures pictures;
+    PanelPtr panel = MakePanel();
+    ControlPtr child_object = MakeChild(30, 30);
+    ASSERT_EQ(panel->AddControl(child_object.get(), 0), S_OK);
+    FixLastChild(*panel, 10, 10);
+    auto& child = *static_cast<TestControl*>(child_object.get());
+    Host host(120, 60);
+    ASSERT_EQ(panel->PutInWindow(host.hwnd(), nullptr), S_OK);
+    ASSERT_EQ(panel->SetBackground(pictures.Make(120, 60, [&](LONG, LONG) { return kRed; })), S_OK);
+    Settle();
+    const auto repaint_whole_window = [&] {
+      InvalidateRect(host.hwnd(), nullptr, FALSE);
+      UpdateWindow(host.hwnd());
+    };
+    repaint_whole_window();
+    repaint_whole_window();
+    EXPECT_FALSE(GetUpdateRect(child.window(), nullptr, FALSE)) << "the host's paint showed the child";
+    POINT old_at{}, now_at{};
+    ASSERT_EQ(child.GetPosition(&old_at), S_OK);
+
+    // No message is handled between the change and the whole repaint.
+    c.change(*panel, child, pictures);
+    repaint_whole_window();
+    const Image shown = norv::desktop::capture_window(host.hwnd());
+    ASSERT_EQ(child.GetPosition(&now_at), S_OK);
+    EXPECT_EQ(shown.at(115, 55), c.corner) << std::hex << shown.at(115, 55);
+    if (c.old_place_shows_background) {
+      EXPECT_EQ(shown.at(old_at.x + 15, old_at.y + 15), kRedPixel) << std::hex << shown.at(old_at.x + 15, old_at.y + 15);
+    }
+    if (c.disc_shown) {
+      const std::uint32_t centre = shown.at(now_at.x + 15, now_at.y + 15);
+      EXPECT_GT(centre & 0xFF, 0xA0u) << std::hex << centre << ": the child's blue disc";
+    }
+    panel->RemoveFromWindow();
+  }
+}
+
 // Last in the file: the lighting is the process's.
 TEST(ButtonRepaint, NewLightingDrawsEveryKeptFaceAgain) {
   ControlPtr button = PlayButton();

@@ -132,6 +132,14 @@ class NorvControl : public ComUtilsObject,
   // false when the panel's picture site has none.
   bool NamedPictureSize(std::int32_t kind, SIZE* out);
 
+  // What the face is drawn from besides the pixels under it, as it stands now.
+  FaceKey CurrentFaceKey() const;
+  // Counts the changes the face shows: the control's invalidations and its parts' changes.
+  std::uint64_t FaceChanges() const { return face_generation_.load(std::memory_order_relaxed) + PartChanges(); }
+  // The host's paint has shown `area` of the control (control coordinates): its own window need
+  // not paint it, unless the host clips its children and so never draws there.
+  void ShownByHost(const RECT* area);
+
   HWND window() const { return hwnd_.load(); }
   LookBlock& look() { return look_; }
   const LookBlock& look() const { return look_; }
@@ -164,6 +172,9 @@ class NorvControl : public ComUtilsObject,
   void BeginExcitement(HWND hwnd, UINT period);
   // The cursor provider's cursor `kind`, else the standard cursor `fallback`.
   HCURSOR ProviderCursor(LONG kind, LPCSTR fallback) const;
+  // Counts the changes of the controls a class draws as parts of its own face (a list's scroll
+  // bar), which ask for their own repaint rather than the face's; never smaller than before.
+  virtual std::uint64_t PartChanges() const { return 0; }
   // The value controls' text, or their content picture painted as a mask, in the text colour of
   // the state at `origin` + the content position.
   void RenderTextOrMask(Dib* target, POINT origin);
@@ -189,7 +200,6 @@ class NorvControl : public ComUtilsObject,
   // Draws the face into a picture, putting back the kept face when nothing it is drawn from has
   // changed since it was drawn whole at the same place.
   void PaintFace(Dib& target, const RECT* area, const POINT* offset);
-  FaceKey CurrentFaceKey() const;
   void PaintOverBackground(HWND hwnd, const RECT& update);
   bool BackgroundStillValid(HWND hwnd, const RECT& update) const;
   void CaptureBackground(HWND hwnd, const RECT& update);
