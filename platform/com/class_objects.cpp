@@ -1,13 +1,17 @@
 // Creation by class identifier: the registry names the library, the module table loads it,
 // and its DllGetClassObject hands out the class object. Libraries that COM loaded stay loaded
 // until CoFreeUnusedLibraries (or the last CoUninitialize) finds them unused.
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "com/com_state.h"
 #include "module/module_table.h"
 #include "norv/builtin_modules.h"
+#include "registry/registry_changes.h"
 #include "win/com.h"
 #include "win/module.h"
 #include "win/registry.h"
@@ -25,22 +29,73 @@ ComLibraries& libraries() {
   return *instance;
 }
 
-// The InprocServer32 default value of a class: the library's path.
-HRESULT server_path_of(REFCLSID clsid, std::string& path) {
+// The InprocServer32 default value of a class: the library's path. ERROR_FILE_NOT_FOUND when
+// the class has none; another code when the registry could not be read.
+LONG server_path_of(REFCLSID clsid, std::string& path) {
+  path.clear();
   std::string key_name = "CLSID\\" + norv::guid_to_string(clsid) + "\\InprocServer32";
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key_name.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-    return REGDB_E_CLASSNOTREG;
+  if (const LONG opened = RegOpenKeyExA(HKEY_CLASSES_ROOT, key_name.c_str(), 0, KEY_QUERY_VALUE, &key);
+      opened != ERROR_SUCCESS)
+    return opened;
+  // The value may grow between asking its size and reading it (another program registering the
+  // class anew): it is then asked for again.
   DWORD type = 0, size = 0;
-  LONG status = RegQueryValueExA(key, nullptr, nullptr, &type, nullptr, &size);
-  if (status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
+  LONG status = ERROR_MORE_DATA;
+  for (int attempt = 0; attempt < 8 && status == ERROR_MORE_DATA; ++attempt) {
+    status = RegQueryValueExA(key, nullptr, nullptr, &type, nullptr, &size);
+    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0) break;
     path.resize(size);
-    status = RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(path.data()), &size);
-    path.resize(status == ERROR_SUCCESS ? size : 0);
+    status = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(path.data()), &size);
+  }
+  if (status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+    path.resize(std::min<std::size_t>(size, path.size()));
     while (!path.empty() && path.back() == '\0') path.pop_back();
+  } else {
+    path.clear();
   }
   RegCloseKey(key);
-  return path.empty() ? REGDB_E_CLASSNOTREG : S_OK;
+  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return status;
+  return path.empty() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+}
+
+// The registry's answers for classes, kept while the registry is unchanged: a program that makes
+// thousands of objects of a class would otherwise read the database twice or more for each.
+struct KnownServers {
+  std::mutex lock;
+  std::uint64_t change_count = 0;
+  std::unordered_map<std::string, std::string> path_by_class;  // "" : the class has no server
+};
+
+KnownServers& known_servers() {
+  static auto* instance = new KnownServers;  // objects may be made from static destructors
+  return *instance;
+}
+
+// As server_path_of, answered from what was read under the registry's current change count
+// when it can be.
+HRESULT registered_server_of(REFCLSID clsid, std::string& path) {
+  const auto now = norv::platform::registry::change_count();
+  if (!now) return server_path_of(clsid, path) == ERROR_SUCCESS ? S_OK : REGDB_E_CLASSNOTREG;
+  KnownServers& known = known_servers();
+  const std::string class_key(reinterpret_cast<const char*>(&clsid), sizeof clsid);
+  {
+    std::lock_guard guard(known.lock);
+    if (known.change_count != *now) {
+      known.path_by_class.clear();
+      known.change_count = *now;
+    } else if (auto found = known.path_by_class.find(class_key); found != known.path_by_class.end()) {
+      path = found->second;
+      return path.empty() ? REGDB_E_CLASSNOTREG : S_OK;
+    }
+  }
+  const LONG status = server_path_of(clsid, path);
+  // A database that could not be read says nothing lasting about the class.
+  if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) {
+    std::lock_guard guard(known.lock);
+    if (known.change_count == *now) known.path_by_class[class_key] = path;
+  }
+  return status == ERROR_SUCCESS ? S_OK : REGDB_E_CLASSNOTREG;
 }
 
 HRESULT load_server(const std::string& path, HMODULE& module) {
@@ -64,7 +119,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, COSERVERINFO* /*server_i
   if (!norv::platform::com::thread_may_use_com()) return CO_E_NOTINITIALIZED;
   if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
   std::string path;
-  if (HRESULT hr = server_path_of(clsid, path); FAILED(hr)) {
+  if (HRESULT hr = registered_server_of(clsid, path); FAILED(hr)) {
     path = norv::builtin::module_of_class(clsid);
     if (path.empty()) return hr;
   }

@@ -1,9 +1,12 @@
 // The COM runtime: initialisation counting, creation by class identifier through the
-// registry, the failures of each step, unloading unused libraries, GUID text.
+// registry (also right after this or another process changed a registration), the failures of
+// each step, unloading unused libraries, GUID text.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fixtures/com_probe.h"
 #include "norv/test_support.h"
@@ -116,6 +119,96 @@ TEST_F(Com, EachFailingStepHasItsCode) {
     EXPECT_EQ(unknown, nullptr) << c.what;
   }
   EXPECT_EQ(CoCreateInstance(unregistered, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr), E_INVALIDARG);
+}
+
+// What a class's creation answers right after its registration changed, with the answer before
+// the change having been kept: every change is seen at once, whichever process made it.
+TEST_F(Com, SeesEachRegistrationChangeAtOnceWhoeverMadeIt) {
+  const std::string served = test_library("com_probe.so"), missing = test_library("gone.so");
+  const std::string server_key = "CLSID\\" + norv::guid_to_string(CLSID_ComProbe) + "\\InprocServer32";
+  const std::string regtool = (norv::test::bin_dir() / "regtool").string();
+  enum class By { this_process, another_process };
+  struct Step {
+    const char* what;
+    By by;
+    const std::string* library;  // null: the server key is deleted
+    HRESULT expected;
+  } steps[] = {
+      {"registered here", By::this_process, &served, S_OK},
+      {"pointed at a missing library elsewhere", By::another_process, &missing, HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)},
+      {"registered again elsewhere", By::another_process, &served, S_OK},
+      {"removed elsewhere", By::another_process, nullptr, REGDB_E_CLASSNOTREG},
+      {"registered elsewhere after a failed creation", By::another_process, &served, S_OK},
+      {"removed here", By::this_process, nullptr, REGDB_E_CLASSNOTREG},
+      {"registered here after a failed creation", By::this_process, &served, S_OK},
+  };
+  for (const Step& step : steps) {
+    if (step.by == By::this_process) {
+      ASSERT_EQ(step.library ? RegSetValueA(HKEY_CLASSES_ROOT, server_key.c_str(), REG_SZ, step.library->c_str(), 0)
+                             : RegDeleteKeyA(HKEY_CLASSES_ROOT, server_key.c_str()),
+                ERROR_SUCCESS)
+          << step.what;
+    } else {
+      const std::string key = "HKEY_CLASSES_ROOT\\" + server_key;
+      ASSERT_EQ(norv::test::run_tool(step.library ? std::vector<std::string>{regtool, "set", key, "@", "sz", *step.library}
+                                                  : std::vector<std::string>{regtool, "delete", key}),
+                0)
+          << step.what;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {  // the second may be answered from what the first read
+      IUnknown* unknown = nullptr;
+      EXPECT_EQ(CoCreateInstance(CLSID_ComProbe, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                 reinterpret_cast<void**>(&unknown)),
+                step.expected)
+          << step.what << ", attempt " << attempt + 1;
+      if (unknown) unknown->Release();
+    }
+  }
+}
+
+// Threads making objects of a class while another thread changes its registration: each creation
+// answers for one of the registrations, and a creation begun after the last change answers for it.
+TEST(ComRegistrationThreads, SeeAChangeMadeMeanwhile) {
+  const std::string served = test_library("com_probe.so"), missing = test_library("gone.so");
+  const std::string server_key = "CLSID\\" + norv::guid_to_string(CLSID_ComProbe) + "\\InprocServer32";
+  ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, server_key.c_str(), REG_SZ, served.c_str(), 0), ERROR_SUCCESS);
+  constexpr int kThreads = 4;
+  std::atomic<bool> settled{false};
+  std::atomic<int> unexpected{0}, started{0};
+  std::vector<HRESULT> last(kThreads, E_PENDING);
+  std::vector<std::thread> makers;
+  for (int t = 0; t < kThreads; ++t)
+    makers.emplace_back([&, t] {
+      if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
+        ++unexpected;
+        return;
+      }
+      for (bool first = true;; first = false) {
+        const bool after_last_change = settled.load();
+        IUnknown* unknown = nullptr;
+        const HRESULT hr = CoCreateInstance(CLSID_ComProbe, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                            reinterpret_cast<void**>(&unknown));
+        if (unknown) unknown->Release();
+        if (after_last_change) {
+          last[t] = hr;
+          break;
+        }
+        if (hr != S_OK && hr != HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)) ++unexpected;
+        if (first) ++started;
+      }
+      CoUninitialize();
+    });
+  // Every thread has made an object (and the answer may be kept) before anything changes.
+  while (started.load() < kThreads && unexpected.load() == 0) std::this_thread::yield();
+  for (int change = 0; change < 20; ++change) {
+    const std::string& library = change % 2 == 0 ? missing : served;
+    EXPECT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, server_key.c_str(), REG_SZ, library.c_str(), 0), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, server_key.c_str(), REG_SZ, missing.c_str(), 0), ERROR_SUCCESS);
+  settled = true;
+  for (std::thread& maker : makers) maker.join();
+  EXPECT_EQ(unexpected.load(), 0);
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(last[t], HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)) << "thread " << t;
 }
 
 TEST(GuidText, WideFormsRoundTrip) {

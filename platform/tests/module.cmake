@@ -21,3 +21,7 @@ endif()
 if(TARGET platform_com_test)
   add_dependencies(platform_com_test com_probe no_class_object)
 endif()
+if(TARGET platform_com_test)
+  # Another process changes registrations in the COM test: regtool.
+  add_dependencies(platform_com_test regtool)
+endif()

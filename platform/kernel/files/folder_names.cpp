@@ -2,11 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +14,8 @@
 #include <mutex>
 #include <unordered_map>
 #include <vector>
+
+#include "kernel/files/change_reporting.h"
 
 namespace norv::platform {
 namespace {
@@ -40,24 +40,6 @@ std::string folded(std::string_view name) {
 bool skipped(std::string_view name) { return name == "." || name == ".."; }
 
 const char* folder_text(const std::string& path) { return path.empty() ? "." : path.c_str(); }
-
-// File systems whose every change reaches an inotify watch. On network and user-space file
-// systems another machine's changes do not, so their folders are read each time.
-bool changes_all_reported(int folder_fd) {
-  struct statfs info {};
-  if (fstatfs(folder_fd, &info) != 0) return false;
-  switch (static_cast<unsigned long>(info.f_type)) {
-    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
-    case TMPFS_MAGIC:
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case OVERLAYFS_SUPER_MAGIC:
-    case F2FS_SUPER_MAGIC:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The names of one folder by their folded form.
 class Names {
@@ -122,9 +104,11 @@ class KeptFolders {
     return *folders;
   }
 
-  std::optional<std::string> find(const std::string& folder, std::string_view name) {
+  std::optional<std::string> find(const std::string& folder, std::string_view name, const struct stat* known) {
     struct stat info {};
-    if (stat(folder_text(folder), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    if (known != nullptr) info = *known;
+    else if (stat(folder_text(folder), &info) != 0) return std::nullopt;
+    if (!S_ISDIR(info.st_mode)) return std::nullopt;
     std::lock_guard lock(mutex_);
     if (watch_fd_ >= 0) apply_queued_changes();
     if (KeptFolder* kept = kept_for(folder, info)) {
@@ -182,7 +166,7 @@ class KeptFolders {
                                                  std::string_view name) {
     const int folder_fd = open_same_folder(path, info);
     if (folder_fd < 0) return std::nullopt;
-    if (!changes_all_reported(folder_fd) || !watching()) {
+    if (!file_system_reports_all_changes(folder_fd) || !watching()) {
       close(folder_fd);
       return std::nullopt;
     }
@@ -297,8 +281,9 @@ class KeptFolders {
 
 }  // namespace
 
-std::optional<std::string> find_name_ignoring_case(const std::string& folder, std::string_view name) {
-  return KeptFolders::instance().find(folder, name);
+std::optional<std::string> find_name_ignoring_case(const std::string& folder, std::string_view name,
+                                                   const struct stat* folder_info) {
+  return KeptFolders::instance().find(folder, name, folder_info);
 }
 
 std::size_t kept_folder_count() { return KeptFolders::instance().count(); }

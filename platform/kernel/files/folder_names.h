@@ -9,6 +9,8 @@
 // and folders on file systems whose changes elsewhere inotify cannot report, are read each time.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +20,10 @@ namespace norv::platform {
 // The real name of `name` in the host folder `folder` ("" is the current folder) when only its
 // case differs (ASCII letters): the smallest such name when several do, so that the choice never
 // depends on directory order. Nullopt when there is none or the folder cannot be read.
-std::optional<std::string> find_name_ignoring_case(const std::string& folder, std::string_view name);
+// `folder_info` is the folder's own status when the caller has just asked for it (a folder, not
+// a link), so that it is not asked for again.
+std::optional<std::string> find_name_ignoring_case(const std::string& folder, std::string_view name,
+                                                   const struct stat* folder_info = nullptr);
 
 // How many folders have their names kept (for tests: a large folder is kept once looked in).
 std::size_t kept_folder_count();

@@ -193,7 +193,11 @@ std::optional<std::filesystem::path> to_host_path(std::string_view windows_path,
     return path;
   };
   std::size_t exact = components.size();
-  while (exact > 0 && !exists_no_follow(joined(exact))) --exact;
+  struct stat deepest {};
+  while (exact > 0 && lstat(joined(exact).c_str(), &deepest) != 0) --exact;
+  // The deepest part's status serves the lookup in it, unless it is a link (or the root, never
+  // asked for): its folder is then asked for by the lookup itself.
+  const struct stat* deepest_folder = exact > 0 && S_ISDIR(deepest.st_mode) ? &deepest : nullptr;
   host = joined(exact);
   bool resolving = true;
   for (std::size_t i = exact; i < components.size(); ++i) {
@@ -203,7 +207,7 @@ std::optional<std::filesystem::path> to_host_path(std::string_view windows_path,
     // Past the first missing name, a later one may exist as spelled inside a folder that was
     // matched without case.
     if (resolving && (i == exact || !exists_no_follow(spelled))) {
-      const auto real = find_name_ignoring_case(folder, components[i]);
+      const auto real = find_name_ignoring_case(folder, components[i], i == exact ? deepest_folder : nullptr);
       resolving = real.has_value();  // else the rest names things that do not exist yet
       host += real ? *real : std::string(components[i]);
     } else {

@@ -15,25 +15,33 @@ constexpr int kDeniesOffset = 3;
 
 int bit_index(unsigned right) { return right == kShareRead ? 0 : right == kShareWrite ? 1 : 2; }
 
-bool lock_byte(int fd, int offset) {
+// Read-locks the marker bytes [first, last] in one call.
+bool lock_bytes(int fd, int first, int last) {
   struct flock lock {};
   lock.l_type = F_RDLCK;
   lock.l_whence = SEEK_SET;
-  lock.l_start = kMarkerBase + offset;
-  lock.l_len = 1;
+  lock.l_start = kMarkerBase + first;
+  lock.l_len = last - first + 1;
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// True when another open description holds the byte.
-bool byte_held_by_others(int fd, int offset) {
+// True when another open description holds a byte of [first, last].
+bool bytes_held_by_others(int fd, int first, int last) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  lock.l_start = kMarkerBase + offset;
-  lock.l_len = 1;
+  lock.l_start = kMarkerBase + first;
+  lock.l_len = last - first + 1;
   if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
   return lock.l_type != F_UNLCK;
 }
+
+bool byte_held_by_others(int fd, int offset) { return bytes_held_by_others(fd, offset, offset); }
+
+constexpr int kMarkerCount = 6;
+using MarkerSet = unsigned;  // bit n: marker byte n
+
+MarkerSet marker(int offset) { return MarkerSet{1} << offset; }
 
 }  // namespace
 
@@ -44,16 +52,31 @@ int open_share_descriptor(int fd) {
 }
 
 bool claim_share(int share_fd, unsigned access, unsigned share) {
+  MarkerSet placed = 0, checked = 0;
   for (unsigned right : {kShareRead, kShareWrite, kShareDelete}) {
-    if (access & right) lock_byte(share_fd, kHasOffset + bit_index(right));
-    if (!(share & right)) lock_byte(share_fd, kDeniesOffset + bit_index(right));
+    const int index = bit_index(right);
+    if (access & right) placed |= marker(kHasOffset + index), checked |= marker(kDeniesOffset + index);
+    if (!(share & right)) placed |= marker(kDeniesOffset + index), checked |= marker(kHasOffset + index);
   }
-  for (unsigned right : {kShareRead, kShareWrite, kShareDelete}) {
-    if ((access & right) && byte_held_by_others(share_fd, kDeniesOffset + bit_index(right)))
-      return false;
-    if (!(share & right) && byte_held_by_others(share_fd, kHasOffset + bit_index(right)))
-      return false;
+  // Every open places and checks a few bytes, often next to each other: each run of adjacent
+  // bytes is locked in one call, and one look over the whole checked span answers the usual
+  // case where nobody else holds anything there; only a hit is looked at byte by byte.
+  for (int first = 0; first < kMarkerCount;) {
+    if (!(placed & marker(first))) {
+      ++first;
+      continue;
+    }
+    int last = first;
+    while (last + 1 < kMarkerCount && (placed & marker(last + 1))) ++last;
+    lock_bytes(share_fd, first, last);
+    first = last + 1;
   }
+  if (checked == 0) return true;
+  const int lowest = __builtin_ctz(checked);
+  const int highest = 31 - __builtin_clz(checked);
+  if (!bytes_held_by_others(share_fd, lowest, highest)) return true;
+  for (int offset = lowest; offset <= highest; ++offset)
+    if ((checked & marker(offset)) && byte_held_by_others(share_fd, offset)) return false;
   return true;
 }
 
