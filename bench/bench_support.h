@@ -28,6 +28,15 @@ double best_seconds(int rounds, Work&& work) {
   return best;
 }
 
+// The median of several rounds' times (0 for none): with the rounds of both sides taking turns,
+// a busy moment of the machine falls on both alike.
+inline double median_seconds(std::vector<double> seconds) {
+  if (seconds.empty()) return 0;
+  std::sort(seconds.begin(), seconds.end());
+  const std::size_t middle = seconds.size() / 2;
+  return seconds.size() % 2 != 0 ? seconds[middle] : (seconds[middle - 1] + seconds[middle]) / 2;
+}
+
 // Says how the benchmark's sides were timed, first in its output, so that ratios between an
 // in-process call and a whole command are read for what they are.
 inline void print_timing(const char* how) { std::printf("timing: %s\n", how); }

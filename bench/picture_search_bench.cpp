@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench_commands.h"
 #include "bench_support.h"
@@ -64,20 +65,21 @@ int main(int argc, char** argv) {
     std::ofstream(where / ("f" + std::to_string(i) + (picture ? ".jpg" : ".txt"))) << "x";
   }
 
-  norv::bench::print_timing("both sides as whole commands");
+  norv::bench::print_timing("both sides as whole commands, taking turns; medians of 5 rounds");
   bool searched = true, found = true;
   // The previous round's shortcuts are removed before each round, outside the timing: find
   // has nothing to clear either.
-  double ours = 1e30;
-  for (int round = 0; round < 3; ++round) {
+  std::vector<double> ours_rounds, theirs_rounds;
+  for (int round = 0; round < 5; ++round) {
     fs::remove_all(results);
-    ours = std::min(ours, norv::bench::best_seconds(1, [&] {
+    ours_rounds.push_back(norv::bench::best_seconds(1, [&] {
       searched = norv::bench::run_quietly(norv::bench::our_side_command({tree.string(), results.string()})) && searched;
     }));
+    theirs_rounds.push_back(norv::bench::best_seconds(1, [&] {
+      found = norv::bench::run_quietly({"find", tree.string(), "-iname", "*.jpg"}) && found;
+    }));
   }
-  const double theirs = norv::bench::best_seconds(3, [&] {
-    found = norv::bench::run_quietly({"find", tree.string(), "-iname", "*.jpg"}) && found;
-  });
+  const double ours = norv::bench::median_seconds(ours_rounds), theirs = norv::bench::median_seconds(theirs_rounds);
   if (!searched) return Fail("our search failed");
   if (!found) return Fail("find failed");
   std::printf("search of %d files with %d pictures, shortcuts written: ours %.1f ms, find -iname %.1f ms, ratio %.2fx "

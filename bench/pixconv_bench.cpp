@@ -44,12 +44,6 @@ std::optional<double> timed_run(const std::vector<std::string>& argv) {
   return seconds;
 }
 
-std::optional<double> median(std::vector<double> times) {
-  if (times.empty()) return std::nullopt;
-  std::sort(times.begin(), times.end());
-  const std::size_t middle = times.size() / 2;
-  return times.size() % 2 != 0 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
-}
 
 std::string megabytes(const fs::path& file) {
   std::error_code error;
@@ -162,7 +156,7 @@ int main(int argc, char** argv) {
       }
     std::optional<double> medians[3];
     for (int t = 0; t < 3; ++t)
-      if (!failed[t]) medians[t] = median(times[t]);
+      if (!failed[t] && !times[t].empty()) medians[t] = norv::bench::median_seconds(times[t]);
     if (!medians[0]) pixconvFailed = true;
     std::string sizes;
     for (int t = 0; t < 3; ++t) {

@@ -10,6 +10,8 @@ namespace norv::settings {
 // Folder of the machine's state (registry database, the Windows folder, caches). Created on
 // first use. NORV_ROOT, else ~/.local/share/norv.
 std::filesystem::path root();
+// The folder root() names, without making it.
+std::filesystem::path root_path();
 
 // The value of NORV_<name>, or `fallback` when unset or empty.
 std::string get(std::string_view name, std::string_view fallback = {});

@@ -117,11 +117,12 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
   unsigned rights = rights_of(access);
   if (disposition == TRUNCATE_EXISTING && !(rights & kShareWrite)) return fail(ERROR_INVALID_PARAMETER);
   DWORD error = ERROR_SUCCESS;
-  auto host = to_host_path(name, &error);
+  HostStatus known;
+  auto host = to_host_path(name, &error, &known);
   if (!host) return fail(error);
 
   struct stat info {};
-  bool existed = stat(host->c_str(), &info) == 0;
+  bool existed = host_status(*host, known, true, info);
   if (existed && S_ISDIR(info.st_mode)) {
     // Folders open only for their information, and only with backup semantics.
     if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || (rights & kShareWrite) || disposition == CREATE_NEW ||

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,24 +25,24 @@ BOOL fail(DWORD code) {
   return FALSE;
 }
 
-std::optional<std::filesystem::path> host_of(LPCSTR name) {
+std::optional<std::filesystem::path> host_of(LPCSTR name, HostStatus* status = nullptr) {
   if (name == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return std::nullopt;
   }
   DWORD error = ERROR_SUCCESS;
-  auto host = to_host_path(name, &error);
+  auto host = to_host_path(name, &error, status);
   if (!host) SetLastError(error);
   return host;
 }
 
 // The host path of a file or folder about to change: refused on a CD-ROM drive.
-std::optional<std::filesystem::path> writable_host_of(LPCSTR name) {
+std::optional<std::filesystem::path> writable_host_of(LPCSTR name, HostStatus* status = nullptr) {
   if (name != nullptr && on_read_only_drive(name)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return std::nullopt;
   }
-  return host_of(name);
+  return host_of(name, status);
 }
 
 bool is_read_only(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
@@ -122,12 +123,18 @@ BOOL schedule_for_restart(LPCSTR existing, LPCSTR target, DWORD flags) {
 
 // What a name's attributes are read from: its target, or a dangling link itself, as a folder
 // search lists it. False (errno set) when there is neither.
-bool stat_or_dangling_link(const std::filesystem::path& host, struct stat& info) {
-  if (stat(host.c_str(), &info) == 0) return true;
+bool stat_or_dangling_link(const std::filesystem::path& host, const HostStatus& known, struct stat& info) {
+  if (host_status(host, known, true, info)) return true;
   const int error = errno;
-  if (lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return true;
+  if (host_status(host, known, false, info) && S_ISLNK(info.st_mode)) return true;
   errno = error;
   return false;
+}
+
+// Whether the name is a link, when mapping its path learnt it.
+std::optional<bool> link_known(const HostStatus& known) {
+  if (known.kind != HostStatus::Kind::exists) return std::nullopt;
+  return S_ISLNK(known.info.st_mode);
 }
 
 }  // namespace
@@ -136,10 +143,11 @@ bool stat_or_dangling_link(const std::filesystem::path& host, struct stat& info)
 using namespace norv::platform;
 
 BOOL DeleteFileA(LPCSTR name) {
-  auto host = writable_host_of(name);
+  HostStatus known;
+  auto host = writable_host_of(name, &known);
   if (!host) return FALSE;
   struct stat info {};
-  if (lstat(host->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *host));
+  if (!host_status(*host, known, false, info)) return fail(win32_error_from_errno(errno, *host));
   if (S_ISDIR(info.st_mode)) return fail(ERROR_ACCESS_DENIED);
   if (is_read_only(info) && !S_ISLNK(info.st_mode)) return fail(ERROR_ACCESS_DENIED);
   if (access_denied_by_others(*host, kShareDelete)) return fail(ERROR_SHARING_VIOLATION);
@@ -150,15 +158,16 @@ BOOL DeleteFileA(LPCSTR name) {
 
 BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
   if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return schedule_for_restart(existing, target, flags);
-  auto from = writable_host_of(existing);
+  HostStatus from_known, to_known;
+  auto from = writable_host_of(existing, &from_known);
   if (!from) return FALSE;
-  auto to = writable_host_of(target);
+  auto to = writable_host_of(target, &to_known);
   if (!to) return FALSE;
   struct stat info {};
-  if (lstat(from->c_str(), &info) != 0) return fail(win32_error_from_errno(errno, *from));
+  if (!host_status(*from, from_known, false, info)) return fail(win32_error_from_errno(errno, *from));
   bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
   struct stat target_info {};
-  bool target_exists = lstat(to->c_str(), &target_info) == 0;
+  bool target_exists = host_status(*to, to_known, false, target_info);
   // Renaming to the same file with another case is allowed.
   bool same_file = target_exists && target_info.st_ino == info.st_ino && target_info.st_dev == info.st_dev;
   if (target_exists && !same_file) {
@@ -242,24 +251,26 @@ BOOL RemoveDirectoryA(LPCSTR name) {
 }
 
 DWORD GetFileAttributesA(LPCSTR name) {
-  auto host = host_of(name);
+  HostStatus known;
+  auto host = host_of(name, &known);
   if (!host) return INVALID_FILE_ATTRIBUTES;
   struct stat info {};
-  if (!stat_or_dangling_link(*host, info)) {
+  if (!stat_or_dangling_link(*host, known, info)) {
     SetLastError(win32_error_from_errno(errno, *host));
     return INVALID_FILE_ATTRIBUTES;
   }
-  return attributes_of(info, *host);
+  return attributes_of(info, *host, link_known(known));
 }
 
 BOOL GetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
   if (level != GetFileExInfoStandard || information == nullptr) return fail(ERROR_INVALID_PARAMETER);
-  auto host = host_of(name);
+  HostStatus known;
+  auto host = host_of(name, &known);
   if (!host) return FALSE;
   struct stat info {};
-  if (!stat_or_dangling_link(*host, info)) return fail(win32_error_from_errno(errno, *host));
+  if (!stat_or_dangling_link(*host, known, info)) return fail(win32_error_from_errno(errno, *host));
   auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
-  data->dwFileAttributes = attributes_of(info, *host);
+  data->dwFileAttributes = attributes_of(info, *host, link_known(known));
   data->ftCreationTime = filetime_from_timespec(info.st_ctim);
   data->ftLastAccessTime = filetime_from_timespec(info.st_atim);
   data->ftLastWriteTime = filetime_from_timespec(info.st_mtim);

@@ -162,7 +162,7 @@ std::optional<std::string> full_windows_path(std::string_view path, DWORD* error
   return result;
 }
 
-std::optional<std::filesystem::path> to_host_path(std::string_view windows_path, DWORD* error) {
+std::optional<std::filesystem::path> to_host_path(std::string_view windows_path, DWORD* error, HostStatus* status) {
   DWORD code = ERROR_SUCCESS;
   auto full = full_windows_path(windows_path, &code);
   if (!full) {
@@ -192,9 +192,14 @@ std::optional<std::filesystem::path> to_host_path(std::string_view windows_path,
     }
     return path;
   };
+  const std::string whole = joined(components.size());
   std::size_t exact = components.size();
   struct stat deepest {};
-  while (exact > 0 && lstat(joined(exact).c_str(), &deepest) != 0) --exact;
+  int whole_error = 0;  // why the whole path as spelled has no status
+  while (exact > 0 && lstat((exact == components.size() ? whole : joined(exact)).c_str(), &deepest) != 0) {
+    if (exact == components.size()) whole_error = errno;
+    --exact;
+  }
   // The deepest part's status serves the lookup in it, unless it is a link (or the root, never
   // asked for): its folder is then asked for by the lookup itself.
   const struct stat* deepest_folder = exact > 0 && S_ISDIR(deepest.st_mode) ? &deepest : nullptr;
@@ -214,8 +219,30 @@ std::optional<std::filesystem::path> to_host_path(std::string_view windows_path,
       host = std::move(spelled);
     }
   }
+  if (status) {
+    *status = HostStatus{};
+    if (!components.empty() && exact == components.size()) {
+      status->kind = HostStatus::Kind::exists;
+      status->info = deepest;
+    } else if (whole_error == ENOENT && host == whole) {
+      // Nothing matched in another case either: the name as spelled is missing.
+      status->kind = HostStatus::Kind::missing;
+    }
+  }
   if (error) *error = ERROR_SUCCESS;
   return std::filesystem::path(host);
+}
+
+bool host_status(const std::filesystem::path& host, const HostStatus& known, bool follow, struct stat& info) {
+  if (known.kind == HostStatus::Kind::missing) {
+    errno = ENOENT;
+    return false;
+  }
+  if (known.kind == HostStatus::Kind::exists && !(follow && S_ISLNK(known.info.st_mode))) {
+    info = known.info;
+    return true;
+  }
+  return (follow ? stat(host.c_str(), &info) : lstat(host.c_str(), &info)) == 0;
 }
 
 DWORD win32_error_from_errno(int error, const std::filesystem::path& host_path) {

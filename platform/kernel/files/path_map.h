@@ -10,6 +10,8 @@
 // A full path of 260 characters or more is refused with ERROR_FILENAME_EXCED_RANGE, never cut.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,9 +21,22 @@
 
 namespace norv::platform {
 
+// What mapping a path learnt of the file it names, so that the caller need not ask again: that
+// it exists (with its own status, a link not followed), that it does not, or nothing.
+struct HostStatus {
+  enum class Kind { unknown, exists, missing };
+  Kind kind = Kind::unknown;
+  struct stat info {};
+};
+
 // The host path for a Windows path ("C:\Shows\a.shw", "\Shows\a.shw", "Shows/a.shw", or a
 // host path). Returns nullopt and sets *error (a Win32 code) when the path cannot be mapped.
-std::optional<std::filesystem::path> to_host_path(std::string_view windows_path, DWORD* error);
+std::optional<std::filesystem::path> to_host_path(std::string_view windows_path, DWORD* error,
+                                                  HostStatus* status = nullptr);
+
+// The status of `host` (lstat, or with `follow` stat), answered from what mapping its path
+// learnt when that is the same answer. False with errno set when there is none.
+bool host_status(const std::filesystem::path& host, const HostStatus& known, bool follow, struct stat& info);
 
 // The absolute Windows form ("X:\a\b") of a Windows path, with "." and ".." resolved as text,
 // without touching the disk (GetFullPathNameA). ERROR_FILENAME_EXCED_RANGE when too long,

@@ -19,7 +19,9 @@ constexpr const char* kAttributeName = "user.norv.attributes";
 
 bool side_records_only() { return settings::get("FILE_ATTRIBUTES") == "side"; }
 
-std::filesystem::path side_file() { return settings::root() / "attributes.db"; }
+constexpr const char* kSideFileName = "attributes.db";
+
+std::filesystem::path side_file() { return settings::root() / kSideFileName; }
 
 std::optional<DWORD> parse_bits(const char* text, ssize_t length) {
   if (length <= 0 || length > 10) return std::nullopt;
@@ -39,10 +41,11 @@ class SideRecords {
     return *records;
   }
 
-  // Whether anything may have been recorded: the records are never made just to be read.
+  // Whether anything may have been recorded: the records are never made just to be read (nor
+  // their folder).
   static bool in_use() {
     struct stat info {};
-    return side_records_only() || stat(side_file().c_str(), &info) == 0;
+    return side_records_only() || stat((settings::root_path() / kSideFileName).c_str(), &info) == 0;
   }
 
   std::optional<DWORD> get(const std::string& path) {
