@@ -162,4 +162,35 @@ TEST(UserFocus, EachThreadKeepsItsOwnFocusActiveAndCapture) {
   EXPECT_EQ(GetForegroundWindow(), mine);
 }
 
+// A full-screen picture is a topmost popup made over the desktop; hiding it while it holds the
+// foreground hands activation back to the program's own window and never to the desktop, which
+// would have put the desktop among its own children and sent every later message fetch round it.
+TEST(UserFocus, HidingAPopupMadeOverTheDesktopActivatesTheWindowBelowIt) {
+  HWND below = make_popup(0, 0, 100, 100);
+  HWND over = CreateWindowExA(WS_EX_TOPMOST, register_recorder(), "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200,
+                              GetDesktopWindow(), nullptr, nullptr, nullptr);
+  ASSERT_NE(over, nullptr);
+  EXPECT_EQ(GetWindow(over, GW_OWNER), nullptr);
+  EXPECT_EQ(GetParent(over), nullptr);
+  ASSERT_TRUE(SetForegroundWindow(over));
+
+  ShowWindow(over, SW_HIDE);
+  EXPECT_EQ(GetForegroundWindow(), below);
+  EXPECT_EQ(GetActiveWindow(), below);
+  std::vector<HWND> order;
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) order.push_back(h);
+  EXPECT_EQ(order, (std::vector<HWND>{over, below}));
+
+  // The desktop itself can be neither activated nor made the foreground.
+  EXPECT_EQ(SetActiveWindow(GetDesktopWindow()), nullptr);
+  EXPECT_FALSE(SetForegroundWindow(GetDesktopWindow()));
+  EXPECT_EQ(GetForegroundWindow(), below);
+
+  // Painting still finds its windows: the one shown again repaints.
+  received().clear();
+  ShowWindow(over, SW_SHOWNA);
+  run_until_idle();
+  EXPECT_FALSE(messages_of(over, WM_PAINT).empty());
+}
+
 }  // namespace

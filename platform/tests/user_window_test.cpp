@@ -128,6 +128,27 @@ TEST(UserWindow, TreeRelationsAndEnumeration) {
   EXPECT_EQ(tops, 1);
 }
 
+// SetParent never makes a loop: not through a popup moved under another window (which is no
+// WS_CHILD and so no IsChild), nor by moving a window under itself or moving the desktop.
+TEST(UserWindow, SetParentRefusesEveryLoop) {
+  HWND top = make_popup(0, 0, 300, 300);
+  HWND moved = make_popup(0, 0, 100, 100);
+  ASSERT_EQ(SetParent(moved, top), nullptr);  // it was top-level
+  HWND inner = make_child(moved, 1, 0, 0, 10, 10);
+  struct Case {
+    HWND child, new_parent;
+  } refused[] = {{top, moved}, {top, inner}, {moved, moved}, {GetDesktopWindow(), top}};
+  for (const Case& c : refused) {
+    SetLastError(0);
+    EXPECT_EQ(SetParent(c.child, c.new_parent), nullptr);
+    EXPECT_NE(GetLastError(), 0u);
+  }
+  EXPECT_EQ(GetAncestor(inner, GA_PARENT), moved);
+  EXPECT_EQ(GetAncestor(moved, GA_PARENT), top);
+  EXPECT_EQ(GetAncestor(top, GA_PARENT), GetDesktopWindow());
+  EXPECT_EQ(GetAncestor(GetDesktopWindow(), GA_PARENT), nullptr);
+}
+
 TEST(UserWindow, GeometryAndCoordinateMapping) {
   HWND top = make_popup(100, 50, 400, 300, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME);
   HWND child = make_child(top, 1, 10, 20, 100, 80, WS_CHILD | WS_VISIBLE | WS_BORDER);

@@ -40,7 +40,7 @@ bool is_or_holds(HWND outer, HWND inner) { return inner && (inner == outer || Is
 
 bool usable_top_level(HWND h, HWND excluded) {
   auto w = find_window(h);
-  return w && h != excluded && !w->is_child() && w->visible() && !w->minimized && !w->destroying &&
+  return w && h != excluded && h != desktop_handle() && !w->is_child() && w->visible() && !w->minimized && !w->destroying &&
          !(w->style & WS_DISABLED);
 }
 
@@ -147,7 +147,7 @@ void activate_window(HWND hwnd, WORD how, bool foreground) {
     auto lock = tree_lock();
     if (hwnd) {
       auto w = find_window(hwnd);
-      if (!w || w->is_child()) return;
+      if (!w || w->is_child() || hwnd == desktop_handle()) return;
       thread_id = w->thread_id;
       minimized = w->minimized;
     }

@@ -42,8 +42,12 @@ RectSet outline(const Window& w) {
   return area;
 }
 
-HWND find_paint(Window& w, DWORD thread_id, HWND filter) {
-  if (!w.visible() || w.minimized) return nullptr;
+// Deeper than any real window tree; a walk that goes further is going round a loop, and stops
+// there rather than run out of stack on every message fetch.
+constexpr int kMaxTreeDepth = 512;
+
+HWND find_paint(Window& w, DWORD thread_id, HWND filter, int depth = 0) {
+  if (!w.visible() || w.minimized || depth > kMaxTreeDepth) return nullptr;
   // A window that has shrunk since it was invalidated keeps no update outside its client area:
   // that part is never painted, and would ask for WM_PAINT for ever.
   w.update.intersect(client_bounds(w));
@@ -52,7 +56,7 @@ HWND find_paint(Window& w, DWORD thread_id, HWND filter) {
     return w.handle;
   for (HWND h : w.children)
     if (auto c = find_window(h))
-      if (HWND found = find_paint(*c, thread_id, filter)) return found;
+      if (HWND found = find_paint(*c, thread_id, filter, depth + 1)) return found;
   return nullptr;
 }
 

@@ -88,7 +88,9 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWOR
       w->parent = parent;
       w->id = reinterpret_cast<LONG_PTR>(menu);
     } else {
-      if (parent && parent != HWND_MESSAGE) {
+      // A top-level window made over the desktop is owned by nothing: the desktop is no window a
+      // user could return to, and activating it would put it among its own children.
+      if (parent && parent != HWND_MESSAGE && parent != desktop_handle()) {
         auto owner = get_window(parent);
         if (!owner) return nullptr;
         Window* root = owner->is_child() ? top_level_of(*owner) : owner.get();

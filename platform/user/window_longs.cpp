@@ -89,7 +89,10 @@ LONG_PTR set_long(HWND hwnd, int index, LONG_PTR value, std::size_t size) {
         return old;
       case GWL_HWNDPARENT:
         old = reinterpret_cast<LONG_PTR>(w->owner);
-        if (!w->is_child()) w->owner = reinterpret_cast<HWND>(value);
+        if (!w->is_child()) {
+          HWND owner = reinterpret_cast<HWND>(value);
+          w->owner = owner == desktop_handle() || owner == hwnd ? nullptr : owner;
+        }
         return old;
       case GWL_USERDATA:
         old = w->user_data;

@@ -20,6 +20,7 @@ bool is_topmost(HWND h) {
 }  // namespace
 
 void place_in_z(Window& parent, HWND hwnd, HWND insert_after) {
+  if (hwnd == parent.handle) return;  // a window is never among its own children
   auto& list = parent.children;
   list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
   auto w = find_window(hwnd);

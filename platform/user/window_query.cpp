@@ -121,9 +121,17 @@ HWND SetParent(HWND child, HWND new_parent) {
   auto lock = tree_lock();
   auto w = get_window(child);
   if (!w) return nullptr;
+  if (child == desktop_handle()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
   if (!new_parent) new_parent = desktop_handle();
   auto p = get_window(new_parent);
-  if (!p || new_parent == child || IsChild(child, new_parent)) {
+  // Every parent link counts, not only those of WS_CHILD windows: a popup moved under a window
+  // is still that window's descendant, and taking its parent there would make a loop.
+  bool below_child = false;
+  for (auto up = p; up && !below_child; up = find_window(up->parent)) below_child = up->handle == child;
+  if (!p || below_child) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
