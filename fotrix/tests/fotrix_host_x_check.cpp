@@ -1,90 +1,408 @@
-// FotrixHost on the SDL2 display of a real X server (under Xvfb), as a person starts it after an
-// install: the control's keys loaded and its servers registered, the program opens the capture
-// UI's frame in the middle of the screen with the main page of its panel (an ImageMagick
-// screenshot), and a click on Quit ends the program with status 0 and the control's properties
-// kept in the machine's state folder.
-// Arguments: a work folder and the folder of the built programs.
+// FotrixHost on the SDL2 display of a real X server (under Xvfb), as a person runs it after an
+// install, with the simulated camera looking at a scene that ImageMagick drew: the frame opens
+// on its main page, Space snaps and shows the picture full screen, Return dismisses it, S opens
+// Save As where a path is typed, and the saved bitmap is the scene at 640 x 480 (ImageMagick's
+// identify, and a PSNR against the scene that ImageMagick resized); Preview shows the preview
+// page, and Quit ends the program with status 0 and the control's properties kept.
+// The same steps run first on the headless desktop, in this process, with the control hosted as
+// FotrixHost hosts it: the frame's pictures on the main and the preview page are what the X
+// screen must show.
+// Arguments: a work folder, the folder of the built programs, and for the X run the headless
+// run's work folder. With NORV_DISPLAY=headless the check runs the headless steps.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "fotrix/fotrix_ids.h"
+#include "norv/desktop_test.h"
 #include "norv/run_program.h"
+#include "norv/screen_check.h"
+#include "olecontrol/control_site.h"
+#include "win/com.h"
+#include "win/module.h"
+#include "win/user.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using norv::desktop::Image;
 
 // A bound for a busy machine, never a measurement.
 constexpr double kPatience = 120;
-// The frame is centred on the 1024 x 768 screen: its panel's top-left corner lands here.
-constexpr int kPanelX = (1024 - 630) / 2;
-constexpr int kPanelY = (768 - 341) / 2;
+// Places on the panel, from the frame's top-left corner.
+constexpr POINT kPreviewButton{200, 20};
+constexpr POINT kQuitButton{611, 20};
+// The strip along the top of every page, above its buttons, and its colour.
+constexpr RECT kTopStrip{22, 2, 612, 5};
+constexpr std::uint32_t kStripColour = 0x3F6A8C;
+// How often a key is pressed again while the full-screen picture ignores keys.
+constexpr DWORD kKeyRepeatMs = 500;
+// The frame's rounded corners show what lies beneath on X; the pictures are compared inside.
+constexpr int kCornerInset = 16;
+// A display may round a colour by a small step per channel; the count of pixels beyond that
+// must stay under a thousandth of the compared area.
+constexpr int kChannelStep = 8;
+// The saved picture against the scene.
+constexpr double kLeastPsnr = 20;
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "fotrix_host_x_check: %s\n", message.c_str());
   return 1;
 }
 
-// The share of the screenshot's rectangle that is close to a colour (ImageMagick's fuzz).
-double share_of(const fs::path& shot, const std::string& colour, int x, int y, int width, int height) {
-  const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
-                           std::to_string(y);
-  const std::string out = norv::program_output({"convert", shot.string(), "-crop", crop, "+repage", "-fuzz", "10%",
-                                                "-fill", "white", "-opaque", colour, "-fill", "black", "+opaque",
-                                                "white", "-format", "%[fx:mean]", "info:"});
-  return out.empty() ? -1 : std::atof(out.c_str());
+struct Install {
+  fs::path folder, bin, root, scene, saved;
+};
+
+// The control's keys and servers, as the build's registration step leaves them, and the scene.
+bool Prepare(Install& install) {
+  install.root = install.folder / "root";
+  install.scene = install.folder / "scene.ppm";
+  install.saved = install.folder / "Snapped.bmp";
+  fs::create_directories(install.root);
+  setenv("NORV_ROOT", install.root.c_str(), 1);
+  if (!norv::run_program({(install.bin / "regtool").string(), "load", (install.bin / "fotrix-keys.txt").string()}))
+    return fail("cannot load the capture control's keys") == 0;
+  for (const char* server : {"pixvert2.so", "ctlkit2.so", "fotrixp.so", "fotrix.so", "ftxthp.so"})
+    if (!norv::run_program({(install.bin / "regsvr32").string(), "/s", (install.bin / server).string()}))
+      return fail(std::string("cannot register ") + server) == 0;
+  // Large shapes over a gradient: what a camera may blur a little, and a PSNR still tells apart.
+  if (!norv::run_program({"convert", "-size", "640x480", "gradient:yellow-navy", "-fill", "red", "-draw",
+                          "circle 200,240 200,120", "-fill", "green", "-draw", "rectangle 380,80 600,300",
+                          install.scene.string()}))
+    return fail("ImageMagick could not draw the scene") == 0;
+  setenv("NORV_PARPORT", ("sim:scene=" + install.scene.string()).c_str(), 1);
+  return true;
 }
 
-int check(const fs::path& folder, const fs::path& bin, pid_t* pid) {
-  const fs::path root = folder / "root";
-  fs::create_directories(root);
-  setenv("NORV_ROOT", root.c_str(), 1);
-  if (!norv::run_program({(bin / "regtool").string(), "load", (bin / "fotrix-keys.txt").string()}))
-    return fail("cannot load the capture control's keys");
-  for (const char* server : {"pixvert2.so", "ctlkit2.so", "fotrixp.so", "fotrix.so"})
-    if (!norv::run_program({(bin / "regsvr32").string(), "/s", (bin / server).string()}))
-      return fail(std::string("cannot register ") + server);
+bool Near(std::uint32_t a, std::uint32_t b, int step) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > step) return false;
+  return true;
+}
 
-  setenv("NORV_PARPORT", "sim", 1);
-  std::string path = (bin / "FotrixHost").string();
+// The share of a rectangle of `image` at (x, y) near the strip's colour.
+double StripShare(const Image& image, int x, int y) {
+  long near = 0, all = 0;
+  for (int row = y + kTopStrip.top; row < y + kTopStrip.bottom; ++row)
+    for (int column = x + kTopStrip.left; column < x + kTopStrip.right; ++column, ++all)
+      if (column >= 0 && row >= 0 && column < image.width && row < image.height)
+        near += Near(image.at(column, row), kStripColour, 26) ? 1 : 0;
+  return all == 0 ? 0 : double(near) / double(all);
+}
+
+// A page of the frame as the headless run saw it, and where on it the camera's live picture sits
+// (empty when none shows): a live picture carries the camera's noise, so it is compared by what
+// it shows rather than pixel by pixel.
+struct Page {
+  Image picture;
+  RECT live{};
+};
+
+bool Inside(const RECT& rect, int x, int y) { return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom; }
+
+// Whether the rectangle of the picture holds the scene's red circle, as the live preview shows it.
+bool ShowsTheScene(const Image& picture, const RECT& rect) {
+  long red = 0;
+  for (int y = std::max(0, int(rect.top)); y < std::min(picture.height, int(rect.bottom)); ++y)
+    for (int x = std::max(0, int(rect.left)); x < std::min(picture.width, int(rect.right)); ++x)
+      red += Near(picture.at(x, y), 0xFF0000, 80) ? 1 : 0;
+  return red > 500;
+}
+
+// Pixels of the page, inside the frame's corners and outside its live picture, that differ on
+// the screen at (x, y); -1 when the screen does not hold the frame there.
+long Differing(const Image& screen, int x, int y, const Page& page) {
+  const Image& frame = page.picture;
+  if (x < 0 || y < 0 || x + frame.width > screen.width || y + frame.height > screen.height) return -1;
+  long differing = 0;
+  for (int row = kCornerInset; row < frame.height - kCornerInset; ++row)
+    for (int column = kCornerInset; column < frame.width - kCornerInset; ++column)
+      if (!Inside(page.live, column, row))
+        differing += Near(screen.at(x + column, y + row), frame.at(column, row), kChannelStep) ? 0 : 1;
+  return differing;
+}
+
+long Allowed(const Page& page) {
+  return long(page.picture.width - 2 * kCornerInset) * long(page.picture.height - 2 * kCornerInset) / 1000;
+}
+
+bool SavePage(const Page& page, const fs::path& picture) {
+  FILE* file = std::fopen((picture.string() + ".live").c_str(), "w");
+  if (file == nullptr) return false;
+  std::fprintf(file, "%d %d %d %d\n", int(page.live.left), int(page.live.top), int(page.live.right),
+               int(page.live.bottom));
+  return std::fclose(file) == 0 && norv::desktop::save_png(page.picture, picture);
+}
+
+bool LoadPage(const fs::path& picture, Page* page) {
+  FILE* file = std::fopen((picture.string() + ".live").c_str(), "r");
+  if (file == nullptr) return false;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  const bool read = std::fscanf(file, "%d %d %d %d", &left, &top, &right, &bottom) == 4;
+  std::fclose(file);
+  page->live = RECT{left, top, right, bottom};
+  return read && norv::desktop::load_png(picture, &page->picture);
+}
+
+// ---- The headless run -------------------------------------------------------------------------
+
+LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+HWND FindShown(const char* window_class) {
+  HWND window = FindWindowA(window_class, nullptr);
+  return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+}
+
+bool PumpUntil(const std::function<bool()>& done) {
+  return norv::screen_check::pump_messages_until(done, DWORD(kPatience * 1000));
+}
+
+// The frame's page once it shows the strip of its pages and stays the same for a while, its live
+// picture (which never stays the same) once that shows the scene.
+bool SteadyPage(HWND frame, Page* page) {
+  Image last;
+  int same = 0;
+  return PumpUntil([&] {
+    Image now = norv::desktop::capture_window(frame);
+    bool equal = now.pixels.size() == last.pixels.size();
+    for (int y = 0; equal && y < now.height; ++y)
+      for (int x = 0; equal && x < now.width; ++x) equal = Inside(page->live, x, y) || now.at(x, y) == last.at(x, y);
+    const bool live_shown = IsRectEmpty(&page->live) || ShowsTheScene(now, page->live);
+    same = StripShare(now, 0, 0) > 0.8 && live_shown && equal ? same + 1 : 0;
+    last = std::move(now);
+    if (same < 5) return false;
+    page->picture = last;
+    return true;
+  });
+}
+
+// Where the status view, which shows the camera's live picture, sits on the frame.
+RECT LivePicture(HWND frame) {
+  HWND status = nullptr;
+  EnumChildWindows(frame, [](HWND child, LPARAM found) -> BOOL {
+    char name[32] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (std::strcmp(name, "FotrixStatusView") != 0) return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+  }, reinterpret_cast<LPARAM>(&status));
+  RECT view{}, outer{};
+  if (status == nullptr || !GetWindowRect(status, &view)) return RECT{};
+  GetWindowRect(frame, &outer);
+  OffsetRect(&view, -outer.left, -outer.top);
+  return view;
+}
+
+void ClickOnFrame(HWND frame, POINT at) {
+  RECT rect{};
+  GetWindowRect(frame, &rect);
+  norv::desktop::click(rect.left + at.x, rect.top + at.y);
+}
+
+int Headless(const Install& install) {
+  if (FAILED(CoInitialize(nullptr))) return fail("no COM");
+  WNDCLASSA window_class{};
+  window_class.lpfnWndProc = &HostWindowProc;
+  window_class.hInstance = GetModuleHandleA(nullptr);
+  window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+  window_class.lpszClassName = "FotrixHostWindow";
+  RegisterClassA(&window_class);
+  HWND host = CreateWindowExA(0, "FotrixHostWindow", "FotrixHost", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
+                              CW_USEDEFAULT, 200, 180, nullptr, nullptr, window_class.hInstance, nullptr);
+  int status = 0;
+  {
+    ControlSite site(host, {10, 10, 170, 130});
+    if (FAILED(site.create(CLSID_Fotrix)) || FAILED(site.init_new()) || FAILED(site.activate()) ||
+        !site.call("ShowUI", {Value(true)}).as_bool())
+      return fail("the capture control does not show its UI");
+    HWND frame = FindShown("FotrixUI");
+    Page main, preview;
+    if (frame == nullptr || !SteadyPage(frame, &main)) return fail("the frame does not show its main page");
+
+    norv::desktop::key_press(VK_SPACE);
+    if (!PumpUntil([] { return FindShown("FotrixFullScreen") != nullptr; }))
+      return fail("Space did not show the picture full screen");
+    // Until the picture's last line is in, a key leaves it: Return is pressed again until it goes.
+    DWORD pressed = 0;
+    const bool dismissed = PumpUntil([&] {
+      if (FindShown("FotrixFullScreen") == nullptr && FindShown("FotrixUI") != nullptr) return true;
+      if (GetTickCount() - pressed >= kKeyRepeatMs) {
+        norv::desktop::key_press(VK_RETURN);
+        pressed = GetTickCount();
+      }
+      return false;
+    });
+    if (!dismissed) return fail("Return did not take the picture away");
+
+    norv::desktop::set_modal_dialog_hook(
+        [&](HWND dialog) { norv::desktop::answer_file_dialog(dialog, install.saved.string()); });
+    norv::desktop::key_press('S');
+    const bool saved = PumpUntil([&] { return fs::exists(install.saved); });
+    norv::desktop::set_modal_dialog_hook({});
+    if (!saved) return fail("S saved no picture");
+
+    ClickOnFrame(frame, kPreviewButton);
+    preview.live = LivePicture(frame);
+    if (IsRectEmpty(&preview.live) || !SteadyPage(frame, &preview)) {
+      norv::desktop::save_png(norv::desktop::capture_window(frame), install.folder / "no_preview.png");
+      return fail("the frame does not show the preview of the scene (see no_preview.png)");
+    }
+    if (!SavePage(main, install.folder / "main.png") || !SavePage(preview, install.folder / "preview.png"))
+      status = fail("cannot write the headless pictures");
+    ClickOnFrame(frame, kQuitButton);
+    PumpUntil([] { return FindShown("FotrixUI") == nullptr; });
+    site.close();
+  }
+  DestroyWindow(host);
+  CoUninitialize();
+  return status;
+}
+
+// ---- The X run --------------------------------------------------------------------------------
+
+bool Screenshot(const fs::path& shot, Image* screen) {
+  return norv::run_program({"import", "-window", "root", shot.string()}) && norv::desktop::load_png(shot, screen);
+}
+
+// Where the frame's page sits on the screen: centred, give or take the rounding of its border;
+// the place near the centre where the fewest pixels differ.
+POINT FramePlace(const Image& screen, const Page& frame, long* differing = nullptr) {
+  const POINT centre{(screen.width - frame.picture.width) / 2, (screen.height - frame.picture.height) / 2};
+  POINT best = centre;
+  long fewest = -1;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) {
+      const long count = Differing(screen, centre.x + dx, centre.y + dy, frame);
+      if (count >= 0 && (fewest < 0 || count < fewest)) {
+        fewest = count;
+        best = POINT{centre.x + dx, centre.y + dy};
+      }
+    }
+  if (differing != nullptr) *differing = fewest;
+  return best;
+}
+
+// Waits until the screen shows the frame's page, its live picture showing the scene; the last
+// count of differing pixels (-1 while the live picture shows something else).
+long WaitForFrame(const fs::path& shot, const Page& page) {
+  long differing = -1;
+  norv::wait_until(kPatience, [&] {
+    Image screen;
+    if (!Screenshot(shot, &screen)) return false;
+    const POINT at = FramePlace(screen, page, &differing);
+    RECT live = page.live;
+    OffsetRect(&live, at.x, at.y);
+    if (!IsRectEmpty(&live) && !ShowsTheScene(screen, live)) differing = -1;
+    return differing >= 0 && differing <= Allowed(page);
+  });
+  return differing;
+}
+
+bool Keys(std::vector<std::string> keys) {
+  std::vector<std::string> command{"xdotool", "key", "--delay", "100"};
+  command.insert(command.end(), keys.begin(), keys.end());
+  return norv::run_program(command);
+}
+
+bool ClickAt(POINT frame_at, POINT at) {
+  return norv::run_program({"xdotool", "mousemove", std::to_string(frame_at.x + at.x), std::to_string(frame_at.y + at.y),
+                            "sleep", "0.2", "click", "1"});
+}
+
+int OnX(const Install& install, const fs::path& headless, pid_t* pid) {
+  Page main, preview;
+  if (!LoadPage(headless / "main.png", &main) || !LoadPage(headless / "preview.png", &preview))
+    return fail("cannot read the headless pictures");
+  std::string path = (install.bin / "FotrixHost").string();
   char* argv[] = {path.data(), nullptr};
   if (posix_spawn(pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return fail("cannot start FotrixHost");
 
-  // The strip along the top of the main page, above its buttons.
-  const fs::path shot = folder / "frame.png";
-  const bool shown = norv::wait_until(kPatience, [&] {
-    return norv::run_program({"import", "-window", "root", shot.string()}) &&
-           share_of(shot, "#3f6a8c", kPanelX + 20, kPanelY + 1, 590, 3) > 0.9;
-  });
-  if (!shown) return fail("the capture UI's frame does not show its main page (see " + shot.string() + ")");
+  const fs::path shot = install.folder / "screen.png";
+  long differing = WaitForFrame(shot, main);
+  if (differing < 0 || differing > Allowed(main))
+    return fail("the main page differs from the headless picture in " + std::to_string(differing) + " pixels (see " +
+                shot.string() + ")");
+  Image screen;
+  if (!Screenshot(shot, &screen)) return fail("no screenshot");
+  const POINT frame_at = FramePlace(screen, main);
 
-  // Quit sits at the top right of the main row.
-  if (!norv::run_program({"xdotool", "mousemove", std::to_string(kPanelX + 609), std::to_string(kPanelY + 18), "sleep",
-                          "0.2", "click", "1"}))
-    return fail("xdotool could not click");
+  // The picture covers the screen, the frame's strip with it, until a key dismisses it.
+  if (!Keys({"space"})) return fail("xdotool could not press Space");
+  if (!norv::wait_until(kPatience, [&] { return Screenshot(shot, &screen) && StripShare(screen, frame_at.x, frame_at.y) < 0.1; }))
+    return fail("Space did not show the picture full screen");
+  // Until the picture's last line is in, a key leaves it: Return is pressed again until it goes.
+  if (!norv::wait_until(kPatience, [&] {
+        return Keys({"Return"}) && Screenshot(shot, &screen) && StripShare(screen, frame_at.x, frame_at.y) > 0.8;
+      }))
+    return fail("Return did not take the picture away");
+
+  // S opens Save As; a path typed there names the file.
+  if (!Keys({"s"})) return fail("xdotool could not press S");
+  if (!norv::wait_until(kPatience, [] { return norv::run_program({"xdotool", "search", "--onlyvisible", "--name", "^Save As$"}); }))
+    return fail("S did not open Save As");
+  if (!norv::run_program({"xdotool", "type", "--delay", "50", install.saved.string()}) || !Keys({"Return"}))
+    return fail("xdotool could not type the path");
+  if (!norv::wait_until(kPatience, [&] { return fs::exists(install.saved); })) return fail("no picture was saved");
+  // The file may still be growing when it first shows: its size is waited for.
+  std::string size;
+  norv::wait_until(kPatience, [&] {
+    size = norv::program_output({"identify", "-format", "%w x %h", install.saved.string()});
+    return size == "640 x 480";
+  });
+  if (size != "640 x 480") return fail("the saved picture is " + size + ", not 640 x 480");
+  const fs::path resized = install.folder / "scene_640x480.png";
+  if (!norv::run_program({"convert", install.scene.string(), "-resize", "640x480!", resized.string()}))
+    return fail("ImageMagick could not resize the scene");
+  const std::string psnr = norv::program_output(
+      {"convert", install.saved.string(), resized.string(), "-metric", "PSNR", "-compare", "-format", "%[distortion]", "info:"});
+  if (psnr.empty() || std::atof(psnr.c_str()) < kLeastPsnr)
+    return fail("the saved picture is too far from the scene: PSNR " + psnr + " dB");
+
+  if (!ClickAt(frame_at, kPreviewButton)) return fail("xdotool could not click Preview");
+  differing = WaitForFrame(shot, preview);
+  if (differing < 0 || differing > Allowed(preview))
+    return fail("the preview page differs from the headless picture in " + std::to_string(differing) +
+                " pixels (see " + shot.string() + ")");
+
+  if (!ClickAt(frame_at, kQuitButton)) return fail("xdotool could not click Quit");
   const int status = norv::wait_for_exit(*pid, kPatience);
   *pid = -1;
   if (status != 0) return fail("Quit did not end the program with 0 but " + std::to_string(status));
-  if (!fs::exists(root / "FotrixHost.ctl")) return fail("the control's properties were not kept");
+  if (!fs::exists(install.root / "FotrixHost.ctl")) return fail("the control's properties were not kept");
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return fail("usage: fotrix_host_x_check WORK_FOLDER PROGRAM_FOLDER");
-  const fs::path folder = argv[1];
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  if (argc < 3) return fail("usage: fotrix_host_x_check WORK_FOLDER PROGRAM_FOLDER [HEADLESS_FOLDER]");
+  Install install{argv[1], argv[2]};
+  fs::remove_all(install.folder);
+  fs::create_directories(install.folder);
+  if (!Prepare(install)) return 1;
+  const char* backend = std::getenv("NORV_DISPLAY");
+  if (backend != nullptr && std::strcmp(backend, "headless") == 0) {
+    const int result = Headless(install);
+    if (result == 0) std::puts("fotrix_host_x_check: the headless run left the frame's pictures");
+    return result;
+  }
+  if (argc < 4) return fail("the X run needs the headless run's folder");
   pid_t pid = -1;
-  const int result = check(folder, argv[2], &pid);
+  const int result = OnX(install, argv[3], &pid);
   if (pid > 0) norv::wait_for_exit(pid, 0);
-  if (result == 0) std::puts("fotrix_host_x_check: the frame showed its main page and Quit ended the program");
+  if (result == 0)
+    std::puts("fotrix_host_x_check: FotrixHost snapped, saved the scene and showed the headless pictures");
   return result;
 }

@@ -211,14 +211,36 @@ class SdlDisplay final : public Display {
       gone.swap(destroyed_);
       changed.swap(changed_);
     }
+    // An X window that holds the keyboard and goes away leaves it to no window at all (without a
+    // window manager the server hands it to none), so no key would reach the program again; it
+    // goes to the layer's foreground window instead, as the keyboard does on Windows.
+    SDL_Window* focused = SDL_GetKeyboardFocus();
+    bool focus_gone = false;
     for (HWND h : gone) {
       auto it = shown_.find(h);
       if (it == shown_.end()) continue;
+      focus_gone = focus_gone || (focused && it->second.window == focused);
       SDL_DestroyWindow(it->second.window);
       shown_.erase(it);
     }
-    for (HWND h : changed) sync_window(h);
+    for (HWND h : changed) {
+      sync_window(h);
+      auto it = shown_.find(h);
+      focus_gone = focus_gone || (focused && it != shown_.end() && it->second.window == focused && !it->second.visible);
+    }
     if (!changed.empty()) restack();
+    if (focus_gone) give_keyboard_to_foreground();
+  }
+
+  // The foreground window's X window takes the keyboard; without one shown, the topmost shown.
+  void give_keyboard_to_foreground() {
+    auto it = shown_.find(GetForegroundWindow());
+    if (it != shown_.end() && it->second.visible) {
+      SDL_SetWindowInputFocus(it->second.window);
+    } else if (!stacked_.empty()) {
+      auto top = shown_.find(stacked_.back());
+      if (top != shown_.end()) SDL_SetWindowInputFocus(top->second.window);
+    }
   }
 
   // Stacks the SDL windows as the layer orders its top-level windows, raising each from the
