@@ -100,6 +100,14 @@ class FrameCaptureUi final : public CaptureUi {
   }
   void StartNoise() override { frame_.StartNoise(); }
   void StopNoise() override { frame_.StopNoise(); }
+  void ShowPicture() override { frame_.ShowPicture(); }
+  void AfterPicture() override { frame_.AfterPicture(); }
+  bool HasViewer() override { return frame_.viewer() != nullptr; }
+  void ApplyViewerPicture() override {
+    if (PictureViewer* viewer = frame_.viewer(); viewer != nullptr) viewer->Apply();
+  }
+  void CloseViewer() override { frame_.CloseViewer(); }
+  void MinimiseViewer() override { frame_.MinimiseViewer(); }
 
  private:
   FotrixPanelWindow* panel() const { return frame_.panel_window(); }

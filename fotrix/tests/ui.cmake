@@ -3,6 +3,13 @@
 if(TARGET fotrix_ui_panel_window_test)
   add_dependencies(fotrix_ui_panel_window_test ctlkit2 pixvert2 regsvr32 fotrix_panels FotrixRC)
 endif()
+# The frame's picture viewer draws its caption buttons from the control's own pictures; the core
+# library's dialogs come with the control framework.
+if(TARGET fotrix_ui_frame_viewer_test)
+  add_dependencies(fotrix_ui_frame_viewer_test ctlkit2 pixvert2 regsvr32 fotrix_panels FotrixRC)
+  fotrix_add_own_resources(fotrix_ui_frame_viewer_test)
+  target_link_libraries(fotrix_ui_frame_viewer_test PRIVATE norv_olecontrol)
+endif()
 if(TARGET fotrix_control_ui_test)
   add_dependencies(fotrix_control_ui_test ctlkit2 fotrix_panels FotrixRC)
 endif()

@@ -1,5 +1,8 @@
 #include "ui/ui_frame.h"
 
+#include <cctype>
+#include <string>
+
 #include "ui/window_glue.h"
 #include "win/gdi.h"
 #include "win/user_icon.h"
@@ -52,7 +55,9 @@ FotrixUIFrame::~FotrixUIFrame() {
 }
 
 void FotrixUIFrame::DestroyWindow() {
-  // The panel lets go of its window before the window goes.
+  // The viewer, owned by the control's window, goes with the frame; the panel lets go of its
+  // window before the window goes.
+  viewer_.reset();
   panel_window_.reset();
   if (window_ != nullptr) ::DestroyWindow(window_);
 }
@@ -159,6 +164,8 @@ void FotrixUIFrame::StartNoise() {
 void FotrixUIFrame::StopNoise() {
   if (panel_window_ != nullptr && panel_window_->status_view() != nullptr)
     panel_window_->status_view()->SetNoise(false);
+  // A viewer of anything but a still (a movie's) has nothing to show once the noise stops.
+  if (viewer_ != nullptr && !viewer_->ShowsBitmap()) CloseViewer();
 }
 
 void FotrixUIFrame::EnableRotationControls(bool enable) {
@@ -174,6 +181,62 @@ void FotrixUIFrame::SetPreviewRawData(HGLOBAL raw_block) {
 void FotrixUIFrame::SetPreviewUpdateFlag(bool on) {
   if (panel_window_ != nullptr && panel_window_->power_preview() != nullptr)
     panel_window_->power_preview()->SetUpdateFlag(on);
+}
+
+// ---- The picture viewer ----------------------------------------------------------------------
+
+int FotrixUIFrame::ViewerMode() {
+  const std::string type = control_.SaveFileType();
+  const bool movie = type.size() == 3 && std::toupper(static_cast<unsigned char>(type[0])) == 'A' &&
+                     std::toupper(static_cast<unsigned char>(type[1])) == 'V' &&
+                     std::toupper(static_cast<unsigned char>(type[2])) == 'I';
+  if (movie) return PictureViewer::kMovie;
+  return control_.AudioRequested() ? PictureViewer::kStillWithSound : PictureViewer::kStill;
+}
+
+HRESULT FotrixUIFrame::MakeViewer(int mode) {
+  PictureViewerSite* site = control_.ViewerSite();
+  if (site == nullptr) return E_FAIL;
+  auto viewer = std::make_unique<PictureViewer>(mode);
+  // A viewer whose window could not be made is not kept (it would show nothing for ever).
+  if (!viewer->Create(*site, control_.Instance())) return E_FAIL;
+  viewer_ = std::move(viewer);
+  return S_OK;
+}
+
+HRESULT FotrixUIFrame::ShowPicture() {
+  const int mode = ViewerMode();
+  if (viewer_ == nullptr) return MakeViewer(mode);
+  viewer_->SetMode(mode);
+  viewer_->Refresh();
+  return S_OK;
+}
+
+HRESULT FotrixUIFrame::ShowMovie(bool reload) {
+  if (viewer_ == nullptr) {
+    if (const HRESULT made = MakeViewer(PictureViewer::kMovie); FAILED(made)) return made;
+  }
+  viewer_->RefreshMovie(reload);
+  return S_OK;
+}
+
+void FotrixUIFrame::AfterPicture() {
+  if (viewer_ == nullptr) return;
+  viewer_->Refresh();
+  if (!control_.FullScreenShown()) SetFocus(viewer_->window());
+}
+
+void FotrixUIFrame::CloseViewer() {
+  if (viewer_ != nullptr) {
+    SetPictureAvailable(nullptr, true);
+    viewer_.reset();
+  }
+  if (panel_window_ != nullptr && panel_window_->power_preview() != nullptr) panel_window_->power_preview()->ProcessAll();
+}
+
+void FotrixUIFrame::MinimiseViewer() {
+  if (viewer_ != nullptr && viewer_->window() != nullptr && !IsIconic(viewer_->window()))
+    ShowWindow(viewer_->window(), SW_MINIMIZE);
 }
 
 }  // namespace fotrix

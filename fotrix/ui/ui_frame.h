@@ -8,6 +8,7 @@
 #include "pixvert/image.h"
 #include "ui/panel_window.h"
 #include "ui/ui_control.h"
+#include "viewer/picture_viewer.h"
 #include "win/types.h"
 #include "win/user.h"
 
@@ -45,6 +46,25 @@ class FotrixUIFrame {
   void SetPreviewRawData(HGLOBAL raw_block);
   void SetPreviewUpdateFlag(bool on);
 
+  // ---- The picture viewer (at most one, from the first picture until it is closed) ----------
+  // Readies the viewer for the picture being made: in movie mode when the save type is "AVI",
+  // with a sound note when the control was asked for sound, else a still; the first picture
+  // makes the viewer (hidden until AfterPicture), a later one shows in it again. E_FAIL when
+  // no viewer can be made.
+  HRESULT ShowPicture();
+  // A movie: the viewer, made in movie mode when there is none, takes the control's movie and
+  // sound note again when `reload`.
+  HRESULT ShowMovie(bool reload);
+  // The picture is done: the viewer shows it and, unless the full-screen picture shows, takes
+  // the focus.
+  void AfterPicture();
+  // Closes the viewer (the power preview drops its picture with it); the power preview then
+  // processes its picture again in any case.
+  void CloseViewer();
+  void MinimiseViewer();
+  // Null while there is none.
+  PictureViewer* viewer() const { return viewer_.get(); }
+
   void Attach(HWND window) { window_ = window; }
   void Detached() { window_ = nullptr; }
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
@@ -52,10 +72,13 @@ class FotrixUIFrame {
  private:
   void OnClose();
   void PassPaletteChange(HWND changer);
+  int ViewerMode();
+  HRESULT MakeViewer(int mode);
 
   UiControl& control_;
   HWND window_ = nullptr;
   std::unique_ptr<FotrixPanelWindow> panel_window_;
+  std::unique_ptr<PictureViewer> viewer_;
 };
 
 }  // namespace fotrix

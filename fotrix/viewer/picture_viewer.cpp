@@ -305,6 +305,8 @@ std::array<RECT, PictureViewer::kButtonCount> PictureViewer::Buttons() const {
 
 bool PictureViewer::HasNoteOrMovie() const { return note_ != nullptr || (mode_ == kMovie && movie_ != nullptr); }
 
+bool PictureViewer::ShowsBitmap() const { return BitmapOf(picture_) != nullptr; }
+
 void PictureViewer::PaintCaptionButtons() {
   const auto buttons = Buttons();
   const int bitmaps[kButtonCount] = {

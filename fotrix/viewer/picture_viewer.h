@@ -70,6 +70,8 @@ class PictureViewer : private tellarion::wave::WaveRecorderListener {
   bool fit() const { return fit_; }
   bool crop_mode() const { return crop_mode_; }
   bool playing() const { return playing_; }
+  // Whether it shows a bitmap picture (what a still is; a movie's picture may be none).
+  bool ShowsBitmap() const;
   bool recording() const { return recording_.load(); }
   const RECT& crop() const { return crop_; }
   const ViewerSettings& settings() const { return settings_; }
