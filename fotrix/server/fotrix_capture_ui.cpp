@@ -103,6 +103,10 @@ class FrameCaptureUi final : public CaptureUi {
   void ShowPicture() override { frame_.ShowPicture(); }
   void AfterPicture() override { frame_.AfterPicture(); }
   bool HasViewer() override { return frame_.viewer() != nullptr; }
+  bool ViewerPictureSaved() override { return frame_.viewer() == nullptr || frame_.viewer()->picture_saved(); }
+  void SetViewerPictureSaved(bool saved) override {
+    if (PictureViewer* viewer = frame_.viewer(); viewer != nullptr) viewer->set_picture_saved(saved);
+  }
   void ApplyViewerPicture() override {
     if (PictureViewer* viewer = frame_.viewer(); viewer != nullptr) viewer->Apply();
   }
