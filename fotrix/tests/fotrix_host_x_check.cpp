@@ -5,8 +5,8 @@
 // identify, and a PSNR against the scene that ImageMagick resized); Preview shows the preview
 // page, and Quit ends the program with status 0 and the control's properties kept.
 // The same steps run first on the headless desktop, in this process, with the control hosted as
-// FotrixHost hosts it: the frame's pictures on the main and the preview page are what the X
-// screen must show.
+// FotrixHost hosts it: the desktop where the frame is, on the main and the preview page, is what
+// the X screen must show there.
 // Arguments: a work folder, the folder of the built programs, and for the X run the headless
 // run's work folder. With NORV_DISPLAY=headless the check runs the headless steps.
 #include <signal.h>
@@ -169,13 +169,28 @@ bool PumpUntil(const std::function<bool()>& done) {
   return norv::screen_check::pump_messages_until(done, DWORD(kPatience * 1000));
 }
 
+// The desktop where the frame is: the frame with whatever of the program's own lies over it, as
+// the X screen shows it there.
+Image FrameOnDesktop(HWND frame) {
+  RECT rect{};
+  GetWindowRect(frame, &rect);
+  const Image desktop = norv::desktop::capture_desktop();
+  Image part;
+  part.width = rect.right - rect.left;
+  part.height = rect.bottom - rect.top;
+  for (int y = rect.top; y < rect.bottom; ++y)
+    for (int x = rect.left; x < rect.right; ++x)
+      part.pixels.push_back(x >= 0 && y >= 0 && x < desktop.width && y < desktop.height ? desktop.at(x, y) : 0);
+  return part;
+}
+
 // The frame's page once it shows the strip of its pages and stays the same for a while, its live
 // picture (which never stays the same) once that shows the scene.
 bool SteadyPage(HWND frame, Page* page) {
   Image last;
   int same = 0;
   return PumpUntil([&] {
-    Image now = norv::desktop::capture_window(frame);
+    Image now = FrameOnDesktop(frame);
     bool equal = now.pixels.size() == last.pixels.size();
     for (int y = 0; equal && y < now.height; ++y)
       for (int x = 0; equal && x < now.width; ++x) equal = Inside(page->live, x, y) || now.at(x, y) == last.at(x, y);
@@ -256,7 +271,7 @@ int Headless(const Install& install) {
     ClickOnFrame(frame, kPreviewButton);
     preview.live = LivePicture(frame);
     if (IsRectEmpty(&preview.live) || !SteadyPage(frame, &preview)) {
-      norv::desktop::save_png(norv::desktop::capture_window(frame), install.folder / "no_preview.png");
+      norv::desktop::save_png(FrameOnDesktop(frame), install.folder / "no_preview.png");
       return fail("the frame does not show the preview of the scene (see no_preview.png)");
     }
     if (!SavePage(main, install.folder / "main.png") || !SavePage(preview, install.folder / "preview.png"))
