@@ -21,12 +21,14 @@ class FotrixColorTables {
              double gain_blue);
 
   // One pixel: luma 0..255, chroma -128..127; written blue, green, red. Inline: it runs for
-  // every pixel of every processed picture and preview.
+  // every pixel of every processed picture and preview. Each term is the rounded sixteenth
+  // clamped to the table: a sum below zero ends at entry 0 whether it is divided or shifted, so
+  // the shift serves.
   void Convert(int y, int u, int v, BYTE* bgr) const {
-    const int luma = Y(y);
-    const int blue = std::clamp((luma + Bu(u) + 8) / 16, 0, kOutputEntries - 1);
-    const int green = std::clamp((luma + Gv(v) + Gu(u) + 8) / 16, 0, kOutputEntries - 1);
-    const int red = std::clamp((luma + Rv(v) + 8) / 16, 0, kOutputEntries - 1);
+    const int luma = Y(y) + 8;
+    const int blue = std::clamp((luma + Bu(u)) >> 4, 0, kOutputEntries - 1);
+    const int green = std::clamp((luma + Gv(v) + Gu(u)) >> 4, 0, kOutputEntries - 1);
+    const int red = std::clamp((luma + Rv(v)) >> 4, 0, kOutputEntries - 1);
     bgr[0] = blue_[std::size_t(blue)];
     bgr[1] = green_[std::size_t(green)];
     bgr[2] = red_[std::size_t(red)];

@@ -5,6 +5,7 @@
 
 #include "frame/raw_frame.h"
 #include "norv/vector_paths.h"
+#include "process/vertical_simd.h"
 
 namespace fotrixp {
 namespace {
@@ -105,6 +106,9 @@ void FrameProcessor::Prepare(const ProcessInputs& inputs, const FotrixRawFrame& 
   u_out_.assign(std::size_t(width_), 0);
   v_out_.assign(std::size_t(width_), 0);
   midpoint_.Build(0.5);
+  vertical_simd_ = norv::vector_paths() && VerticalSimdAvailable();
+  evens_.assign(kLine, 0);
+  odds_.assign(kLine, 0);
 }
 
 void FrameProcessor::ProduceLine(const FotrixRawFrame& store, int y, BYTE* bgr) {
@@ -153,6 +157,16 @@ void FrameProcessor::InterpolateLuma(const FotrixRawFrame& store, int base, cons
     a[k] = store.plane_a(line);
     if (store.has_plane_c()) c[k] = store.plane_c(line);
   }
+  if (vertical_simd_) {
+    InterpolateSamplesAvx2(kernel, a, 0, 0, evens_.data(), kLine);
+    if (store.has_plane_c()) InterpolateSamplesAvx2(kernel, c, 0, 0, odds_.data(), kLine);
+    else MidpointsAvx2(midpoint_, evens_.data(), odds_.data(), kLine);
+    for (int i = 0; i < kLine; ++i) {
+      out[std::size_t(2 * i)] = evens_[std::size_t(i)];
+      out[std::size_t(2 * i + 1)] = odds_[std::size_t(i)];
+    }
+    return;
+  }
   for (int i = 0; i < kLine; ++i) out[std::size_t(2 * i)] = kernel.Apply(a[0][i], a[1][i], a[2][i], a[3][i]);
   if (store.has_plane_c()) {
     // The second luma plane was sampled between the first one's samples.
@@ -178,6 +192,7 @@ void FrameProcessor::VerticalInterpolated(const FotrixRawFrame& store, int y) {
   const BYTE* b[4];
   for (int k = 0; k < 4; ++k) b[k] = store.plane_b(ClampLine(store, base - 1 + k));
   // Chroma is signed: interpolated with an offset of 128.
+  if (vertical_simd_) return InterpolateSamplesAvx2(kernel, b, 0x80, 128, chroma_line_.data(), kLine);
   for (int i = 0; i < kLine; ++i)
     chroma_line_[std::size_t(i)] = kernel.Apply(b[0][i] ^ 0x80, b[1][i] ^ 0x80, b[2][i] ^ 0x80, b[3][i] ^ 0x80) - 128;
 }
@@ -254,12 +269,36 @@ void FrameProcessor::Horizontal(BYTE* bgr) {
 void FrameProcessor::HorizontalDense(const std::vector<int>& luma, const std::vector<int>& chroma, BYTE* bgr) {
   for (int j = 0; j < luma_count_; ++j)
     luma_samples_[std::size_t(j)] = std::int16_t(luma[std::size_t(luma_start_ + j * step_)]);
-  for (int j = 0; j < chroma_count_; ++j) {
-    const int p = chroma_start_ + j * step_;
-    const int own = chroma[std::size_t(p)], other = OtherComponent(chroma, p);
-    u_samples_[std::size_t(j)] = std::int16_t((p % 2 == 0 ? own : other) + 128);
-    v_samples_[std::size_t(j)] = std::int16_t((p % 2 == 0 ? other : own) + 128);
+  const int* c = chroma.data();
+  std::int16_t* u = u_samples_.data();
+  std::int16_t* v = v_samples_.data();
+  const auto sample = [&](int j, int own, int other) {
+    const bool even = ((chroma_start_ + j * step_) & 1) == 0;
+    u[j] = std::int16_t((even ? own : other) + 128);
+    v[j] = std::int16_t((even ? other : own) + 128);
+  };
+  // Inside the line the other component is the mean of both neighbours, without the ends' care;
+  // there, with a step of 1, the loop runs without branches.
+  const int inner_begin = chroma_start_ >= 1 ? 0 : 1;
+  const int inner_end = std::max(inner_begin, std::min(chroma_count_, (kLine - 2 - chroma_start_) / step_ + 1));
+  for (int j = 0; j < inner_begin; ++j) sample(j, c[chroma_start_ + j * step_], OtherComponent(chroma, chroma_start_ + j * step_));
+  if (step_ == 1) {
+    const int* at = c + chroma_start_;
+    const int flip = chroma_start_ & 1;
+    for (int j = inner_begin; j < inner_end; ++j) {
+      const int own = at[j], other = (at[j - 1] + at[j + 1]) / 2;
+      const int odd = -((j & 1) ^ flip);
+      u[j] = std::int16_t(((own & ~odd) | (other & odd)) + 128);
+      v[j] = std::int16_t(((other & ~odd) | (own & odd)) + 128);
+    }
+  } else {
+    for (int j = inner_begin; j < inner_end; ++j) {
+      const int p = chroma_start_ + j * step_;
+      sample(j, c[p], (c[p - 1] + c[p + 1]) / 2);
+    }
   }
+  for (int j = inner_end; j < chroma_count_; ++j)
+    sample(j, c[chroma_start_ + j * step_], OtherComponent(chroma, chroma_start_ + j * step_));
   luma_plan_.ApplyLine(luma_samples_, luma_out_);
   chroma_plan_.ApplyLine(u_samples_, u_out_);
   chroma_plan_.ApplyLine(v_samples_, v_out_);

@@ -99,6 +99,11 @@ class FrameProcessor {
   std::vector<int> luma_sequence_;
   std::vector<int> u_sequence_;
   std::vector<int> v_sequence_;
+  // Whether the vertical sources run eight samples at a time (set by Prepare), and their work
+  // lines: the samples of the first plane and those between them.
+  bool vertical_simd_ = false;
+  std::vector<int> evens_;
+  std::vector<int> odds_;
   // The dense path's 16-bit sequences (zero padded) and its resampled lines.
   std::vector<std::int16_t> luma_samples_;
   std::vector<std::int16_t> u_samples_;

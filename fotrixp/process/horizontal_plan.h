@@ -72,9 +72,6 @@ class HorizontalPlan {
   };
   void Add(int index, long long weight);
   void BuildDense();
-  // Calls store(x, sum) with every pixel's sum through the dense form.
-  template <class Store>
-  void ForEachSum(const std::int16_t* values, Store&& store) const;
 
   Kind kind_ = Kind::kEqual;
   int source_ = 0;

@@ -12,12 +12,6 @@
 namespace fotrixp {
 namespace {
 
-// Sums of `stride` products of weights and samples for the pixels from `x`, `count` of them
-// (four, or fewer at the end of the line).
-struct Sums {
-  std::int32_t value[4];
-};
-
 #if defined(__SSE2__)
 __m128i Load(const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
@@ -43,28 +37,44 @@ std::int32_t Dot(const std::int16_t* weights, const std::int16_t* samples, int s
 
 }  // namespace
 
-template <class Store>
-void HorizontalPlan::ForEachSum(const std::int16_t* values, Store&& store) const {
+void HorizontalPlan::ApplyLine(std::span<const std::int16_t> values, std::span<int> out) const {
   const std::int16_t* weights = dense_.data();
   const int* first = first_.data();
+  const std::int16_t* samples = values.data();
   const int stride = stride_;
   int x = 0;
 #if defined(__SSE2__)
+  // Area sums divided through a reciprocal of 32 bits (the source at least 256 samples), the
+  // others rounded and shifted; packing with saturation clamps to 0..255.
+  const bool area = kind_ == Kind::kArea;
+  const bool narrow = reciprocal_ <= 0xFFFFFFFFu;
+  const __m128i reciprocal = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(reciprocal_)));
+  const __m128i half = _mm_set1_epi32(kOne / 2), zero = _mm_setzero_si128();
   for (; x + 4 <= width_; x += 4, weights += 4 * stride) {
-    alignas(16) std::int32_t sums[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(sums),
-                    Totals(Products(weights, values + first[x], stride),
-                           Products(weights + stride, values + first[x + 1], stride),
-                           Products(weights + 2 * stride, values + first[x + 2], stride),
-                           Products(weights + 3 * stride, values + first[x + 3], stride)));
-    for (int k = 0; k < 4; ++k) store(x + k, sums[k]);
+    const __m128i sums = Totals(Products(weights, samples + first[x], stride),
+                                Products(weights + stride, samples + first[x + 1], stride),
+                                Products(weights + 2 * stride, samples + first[x + 2], stride),
+                                Products(weights + 3 * stride, samples + first[x + 3], stride));
+    int* to = out.data() + x;
+    if (area && !narrow) {
+      alignas(16) std::int32_t lanes[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums);
+      for (int k = 0; k < 4; ++k) to[k] = Finish(lanes[k]);
+      continue;
+    }
+    __m128i value;
+    if (area) {
+      const __m128i even = _mm_srli_epi64(_mm_mul_epu32(sums, reciprocal), kReciprocalShift);
+      const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sums, 32), reciprocal), kReciprocalShift);
+      value = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+    } else {
+      value = _mm_srai_epi32(_mm_add_epi32(sums, half), kShift);
+    }
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(value, value), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
   }
 #endif
-  for (; x < width_; ++x, weights += stride) store(x, Dot(weights, values + first[x], stride));
-}
-
-void HorizontalPlan::ApplyLine(std::span<const std::int16_t> values, std::span<int> out) const {
-  ForEachSum(values.data(), [&](int x, std::int32_t sum) { out[std::size_t(x)] = Finish(sum); });
+  for (; x < width_; ++x, weights += stride) out[std::size_t(x)] = Finish(Dot(weights, samples + first[x], stride));
 }
 
 }  // namespace fotrixp

@@ -26,6 +26,15 @@ int FirstQuadrant(int thousandths) {
   return table[std::size_t(degree)] + (difference * fraction + 500) / 1000;
 }
 
+// std::lround without the library call (a kernel is built for most picture lines): x less its
+// truncation is exact for these magnitudes (far inside 32 bits), so halves go away from zero as
+// they do there.
+std::int32_t RoundHalfAway(double x) {
+  const auto whole = static_cast<std::int32_t>(x);
+  const double rest = x - static_cast<double>(whole);
+  return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+}
+
 }  // namespace
 
 double GammaExponent(int gamma) {
@@ -81,7 +90,7 @@ std::array<double, 4> LagrangeWeights(double t) {
 void LagrangeKernel::Build(double t) {
   const std::array<double, 4> weights = LagrangeWeights(t);
   for (std::size_t k = 0; k < 4; ++k)
-    for (int s = 0; s < 256; ++s) taps[k][std::size_t(s)] = std::int32_t(std::lround(weights[k] * 64.0 * s));
+    for (int s = 0; s < 256; ++s) taps[k][std::size_t(s)] = RoundHalfAway(weights[k] * 64.0 * s);
 }
 
 }  // namespace fotrixp

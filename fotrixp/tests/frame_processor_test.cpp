@@ -262,7 +262,8 @@ TEST(FrameProcessor, HeavyCropsStayInsideTheFrame) {
 }
 
 // The vectorised paths give the plain paths' bytes: every snap mode, filter and a spread of sizes,
-// with the settings unchanged and with every change (luma curve, sharpening, chroma) at once.
+// with the settings unchanged and with every change (luma curve, sharpening, chroma, crops) at
+// once.
 TEST(FrameProcessor, TheVectorPathsGiveThePlainPathsBytes) {
   const struct {
     int width, height;
@@ -281,6 +282,10 @@ TEST(FrameProcessor, TheVectorPathsGiveThePlainPathsBytes) {
             inputs.settings.brightness = -10;
             inputs.settings.tint = 12;
             inputs.settings.saturation = 30;
+            // An odd left crop starts the chroma on a V sample.
+            inputs.crop_left = 3;
+            inputs.crop_right = 2;
+            inputs.crop_top = 5;
           }
           std::vector<BYTE> lines[2];
           for (const bool vector : norv::kBothPaths) {
@@ -323,6 +328,20 @@ TEST(HorizontalPlan, TheDenseFormGivesTheTapListsValues) {
     int off = 0;
     for (int x = 0; x < p.width; ++x) off += dense[std::size_t(x)] != plan.Apply(values, x);
     EXPECT_EQ(off, 0);
+  }
+}
+
+// A kernel's taps are each weight x 64 x sample rounded half away from zero; quarter phases put
+// exact halves among them.
+TEST(LagrangeKernel, TapsRoundHalvesAwayFromZero) {
+  for (const double t : {0.0, 0.25, 0.5, 0.75, 1.0 / 3, 7.0 / 30, 0.123456, 479.0 / 480}) {
+    LagrangeKernel kernel;
+    kernel.Build(t);
+    const std::array<double, 4> weights = LagrangeWeights(t);
+    int off = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+      for (int s = 0; s < 256; ++s) off += kernel.taps[k][std::size_t(s)] != std::lround(weights[k] * 64.0 * s);
+    EXPECT_EQ(off, 0) << "phase " << t;
   }
 }
 

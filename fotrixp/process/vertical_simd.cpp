@@ -1,0 +1,75 @@
+#include "process/vertical_simd.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define FOTRIXP_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace fotrixp {
+
+#if defined(FOTRIXP_AVX2)
+
+bool VerticalSimdAvailable() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+}
+
+namespace {
+
+// Apply's rounding and clamping of eight sums: below zero 0, else (sum + 32) >> 6 up to 255.
+FOTRIXP_AVX2 __m256i Finish(__m256i sum) {
+  const __m256i shifted = _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(32)), 6);
+  return _mm256_min_epi32(_mm256_max_epi32(shifted, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+
+FOTRIXP_AVX2 __m256i Tap(const LagrangeKernel& kernel, int k, __m256i samples) {
+  return _mm256_i32gather_epi32(kernel.taps[std::size_t(k)].data(), samples, 4);
+}
+
+}  // namespace
+
+FOTRIXP_AVX2 void InterpolateSamplesAvx2(const LagrangeKernel& kernel, const BYTE* const rows[4], BYTE flip, int bias,
+                                         int* out, int count) {
+  const __m128i flips = _mm_set1_epi8(static_cast<char>(flip));
+  const __m256i biases = _mm256_set1_epi32(bias);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i sum = _mm256_setzero_si256();
+    for (int k = 0; k < 4; ++k) {
+      const __m128i bytes = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[k] + i)), flips);
+      sum = _mm256_add_epi32(sum, Tap(kernel, k, _mm256_cvtepu8_epi32(bytes)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_sub_epi32(Finish(sum), biases));
+  }
+  for (; i < count; ++i)
+    out[i] = kernel.Apply(rows[0][i] ^ flip, rows[1][i] ^ flip, rows[2][i] ^ flip, rows[3][i] ^ flip) - bias;
+}
+
+FOTRIXP_AVX2 void MidpointsAvx2(const LagrangeKernel& kernel, const int* even, int* out, int count) {
+  const auto at = [&](int i) { return even[std::clamp(i, 0, count - 1)]; };
+  const auto one = [&](int i) { out[i] = kernel.Apply(at(i - 1), at(i), at(i + 1), at(i + 2)); };
+  if (count <= 0) return;
+  one(0);
+  // From 1 on, all four neighbours lie inside while i + 2 < count.
+  int i = 1;
+  for (; i + 8 + 2 <= count; i += 8) {
+    __m256i sum = _mm256_setzero_si256();
+    for (int k = 0; k < 4; ++k)
+      sum = _mm256_add_epi32(
+          sum, Tap(kernel, k, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(even + i - 1 + k))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), Finish(sum));
+  }
+  for (; i < count; ++i) one(i);
+}
+
+#else
+
+bool VerticalSimdAvailable() { return false; }
+void InterpolateSamplesAvx2(const LagrangeKernel&, const BYTE* const*, BYTE, int, int*, int) {}
+void MidpointsAvx2(const LagrangeKernel&, const int*, int*, int) {}
+
+#endif
+
+}  // namespace fotrixp
