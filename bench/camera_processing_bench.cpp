@@ -8,7 +8,8 @@
 // - Fast at a power preview's size (320 x 240; target under 2 ms, it runs on every slider move);
 // - composite decoding of a 560-line frame (target under 10 ms) and one colour preview block
 //   (target under 1 ms), each beside libswscale's yuv444p -> bgr24 of as many pixels.
-// Usage: bench_camera_processing [ROUNDS].
+// Usage: bench_camera_processing [ROUNDS]. NORV_VECTOR=0 times the plain paths instead of the
+// vectorised ones.
 extern "C" {
 #include <libswscale/swscale.h>
 }

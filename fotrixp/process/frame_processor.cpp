@@ -106,7 +106,8 @@ void FrameProcessor::Prepare(const ProcessInputs& inputs, const FotrixRawFrame& 
   u_out_.assign(std::size_t(width_), 0);
   v_out_.assign(std::size_t(width_), 0);
   midpoint_.Build(0.5);
-  vertical_simd_ = norv::vector_paths() && VerticalSimdAvailable();
+  vector_ = norv::vector_paths();
+  vertical_simd_ = vector_ && VerticalSimdAvailable();
   evens_.assign(kLine, 0);
   odds_.assign(kLine, 0);
 }
@@ -140,12 +141,17 @@ const LagrangeKernel& FrameProcessor::KernelFor(int numerator, int denominator) 
     auto& cached = kernels_[std::size_t(static_cast<long long>(numerator) * kKernelPhases / denominator)];
     if (!cached) {
       cached.emplace();
-      cached->Build(double(numerator) / denominator);
+      BuildKernel(*cached, double(numerator) / denominator);
     }
     return *cached;
   }
-  temporary_.Build(double(numerator) / denominator);
+  BuildKernel(temporary_, double(numerator) / denominator);
   return temporary_;
+}
+
+void FrameProcessor::BuildKernel(LagrangeKernel& kernel, double t) const {
+  if (vertical_simd_) BuildKernelAvx2(kernel, t);
+  else kernel.Build(t);
 }
 
 void FrameProcessor::InterpolateLuma(const FotrixRawFrame& store, int base, const LagrangeKernel& kernel,
@@ -204,6 +210,7 @@ void FrameProcessor::MapLuma() {
     for (int i = 0; i < size; ++i) mapped_[std::size_t(i)] = LumaLevel(luma_curve_[std::size_t(line[std::size_t(i)])]);
     return;
   }
+  if (vector_) return SharpenByColumns();
   // 3 x 5 neighbourhood with the centre counted twice: a total weight of 16.
   auto column = [this, size](int i) {
     const std::size_t at = std::size_t(std::clamp(i, 0, size - 1));
@@ -213,6 +220,31 @@ void FrameProcessor::MapLuma() {
     const int g = line[std::size_t(i)];
     int t = g;
     for (int dx = -2; dx <= 2; ++dx) t += column(i + dx);
+    const int u = std::clamp((16 * g - t) / 8, -128, 127);
+    const int v = sharpen_.mean[std::size_t(t / 16)] + sharpen_.centre[std::size_t(g)] +
+                  (u != 0 ? sharpen_.s[std::size_t(u + 128)] : 0);
+    const int index = v <= 1023 ? 64 : v < 4096 ? v >> 4 : 255;
+    mapped_[std::size_t(i)] = LumaLevel(luma_curve_[std::size_t(index)]);
+  }
+}
+
+void FrameProcessor::SharpenByColumns() {
+  const int size = int(luma_[1].size());
+  // Column sums of the three lines, two repeated at each end, then each window of five: loops
+  // the compiler vectorises, where MapLuma sums fifteen samples for every one.
+  columns_.resize(std::size_t(size + 4));
+  const int* above = luma_[0].data();
+  const int* line = luma_[1].data();
+  const int* below = luma_[2].data();
+  int* column = columns_.data() + 2;
+  for (int i = 0; i < size; ++i) column[i] = above[i] + line[i] + below[i];
+  column[-2] = column[-1] = column[0];
+  column[size] = column[size + 1] = column[size - 1];
+  windows_.resize(std::size_t(size));
+  int* window = windows_.data();
+  for (int i = 0; i < size; ++i) window[i] = column[i - 2] + column[i - 1] + column[i] + column[i + 1] + column[i + 2];
+  for (int i = 0; i < size; ++i) {
+    const int g = line[i], t = g + window[i];
     const int u = std::clamp((16 * g - t) / 8, -128, 127);
     const int v = sharpen_.mean[std::size_t(t / 16)] + sharpen_.centre[std::size_t(g)] +
                   (u != 0 ? sharpen_.s[std::size_t(u + 128)] : 0);

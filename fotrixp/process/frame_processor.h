@@ -58,7 +58,10 @@ class FrameProcessor {
   void VerticalInterpolated(const FotrixRawFrame& store, int y);
   void InterpolateLuma(const FotrixRawFrame& store, int base, const LagrangeKernel& kernel, std::vector<int>& out);
   const LagrangeKernel& KernelFor(int numerator, int denominator);
+  void BuildKernel(LagrangeKernel& kernel, double t) const;
   void MapLuma();
+  // The sharpened mapping by column and window sums: the same values as MapLuma's.
+  void SharpenByColumns();
   void MapChroma();
   void Horizontal(BYTE* bgr);
   // The same through the plans' dense forms, when both have one and the chroma is resampled.
@@ -99,9 +102,13 @@ class FrameProcessor {
   std::vector<int> luma_sequence_;
   std::vector<int> u_sequence_;
   std::vector<int> v_sequence_;
-  // Whether the vertical sources run eight samples at a time (set by Prepare), and their work
-  // lines: the samples of the first plane and those between them.
+  // Whether the vectorised paths run (set by Prepare), the vertical sources eight samples at a
+  // time among them, and their work lines: the samples of the first plane and those between
+  // them, the sharpening's column sums (two more at each end) and window sums.
+  bool vector_ = false;
   bool vertical_simd_ = false;
+  std::vector<int> columns_;
+  std::vector<int> windows_;
   std::vector<int> evens_;
   std::vector<int> odds_;
   // The dense path's 16-bit sequences (zero padded) and its resampled lines.

@@ -1,6 +1,8 @@
 #include "process/vertical_simd.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -28,7 +30,32 @@ FOTRIXP_AVX2 __m256i Tap(const LagrangeKernel& kernel, int k, __m256i samples) {
   return _mm256_i32gather_epi32(kernel.taps[std::size_t(k)].data(), samples, 4);
 }
 
+// Four 64-bit compare masks as four 32-bit ones.
+FOTRIXP_AVX2 __m128i Narrow(__m256d mask) {
+  return _mm256_castsi256_si128(
+      _mm256_permutevar8x32_epi32(_mm256_castpd_si256(mask), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7)));
+}
+
 }  // namespace
+
+FOTRIXP_AVX2 void BuildKernelAvx2(LagrangeKernel& kernel, double t) {
+  const std::array<double, 4> weights = LagrangeWeights(t);
+  const __m256d half = _mm256_set1_pd(0.5), minus_half = _mm256_set1_pd(-0.5), four = _mm256_set1_pd(4.0);
+  for (std::size_t k = 0; k < 4; ++k) {
+    const __m256d scale = _mm256_set1_pd(weights[k] * 64.0);
+    std::int32_t* taps = kernel.taps[k].data();
+    __m256d samples = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    for (int s = 0; s < 256; s += 4, samples = _mm256_add_pd(samples, four)) {
+      // The truncation is exact to subtract, so the rest says which way the half goes.
+      const __m256d x = _mm256_mul_pd(scale, samples);
+      const __m128i whole = _mm256_cvttpd_epi32(x);
+      const __m256d rest = _mm256_sub_pd(x, _mm256_cvtepi32_pd(whole));
+      const __m128i up = Narrow(_mm256_cmp_pd(rest, half, _CMP_GE_OQ));
+      const __m128i down = Narrow(_mm256_cmp_pd(rest, minus_half, _CMP_LE_OQ));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(taps + s), _mm_add_epi32(_mm_sub_epi32(whole, up), down));
+    }
+  }
+}
 
 FOTRIXP_AVX2 void InterpolateSamplesAvx2(const LagrangeKernel& kernel, const BYTE* const rows[4], BYTE flip, int bias,
                                          int* out, int count) {
@@ -67,6 +94,7 @@ FOTRIXP_AVX2 void MidpointsAvx2(const LagrangeKernel& kernel, const int* even, i
 #else
 
 bool VerticalSimdAvailable() { return false; }
+void BuildKernelAvx2(LagrangeKernel&, double) {}
 void InterpolateSamplesAvx2(const LagrangeKernel&, const BYTE* const*, BYTE, int, int*, int) {}
 void MidpointsAvx2(const LagrangeKernel&, const int*, int*, int) {}
 

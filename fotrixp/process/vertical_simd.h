@@ -11,6 +11,10 @@ namespace fotrixp {
 // Whether the processor runs AVX2 (the functions below need it).
 bool VerticalSimdAvailable();
 
+// LagrangeKernel::Build's taps four at a time: each weight x 64 x sample rounded half away from
+// zero, from the same double products.
+void BuildKernelAvx2(LagrangeKernel& kernel, double t);
+
 // out[i] = kernel.Apply(rows[0][i] ^ flip, ..., rows[3][i] ^ flip) - bias for i < count.
 void InterpolateSamplesAvx2(const LagrangeKernel& kernel, const BYTE* const rows[4], BYTE flip, int bias, int* out,
                             int count);

@@ -14,6 +14,7 @@
 #include "process/frame_processor.h"
 #include "process/horizontal_plan.h"
 #include "process/process_tables.h"
+#include "process/vertical_simd.h"
 
 namespace fotrixp::test {
 namespace {
@@ -262,31 +263,41 @@ TEST(FrameProcessor, HeavyCropsStayInsideTheFrame) {
 }
 
 // The vectorised paths give the plain paths' bytes: every snap mode, filter and a spread of sizes,
-// with the settings unchanged and with every change (luma curve, sharpening, chroma, crops) at
-// once.
+// with the settings unchanged, with every change (luma curve, sharpening, chroma, crops) at once
+// and with sharpening alone.
 TEST(FrameProcessor, TheVectorPathsGiveThePlainPathsBytes) {
   const struct {
     int width, height;
   } sizes[] = {{640, 480}, {1500, 1125}, {320, 240}, {16, 16}, {898, 278}, {1796, 300}, {100, 700}};
+  const struct {
+    const char* name;
+    std::function<void(ProcessInputs&)> set;
+  } variants[] = {
+      {"unchanged", [](ProcessInputs&) {}},
+      {"every change",
+       [](ProcessInputs& in) {
+         in.settings.sharpness = 35;
+         in.settings.contrast = 20;
+         in.settings.brightness = -10;
+         in.settings.tint = 12;
+         in.settings.saturation = 30;
+         // An odd left crop starts the chroma on a V sample.
+         in.crop_left = 3;
+         in.crop_right = 2;
+         in.crop_top = 5;
+       }},
+      // Uncropped, so the sharpened line's ends reach the picture.
+      {"sharpened", [](ProcessInputs& in) { in.settings.sharpness = -20; }},
+  };
   for (const int mode : {kFotrixSnapStill, kFotrixSnapHQ, kFotrixSnapHQ35ns}) {
     const auto store = PatternFrame(mode);
     for (const int filter : {kFotrixFilterFast, kFotrixFilterStandard, kFotrixFilterSlow})
-      for (const bool changed : {false, true})
+      for (const auto& variant : variants)
         for (const auto& size : sizes) {
-          SCOPED_TRACE(::testing::Message() << "mode " << mode << " filter " << filter << (changed ? " changed " : " ")
+          SCOPED_TRACE(::testing::Message() << "mode " << mode << " filter " << filter << " " << variant.name << " "
                                             << size.width << "x" << size.height);
           ProcessInputs inputs = Inputs(size.width, size.height, filter);
-          if (changed) {
-            inputs.settings.sharpness = 35;
-            inputs.settings.contrast = 20;
-            inputs.settings.brightness = -10;
-            inputs.settings.tint = 12;
-            inputs.settings.saturation = 30;
-            // An odd left crop starts the chroma on a V sample.
-            inputs.crop_left = 3;
-            inputs.crop_right = 2;
-            inputs.crop_top = 5;
-          }
+          variant.set(inputs);
           std::vector<BYTE> lines[2];
           for (const bool vector : norv::kBothPaths) {
             const norv::ScopedVectorPaths paths(vector);
@@ -335,13 +346,21 @@ TEST(HorizontalPlan, TheDenseFormGivesTheTapListsValues) {
 // exact halves among them.
 TEST(LagrangeKernel, TapsRoundHalvesAwayFromZero) {
   for (const double t : {0.0, 0.25, 0.5, 0.75, 1.0 / 3, 7.0 / 30, 0.123456, 479.0 / 480}) {
+    const std::array<double, 4> weights = LagrangeWeights(t);
+    const auto off = [&](const LagrangeKernel& kernel) {
+      int count = 0;
+      for (std::size_t k = 0; k < 4; ++k)
+        for (int s = 0; s < 256; ++s) count += kernel.taps[k][std::size_t(s)] != std::lround(weights[k] * 64.0 * s);
+      return count;
+    };
     LagrangeKernel kernel;
     kernel.Build(t);
-    const std::array<double, 4> weights = LagrangeWeights(t);
-    int off = 0;
-    for (std::size_t k = 0; k < 4; ++k)
-      for (int s = 0; s < 256; ++s) off += kernel.taps[k][std::size_t(s)] != std::lround(weights[k] * 64.0 * s);
-    EXPECT_EQ(off, 0) << "phase " << t;
+    EXPECT_EQ(off(kernel), 0) << "phase " << t;
+    if (VerticalSimdAvailable()) {
+      LagrangeKernel vector;
+      BuildKernelAvx2(vector, t);
+      EXPECT_EQ(off(vector), 0) << "phase " << t << ", four at a time";
+    }
   }
 }
 
