@@ -5,7 +5,7 @@
 
 #include "frame/raw_frame.h"
 #include "norv/vector_paths.h"
-#include "process/vertical_simd.h"
+#include "process/process_simd.h"
 
 namespace fotrixp {
 namespace {
@@ -107,7 +107,8 @@ void FrameProcessor::Prepare(const ProcessInputs& inputs, const FotrixRawFrame& 
   v_out_.assign(std::size_t(width_), 0);
   midpoint_.Build(0.5);
   vector_ = norv::vector_paths();
-  vertical_simd_ = vector_ && VerticalSimdAvailable();
+  vertical_simd_ = vector_ && Avx2Available();
+  if (vertical_simd_) wide_tables_.Fill(colour_tables_);
   evens_.assign(kLine, 0);
   odds_.assign(kLine, 0);
 }
@@ -334,6 +335,8 @@ void FrameProcessor::HorizontalDense(const std::vector<int>& luma, const std::ve
   luma_plan_.ApplyLine(luma_samples_, luma_out_);
   chroma_plan_.ApplyLine(u_samples_, u_out_);
   chroma_plan_.ApplyLine(v_samples_, v_out_);
+  if (vertical_simd_) return ConvertLineAvx2(colour_tables_, wide_tables_, luma_out_.data(), u_out_.data(),
+                                             v_out_.data(), width_, bgr);
   for (int x = 0; x < width_; ++x)
     colour_tables_.Convert(luma_out_[std::size_t(x)], u_out_[std::size_t(x)] - 128, v_out_[std::size_t(x)] - 128,
                            bgr + 3 * x);

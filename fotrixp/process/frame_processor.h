@@ -13,6 +13,7 @@
 
 #include "process/colour_tables.h"
 #include "process/horizontal_plan.h"
+#include "process/process_simd.h"
 #include "process/process_tables.h"
 #include "settings/device_settings.h"
 #include "win/types.h"
@@ -107,6 +108,7 @@ class FrameProcessor {
   // them, the sharpening's column sums (two more at each end) and window sums.
   bool vector_ = false;
   bool vertical_simd_ = false;
+  WideColourTables wide_tables_;
   std::vector<int> columns_;
   std::vector<int> windows_;
   std::vector<int> evens_;

@@ -14,7 +14,7 @@
 #include "process/frame_processor.h"
 #include "process/horizontal_plan.h"
 #include "process/process_tables.h"
-#include "process/vertical_simd.h"
+#include "process/process_simd.h"
 
 namespace fotrixp::test {
 namespace {
@@ -356,7 +356,7 @@ TEST(LagrangeKernel, TapsRoundHalvesAwayFromZero) {
     LagrangeKernel kernel;
     kernel.Build(t);
     EXPECT_EQ(off(kernel), 0) << "phase " << t;
-    if (VerticalSimdAvailable()) {
+    if (Avx2Available()) {
       LagrangeKernel vector;
       BuildKernelAvx2(vector, t);
       EXPECT_EQ(off(vector), 0) << "phase " << t << ", four at a time";

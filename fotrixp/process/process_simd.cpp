@@ -1,4 +1,4 @@
-#include "process/vertical_simd.h"
+#include "process/process_simd.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@ namespace fotrixp {
 
 #if defined(FOTRIXP_AVX2)
 
-bool VerticalSimdAvailable() {
+bool Avx2Available() {
   static const bool available = __builtin_cpu_supports("avx2");
   return available;
 }
@@ -34,6 +34,16 @@ FOTRIXP_AVX2 __m256i Tap(const LagrangeKernel& kernel, int k, __m256i samples) {
 FOTRIXP_AVX2 __m128i Narrow(__m256d mask) {
   return _mm256_castsi256_si128(
       _mm256_permutevar8x32_epi32(_mm256_castpd_si256(mask), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7)));
+}
+
+FOTRIXP_AVX2 __m256i Gather(const std::int32_t* table, __m256i index) {
+  return _mm256_i32gather_epi32(table, index, 4);
+}
+
+// An output table's entry from a colour sum: its sixteenth held to the table.
+FOTRIXP_AVX2 __m256i Entry(__m256i sum) {
+  return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(sum, 4), _mm256_setzero_si256()),
+                          _mm256_set1_epi32(FotrixColorTables::kOutputEntries - 1));
 }
 
 }  // namespace
@@ -91,13 +101,55 @@ FOTRIXP_AVX2 void MidpointsAvx2(const LagrangeKernel& kernel, const int* even, i
   for (; i < count; ++i) one(i);
 }
 
+FOTRIXP_AVX2 void ConvertLineAvx2(const FotrixColorTables& tables, const WideColourTables& wide, const int* y,
+                                  const int* u, const int* v, int count, BYTE* bgr) {
+  const __m256i eight = _mm256_set1_epi32(8);
+  // Blue, green and red bytes of each 4-byte pixel packed to three bytes at the low end of each
+  // half.
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                        9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int x = 0;
+  // Each round writes four bytes past its eight pixels, which the next round or the tail covers.
+  for (; x + 10 <= count; x += 8) {
+    const __m256i ys = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + x));
+    const __m256i us = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + x));
+    const __m256i vs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x));
+    const __m256i luma = _mm256_add_epi32(Gather(wide.y.data(), ys), eight);
+    const __m256i blue = Gather(wide.blue.data(), Entry(_mm256_add_epi32(luma, Gather(wide.bu.data(), us))));
+    const __m256i green = Gather(
+        wide.green.data(),
+        Entry(_mm256_add_epi32(luma, _mm256_add_epi32(Gather(wide.gv.data(), vs), Gather(wide.gu.data(), us)))));
+    const __m256i red = Gather(wide.red.data(), Entry(_mm256_add_epi32(luma, Gather(wide.rv.data(), vs))));
+    const __m256i pixels = _mm256_shuffle_epi8(
+        _mm256_or_si256(blue, _mm256_or_si256(_mm256_slli_epi32(green, 8), _mm256_slli_epi32(red, 16))), pack);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bgr + 3 * x), _mm256_castsi256_si128(pixels));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bgr + 3 * x + 12), _mm256_extracti128_si256(pixels, 1));
+  }
+  for (; x < count; ++x) tables.Convert(y[x], u[x] - 128, v[x] - 128, bgr + 3 * x);
+}
+
 #else
 
-bool VerticalSimdAvailable() { return false; }
+bool Avx2Available() { return false; }
+void ConvertLineAvx2(const FotrixColorTables&, const WideColourTables&, const int*, const int*, const int*, int,
+                     BYTE*) {}
 void BuildKernelAvx2(LagrangeKernel&, double) {}
 void InterpolateSamplesAvx2(const LagrangeKernel&, const BYTE* const*, BYTE, int, int*, int) {}
 void MidpointsAvx2(const LagrangeKernel&, const int*, int*, int) {}
 
 #endif
+
+void WideColourTables::Fill(const FotrixColorTables& tables) {
+  for (int i = 0; i < 256; ++i) {
+    y[std::size_t(i)] = tables.Y(i);
+    rv[std::size_t(i)] = tables.Rv(i - 128);
+    gv[std::size_t(i)] = tables.Gv(i - 128);
+    gu[std::size_t(i)] = tables.Gu(i - 128);
+    bu[std::size_t(i)] = tables.Bu(i - 128);
+  }
+  std::copy(tables.blue().begin(), tables.blue().end(), blue.begin());
+  std::copy(tables.green().begin(), tables.green().end(), green.begin());
+  std::copy(tables.red().begin(), tables.red().end(), red.begin());
+}
 
 }  // namespace fotrixp

@@ -1,0 +1,42 @@
+// Processing eight samples at a time with AVX2 where the processor has it (chosen at run time):
+// the vertical Lagrange sources gathering from the kernel's tap tables, the kernels' taps, and
+// the colour conversion gathering from 32-bit copies of the colour tables. Every value is the
+// integer the plain code forms, so the pictures are the same.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "process/colour_tables.h"
+#include "process/process_tables.h"
+#include "win/types.h"
+
+namespace fotrixp {
+
+// Whether the processor runs AVX2 (the functions below need it).
+bool Avx2Available();
+
+// LagrangeKernel::Build's taps four at a time: each weight x 64 x sample rounded half away from
+// zero, from the same double products.
+void BuildKernelAvx2(LagrangeKernel& kernel, double t);
+
+// out[i] = kernel.Apply(rows[0][i] ^ flip, ..., rows[3][i] ^ flip) - bias for i < count.
+void InterpolateSamplesAvx2(const LagrangeKernel& kernel, const BYTE* const rows[4], BYTE flip, int bias, int* out,
+                            int count);
+// out[i] = kernel.Apply(even[i - 1], even[i], even[i + 1], even[i + 2]) with the indices held to
+// 0..count - 1: the samples between the even ones (values 0..255).
+void MidpointsAvx2(const LagrangeKernel& kernel, const int* even, int* out, int count);
+
+// The colour tables widened to 32 bits, indexed as FotrixColorTables' own arrays (chroma from
+// 0 for -128).
+struct WideColourTables {
+  std::array<std::int32_t, 256> y{}, rv{}, gv{}, gu{}, bu{};
+  std::array<std::int32_t, FotrixColorTables::kOutputEntries> blue{}, green{}, red{};
+  void Fill(const FotrixColorTables& tables);
+};
+
+// FotrixColorTables::Convert(y[x], u[x] - 128, v[x] - 128, bgr + 3 * x) for x < count.
+void ConvertLineAvx2(const FotrixColorTables& tables, const WideColourTables& wide, const int* y, const int* u,
+                     const int* v, int count, BYTE* bgr);
+
+}  // namespace fotrixp
