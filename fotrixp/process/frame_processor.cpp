@@ -332,9 +332,9 @@ void FrameProcessor::HorizontalDense(const std::vector<int>& luma, const std::ve
   }
   for (int j = inner_end; j < chroma_count_; ++j)
     sample(j, c[chroma_start_ + j * step_], OtherComponent(chroma, chroma_start_ + j * step_));
-  luma_plan_.ApplyLine(luma_samples_, luma_out_);
-  chroma_plan_.ApplyLine(u_samples_, u_out_);
-  chroma_plan_.ApplyLine(v_samples_, v_out_);
+  luma_plan_.ApplyLine(luma_samples_, luma_out_, vertical_simd_);
+  chroma_plan_.ApplyLine(u_samples_, u_out_, vertical_simd_);
+  chroma_plan_.ApplyLine(v_samples_, v_out_, vertical_simd_);
   if (vertical_simd_) return ConvertLineAvx2(colour_tables_, wide_tables_, luma_out_.data(), u_out_.data(),
                                              v_out_.data(), width_, bgr);
   for (int x = 0; x < width_; ++x)

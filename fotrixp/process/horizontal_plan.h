@@ -34,9 +34,10 @@ class HorizontalPlan {
     return Finish(sum);
   }
   // Every pixel of the line at once through the dense form, the same values as Apply: `values`
-  // holds the source samples followed by at least kPadding zeros.
+  // holds the source samples followed by at least kPadding zeros. SSE2 four pixels at a time,
+  // or with `avx2` (only where the processor has it) eight.
   static constexpr int kPadding = 16;
-  void ApplyLine(std::span<const std::int16_t> values, std::span<int> out) const;
+  void ApplyLine(std::span<const std::int16_t> values, std::span<int> out, bool avx2 = false) const;
 
   // The same pixel of two sequences (the two colour differences share their taps).
   void ApplyPair(std::span<const int> first, std::span<const int> second, int x, int& out_first,
@@ -72,6 +73,8 @@ class HorizontalPlan {
   };
   void Add(int index, long long weight);
   void BuildDense();
+  // ApplyLine's eight-pixel form; returns the pixels it did (a multiple of eight from 0).
+  int ApplyLineAvx2(const std::int16_t* values, int* out) const;
 
   Kind kind_ = Kind::kEqual;
   int source_ = 0;

@@ -1,12 +1,16 @@
-// The horizontal plan's dense form: each pixel one run of 16-bit multiply-adds (SSE2 pmaddwd,
-// eight taps at a time) over its window, four pixels at once. The sums are exact integers, so
-// their order changes nothing and the pixels equal the tap lists' own.
+// The horizontal plan's dense form: each pixel one run of 16-bit multiply-adds (pmaddwd, eight
+// taps at a time) over its window, four pixels at once with SSE2 or eight with AVX2. The sums are
+// exact integers, so their order changes nothing and the pixels equal the tap lists' own.
 #include <cstdint>
 
 #include "process/horizontal_plan.h"
+#include "process/process_simd.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(FOTRIXP_AVX2)
+#include <immintrin.h>
 #endif
 
 namespace fotrixp {
@@ -35,14 +39,61 @@ std::int32_t Dot(const std::int16_t* weights, const std::int16_t* samples, int s
   return sum;
 }
 
+#if defined(FOTRIXP_AVX2)
+// Eight 16-bit values from a in the low half, eight from b in the high one.
+FOTRIXP_AVX2 __m256i Pair(const std::int16_t* a, const std::int16_t* b) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+}
+#endif
+
 }  // namespace
 
-void HorizontalPlan::ApplyLine(std::span<const std::int16_t> values, std::span<int> out) const {
-  const std::int16_t* weights = dense_.data();
+#if defined(FOTRIXP_AVX2)
+FOTRIXP_AVX2 int HorizontalPlan::ApplyLineAvx2(const std::int16_t* samples, int* out) const {
+  if (kind_ == Kind::kArea && reciprocal_ > 0xFFFFFFFFu) return 0;
+  const int stride = stride_;
   const int* first = first_.data();
+  const __m256i reciprocal = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(reciprocal_)));
+  const __m256i half = _mm256_set1_epi32(kOne / 2), zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
+  // Pixels x + i and x + 4 + i share a register, so that three rounds of pairwise sums leave
+  // the eight totals in order.
+  int x = 0;
+  for (; x + 8 <= width_; x += 8) {
+    const std::int16_t* weights = dense_.data() + std::size_t(x) * std::size_t(stride);
+    __m256i sums[4];
+    for (int i = 0; i < 4; ++i) {
+      const std::int16_t* w0 = weights + i * stride;
+      const std::int16_t* w1 = weights + (i + 4) * stride;
+      const std::int16_t* s0 = samples + first[x + i];
+      const std::int16_t* s1 = samples + first[x + 4 + i];
+      sums[i] = _mm256_madd_epi16(Pair(w0, w1), Pair(s0, s1));
+      for (int k = 8; k < stride; k += 8)
+        sums[i] = _mm256_add_epi32(sums[i], _mm256_madd_epi16(Pair(w0 + k, w1 + k), Pair(s0 + k, s1 + k)));
+    }
+    const __m256i totals = _mm256_hadd_epi32(_mm256_hadd_epi32(sums[0], sums[1]), _mm256_hadd_epi32(sums[2], sums[3]));
+    __m256i value;
+    if (kind_ == Kind::kArea) {
+      const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(totals, reciprocal), kReciprocalShift);
+      const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(totals, 32), reciprocal), kReciprocalShift);
+      value = _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+    } else {
+      value = _mm256_srai_epi32(_mm256_add_epi32(totals, half), kShift);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_min_epi32(_mm256_max_epi32(value, zero), top));
+  }
+  return x;
+}
+#else
+int HorizontalPlan::ApplyLineAvx2(const std::int16_t*, int*) const { return 0; }
+#endif
+
+void HorizontalPlan::ApplyLine(std::span<const std::int16_t> values, std::span<int> out, bool avx2) const {
   const std::int16_t* samples = values.data();
   const int stride = stride_;
-  int x = 0;
+  const int* first = first_.data();
+  int x = avx2 ? ApplyLineAvx2(samples, out.data()) : 0;
+  const std::int16_t* weights = dense_.data() + std::size_t(x) * std::size_t(stride);
 #if defined(__SSE2__)
   // Area sums divided through a reciprocal of 32 bits (the source at least 256 samples), the
   // others rounded and shifted; packing with saturation clamps to 0..255.

@@ -4,9 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(FOTRIXP_AVX2)
 #include <immintrin.h>
-#define FOTRIXP_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace fotrixp {

@@ -11,6 +11,11 @@
 #include "process/process_tables.h"
 #include "win/types.h"
 
+// Functions built for AVX2 on x86 (the rest of the program keeps the baseline instruction set).
+#if defined(__x86_64__) || defined(__i386__)
+#define FOTRIXP_AVX2 __attribute__((target("avx2")))
+#endif
+
 namespace fotrixp {
 
 // Whether the processor runs AVX2 (the functions below need it).

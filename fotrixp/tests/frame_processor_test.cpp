@@ -334,11 +334,13 @@ TEST(HorizontalPlan, TheDenseFormGivesTheTapListsValues) {
       values[i] = rng() % 4 == 0 ? int(rng() % 2) * 255 : int(rng() % 256);
       samples[i] = std::int16_t(values[i]);
     }
-    std::vector<int> dense(std::size_t(p.width));
-    plan.ApplyLine(samples, dense);
-    int off = 0;
-    for (int x = 0; x < p.width; ++x) off += dense[std::size_t(x)] != plan.Apply(values, x);
-    EXPECT_EQ(off, 0);
+    for (const bool avx2 : {false, Avx2Available()}) {
+      std::vector<int> dense(std::size_t(p.width));
+      plan.ApplyLine(samples, dense, avx2);
+      int off = 0;
+      for (int x = 0; x < p.width; ++x) off += dense[std::size_t(x)] != plan.Apply(values, x);
+      EXPECT_EQ(off, 0) << (avx2 ? "eight at a time" : "four at a time");
+    }
   }
 }
 
