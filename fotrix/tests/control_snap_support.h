@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "fixtures/fake_device.h"
 #include "norv/clock.h"
 #include "norv/com_ref.h"
+#include "norv/test_support.h"
 #include "olecontrol/control_site.h"
 #include "pipeline/dib_rows.h"
 #include "server/fotrix_dispids.h"
@@ -112,6 +114,24 @@ inline std::vector<std::uint8_t> ReadFinalPicture(ControlSite& site) {
   }
   SafeArrayDestroy(array);
   return picture;
+}
+
+// The install folder with the build's own panel file in place of the tests' stand-in, and the
+// controls library the panel is made of.
+inline void InstallPanels() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::string folder = MachineText(kRootKey, "Path");
+  ASSERT_EQ(folder.rfind("C:", 0), 0u);
+  folder = folder.substr(2);
+  for (char& c : folder)
+    if (c == '\\') c = '/';
+  std::filesystem::copy_file(norv::test::bin_dir() / "Panels" / "Fotrix.pnl",
+                             std::filesystem::path(folder) / "Panels" / "Fotrix.pnl",
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string regsvr32 = (norv::test::bin_dir() / "regsvr32").string();
+  ASSERT_EQ(norv::test::run_tool({regsvr32, "/s", (norv::test::bin_dir() / "ctlkit2.so").string()}), 0);
 }
 
 // A control in the site's window over the stand-in device, for tests of its sequences: the

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "control_snap_support.h"
@@ -14,24 +13,6 @@ namespace {
 
 // Chosen before the clock is first read.
 const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
-
-// The install folder with the build's own panel file in place of the tests' stand-in, and the
-// controls library the panel is made of.
-void InstallPanels() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  std::string folder = MachineText(kRootKey, "Path");
-  ASSERT_EQ(folder.rfind("C:", 0), 0u);
-  folder = folder.substr(2);
-  for (char& c : folder)
-    if (c == '\\') c = '/';
-  std::filesystem::copy_file(norv::test::bin_dir() / "Panels" / "Fotrix.pnl",
-                             std::filesystem::path(folder) / "Panels" / "Fotrix.pnl",
-                             std::filesystem::copy_options::overwrite_existing);
-  const std::string regsvr32 = (norv::test::bin_dir() / "regsvr32").string();
-  ASSERT_EQ(norv::test::run_tool({regsvr32, "/s", (norv::test::bin_dir() / "ctlkit2.so").string()}), 0);
-}
 
 class ControlSnapUi : public SnapFixture {
  protected:

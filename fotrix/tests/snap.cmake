@@ -9,3 +9,7 @@ endforeach()
 if(TARGET fotrix_control_snap_ui_test)
   add_dependencies(fotrix_control_snap_ui_test ctlkit2 fotrix_panels FotrixRC)
 endif()
+# Printing from the UI frame: the same, and the printer's page file.
+if(TARGET fotrix_control_print_test)
+  add_dependencies(fotrix_control_print_test ctlkit2 fotrix_panels FotrixRC)
+endif()

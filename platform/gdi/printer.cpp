@@ -36,6 +36,19 @@ constexpr int kMargin = 75;
 
 std::atomic<int> g_next_job{1};
 
+// A printing call that failed: the error is left for GetLastError, as the system's calls do.
+int failed(DWORD error) {
+  SetLastError(error);
+  return SP_ERROR;
+}
+
+// Why a file of the printer's cannot be made there.
+DWORD file_error(const std::string& path) {
+  std::error_code ignored;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  return folder.empty() || std::filesystem::is_directory(folder, ignored) ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+}
+
 class PrinterDc final : public DeviceContext {
  public:
   // `output` is a PDF path; `queue` set means the PDF goes to `lp` when the document ends.
@@ -87,23 +100,23 @@ class PrinterDc final : public DeviceContext {
   }
 
   int start_document(const DOCINFOA* info) {
-    if (pdf_) return SP_ERROR;
+    if (pdf_) return failed(ERROR_INVALID_PARAMETER);
     std::string target = output_;
     if (info && info->lpszOutput && *info->lpszOutput) {
       DWORD error = 0;
       auto host = norv::platform::to_host_path(info->lpszOutput, &error);
-      if (!host) return SP_ERROR;
+      if (!host) return failed(error != 0 ? error : ERROR_INVALID_NAME);
       target = host->string();
       to_file_ = true;
     }
-    if (target.empty()) return SP_ERROR;
+    if (target.empty()) return failed(ERROR_INVALID_NAME);
     target_ = target;
     temporary_ = target + ".part";
     const PdfServices* services = pdf_services();
-    if (services == nullptr) return SP_ERROR;
+    if (services == nullptr) return failed(ERROR_NOT_SUPPORTED);
     pdf_ = services->create(temporary_, kPaperWidth * 72.0 / kDpi, kPaperHeight * 72.0 / kDpi,
                             info ? info->lpszDocName : nullptr);
-    if (!pdf_) return SP_ERROR;
+    if (!pdf_) return failed(file_error(temporary_));
     return g_next_job++;
   }
 
@@ -136,10 +149,10 @@ class PrinterDc final : public DeviceContext {
     std::error_code error;
     if (!ok) {
       std::filesystem::remove(temporary_, error);
-      return SP_ERROR;
+      return failed(ERROR_WRITE_FAULT);
     }
     std::filesystem::rename(temporary_, target_, error);
-    if (error) return SP_ERROR;
+    if (error) return failed(file_error(target_));
     if (queue_ && !to_file_) {
       ok = send_to_lp(target_);
       std::filesystem::remove(target_, error);
@@ -230,22 +243,22 @@ HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
 
 int StartDocA(HDC dc, const DOCINFOA* info) {
   auto p = printer_get(dc);
-  return p ? p->start_document(info) : SP_ERROR;
+  return p ? p->start_document(info) : failed(ERROR_INVALID_HANDLE);
 }
 
 int StartPage(HDC dc) {
   auto p = printer_get(dc);
-  return p ? p->start_page() : SP_ERROR;
+  return p ? p->start_page() : failed(ERROR_INVALID_HANDLE);
 }
 
 int EndPage(HDC dc) {
   auto p = printer_get(dc);
-  return p ? p->end_page(dc) : SP_ERROR;
+  return p ? p->end_page(dc) : failed(ERROR_INVALID_HANDLE);
 }
 
 int EndDoc(HDC dc) {
   auto p = printer_get(dc);
-  return p ? p->end_document() : SP_ERROR;
+  return p ? p->end_document() : failed(ERROR_INVALID_HANDLE);
 }
 
 int AbortDoc(HDC dc) {

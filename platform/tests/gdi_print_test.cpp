@@ -2,6 +2,8 @@
 // printed page becomes a PDF that renders like the same drawing on screen.
 #include "gdi_test_util.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +49,35 @@ TEST(GdiPrint, DialogAnswersFromTheSetting) {
   EXPECT_FALSE(std::filesystem::exists(pdf));
   EXPECT_EQ(EndPage(dc), SP_ERROR);
   DeleteDC(dc);
+}
+
+TEST(GdiPrint, AFailedDocumentLeavesItsReasonAsTheLastError) {
+  const auto folder = norv::test::fresh_dir("print-errors");
+  struct Case {
+    const char* name;
+    std::filesystem::path pdf;
+    DWORD error;
+  };
+  std::filesystem::create_directories(folder / "locked");
+  std::filesystem::permissions(folder / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const Case cases[] = {{"a folder that is not there", folder / "missing" / "page.pdf", ERROR_PATH_NOT_FOUND},
+                        {"a folder that takes no files", folder / "locked" / "page.pdf", ERROR_ACCESS_DENIED}};
+  for (const Case& c : cases) {
+    // Running as root, a folder without write permission still takes files.
+    if (c.error == ERROR_ACCESS_DENIED && ::geteuid() == 0) continue;
+    setenv("NORV_PRINTER", ("pdf:" + c.pdf.string()).c_str(), 1);
+    HDC dc = print_dialog_dc();
+    ASSERT_NE(dc, nullptr) << c.name;
+    DOCINFOA doc{sizeof doc, "Nowhere", nullptr, nullptr, 0};
+    SetLastError(0);
+    EXPECT_EQ(StartDocA(dc, &doc), SP_ERROR) << c.name;
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+    DeleteDC(dc);
+  }
+  std::filesystem::permissions(folder / "locked", std::filesystem::perms::owner_all);
+  SetLastError(0);
+  EXPECT_EQ(StartPage(nullptr), SP_ERROR);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 void draw_sample(HDC dc) {

@@ -1,0 +1,78 @@
+// Printing from the control's own UI frame, as a container asks with its message: a printer that
+// fails raises the system's text for its error.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "control_snap_support.h"
+#include "fotrix/fotrix_errors.h"
+#include "win/message.h"
+
+namespace fotrix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Chosen before the clock is first read.
+const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
+
+// What a container sends the UI frame to have the picture printed.
+constexpr UINT kPrintMessage = 0x8D5;
+
+class ControlPrint : public SnapFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(g_virtual);
+    SnapFixture::SetUp();
+    InstallPanels();
+    folder_ = norv::test::fresh_dir("control-print");
+  }
+  void TearDown() override {
+    unsetenv("NORV_PRINTER");
+    SnapFixture::TearDown();
+  }
+  // The UI frame shown with a snapped picture.
+  void ShowWithPicture() {
+    Create();
+    device_ = LastFakeDevice();
+    ASSERT_TRUE(device_);
+    ASSERT_TRUE(site_.call("ShowUI", {Value(true)}).as_bool());
+    ASSERT_TRUE(site_.call("Snap").as_bool());
+    device_->Sink()->DataAvailable();
+    DeliverPicture();
+    ASSERT_TRUE(Fired(kEventPictureAvailable));
+    site_.events().clear();
+  }
+  // The container's print message to the UI frame.
+  void Print() {
+    HWND frame = FindWindowA("FotrixUI", nullptr);
+    ASSERT_NE(frame, nullptr);
+    SendMessageA(frame, kPrintMessage, 0, 0);
+  }
+
+  fs::path folder_;
+};
+
+// One control with its UI per process: a second one meets the window tree's known fault.
+TEST_F(ControlPrint, APrinterThatFailsRaisesTheSystemsTextForItsError) {
+  ShowWithPicture();
+  const fs::path page = folder_ / "no such folder" / "page.pdf";
+  setenv("NORV_PRINTER", ("pdf:" + page.string()).c_str(), 1);
+  Print();
+  EXPECT_FALSE(fs::exists(page));
+  const auto [code, text] = FirstError();
+  EXPECT_EQ(code, FTX_CTL_E_SYSTEM);
+  // The system's text for the printer's reason: its page file's folder is not there.
+  char* expected = nullptr;
+  ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_PATH_NOT_FOUND, 0,
+                           reinterpret_cast<LPSTR>(&expected), 0, nullptr),
+            0u);
+  const std::string wanted = expected;
+  LocalFree(expected);
+  EXPECT_EQ(std::string(text.begin(), text.end()), wanted);
+}
+
+}  // namespace
+}  // namespace fotrix::test
