@@ -1,6 +1,7 @@
 // What a snap leaves to save, through a container's calls on the virtual clock over the stand-in
 // device: the turned final picture written as the save type says, and with "AVI" as the save type
-// the pictures of a sequence collected into a movie whose rate follows the clock.
+// the pictures of a sequence, or the preview frames in movie mode, collected into a movie whose
+// rate follows the clock.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -105,6 +106,31 @@ TEST_F(ControlSnapSave, ANormalSnapIntoAMovieMakesAOneFrameMovieAtThirtyFramesAS
   ASSERT_EQ(site_.put("SaveFileName", Win(file).c_str()), S_OK);
   ASSERT_TRUE(site_.call("SavePicture").as_bool());
   EXPECT_EQ(ProbeMovie(file), "30/1,1");
+}
+
+TEST_F(ControlSnapSave, MovieModeRecordsThePreviewFramesUntilStopped) {
+  ASSERT_TRUE(norv::test::have_tool("ffprobe"));
+  CreateActive();
+  ASSERT_EQ(site_.put("SaveFileType", "AVI"), S_OK);
+  ASSERT_EQ(site_.put("AutomaticSnapMode", SHORT(3)), S_OK);
+  ASSERT_TRUE(site_.call("Snap").as_bool());
+  norv::ComRef<IFotrixPreview> source;
+  ASSERT_EQ(device_->QueryInterface(IID_IFotrixPreview, reinterpret_cast<void**>(source.put())), S_OK);
+  // Twelve frames over four seconds: three a second.
+  for (int i = 0; i < 12; ++i) {
+    RunFor(333);
+    HGLOBAL frame = MakeProcessedPicture(120, 90);
+    EXPECT_EQ(device_->Sink()->PreviewAvailable(frame, source.get()), S_OK) << i;
+    GlobalFree(frame);
+  }
+  RunFor(100);
+  ASSERT_TRUE(site_.call("Abort").as_bool());
+  EXPECT_EQ(FirstError().first, 0);
+
+  const fs::path file = folder_ / "preview.avi";
+  ASSERT_EQ(site_.put("SaveFileName", Win(file).c_str()), S_OK);
+  ASSERT_TRUE(site_.call("SavePicture").as_bool());
+  EXPECT_EQ(ProbeMovie(file), "3/1,12");
 }
 
 }  // namespace
