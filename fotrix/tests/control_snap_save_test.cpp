@@ -41,6 +41,16 @@ class ControlSnapSave : public SnapFixture {
     return RunUntil([&] { return Count("SnapInto") > before; }, ms);
   }
 
+  // Stops the sequence and saves its movie as `name`; "rate,frames" of the saved movie.
+  std::string StopAndProbeMovie(const char* name) {
+    EXPECT_TRUE(site_.call("Abort").as_bool());
+    EXPECT_EQ(FirstError().first, 0);
+    const fs::path file = folder_ / name;
+    EXPECT_EQ(site_.put("SaveFileName", Win(file).c_str()), S_OK);
+    EXPECT_TRUE(site_.call("SavePicture").as_bool());
+    return ProbeMovie(file);
+  }
+
   fs::path folder_;
 };
 
@@ -83,13 +93,7 @@ TEST_F(ControlSnapSave, AutoSnappingIntoAMovieRecordsEachPictureAtTheRateOfTheCl
     ASSERT_TRUE(AwaitSnap(3000)) << i;
     DeliverPicture();
   }
-  ASSERT_TRUE(site_.call("Abort").as_bool());
-  EXPECT_EQ(FirstError().first, 0);
-
-  const fs::path file = folder_ / "auto.avi";
-  ASSERT_EQ(site_.put("SaveFileName", Win(file).c_str()), S_OK);
-  ASSERT_TRUE(site_.call("SavePicture").as_bool());
-  EXPECT_EQ(ProbeMovie(file), "1/2,5");
+  EXPECT_EQ(StopAndProbeMovie("auto.avi"), "1/2,5");
 }
 
 TEST_F(ControlSnapSave, ANormalSnapIntoAMovieMakesAOneFrameMovieAtThirtyFramesASecond) {
@@ -99,13 +103,8 @@ TEST_F(ControlSnapSave, ANormalSnapIntoAMovieMakesAOneFrameMovieAtThirtyFramesAS
   ASSERT_TRUE(site_.call("Snap").as_bool());
   RunFor(1500);
   DeliverPicture();
-  EXPECT_EQ(FirstError().first, 0);
   // The picture waits in the movie until the sequence is stopped.
-  ASSERT_TRUE(site_.call("Abort").as_bool());
-  const fs::path file = folder_ / "one.avi";
-  ASSERT_EQ(site_.put("SaveFileName", Win(file).c_str()), S_OK);
-  ASSERT_TRUE(site_.call("SavePicture").as_bool());
-  EXPECT_EQ(ProbeMovie(file), "30/1,1");
+  EXPECT_EQ(StopAndProbeMovie("one.avi"), "30/1,1");
 }
 
 TEST_F(ControlSnapSave, MovieModeRecordsThePreviewFramesUntilStopped) {
@@ -124,13 +123,7 @@ TEST_F(ControlSnapSave, MovieModeRecordsThePreviewFramesUntilStopped) {
     GlobalFree(frame);
   }
   RunFor(100);
-  ASSERT_TRUE(site_.call("Abort").as_bool());
-  EXPECT_EQ(FirstError().first, 0);
-
-  const fs::path file = folder_ / "preview.avi";
-  ASSERT_EQ(site_.put("SaveFileName", Win(file).c_str()), S_OK);
-  ASSERT_TRUE(site_.call("SavePicture").as_bool());
-  EXPECT_EQ(ProbeMovie(file), "3/1,12");
+  EXPECT_EQ(StopAndProbeMovie("preview.avi"), "3/1,12");
 }
 
 }  // namespace
