@@ -55,7 +55,6 @@ class ControlPrint : public SnapFixture {
   fs::path folder_;
 };
 
-// One control with its UI per process: a second one meets the window tree's known fault.
 TEST_F(ControlPrint, APrinterThatFailsRaisesTheSystemsTextForItsError) {
   ShowWithPicture();
   const fs::path page = folder_ / "no such folder" / "page.pdf";
