@@ -26,7 +26,7 @@ class ControlPrint : public SnapFixture {
   void SetUp() override {
     ASSERT_TRUE(g_virtual);
     SnapFixture::SetUp();
-    InstallPanels();
+    InstallBuildPanels();
     folder_ = norv::test::fresh_dir("control-print");
   }
   void TearDown() override {

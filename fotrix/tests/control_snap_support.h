@@ -118,7 +118,7 @@ inline std::vector<std::uint8_t> ReadFinalPicture(ControlSite& site) {
 
 // The install folder with the build's own panel file in place of the tests' stand-in, and the
 // controls library the panel is made of.
-inline void InstallPanels() {
+inline void InstallBuildPanels() {
   static bool installed = false;
   if (installed) return;
   installed = true;

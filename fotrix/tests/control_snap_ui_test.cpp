@@ -19,7 +19,7 @@ class ControlSnapUi : public SnapFixture {
   void SetUp() override {
     ASSERT_TRUE(g_virtual);
     SnapFixture::SetUp();
-    InstallPanels();
+    InstallBuildPanels();
   }
 };
 
