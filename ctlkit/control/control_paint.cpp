@@ -1,6 +1,7 @@
 // Painting a control. Its window is transparent: the face is composed over what lies behind it,
-// either by the panel that holds it or over a kept copy of the screen behind the control. Also the
-// redraw switch with its pending area, invalidation, resizing and the window's shape.
+// either by the panel that holds it or over a kept copy of the screen behind the control; a face
+// drawn whole is kept and put back while nothing it is drawn from has changed. Also the redraw
+// switch with its pending area, invalidation, resizing and the window's shape.
 #include <algorithm>
 #include <cstring>
 #include <utility>

@@ -1,6 +1,7 @@
 // Painting the panel: the host window's paint (through the owner panel for a panel inside
-// another), and Paint, which lays the composed background into a picture with the children
-// painted over it in list order. No size is capped.
+// another), which keeps its picture and shows it again while nothing it shows has changed, and
+// Paint, which lays the composed background into a picture with the children painted over it in
+// list order. No size is capped.
 #include <cstring>
 #include <utility>
 
@@ -137,8 +138,10 @@ HRESULT NorvPanel::Paint(BITMAPINFO* info, void* bits, const RECT* area, const P
   ClientToScreen(hwnd, &origin);
   RECT wanted = *area;
   OffsetRect(&wanted, origin.x, origin.y);
-  // Only the host's own paint notes the children, not a paint nested in it.
-  std::vector<PaintedChild>* noted = std::exchange(noting_children_, nullptr);
+  // Only the host's own paint notes the children, not a paint nested in it; a paint that notes
+  // nothing (another thread's, of a strip) leaves the panel untouched.
+  std::vector<PaintedChild>* noted = noting_children_;
+  if (noted != nullptr) noting_children_ = nullptr;
   for (const auto& entry : children_) {
     const ChildPlace place = PlaceOf(*entry, wanted);
     if (noted != nullptr) {
