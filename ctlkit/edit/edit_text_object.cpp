@@ -181,7 +181,18 @@ bool NorvEditText::HasFocus() const { return hwnd_ != nullptr && GetFocus() == h
 
 void NorvEditText::RepaintOwner() const {
   const HWND target = owner_ != nullptr ? owner_ : hwnd_;
-  if (target != nullptr) InvalidateRect(target, nullptr, FALSE);
+  if (target == nullptr) return;
+  // The text is drawn into the face of the control that owns it, and a control keeps its face
+  // until it is told that what it shows has changed: the control is told.
+  char owner_class[sizeof kNorvControlClass + 1] = {};
+  if (target == owner_ && GetClassNameA(target, owner_class, int(sizeof owner_class)) > 0 &&
+      std::strcmp(owner_class, kNorvControlClass) == 0) {
+    if (auto* control = reinterpret_cast<INorvControl*>(GetWindowLongPtrA(target, GWL_USERDATA))) {
+      control->Invalidate(nullptr, FALSE);
+      return;
+    }
+  }
+  InvalidateRect(target, nullptr, FALSE);
 }
 
 void NorvEditText::ResizeWindow() const {

@@ -14,6 +14,8 @@
 #include "edit/norv_edit_text.h"
 #include "norv/test_support.h"
 #include "slider/norv_slider.h"
+#include "panel_fixture.h"
+#include "panel/norv_panel.h"
 #include "text_box_fixture.h"
 #include "win/storage.h"
 #include "win/user.h"
@@ -195,6 +197,47 @@ TEST(EditStringBoxEditing, EveryEndOfAnEditIsAClickAndEscapeRestores) {
     EXPECT_EQ(TextOf(scene.box.get()), "same") << key;
     EXPECT_EQ(scene.sink.events, (Events{"down", "release", "click"})) << key;
   }
+}
+
+// What is typed shows while the edit goes on, also in a panel that shows its kept picture again
+// while nothing it shows has changed: the window shows what a box that held the typed text from
+// the start shows.
+TEST(EditStringBoxEditing, TypedTextShowsWhileTheEditGoesOnInAPanel) {
+  // The box holding `text`, clicked, the keys pressed and `typed` typed, to hold `result`.
+  auto edited_picture = [](const char* text, const std::vector<int>& keys, const std::string& typed,
+                           const std::string& result) {
+    panel_test::Pictures pictures;
+    panel_test::PanelPtr panel = panel_test::MakePanel();
+    ControlPtr box = button_test::MakeControl(CLSID_NorvEditStringBox);
+    box->SetText(text);
+    EXPECT_EQ(panel->AddControl(box.get(), 0), S_OK);
+    panel_test::FixLastChild(*static_cast<ctlkit::NorvPanel*>(panel.get()), 10, 10);
+    panel_test::Host host(240, 60);
+    EXPECT_EQ(panel->PutInWindow(host.hwnd(), nullptr), S_OK);
+    EXPECT_EQ(panel->SetBackground(pictures.Make(240, 60, [](LONG, LONG) { return RGB(40, 60, 90); })), S_OK);
+    panel_test::Settle();
+    // Into the box's text, 40 pixels in (the host's client area is at (50, 40) of the screen).
+    desktop::click(50 + 10 + 40, 40 + 10 + 10);
+    desktop::run_until_idle();
+    for (int key : keys) {
+      desktop::key_press(key);
+      desktop::run_until_idle();
+    }
+    desktop::type_text(typed);
+    desktop::run_until_idle();
+    EXPECT_EQ(TextOf(box.get()), result);
+    const desktop::Image shown = desktop::capture_window(host.hwnd());
+    panel->RemoveFromWindow();
+    return shown;
+  };
+  const desktop::Image typed =
+      edited_picture("show_1", {VK_END, VK_BACK, VK_BACK, VK_BACK, VK_BACK, VK_BACK, VK_BACK}, "e2e", "e2e");
+  const desktop::Image held = edited_picture("e2e", {VK_END}, "", "e2e");
+  // Digits of one width: the caret stands at the same place.
+  const desktop::Image other = edited_picture("e3e", {VK_END}, "", "e3e");
+  EXPECT_EQ(typed.width, held.width);
+  EXPECT_TRUE(typed.pixels == held.pixels) << "the box does not show the typed text";
+  EXPECT_FALSE(held.pixels == other.pixels) << "the box shows no text while it is edited";
 }
 
 TEST(EditStringBoxEditing, SetStateStartsAnEditWithTheTextSelectedAndEndsItKeepingTheText) {
