@@ -14,6 +14,21 @@
 namespace tellarion::app::test {
 namespace {
 
+// The program looks for the telephony library once a process and remembers a missing one, so a
+// test without lines would hide the lines of every later test in the same process. The library
+// is found here, with a line installed, before any test; the tests then choose their lines, none
+// for a machine without a modem (a missing library is the mail tests' concern).
+class TelephonyFoundFirst : public testing::Environment {
+ public:
+  void SetUp() override {
+    norv::tapi::install_test_lines({{"first look", 9600}});
+    ASSERT_NE(GetModemSpeedClass(nullptr), kModem57600) << "the telephony library was not found";
+    norv::tapi::install_test_lines({});
+  }
+};
+[[maybe_unused]] testing::Environment* const g_telephony =
+    testing::AddGlobalTestEnvironment(new TelephonyFoundFirst);
+
 class PackagePanelTest : public ProgramFixture<TellarionProgram> {
  protected:
   std::unique_ptr<TellarionProgram> MakeProgram(const StartValues& start) override {
@@ -212,7 +227,7 @@ TEST_F(PackagePanelTest, ALoadedShowMakesThePackageOldAndPackagingWithoutTelepho
 class PackagePanelModemTest : public PackagePanelTest {
  protected:
   void SetUp() override {
-    // The lines are there before the program's first look for telephony.
+    // The line is there before the program starts.
     norv::tapi::install_test_lines({{"slow", 9600}});
     PackagePanelTest::SetUp();
   }
