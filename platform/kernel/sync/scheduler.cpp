@@ -91,6 +91,13 @@ void expire_locked(State& s) {
 
 void advance_if_idle(State& s) {
   if (!s.timeline.is_virtual() || s.running > 0) return;
+  // An object that changes without telling the layer (a critical section left, say) may be ready
+  // before its waiter looks again: that waiter goes on now, and time waits for it.
+  for (auto* block : s.waiters)
+    if (block->result == kPending && block->polled && try_satisfy(*block)) {
+      finish(s, *block, kPending);
+      return;
+    }
   std::int64_t earliest = kNoDeadline;
   bool outside = false;  // a waiter on something that changes outside the process
   for (auto* block : s.waiters)
