@@ -91,24 +91,10 @@ int main(int argc, char** argv) {
   const RECT track = ScreenRect(slider);
   const POINT press{track.left + 5, (track.top + track.bottom) / 2};
   const POINT end{track.right + 40, press.y};
-  auto number = [](LONG value) { return std::to_string(value); };
   auto pressed = [&] { return (slider->GetState() & ctlkit::kStatePressed) != 0; };
-  if (headless) {
-    norv::desktop::mouse_move(press.x, press.y);
-    norv::desktop::mouse_down(press.x, press.y);
-    norv::desktop::run_until_idle();
-    norv::desktop::mouse_move(end.x, end.y);
-    norv::desktop::mouse_up(end.x, end.y);
-    norv::desktop::run_until_idle();
-  } else {
-    x_check::Xdotool({"mousemove", number(press.x), number(press.y)});
-    x_check::Xdotool({"mousedown", "1"});
-    if (!pump_messages_until(pressed)) return finish(Fail("the press did not reach the knob"));
-    x_check::Xdotool({"mousemove", number(end.x), number(end.y)});
-    if (!pump_messages_until([&] { return chooser->colour() == kGreen; })) return finish(Fail("the drag did not make green"));
-    x_check::Xdotool({"mouseup", "1"});
-    if (!pump_messages_until([&] { return !pressed(); })) return finish(Fail("the release did not come"));
-  }
+  const std::string missed =
+      x_check::Drag(headless, press, end, "knob", "make green", pressed, [&] { return chooser->colour() == kGreen; });
+  if (!missed.empty()) return finish(Fail(missed.c_str()));
   if (slider->GetInt() != 255 || chooser->colour() != kGreen) {
     std::fprintf(stderr, "slider at %ld, colour %06lX\n", slider->GetInt(), static_cast<unsigned long>(chooser->colour()));
     return finish(1);

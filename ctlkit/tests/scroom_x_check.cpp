@@ -91,25 +91,10 @@ int main(int argc, char** argv) {
 
   const LONG cx = GetSystemMetrics(SM_CXSCREEN);
   const POINT across{cx * 3 / 4, GetSystemMetrics(SM_CYSCREEN) / 2};
-  auto number = [](LONG value) { return std::to_string(value); };
   auto pressed = [&] { return (bar->GetState() & ctlkit::kStatePressed) != 0; };
-  if (headless) {
-    norv::desktop::mouse_move(kPress.x, kPress.y);
-    norv::desktop::mouse_down(kPress.x, kPress.y);
-    norv::desktop::run_until_idle();
-    norv::desktop::mouse_move(across.x, across.y);
-    norv::desktop::mouse_up(across.x, across.y);
-    norv::desktop::run_until_idle();
-  } else {
-    x_check::Xdotool({"mousemove", number(kPress.x), number(kPress.y)});
-    x_check::Xdotool({"mousedown", "1"});
-    if (!pump_messages_until(pressed)) return finish(Fail("the press did not reach the thumb"));
-    x_check::Xdotool({"mousemove", number(across.x), number(across.y)});
-    if (!pump_messages_until([&] { return scroom.position() == double(across.x) / cx; }))
-      return finish(Fail("the drag did not scroll"));
-    x_check::Xdotool({"mouseup", "1"});
-    if (!pump_messages_until([&] { return !pressed(); })) return finish(Fail("the release did not come"));
-  }
+  const std::string missed = x_check::Drag(headless, kPress, across, "thumb", "scroll", pressed,
+                                           [&] { return scroom.position() == double(across.x) / cx; });
+  if (!missed.empty()) return finish(Fail(missed.c_str()));
   // The thumb moved from 64 to 96 pixels: the pointer comes back 32 pixels right of the press.
   const POINT over_thumb{kPress.x + scroom.thumb_start() - 64, kPress.y};
   POINT pointer{};

@@ -28,16 +28,11 @@ inline RECT WindowRect(HWND hwnd) {
 // does not cover them.
 inline long Compare(const std::vector<RECT>& windows, const Image& real, const Image& headless) {
   long differing = 0;
-  for (const RECT& area : windows)
-    for (int y = area.top; y < area.bottom; ++y)
-      for (int x = area.left; x < area.right; ++x) {
-        if (x < 0 || y < 0 || x >= real.width || y >= real.height || x >= headless.width || y >= headless.height)
-          return -1;
-        if (real.at(x, y) == headless.at(x, y)) continue;
-        if (differing++ == 0)
-          std::fprintf(stderr, "first difference at (%d,%d): screen %06X, headless %06X\n", x, y, real.at(x, y),
-                       headless.at(x, y));
-      }
+  for (const RECT& area : windows) {
+    const long in_area = norv::screen_check::count_differences(real, headless, area);
+    if (in_area < 0) return -1;
+    differing += in_area;
+  }
   return differing;
 }
 
@@ -98,6 +93,33 @@ class ClickSink : public INorvNotify {
 inline bool Xdotool(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "xdotool");
   return norv::run_program(std::move(arguments));
+}
+
+// A press at `from`, a move to `to` and the release there: on the headless desktop through its
+// mouse, on the X screen with xdotool, waiting after each step until the control has seen it
+// (`pressed` after the press, `moved` after the move, no longer `pressed` after the release).
+// What did not happen ("the press did not reach the " + `part`, ...), or empty.
+template <typename Pressed, typename Moved>
+std::string Drag(bool headless, POINT from, POINT to, const std::string& part, const std::string& effect,
+                 Pressed&& pressed, Moved&& moved) {
+  if (headless) {
+    norv::desktop::mouse_move(from.x, from.y);
+    norv::desktop::mouse_down(from.x, from.y);
+    norv::desktop::run_until_idle();
+    norv::desktop::mouse_move(to.x, to.y);
+    norv::desktop::mouse_up(to.x, to.y);
+    norv::desktop::run_until_idle();
+    return {};
+  }
+  using norv::screen_check::pump_messages_until;
+  Xdotool({"mousemove", std::to_string(from.x), std::to_string(from.y)});
+  Xdotool({"mousedown", "1"});
+  if (!pump_messages_until(pressed)) return "the press did not reach the " + part;
+  Xdotool({"mousemove", std::to_string(to.x), std::to_string(to.y)});
+  if (!pump_messages_until(moved)) return "the drag did not " + effect;
+  Xdotool({"mouseup", "1"});
+  if (!pump_messages_until([&] { return !pressed(); })) return "the release did not come";
+  return {};
 }
 
 // Where X has the pointer, as "xdotool getmouselocation" reports it.
