@@ -38,41 +38,29 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   const char* backend = std::getenv("NORV_DISPLAY");
   const bool headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
-  if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
-  if (!help::x_check::RegisterServers(programs, {"help.so", "ctlkit2.so", "pixvert2.so"})) {
-    return Fail("a server does not register");
-  }
-  if (!SetCurrentDirectoryA(help.string().c_str())) return Fail("no help folder");
-  HWND host = help::x_check::MakeHost(kPlace);
-  IHelpServer* server = nullptr;
-  CoCreateInstance(CLSID_HelpServer, nullptr, CLSCTX_INPROC_SERVER, IID_IHelpServer,
-                   reinterpret_cast<void**>(&server));
-  if (host == nullptr || server == nullptr) return Fail("cannot make the host window or the help server");
-  auto finish = [&](int status) {
-    server->Release();
-    if (IsWindow(host)) DestroyWindow(host);
-    CoUninitialize();
-    return status;
-  };
+  help::x_check::HostedServer hosted(programs, {"help.so", "ctlkit2.so", "pixvert2.so"}, help, kPlace);
+  if (hosted.problem != nullptr) return Fail(hosted.problem);
+  HWND host = hosted.host;
+  IHelpServer* server = hosted.server;
   HelpError noName{12, 7, E_FAIL};
   const std::string path = "..\\Help\\Content\\Fxd\\" + page;
   if (server->Open(host) != S_OK || server->ShowPage(0, kShowFullPath, path.c_str(), &noName) != S_OK) {
-    return finish(Fail("the page is not shown"));
+    return Fail("the page is not shown");
   }
   norv::desktop::run_until_idle();
   if (headless) {
     const bool saved = norv::desktop::save_png(norv::desktop::capture_desktop(), folder / "headless.png");
-    return finish(saved ? 0 : 1);
+    return saved ? 0 : 1;
   }
-  if (!norv::screen_check::wait_for_own_window()) return finish(Fail("the window did not come"));
+  if (!norv::screen_check::wait_for_own_window()) return Fail("the window did not come");
 
   norv::desktop::Image wanted;
-  if (argc < 6 || !norv::desktop::load_png(argv[5], &wanted)) return finish(Fail("cannot read the headless picture"));
+  if (argc < 6 || !norv::desktop::load_png(argv[5], &wanted)) return Fail("cannot read the headless picture");
   // The X server shows the window's last picture once SDL has caught up.
   const long differing = norv::screen_check::wait_for_screen<norv::desktop::Image>(
       folder / "screen.png", norv::desktop::load_png,
       [&](const norv::desktop::Image& real) { return help::x_check::Compare(real, wanted, kPlace); });
-  if (differing == -2) return finish(Fail("no screenshot"));
+  if (differing == -2) return Fail("no screenshot");
   std::fprintf(stderr, "%ld differing pixels\n", differing);
-  return finish(differing == 0 ? 0 : 1);
+  return differing == 0 ? 0 : 1;
 }

@@ -1,6 +1,6 @@
-// What the help server's checks on a real X server share: the servers registered from the
-// program folder, a host window made the way the help host makes it, and the count of pixels in
-// which the X screen and the headless picture differ inside the window.
+// What the help server's checks on a real X server share: the server in a host window made the
+// way the help host makes it, and the count of pixels in which the X screen and the headless
+// picture differ inside the window.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "norv/desktop_test.h"
 #include "win/com.h"
 #include "win/errors.h"
+#include "win/file.h"
 #include "win/module.h"
 #include "win/user.h"
 #include "win/user_constants.h"
@@ -53,6 +54,45 @@ inline HWND MakeHost(const RECT& place) {
   return CreateWindowExA(0, "HelpXHost", "Help", WS_POPUP | WS_VISIBLE, place.left, place.top,
                          place.right - place.left, place.bottom - place.top, nullptr, nullptr, nullptr, nullptr);
 }
+
+// The help server in a host window, made the way the help host makes them: COM started, the
+// servers registered from the program folder, the help folder current. `problem` says what could
+// not be done; everything made is let go at the end.
+class HostedServer {
+ public:
+  HostedServer(const std::filesystem::path& programs, std::initializer_list<const char*> libraries,
+               const std::filesystem::path& help, const RECT& place) {
+    if (FAILED(CoInitialize(nullptr))) {
+      problem = "no COM";
+      return;
+    }
+    com_started_ = true;
+    if (!RegisterServers(programs, libraries)) {
+      problem = "a server does not register";
+    } else if (!SetCurrentDirectoryA(help.string().c_str())) {
+      problem = "no help folder";
+    } else {
+      host = MakeHost(place);
+      CoCreateInstance(CLSID_HelpServer, nullptr, CLSCTX_INPROC_SERVER, IID_IHelpServer,
+                       reinterpret_cast<void**>(&server));
+      if (host == nullptr || server == nullptr) problem = "cannot make the host window or the help server";
+    }
+  }
+  ~HostedServer() {
+    if (server != nullptr) server->Release();
+    if (host != nullptr && IsWindow(host)) DestroyWindow(host);
+    if (com_started_) CoUninitialize();
+  }
+  HostedServer(const HostedServer&) = delete;
+  HostedServer& operator=(const HostedServer&) = delete;
+
+  HWND host = nullptr;
+  IHelpServer* server = nullptr;
+  const char* problem = nullptr;
+
+ private:
+  bool com_started_ = false;
+};
 
 // Whether two colours differ by more than `tolerance` in any channel.
 inline bool Differ(std::uint32_t a, std::uint32_t b, int tolerance) {

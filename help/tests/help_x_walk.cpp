@@ -100,28 +100,16 @@ int main(int argc, char** argv) {
   const bool headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
   if (!headless && argc < 5) return Fail("the X run needs the headless run's folder");
   const std::filesystem::path wanted = headless ? folder : std::filesystem::path(argv[4]);
-  if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
-  if (!help::x_check::RegisterServers(programs, {"help.so", "ctlkit2.so", "pixvert2.so", "cursorprovider.so"})) {
-    return Fail("a server does not register");
-  }
-  if (!SetCurrentDirectoryA(help.string().c_str())) return Fail("no help folder");
-  HWND host = help::x_check::MakeHost(kPlace);
-  IHelpServer* server = nullptr;
-  CoCreateInstance(CLSID_HelpServer, nullptr, CLSCTX_INPROC_SERVER, IID_IHelpServer,
-                   reinterpret_cast<void**>(&server));
-  if (host == nullptr || server == nullptr) return Fail("cannot make the host window or the help server");
-  auto finish = [&](int status) {
-    server->Release();
-    if (IsWindow(host)) DestroyWindow(host);
-    CoUninitialize();
-    return status;
-  };
+  help::x_check::HostedServer hosted(programs, {"help.so", "ctlkit2.so", "pixvert2.so", "cursorprovider.so"}, help, kPlace);
+  if (hosted.problem != nullptr) return Fail(hosted.problem);
+  HWND host = hosted.host;
+  IHelpServer* server = hosted.server;
   HelpError noName{12, 7, E_FAIL};
   if (server->Open(host) != S_OK || server->ShowPage(0, 0, nullptr, &noName) != S_OK) {
-    return finish(Fail("the home page is not shown"));
+    return Fail("the home page is not shown");
   }
   norv::desktop::run_until_idle();
-  if (!headless && !norv::screen_check::wait_for_own_window()) return finish(Fail("the window did not come"));
+  if (!headless && !norv::screen_check::wait_for_own_window()) return Fail("the window did not come");
 
   // The headless run finds the link on its own picture; the X run clicks where it did.
   const std::filesystem::path points = wanted / "points.txt";
@@ -129,7 +117,7 @@ int main(int argc, char** argv) {
   if (!headless) {
     std::ifstream in(points);
     for (POINT p{}; in >> p.x >> p.y;) clicked.push_back(p);
-    if (clicked.empty()) return finish(Fail("the headless run clicked nowhere"));
+    if (clicked.empty()) return Fail("the headless run clicked nowhere");
   }
   const POINT back{kPlace.left + kBack.x, kPlace.top + kBack.y};
   const POINT inView{kPlace.left + (kView.left + kView.right) / 2, kPlace.top + (kView.top + kView.bottom) / 2};
@@ -144,25 +132,25 @@ int main(int argc, char** argv) {
       case Step::kClickLink:
         if (headless) {
           const auto link = FindLink(norv::desktop::capture_desktop());
-          if (!link) return finish(Fail("no link on the home page"));
+          if (!link) return Fail("no link on the home page");
           clicked.push_back(*link);
           HeadlessClick(*link);
         } else if (!RealClick(clicked.front(), clickShot, previous, area)) {
-          return finish(Fail("xdotool cannot click"));
+          return Fail("xdotool cannot click");
         }
         break;
       case Step::kClickBack:
         if (headless) {
           HeadlessClick(back);
         } else if (!RealClick(back, clickShot, previous, area)) {
-          return finish(Fail("xdotool cannot click"));
+          return Fail("xdotool cannot click");
         }
         break;
       case Step::kWheel:
         if (headless) {
           norv::desktop::wheel(inView.x, inView.y, kWheelDown);
         } else if (!RealWheelDown(inView)) {
-          return finish(Fail("xdotool cannot turn the wheel"));
+          return Fail("xdotool cannot turn the wheel");
         }
         break;
       case Step::kResize:
@@ -173,11 +161,11 @@ int main(int argc, char** argv) {
     const std::filesystem::path picture = wanted / (std::string(step.name) + ".png");
     if (headless) {
       norv::desktop::run_until_idle();
-      if (!norv::desktop::save_png(norv::desktop::capture_desktop(), picture)) return finish(Fail("cannot save"));
+      if (!norv::desktop::save_png(norv::desktop::capture_desktop(), picture)) return Fail("cannot save");
       continue;
     }
     norv::desktop::Image expected;
-    if (!norv::desktop::load_png(picture, &expected)) return finish(Fail("cannot read a headless picture"));
+    if (!norv::desktop::load_png(picture, &expected)) return Fail("cannot read a headless picture");
     const long differing = norv::screen_check::wait_for_screen<norv::desktop::Image>(
         folder / (std::string(step.name) + ".png"), norv::desktop::load_png,
         [&](const norv::desktop::Image& real) { return help::x_check::Compare(real, expected, area, kTolerance); });
@@ -188,7 +176,7 @@ int main(int argc, char** argv) {
   if (headless) {
     std::ofstream out(points);
     for (const POINT& p : clicked) out << p.x << ' ' << p.y << '\n';
-    if (!out) return finish(Fail("cannot save the points"));
+    if (!out) return Fail("cannot save the points");
   }
-  return finish(status);
+  return status;
 }
