@@ -16,25 +16,6 @@ inline constexpr long kAttrShownAlpha = 34;
 
 PixOptionsControlSink::~PixOptionsControlSink() { ReleaseControl(); }
 
-HRESULT PixOptionsControlSink::QueryInterface(REFIID iid, void** out) {
-  if (out == nullptr) return E_POINTER;
-  if (iid != IID_IUnknown && iid != IID_INorvNotify && iid != IID_INorvNotify2) {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  *out = static_cast<INorvNotify2*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG PixOptionsControlSink::AddRef() { return ++references_; }
-
-ULONG PixOptionsControlSink::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT PixOptionsControlSink::Dispatch(SinkEvent event, INorvControl* control) {
   if (owner_ == nullptr) return E_NOTIMPL;
   return owner_->OnControlEvent(event, *this, control);

@@ -4,10 +4,10 @@
 // be made leaves its holder empty, and every call through an empty holder is skipped.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "ctlkit/control.h"
+#include "ctlkit/notify_sink.h"
 #include "ctlkit/popup.h"
 
 namespace pixoptions {
@@ -42,27 +42,15 @@ class SinkOwner {
   ~SinkOwner() = default;
 };
 
-class PixOptionsControlSink : public INorvNotify2 {
+class PixOptionsControlSink : public ctlkit::NorvNotifySink {
  public:
   PixOptionsControlSink() = default;
   explicit PixOptionsControlSink(SinkRole role) : role_(role) {}
-  PixOptionsControlSink(const PixOptionsControlSink&) = delete;
-  PixOptionsControlSink& operator=(const PixOptionsControlSink&) = delete;
-  virtual ~PixOptionsControlSink();
+  ~PixOptionsControlSink() override;
 
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT OnDown(INorvControl* control) override;
   HRESULT OnTrack(INorvControl* control) override;
   HRESULT OnClick(INorvControl* control) override;
-  HRESULT OnRelease(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnPress(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnRightClick(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnRightPress(INorvControl*) override { return E_NOTIMPL; }
-  HRESULT OnHover(INorvControl*, WPARAM, LPARAM) override { return E_NOTIMPL; }
-  HRESULT OnDropFiles(INorvControl*, HDROP, IDataObject*) override { return E_NOTIMPL; }
-  HRESULT OnReleaseUnchanged(INorvControl*) override { return E_NOTIMPL; }
 
   // Makes the control of each kind with its starting values; the holder becomes its sink.
   HRESULT CreateButton();
@@ -108,7 +96,6 @@ class PixOptionsControlSink : public INorvNotify2 {
  private:
   HRESULT Dispatch(SinkEvent event, INorvControl* control);
 
-  std::atomic<ULONG> references_{1};
   SinkRole role_ = SinkRole::kNone;
   PixOptionsPanelHolder* panel_ = nullptr;
   INorvPopup* popup_ = nullptr;
