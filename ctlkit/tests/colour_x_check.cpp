@@ -28,10 +28,7 @@ using norv::screen_check::pump_messages_until;
 constexpr RECT kHost{100, 100, 460, 420};
 constexpr COLORREF kGreen = 0x00FF00;
 
-int Fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  return 1;
-}
+using x_check::Fail;
 
 // The chooser's swatch needs the picture library's server, registered from the build's folder.
 bool RegisterPictureLibrary() {
@@ -52,23 +49,14 @@ RECT ScreenRect(INorvControl* control) {
 
 int main(int argc, char** argv) {
   if (argc < 3 || std::strcmp(argv[1], "drag") != 0) return Fail("usage: ctlkit_colour_x_check drag FOLDER [HEADLESS_FOLDER]");
-  const std::filesystem::path folder = argv[2];
-  std::filesystem::create_directories(folder);
-  const char* backend = std::getenv("NORV_DISPLAY");
-  const bool headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
-  if (!headless && argc < 4) return Fail("the X run needs the headless run's folder");
-  const std::filesystem::path headless_folder = headless ? folder : std::filesystem::path(argv[3]);
-  if (!SetCurrentDirectoryA(folder.string().c_str())) return Fail("no working folder");
-  if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
+  const x_check::Run run = x_check::StartRun(argc, argv);
+  if (run.problem != nullptr) return Fail(run.problem);
+  const bool headless = run.headless;
+  const std::filesystem::path& folder = run.folder;
+  const std::filesystem::path& headless_folder = run.headless_folder;
   if (!RegisterPictureLibrary()) return Fail("cannot register the picture library");
 
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = "ColourXHost";
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  if (RegisterClassA(&wc) == 0) return Fail("no window class");
-  HWND host = CreateWindowExA(0, "ColourXHost", "colour", WS_POPUP | WS_VISIBLE, kHost.left, kHost.top,
-                              kHost.right - kHost.left, kHost.bottom - kHost.top, nullptr, nullptr, nullptr, nullptr);
+  HWND host = x_check::MakeHost("ColourXHost", "colour", DefWindowProcA, kHost);
   INorvColorSelection* made = nullptr;
   ctlkit::CreateObjectByClass(CLSID_NorvColorSelection, IID_INorvColorSelection, reinterpret_cast<void**>(&made));
   if (host == nullptr || made == nullptr) return Fail("cannot make the window and the chooser");

@@ -34,10 +34,7 @@ constexpr RECT kHost{100, 100, 500, 400};
 constexpr POINT kOpenAt{300, 200};
 constexpr long kChosenRow = 2;
 
-int Fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  return 1;
-}
+using x_check::Fail;
 
 ctlkit::NorvPopupMenu* g_menu = nullptr;
 long g_result = -7;
@@ -61,22 +58,13 @@ int main(int argc, char** argv) {
   if (argc < 3) return Fail("usage: ctlkit_popup_x_check click|drag FOLDER [HEADLESS_FOLDER]");
   const std::string step = argv[1];
   if (step != "click" && step != "drag") return Fail("the step is click or drag");
-  const std::filesystem::path folder = argv[2];
-  std::filesystem::create_directories(folder);
-  const char* backend = std::getenv("NORV_DISPLAY");
-  const bool headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
-  if (!headless && argc < 4) return Fail("the X run needs the headless run's folder");
-  const std::filesystem::path headless_folder = headless ? folder : std::filesystem::path(argv[3]);
-  if (!SetCurrentDirectoryA(folder.string().c_str())) return Fail("no working folder");
-  if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
+  const x_check::Run run = x_check::StartRun(argc, argv);
+  if (run.problem != nullptr) return Fail(run.problem);
+  const bool headless = run.headless;
+  const std::filesystem::path& folder = run.folder;
+  const std::filesystem::path& headless_folder = run.headless_folder;
 
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = HostProc;
-  wc.lpszClassName = "PopupXHost";
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  if (RegisterClassA(&wc) == 0) return Fail("no window class");
-  HWND host = CreateWindowExA(0, "PopupXHost", "popup", WS_POPUP | WS_VISIBLE, kHost.left, kHost.top,
-                              kHost.right - kHost.left, kHost.bottom - kHost.top, nullptr, nullptr, nullptr, nullptr);
+  HWND host = x_check::MakeHost("PopupXHost", "popup", HostProc, kHost);
   INorvPopup* made = nullptr;
   ctlkit::CreateObjectByClass(CLSID_NorvPopupMenu, IID_INorvPopupMenu, reinterpret_cast<void**>(&made));
   if (host == nullptr || made == nullptr) return Fail("cannot make the window and the menu");

@@ -32,10 +32,7 @@ constexpr POINT kBarAt{50, 50};
 // On the thumb of the 200 x 20 bar with a quarter view in the middle (drawn from 69 to 131).
 constexpr POINT kPress{kHost.left + kBarAt.x + 100, kHost.top + kBarAt.y + 10};
 
-int Fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  return 1;
-}
+using x_check::Fail;
 
 LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_ERASEBKGND) {
@@ -53,22 +50,13 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 
 int main(int argc, char** argv) {
   if (argc < 3 || std::strcmp(argv[1], "drag") != 0) return Fail("usage: ctlkit_scroom_x_check drag FOLDER [HEADLESS_FOLDER]");
-  const std::filesystem::path folder = argv[2];
-  std::filesystem::create_directories(folder);
-  const char* backend = std::getenv("NORV_DISPLAY");
-  const bool headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
-  if (!headless && argc < 4) return Fail("the X run needs the headless run's folder");
-  const std::filesystem::path headless_folder = headless ? folder : std::filesystem::path(argv[3]);
-  if (!SetCurrentDirectoryA(folder.string().c_str())) return Fail("no working folder");
-  if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
+  const x_check::Run run = x_check::StartRun(argc, argv);
+  if (run.problem != nullptr) return Fail(run.problem);
+  const bool headless = run.headless;
+  const std::filesystem::path& folder = run.folder;
+  const std::filesystem::path& headless_folder = run.headless_folder;
 
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = HostProc;
-  wc.lpszClassName = "ScroomXHost";
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  if (RegisterClassA(&wc) == 0) return Fail("no window class");
-  HWND host = CreateWindowExA(0, "ScroomXHost", "scroom", WS_POPUP | WS_VISIBLE, kHost.left, kHost.top,
-                              kHost.right - kHost.left, kHost.bottom - kHost.top, nullptr, nullptr, nullptr, nullptr);
+  HWND host = x_check::MakeHost("ScroomXHost", "scroom", HostProc, kHost);
   INorvControl* bar = nullptr;
   ctlkit::CreateObjectByClass(CLSID_NorvScroomBar, IID_INorvControl, reinterpret_cast<void**>(&bar));
   if (host == nullptr || bar == nullptr) return Fail("cannot make the window and the bar");

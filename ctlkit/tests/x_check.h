@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,11 +13,58 @@
 #include "norv/run_program.h"
 #include "norv/screen_check.h"
 #include "ctlkit/control.h"
+#include "win/com.h"
+#include "win/errors.h"
+#include "win/file.h"
 #include "win/user.h"
 
 namespace x_check {
 
 using norv::desktop::Image;
+
+inline int Fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  return 1;
+}
+
+// Where a check's run works, from its arguments `STEP FOLDER [HEADLESS_FOLDER]` (the caller has
+// checked the first two): its output folder, made and current, and the folder of the headless
+// run's pictures (the headless run's own). COM is started. `problem` says what could not be done.
+struct Run {
+  bool headless = false;
+  std::filesystem::path folder, headless_folder;
+  const char* problem = nullptr;
+};
+
+inline Run StartRun(int argc, char** argv) {
+  Run run;
+  run.folder = argv[2];
+  std::filesystem::create_directories(run.folder);
+  const char* backend = std::getenv("NORV_DISPLAY");
+  run.headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
+  if (!run.headless && argc < 4) {
+    run.problem = "the X run needs the headless run's folder";
+    return run;
+  }
+  run.headless_folder = run.headless ? run.folder : std::filesystem::path(argv[3]);
+  if (!SetCurrentDirectoryA(run.folder.string().c_str())) {
+    run.problem = "no working folder";
+  } else if (FAILED(CoInitialize(nullptr))) {
+    run.problem = "no COM";
+  }
+  return run;
+}
+
+// A visible pop-up host window of its own class at `place`; null when it cannot be made.
+inline HWND MakeHost(const char* class_name, const char* title, WNDPROC procedure, const RECT& place) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = procedure;
+  wc.lpszClassName = class_name;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  if (RegisterClassA(&wc) == 0) return nullptr;
+  return CreateWindowExA(0, class_name, title, WS_POPUP | WS_VISIBLE, place.left, place.top, place.right - place.left,
+                         place.bottom - place.top, nullptr, nullptr, nullptr, nullptr);
+}
 
 inline RECT WindowRect(HWND hwnd) {
   RECT r{};
