@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "norv/run_program.h"
+#include "norv/screen_check.h"
 
 namespace {
 
@@ -47,14 +49,9 @@ std::string windows_path(const fs::path& host) {
   return text;
 }
 
-// The share of the screenshot's rectangle that is close to a colour (ImageMagick's fuzz).
+// The share of the screenshot's rectangle at (x, y) that is close to a colour.
 double share_of(const fs::path& shot, const std::string& colour, int x, int y, int width, int height) {
-  const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
-                           std::to_string(y);
-  const std::string out = norv::program_output({"convert", shot.string(), "-crop", crop, "+repage", "-fuzz", "15%",
-                                                "-fill", "white", "-opaque", colour, "-fill", "black", "+opaque",
-                                                "white", "-format", "%[fx:mean]", "info:"});
-  return out.empty() ? -1 : std::atof(out.c_str());
+  return norv::screen_check::share_of_colour(shot, colour, RECT{x, y, x + width, y + height});
 }
 
 int check(const fs::path& folder, const fs::path& bin, const std::string& target_program,
@@ -90,8 +87,19 @@ int check(const fs::path& folder, const fs::path& bin, const std::string& target
 
   // A picon dragged out onto another program's window.
   const fs::path received = folder / "received.txt";
-  std::thread target([&] { norv::run_program({target_program, "600", "100", "300", "300", received.string()}); });
-  norv::wait_until(kPatience, [&] { return fs::exists(received.string() + ".ready"); });
+  std::atomic<bool> target_ended{false};
+  std::thread target([&] {
+    norv::run_program({target_program, "600", "100", "300", "300", received.string()});
+    target_ended = true;
+  });
+  const bool target_ready =
+      norv::wait_until(kPatience, [&] { return target_ended || fs::exists(received.string() + ".ready"); }) &&
+      fs::exists(received.string() + ".ready");
+  if (!target_ready) {
+    // A target that never came ends with its own patience; it is not waited for twice.
+    target.join();
+    return fail("the drop target did not get ready");
+  }
   // The first picon's middle; the drag leaves the view to the left, then goes over the target.
   const bool dragged = norv::run_program({"xdotool", "mousemove", "118", "105", "mousedown", "1", "mousemove", "110",
                                           "105", "sleep", "0.2", "mousemove", "40", "105", "sleep", "0.3", "mousemove",

@@ -3,7 +3,6 @@
 // brings in the button panel, a click on Print writes one page (the printer is a PDF file), and
 // Escape ends the program with the view's options in its settings.
 // Arguments: a work folder and the folder of the built programs.
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "norv/run_program.h"
+#include "norv/screen_check.h"
 #include "settings/roamer_settings.h"
 
 namespace {
@@ -29,17 +29,12 @@ int fail(const std::string& message) {
   return 1;
 }
 
-// The share of the screenshot's rectangle that is close to a colour (ImageMagick's fuzz).
+// The share of the screenshot's rectangle at (x, y) that is close to a colour.
 double share_of(const fs::path& shot, const std::string& colour, int x, int y, int width, int height) {
-  const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
-                           std::to_string(y);
-  const std::string out = norv::program_output({"convert", shot.string(), "-crop", crop, "+repage", "-fuzz", "15%",
-                                                "-fill", "white", "-opaque", colour, "-fill", "black", "+opaque",
-                                                "white", "-format", "%[fx:mean]", "info:"});
-  return out.empty() ? -1 : std::atof(out.c_str());
+  return norv::screen_check::share_of_colour(shot, colour, RECT{x, y, x + width, y + height});
 }
 
-bool screenshot(const fs::path& shot) { return norv::run_program({"import", "-window", "root", shot.string()}); }
+using norv::screen_check::screenshot;
 
 // The view options in the settings' "Data" value as regtool dumps it ("hex:" and comma-separated bytes).
 long view_options(const std::string& dump) {
@@ -92,7 +87,11 @@ int check(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   // Print, the sixth button.
   if (!norv::run_program({"xdotool", "mousemove", "1000", "185", "sleep", "0.2", "click", "1"}))
     return fail("xdotool could not click Print");
-  if (!norv::wait_until(kPatience, [&] { return fs::exists(pdf); })) return fail("Print wrote no page");
+  if (!norv::wait_until(kPatience, [&] { return fs::exists(pdf); })) {
+    const fs::path after = folder / "print.png";
+    screenshot(after);
+    return fail("Print wrote no page (see " + after.string() + ")");
+  }
   const std::string info = norv::program_output({"pdfinfo", pdf.string()});
   if (info.find("Pages:           1") == std::string::npos) return fail("the printout is not one page:\n" + info);
 
@@ -117,10 +116,8 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   pid_t pid = -1;
   const int result = check(folder, argv[2], &pid);
-  if (pid > 0) {
-    kill(pid, SIGTERM);
-    norv::wait_for_exit(pid, kPatience);
-  }
+  // A program left running after a failure is ended at once: its display does not act on SIGTERM.
+  if (pid > 0) norv::wait_for_exit(pid, 0);
   if (result == 0) std::puts("picture_view_x_check: the picture shown, the button panel on F3, printed, closed by Escape");
   return result;
 }

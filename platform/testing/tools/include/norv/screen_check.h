@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -63,6 +64,19 @@ inline bool wait_for_own_window() {
 // The whole X screen as a PNG file.
 inline bool screenshot(const std::filesystem::path& file) {
   return norv::run_program({"import", "-window", "root", file.string()});
+}
+
+// The share (0 to 1) of the screenshot's rectangle whose pixels are within `fuzz_percent` of
+// `colour` (an ImageMagick colour); -1 when ImageMagick cannot tell.
+inline double share_of_colour(const std::filesystem::path& shot, const std::string& colour, const RECT& area,
+                              int fuzz_percent = 15) {
+  const std::string crop = std::to_string(area.right - area.left) + "x" + std::to_string(area.bottom - area.top) +
+                           "+" + std::to_string(area.left) + "+" + std::to_string(area.top);
+  const std::string out = norv::program_output({"convert", shot.string(), "-crop", crop, "+repage", "-fuzz",
+                                                std::to_string(fuzz_percent) + "%", "-fill", "white", "-opaque",
+                                                colour, "-fill", "black", "+opaque", "white", "-format",
+                                                "%[fx:mean]", "info:"});
+  return out.empty() ? -1 : std::atof(out.c_str());
 }
 
 // Pixels inside `area` where the screen and the headless picture differ, the first of them
