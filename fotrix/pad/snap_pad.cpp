@@ -123,6 +123,9 @@ void SnapPad::FilePicture(std::span<const std::uint8_t> dib) {
   if (!accept_new_snaps_) return;
   SnapSettingsRecord record{};
   site_.FillSnapRecord(record);
+  // The power preview names the raw file of a new snap and writes it through its own device;
+  // when that failed the file is written here.
+  if (raw_file_saved_ && current_variant_ == -1 && !PathExists(folder_ + raw_file_name_)) raw_file_saved_ = false;
   if (!raw_file_saved_) {
     // A snap without its raw frame could never be reopened: none is written then.
     const std::optional<std::string> raw = NewRawFileName();

@@ -165,6 +165,7 @@ class SnapPad : public IBinControlEvents {
   std::shared_ptr<SnapEntries> entries_;
   std::vector<Entry> list_;
 
+  HINSTANCE module_ = nullptr;
   HWND background_window_ = nullptr;
   HWND pad_window_ = nullptr;
   HANDLE window_record_ = nullptr;

@@ -99,6 +99,7 @@ bool RegisterPadClass(const char* name, WNDPROC procedure, HINSTANCE module) {
 }  // namespace
 
 bool SnapPad::Create(HINSTANCE module) {
+  module_ = module;
   if (!RegisterPadClass(kPadClass, &PadWindowProc, module) ||
       !RegisterPadClass(kBackgroundClass, &BackgroundWindowProc, module))
     return false;
@@ -360,6 +361,12 @@ void SnapPad::CloseWindows() {
   }
   if (background_window_ != nullptr) DestroyWindow(background_window_);
   if (window_record_ != nullptr) CloseHandle(window_record_);
+  // The classes' procedures live in the control's library, which may be unloaded after the pad
+  // has gone; a class left behind would call into nothing the next time a pad opens.
+  if (module_ != nullptr) {
+    UnregisterClassA(kPadClass, module_);
+    UnregisterClassA(kBackgroundClass, module_);
+  }
 }
 
 }  // namespace fotrix

@@ -39,6 +39,7 @@ class CaptureUi {
 
   // ---- The panel's pages ----
   virtual bool IsOnPreviewPage() { return false; }
+  virtual bool IsOnAdjustPage() { return false; }
   virtual void LeavePreview() {}
   // Leaves the preview page where the cursor is.
   virtual void LeavePreviewAt() {}
@@ -47,6 +48,9 @@ class CaptureUi {
   virtual void ShowSetupPage() {}
   virtual void StartCountdown(int) {}
   virtual void ShowCountdown(int, int) {}
+
+  // The snapshot pad works: the panel greys out what must not run meanwhile.
+  virtual void SetPadBusy(bool) {}
 
   // ---- Panel commands the keys reach ----
   virtual void ApplyAndProcess() {}

@@ -36,6 +36,7 @@ class FrameCaptureUi final : public CaptureUi {
   void NotePreviewRunning() override { Panel([](auto& p) { p.NotePreviewRunning(); }); }
 
   bool IsOnPreviewPage() override { return panel() != nullptr && panel()->current_page() == ui::kPagePreview; }
+  bool IsOnAdjustPage() override { return panel() != nullptr && panel()->current_page() == ui::kPageAdjust; }
   void LeavePreview() override { Panel([](auto& p) { p.LeavePreview(); }); }
   void LeavePreviewAt() override {
     Panel([](auto& p) {
@@ -50,6 +51,8 @@ class FrameCaptureUi final : public CaptureUi {
   void ShowSetupPage() override { Panel([](auto& p) { p.ShowSetupPage(); }); }
   void StartCountdown(int steps) override { Panel([=](auto& p) { p.StartCountdown(steps); }); }
   void ShowCountdown(int left, int total) override { Panel([=](auto& p) { p.ShowCountdown(left, total); }); }
+
+  void SetPadBusy(bool busy) override { Panel([=](auto& p) { p.SetPadBusy(busy); }); }
 
   void ApplyAndProcess() override { Panel([](auto& p) { p.ApplyAndProcess(); }); }
   void ResetAdjustments() override { Panel([](auto& p) { p.ResetAdjustments(); }); }

@@ -10,10 +10,12 @@
 #include "fotrix/fotrix_errors.h"
 #include "fotrix/fotrix_ids.h"
 #include "olecontrol/module_state.h"
+#include "pad/snap_pad.h"
 #include "server/control_registry.h"
 #include "server/device_errors.h"
 #include "server/fotrix_dispids.h"
 #include "server/fotrix_module.h"
+#include "server/fotrix_pad_site.h"
 #include "server/fotrix_ui_link.h"
 #include "ui/ui_frame.h"
 #include "win/com.h"
@@ -65,6 +67,7 @@ FotrixCtrl::FotrixCtrl() {
 }
 
 FotrixCtrl::~FotrixCtrl() {
+  ClosePad();
   CloseUIFrame();
   if (preview_buffer_ != nullptr && preview_) preview_->FreePreviewBuffer(preview_buffer_);
   if (image_buffer_ != nullptr && process_) process_->FreeImageBuffer(image_buffer_);

@@ -28,8 +28,10 @@
 
 namespace fotrix {
 
+class ControlPadSite;
 class ControlUiLink;
 class FotrixPanelWindow;
+class SnapPad;
 class FotrixUIFrame;
 class ShownSetting;
 enum class UiProperty;
@@ -237,13 +239,16 @@ class FotrixCtrl final : public COleControl {
   bool PadOpen();
   void CreateAndOpenPad();
   bool PadAccepting();
-  void FileSnapInPad(const SnapSettingsRecord& record);
+  void FileSnapInPad();
   bool PadSaveRunning();
   void PadPictureDone();
+  // The power preview's raw file of a new snap while the pad takes new snaps; empty otherwise.
+  std::string NewRawFileForPad();
   // The movie being recorded and the sound note (created with the control).
   MovieRecording& movie() { return *movie_; }
 
  private:
+  friend class ControlPadSite;
   friend class ControlSinkBase;
   friend class NotifySink;
   friend class ProgressSink;
@@ -361,6 +366,9 @@ class FotrixCtrl final : public COleControl {
   // The capture UI over the frame, made for the frame it was made for.
   std::unique_ptr<CaptureUi> frame_ui_;
   const FotrixUIFrame* frame_ui_for_ = nullptr;
+  // The snapshot pad while it is open, and what it asks of the control.
+  std::unique_ptr<ControlPadSite> pad_site_;
+  std::unique_ptr<SnapPad> pad_;
   // The timers that are set on the control window (bit n for timer n).
   unsigned running_timers_ = 0;
   std::unique_ptr<FullScreenPictureWindow> full_screen_;

@@ -41,8 +41,7 @@ class ControlPowerPreview final : public PowerPreview, public PowerPreviewOwner 
   }
   HPALETTE ControlPalette() override { return GetControlPalette(); }
   HINSTANCE Module() override { return AfxGetResourceHandle(); }
-  // The snapshot pad is not part of the control yet: raw data is not kept as a snap.
-  std::string NewRawFileForPad() override { return {}; }
+  std::string NewRawFileForPad() override { return control_.NewRawFileForPad(); }
 
   // ---- PowerPreview -----------------------------------------------------------------------
   HWND Window() const override { return window_->m_hWnd; }

@@ -161,6 +161,15 @@ BOOL FotrixCtrl::ConfirmDiscard(int kind) {
   return decision.go_on ? TRUE : FALSE;
 }
 
+BOOL FotrixCtrl::VerifyPicSaved() {
+  if (!frame_ || !Ui().HasViewer() || !RawDataPresent() || Ui().ViewerPictureSaved()) return TRUE;
+  PreModalDialog();
+  const long answer = ShowQuestion(ResourceText(23), kAnswerFirst | kAnswerCancel,
+                                   {{kAnswerFirst, ResourceText(122)}, {kAnswerCancel, ResourceText(121)}});
+  PostModalDialog();
+  return answer == kAnswerFirst ? TRUE : FALSE;
+}
+
 BOOL FotrixCtrl::ConfirmUnsavedPicture() {
   const Decision decision = DecideUnsavedPicture(RawDataPresent(), movie_state_, AskWith(*this));
   for (DiscardStep step : decision.steps) {

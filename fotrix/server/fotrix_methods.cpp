@@ -54,9 +54,6 @@ SHORT FotrixCtrl::GetMaxCropHeight() {
   return height;
 }
 
-// Without a UI frame there is no viewer whose picture could be lost.
-BOOL FotrixCtrl::VerifyPicSaved() { return TRUE; }
-
 BOOL FotrixCtrl::Process() {
   if (!UIShown()) {
     if (!process_ || kept_raw_block_ == nullptr) return FALSE;

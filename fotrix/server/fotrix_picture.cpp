@@ -235,11 +235,8 @@ HRESULT FotrixCtrl::OnPictureAvailable(HGLOBAL dib) {
     MakeFinalPicture(locked.get());
     const int screen_bits = ScreenBitsPerPixel();
     const int depth = image_bit_depth_ < screen_bits ? image_bit_depth_ : screen_bits;
-    if (pad_accepting) {
-      SnapSettingsRecord record{};
-      FillSnapRecord(record);
-      FileSnapInPad(record);
-    }
+    // The pad fills the snap's settings record itself, from the control.
+    if (pad_accepting) FileSnapInPad();
     const auto* final_header = reinterpret_cast<const BITMAPINFOHEADER*>(final_picture_.data());
     HPALETTE palette = nullptr;
     HBITMAP bitmap = nullptr;

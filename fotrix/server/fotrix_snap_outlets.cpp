@@ -1,5 +1,4 @@
-// Where a snap sequence hands over to the control's movie, sound-note and pad code. Until the pad
-// is wired in, no pad files the sequence's snaps.
+// Where a snap sequence hands over to the control's movie and sound-note code.
 #include "server/fotrix_ctrl.h"
 
 namespace fotrix {
@@ -30,12 +29,5 @@ void FotrixCtrl::StartMovieClock() {
 bool FotrixCtrl::AddMovieFrame(IPixvertImage* frame) { return SUCCEEDED(movie().AddMovieFrame(frame)); }
 void FotrixCtrl::FinishRecordings() { movie().FinishRecording(); }
 bool FotrixCtrl::RecordingSound() { return movie().sound_recording(); }
-void FotrixCtrl::ClosePad() {}
-bool FotrixCtrl::PadOpen() { return false; }
-void FotrixCtrl::CreateAndOpenPad() {}
-bool FotrixCtrl::PadAccepting() { return true; }
-void FotrixCtrl::FileSnapInPad(const SnapSettingsRecord&) {}
-bool FotrixCtrl::PadSaveRunning() { return false; }
-void FotrixCtrl::PadPictureDone() {}
 
 }  // namespace fotrix

@@ -95,6 +95,7 @@ BOOL FotrixCtrl::ShowUI(BOOL show) {
   if (frame_ && frame_->window() != nullptr)
     ::SetWindowPos(frame_->window(), HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+  ClosePad();
   if (UIShown()) FireEvent(kEventUIClose);
   ui_shown_ = FALSE;
   return TRUE;

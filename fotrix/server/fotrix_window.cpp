@@ -70,6 +70,8 @@ LRESULT FotrixCtrl::WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) {
       RearmPreviewTimeout();
       return result;
     }
+    // The pad's Close posts this to close the pad; the window itself stays.
+    case WM_DESTROY: ClosePad(); break;
     case WM_ENDSESSION:
       if (wparam && acquire_) acquire_->Abort();
       break;

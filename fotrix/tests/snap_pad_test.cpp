@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,27 @@ TEST_F(SnapPadTest, ANewRawFileTakesAFreeNumberWhenTheHighestIsTaken) {
   SnapPad pad(nullptr, control_, Install());
   Snap(pad);
   EXPECT_EQ(Files(), (std::vector<std::string>{"S0000.fud", "S00000000.spd", "SFFFF.fud"}));
+}
+
+// The power preview names a new snap's raw file and writes it through its own device; the
+// snap follows as variant 0 of that number without a second raw file, and when the preview's
+// write failed the pad writes the raw file itself rather than keep a snap it could not reopen.
+TEST_F(SnapPadTest, ARawFileNamedForThePowerPreviewIsWrittenOnceWhateverItsWriteDid) {
+  SnapPad pad(nullptr, control_, Install());
+  for (const bool preview_wrote : {true, false}) {
+    SCOPED_TRACE(preview_wrote);
+    control_.raw_files.clear();
+    const std::optional<std::string> named = pad.NewRawFileName();
+    ASSERT_TRUE(named);
+    pad.set_current_variant(-1);
+    pad.set_raw_file_saved(true);
+    if (preview_wrote) {
+      ASSERT_TRUE(WriteFileReplacing(*named, "raw frame of the preview"));
+    }
+    Snap(pad);
+    EXPECT_EQ(control_.raw_files.size(), preview_wrote ? 0u : 1u);
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"S0000.fud", "S00000000.spd", "S0001.fud", "S00010000.spd"}));
 }
 
 TEST_F(SnapPadTest, ThumbnailsKeepThePictureShapeCentredOnGrey) {

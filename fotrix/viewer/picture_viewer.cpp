@@ -58,6 +58,9 @@ PictureViewer::~PictureViewer() {
     SetWindowLongPtrA(window_, GWL_USERDATA, 0);
     DestroyWindow(window_);
   }
+  // The class's procedure lives in the control's library, which may be unloaded after the
+  // viewer has gone (refused while another viewer still has a window of it).
+  if (module_ != nullptr) UnregisterClassA(kClassName, module_);
 }
 
 bool PictureViewer::Create(PictureViewerSite& site, HINSTANCE module) {
