@@ -79,6 +79,14 @@ class MovieRecording {
   std::shared_ptr<TempFile> RecordSoundNote(SoundListener* listener, DWORD limit_ms);
   bool IsSoundBusy() const { return renderer_.busy(); }
   bool StartSoundFile(const TempFile& file, HWND window, UINT message);
+  // The viewer's record and stop buttons: whether a note is being recorded now (with a snap or
+  // at once), ending it (its file stays), and ending the note that plays.
+  bool SoundNoteRecording() const { return recorder_ && recorder_->busy(); }
+  void StopSoundNote() {
+    StopRecorder();
+    sound_recording_ = false;
+  }
+  void StopPlaying() { renderer_.Stop(); }
   bool SetSoundVolume(std::uint8_t volume) { return renderer_.SetVolume(volume) != 0; }
 
   void SetRealTimeRate(bool on) { real_time_ = on; }

@@ -16,6 +16,7 @@
 #include "server/fotrix_dispids.h"
 #include "server/fotrix_module.h"
 #include "server/fotrix_pad_site.h"
+#include "server/fotrix_viewer_site.h"
 #include "server/fotrix_ui_link.h"
 #include "ui/ui_frame.h"
 #include "win/com.h"

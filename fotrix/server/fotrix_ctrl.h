@@ -30,7 +30,9 @@ namespace fotrix {
 
 class ControlPadSite;
 class ControlUiLink;
+class ControlViewerSite;
 class FotrixPanelWindow;
+class PictureViewerSite;
 class SnapPad;
 class FotrixUIFrame;
 class ShownSetting;
@@ -244,12 +246,15 @@ class FotrixCtrl final : public COleControl {
   void PadPictureDone();
   // The power preview's raw file of a new snap while the pad takes new snaps; empty otherwise.
   std::string NewRawFileForPad();
+  // What the UI frame's picture viewer asks of the control.
+  PictureViewerSite& ViewerSite();
   // The movie being recorded and the sound note (created with the control).
   MovieRecording& movie() { return *movie_; }
 
  private:
   friend class ControlPadSite;
   friend class ControlSinkBase;
+  friend class ControlViewerSite;
   friend class NotifySink;
   friend class ProgressSink;
   friend class ControlSaveHost;
@@ -335,6 +340,10 @@ class FotrixCtrl final : public COleControl {
   std::vector<std::uint8_t> final_picture_;
   ComRef<IPixvertFormat4> save_format_;
   BOOL save_each_picture_ = FALSE;
+  // The picture viewer's side of the control, which also hears of a sound note recorded with a
+  // snap: it outlives the recording that may call it.
+  std::unique_ptr<ControlViewerSite> viewer_site_;
+  ControlViewerSite& ViewerSiteOfControl();
   std::unique_ptr<MovieHost> movie_host_;
   std::unique_ptr<MovieRecording> movie_;
 

@@ -1,5 +1,6 @@
 // Where a snap sequence hands over to the control's movie and sound-note code.
 #include "server/fotrix_ctrl.h"
+#include "server/fotrix_viewer_site.h"
 
 namespace fotrix {
 
@@ -12,7 +13,8 @@ void FotrixCtrl::DropRecordings() {
 }
 
 void FotrixCtrl::ArmSound(bool armed) { movie().SetSoundArmed(armed); }
-void FotrixCtrl::PrepareSoundFile() { movie().PrepareSound(nullptr, 0); }
+// A viewer that shows the snap's picture hears of the note's recording.
+void FotrixCtrl::PrepareSoundFile() { movie().PrepareSound(ViewerSiteOfControl().recording_listener(), 0); }
 
 bool FotrixCtrl::CreateMovie() {
   movie_ready_ = SUCCEEDED(movie().CreateMovie()) ? TRUE : FALSE;

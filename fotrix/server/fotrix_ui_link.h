@@ -23,6 +23,7 @@ class ControlUiLink final : public UiControl {
   bool IsPal() override;
   HPALETTE Palette() override;
   std::unique_ptr<PowerPreview> CreatePowerPreview(HWND parent, const RECT& place) override;
+  PictureViewerSite* ViewerSite() override;
 
   long Get(UiProperty property) override;
   void Set(UiProperty property, long value) override;
