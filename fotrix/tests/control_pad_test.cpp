@@ -109,6 +109,8 @@ TEST_F(ControlPad, ThePanelOpensThePadThatKeepsSnapsAndReprocessesOneWithoutKeep
   // A double click on the first snap gives its raw frame to the device and processes it; the
   // picture that comes back is not kept again.
   device_->ClearCalls();
+  // The picture viewer may have come up over the pad with the last picture.
+  SetWindowPos(Pad(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   ClickIn(Strip(), 64, 48, true);
   EXPECT_EQ(Count("SetRawData 40"), 1u);
   EXPECT_GE(Count("Process"), 1u);
