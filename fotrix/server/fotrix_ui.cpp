@@ -85,6 +85,10 @@ BOOL FotrixCtrl::ShowUI(BOOL show) {
     const bool existed = frame_ != nullptr;
     const bool was_shown = UIShown();
     if (!OpenUIFrame()) return FALSE;
+    // The viewer belongs to the control's window, not the frame: it comes and goes with the UI
+    // by itself.
+    if (const PictureViewer* viewer = frame_->viewer(); viewer != nullptr && viewer->window() != nullptr)
+      ::SetWindowPos(viewer->window(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
     ::SetWindowPos(frame_->window(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
     frame_->RefreshFromControl();
     // A new frame reported its opening when its window was made.
@@ -92,9 +96,13 @@ BOOL FotrixCtrl::ShowUI(BOOL show) {
     ui_shown_ = TRUE;
     return TRUE;
   }
-  if (frame_ && frame_->window() != nullptr)
+  if (frame_ && frame_->window() != nullptr) {
     ::SetWindowPos(frame_->window(), HWND_NOTOPMOST, 0, 0, 0, 0,
-                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    if (const PictureViewer* viewer = frame_->viewer(); viewer != nullptr && viewer->window() != nullptr)
+      ::SetWindowPos(viewer->window(), HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+  }
   ClosePad();
   if (UIShown()) FireEvent(kEventUIClose);
   ui_shown_ = FALSE;

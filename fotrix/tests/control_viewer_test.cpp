@@ -90,6 +90,16 @@ TEST_F(ControlViewer, ApplyPutsTheViewersSettingsBackIntoTheControl) {
   EXPECT_STRNE(site_.get("SaveFileType").as_string().c_str(), "AVI");
 }
 
+TEST_F(ControlViewer, TheViewerHidesAndShowsWithTheUI) {
+  TakeSnap();
+  ASSERT_NE(Viewer(), nullptr);
+  ASSERT_TRUE(IsWindowVisible(Viewer()));
+  ASSERT_TRUE(site_.call("ShowUI", {Value(false)}).as_bool());
+  EXPECT_FALSE(IsWindowVisible(Viewer()));
+  ASSERT_TRUE(site_.call("ShowUI", {Value(true)}).as_bool());
+  EXPECT_TRUE(IsWindowVisible(Viewer()));
+}
+
 TEST_F(ControlViewer, VerifyPicSavedAsksOnlyWhileTheViewersPictureIsUnsaved) {
   // Its first button goes on; the other (Tab, then Return) keeps the picture.
   const std::vector<int> go_on{VK_RETURN}, keep{VK_TAB, VK_RETURN};
