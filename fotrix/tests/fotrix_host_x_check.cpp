@@ -38,9 +38,10 @@ using norv::desktop::Image;
 
 // A bound for a busy machine, never a measurement.
 constexpr double kPatience = 120;
-// Places on the panel, from the frame's top-left corner.
-constexpr POINT kPreviewButton{200, 20};
+// Quit on the panel, from the frame's top-left corner.
 constexpr POINT kQuitButton{611, 20};
+// The full-screen picture's window as X names it.
+constexpr char kFullScreenTitle[] = "^Fotrix Full Screen$";
 // The strip along the top of every page, above its buttons, and its colour.
 constexpr RECT kTopStrip{22, 2, 612, 5};
 constexpr std::uint32_t kStripColour = 0x3F6A8C;
@@ -184,8 +185,9 @@ Image FrameOnDesktop(HWND frame) {
   return part;
 }
 
-// The frame's page once it shows the strip of its pages and stays the same for a while, its live
-// picture (which never stays the same) once that shows the scene.
+// The frame's page once it stays the same for a while: the main page once it shows the strip of
+// its pages, a page with a live picture (which never stays the same) once that shows the scene.
+// (The picture viewer, which opens with a picture over part of the frame, may hide the strip.)
 bool SteadyPage(HWND frame, Page* page) {
   Image last;
   int same = 0;
@@ -194,8 +196,8 @@ bool SteadyPage(HWND frame, Page* page) {
     bool equal = now.pixels.size() == last.pixels.size();
     for (int y = 0; equal && y < now.height; ++y)
       for (int x = 0; equal && x < now.width; ++x) equal = Inside(page->live, x, y) || now.at(x, y) == last.at(x, y);
-    const bool live_shown = IsRectEmpty(&page->live) || ShowsTheScene(now, page->live);
-    same = StripShare(now, 0, 0) > 0.8 && live_shown && equal ? same + 1 : 0;
+    const bool shown = IsRectEmpty(&page->live) ? StripShare(now, 0, 0) > 0.8 : ShowsTheScene(now, page->live);
+    same = shown && equal ? same + 1 : 0;
     last = std::move(now);
     if (same < 5) return false;
     page->picture = last;
@@ -268,7 +270,7 @@ int Headless(const Install& install) {
     norv::desktop::set_modal_dialog_hook({});
     if (!saved) return fail("S saved no picture");
 
-    ClickOnFrame(frame, kPreviewButton);
+    norv::desktop::key_press('P');
     preview.live = LivePicture(frame);
     if (IsRectEmpty(&preview.live) || !SteadyPage(frame, &preview)) {
       norv::desktop::save_png(FrameOnDesktop(frame), install.folder / "no_preview.png");
@@ -353,14 +355,14 @@ int OnX(const Install& install, const fs::path& headless, pid_t* pid) {
   if (!Screenshot(shot, &screen)) return fail("no screenshot");
   const POINT frame_at = FramePlace(screen, main);
 
-  // The picture covers the screen, the frame's strip with it, until a key dismisses it.
+  // The picture covers the screen until a key dismisses it.
+  const auto full_screen_shown = [] {
+    return norv::run_program({"xdotool", "search", "--onlyvisible", "--name", kFullScreenTitle});
+  };
   if (!Keys({"space"})) return fail("xdotool could not press Space");
-  if (!norv::wait_until(kPatience, [&] { return Screenshot(shot, &screen) && StripShare(screen, frame_at.x, frame_at.y) < 0.1; }))
-    return fail("Space did not show the picture full screen");
+  if (!norv::wait_until(kPatience, full_screen_shown)) return fail("Space did not show the picture full screen");
   // Until the picture's last line is in, a key leaves it: Return is pressed again until it goes.
-  if (!norv::wait_until(kPatience, [&] {
-        return Keys({"Return"}) && Screenshot(shot, &screen) && StripShare(screen, frame_at.x, frame_at.y) > 0.8;
-      }))
+  if (!norv::wait_until(kPatience, [&] { return Keys({"Return"}) && !full_screen_shown(); }))
     return fail("Return did not take the picture away");
 
   // S opens Save As; a path typed there names the file.
@@ -385,7 +387,7 @@ int OnX(const Install& install, const fs::path& headless, pid_t* pid) {
   if (psnr.empty() || std::atof(psnr.c_str()) < kLeastPsnr)
     return fail("the saved picture is too far from the scene: PSNR " + psnr + " dB");
 
-  if (!ClickAt(frame_at, kPreviewButton)) return fail("xdotool could not click Preview");
+  if (!Keys({"p"})) return fail("xdotool could not press P");
   differing = WaitForFrame(shot, preview);
   if (differing < 0 || differing > Allowed(preview))
     return fail("the preview page differs from the headless picture in " + std::to_string(differing) +

@@ -113,6 +113,20 @@ TEST_F(FrameViewer, WithoutAViewerSiteNoViewerIsMade) {
   EXPECT_EQ(frame_->viewer(), nullptr);
 }
 
+TEST_F(FrameViewer, WithTheNewWindowOptionOffThePictureStaysInTheFrame) {
+  control_->Set(UiProperty::kNewWndOpt, 0);
+  EXPECT_EQ(frame_->ShowPicture(), S_OK);
+  EXPECT_EQ(frame_->ShowMovie(true), S_OK);
+  frame_->AfterPicture();
+  EXPECT_EQ(frame_->viewer(), nullptr);
+  // A viewer already open goes on showing the pictures.
+  control_->Set(UiProperty::kNewWndOpt, 1);
+  ASSERT_EQ(frame_->ShowPicture(), S_OK);
+  control_->Set(UiProperty::kNewWndOpt, 0);
+  EXPECT_EQ(frame_->ShowPicture(), S_OK);
+  EXPECT_NE(frame_->viewer(), nullptr);
+}
+
 TEST_F(FrameViewer, AMovieMakesAViewerInMovieMode) {
   ASSERT_EQ(frame_->ShowMovie(true), S_OK);
   ASSERT_NE(frame_->viewer(), nullptr);

@@ -195,6 +195,9 @@ int FotrixUIFrame::ViewerMode() {
 }
 
 HRESULT FotrixUIFrame::MakeViewer(int mode) {
+  // The new-window option is the user's choice of a window of its own for each picture: without
+  // it the picture stays in the frame.
+  if (control_.Get(UiProperty::kNewWndOpt) == 0) return S_OK;
   PictureViewerSite* site = control_.ViewerSite();
   if (site == nullptr) return E_FAIL;
   auto viewer = std::make_unique<PictureViewer>(mode);
@@ -214,7 +217,7 @@ HRESULT FotrixUIFrame::ShowPicture() {
 
 HRESULT FotrixUIFrame::ShowMovie(bool reload) {
   if (viewer_ == nullptr) {
-    if (const HRESULT made = MakeViewer(PictureViewer::kMovie); FAILED(made)) return made;
+    if (const HRESULT made = MakeViewer(PictureViewer::kMovie); FAILED(made) || viewer_ == nullptr) return made;
   }
   viewer_->RefreshMovie(reload);
   return S_OK;

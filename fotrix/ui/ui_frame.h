@@ -49,8 +49,8 @@ class FotrixUIFrame {
   // ---- The picture viewer (at most one, from the first picture until it is closed) ----------
   // Readies the viewer for the picture being made: in movie mode when the save type is "AVI",
   // with a sound note when the control was asked for sound, else a still; the first picture
-  // makes the viewer (hidden until AfterPicture), a later one shows in it again. E_FAIL when
-  // no viewer can be made.
+  // makes the viewer (hidden until AfterPicture), a later one shows in it again. No viewer is
+  // made while the control's new-window option is off; E_FAIL when none can be made.
   HRESULT ShowPicture();
   // A movie: the viewer, made in movie mode when there is none, takes the control's movie and
   // sound note again when `reload`.
