@@ -4,8 +4,10 @@
 // pyramid each; the low bands are stored as bytes and the detail bands as three Huffman streams
 // of whole 32-bit words, least significant bit first, each closed by the end symbol.
 //
-// Two decoders give the same bytes: the plain one works byte by byte, the "MMX" one eight bytes
-// at a time in 64-bit words. Both take fixed-layout paths for the common widths 64 and 128.
+// Two decoders give the same bytes: the plain one works byte by byte and looks the colours up in
+// tables, the "MMX" one works on many bytes at a time in vector registers and, where the
+// processor has 256-bit vectors, computes the colours 32 pixels at a time. Both take
+// fixed-layout paths for the common widths 64 and 128.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "picon/picon_bands.h"
 #include "picon/picon_codec.h"
+#include "picon/picon_colour.h"
 #include "picon/picon_tables.h"
 #include "win/errors.h"
 
@@ -11,23 +13,42 @@ namespace binsrv {
 namespace {
 
 // Exactly out.size() symbols and then the end symbol, or false. The stream is read least
-// significant bit first from a copy with zero bytes after it, up to four table reads for each
-// 64-bit load; bits past its end read as 0 but may not be taken.
+// significant bit first from a copy with zero bytes after it; each 64-bit load gives at least 57
+// bits, taken by table reads of 12 bits or by runs of the symbol coded as a single zero bit.
+// Bits past the stream's end read as 0 but may not be taken.
 bool decode_stream(std::span<const std::uint8_t> stream, const PiconCodeTable& table, std::span<std::uint8_t> out,
                    std::vector<std::uint8_t>& padded) {
+  constexpr int kLoaded = 57;
   padded.assign(stream.size() + 16, 0);
   std::copy(stream.begin(), stream.end(), padded.begin());
   const std::uint64_t total = std::uint64_t(stream.size()) * 8;
   std::uint64_t position = 0;
   std::uint8_t* to = out.data();
   std::uint8_t* const end = to + out.size();
+  const int zero_symbol = table.zeroBitSymbol;
+  const std::uint64_t zero_fill = 0x0101010101010101ull * std::uint64_t(std::max(zero_symbol, 0));
   for (;;) {
     std::uint64_t bits;
     std::memcpy(&bits, padded.data() + (position >> 3), 8);
     bits >>= position & 7;
     int used = 0;
-    for (int step = 0; step < 4; ++step) {
-      const std::uint32_t index = std::uint32_t(bits >> used) & ((1u << kPiconCodeBits) - 1);
+    while (used <= kLoaded - kPiconCodeBits) {
+      const std::uint64_t window = bits >> used;
+      // Eight or more zero bits: the whole run at once (a run of 64 written when there is room,
+      // the bytes past it written again by the symbols that follow).
+      if ((window & 0xFF) == 0 && zero_symbol >= 0 && to != end) {
+        const int zeros = std::countr_zero(window | std::uint64_t{1} << (kLoaded - used));
+        const auto run = std::min<std::ptrdiff_t>(zeros, end - to);
+        if (end - to >= 64) {
+          for (int i = 0; i < 64; i += 8) std::memcpy(to + i, &zero_fill, 8);
+        } else {
+          std::memset(to, zero_symbol, std::size_t(run));
+        }
+        to += run;
+        used += int(run);
+        continue;
+      }
+      const std::uint32_t index = std::uint32_t(window) & ((1u << kPiconCodeBits) - 1);
       // Runs of short codes go out eight bytes at a time while eight bytes of room are left.
       if (const int count = table.runCount[index]; count != 0 && end - to >= 8) {
         std::memcpy(to, &table.runSymbols[index], 8);
@@ -47,9 +68,10 @@ bool decode_stream(std::span<const std::uint8_t> stream, const PiconCodeTable& t
   }
 }
 
-// The byte work of the two decoders: sums and differences modulo 256 and the scaling of
-// detail bands.
+// The byte work of the two decoders: sums and differences modulo 256, the scaling of detail
+// bands and the colour of a row.
 struct PlainBytes {
+  static PiconColourKernel Colour() { return PiconColourKernel::plain; }
   static void Scale(std::span<std::uint8_t> bytes, int shift) {
     for (std::uint8_t& b : bytes) b = std::uint8_t(b << shift);
   }
@@ -63,56 +85,49 @@ struct PlainBytes {
   }
 };
 
-// Eight bytes to a 64-bit word, carries kept inside each byte.
-struct WordBytes {
-  static constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  static std::uint64_t load(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-  }
-  static void store(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
-  static std::uint64_t add(std::uint64_t a, std::uint64_t b) { return ((a & ~kHigh) + (b & ~kHigh)) ^ ((a ^ b) & kHigh); }
-  static std::uint64_t sub(std::uint64_t a, std::uint64_t b) { return ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh); }
-
+// Many bytes at a time: loops over buffers that do not overlap, which the compiler does in
+// vector registers, and the colour step in vectors.
+struct VectorBytes {
+  static PiconColourKernel Colour() { return PiconFastestColourKernel(); }
   static void Scale(std::span<std::uint8_t> bytes, int shift) {
-    const std::uint64_t keep = 0x0101010101010101ull * (0xFFu >> shift);
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) store(&bytes[i], (load(&bytes[i]) & keep) << shift);
-    PlainBytes::Scale(bytes.subspan(i), shift);
+    std::uint8_t* __restrict data = bytes.data();
+    for (std::size_t i = 0; i < bytes.size(); ++i) data[i] = std::uint8_t(data[i] << shift);
   }
-  static void SumDifference(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* sum, std::uint8_t* difference,
-                            std::size_t n) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      const std::uint64_t x = load(a + i), y = load(b + i);
-      store(sum + i, add(x, y));
-      store(difference + i, sub(x, y));
+  static void SumDifference(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b,
+                            std::uint8_t* __restrict sum, std::uint8_t* __restrict difference, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      sum[i] = std::uint8_t(a[i] + b[i]);
+      difference[i] = std::uint8_t(a[i] - b[i]);
     }
-    PlainBytes::SumDifference(a + i, b + i, sum + i, difference + i, n - i);
   }
 };
+
+// out[2i] = a[i] + b[i], out[2i + 1] = a[i] - b[i] (modulo 256): a plain loop over separate
+// buffers, which the compiler does many bytes at a time.
+void interleave_sum_difference(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b,
+                               std::uint8_t* __restrict out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    out[2 * i] = std::uint8_t(a[i] + b[i]);
+    out[2 * i + 1] = std::uint8_t(a[i] - b[i]);
+  }
+}
 
 // Undoes one pyramid level on the top-left w x h bytes: rows from the upper (low) and lower
 // (high) halves, then columns from the left and right halves.
 template <typename Bytes>
 void inverse_level(std::uint8_t* plane, int stride, int w, int h, std::vector<std::uint8_t>& scratch) {
   const auto width = std::size_t(w);
-  scratch.resize(std::size_t(h) * width + 2 * width);
+  scratch.resize(std::size_t(h) * width + width);
   std::uint8_t* region = scratch.data();
   for (int y = 0; y < h; ++y) std::memcpy(region + std::size_t(y) * width, plane + std::ptrdiff_t(y) * stride, width);
   for (int y = 0; y < h / 2; ++y)
     Bytes::SumDifference(region + std::size_t(y) * width, region + std::size_t(h / 2 + y) * width,
                          plane + std::ptrdiff_t(2 * y) * stride, plane + std::ptrdiff_t(2 * y + 1) * stride, width);
-  std::uint8_t* sums = region + std::size_t(h) * width;
-  std::uint8_t* differences = sums + width / 2;
+  std::uint8_t* held = region + std::size_t(h) * width;
   for (int y = 0; y < h; ++y) {
     std::uint8_t* row = plane + std::ptrdiff_t(y) * stride;
-    Bytes::SumDifference(row, row + w / 2, sums, differences, width / 2);
-    for (std::size_t x = 0; x < width / 2; ++x) {
-      row[2 * x] = sums[x];
-      row[2 * x + 1] = differences[x];
-    }
+    std::memcpy(held, row, width);
+    interleave_sum_difference(held, held + width / 2, row, width / 2);
   }
 }
 
@@ -151,9 +166,12 @@ void unserialise(const std::uint8_t* values, std::span<std::uint8_t> plane, int 
 }
 
 // One row of the half-size chroma plane blended toward its nearer neighbour row, 3 : 1 (a
-// missing neighbour counts as the row itself).
+// missing neighbour counts as the row itself), with its first and last value copied to either
+// side: out[-1] and out[cw].
 void blend_rows(const std::uint8_t* row, const std::uint8_t* neighbour, std::uint16_t* out, int cw) {
   for (int x = 0; x < cw; ++x) out[x] = std::uint16_t(3 * row[x] + neighbour[x]);
+  out[-1] = out[0];
+  out[cw] = out[cw - 1];
 }
 
 template <typename Bytes>
@@ -203,35 +221,20 @@ HRESULT decode(const PiconRecordHeader& header, std::span<const std::uint8_t> da
   }
 
   // The chroma enlarged twice each way row by row, and the colour of each pixel.
-  const PiconColourTables& c = tables.colour;
   const std::uint8_t* const clamp = tables.clamp.data() + kPiconClampBelow;
   thread_local std::vector<std::uint16_t> blended;
-  blended.resize(2 * std::size_t(cw));
-  std::uint16_t* const vb = blended.data();
-  std::uint16_t* const vr = vb + cw;
+  const auto row_length = std::size_t(cw) + 2;
+  blended.resize(2 * row_length);
+  const PiconChromaRows rows{blended.data() + 1, blended.data() + row_length + 1};
+  const PiconColourKernel colour = Bytes::Colour();
+  std::uint16_t* const vb = blended.data() + 1;
+  std::uint16_t* const vr = vb + row_length;
   for (int y = 0; y < h; ++y) {
     const int row = y / 2, neighbour = y % 2 == 0 ? std::max(row - 1, 0) : std::min(row + 1, ch - 1);
     blend_rows(chroma[0] + row * cw, chroma[0] + neighbour * cw, vb, cw);
     blend_rows(chroma[1] + row * cw, chroma[1] + neighbour * cw, vr, cw);
-    const std::uint8_t* luma_row = luma + std::ptrdiff_t(y) * w;
-    std::uint8_t* out = pixels.data() + std::ptrdiff_t(y) * w * 3;
-    // The columns of both ends, whose missing neighbour counts as themselves, first; then the
-    // rest without the tests.
-    auto pixel_pair = [&](int x, int left, int right) {
-      const int b_even = (3 * vb[x] + vb[left] + 7) >> 4, b_odd = (3 * vb[x] + vb[right] + 7) >> 4;
-      const int r_even = (3 * vr[x] + vr[left] + 7) >> 4, r_odd = (3 * vr[x] + vr[right] + 7) >> 4;
-      std::uint8_t* to = out + 6 * x;
-      const int l0 = luma_row[2 * x], l1 = luma_row[2 * x + 1];
-      to[0] = clamp[l0 + c.bcb[std::size_t(b_even)]];
-      to[1] = clamp[l0 + c.gcb[std::size_t(b_even)] + c.gcr[std::size_t(r_even)]];
-      to[2] = clamp[l0 + c.rcr[std::size_t(r_even)]];
-      to[3] = clamp[l1 + c.bcb[std::size_t(b_odd)]];
-      to[4] = clamp[l1 + c.gcb[std::size_t(b_odd)] + c.gcr[std::size_t(r_odd)]];
-      to[5] = clamp[l1 + c.rcr[std::size_t(r_odd)]];
-    };
-    pixel_pair(0, 0, std::min(1, cw - 1));
-    for (int x = 1; x + 1 < cw; ++x) pixel_pair(x, x - 1, x + 1);
-    if (cw > 1) pixel_pair(cw - 1, cw - 2, cw - 1);
+    PiconColourRow(colour, tables.colour, clamp, luma + std::ptrdiff_t(y) * w, rows, cw,
+                     pixels.data() + std::ptrdiff_t(y) * w * 3);
   }
   return S_OK;
 }
@@ -258,7 +261,7 @@ PiconCodec::PiconCodec(Decoder decoder) : decoder_(decoder) { GetPiconTables(); 
 
 HRESULT PiconCodec::Decode(const PiconRecordHeader& header, std::span<const std::uint8_t> data,
                            std::span<std::uint8_t> pixels) const {
-  return decoder_ == Decoder::mmx ? decode<WordBytes>(header, data, pixels) : decode<PlainBytes>(header, data, pixels);
+  return decoder_ == Decoder::mmx ? decode<VectorBytes>(header, data, pixels) : decode<PlainBytes>(header, data, pixels);
 }
 
 }  // namespace binsrv

@@ -180,6 +180,7 @@ PiconCodeTable BuildPiconCodeTable(const std::array<std::uint32_t, 256>& frequen
       table.code[symbol] = code;
       const std::uint16_t entry =
           symbol == kPiconEndSymbol ? kPiconEndEntry : std::uint16_t(symbol * 256 + std::size_t(length));
+      if (length == 1 && code == 0 && symbol != kPiconEndSymbol) table.zeroBitSymbol = int(symbol);
       for (std::uint32_t slot = code; slot < table.decode.size(); slot += 1u << length) table.decode[slot] = entry;
       code = reversed_increment(code, length);
       if (code == 0) {
@@ -200,7 +201,7 @@ PiconCodeTable BuildPiconCodeTable(const std::array<std::uint32_t, 256>& frequen
       used += length;
       ++count;
     }
-    if (count < 2) continue;
+    if (count == 0) continue;
     table.runCount[index] = std::uint8_t(count);
     table.runBits[index] = std::uint8_t(used);
     table.runSymbols[index] = symbols;

@@ -21,11 +21,14 @@ struct PiconCodeTable {
   // Indexed by the next 12 bits of the stream.
   std::array<std::uint16_t, 1 << kPiconCodeBits> decode{};
   // The same 12 bits read as up to eight whole codes before any end symbol: how many, their bits
-  // in all, and their symbols, the first in the lowest byte. A count of 0: fewer than two whole
-  // codes (a long code, or the end symbol's first).
+  // in all, and their symbols, the first in the lowest byte. A count of 0: the end symbol's code
+  // (or no code) comes first.
   std::array<std::uint8_t, 1 << kPiconCodeBits> runCount{};
   std::array<std::uint8_t, 1 << kPiconCodeBits> runBits{};
   std::array<std::uint64_t, 1 << kPiconCodeBits> runSymbols{};
+  // The symbol whose code is the single bit 0, or -1: a run of zero bits in the stream is a run
+  // of it (the flat parts of a picture, where the detail bands hold nothing but zeros).
+  int zeroBitSymbol = -1;
 };
 
 struct PiconColourTables {

@@ -13,6 +13,7 @@
 
 #include "norv/test_support.h"
 #include "picon/picon_codec.h"
+#include "picon/picon_colour.h"
 #include "picon/picon_tables.h"
 #include "win/errors.h"
 
@@ -186,6 +187,56 @@ TEST(PiconCodec, ASmoothPictureComesBackAtLeast28DecibelsCloseFromBothDecoders) 
     const Bytes plain = decode(record, PiconCodec::Decoder::plain);
     EXPECT_GE(psnr(plain, picture.pixels), 28.0);
     EXPECT_EQ(decode(record, PiconCodec::Decoder::mmx), plain);
+  }
+}
+
+// The vector kernel computes the colour terms that the plain one looks up: it gives the plain
+// kernel's bytes for every chroma byte (constant rows, which widen to that byte in every
+// column), for rows that vary from column to column, at the luma's extremes, and writes nothing
+// past the row (60 chroma columns leave a part of a vector to do value by value).
+TEST(PiconColour, TheVectorKernelGivesThePlainBytesForEveryChromaByte) {
+  if (!PiconColourKernelRuns(PiconColourKernel::vector)) GTEST_SKIP() << "the processor has no 256-bit vectors";
+  constexpr int kColumns = 60;
+  const PiconTables& tables = GetPiconTables();
+  const std::uint8_t* clamp = tables.clamp.data() + kPiconClampBelow;
+  struct Row {
+    std::vector<std::uint16_t> blue, red;  // with the copied first and last value either side
+    Bytes luma;
+  };
+  std::vector<Row> rows;
+  auto padded = [](std::vector<std::uint16_t> values) {
+    values.insert(values.begin(), values.front());
+    values.push_back(values.back());
+    return values;
+  };
+  for (int byte = 0; byte < 256; ++byte)
+    for (std::uint8_t luma : {std::uint8_t(0), std::uint8_t(128), std::uint8_t(255)})
+      rows.push_back({padded(std::vector<std::uint16_t>(kColumns, std::uint16_t(4 * byte))),
+                      padded(std::vector<std::uint16_t>(kColumns, std::uint16_t(4 * (255 - byte)))),
+                      Bytes(2 * kColumns, luma)});
+  std::uint32_t seed = 3;
+  auto next = [&](std::uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % range;
+  };
+  for (int r = 0; r < 64; ++r) {
+    Row row{std::vector<std::uint16_t>(kColumns), std::vector<std::uint16_t>(kColumns), Bytes(2 * kColumns)};
+    for (int x = 0; x < kColumns; ++x) {
+      row.blue[std::size_t(x)] = std::uint16_t(next(1021));
+      row.red[std::size_t(x)] = std::uint16_t(next(1021));
+    }
+    for (std::uint8_t& l : row.luma) l = std::uint8_t(next(256));
+    row.blue = padded(row.blue);
+    row.red = padded(row.red);
+    rows.push_back(row);
+  }
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const Row& row = rows[r];
+    const PiconChromaRows chroma{row.blue.data() + 1, row.red.data() + 1};
+    Bytes expected(6 * kColumns + 8, 0xAB), got(6 * kColumns + 8, 0xAB);
+    PiconColourRow(PiconColourKernel::plain, tables.colour, clamp, row.luma.data(), chroma, kColumns, expected.data());
+    PiconColourRow(PiconColourKernel::vector, tables.colour, clamp, row.luma.data(), chroma, kColumns, got.data());
+    ASSERT_EQ(got, expected) << "row " << r;
   }
 }
 
