@@ -5,7 +5,8 @@
 // Then `binsrvpicon get` over JPEG photographs' stand-ins (ImageMagick plasma, 640 x 480,
 // quality 90) on a mapped drive, cold (a fresh cache) and again from its cache, beside
 // `convert -thumbnail 64x48` of the same files, all as whole commands. Targets: faster cold,
-// and 200 cached picons under 0.1 s.
+// and 200 cached picons under 0.1 s. The cached run is timed twice: again into the folder that
+// already holds its pictures, and into an empty one, where every picture is written.
 //
 //   bench_picon_codec [--rounds N] [--photos N]   (200 rounds, 200 photographs)
 #include <unistd.h>
@@ -155,14 +156,22 @@ void command_side(int photos) {
     cold = std::min(cold, norv::bench::best_seconds(1, [&] { norv::bench::run_quietly(get); }));
   }
   const double cached = norv::bench::best_seconds(3, [&] { norv::bench::run_quietly(get); });
+  // From the cache again, every picture written anew into an empty folder.
+  double cached_fresh = 1e30;
+  for (int i = 0; i < 3; ++i) {
+    std::error_code ignored;
+    fs::remove_all(out, ignored);
+    fs::create_directories(out);
+    cached_fresh = std::min(cached_fresh, norv::bench::best_seconds(1, [&] { norv::bench::run_quietly(get); }));
+  }
   if (!norv::bench::run_quietly(get)) {
     std::printf("binsrvpicon get failed\n");
     return;
   }
   const double theirs = norv::bench::best_seconds(3, [&] { norv::bench::run_quietly(convert); });
-  std::printf("%d photographs 640x480   binsrvpicon get cold %7.3f s  cached %7.3f s  convert -thumbnail %7.3f s  "
-              "ratio cold %.2f\n",
-              photos, cold, cached, theirs, theirs / cold);
+  std::printf("%d photographs 640x480   binsrvpicon get cold %7.3f s  cached %7.3f s (into an empty folder %7.3f s)  "
+              "convert -thumbnail %7.3f s  ratio cold %.2f\n",
+              photos, cold, cached, cached_fresh, theirs, theirs / cold);
   unsetenv("NORV_DRIVE_D");
   std::error_code ignored;
   fs::remove_all(root, ignored);

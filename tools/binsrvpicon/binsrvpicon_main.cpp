@@ -7,7 +7,8 @@
 //   binsrvpicon get PATH... --size WxH --out DIR
 //                                         each file's picon asked of a PiconStore (through a file
 //                                         item of the path and its last-write time), written as
-//                                         DIR/<name>.bmp; one line "<result in hex> <path>" each;
+//                                         DIR/<name>.bmp (left alone when it already holds that
+//                                         picture); one line "<result in hex> <path>" each;
 //                                         the cache is closed at the end
 //
 // PATH is a Windows path ("C:\Pictures\a.jpg"). The servers register themselves from the program
@@ -71,7 +72,7 @@ std::vector<std::uint8_t> bmp_file(const binsrv::Picon24& picture) {
 
 bool save(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   try {
-    toolkit::SaveBytes(path, bytes);
+    toolkit::SaveBytesUnlessSame(path, bytes);
     return true;
   } catch (const std::exception&) {
     std::error_code ignored;

@@ -3,6 +3,7 @@
 // one through a temporary file and a rename (so a failed run leaves no half-written file), and a
 // main that turns an exception into a message and exit code 1.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -37,6 +38,21 @@ inline void SaveBytes(const std::filesystem::path& path, const std::vector<std::
     if (!out.flush()) throw std::runtime_error("cannot write " + temporary.string());
   }
   std::filesystem::rename(temporary, path);
+}
+
+// As SaveBytes, but a file that already holds exactly these bytes is left alone: writing it again
+// would change nothing, and replacing a file by a rename makes some file systems write it out
+// at once.
+inline void SaveBytesUnlessSame(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::error_code error;
+  if (std::filesystem::file_size(path, error) == bytes.size() && !error) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> held(bytes.size());
+    if (in.read(held.data(), std::streamsize(held.size())) &&
+        std::equal(held.begin(), held.end(), bytes.begin(), [](char a, std::uint8_t b) { return std::uint8_t(a) == b; }))
+      return;
+  }
+  SaveBytes(path, bytes);
 }
 
 template <class Run>

@@ -1,6 +1,7 @@
 // binsrvpicon: a smooth picture through encode and decode keeps at least 28 dB, damaged records
 // are refused without output, and get asks a picon store on a mapped drive for each path.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -102,11 +103,27 @@ TEST(Binsrvpicon, GetAsksTheStoreForEachPath) {
   EXPECT_EQ(printed, "00000004 D:\\P\\a.bmp\n80000018 D:\\P\\b.txt\n");
   EXPECT_TRUE(fs::exists(out / "a.bmp.bmp"));
   EXPECT_FALSE(fs::exists(out / "b.txt.bmp"));
+  // From the cache twice: the coded picon differs from the one first made, so the file is
+  // replaced once; the second time it already holds the picture and is left as it was.
+  struct stat before {}, after {};
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(stat((out / "a.bmp.bmp").c_str(), &before), 0);
+    printed.clear();
+    ASSERT_EQ(norv::test::run_tool({program("binsrvpicon"), "get", "D:\\P\\a.bmp", "--size", "64x48", "--out",
+                                    out.string()},
+                                   &printed),
+              0);
+    EXPECT_EQ(printed, "00000000 D:\\P\\a.bmp\n");
+    ASSERT_EQ(stat((out / "a.bmp.bmp").c_str(), &after), 0);
+  }
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  // A smaller picon replaces it.
   printed.clear();
   ASSERT_EQ(norv::test::run_tool({program("binsrvpicon"), "get", "D:\\P\\a.bmp", "--size", "32x24", "--out", out.string()},
                                  &printed),
             0);
   EXPECT_EQ(printed, "00000000 D:\\P\\a.bmp\n");
+  EXPECT_EQ(fs::file_size(out / "a.bmp.bmp"), 54u + 32u * 3u * 24u);
   EXPECT_TRUE(fs::exists(drive / "Program Files" / "Norv" / "Cache" / "Icons"));
   unsetenv("NORV_DRIVE_D");
 }
