@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <span>
 
-#include "binsrv/picon_bitmap.h"
+#include "foundation/picon_bitmap.h"
 #include "picon/picon_sources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  const auto header = binsrv::ReadPiconBitmapSize(bytes);
-  const auto bitmap = binsrv::ParsePiconBitmap(bytes);
+  const auto header = norv::foundation::ReadPiconBitmapSize(bytes);
+  const auto bitmap = norv::foundation::ParsePiconBitmap(bytes);
   // A whole bitmap is one whose headers are a picon's and whose rows are all there.
   if (bitmap && (!header || bitmap->pixels.size() != std::size_t(header->width) * std::size_t(header->height) * 3))
     std::abort();

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "binsrv/picon_bitmap.h"
+#include "foundation/picon_bitmap.h"
 #include "norv/utf16.h"
 #include "picon/decoded_picon_object.h"
 #include "pixvert/format.h"
@@ -65,17 +65,7 @@ HRESULT deliver(Picon24 picture, int width, int height, Picon24* picon) {
   return S_OK;
 }
 
-// The bytes of the stream from where it stands, up to `most`.
-std::vector<std::uint8_t> read_stream(IStream* stream, std::size_t most) {
-  std::vector<std::uint8_t> bytes(most);
-  ULONG read = 0;
-  if (most == 0 || FAILED(stream->Read(bytes.data(), ULONG(most), &read))) read = 0;
-  bytes.resize(read);
-  return bytes;
-}
-
-HRESULT bitmap_picon(std::span<const std::uint8_t> bytes, int width, int height, Picon24* picon) {
-  std::optional<PiconBitmap> bitmap = ParsePiconBitmap(bytes);
+HRESULT bitmap_picon(std::optional<norv::foundation::PiconBitmap> bitmap, int width, int height, Picon24* picon) {
   if (!bitmap) return PICON_E_UNREADABLE;
   return deliver({bitmap->width, bitmap->height, std::move(bitmap->pixels)}, width, height, picon);
 }
@@ -181,19 +171,14 @@ HRESULT MakeLookFilePicon(IBinLook* look, const char* path, int width, int heigh
     look->Close();
     return PICON_E_NO_LOOK_PICON;
   }
-  // The headers first, then only as many pixels as they describe for a picon.
-  std::vector<std::uint8_t> bytes(kPiconBitmapHeaderBytes);
-  DWORD count = DWORD(bytes.size());
-  if (FAILED(look->Read(stream, bytes.data(), &count)) || count != bytes.size()) bytes.clear();
-  if (const auto size = ReadPiconBitmapSize(bytes)) {
-    bytes.resize(kPiconBitmapHeaderBytes + size->pixel_bytes);
-    count = DWORD(size->pixel_bytes);
-    if (FAILED(look->Read(stream, bytes.data() + kPiconBitmapHeaderBytes, &count))) count = 0;
-    bytes.resize(kPiconBitmapHeaderBytes + std::min<std::size_t>(count, size->pixel_bytes));
-  }
+  std::optional<norv::foundation::PiconBitmap> bitmap =
+      norv::foundation::ReadPiconBitmap([&](std::uint8_t* into, std::size_t count) {
+        DWORD read = DWORD(count);
+        return SUCCEEDED(look->Read(stream, into, &read)) ? std::size_t(read) : std::size_t{0};
+      });
   look->CloseStream(stream);
   look->Close();
-  return bitmap_picon(bytes, width, height, picon);
+  return bitmap_picon(std::move(bitmap), width, height, picon);
 }
 
 HRESULT MakePiconStreamPicon(const char* path, int width, int height, Picon24* picon) {
@@ -212,12 +197,11 @@ HRESULT MakePiconStreamPicon(const char* path, int width, int height, Picon24* p
       opened_stream == nullptr)
     return PICON_E_NO_PICON_STREAM;
   Held<IStream> stream(opened_stream);
-  std::vector<std::uint8_t> bytes = read_stream(stream.get(), kPiconBitmapHeaderBytes);
-  if (const auto size = ReadPiconBitmapSize(bytes)) {
-    const std::vector<std::uint8_t> pixels = read_stream(stream.get(), size->pixel_bytes);
-    bytes.insert(bytes.end(), pixels.begin(), pixels.end());
-  }
-  return bitmap_picon(bytes, width, height, picon);
+  return bitmap_picon(norv::foundation::ReadPiconBitmap([&](std::uint8_t* into, std::size_t count) {
+                        ULONG read = 0;
+                        return SUCCEEDED(stream->Read(into, ULONG(count), &read)) ? std::size_t(read) : std::size_t{0};
+                      }),
+                      width, height, picon);
 }
 
 HRESULT MakeRawFilePicon(const char* path, int width, int height, Picon24* picon) {

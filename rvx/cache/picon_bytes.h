@@ -1,6 +1,7 @@
 // The byte layouts a picon is read from: the cache file's picture streams (the picture's
 // last-write time, then the picon's pixels) and the 24-bit bitmaps that layout, colour and look
-// files carry as their picon. Every reader takes only what the bytes present can hold.
+// files carry as their picon (the reader both bin browsers share). Every reader takes only what
+// the bytes present can hold.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "foundation/picon_bitmap.h"
 
 namespace rvx {
 
@@ -27,16 +30,6 @@ std::vector<std::uint8_t> FormatCacheStream(std::uint64_t time, std::span<const 
 // put back from an older copy) or later, makes it stale.
 constexpr bool IsFresh(std::uint64_t stored, std::uint64_t given) { return stored == given; }
 
-// A 24-bit bitmap file: 14-byte file header, 40-byte info header, rows bottom first, each padded
-// to four bytes. The pixels come back unpadded, rows in the stored order.
-struct PiconBitmap {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;  // width x height x 3
-};
-inline constexpr std::size_t kBitmapHeaderBytes = 14 + 40;
-
-// The bitmap when its headers describe a 24-bit picture that the bytes hold whole, else nothing.
-std::optional<PiconBitmap> ParsePiconBitmap(std::span<const std::uint8_t> bytes);
+using norv::foundation::PiconBitmap;
 
 }  // namespace rvx

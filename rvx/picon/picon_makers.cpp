@@ -26,7 +26,6 @@ namespace rvx {
 namespace {
 
 constexpr DWORD kLoad24 = 0x400;
-constexpr std::size_t kBitmapHeaders = kBitmapHeaderBytes;
 
 constexpr std::array<std::string_view, 27> kPictures{
     "dib", "rgb", "rle", "psd", "tif", "iff", "jpg", "png", "avi", "jfi",  "wpg",  "wmf",  "emf", "jpe",
@@ -71,10 +70,9 @@ HRESULT fail_with(HRESULT hr, ZxrSurface* target) {
   return hr;
 }
 
-// A stored bitmap (bottom row first) made into the target: resized when its size differs.
+// A picon bitmap (rows top first) made into the target: resized when its size differs.
 HRESULT deliver_bitmap(IZXR* raster, PiconBitmap bitmap, ZxrSurface* target) {
   Picture24 picture{bitmap.width, bitmap.height, std::move(bitmap.pixels)};
-  FlipRows(&picture);
   if (picture.width != target->width || picture.height != target->height) {
     Picture24 resized;
     if (!Resize(raster, picture, target->width, target->height, &resized)) return fail_with(kMakerResizeFailed, target);
@@ -216,14 +214,10 @@ HRESULT ReadPiconStream(const char* path, PiconBitmap* bitmap) {
   if (FAILED(ctlkit::OpenStorageIn(file.get(), u"NorvUI", &ui))) return kMakerNoStream;
   ctlkit::ComRef<IStream> stream;
   if (FAILED(ctlkit::OpenStreamIn(ui.get(), u"Picon", &stream))) return kMakerNoStream;
-  STATSTG stat{};
-  if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.QuadPart > (std::uint64_t{1} << 28))
-    return kMakerNoStream;
-  std::vector<std::uint8_t> bytes(std::size_t(stat.cbSize.QuadPart));
-  ULONG read = 0;
-  if (!bytes.empty() && FAILED(stream->Read(bytes.data(), ULONG(bytes.size()), &read))) return kMakerNoStream;
-  bytes.resize(read);
-  std::optional<PiconBitmap> parsed = ParsePiconBitmap(bytes);
+  std::optional<PiconBitmap> parsed = norv::foundation::ReadPiconBitmap([&](std::uint8_t* into, std::size_t count) {
+    ULONG read = 0;
+    return SUCCEEDED(stream->Read(into, ULONG(count), &read)) ? std::size_t(read) : std::size_t{0};
+  });
   if (!parsed) return kMakerNoStream;
   *bitmap = std::move(*parsed);
   return S_OK;
@@ -232,8 +226,7 @@ HRESULT ReadPiconStream(const char* path, PiconBitmap* bitmap) {
 HRESULT MakePiconStreamPicon(IZXR* raster, const char* path, ZxrSurface* target) {
   PiconBitmap bitmap;
   if (const HRESULT hr = ReadPiconStream(path, &bitmap); FAILED(hr)) return fail_with(hr, target);
-  // A picture 47 rows high was drawn for a 48-row picon: its stored first row, the bottom one,
-  // is doubled.
+  // A picture 47 rows high was drawn for a 48-row picon: its bottom row is doubled.
   const bool doubled_bottom = bitmap.height == 47;
   const HRESULT hr = deliver_bitmap(raster, std::move(bitmap), target);
   if (SUCCEEDED(hr) && doubled_bottom && target->height >= 2) {
@@ -250,25 +243,12 @@ HRESULT MakeLookFilePicon(IZXR* raster, IBinLook* look, const char* path, ZxrSur
     look->Close();
     return fail_with(kMakerNoLookPicon, target);
   }
-  // Headers first, then as many pixels as they describe (and the stream holds).
-  std::vector<std::uint8_t> bytes(kBitmapHeaders);
-  DWORD count = DWORD(bytes.size());
-  bool whole = SUCCEEDED(look->Read(stream, bytes.data(), &count)) && count == bytes.size();
-  if (whole) {
-    const auto width = std::int64_t(std::int32_t(bytes[18] | bytes[19] << 8 | bytes[20] << 16 | std::uint32_t(bytes[21]) << 24));
-    const auto height = std::int64_t(std::int32_t(bytes[22] | bytes[23] << 8 | bytes[24] << 16 | std::uint32_t(bytes[25]) << 24));
-    const std::int64_t stride = (width * 3 + 3) & ~std::int64_t{3};
-    whole = width > 0 && height > 0 && stride * height <= (std::int64_t{1} << 28);
-    if (whole) {
-      bytes.resize(kBitmapHeaders + std::size_t(stride * height));
-      count = DWORD(bytes.size() - kBitmapHeaders);
-      if (FAILED(look->Read(stream, bytes.data() + kBitmapHeaders, &count))) count = 0;
-      bytes.resize(kBitmapHeaders + count);
-    }
-  }
+  std::optional<PiconBitmap> bitmap = norv::foundation::ReadPiconBitmap([&](std::uint8_t* into, std::size_t count) {
+    DWORD read = DWORD(count);
+    return SUCCEEDED(look->Read(stream, into, &read)) ? std::size_t(read) : std::size_t{0};
+  });
   look->CloseStream(stream);
   look->Close();
-  std::optional<PiconBitmap> bitmap = whole ? ParsePiconBitmap(bytes) : std::nullopt;
   if (!bitmap) return fail_with(kMakerNoLookPicon, target);
   return deliver_bitmap(raster, std::move(*bitmap), target);
 }

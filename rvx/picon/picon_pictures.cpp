@@ -25,15 +25,6 @@ void Place(const Picture24& source, Picture24* target, int x, int y) {
   }
 }
 
-void FlipRows(Picture24* picture) {
-  const std::size_t row_bytes = std::size_t(picture->width) * 3;
-  for (int top = 0, bottom = picture->height - 1; top < bottom; ++top, --bottom) {
-    std::swap_ranges(picture->pixels.begin() + std::ptrdiff_t(top * row_bytes),
-                     picture->pixels.begin() + std::ptrdiff_t((top + 1) * row_bytes),
-                     picture->pixels.begin() + std::ptrdiff_t(bottom * row_bytes));
-  }
-}
-
 bool Resize(IZXR* raster, const Picture24& source, int width, int height, Picture24* out) {
   BYTE* bits = nullptr;
   if (FAILED(raster->ResizeImage24(source.pixels.data(), &bits, source.width * 3, source.width, source.height, width,

@@ -19,7 +19,6 @@ struct Picture24 {
 Picture24 GreyPicture(int width, int height);
 // Copies `source` into `target` with its top-left corner at (x, y), clipped to the target.
 void Place(const Picture24& source, Picture24* target, int x, int y);
-void FlipRows(Picture24* picture);
 // `source` resized to width x height by the raster (top-first in and out); false on failure.
 bool Resize(IZXR* raster, const Picture24& source, int width, int height, Picture24* out);
 // Puts the picture (of the target's size) into the target record, making its buffer with the

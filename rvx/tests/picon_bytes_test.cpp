@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "cache/picon_bytes.h"
+#include "foundation/picon_bitmap.h"
 
 namespace {
 
 std::vector<std::uint8_t> bitmap(std::int32_t width, std::int32_t height, std::uint16_t bits, std::size_t pixel_bytes) {
-  std::vector<std::uint8_t> bytes(rvx::kBitmapHeaderBytes + pixel_bytes);
+  std::vector<std::uint8_t> bytes(norv::foundation::kPiconBitmapHeaderBytes + pixel_bytes);
   bytes[0] = 'B';
   bytes[1] = 'M';
   auto put32 = [&](std::size_t at, std::uint32_t value) {
@@ -21,7 +23,7 @@ std::vector<std::uint8_t> bitmap(std::int32_t width, std::int32_t height, std::u
   put32(22, std::uint32_t(height));
   bytes[26] = 1;
   bytes[28] = std::uint8_t(bits);
-  for (std::size_t i = 0; i < pixel_bytes; ++i) bytes[rvx::kBitmapHeaderBytes + i] = std::uint8_t(i);
+  for (std::size_t i = 0; i < pixel_bytes; ++i) bytes[norv::foundation::kPiconBitmapHeaderBytes + i] = std::uint8_t(i);
   return bytes;
 }
 
@@ -63,23 +65,26 @@ TEST(PiconBitmap, TakesWhatTheHeadersDescribeWhenTheBytesHoldIt) {
       {"3 x 2 without the padding", 3, 2, 24, 18, false},
       {"8-bit", 4, 4, 8, 64, false},
       {"zero width", 0, 4, 24, 64, false},
-      {"top-down", 4, -4, 24, 48, false},
+      {"top-down", 4, -4, 24, 48, true},
+      {"wider than any picon", 1025, 1, 24, 1025 * 3, false},
       {"huge sizes", 0x7FFFFFFF, 0x7FFFFFFF, 24, 16, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto parsed = rvx::ParsePiconBitmap(bitmap(c.width, c.height, c.bits, c.pixel_bytes));
+    const auto parsed = norv::foundation::ParsePiconBitmap(bitmap(c.width, c.height, c.bits, c.pixel_bytes));
     ASSERT_EQ(parsed.has_value(), c.taken);
     if (!parsed) continue;
     EXPECT_EQ(parsed->width, c.width);
-    EXPECT_EQ(parsed->height, c.height);
-    EXPECT_EQ(parsed->pixels.size(), std::size_t(c.width) * std::size_t(c.height) * 3);
+    EXPECT_EQ(parsed->height, std::abs(c.height));
+    EXPECT_EQ(parsed->pixels.size(), std::size_t(c.width) * std::size_t(std::abs(c.height)) * 3);
   }
-  // The padding is skipped: the second row starts 12 bytes in.
-  const auto padded = rvx::ParsePiconBitmap(bitmap(3, 2, 24, 21));
+  // Rows come back top first and the padding is skipped: the top row is the second stored one,
+  // 12 bytes in.
+  const auto padded = norv::foundation::ParsePiconBitmap(bitmap(3, 2, 24, 21));
   ASSERT_TRUE(padded.has_value());
-  EXPECT_EQ(padded->pixels[9], 12);
-  EXPECT_FALSE(rvx::ParsePiconBitmap(std::vector<std::uint8_t>(53)));
+  EXPECT_EQ(padded->pixels[0], 12);
+  EXPECT_EQ(padded->pixels[9], 0);
+  EXPECT_FALSE(norv::foundation::ParsePiconBitmap(std::vector<std::uint8_t>(53)));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "binsrv/namespace_leaf.h"
-#include "binsrv/picon_bitmap.h"
+#include "foundation/picon_bitmap.h"
 #include "binsrv/picon_store.h"
 #include "com_object.h"
 #include "com_session.h"
@@ -50,14 +50,14 @@ binsrv::PiconCodec codec() {
 // A 24-bit BMP file of the picture, rows bottom first and padded to four bytes.
 std::vector<std::uint8_t> bmp_file(const binsrv::Picon24& picture) {
   const std::size_t row = std::size_t(picture.width) * 3, stride = (row + 3) & ~std::size_t{3};
-  std::vector<std::uint8_t> bytes(binsrv::kPiconBitmapHeaderBytes + stride * std::size_t(picture.height));
+  std::vector<std::uint8_t> bytes(norv::foundation::kPiconBitmapHeaderBytes + stride * std::size_t(picture.height));
   auto put = [&](std::size_t at, std::uint32_t value, int size) {
     for (int i = 0; i < size; ++i) bytes[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
   };
   bytes[0] = 'B';
   bytes[1] = 'M';
   put(2, std::uint32_t(bytes.size()), 4);
-  put(10, std::uint32_t(binsrv::kPiconBitmapHeaderBytes), 4);
+  put(10, std::uint32_t(norv::foundation::kPiconBitmapHeaderBytes), 4);
   put(14, 40, 4);
   put(18, std::uint32_t(picture.width), 4);
   put(22, std::uint32_t(picture.height), 4);
@@ -65,7 +65,7 @@ std::vector<std::uint8_t> bmp_file(const binsrv::Picon24& picture) {
   put(28, 24, 2);
   put(34, std::uint32_t(stride * std::size_t(picture.height)), 4);
   for (int y = 0; y < picture.height; ++y)
-    std::memcpy(&bytes[binsrv::kPiconBitmapHeaderBytes + std::size_t(picture.height - 1 - y) * stride],
+    std::memcpy(&bytes[norv::foundation::kPiconBitmapHeaderBytes + std::size_t(picture.height - 1 - y) * stride],
                 &picture.pixels[std::size_t(y) * row], row);
   return bytes;
 }
@@ -88,7 +88,7 @@ int encode(const std::filesystem::path& in, const std::filesystem::path& out) {
   } catch (const std::exception& e) {
     return fail(kRefused, e.what());
   }
-  const std::optional<binsrv::PiconBitmap> bitmap = binsrv::ParsePiconBitmap(bytes);
+  const std::optional<norv::foundation::PiconBitmap> bitmap = norv::foundation::ParsePiconBitmap(bytes);
   if (!bitmap) return fail(kRefused, in.string() + " is no 24-bit bitmap of a picon's size");
   if (!binsrv::PiconCodable(bitmap->width, bitmap->height))
     return fail(kRefused, "the codec takes sides that are multiples of 8 and at most 12288 pixels");

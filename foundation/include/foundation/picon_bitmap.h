@@ -1,7 +1,8 @@
 // The 24-bit bitmap that compound content files ("NorvUI\Picon"), look files and show
 // containers ("_picon.bmp") carry as their picon: a 14-byte file header, a 40-byte information
 // header, rows bottom first (top first for a negative height), each padded to four bytes. The
-// reader takes only what the bytes hold and refuses sizes no picon has.
+// reader takes only what the bytes hold and refuses sizes no picon has. Both bin browsers' picon
+// makers read their picons with it.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include <span>
 #include <vector>
 
-namespace binsrv {
+namespace norv::foundation {
 
 inline constexpr std::size_t kPiconBitmapHeaderBytes = 14 + 40;
 // No picon is wider or higher than this.
@@ -62,4 +63,18 @@ inline std::optional<PiconBitmap> ParsePiconBitmap(std::span<const std::uint8_t>
   return bitmap;
 }
 
-}  // namespace binsrv
+// The bitmap from a stream read in two steps: the headers, then only the bytes they describe
+// for a picon (the rest of a longer stream is left unread). `read(into, count)` gives how many
+// bytes it read; a stream that stops short is refused.
+template <class Read>
+std::optional<PiconBitmap> ReadPiconBitmap(Read read) {
+  std::vector<std::uint8_t> bytes(kPiconBitmapHeaderBytes);
+  if (read(bytes.data(), bytes.size()) != bytes.size()) return std::nullopt;
+  const std::optional<PiconBitmapSize> size = ReadPiconBitmapSize(bytes);
+  if (!size) return std::nullopt;
+  bytes.resize(kPiconBitmapHeaderBytes + size->pixel_bytes);
+  if (read(bytes.data() + kPiconBitmapHeaderBytes, size->pixel_bytes) != size->pixel_bytes) return std::nullopt;
+  return ParsePiconBitmap(bytes);
+}
+
+}  // namespace norv::foundation
