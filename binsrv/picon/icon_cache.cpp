@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "foundation/picon_storage.h"
 #include "norv/utf16.h"
 #include "win/errors.h"
 #include "win/file.h"
@@ -17,22 +18,6 @@ constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr std::size_t kRootLevel = 1;
 
 std::u16string wide(const std::string& text) { return norv::platform::utf16_from_utf8(text); }
-
-// "\Pictures\Summer\" gives Pictures and Summer.
-std::vector<std::string> components(const std::string& folder) {
-  std::vector<std::string> parts;
-  std::string current;
-  for (char c : folder) {
-    if (c == '\\') {
-      if (!current.empty()) parts.push_back(current);
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  if (!current.empty()) parts.push_back(current);
-  return parts;
-}
 
 bool held_elsewhere(HRESULT hr) { return hr == STG_E_SHAREVIOLATION || hr == STG_E_LOCKVIOLATION; }
 // A file that is there but is no compound file, or a broken one.
@@ -100,7 +85,7 @@ HRESULT IconCache::Open(const std::string& drive, const std::string& folder) {
     CloseDownTo(kRootLevel + 1);
     folder_ = folder;
     folder_open_ = false;
-    for (const std::string& component : components(folder))
+    for (const std::string& component : norv::foundation::FolderComponents(folder))
       if (const HRESULT hr = OpenInner(component); FAILED(hr)) {
         CloseDownTo(kRootLevel + 1);
         return hr;
@@ -135,16 +120,10 @@ HRESULT IconCache::OpenFile(const std::string& drive) {
 
 HRESULT IconCache::OpenInner(const std::string& name) {
   Flush();
-  const std::u16string wide_name = wide(name);
-  IStorage* parent = levels_.back().get();
-  IStorage* storage = nullptr;
-  if (writable_ && SUCCEEDED(parent->OpenStorage(wide_name.c_str(), nullptr, kWrite, nullptr, 0, &storage)) && storage)
-    return levels_.emplace_back(storage), S_OK;
-  if (SUCCEEDED(parent->OpenStorage(wide_name.c_str(), nullptr, kRead, nullptr, 0, &storage)) && storage)
-    return levels_.emplace_back(storage), S_OK;
-  if (writable_ && SUCCEEDED(parent->CreateStorage(wide_name.c_str(), kCreate, 0, 0, &storage)) && storage)
-    return levels_.emplace_back(storage), S_OK;
-  return PICON_E_STORAGE;
+  IStorage* storage = norv::foundation::OpenPiconStorage(levels_.back().get(), name, writable_, true);
+  if (storage == nullptr) return PICON_E_STORAGE;
+  levels_.emplace_back(storage);
+  return S_OK;
 }
 
 void IconCache::CloseDownTo(std::size_t keep) {
@@ -187,18 +166,8 @@ bool IconCache::Read(const std::string& name, std::size_t most, std::vector<std:
 
 bool IconCache::Write(const std::string& name, std::span<const std::uint8_t> bytes) {
   if (!folder_open_ || !writable_) return false;
-  IStorage* folder = levels_.back().get();
-  const std::u16string wide_name = wide(name);
-  IStream* stream = nullptr;
-  if (FAILED(folder->CreateStream(wide_name.c_str(), kCreate, 0, 0, &stream)) || stream == nullptr) return false;
-  ULONG written = 0;
-  const HRESULT hr = stream->Write(bytes.data(), ULONG(bytes.size()), &written);
-  stream->Release();
-  if (FAILED(hr) || written != bytes.size()) {
-    folder->DestroyElement(wide_name.c_str());
-    return false;
-  }
-  return true;
+  return norv::foundation::WritePiconStream(levels_.back().get(), name, bytes) ==
+         norv::foundation::PiconStreamWrite::written;
 }
 
 bool IconCache::Queue(std::string name, std::uint64_t stamp, Picon24 picon) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cache/picon_bytes.h"
+#include "foundation/picon_storage.h"
 #include "norv/utf16.h"
 #include "win/errors.h"
 #include "win/file.h"
@@ -21,23 +22,6 @@ std::string size_name(const char* format, int width, int height) {
   char name[32];
   std::snprintf(name, sizeof name, format, width, height);
   return name;
-}
-
-// "\Photos\2000\" gives Photos and 2000; doubled separators end nothing.
-std::vector<std::string> folder_components(const std::string& directory) {
-  std::vector<std::string> components;
-  std::string current;
-  for (std::size_t i = 1; i < directory.size(); ++i) {
-    if (directory[i] == '\\') {
-      if (i + 1 < directory.size() && directory[i + 1] == '\\') continue;
-      if (!current.empty()) components.push_back(current);
-      current.clear();
-    } else {
-      current += directory[i];
-    }
-  }
-  if (!current.empty()) components.push_back(current);
-  return components;
 }
 
 bool held_by_another(HRESULT hr) { return hr == STG_E_SHAREVIOLATION || hr == STG_E_LOCKVIOLATION; }
@@ -79,7 +63,7 @@ HRESULT PiconCacheFile::Open(const std::string& folder, int width, int height) {
     CloseDownTo(kSizeLevel + 1);
     folder_.clear();
     folder_open_ = false;
-    for (const std::string& component : folder_components(directory)) {
+    for (const std::string& component : norv::foundation::FolderComponents(directory)) {
       if (FAILED(OpenInner(component))) {
         CloseDownTo(kSizeLevel + 1);
         return kCacheFailed;
@@ -117,13 +101,8 @@ HRESULT PiconCacheFile::OpenRoot(const std::string& drive) {
 
 HRESULT PiconCacheFile::OpenInner(const std::string& name) {
   Flush();
-  const std::u16string wide_name = wide(name);
-  IStorage* parent = levels_.back().storage.get();
-  ctlkit::ComRef<IStorage> storage;
-  if (FAILED(parent->OpenStorage(wide_name.c_str(), nullptr, kOpenMode, nullptr, 0, storage.put())) || !storage) {
-    if (FAILED(parent->CreateStorage(wide_name.c_str(), kCreateMode, 0, 0, storage.put())) || !storage)
-      return kCacheStorageFailed;
-  }
+  ctlkit::ComRef<IStorage> storage(norv::foundation::OpenPiconStorage(levels_.back().storage.get(), name, true, false));
+  if (!storage) return kCacheStorageFailed;
   levels_.push_back({std::move(storage), name});
   return S_OK;
 }
@@ -180,20 +159,9 @@ HRESULT PiconCacheFile::Flush() {
   if (levels_.empty()) return entries.empty() ? S_OK : kCacheStreamFailed;
   IStorage* newest = levels_.back().storage.get();
   for (const Entry& entry : entries) {
-    const std::u16string wide_name = wide(entry.name);
-    ctlkit::ComRef<IStream> stream;
-    if (FAILED(newest->CreateStream(wide_name.c_str(), kCreateMode, 0, 0, stream.put())) || !stream) {
-      if (first_failure == S_OK) first_failure = kCacheStreamFailed;
-      continue;
-    }
-    const std::vector<std::uint8_t> bytes = FormatCacheStream(entry.time, entry.pixels);
-    ULONG written = 0;
-    const HRESULT hr = stream->Write(bytes.data(), ULONG(bytes.size()), &written);
-    stream.reset();
-    if (FAILED(hr) || written != bytes.size()) {
-      newest->DestroyElement(wide_name.c_str());
-      if (first_failure == S_OK) first_failure = kCacheWriteFailed;
-    }
+    const auto outcome = norv::foundation::WritePiconStream(newest, entry.name, FormatCacheStream(entry.time, entry.pixels));
+    if (outcome == norv::foundation::PiconStreamWrite::written || first_failure != S_OK) continue;
+    first_failure = outcome == norv::foundation::PiconStreamWrite::not_created ? kCacheStreamFailed : kCacheWriteFailed;
   }
   return first_failure;
 }
