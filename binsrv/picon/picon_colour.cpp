@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "norv/vector_paths.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define NORV_PICON_VECTOR_COLOUR 1
@@ -168,7 +170,8 @@ bool PiconColourKernelRuns(PiconColourKernel kernel) {
 }
 
 PiconColourKernel PiconFastestColourKernel() {
-  return PiconColourKernelRuns(PiconColourKernel::vector) ? PiconColourKernel::vector : PiconColourKernel::plain;
+  return norv::vector_paths() && PiconColourKernelRuns(PiconColourKernel::vector) ? PiconColourKernel::vector
+                                                                                   : PiconColourKernel::plain;
 }
 
 void PiconColourRow(PiconColourKernel kernel, const PiconColourTables& tables, const std::uint8_t* clamp,

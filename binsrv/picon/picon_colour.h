@@ -23,7 +23,8 @@ struct PiconChromaRows {
 // give the same bytes.
 enum class PiconColourKernel { plain, vector };
 
-// Whether this processor runs the kernel, and the fastest one that it runs.
+// Whether this processor runs the kernel, and the fastest one that it runs (the plain one while
+// the vectorised paths are switched off: norv/vector_paths.h).
 bool PiconColourKernelRuns(PiconColourKernel kernel);
 PiconColourKernel PiconFastestColourKernel();
 
