@@ -1,5 +1,5 @@
-// Printing from the control's own UI frame, as a container asks with its message: a printer that
-// fails raises the system's text for its error.
+// Printing from the control's own UI frame, as a container asks with its message: the snapped
+// picture goes to the printer, and a printer that fails raises the system's text for its error.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +20,17 @@ const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
 
 // What a container sends the UI frame to have the picture printed.
 constexpr UINT kPrintMessage = 0x8D5;
+
+// The system's text for an error code.
+std::string SystemText(DWORD error) {
+  char* text = nullptr;
+  if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, 0,
+                     reinterpret_cast<LPSTR>(&text), 0, nullptr) == 0)
+    return {};
+  std::string copy = text;
+  LocalFree(text);
+  return copy;
+}
 
 class ControlPrint : public SnapFixture {
  protected:
@@ -55,22 +66,25 @@ class ControlPrint : public SnapFixture {
   fs::path folder_;
 };
 
-TEST_F(ControlPrint, APrinterThatFailsRaisesTheSystemsTextForItsError) {
-  ShowWithPicture();
-  const fs::path page = folder_ / "no such folder" / "page.pdf";
-  setenv("NORV_PRINTER", ("pdf:" + page.string()).c_str(), 1);
-  Print();
-  EXPECT_FALSE(fs::exists(page));
-  const auto [code, text] = FirstError();
-  EXPECT_EQ(code, FTX_CTL_E_SYSTEM);
-  // The system's text for the printer's reason: its page file's folder is not there.
-  char* expected = nullptr;
-  ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_PATH_NOT_FOUND, 0,
-                           reinterpret_cast<LPSTR>(&expected), 0, nullptr),
-            0u);
-  const std::string wanted = expected;
-  LocalFree(expected);
-  EXPECT_EQ(std::string(text.begin(), text.end()), wanted);
+TEST_F(ControlPrint, ThePictureIsPrintedOrThePrintersErrorRaised) {
+  const struct {
+    const char* name;
+    fs::path page;
+    bool printed;
+  } cases[] = {{"a printer writing a file", folder_ / "page.pdf", true},
+               {"a printer whose file cannot be made", folder_ / "no such folder" / "page.pdf", false}};
+  for (const auto& c : cases) {
+    ShowWithPicture();
+    setenv("NORV_PRINTER", ("pdf:" + c.page.string()).c_str(), 1);
+    Print();
+    EXPECT_EQ(fs::exists(c.page), c.printed) << c.name;
+    const auto [code, text] = FirstError();
+    EXPECT_EQ(code, c.printed ? 0 : FTX_CTL_E_SYSTEM) << c.name;
+    if (!c.printed) {
+      EXPECT_EQ(std::string(text.begin(), text.end()), SystemText(ERROR_PATH_NOT_FOUND)) << c.name;
+    }
+    site_.close();
+  }
 }
 
 }  // namespace
