@@ -13,3 +13,7 @@ endif()
 if(TARGET fotrix_control_print_test)
   add_dependencies(fotrix_control_print_test ctlkit2 fotrix_panels FotrixRC)
 endif()
+# The save type's question with the UI shown: the same.
+if(TARGET fotrix_control_save_type_test)
+  add_dependencies(fotrix_control_save_type_test ctlkit2 fotrix_panels FotrixRC)
+endif()
