@@ -1,10 +1,12 @@
-// The authoring program's paint-and-redraw against pixman: a cycle is a paint of the main window
-// (the main panel draws it) followed by the program's full redraw of the show tile and a full
-// storyboard (backdrops, and each item's sound cell and picture, composed by the graphics
-// library's window display and presented to the window), or pixman compositing the same layers
-// (the two backdrops, then each item's two pictures) into a 640 x 480 image. Ours includes the
-// panel's paint and the copy to the layer's window; pixman's has neither, so the paint and the
-// redraw are also timed apart.
+// The authoring program's paint-and-redraw against pixman. A cycle invalidates the whole main window
+// and redraws the show area: ours is the main window's paint (the main panel draws the window) and
+// then the program's full redraw of the show tile and a full storyboard (backdrops, and each item's
+// sound cell and picture, composed by the graphics library's window display and presented to the
+// window). pixman's side does the same work into a 640 x 480 image: the whole window's picture
+// copied into it, then the same layers (the two backdrops, then each item's two 24-bit pictures)
+// composed. How a side keeps the window's picture is its own choice, so pixman's is kept in the
+// image's own 32-bit format (a plain copy, its fastest path), not in 24 bits as the panel keeps
+// its picture. The paint and the redraw are also timed apart on both sides.
 //
 //   bench_tellarion_redraw [cycles]
 #include <pixman.h>
@@ -112,14 +114,13 @@ class FullStoryboard final : public tellarion::app::StoryboardStrip {
   std::vector<std::pair<WmxSprite*, WmxSprite*>> sprites_;
 };
 
-// Ours: the whole cycles, and apart the main window's paint (the panel and its controls) and the
-// program's redraw of the show area (what pixman's side does).
-struct OurTimes {
+// A side's whole cycles, and apart the whole window's paint and the show area's redraw.
+struct CycleTimes {
   double cycles = -1, paints = -1, redraws = -1;
 };
 
-OurTimes ours(int cycles) {
-  OurTimes seconds;
+CycleTimes ours(int cycles) {
+  CycleTimes seconds;
   FullStoryboard* board = nullptr;
   auto& factories = tellarion::app::Factories();
   const auto build_panel = factories.build_main_panel;
@@ -162,9 +163,14 @@ OurTimes ours(int cycles) {
   return seconds;
 }
 
-double beside_pixman(int cycles) {
+// pixman's side: the whole window's picture, then the show area, into the same image.
+CycleTimes beside_pixman(int cycles) {
+  CycleTimes seconds;
   std::vector<uint32_t> screen(640 * 480);
   pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, 640, 480, screen.data(), 640 * 4);
+  std::vector<uint32_t> window_bits(640 * 480);
+  for (std::size_t i = 0; i < window_bits.size(); ++i) window_bits[i] = static_cast<uint32_t>(i * 2654435761u);
+  pixman_image_t* window = pixman_image_create_bits(PIXMAN_x8r8g8b8, 640, 480, window_bits.data(), 640 * 4);
   std::vector<BYTE> tile_bits = padded_picture(64, 75, 1), board_bits = padded_picture(542, 93, 2);
   pixman_image_t* tile = rgb24_image(tile_bits, 64, 75);
   pixman_image_t* board = rgb24_image(board_bits, 542, 93);
@@ -176,23 +182,34 @@ double beside_pixman(int cycles) {
     bits.push_back(padded_picture(kPictureWidth, kCellHeight, i + 50));
     cells.push_back(rgb24_image(bits.back(), kPictureWidth, kCellHeight));
   }
-  const double seconds = norv::bench::best_seconds(3, [&] {
-    for (int c = 0; c < cycles; ++c) {
-      pixman_image_composite32(PIXMAN_OP_SRC, tile, nullptr, target, 0, 0, 0, 0, 63, 142, 64, 75);
-      pixman_image_composite32(PIXMAN_OP_SRC, board, nullptr, target, 0, 0, 0, 0, 50, 24, 542, 93);
-      for (int i = 0; i < kItems; ++i) {
-        const Slot s = slot(i);
-        pixman_image_composite32(PIXMAN_OP_SRC, cells[std::size_t(i)], nullptr, target, 0, 0, 0, 0, s.x, s.cell_y,
-                                 kPictureWidth, kCellHeight);
-        pixman_image_composite32(PIXMAN_OP_SRC, pictures[std::size_t(i)], nullptr, target, 0, 0, 0, 0, s.x,
-                                 s.picture_y, kPictureWidth, kPictureHeight);
-      }
+  const auto paint = [&] {
+    pixman_image_composite32(PIXMAN_OP_SRC, window, nullptr, target, 0, 0, 0, 0, 0, 0, 640, 480);
+  };
+  const auto redraw = [&] {
+    pixman_image_composite32(PIXMAN_OP_SRC, tile, nullptr, target, 0, 0, 0, 0, 63, 142, 64, 75);
+    pixman_image_composite32(PIXMAN_OP_SRC, board, nullptr, target, 0, 0, 0, 0, 50, 24, 542, 93);
+    for (int i = 0; i < kItems; ++i) {
+      const Slot s = slot(i);
+      pixman_image_composite32(PIXMAN_OP_SRC, cells[std::size_t(i)], nullptr, target, 0, 0, 0, 0, s.x, s.cell_y,
+                               kPictureWidth, kCellHeight);
+      pixman_image_composite32(PIXMAN_OP_SRC, pictures[std::size_t(i)], nullptr, target, 0, 0, 0, 0, s.x,
+                               s.picture_y, kPictureWidth, kPictureHeight);
     }
+  };
+  seconds.cycles = norv::bench::best_seconds(3, [&] {
+    for (int c = 0; c < cycles; ++c) paint(), redraw();
+  });
+  seconds.paints = norv::bench::best_seconds(3, [&] {
+    for (int c = 0; c < cycles; ++c) paint();
+  });
+  seconds.redraws = norv::bench::best_seconds(3, [&] {
+    for (int c = 0; c < cycles; ++c) redraw();
   });
   for (pixman_image_t* image : pictures) pixman_image_unref(image);
   for (pixman_image_t* image : cells) pixman_image_unref(image);
   pixman_image_unref(tile);
   pixman_image_unref(board);
+  pixman_image_unref(window);
   pixman_image_unref(target);
   return seconds;
 }
@@ -211,20 +228,23 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_tellarion_redraw: cannot register %s\n", server);
       return 1;
     }
-  const OurTimes times = ours(cycles);
-  const double mine = times.cycles;
-  const double theirs = beside_pixman(cycles);
+  const CycleTimes times = ours(cycles);
+  const CycleTimes theirs = beside_pixman(cycles);
   fs::remove_all(work);
-  if (mine < 0) {
+  if (times.cycles < 0) {
     std::fprintf(stderr, "bench_tellarion_redraw: the program did not reach its editing start\n");
     return 1;
   }
+  const auto per_cycle = [cycles](double seconds) { return seconds * 1e3 / cycles; };
   std::printf("%d paint-and-redraw cycles, %d storyboard items:\n", cycles, kItems);
-  std::printf("  ours   %8.3f ms a cycle\n", mine * 1e3 / cycles);
-  std::printf("  pixman %8.3f ms a cycle\n", theirs * 1e3 / cycles);
-  std::printf("  ratio (ours / pixman): %.2fx (target at most 1.0x, and under 2 ms a redraw)\n", mine / theirs);
-  std::printf("  of ours: the main window's paint %.3f ms, the show area's redraw %.3f ms (%.2fx pixman)\n",
-              times.paints * 1e3 / cycles, times.redraws * 1e3 / cycles, times.redraws / theirs);
+  std::printf("  ours   %8.3f ms a cycle\n", per_cycle(times.cycles));
+  std::printf("  pixman %8.3f ms a cycle\n", per_cycle(theirs.cycles));
+  std::printf("  ratio (ours / pixman): %.2fx (target at most 1.0x, and under 2 ms a redraw)\n",
+              times.cycles / theirs.cycles);
+  std::printf("  the whole window's paint: ours %.3f ms, pixman %.3f ms (%.2fx)\n", per_cycle(times.paints),
+              per_cycle(theirs.paints), times.paints / theirs.paints);
+  std::printf("  the show area's redraw:   ours %.3f ms, pixman %.3f ms (%.2fx)\n", per_cycle(times.redraws),
+              per_cycle(theirs.redraws), times.redraws / theirs.redraws);
   // The servers stay loaded to the end (COM is not uninitialised): unloading the controls library
   // is not what is measured here, so the benchmark ends without running the exit handlers.
   std::fflush(stdout);
