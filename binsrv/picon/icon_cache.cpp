@@ -143,11 +143,10 @@ bool IconCache::Read(const std::string& name, std::size_t most, std::vector<std:
   bytes->clear();
   if (!folder_open_) return false;
   // A picon still waiting to be written is the newest record of its name.
-  for (auto entry = queue_.rbegin(); entry != queue_.rend(); ++entry)
-    if (entry->name == name) {
-      *bytes = FormatPiconRecord(codec_, entry->stamp, entry->picon);
-      return bytes->size() <= most;
-    }
+  if (const Entry* entry = queue_.Newest([&name](const Entry& queued) { return queued.name == name; })) {
+    *bytes = FormatPiconRecord(codec_, entry->stamp, entry->picon);
+    return bytes->size() <= most;
+  }
   const std::u16string wide_name = wide(name);
   IStream* stream = nullptr;
   if (FAILED(levels_.back()->OpenStream(wide_name.c_str(), nullptr, kRead, 0, &stream)) || stream == nullptr)
@@ -172,15 +171,18 @@ bool IconCache::Write(const std::string& name, std::span<const std::uint8_t> byt
 
 bool IconCache::Queue(std::string name, std::uint64_t stamp, Picon24 picon) {
   if (!folder_open_ || !writable_) return false;
-  if (queue_.size() >= kPiconQueueLength) Flush();
-  queue_.push_back({std::move(name), stamp, std::move(picon)});
+  queue_.Add({std::move(name), stamp, std::move(picon)}, [this](const Entry& entry) { return WriteEntry(entry); });
   return true;
 }
 
 void IconCache::Flush() {
-  std::vector<Entry> entries = std::move(queue_);
-  queue_.clear();
-  for (const Entry& entry : entries) Write(entry.name, FormatPiconRecord(codec_, entry.stamp, entry.picon));
+  queue_.Flush([this](const Entry& entry) { return WriteEntry(entry); });
+}
+
+norv::foundation::PiconStreamWrite IconCache::WriteEntry(const Entry& entry) {
+  if (!folder_open_ || !writable_) return norv::foundation::PiconStreamWrite::not_created;
+  return norv::foundation::WritePiconStream(levels_.back().get(), entry.name,
+                                            FormatPiconRecord(codec_, entry.stamp, entry.picon));
 }
 
 }  // namespace binsrv

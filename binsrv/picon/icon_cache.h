@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "binsrv/picon_store.h"
+#include "foundation/picon_write_queue.h"
 #include "picon/picon_codec.h"
 #include "picon/picon_sources.h"
 #include "win/storage.h"
 
 namespace binsrv {
 
-inline constexpr std::size_t kPiconQueueLength = 16;
 // Pictures narrower than this are stored raw.
 inline constexpr int kSmallestCodedWidth = 32;
 // No record read back is larger (a raw picon of 1024 x 1024 and its header).
@@ -74,13 +74,15 @@ class IconCache {
     Picon24 picon;
   };
 
+  // Writes one queued picon into the current folder.
+  norv::foundation::PiconStreamWrite WriteEntry(const Entry& entry);
   HRESULT OpenFile(const std::string& drive);
   HRESULT OpenInner(const std::string& name);
   void CloseDownTo(std::size_t keep);
 
   const PiconCodec& codec_;
   std::vector<StorageRef> levels_;  // [0] the file, [1] "root", then the folder's components
-  std::vector<Entry> queue_;
+  norv::foundation::PiconWriteQueue<Entry> queue_;
   std::string drive_;
   std::string folder_;
   bool folder_open_ = false;

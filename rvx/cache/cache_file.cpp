@@ -148,22 +148,27 @@ HRESULT PiconCacheFile::Read(const std::string& name, std::vector<std::uint8_t>*
 }
 
 void PiconCacheFile::Queue(std::string name, std::uint64_t time, std::vector<std::uint8_t> pixels) {
-  if (queue_.size() >= kCacheQueueLength) Flush();
-  queue_.push_back({std::move(name), time, std::move(pixels)});
+  queue_.Add({std::move(name), time, std::move(pixels)}, [this](const Entry& entry) { return WriteEntry(entry); });
 }
 
 HRESULT PiconCacheFile::Flush() {
-  HRESULT first_failure = S_OK;
-  std::vector<Entry> entries = std::move(queue_);
-  queue_.clear();
-  if (levels_.empty()) return entries.empty() ? S_OK : kCacheStreamFailed;
-  IStorage* newest = levels_.back().storage.get();
-  for (const Entry& entry : entries) {
-    const auto outcome = norv::foundation::WritePiconStream(newest, entry.name, FormatCacheStream(entry.time, entry.pixels));
-    if (outcome == norv::foundation::PiconStreamWrite::written || first_failure != S_OK) continue;
-    first_failure = outcome == norv::foundation::PiconStreamWrite::not_created ? kCacheStreamFailed : kCacheWriteFailed;
+  using norv::foundation::PiconStreamWrite;
+  switch (queue_.Flush([this](const Entry& entry) { return WriteEntry(entry); })) {
+    case PiconStreamWrite::written:
+      return S_OK;
+    case PiconStreamWrite::not_created:
+      return kCacheStreamFailed;
+    case PiconStreamWrite::not_written:
+      return kCacheWriteFailed;
   }
-  return first_failure;
+  return kCacheWriteFailed;
+}
+
+norv::foundation::PiconStreamWrite PiconCacheFile::WriteEntry(const Entry& entry) {
+  // With no level open there is nowhere to make the stream.
+  if (levels_.empty()) return norv::foundation::PiconStreamWrite::not_created;
+  return norv::foundation::WritePiconStream(levels_.back().storage.get(), entry.name,
+                                            FormatCacheStream(entry.time, entry.pixels));
 }
 
 }  // namespace rvx

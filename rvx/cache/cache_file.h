@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ctlkit/com_ref.h"
+#include "foundation/picon_write_queue.h"
 #include "win/storage.h"
 
 namespace rvx {
@@ -30,8 +31,6 @@ inline constexpr HRESULT kCacheFileFailed = HRESULT(0x8000000F);
 inline constexpr HRESULT kCacheStreamFailed = HRESULT(0x80000010);
 inline constexpr HRESULT kCacheWriteFailed = HRESULT(0x80000011);
 inline constexpr HRESULT kCacheStale = HRESULT(0x8000001B);
-
-inline constexpr std::size_t kCacheQueueLength = 16;
 
 class PiconCacheFile {
  public:
@@ -78,13 +77,15 @@ class PiconCacheFile {
     std::vector<std::uint8_t> pixels;
   };
 
+  // Writes one queued picon into the newest level.
+  norv::foundation::PiconStreamWrite WriteEntry(const Entry& entry);
   HRESULT OpenRoot(const std::string& drive);
   HRESULT OpenInner(const std::string& name);
   // Closes the newest levels until `keep` are left.
   void CloseDownTo(std::size_t keep);
 
   std::vector<Level> levels_;  // [0] the root, [1] the size level, then the folder's components
-  std::vector<Entry> queue_;
+  norv::foundation::PiconWriteQueue<Entry> queue_;
   std::string drive_;
   std::string folder_;
   std::string path_;
