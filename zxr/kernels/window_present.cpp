@@ -22,14 +22,19 @@ BOOL CALLBACK subtract_window(HWND hwnd, LPARAM param) {
   auto& scan = *reinterpret_cast<OcclusionScan*>(param);
   if (hwnd == scan.stop) return FALSE;
   if (!IsWindowVisible(hwnd) || scan.list->empty()) return TRUE;
-  // A shaped window covers less than its rectangle: it is not cut out.
-  if (GetWindowRgn(hwnd, scan.scratch) == COMPLEXREGION) return TRUE;
   RECT area{};
   GetWindowRect(hwnd, &area);
   POINT corners[2]{{area.left, area.top}, {area.right, area.bottom}};
   ScreenToClient(scan.window, &corners[0]);
   ScreenToClient(scan.window, &corners[1]);
-  subtract_rect_from_list(*scan.list, RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y});
+  const RECT cut{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  // Most windows (a panel's controls) lie beside what is presented; only one that overlaps it is
+  // worth asking for its shape.
+  if (std::none_of(scan.list->begin(), scan.list->end(), [&](const RECT& r) { return rects_overlap(r, cut); }))
+    return TRUE;
+  // A shaped window covers less than its rectangle: it is not cut out.
+  if (GetWindowRgn(hwnd, scan.scratch) == COMPLEXREGION) return TRUE;
+  subtract_rect_from_list(*scan.list, cut);
   return TRUE;
 }
 
