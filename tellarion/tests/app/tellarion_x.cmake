@@ -80,6 +80,8 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
   set_tests_properties(TellarionX.AShowBuiltWithTheMouseIsSavedAsBuilt PROPERTIES
     RESOURCE_LOCK "xvfb;tellarion_x_main_road"
     FIXTURES_REQUIRED TellarionXHeadlessMainRoad
+    # Many steps each wait for the screen: nothing else loads the machine meanwhile.
+    RUN_SERIAL TRUE
     TIMEOUT 600
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/main_road_root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
 endif()

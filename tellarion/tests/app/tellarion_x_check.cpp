@@ -636,13 +636,26 @@ int check_main_road(const fs::path& folder, const fs::path& bin, const fs::path&
       dialog.empty())
     return fail("Save Package opened no save dialog");
   const fs::path package = folder / "E2E.exe";
-  std::vector<std::string> erase = {"xdotool", "key", "--window", dialog, "--delay", "20", "End"};
-  for (int i = 0; i < 80; ++i) erase.push_back("BackSpace");
-  if (!focus_window(dialog)) return fail("the save dialog did not take the focus");
-  if (!norv::run_program(erase) ||
-      !norv::run_program({"xdotool", "type", "--window", dialog, "--delay", "40", windows_path(package)}) ||
-      !norv::run_program({"xdotool", "key", "--window", dialog, "Return"}))
-    return fail("xdotool could not type the package's name");
+  // Typing into the dialog can fail while its window is still being mapped on a busy machine:
+  // the name is erased and typed again into the dialog found afresh, until the package exists.
+  auto type_package_name = [&] {
+    std::vector<std::string> erase = {"xdotool", "key", "--window", dialog, "--delay", "20", "End"};
+    for (int i = 0; i < 80; ++i) erase.push_back("BackSpace");
+    return focus_window(dialog) && norv::run_program(erase) &&
+           norv::run_program({"xdotool", "type", "--window", dialog, "--delay", "40", windows_path(package)}) &&
+           norv::run_program({"xdotool", "key", "--window", dialog, "Return"});
+  };
+  bool typed = type_package_name();
+  for (int attempt = 1; attempt < 4 && !typed; ++attempt) {
+    if (!wait_until(kPatience, [&] {
+          return fs::exists(package) || !alive(*pid) ||
+                 !(dialog = first_window("^Save a self-extracting archive$")).empty();
+        }))
+      break;
+    if (fs::exists(package) || !alive(*pid)) { typed = true; break; }
+    typed = type_package_name();
+  }
+  if (!typed) return fail("xdotool could not type the package's name");
   if (!wait_until(kPatience, [&] { return fs::exists(package) || !alive(*pid); }) || !fs::exists(package))
     return fail("the package was not saved as " + package.string());
   if (!as_headless("package-saved")) return 1;
