@@ -10,13 +10,14 @@
 #include "win/kernel.h"
 #include "win/memory.h"
 
+#include "view/crop_frame.h"
+
 namespace fotrix {
 
 namespace {
 
 constexpr int kHandleSize = 8;
 constexpr int kCropCursor = 253;
-constexpr COLORREF kFrameColour = RGB(6, 0, 0);
 
 HRESULT CreateByClass(REFCLSID device_class, IFotrixProcess** device) {
   return CoCreateInstance(device_class, nullptr, CLSCTX_INPROC_SERVER, IID_IFotrixProcess,
@@ -385,15 +386,7 @@ void CPowerPreviewWnd::MoveMarkers() {
 
 // ---- Painting and messages --------------------------------------------------------------
 
-void CPowerPreviewWnd::DrawCropFrame(HDC dc) {
-  HPEN pen = CreatePen(PS_DOT, 1, kFrameColour);
-  HGDIOBJ old_pen = SelectObject(dc, pen);
-  HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  Rectangle(dc, crop_.left, crop_.top, crop_.right, crop_.bottom);
-  SelectObject(dc, old_brush);
-  SelectObject(dc, old_pen);
-  DeleteObject(pen);
-}
+void CPowerPreviewWnd::DrawCropFrame(HDC dc) { fotrix::DrawCropFrame(dc, crop_); }
 
 void CPowerPreviewWnd::DrawRotationLine(HDC dc) {
   const RotationMarkerPoints& points = SharedRotationMarkers();
@@ -402,7 +395,7 @@ void CPowerPreviewWnd::DrawRotationLine(HDC dc) {
   const bool custom = owner_ != nullptr && owner_->RotateMode() == 4;
   ShowRotationMarkers(custom);
   if (!custom) return;
-  HPEN pen = CreatePen(PS_DOT, 1, kFrameColour);
+  HPEN pen = CreatePen(PS_DOT, 1, kCropFrameColour);
   HGDIOBJ old_pen = SelectObject(dc, pen);
   Polyline(dc, rotation_line_, 2);
   SelectObject(dc, old_pen);

@@ -11,6 +11,8 @@
 #include "win/user_icon.h"
 #include "win/vfw.h"
 
+#include "view/crop_frame.h"
+
 namespace fotrix {
 namespace {
 
@@ -177,20 +179,18 @@ void PictureViewer::SetScrollBars() {
     return SIZE{rect.right, rect.bottom};
   };
   const SIZE picture = PictureSize();
-  const auto set_vertical = [&] {
+  // A bar scrolls what the picture has beyond the client area, once that is more than the room a
+  // bar takes; showing one bar shrinks the client area, so the vertical one is set again last.
+  const auto set_bar = [&](int bar) {
     const SIZE now = client();
-    if (picture.cy > now.cy + GetSystemMetrics(SM_CXVSCROLL))
-      SetScrollRange(window_, SB_VERT, 0, picture.cy - now.cy, TRUE);
-    else
-      SetScrollRange(window_, SB_VERT, 0, 0, TRUE);
+    const bool vertical = bar == SB_VERT;
+    const LONG beyond = vertical ? picture.cy - now.cy : picture.cx - now.cx;
+    const int room = GetSystemMetrics(vertical ? SM_CXVSCROLL : SM_CXHSCROLL);
+    SetScrollRange(window_, bar, 0, beyond > room ? int(beyond) : 0, TRUE);
   };
-  set_vertical();
-  const SIZE now = client();
-  if (picture.cx > now.cx + GetSystemMetrics(SM_CXHSCROLL))
-    SetScrollRange(window_, SB_HORZ, 0, picture.cx - now.cx, TRUE);
-  else
-    SetScrollRange(window_, SB_HORZ, 0, 0, TRUE);
-  set_vertical();
+  set_bar(SB_VERT);
+  set_bar(SB_HORZ);
+  set_bar(SB_VERT);
   setting_bars_ = false;
 }
 
@@ -239,13 +239,7 @@ void PictureViewer::Paint() {
       BitBlt(dc, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
              paint.rcPaint.bottom - paint.rcPaint.top, memory, paint.rcPaint.left + x, paint.rcPaint.top + y, SRCCOPY);
       if (crop_mode_) {
-        HPEN pen = CreatePen(PS_DOT, 1, RGB(6, 0, 0));
-        HGDIOBJ old_pen = SelectObject(dc, pen);
-        HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-        Rectangle(dc, crop_.left, crop_.top, crop_.right, crop_.bottom);
-        SelectObject(dc, old_brush);
-        SelectObject(dc, old_pen);
-        DeleteObject(pen);
+        DrawCropFrame(dc, crop_);
         if (!sizing_ && !moving_) {
           const auto handles = HandleRects();
           for (std::size_t i = 1; i < handles.size(); ++i)
