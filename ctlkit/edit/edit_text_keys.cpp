@@ -201,7 +201,7 @@ LRESULT NorvEditText::OnKeyDown(WPARAM key, LPARAM lparam) {
     case 'C':
     case 'V':
     case 'X':
-      if (!ControlDown()) break;
+      if (!ControlDown()) return 0;
       if (key == 'V') {
         Paste();
         return 0;
@@ -210,7 +210,9 @@ LRESULT NorvEditText::OnKeyDown(WPARAM key, LPARAM lparam) {
       Copy();
       if (key == 'C') return 0;
       return OnKeyDown(VK_DELETE, lparam);
-    default: break;
+    // A key the edit does not use (Shift, a letter whose character follows) leaves the keys
+    // queued behind it to the message loop.
+    default: return 0;
   }
   return kDrainNextKey;
 }

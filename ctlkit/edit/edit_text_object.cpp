@@ -174,6 +174,9 @@ LRESULT NorvEditText::PassToOwner(UINT message, WPARAM wparam, LPARAM lparam) co
 LRESULT NorvEditText::DrainNextKey() {
   MSG next{};
   if (hwnd_ == nullptr || !PeekMessageA(&next, hwnd_, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) return 0;
+  // A key taken here never passes the message loop, so its character is made here, as the loop
+  // would make it; it comes next.
+  TranslateMessage(&next);
   return SendMessageA(next.hwnd, next.message, next.wParam, next.lParam);
 }
 

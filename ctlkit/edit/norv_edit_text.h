@@ -86,7 +86,8 @@ class NorvEditText final : public ComUtilsObject, public INorvEditText {
   static LRESULT CALLBACK CaretWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT PassToOwner(UINT message, WPARAM wparam, LPARAM lparam) const;
-  // Takes the next key message queued for the input window and handles it now.
+  // Takes the next key message queued for the input window and handles it now, as the message
+  // loop would (a key down also queues its character first).
   LRESULT DrainNextKey();
 
   // Keys and characters (edit_text_keys.cpp).

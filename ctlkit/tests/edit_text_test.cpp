@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control_fixture.h"
@@ -339,6 +341,36 @@ TEST(EditTextEditing, KeysQueuedBehindAKeyAreTakenInTheSameDispatch) {
   DispatchMessageA(&message);
   EXPECT_EQ(field.concrete()->caret(), 3u);
   EXPECT_FALSE(PeekMessageA(&message, field.window(), WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE));
+}
+
+// Keys queued all at once, as a fast typist or a typing tool leaves them: every letter arrives,
+// whether it follows a Shift press the edit ignores or an editing key that takes the keys queued
+// behind it, even one still held down when the next letter is pressed.
+TEST(EditTextEditing, EveryLetterOfABurstOfQueuedKeysArrives) {
+  struct Burst {
+    std::function<void()> queue;
+    std::string_view expected;
+  };
+  const Burst bursts[] = {
+      {[] { desktop::type_text("Hello World"); }, "Hello World"},
+      {[] { desktop::type_text("aBc"), desktop::key_press(VK_SHIFT), desktop::type_text("De"); }, "aBcDe"},
+      {[] { desktop::type_text("ab"), desktop::key_press(VK_BACK), desktop::type_text("Cd"); }, "aCd"},
+      {[] { desktop::type_text("xy"), desktop::key_press(VK_LEFT), desktop::type_text("Z!"); }, "xZ!y"},
+      {[] {
+         desktop::type_text("bc");
+         desktop::key_down(VK_HOME), desktop::key_down('A'), desktop::key_up(VK_HOME), desktop::key_up('A');
+         desktop::key_down(VK_END), desktop::key_down('D'), desktop::key_up(VK_END), desktop::key_up('D');
+       },
+       "abcd"},
+  };
+  for (const Burst& burst : bursts) {
+    SCOPED_TRACE(burst.expected);
+    Field field;
+    field.Begin();
+    burst.queue();
+    desktop::run_until_idle();
+    EXPECT_EQ(field.Text(), burst.expected);
+  }
 }
 
 // Where a click puts the caret: nearer boundary, exactly halfway to the right, and the left half
