@@ -121,6 +121,21 @@ if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_IMPORT)
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/caret_warp_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
 endif()
 
+# SIGTERM and SIGINT end a program on the SDL2 display, its window up and its loop waiting.
+add_executable(sdl_signal_x_check ${CMAKE_CURRENT_SOURCE_DIR}/sdl_signal_x_check.cpp)
+set_target_properties(sdl_signal_x_check PROPERTIES NORV_TEST_DRIVER ON)
+target_link_libraries(sdl_signal_x_check PRIVATE platform norv_test_tools)
+if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_XDOTOOL)
+  add_test(NAME SdlSignalX.TermAndInterruptEndAProgramOnTheSdlDisplay
+           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:sdl_signal_x_check>)
+  set_tests_properties(SdlSignalX.TermAndInterruptEndAProgramOnTheSdlDisplay PROPERTIES
+    # X servers that xvfb-run -a starts side by side can take the same display number.
+    RESOURCE_LOCK xvfb
+    TIMEOUT 240
+    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
+    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/sdl_signal_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+endif()
+
 # Icons, cursors and bitmaps: an icon drawn from text by the layer's generator, linked in as
 # resources with the kernel's cursor and bitmap fixtures, and read as files.
 set(NORV_TEST_ICONS ${CMAKE_CURRENT_BINARY_DIR}/test_icons)

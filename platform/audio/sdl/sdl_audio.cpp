@@ -17,7 +17,7 @@ class SdlAudio final : public AudioDevice {
   bool pulls_frames() const override { return true; }
 
   bool open(std::uint32_t rate) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (!platform::start_sdl_subsystems(SDL_INIT_AUDIO)) return false;
     SDL_AudioSpec want{};
     want.freq = int(rate);
     want.format = AUDIO_S16SYS;

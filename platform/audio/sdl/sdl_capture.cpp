@@ -17,7 +17,7 @@ class SdlCapture final : public Capture {
   }
 
   bool open(const WAVEFORMATEX& format) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!platform::start_sdl_subsystems(SDL_INIT_AUDIO)) {
       std::fprintf(stderr, "norv: SDL audio is not available for recording (%s)\n", SDL_GetError());
       return false;
     }

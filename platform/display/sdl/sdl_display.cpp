@@ -641,7 +641,7 @@ std::unique_ptr<Display> make_sdl_display() {
   // Surfaces are shown as they are, without a renderer: an accelerated window surface makes SDL
   // create the X window again, which drops its shape.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  if (!start_sdl_subsystems(SDL_INIT_VIDEO)) return nullptr;
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_DisplayMode mode{};
