@@ -123,9 +123,19 @@ endfunction()
 # An outside program that tests run: when tests are built, a missing one stops the configure
 # step with the Debian package to install, rather than leaving its tests out quietly.
 function(norv_find_test_program var program package)
-  find_program(${var} ${program})
-  if(NORV_TESTS AND NOT ${var})
+  # The X checks run through the wrapper that first waits until their server answers, which it
+  # asks with xdotool.
+  set(found ${var})
+  if(program STREQUAL "xvfb-run")
+    norv_find_test_program(NORV_XDOTOOL_FOR_XVFB xdotool xdotool)
+    set(found NORV_XVFB_RUN_PROGRAM)
+  endif()
+  find_program(${found} ${program})
+  if(NORV_TESTS AND NOT ${found})
     message(FATAL_ERROR "${program} not found: install the Debian package ${package} (tools/packages.txt)")
+  endif()
+  if(program STREQUAL "xvfb-run" AND ${found} AND NORV_XDOTOOL_FOR_XVFB)
+    set(${var} bash ${PROJECT_SOURCE_DIR}/tools/xvfb-run-ready.sh PARENT_SCOPE)
   endif()
 endfunction()
 
