@@ -39,6 +39,12 @@ class FotrixColorTables {
   std::int16_t Gv(int c) const { return gv_[std::size_t(c + 128)]; }
   std::int16_t Gu(int c) const { return gu_[std::size_t(c + 128)]; }
   std::int16_t Bu(int c) const { return bu_[std::size_t(c + 128)]; }
+  // The terms by index as Y takes it, the chroma ones from 0 for -128.
+  const std::array<std::int16_t, 256>& y_terms() const { return y_; }
+  const std::array<std::int16_t, 256>& rv_terms() const { return rv_; }
+  const std::array<std::int16_t, 256>& gv_terms() const { return gv_; }
+  const std::array<std::int16_t, 256>& gu_terms() const { return gu_; }
+  const std::array<std::int16_t, 256>& bu_terms() const { return bu_; }
   const std::array<BYTE, kOutputEntries>& red() const { return red_; }
   const std::array<BYTE, kOutputEntries>& green() const { return green_; }
   const std::array<BYTE, kOutputEntries>& blue() const { return blue_; }

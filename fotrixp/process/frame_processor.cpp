@@ -109,24 +109,62 @@ void FrameProcessor::Prepare(const ProcessInputs& inputs, const FotrixRawFrame& 
   vector_ = norv::vector_paths();
   vertical_simd_ = vector_ && Avx2Available();
   if (vertical_simd_) wide_tables_.Fill(colour_tables_);
+  fast_bytes_ = Fast() && vertical_simd_ && step_ == 1 && luma_plan_.bytes() && chroma_plan_.bytes() &&
+                chroma_plan_.kind() != HorizontalPlan::Kind::kEqual;
+  if (fast_bytes_) {
+    luma_bytes_.assign(std::size_t(luma_count_ + HorizontalPlan::kBytePadding), 0);
+    u_bytes_.assign(std::size_t(chroma_count_ + HorizontalPlan::kBytePadding), 0);
+    v_bytes_.assign(std::size_t(chroma_count_ + HorizontalPlan::kBytePadding), 0);
+    chroma_bytes_.assign(kLine, 0);
+    // Rounded up to eight pixels for the byte form's stores.
+    const std::size_t outputs = std::size_t(width_ + 7) / 8 * 8;
+    luma_pixels_.assign(outputs, 0);
+    u_pixels_.assign(outputs, 0);
+    v_pixels_.assign(outputs, 0);
+    convert_avx512_ = Avx512Available() && SumsFitWords(colour_tables_);
+  }
+  kept_ = false;
   evens_.assign(kLine, 0);
   odds_.assign(kLine, 0);
 }
 
 void FrameProcessor::ProduceLine(const FotrixRawFrame& store, int y, BYTE* bgr) {
-  if (Fast())
-    VerticalFast(store, y);
-  else
-    VerticalInterpolated(store, y);
+  if (Fast()) return ProduceFast(store, y, bgr);
+  VerticalInterpolated(store, y);
   if (flags_ & (kFlagLuma | kFlagSharpen)) MapLuma();
   if (flags_ & kFlagChroma) MapChroma();
   Horizontal(bgr);
 }
 
-void FrameProcessor::VerticalFast(const FotrixRawFrame& store, int y) {
+int FrameProcessor::FastLine(const FotrixRawFrame& store, int y) const {
   const int lines = geometry_.source_lines;
   // MulDiv(y, lines, height): rounded to nearest.
-  const int line = ClampLine(store, int((2LL * y * lines + height_) / (2LL * height_)) + geometry_.top);
+  return ClampLine(store, int((2LL * y * lines + height_) / (2LL * height_)) + geometry_.top);
+}
+
+void FrameProcessor::ProduceFast(const FotrixRawFrame& store, int y, BYTE* bgr) {
+  const int line = FastLine(store, y);
+  const std::size_t bytes = std::size_t(width_) * 3;
+  const bool repeat = kept_ && y == kept_y_ + 1 && line == kept_line_ && &store == kept_store_;
+  if (repeat) {
+    std::copy_n(kept_bgr_.data(), bytes, bgr);
+  } else if (fast_bytes_) {
+    FastBytes(store, line, bgr);
+  } else {
+    VerticalFast(store, line);
+    if (flags_ & (kFlagLuma | kFlagSharpen)) MapLuma();
+    if (flags_ & kFlagChroma) MapChroma();
+    Horizontal(bgr);
+  }
+  kept_ = y + 1 < height_ && FastLine(store, y + 1) == line;
+  if (!kept_) return;
+  if (!repeat) kept_bgr_.assign(bgr, bgr + bytes);
+  kept_y_ = y;
+  kept_line_ = line;
+  kept_store_ = &store;
+}
+
+void FrameProcessor::VerticalFast(const FotrixRawFrame& store, int line) {
   const bool sharpen = flags_ & kFlagSharpen;
   for (int k = 0; k < 3; ++k) {
     if (k != 1 && !sharpen) continue;
@@ -297,6 +335,31 @@ void FrameProcessor::Horizontal(BYTE* bgr) {
     chroma_plan_.ApplyPair(u_sequence_, v_sequence_, x, u, v);
     colour_tables_.Convert(luma_plan_.Apply(luma_sequence_, x), u - 128, v - 128, bgr + 3 * x);
   }
+}
+
+void FrameProcessor::FastBytes(const FotrixRawFrame& store, int line, BYTE* bgr) {
+  const bool map_luma = flags_ & (kFlagLuma | kFlagSharpen), map_chroma = flags_ & kFlagChroma;
+  if (map_luma || map_chroma) VerticalFast(store, line);
+  BYTE* luma = luma_bytes_.data();
+  if (map_luma) {
+    MapLuma();
+    for (int j = 0; j < luma_count_; ++j) luma[j] = BYTE(mapped_[std::size_t(luma_start_ + j)]);
+  } else {
+    std::copy_n(store.plane_a(line) + luma_start_, luma_count_, luma);
+  }
+  const std::int8_t* chroma = reinterpret_cast<const std::int8_t*>(store.plane_b(line));
+  if (map_chroma) {
+    MapChroma();
+    for (int i = 0; i < kLine; ++i) chroma_bytes_[std::size_t(i)] = std::int8_t(mapped_chroma_[std::size_t(i)]);
+    chroma = chroma_bytes_.data();
+  }
+  ChromaSequencesAvx2(chroma, kLine, chroma_start_, chroma_count_, u_bytes_.data(), v_bytes_.data());
+  luma_plan_.ApplyBytesAvx2(luma, luma_pixels_.data());
+  chroma_plan_.ApplyBytesAvx2(u_bytes_.data(), u_pixels_.data(), v_bytes_.data(), v_pixels_.data());
+  if (convert_avx512_)
+    return ConvertBytesAvx512(colour_tables_, luma_pixels_.data(), u_pixels_.data(), v_pixels_.data(), width_, bgr);
+  ConvertBytesAvx2(colour_tables_, wide_tables_, luma_pixels_.data(), u_pixels_.data(), v_pixels_.data(), width_,
+                   bgr);
 }
 
 void FrameProcessor::HorizontalDense(const std::vector<int>& luma, const std::vector<int>& chroma, BYTE* bgr) {

@@ -53,9 +53,12 @@ class FrameProcessor {
 
  private:
   int Fast() const { return filter_ == 1; }
-  // The vertical source of line y into the luma work lines (the line and, for sharpening, the
-  // lines before and after) and the chroma work line.
-  void VerticalFast(const FotrixRawFrame& store, int y);
+  // Fast's source line for output line y: the nearest one.
+  int FastLine(const FotrixRawFrame& store, int y) const;
+  void ProduceFast(const FotrixRawFrame& store, int y, BYTE* bgr);
+  // The vertical source into the luma work lines (the line and, for sharpening, the lines before
+  // and after) and the chroma work line: Fast's source line, or that of output line y.
+  void VerticalFast(const FotrixRawFrame& store, int line);
   void VerticalInterpolated(const FotrixRawFrame& store, int y);
   void InterpolateLuma(const FotrixRawFrame& store, int base, const LagrangeKernel& kernel, std::vector<int>& out);
   const LagrangeKernel& KernelFor(int numerator, int denominator);
@@ -67,6 +70,8 @@ class FrameProcessor {
   void Horizontal(BYTE* bgr);
   // The same through the plans' dense forms, when both have one and the chroma is resampled.
   void HorizontalDense(const std::vector<int>& luma, const std::vector<int>& chroma, BYTE* bgr);
+  // Fast's line through the plans' byte forms, straight from the planes when nothing is mapped.
+  void FastBytes(const FotrixRawFrame& store, int line, BYTE* bgr);
 
   // Settings and frame facts the tables were last built from.
   std::optional<FotrixProcessSettings> built_settings_;
@@ -120,6 +125,27 @@ class FrameProcessor {
   std::vector<int> luma_out_;
   std::vector<int> u_out_;
   std::vector<int> v_out_;
+  // Fast's byte path (set by Prepare where both plans have a byte form and AVX2 runs): the
+  // line's luma and colour-difference sequences as bytes, padded for the plans' loads, and the
+  // mapped chroma line as signed bytes.
+  bool fast_bytes_ = false;
+  std::vector<BYTE> luma_bytes_;
+  std::vector<BYTE> u_bytes_;
+  std::vector<BYTE> v_bytes_;
+  std::vector<std::int8_t> chroma_bytes_;
+  // Its resampled lines, and whether AVX-512 converts them (else AVX2).
+  std::vector<BYTE> luma_pixels_;
+  std::vector<BYTE> u_pixels_;
+  std::vector<BYTE> v_pixels_;
+  bool convert_avx512_ = false;
+  // Fast repeats a source line on consecutive output lines when enlarging: the last output line
+  // is kept while the next one comes from the same source line of the same store. The lines of
+  // one picture come from one frame between Prepare calls.
+  bool kept_ = false;
+  int kept_y_ = 0;
+  int kept_line_ = 0;
+  const FotrixRawFrame* kept_store_ = nullptr;
+  std::vector<BYTE> kept_bgr_;
 };
 
 }  // namespace fotrixp

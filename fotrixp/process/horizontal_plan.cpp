@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 
 #include "process/process_tables.h"
 
@@ -122,6 +123,38 @@ void HorizontalPlan::BuildDense() {
   }
   window_ = window;
   stride_ = stride;
+  BuildBytes();
+}
+
+void HorizontalPlan::BuildBytes() {
+  bases_.clear();
+  shuffles_.clear();
+  byte_weights_.clear();
+  // Area sums need the 32-bit reciprocal the vector division multiplies by.
+  if (window_ == 0 || window_ > 4 || width_ <= 0 || (kind_ == Kind::kArea && reciprocal_ > 0xFFFFFFFFu)) return;
+  const std::size_t groups = std::size_t(width_ + 7) / 8;
+  std::vector<int> bases(2 * groups);
+  std::vector<std::int8_t> shuffles(64 * groups, std::int8_t(-128));
+  std::vector<std::int16_t> weights(32 * groups, 0);
+  for (std::size_t g = 0; g < groups; ++g)
+    for (std::size_t half = 0; half < 2; ++half) {
+      const int x0 = int(8 * g + 4 * half);
+      const int base = first_[std::size_t(std::min(x0, width_ - 1))];
+      bases[2 * g + half] = base;
+      for (int i = 0; i < 4 && x0 + i < width_; ++i) {
+        const int offset = first_[std::size_t(x0 + i)] - base;
+        if (offset < 0 || offset + 4 > 16) return;
+        // Register (i / 2), this half's lane, pixel (i % 2)'s four 16-bit taps.
+        const std::size_t slot = 16 * (2 * g + std::size_t(i / 2)) + 8 * half + 4 * std::size_t(i % 2);
+        for (int t = 0; t < 4; ++t) {
+          shuffles[2 * slot + 2 * std::size_t(t)] = std::int8_t(offset + t);
+          weights[slot + std::size_t(t)] = dense_[std::size_t(x0 + i) * std::size_t(stride_) + std::size_t(t)];
+        }
+      }
+    }
+  bases_ = std::move(bases);
+  shuffles_ = std::move(shuffles);
+  byte_weights_ = std::move(weights);
 }
 
 }  // namespace fotrixp

@@ -39,6 +39,17 @@ class HorizontalPlan {
   static constexpr int kPadding = 16;
   void ApplyLine(std::span<const std::int16_t> values, std::span<int> out, bool avx2 = false) const;
 
+  // Whether the byte form below exists: every pixel's window at most four samples, and the
+  // windows of each four neighbouring pixels inside sixteen samples from the first one's.
+  bool bytes() const { return !bases_.empty(); }
+  // Every pixel of the line from byte samples through the byte form (AVX2, only where the
+  // processor has it), the same values as Apply. Each sequence holds the source samples followed
+  // by at least kBytePadding readable bytes; each output the width rounded up to eight. The
+  // second sequence, when given, goes through the same taps (the two colour differences).
+  static constexpr int kBytePadding = 16;
+  void ApplyBytesAvx2(const std::uint8_t* first, std::uint8_t* out_first, const std::uint8_t* second = nullptr,
+                      std::uint8_t* out_second = nullptr) const;
+
   // The same pixel of two sequences (the two colour differences share their taps).
   void ApplyPair(std::span<const int> first, std::span<const int> second, int x, int& out_first,
                  int& out_second) const {
@@ -73,6 +84,7 @@ class HorizontalPlan {
   };
   void Add(int index, long long weight);
   void BuildDense();
+  void BuildBytes();
   // ApplyLine's eight-pixel form; returns the pixels it did (a multiple of eight from 0).
   int ApplyLineAvx2(const std::int16_t* values, int* out) const;
 
@@ -90,6 +102,12 @@ class HorizontalPlan {
   int stride_ = 0;
   std::vector<int> first_;
   std::vector<std::int16_t> dense_;
+  // The byte form, per eight pixels: where each half of a register loads its sixteen samples,
+  // then two shuffles spreading them into 16-bit taps (pixels 0, 1 of each half, then 2, 3), and
+  // the two matching rows of weights. Shuffle bytes of -128 give zero.
+  std::vector<int> bases_;
+  std::vector<std::int8_t> shuffles_;
+  std::vector<std::int16_t> byte_weights_;
 };
 
 }  // namespace fotrixp

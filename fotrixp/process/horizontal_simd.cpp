@@ -84,8 +84,69 @@ FOTRIXP_AVX2 int HorizontalPlan::ApplyLineAvx2(const std::int16_t* samples, int*
   }
   return x;
 }
+
+namespace {
+
+// Sixteen samples from a in the low half, sixteen from b in the high one.
+FOTRIXP_AVX2 __m256i Halves(const std::uint8_t* a, const std::uint8_t* b) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+}
+
+// Eight pixels' sums: each half's samples spread into four pixels' taps by two shuffles, so
+// that the pairwise sums of both products leave the pixels in order.
+FOTRIXP_AVX2 __m256i ByteSums(__m256i samples, const __m256i* shuffles, const __m256i* weights) {
+  const __m256i low = _mm256_madd_epi16(_mm256_shuffle_epi8(samples, _mm256_loadu_si256(shuffles)),
+                                        _mm256_loadu_si256(weights));
+  const __m256i high = _mm256_madd_epi16(_mm256_shuffle_epi8(samples, _mm256_loadu_si256(shuffles + 1)),
+                                         _mm256_loadu_si256(weights + 1));
+  return _mm256_hadd_epi32(low, high);
+}
+
+// Area sums divided through the 32-bit reciprocal, the others rounded and shifted; then held to
+// 0..255 as Finish does.
+template <int kReciprocalShift, int kShift>
+FOTRIXP_AVX2 __m256i FinishEight(__m256i totals, bool area, __m256i reciprocal) {
+  __m256i value;
+  if (area) {
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(totals, reciprocal), kReciprocalShift);
+    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(totals, 32), reciprocal), kReciprocalShift);
+    value = _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+  } else {
+    value = _mm256_srai_epi32(_mm256_add_epi32(totals, _mm256_set1_epi32(1 << (kShift - 1))), kShift);
+  }
+  return _mm256_min_epi32(_mm256_max_epi32(value, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+
+// Eight values of 0..255 stored as bytes.
+FOTRIXP_AVX2 void StoreEight(std::uint8_t* to, __m256i values) {
+  const __m256i words = _mm256_packs_epi32(values, values);
+  const __m256i bytes = _mm256_packus_epi16(words, words);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to),
+                   _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
+}
+
+}  // namespace
+
+FOTRIXP_AVX2 void HorizontalPlan::ApplyBytesAvx2(const std::uint8_t* first, std::uint8_t* out_first,
+                                                 const std::uint8_t* second, std::uint8_t* out_second) const {
+  const bool area = kind_ == Kind::kArea;
+  const __m256i reciprocal = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(reciprocal_)));
+  const std::size_t groups = bases_.size() / 2;
+  const __m256i* shuffles = reinterpret_cast<const __m256i*>(shuffles_.data());
+  const __m256i* weights = reinterpret_cast<const __m256i*>(byte_weights_.data());
+  for (std::size_t g = 0; g < groups; ++g, shuffles += 2, weights += 2) {
+    const int low = bases_[2 * g], high = bases_[2 * g + 1];
+    const __m256i a = ByteSums(Halves(first + low, first + high), shuffles, weights);
+    StoreEight(out_first + 8 * g, FinishEight<kReciprocalShift, kShift>(a, area, reciprocal));
+    if (second == nullptr) continue;
+    const __m256i b = ByteSums(Halves(second + low, second + high), shuffles, weights);
+    StoreEight(out_second + 8 * g, FinishEight<kReciprocalShift, kShift>(b, area, reciprocal));
+  }
+}
 #else
 int HorizontalPlan::ApplyLineAvx2(const std::int16_t*, int*) const { return 0; }
+void HorizontalPlan::ApplyBytesAvx2(const std::uint8_t*, std::uint8_t*, const std::uint8_t*, std::uint8_t*) const {}
 #endif
 
 void HorizontalPlan::ApplyLine(std::span<const std::int16_t> values, std::span<int> out, bool avx2) const {

@@ -313,6 +313,75 @@ TEST(FrameProcessor, TheVectorPathsGiveThePlainPathsBytes) {
   }
 }
 
+// Fast repeats source lines when enlarging: lines produced in order, which reuse the line before,
+// equal the same lines produced in reverse, which cannot, with and without changes to map.
+TEST(FrameProcessor, LinesInOrderEqualLinesProducedAlone) {
+  const auto store = PatternFrame(kFotrixSnapHQ);
+  for (const bool mapped : {false, true})
+    for (const auto& [width, height] : {std::pair{1500, 1125}, std::pair{640, 1000}, std::pair{320, 240}}) {
+      SCOPED_TRACE(::testing::Message() << width << "x" << height << (mapped ? " mapped" : ""));
+      ProcessInputs inputs = Inputs(width, height, kFotrixFilterFast);
+      if (mapped) {
+        inputs.settings.sharpness = 20;
+        inputs.settings.tint = -7;
+      }
+      std::vector<std::vector<BYTE>> in_order;
+      std::vector<std::vector<BYTE>> reversed(static_cast<std::size_t>(height));
+      FrameProcessor processor;
+      processor.Prepare(inputs, *store);
+      for (int y = 0; y < height; ++y) in_order.push_back(Line(processor, *store, y, width));
+      processor.Prepare(inputs, *store);
+      for (int y = height - 1; y >= 0; --y) reversed[std::size_t(y)] = Line(processor, *store, y, width);
+      int off = 0;
+      for (int y = 0; y < height; ++y) off += in_order[std::size_t(y)] != reversed[std::size_t(y)];
+      EXPECT_EQ(off, 0);
+    }
+}
+
+// The vectorised conversions of byte lines give Convert's bytes for every table processing builds
+// (white levels from 221 up, any gamma, gains and the negative), at any count, and write nothing
+// past the line.
+TEST(ColourConversion, TheVectorKernelsGiveConvertsBytes) {
+  std::mt19937 rng(7);
+  const struct {
+    int white;
+    double exponent;
+    bool negative;
+    double red, green, blue;
+  } cases[] = {{221, 1.0, false, 1.0, 1.0, 1.0},
+               {255, 0.1, true, 0.3, 1.7, 2.0},
+               {230, 10.0, false, 2.0, 2.0, 2.0},
+               {240, GammaExponent(-20), false, 0.0, 1.2, 0.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "white " << c.white << " exponent " << c.exponent);
+    FotrixColorTables tables;
+    tables.Build(c.white, FotrixColorTables::kBlack, c.exponent, c.negative, c.red, c.green, c.blue);
+    WideColourTables wide;
+    wide.Fill(tables);
+    EXPECT_TRUE(SumsFitWords(tables));
+    for (const int count : {1, 9, 63, 64, 65, 200, 1500}) {
+      std::vector<BYTE> y(static_cast<std::size_t>(count)), u(y.size()), v(y.size());
+      for (std::size_t x = 0; x < y.size(); ++x) {
+        y[x] = BYTE(x % 256);  // every luma level
+        u[x] = BYTE(rng() % 4 == 0 ? (rng() % 2) * 255 : rng() % 256);
+        v[x] = BYTE(rng() % 4 == 0 ? (rng() % 2) * 255 : rng() % 256);
+      }
+      std::vector<BYTE> want(3 * y.size() + 8, 0xA5);
+      for (int x = 0; x < count; ++x)
+        tables.Convert(y[std::size_t(x)], u[std::size_t(x)] - 128, v[std::size_t(x)] - 128, want.data() + 3 * x);
+      const auto check = [&](const char* how, const std::function<void(BYTE*)>& convert) {
+        std::vector<BYTE> got(want.size(), 0xA5);
+        convert(got.data());
+        EXPECT_TRUE(got == want) << how << ", " << count << " pixels";
+      };
+      if (Avx2Available())
+        check("eight at a time", [&](BYTE* bgr) { ConvertBytesAvx2(tables, wide, y.data(), u.data(), v.data(), count, bgr); });
+      if (Avx512Available())
+        check("sixty-four at a time", [&](BYTE* bgr) { ConvertBytesAvx512(tables, y.data(), u.data(), v.data(), count, bgr); });
+    }
+  }
+}
+
 // The dense form of every way gives each pixel the tap list's value, at the line's ends as well.
 TEST(HorizontalPlan, TheDenseFormGivesTheTapListsValues) {
   std::mt19937 rng(3);
@@ -341,6 +410,40 @@ TEST(HorizontalPlan, TheDenseFormGivesTheTapListsValues) {
       for (int x = 0; x < p.width; ++x) off += dense[std::size_t(x)] != plan.Apply(values, x);
       EXPECT_EQ(off, 0) << (avx2 ? "eight at a time" : "four at a time");
     }
+  }
+}
+
+// The byte form exists for Fast's shrinking and enlarging from the cropped line, and gives each
+// pixel of both sequences the tap list's value; wide windows have none, nor area averaging of
+// fewer than 256 samples (its reciprocal needs more than 32 bits).
+TEST(HorizontalPlan, TheByteFormGivesTheTapListsValues) {
+  std::mt19937 rng(5);
+  const struct {
+    int source, width;
+    bool lanczos, bytes;
+  } plans[] = {{898, 640, false, true},  {898, 1500, false, true}, {898, 320, false, true},  {897, 641, false, true},
+               {300, 120, false, true},  {40, 1500, false, true},  {5, 3, false, false},    {1, 7, false, true},
+               {100, 40, false, false},  {898, 200, false, false}, {914, 640, true, false}, {1828, 640, false, true},
+               {3000, 700, false, false}};
+  for (const auto& p : plans) {
+    SCOPED_TRACE(::testing::Message() << p.source << " onto " << p.width << (p.lanczos ? " lanczos" : ""));
+    HorizontalPlan plan;
+    plan.Build(p.source, p.width, p.lanczos);
+    ASSERT_EQ(plan.bytes(), p.bytes);
+    if (!plan.bytes() || !Avx2Available()) continue;
+    std::vector<int> values[2];
+    std::vector<std::uint8_t> samples[2], out[2];
+    for (int k = 0; k < 2; ++k) {
+      for (int i = 0; i < p.source; ++i) values[k].push_back(rng() % 4 == 0 ? int(rng() % 2) * 255 : int(rng() % 256));
+      samples[k].assign(values[k].begin(), values[k].end());
+      samples[k].resize(samples[k].size() + HorizontalPlan::kBytePadding, 0);
+      out[k].assign(std::size_t(p.width + 7) / 8 * 8, 0);
+    }
+    plan.ApplyBytesAvx2(samples[0].data(), out[0].data(), samples[1].data(), out[1].data());
+    int off = 0;
+    for (int k = 0; k < 2; ++k)
+      for (int x = 0; x < p.width; ++x) off += out[k][std::size_t(x)] != plan.Apply(values[k], x);
+    EXPECT_EQ(off, 0);
   }
 }
 
