@@ -11,7 +11,6 @@
 
 #if defined(FOTRIXP_AVX2)
 #include <immintrin.h>
-#define FOTRIXP_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 #endif
 
 namespace fotrixp {

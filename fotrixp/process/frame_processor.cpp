@@ -116,12 +116,13 @@ void FrameProcessor::Prepare(const ProcessInputs& inputs, const FotrixRawFrame& 
     u_bytes_.assign(std::size_t(chroma_count_ + HorizontalPlan::kBytePadding), 0);
     v_bytes_.assign(std::size_t(chroma_count_ + HorizontalPlan::kBytePadding), 0);
     chroma_bytes_.assign(kLine, 0);
-    // Rounded up to eight pixels for the byte form's stores.
-    const std::size_t outputs = std::size_t(width_ + 7) / 8 * 8;
+    // Rounded up to sixteen pixels for the byte form's stores.
+    const std::size_t outputs = std::size_t(width_ + 15) / 16 * 16;
     luma_pixels_.assign(outputs, 0);
     u_pixels_.assign(outputs, 0);
     v_pixels_.assign(outputs, 0);
-    convert_avx512_ = Avx512Available() && SumsFitWords(colour_tables_);
+    avx512_ = Avx512Available();
+    convert_avx512_ = avx512_ && SumsFitWords(colour_tables_);
   }
   kept_ = false;
   evens_.assign(kLine, 0);
@@ -354,8 +355,13 @@ void FrameProcessor::FastBytes(const FotrixRawFrame& store, int line, BYTE* bgr)
     chroma = chroma_bytes_.data();
   }
   ChromaSequencesAvx2(chroma, kLine, chroma_start_, chroma_count_, u_bytes_.data(), v_bytes_.data());
-  luma_plan_.ApplyBytesAvx2(luma, luma_pixels_.data());
-  chroma_plan_.ApplyBytesAvx2(u_bytes_.data(), u_pixels_.data(), v_bytes_.data(), v_pixels_.data());
+  if (avx512_) {
+    luma_plan_.ApplyBytesAvx512(luma, luma_pixels_.data());
+    chroma_plan_.ApplyBytesAvx512(u_bytes_.data(), u_pixels_.data(), v_bytes_.data(), v_pixels_.data());
+  } else {
+    luma_plan_.ApplyBytesAvx2(luma, luma_pixels_.data());
+    chroma_plan_.ApplyBytesAvx2(u_bytes_.data(), u_pixels_.data(), v_bytes_.data(), v_pixels_.data());
+  }
   if (convert_avx512_)
     return ConvertBytesAvx512(colour_tables_, luma_pixels_.data(), u_pixels_.data(), v_pixels_.data(), width_, bgr);
   ConvertBytesAvx2(colour_tables_, wide_tables_, luma_pixels_.data(), u_pixels_.data(), v_pixels_.data(), width_,

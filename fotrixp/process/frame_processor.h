@@ -133,10 +133,12 @@ class FrameProcessor {
   std::vector<BYTE> u_bytes_;
   std::vector<BYTE> v_bytes_;
   std::vector<std::int8_t> chroma_bytes_;
-  // Its resampled lines, and whether AVX-512 converts them (else AVX2).
+  // Its resampled lines; whether AVX-512 resamples (else AVX2) and converts them (where the
+  // tables' sums fit its 16 bits).
   std::vector<BYTE> luma_pixels_;
   std::vector<BYTE> u_pixels_;
   std::vector<BYTE> v_pixels_;
+  bool avx512_ = false;
   bool convert_avx512_ = false;
   // Fast repeats a source line on consecutive output lines when enlarging: the last output line
   // is kept while the next one comes from the same source line of the same store. The lines of

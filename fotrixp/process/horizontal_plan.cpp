@@ -130,6 +130,9 @@ void HorizontalPlan::BuildBytes() {
   bases_.clear();
   shuffles_.clear();
   byte_weights_.clear();
+  wide_bases_.clear();
+  permutes_.clear();
+  wide_weights_.clear();
   // Area sums need the 32-bit reciprocal the vector division multiplies by.
   if (window_ == 0 || window_ > 4 || width_ <= 0 || (kind_ == Kind::kArea && reciprocal_ > 0xFFFFFFFFu)) return;
   const std::size_t groups = std::size_t(width_ + 7) / 8;
@@ -152,9 +155,33 @@ void HorizontalPlan::BuildBytes() {
         }
       }
     }
+  // Sixteen pixels reach at most 15 x 3 + 4 samples from the first one's window (a window of four
+  // shrinks by less than three), inside the 64 loaded.
+  const std::size_t wide_groups = std::size_t(width_ + 15) / 16;
+  std::vector<int> wide_bases(wide_groups);
+  std::vector<std::uint8_t> permutes(128 * wide_groups, 0);
+  std::vector<std::int16_t> wide_weights(64 * wide_groups, 0);
+  for (std::size_t g = 0; g < wide_groups; ++g) {
+    const int x0 = int(16 * g);
+    const int base = first_[std::size_t(x0)];
+    wide_bases[g] = base;
+    for (int i = 0; i < 16 && x0 + i < width_; ++i) {
+      const int offset = first_[std::size_t(x0 + i)] - base;
+      if (offset < 0 || offset + 4 > 64) return;
+      for (std::size_t r = 0; r < 2; ++r)
+        for (std::size_t t = 0; t < 2; ++t) {
+          permutes[128 * g + 64 * r + 4 * std::size_t(i) + 2 * t] = std::uint8_t(offset + int(2 * r + t));
+          wide_weights[64 * g + 32 * r + 2 * std::size_t(i) + t] =
+              dense_[std::size_t(x0 + i) * std::size_t(stride_) + 2 * r + t];
+        }
+    }
+  }
   bases_ = std::move(bases);
   shuffles_ = std::move(shuffles);
   byte_weights_ = std::move(weights);
+  wide_bases_ = std::move(wide_bases);
+  permutes_ = std::move(permutes);
+  wide_weights_ = std::move(wide_weights);
 }
 
 }  // namespace fotrixp

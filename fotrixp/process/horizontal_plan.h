@@ -44,11 +44,15 @@ class HorizontalPlan {
   bool bytes() const { return !bases_.empty(); }
   // Every pixel of the line from byte samples through the byte form (AVX2, only where the
   // processor has it), the same values as Apply. Each sequence holds the source samples followed
-  // by at least kBytePadding readable bytes; each output the width rounded up to eight. The
+  // by at least kBytePadding readable bytes; each output the width rounded up to sixteen. The
   // second sequence, when given, goes through the same taps (the two colour differences).
-  static constexpr int kBytePadding = 16;
+  static constexpr int kBytePadding = 64;
   void ApplyBytesAvx2(const std::uint8_t* first, std::uint8_t* out_first, const std::uint8_t* second = nullptr,
                       std::uint8_t* out_second = nullptr) const;
+  // The same sixteen pixels at a time, each sixteen from one load of 64 samples spread by byte
+  // permutes (AVX-512, only where Avx512Available()).
+  void ApplyBytesAvx512(const std::uint8_t* first, std::uint8_t* out_first, const std::uint8_t* second = nullptr,
+                        std::uint8_t* out_second = nullptr) const;
 
   // The same pixel of two sequences (the two colour differences share their taps).
   void ApplyPair(std::span<const int> first, std::span<const int> second, int x, int& out_first,
@@ -108,6 +112,12 @@ class HorizontalPlan {
   std::vector<int> bases_;
   std::vector<std::int8_t> shuffles_;
   std::vector<std::int16_t> byte_weights_;
+  // Its sixteen-pixel form: per sixteen pixels where the 64 samples load from, two permutes
+  // giving every pixel's taps 0, 1 and then 2, 3 as 16-bit lanes (odd bytes zeroed), and the two
+  // matching rows of weights, so that the two products add up lane by lane.
+  std::vector<int> wide_bases_;
+  std::vector<std::uint8_t> permutes_;
+  std::vector<std::int16_t> wide_weights_;
 };
 
 }  // namespace fotrixp

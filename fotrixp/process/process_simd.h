@@ -14,6 +14,7 @@
 // Functions built for AVX2 on x86 (the rest of the program keeps the baseline instruction set).
 #if defined(__x86_64__) || defined(__i386__)
 #define FOTRIXP_AVX2 __attribute__((target("avx2")))
+#define FOTRIXP_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 #endif
 
 namespace fotrixp {

@@ -430,20 +430,30 @@ TEST(HorizontalPlan, TheByteFormGivesTheTapListsValues) {
     HorizontalPlan plan;
     plan.Build(p.source, p.width, p.lanczos);
     ASSERT_EQ(plan.bytes(), p.bytes);
-    if (!plan.bytes() || !Avx2Available()) continue;
+    if (!plan.bytes()) continue;
     std::vector<int> values[2];
-    std::vector<std::uint8_t> samples[2], out[2];
+    std::vector<std::uint8_t> samples[2];
     for (int k = 0; k < 2; ++k) {
       for (int i = 0; i < p.source; ++i) values[k].push_back(rng() % 4 == 0 ? int(rng() % 2) * 255 : int(rng() % 256));
       samples[k].assign(values[k].begin(), values[k].end());
       samples[k].resize(samples[k].size() + HorizontalPlan::kBytePadding, 0);
-      out[k].assign(std::size_t(p.width + 7) / 8 * 8, 0);
     }
-    plan.ApplyBytesAvx2(samples[0].data(), out[0].data(), samples[1].data(), out[1].data());
-    int off = 0;
-    for (int k = 0; k < 2; ++k)
-      for (int x = 0; x < p.width; ++x) off += out[k][std::size_t(x)] != plan.Apply(values[k], x);
-    EXPECT_EQ(off, 0);
+    using Apply = std::function<void(const std::uint8_t*, std::uint8_t*, const std::uint8_t*, std::uint8_t*)>;
+    const auto check = [&](const char* how, const Apply& apply) {
+      std::vector<std::uint8_t> out[2];
+      for (auto& line : out) line.assign(std::size_t(p.width + 15) / 16 * 16, 0);
+      apply(samples[0].data(), out[0].data(), samples[1].data(), out[1].data());
+      int off = 0;
+      for (int k = 0; k < 2; ++k)
+        for (int x = 0; x < p.width; ++x) off += out[k][std::size_t(x)] != plan.Apply(values[k], x);
+      EXPECT_EQ(off, 0) << how;
+    };
+    if (Avx2Available())
+      check("eight at a time", [&](const std::uint8_t* a, std::uint8_t* out_a, const std::uint8_t* b,
+                                   std::uint8_t* out_b) { plan.ApplyBytesAvx2(a, out_a, b, out_b); });
+    if (Avx512Available())
+      check("sixteen at a time", [&](const std::uint8_t* a, std::uint8_t* out_a, const std::uint8_t* b,
+                                     std::uint8_t* out_b) { plan.ApplyBytesAvx512(a, out_a, b, out_b); });
   }
 }
 
