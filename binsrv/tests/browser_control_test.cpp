@@ -102,7 +102,8 @@ class BrowserTest : public ::testing::Test {
     for (LONG i = 1;; ++i) {
       BinItem* item = Item(i);
       if (item == nullptr) return names;
-      names += (names.empty() ? "" : " ") + std::string(item->name);
+      if (!names.empty()) names += ' ';
+      names += item->name;
     }
   }
   // Ticks until every picture item has its picon (the loader runs on its own thread).
@@ -152,7 +153,9 @@ TEST_F(BrowserTest, HistoryAndGoingUp) {
   EXPECT_EQ(browser_->GoBack(), E_FAIL);
   ASSERT_EQ(browser_->GoUp(), S_OK);
   ASSERT_EQ(browser_->Rescan(), S_OK);
-  EXPECT_NE((" " + Names() + " ").find(" pics "), std::string::npos) << Names();
+  std::string padded = " ";
+  padded += Names() + " ";
+  EXPECT_NE(padded.find(" pics "), std::string::npos) << Names();
   BinBrowserState state{};
   browser_->GetState(&state);
   EXPECT_EQ(state.folders, 2);
@@ -236,7 +239,7 @@ class ControlThreads : public BrowserTest {};
 
 TEST_F(ControlThreads, LoadersRunWhileTheWindowThreadWorks) {
   for (int i = 0; i < 24; ++i) {
-    const std::string name = "m" + std::to_string(i) + ".bmp";
+    const std::string name = std::string("m").append(std::to_string(i)).append(".bmp");
     norv::test::write_file(drive_ / "pics" / "sub" / name, bmp(32 + i, 24, std::uint8_t(i * 9)));
   }
   for (int round = 0; round < 3; ++round) {
@@ -288,8 +291,11 @@ class PointerTest : public BrowserTest {
   }
   std::string Selected() {
     std::string indices;
-    for (LONG i = 1; BinItem* item = Item(i); ++i)
-      if (item->Has(kItemSelected)) indices += (indices.empty() ? "" : " ") + std::to_string(i);
+    for (LONG i = 1; BinItem* item = Item(i); ++i) {
+      if (!item->Has(kItemSelected)) continue;
+      if (!indices.empty()) indices += ' ';
+      indices += std::to_string(i);
+    }
     return indices;
   }
 };
@@ -319,7 +325,10 @@ TEST_F(PointerTest, RubberBandSelectsWhatItMeets) {
   EXPECT_EQ(Selected(), "");
   browser_->HandleMouse(2, 2, 0);
   std::string all;
-  for (LONG i = 1; i <= count; ++i) all += (i > 1 ? " " : "") + std::to_string(i);
+  for (LONG i = 1; i <= count; ++i) {
+    if (i > 1) all += ' ';
+    all += std::to_string(i);
+  }
   EXPECT_EQ(Selected(), all);
   const POINT first = At(1);
   browser_->HandleMouse(first.x + 200, first.y + 100, 0);

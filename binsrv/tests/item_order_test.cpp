@@ -81,7 +81,10 @@ class Items {
 
 std::string names(const ItemList& list) {
   std::string text;
-  for (const OrderedItem* item : list) text += (text.empty() ? "" : " ") + std::string(item->name);
+  for (const OrderedItem* item : list) {
+    if (!text.empty()) text += ' ';
+    text += item->name;
+  }
   return text;
 }
 

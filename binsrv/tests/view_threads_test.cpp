@@ -52,7 +52,7 @@ TEST(ViewThreads, DetailRowsFromTwoThreads) {
 TEST(ViewThreads, ChildIdsWhileAnotherThreadLocates) {
   const auto drive = norv::test::fresh_dir("binsrv_view_threads_d");
   setenv("NORV_DRIVE_D", drive.c_str(), 1);
-  for (int i = 0; i < 20; ++i) norv::test::write_file(drive / ("f" + std::to_string(i)), "x");
+  for (int i = 0; i < 20; ++i) norv::test::write_file(drive / std::string("f").append(std::to_string(i)), "x");
   INamespaceFolder* drives = nullptr;
   ASSERT_EQ(CreateObjectByClsid(CLSID_FolderNode, IID_INamespaceFolder, reinterpret_cast<void**>(&drives)), S_OK);
   INamespaceFolder* folder = nullptr;

@@ -241,7 +241,7 @@ void FileDetailView::ColumnTexts(const ItemFacts& facts, RowTexts& row) {
   row.texts[2] = (mask & BIN_INFO_SIZE) != 0          ? size_text(facts.child.size)
                  : (mask & BIN_INFO_TOTAL_BYTES) != 0 ? size_text(facts.child.totalBytes)
                                                       : kNotAvailable;
-  row.texts[3] = " ";
+  row.texts[3].assign(1, ' ');
   row.texts[4] = (mask & BIN_INFO_TIMES) != 0 ? time_text(facts.child.written) : kNotAvailable;
   row.texts[5] = (mask & BIN_INFO_FLAGS) != 0 ? attribute_text(facts.child.flags) : kNotAvailable;
 }

@@ -47,7 +47,8 @@ void NorvDigitBox::FitFieldWidth() {
   if (!edit_) return;
   std::string low = std::to_string(minimum_), high = std::to_string(maximum_);
   if (decimals_ > 0) {
-    const std::string fraction = "." + std::string(std::size_t(std::min(decimals_, kShownDecimalsLimit)), '0');
+    std::string fraction = ".";
+    fraction.append(std::size_t(std::min(decimals_, kShownDecimalsLimit)), '0');
     low += fraction;
     high += fraction;
   }

@@ -232,7 +232,8 @@ TEST_F(BitmapTest, Blits) {
       const long memory_row = rows - 1 - row;
       std::string text;
       for (int column = 0; column < 5; ++column) {
-        text += (column ? " " : "") + std::to_string(bits[std::size_t(memory_row) * ctlkit::Stride24(5) + column * 3u]);
+        if (column) text += ' ';
+        text += std::to_string(bits[std::size_t(memory_row) * ctlkit::Stride24(5) + column * 3u]);
       }
       EXPECT_EQ(text, c.rows[std::size_t(row)]) << "row " << row;
     }

@@ -2,6 +2,7 @@
 // clipping at the map's edges, and a golden picture of every shape's tilts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -24,7 +25,9 @@ struct Map {
   ~Map() { object->NonDelegatingRelease(); }
   NorvHeightMap* operator->() const { return object; }
   std::vector<std::uint16_t> cells() const {
-    return {object->cells(), object->cells() + std::size_t(object->width()) * object->height()};
+    std::vector<std::uint16_t> copy(std::size_t(object->width()) * std::size_t(object->height()));
+    std::copy_n(object->cells(), copy.size(), copy.begin());
+    return copy;
   }
   NorvHeightMap* object;
 };

@@ -162,7 +162,7 @@ TEST(PictureList, DamagedStreams) {
 
   auto withWord = [&](std::size_t offset, std::uint32_t value) {
     Bytes bytes = saved;
-    for (int i = 0; i < 4; ++i) bytes[offset + std::size_t(i)] = BYTE(value >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes.at(offset + std::size_t(i)) = BYTE(value >> (8 * i));
     return bytes;
   };
   const struct {

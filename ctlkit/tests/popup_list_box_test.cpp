@@ -21,6 +21,13 @@ namespace {
 
 using ctlkit::NorvPopupListBox;
 namespace desktop = norv::desktop;
+
+// An item's text for its value: "v1", "v-1", ...
+std::string Label(long value) {
+  std::string label = "v";
+  label += std::to_string(value);
+  return label;
+}
 using Action = std::function<void(NorvPopupListBox& box)>;
 
 struct BoxPtr {
@@ -153,14 +160,14 @@ TEST(PopupListBoxTrack, TheReleaseChoosesByValueOrIndex) {
   for (const Case& c : cases) {
     BoxPtr box;
     box->SetAttribute(ctlkit::kPopupAttrReportIndex, c.report_index);
-    for (long v : c.values) box->AddItem(("v" + std::to_string(v)).c_str(), v);
+    for (long v : c.values) box->AddItem(Label(v).c_str(), v);
     long result = -7;
     EXPECT_EQ(TrackWith(box.box, POINT{300, 200}, {c.action}, &result), c.hr) << c.name;
     EXPECT_EQ(result, c.result) << c.name;
   }
   // The item chosen with -1 keeps its index as its value.
   BoxPtr box;
-  for (long v : {0, 1, -1}) box->AddItem(("v" + std::to_string(v)).c_str(), v);
+  for (long v : {0, 1, -1}) box->AddItem(Label(v).c_str(), v);
   long result = -7;
   TrackWith(box.box, POINT{300, 200}, {ReleaseOn(2)}, &result);
   char text[8] = {};

@@ -204,7 +204,8 @@ TEST(RleAlpha, DrawsClipped) {
       for (int column = 0; column < 5; ++column) {
         const BYTE* p = &bits[std::size_t(row) * Stride24(5) + std::size_t(column) * 3];
         EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
-        text += (column ? " " : "") + std::to_string(p[0]);
+        if (column) text += ' ';
+        text += std::to_string(p[0]);
       }
       EXPECT_EQ(text, c.rows[std::size_t(row)]) << "row " << row;
     }

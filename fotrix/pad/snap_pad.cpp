@@ -265,7 +265,9 @@ bool SnapPad::QuickSaveCurrentPicture() {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%02u%02u%02u%02u%02u%02u", unsigned(now.wYear % 100), unsigned(now.wMonth),
                 unsigned(now.wDay), unsigned(now.wHour), unsigned(now.wMinute), unsigned(now.wSecond));
-  const std::optional<std::string> name = QuickSaveName(stamp, "." + site_.SaveFileType(), [](const std::string& taken) {
+  std::string extension = ".";
+  extension += site_.SaveFileType();
+  const std::optional<std::string> name = QuickSaveName(stamp, extension, [](const std::string& taken) {
     return GetFileAttributesA(taken.c_str()) != INVALID_FILE_ATTRIBUTES;
   });
   return name && site_.SavePictureAs(*name);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <strings.h>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "ctlkit/com_ref.h"
@@ -197,7 +198,9 @@ bool PictureSaver::ExportPicture(const std::string& name, IPixvertFormat4* forma
 
 bool PictureSaver::SaveNumbered() {
   PathParts parts = PathParts::Split(host_.SaveFileName());
-  parts.extension = "." + Lower(host_.SaveFileType());
+  std::string extension = ".";
+  extension += Lower(host_.SaveFileType());
+  parts.extension = std::move(extension);
   std::string name = parts.Join();
   if (parts.name.empty() || !MakeUniqueName(name)) {
     host_.RaiseError(HRESULT(0x800A0260), kCantSaveText);

@@ -15,6 +15,13 @@ struct Entry {
   int version = 0;
 };
 
+// The queue's i-th picon: "p0", "p1", ...
+Entry Numbered(std::size_t i) {
+  Entry entry{"p"};
+  entry.name += std::to_string(i);
+  return entry;
+}
+
 // For queues that never fill: being handed anything is a failure.
 PiconStreamWrite NeverWritten(const Entry& entry) {
   ADD_FAILURE() << entry.name << " was written before its flush";
@@ -28,7 +35,7 @@ TEST(PiconWriteQueue, AFullQueueIsWrittenOldestFirstBeforeTheNextPiconJoinsIt) {
     written.push_back(entry.name);
     return PiconStreamWrite::written;
   };
-  for (std::size_t i = 0; i < kPiconWriteQueueLength; ++i) queue.Add({"p" + std::to_string(i)}, write);
+  for (std::size_t i = 0; i < kPiconWriteQueueLength; ++i) queue.Add(Numbered(i), write);
   EXPECT_TRUE(written.empty());
   EXPECT_EQ(queue.size(), kPiconWriteQueueLength);
 
@@ -56,7 +63,7 @@ TEST(PiconWriteQueue, AFlushReportsItsFirstFailureAndStillWritesTheRest) {
   };
   for (const Case& c : cases) {
     PiconWriteQueue<Entry> queue;
-    for (std::size_t i = 0; i < c.outcomes.size(); ++i) queue.Add({"p" + std::to_string(i)}, NeverWritten);
+    for (std::size_t i = 0; i < c.outcomes.size(); ++i) queue.Add(Numbered(i), NeverWritten);
     std::size_t handed = 0;
     const W reported = queue.Flush([&](const Entry&) { return c.outcomes[handed++]; });
     EXPECT_EQ(reported, c.reported);

@@ -199,8 +199,9 @@ TEST_F(PcxFormatTest, HandMadeFilesLoadAsTheirCodingSays) {
   // 256 colours without the table's marker take the header's 16 entries.
   PcxHeader noMarker = header_of(8, 1, 2, 1, 2);
   noMarker.colours[3] = 40;
-  std::vector<std::uint8_t> body = {0, 1};
-  body.resize(2 + kPcxEndPaletteSize, 9);
+  std::vector<std::uint8_t> body(2 + kPcxEndPaletteSize, 9);
+  body[0] = 0;
+  body[1] = 1;
   t::write_file(folder_, "nomarker.pcx", pcx_file(noMarker, body));
   image = load(path("nomarker.pcx"), PF_PAL8);
   ASSERT_TRUE(image);

@@ -140,7 +140,12 @@ std::filesystem::path move_aside(const std::filesystem::path& file) {
   std::filesystem::path target;
   for (int n = 0;; ++n) {
     target = file;
-    target += ".damaged-" + timestamp() + (n ? "-" + std::to_string(n) : "");
+    target += ".damaged-";
+    target += timestamp();
+    if (n) {
+      target += '-';
+      target += std::to_string(n);
+    }
     if (!std::filesystem::exists(target)) break;
   }
   std::error_code ec;

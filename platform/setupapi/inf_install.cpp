@@ -256,7 +256,10 @@ std::optional<std::string> destination_folder(const OpenInf& inf, const std::str
   DWORD id = 0;
   if (!parse_number(f[0], id)) return std::nullopt;
   auto folder = inf.directory(long(int(id)), source);
-  if (folder && !f[1].empty()) *folder += "\\" + f[1];
+  if (folder && !f[1].empty()) {
+    *folder += '\\';
+    *folder += f[1];
+  }
   return folder;
 }
 

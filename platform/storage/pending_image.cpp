@@ -24,8 +24,9 @@ int open_temporary(const std::filesystem::path& path, std::filesystem::path* tem
   static std::atomic<unsigned> counter{0};
   std::random_device entropy;
   for (int attempt = 0; attempt < 64; ++attempt) {
-    std::string name = "." + path.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                       std::to_string(counter++) + "-" + std::to_string(entropy() % 100000) + ".tmp";
+    std::string name = ".";
+    name += path.filename().string() + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+            std::to_string(entropy() % 100000) + ".tmp";
     *temp = path.parent_path() / name;
     int fd = ::open(temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;

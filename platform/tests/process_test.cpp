@@ -156,7 +156,9 @@ TEST_F(Processes, TheRecorderLogsStartsInsteadOfRunningThem) {
   std::string logged = read_text(log);
   ASSERT_GE(logged.size(), expected.size());
   EXPECT_EQ(logged.substr(0, expected.size()), expected);
-  EXPECT_NE(logged.find("\t" + (folder_ / "Doc.txt").string() + "\n"), std::string::npos);
+  std::string document_field = "\t";
+  document_field += (folder_ / "Doc.txt").string() + "\n";
+  EXPECT_NE(logged.find(document_field), std::string::npos);
   EXPECT_NE(logged.find("\thttps://example.org/page?a=1&b=2\n"), std::string::npos);
 }
 

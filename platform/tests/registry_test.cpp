@@ -259,7 +259,8 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
                         nullptr) != ERROR_SUCCESS)
       _exit(1);
     for (int i = 0; i < kValues; ++i) {
-      std::string name = std::string(1, tag) + std::to_string(i);
+      std::string name(1, tag);
+      name += std::to_string(i);
       DWORD data = static_cast<DWORD>(i);
       if (RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&data), 4) != ERROR_SUCCESS)
         _exit(2);

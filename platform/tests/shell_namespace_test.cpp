@@ -608,9 +608,11 @@ TEST_F(ShellNamespace, DamagedListsAreRefused) {
   Held<IShellFolder> root{bind("D:\\")};
   // An entry id: its count, kind 3, twenty bytes of attributes, size and time, then `name`.
   auto entry = [](std::uint16_t count, std::vector<BYTE> name) {
-    std::vector<BYTE> bytes{BYTE(count), BYTE(count >> 8), 0x03};
-    bytes.resize(bytes.size() + 20, 0);
-    bytes.insert(bytes.end(), name.begin(), name.end());
+    std::vector<BYTE> bytes(3 + 20 + name.size(), 0);
+    bytes[0] = BYTE(count);
+    bytes[1] = BYTE(count >> 8);
+    bytes[2] = 0x03;
+    std::copy(name.begin(), name.end(), bytes.begin() + 23);
     return bytes;
   };
   struct Case {

@@ -118,10 +118,14 @@ TEST(CompoundFile, EachStorageIsARedBlackTreeInNameOrder) {
     ASSERT_EQ(create_file(file, &root), S_OK);
     for (int n : counts) {
       ComRef<IStorage> sub;
-      ASSERT_EQ(root->CreateStorage(wide("n" + std::to_string(n)).c_str(), kCreate, 0, 0, sub.put()), S_OK);
+      std::string storage_name = "n";
+      storage_name += std::to_string(n);
+      ASSERT_EQ(root->CreateStorage(wide(storage_name).c_str(), kCreate, 0, 0, sub.put()), S_OK);
       // Mixed lengths and cases, so that both parts of the order matter.
       for (int i = 0; i < n; ++i) {
-        std::string name = (i % 2 ? "x" : "Y") + std::string(static_cast<std::size_t>(i % 5), 'a' + i % 3) + std::to_string(i);
+        std::string name = i % 2 ? "x" : "Y";
+        name.append(static_cast<std::size_t>(i % 5), char('a' + i % 3));
+        name += std::to_string(i);
         ASSERT_EQ(write_stream(sub.get(), wide(name), {}), S_OK);
       }
     }

@@ -12,6 +12,7 @@
 #include "user/images/icon_objects.h"
 #include "display/display.h"
 #include "user/input.h"
+#include "user/number_name.h"
 #include "user/window_ops.h"
 #include "display/window_surface.h"
 #include "user/window_tree.h"
@@ -72,7 +73,7 @@ std::shared_ptr<const display::CursorImage> image_of(HCURSOR h) {
 }
 
 HCURSOR load_from_resources(HMODULE module, LPCSTR name) {
-  std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : name;
+  std::string key = name_or_number(name);
   for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
   {
     std::lock_guard lock(loaded().mutex);

@@ -62,9 +62,8 @@ bool encode_png(const Image& image, PngScratch& scratch) {
     }
   }
   std::vector<std::uint8_t>& out = scratch.file;
-  out.clear();
   static constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  out.insert(out.end(), kSignature.begin(), kSignature.end());
+  out.assign(kSignature.begin(), kSignature.end());
   std::vector<std::uint8_t> header;
   put_be32(header, std::uint32_t(width));
   put_be32(header, std::uint32_t(height));

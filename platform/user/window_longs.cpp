@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "user/message_queue.h"
+#include "user/number_name.h"
 #include "user/window_ops.h"
 #include "user/window_tree.h"
 #include "win/errors.h"
@@ -207,7 +208,7 @@ BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
   auto lock = tree_lock();
   auto w = get_window(hwnd);
   if (!w || !name) return FALSE;
-  std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : name;
+  std::string key = name_or_number(name);
   for (auto& [k, v] : w->props)
     if (::strcasecmp(k.c_str(), key.c_str()) == 0) {
       v = data;
@@ -222,7 +223,7 @@ HANDLE find_prop(HWND hwnd, LPCSTR name, bool remove) {
   auto lock = tree_lock();
   auto w = find_window(hwnd);
   if (!w || !name) return nullptr;
-  std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : name;
+  std::string key = name_or_number(name);
   for (auto it = w->props.begin(); it != w->props.end(); ++it)
     if (::strcasecmp(it->first.c_str(), key.c_str()) == 0) {
       HANDLE data = it->second;

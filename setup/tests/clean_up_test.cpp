@@ -130,7 +130,8 @@ TEST_F(CleanUp, PathsPastItsBuffersAreSkippedNotCut) {
     CreateDirectoryA(deep.c_str(), nullptr);
   }
   // Room for "\Wexlo\Uninstaller\time" but not for "\Wexlo\Uninstaller\pixvert2r.so".
-  deep += "\\" + std::string(setup::kCleanUpPathBuffer - 28 - deep.size() - 1, 'x');
+  deep += '\\';
+  deep.append(setup::kCleanUpPathBuffer - 28 - deep.size(), 'x');
   CreateDirectoryA(deep.c_str(), nullptr);
   const std::string uninstaller = deep + "\\Wexlo\\Uninstaller";
   CreateDirectoryA((deep + "\\Wexlo").c_str(), nullptr);

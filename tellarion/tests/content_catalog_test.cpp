@@ -2,6 +2,7 @@
 // table with its estimates, the package directory reader and the player version rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -262,8 +263,9 @@ TEST(NzipDirectoryTest, PlayerArchiveIsFoundThroughItsBackOffset) {
   const auto folder = norv::test::fresh_dir("player");
   const Bytes directory = directory_bytes({{"\\TellarionPlayer.exe", 1000}});
   auto write = [&](const char* name, std::int32_t back) {
-    Bytes file(300, 0x78);
-    file.insert(file.end(), directory.begin(), directory.end());
+    // 300 bytes of something else, the directory, and its offset back from the end.
+    Bytes file(300 + directory.size(), 0x78);
+    std::copy(directory.begin(), directory.end(), file.begin() + 300);
     tellarion::test::put32(file, std::uint32_t(back));
     return tellarion::test::write_bytes(folder / name, file);
   };

@@ -69,7 +69,7 @@ class IconSaverTest : public testing::Test {
     ASSERT_NE(CreateWindowExA(0, "SysListView32", "", WS_CHILD, 0, 0, 10, 10, view, nullptr, GetModuleHandleA(nullptr),
                               nullptr),
               nullptr);
-    saver_.SetFolder(("\"" + tellarion::test::WinPath(folder_) + "\"").c_str());
+    saver_.SetFolder(tellarion::test::QuotedWinPath(folder_).c_str());
   }
   void TearDown() override { DestroyWindow(desktop_); }
 

@@ -25,7 +25,9 @@ class JpegQualityTest : public testing::Test {
       for (int x = 0; x < 64; ++x) ppm << char(x * 4) << char(y * 5) << char((x * y) & 255);
   }
   std::string cjpeg(int quality, bool grey = false) {
-    const auto out = (folder_ / ("q" + std::to_string(quality) + (grey ? "g" : "") + ".jpg")).string();
+    auto file = folder_ / "q";
+    file += std::to_string(quality) + (grey ? "g" : "") + ".jpg";
+    const std::string out = file.string();
     std::vector<std::string> argv = {"cjpeg", "-quality", std::to_string(quality), "-outfile", out};
     if (grey) argv.push_back("-grayscale");
     argv.push_back((folder_ / "in.ppm").string());

@@ -107,7 +107,9 @@ TEST_F(PictureReductionTest, PngBecomesAJpegShrunkToTheScreenWhenTheShowScalesIt
 TEST_F(PictureReductionTest, LowQualityJpegsStayAndHighQualityOnesAreReencoded) {
   const std::string ppm = picture("p.ppm", "320x240");
   auto jpeg = [&](int quality) {
-    const auto out = (folder_ / ("q" + std::to_string(quality) + ".jpg")).string();
+    auto file = folder_ / "q";
+    file += std::to_string(quality) + ".jpg";
+    const std::string out = file.string();
     EXPECT_EQ(norv::test::run_tool({"cjpeg", "-quality", std::to_string(quality), "-outfile", out, ppm}), 0);
     return out;
   };

@@ -141,7 +141,10 @@ class RecordingEngine final : public IVireoEngine {
   HRESULT cmdEffectsLoadFileWithSources(const char* file, const char** sources, int count, int* efx) override {
     *efx = Take(&effects_);
     std::string names;
-    for (int i = 0; i < count; ++i) names += (i ? "+" : "") + Name(sources[i]);
+    for (int i = 0; i < count; ++i) {
+      if (i) names += '+';
+      names += Name(sources[i]);
+    }
     return Log("cmdEffectsLoadFileWithSources", Name(file), names, count, "->", *efx);
   }
   HRESULT CommandLine(const char* text) override { return Log("CommandLine", text); }

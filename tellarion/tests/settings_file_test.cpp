@@ -13,6 +13,7 @@
 namespace tellarion {
 namespace {
 
+using test::QuotedWinPath;
 using test::ReadBytes;
 using test::WinPath;
 using test::WriteBytes;
@@ -197,7 +198,7 @@ TEST(LogLayoutTest, HeadEntriesAndEngineLogCopy) {
   SettingsFile log;
   log.SetString("Version", "1.1");
   log.AppendLine("Error reported by A::B in x at line 3");
-  ASSERT_TRUE(CopyLogToEngineLog(log, ("\"" + WinPath(folder) + "\"").c_str()));
+  ASSERT_TRUE(CopyLogToEngineLog(log, QuotedWinPath(folder).c_str()));
   EXPECT_EQ(ReadBytes(folder / "vireoLog.txt"),
             "engine line\r\n\r\n\r\n;" + std::string(50, '-') +
                 "\r\n[TellarionLog.txt:]\r\n\r\nVersion=1.1\r\nError reported by A::B in x at line 3\r\n");

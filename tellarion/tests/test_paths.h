@@ -9,9 +9,18 @@
 namespace tellarion::test {
 
 inline std::string WinPath(const std::filesystem::path& host) {
-  std::string text = "C:" + host.string();
+  std::string text = "C:";
+  text += host.string();
   for (char& c : text)
     if (c == '/') c = '\\';
+  return text;
+}
+
+// The same in double quotes, as a folder setting is written.
+inline std::string QuotedWinPath(const std::filesystem::path& host) {
+  std::string text = "\"";
+  text += WinPath(host);
+  text += '"';
   return text;
 }
 

@@ -115,7 +115,7 @@ TEST(Track, BlockConsumesWholeSourceFrames) {
   };
   for (const Case c : {Case{{22050, 1, 16}, 4096}, Case{{11025, 1, 8}, 2048}, Case{{44100, 2, 16}, 8192},
                        Case{{48000, 2, 16}, 8917}}) {
-    const std::string path = test::SoxTone("c" + Name(c.source) + ".wav", c.source.rate, c.source.channels,
+    const std::string path = test::SoxTone(std::string("c").append(Name(c.source)).append(".wav"), c.source.rate, c.source.channels,
                                            c.source.bits, 2.0, 440, 0.5);
     auto track = OpenTrack(path);
     MixBlock(*track);
@@ -140,7 +140,7 @@ TEST(Track, DirectPathCopiesSamplesTwoFramesLate) {
 TEST(Track, PanFullyRightSilencesTheLeft) {
   for (const Source s : {Source{44100, 1, 16}, Source{44100, 2, 16}, Source{22050, 1, 8}, Source{48000, 2, 8},
                          Source{11025, 2, 16}}) {
-    const std::string path = test::SoxTone("p" + Name(s) + ".wav", s.rate, s.channels, s.bits, 1.0, 440, 0.5);
+    const std::string path = test::SoxTone(std::string("p").append(Name(s)).append(".wav"), s.rate, s.channels, s.bits, 1.0, 440, 0.5);
     auto centred = OpenTrack(path);
     auto right = OpenTrack(path);
     right->SetVolume(0.8f);

@@ -144,18 +144,20 @@ inline testing::AssertionResult rasters_match(const Raster& expected, const Rast
                                        << expected.channels << ", got " << actual.width << "x" << actual.height
                                        << "x" << actual.channels;
   std::size_t differing = 0;
-  std::string first;
+  struct {
+    int x = 0, y = 0, channel = 0, expected = 0, got = 0;
+  } first;
   for (int y = 0; y < expected.height; ++y)
     for (int x = 0; x < expected.width; ++x)
       for (int c = 0; c < expected.channels; ++c)
         if (std::abs(expected.at(x, y, c) - actual.at(x, y, c)) > tolerance) {
-          if (differing++ == 0)
-            first = "(" + std::to_string(x) + "," + std::to_string(y) + ") channel " + std::to_string(c) + ": expected " +
-                    std::to_string(expected.at(x, y, c)) + ", got " + std::to_string(actual.at(x, y, c));
+          if (differing++ == 0) first = {x, y, c, expected.at(x, y, c), actual.at(x, y, c)};
           break;
         }
   if (differing == 0) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << differing << " pixels differ; first at " << first;
+  return testing::AssertionFailure() << differing << " pixels differ; first at (" << first.x << "," << first.y
+                                     << ") channel " << first.channel << ": expected " << first.expected << ", got "
+                                     << first.got;
 }
 
 // The mean absolute difference of two rasters of one shape.

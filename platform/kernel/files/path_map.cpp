@@ -73,7 +73,7 @@ bool on_read_only_drive(std::string_view windows_path) {
 std::string to_windows_path(const std::filesystem::path& host_path) {
   std::error_code ignored;
   auto absolute = std::filesystem::absolute(host_path, ignored).lexically_normal().string();
-  if (absolute.empty()) absolute = "/";
+  if (absolute.empty()) absolute.push_back('/');
   char best_drive = 'C';
   std::size_t best_length = 0;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {

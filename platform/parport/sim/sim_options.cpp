@@ -72,6 +72,14 @@ bool apply(SimOptions& o, std::string_view key, std::string_view value) {
   return false;
 }
 
+// `text` in double quotes, for a message.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  out += text;
+  out += '"';
+  return out;
+}
+
 }  // namespace
 
 std::optional<SimOptions> parse_sim_options(const std::string& text, std::string& error) {
@@ -83,13 +91,13 @@ std::optional<SimOptions> parse_sim_options(const std::string& text, std::string
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     const auto equals = pair.find('=');
     if (equals == std::string_view::npos) {
-      error = "\"" + std::string(pair) + "\" is not KEY=VALUE";
+      error = quoted(pair) + " is not KEY=VALUE";
       return std::nullopt;
     }
     const std::string_view key = pair.substr(0, equals);
     const std::string_view value = pair.substr(equals + 1);
     if (!apply(options, key, value)) {
-      error = "\"" + std::string(pair) + "\" names no option or a value outside its range";
+      error = quoted(pair) + " names no option or a value outside its range";
       return std::nullopt;
     }
   }

@@ -134,8 +134,10 @@ IconSource icon_of_item(const Location& parent, const ShellItem& item) {
 }
 
 IconSource source_of_location(std::string_view file, int index) {
-  std::string name = lowercase(file);
-  if (name == kBuiltinIconModule || ends_with_ignoring_case(name, "\\" + std::string(kBuiltinIconModule)))
+  const std::string name = lowercase(file);
+  // The built-in module by its name alone or at the end of a path.
+  const std::size_t before = name.size() - std::min(name.size(), kBuiltinIconModule.size());
+  if (name.ends_with(kBuiltinIconModule) && (before == 0 || name[before - 1] == '\\'))
     return IconSource{{}, index, BuiltinIcon::file};
   return IconSource{std::string(file), index, BuiltinIcon::file};
 }

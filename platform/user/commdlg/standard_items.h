@@ -13,13 +13,8 @@ namespace norv::platform::user::commdlg {
 
 // A visible child control of a dialog template, at `units` (dialog units: left, top, right, bottom).
 inline DialogItemTemplate item(const char* class_name, int id, const char* text, DWORD style, RECT units) {
-  DialogItemTemplate i;
-  i.class_name = class_name;
-  i.id = WORD(id);
-  i.text = text;
-  i.style = WS_CHILD | WS_VISIBLE | style;
-  i.units = units;
-  return i;
+  return DialogItemTemplate{
+      .style = WS_CHILD | WS_VISIBLE | style, .units = units, .id = WORD(id), .class_name = class_name, .text = text};
 }
 
 // The whole text of a dialog's control.

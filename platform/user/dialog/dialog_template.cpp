@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "user/controls/controls.h"
+#include "user/number_name.h"
 
 namespace norv::platform::user {
 
@@ -80,7 +81,7 @@ std::string standard_class(WORD atom) {
     case 0x82: return kStaticClass;
     case 0x83: return kListBoxClass;
     case 0x85: return kComboBoxClass;
-    default: return "#" + std::to_string(atom);
+    default: return number_name(atom);
   }
 }
 
@@ -102,7 +103,7 @@ std::optional<DialogTemplate> read_dialog_template(const std::uint8_t* data, std
   std::string menu = in.text_or_ordinal(&ordinal);
   if (!menu.empty() || ordinal) return std::nullopt;  // dialogs with menus are not offered
   t.class_name = in.text_or_ordinal(&ordinal);
-  if (ordinal) t.class_name = ordinal == kDialogAtom ? "" : "#" + std::to_string(ordinal);
+  if (ordinal) t.class_name = ordinal == kDialogAtom ? std::string() : number_name(ordinal);
   t.title = in.text();
   if (t.style & DS_SETFONT) {
     t.has_font = true;
@@ -120,7 +121,7 @@ std::optional<DialogTemplate> read_dialog_template(const std::uint8_t* data, std
     item.class_name = in.text_or_ordinal(&ordinal);
     if (ordinal) item.class_name = standard_class(ordinal);
     item.text = in.text_or_ordinal(&ordinal);
-    if (ordinal) item.text = "#" + std::to_string(ordinal);
+    if (ordinal) item.text = number_name(ordinal);
     WORD extra = in.u16();
     if (extra > 0) {
       // The count includes its own word; the data follows it.

@@ -10,6 +10,7 @@
 #include "user/images/icon_objects.h"
 #include "user/images/packed_dib.h"
 #include "user/images/resource_images.h"
+#include "user/number_name.h"
 #include "win/gdi.h"
 #include "win/gdi_window.h"
 #include "win/resource.h"
@@ -33,7 +34,7 @@ SharedIcons& shared_icons() {
 }
 
 std::string name_key(LPCSTR name) {
-  std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : name;
+  std::string key = user::name_or_number(name);
   for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
   return key;
 }

@@ -13,7 +13,10 @@
 
 int main(int argc, char** argv) {
   std::string command_line;
-  for (int i = 1; i < argc; ++i) command_line += (i > 1 ? " " : "") + std::string(argv[i]);
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) command_line += ' ';
+    command_line += argv[i];
+  }
   HANDLE mutex = CreateMutexA(nullptr, FALSE, setup::kSetupMutex);
   if (mutex == nullptr || WaitForSingleObject(mutex, setup::kSetupMutexWaitMs) == WAIT_TIMEOUT) {
     MessageBoxA(nullptr, setup::kAlreadyRunning, "ERROR", MB_OK | MB_ICONERROR);

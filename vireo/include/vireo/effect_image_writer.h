@@ -62,9 +62,10 @@ class EffectWriter {
   static EffectImage Write(const EffectSpec& spec) {
     EffectImage image;
     auto& out = image.bytes;
-    out.resize(16);
-    std::memcpy(out.data(), &kFormatId, 16);
-    out.resize(22, 0);
+    // The format's id, then room for the header's fixed fields.
+    out.assign(22, 0);
+    static_assert(sizeof kFormatId == 16);
+    std::memcpy(out.data(), &kFormatId, sizeof kFormatId);
     Item32(out, 0x8002, 0x4E462F58);
     Item32(out, 0x8003, 0x57495045);
     Item16(out, 0x0005, 640);
