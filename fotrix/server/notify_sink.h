@@ -6,15 +6,11 @@
 
 #include "fotrixp/fotrix_device.h"
 #include "pixvert/image.h"
+#include "server/ctrl_private.h"
 
 namespace fotrix {
 
 class FotrixCtrl;
-
-// {E9703EE4-DB39-11CF-B908-0000B4681EAD}: one method taking a 32-bit value, which does nothing.
-struct IFotrixCtrlPrivate : IUnknown {
-  virtual HRESULT Signal(LONG value) = 0;
-};
 
 // The shared QueryInterface, AddRef and Release of the three.
 class ControlSinkBase {

@@ -17,7 +17,7 @@
 #include "olecontrol/property_bag.h"
 #include "pixvert/ids.h"
 #include "pixvert/image.h"
-#include "server/notify_sink.h"
+#include "server/ctrl_private.h"
 
 namespace fotrix::test {
 namespace {

@@ -24,7 +24,7 @@ class HelpDirectory : public ::testing::Test {
     const std::filesystem::path pages = suite / "Help" / "Content" / "Fxd";
     norv::test::write_file(pages / "1wel01.htm", "<P>Welcome<P>");
     norv::test::write_file(pages / "Index01.htm", "<P>Index<P>");
-    for (int i = 1; i <= 6; ++i) norv::test::write_file(pages / ("p" + std::to_string(i) + ".htm"), "<P>page<P>");
+    for (int i = 1; i <= 6; ++i) norv::test::write_file(pages / std::string("p").append(std::to_string(i)).append(".htm"), "<P>page<P>");
     norv::test::write_file(pages / "empty.htm", "");
     norv::test::write_file(suite / "Help" / "Content" / "bare.htm", "<P>Bare<P>");
     norv::test::write_file(suite / "elsewhere" / "Index01.htm", "");

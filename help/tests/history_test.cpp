@@ -52,7 +52,7 @@ TEST(HelpPageRecord, TheCallersTextIsNeverChangedAndEmptyFails) {
 
 HelpPageRecord Page(int number) {
   HelpPageRecord record;
-  record.SetPath("p" + std::to_string(number) + ".htm");
+  record.SetPath(std::string("p").append(std::to_string(number)).append(".htm"));
   return record;
 }
 

@@ -79,7 +79,10 @@ class HelpPageLayout : public help::test::WithTextRenderers {
 
 TEST_F(HelpPageLayout, ParagraphsWrapInsideTheViewAndKeepTheirWords) {
   std::string paragraph;
-  for (int i = 0; i < 80; ++i) paragraph += (i > 0 ? " " : "") + std::string("word") + std::to_string(i);
+  for (int i = 0; i < 80; ++i) {
+    if (i > 0) paragraph += ' ';
+    paragraph += "word" + std::to_string(i);
+  }
   const CPageLayout& layout = LayOut("<P>" + paragraph + "<P>");
   std::vector<std::string> expected;
   std::istringstream stream(paragraph);

@@ -28,7 +28,7 @@ TEST_F(Browser, AFolderOfOnlyDotEntriesListsNothingAndStillReportsItsOpening) {
 }
 
 TEST_F(Browser, HistoryMovesAndTheirCodes) {
-  for (int i = 1; i <= 3; ++i) folder("f" + std::to_string(i));
+  for (int i = 1; i <= 3; ++i) folder(std::string("f").append(std::to_string(i)));
   ASSERT_EQ(browser_->OpenFolder("D:\\f1"), S_OK);
   EXPECT_EQ(browser_->Back(), -1) << "at entry 1";
   EXPECT_EQ(browser_->Forward(), -1) << "at the last entry";

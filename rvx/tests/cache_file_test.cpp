@@ -110,7 +110,7 @@ TEST_F(CacheFile, OpeningRefusesZeroSizesAndPathsWithoutADrive) {
 
 TEST_F(CacheFile, TheQueueIsWrittenAtTheSeventeenthPiconAndBeforeTheFolderChanges) {
   ASSERT_EQ(cache_.Open("D:\\A\\", 64, 48), S_OK);
-  for (int i = 0; i < 16; ++i) cache_.Queue("p" + std::to_string(i) + ".jpg", 1, picon_pixels(std::uint8_t(i)));
+  for (int i = 0; i < 16; ++i) cache_.Queue(std::string("p").append(std::to_string(i)) + ".jpg", 1, picon_pixels(std::uint8_t(i)));
   std::vector<std::uint8_t> bytes;
   EXPECT_EQ(cache_.Read("p0.jpg", &bytes), rvx::kCacheNoStream);
   cache_.Queue("p16.jpg", 1, picon_pixels(16));

@@ -206,7 +206,9 @@ int run_dialog(const Arguments& arguments) {
   for (int toggle = 1; toggle <= 5; ++toggle)
     naming += std::to_string(pixoptions::NamingFlag(record, toggle)) + (toggle < 5 ? ", " : "]");
   auto colour = [](const std::uint16_t* c) {
-    return "[" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + "]";
+    std::string text = "[";
+    for (int i = 0; i < 3; ++i) text += std::to_string(c[i]) + (i < 2 ? ", " : "]");
+    return text;
   };
   std::printf(
       "{\"result\": %ld, \"quality\": %u, \"compression\": %ld, \"naming\": %s, \"colour1\": %s, \"colour2\": %s, "

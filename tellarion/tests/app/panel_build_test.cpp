@@ -29,7 +29,7 @@ const std::string kB2 = " 11=2 12=2 14=2";
 // The line of a row up to its adding.
 std::string Row(int n, const std::string& type, const char* caption, long id, const std::string& calls,
                 bool sink = true) {
-  std::string line = "#" + std::to_string(n) + " " + type;
+  std::string line = std::string("#").append(std::to_string(n)) + " " + type;
   if (caption != nullptr) line += std::string(" 21=") + caption;
   if (id != 0) line += " 32=" + std::to_string(id);
   return line + calls + (sink ? " sink" : "") + " add(2)";

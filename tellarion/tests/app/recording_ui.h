@@ -44,10 +44,14 @@ inline std::string Number(double value) {
 class RecordingControl final : public INorvControl {
  public:
   RecordingControl(UiLog* log, int number, std::string type) : log_(log), number_(number) {
-    log_->Add("#" + std::to_string(number) + " " + type);
+    log_->Add(name() + " " + type);
     line_ = log_->lines.empty() ? 0 : log_->lines.size() - 1;
   }
-  std::string name() const { return "#" + std::to_string(number_); }
+  std::string name() const {
+    std::string text = "#";
+    text += std::to_string(number_);
+    return text;
+  }
   // Before the control is added its calls go on its own line.
   void Note(const std::string& call) {
     if (!log_->building) return;

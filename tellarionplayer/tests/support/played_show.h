@@ -214,7 +214,7 @@ inline fs::path WriteFlatShow(const fs::path& folder, const std::vector<FlatPict
   if (show_sound) text += std::string("SoundFilename=") + show_sound + "\n";
   text += "Type=1\n";
   for (std::size_t i = 0; i < pictures.size(); ++i) {
-    const std::string name = "p" + std::to_string(i) + ".bmp";
+    const std::string name = std::string("p").append(std::to_string(i)) + ".bmp";
     char colour[16], duration[32];
     std::snprintf(colour, sizeof colour, "xc:#%06x", pictures[i].rgb);
     std::snprintf(duration, sizeof duration, "%f", pictures[i].duration);

@@ -23,7 +23,7 @@ TEST(Binbrowse, ShowsAFolderUntilItsPiconsAreLoaded) {
   const auto drive = norv::test::fresh_dir("binbrowse_d");
   setenv("NORV_DRIVE_D", drive.c_str(), 1);
   for (int i = 0; i < 12; ++i)
-    norv::test::write_file(drive / "pics" / ("p" + std::to_string(i) + ".bmp"),
+    norv::test::write_file(drive / "pics" / (std::string("p").append(std::to_string(i)) + ".bmp"),
                            binsrv::test::bmp_file(64, 48, std::uint8_t(20 * i)));
   const fs::path shot = drive / "shot.png";
   std::string output;

@@ -48,7 +48,7 @@ int Fail(const char* what) {
 void MakeDrive(const fs::path& drive) {
   fs::create_directories(drive / "pics");
   for (int i = 0; i < 5; ++i) {
-    std::ofstream(drive / "pics" / ("p" + std::to_string(i) + ".bmp"), std::ios::binary)
+    std::ofstream(drive / "pics" / (std::string("p").append(std::to_string(i)) + ".bmp"), std::ios::binary)
         << binsrv::test::bmp_file(64, 48, std::uint8_t(40 * i + 20));
   }
   setenv("NORV_DRIVE_D", drive.c_str(), 1);

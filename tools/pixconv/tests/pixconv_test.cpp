@@ -300,7 +300,8 @@ TEST_F(PixconvTest, SunRasterAndSgiSaveWithAndWithoutTheirCompression) {
 
 // What pixconv writes on standard error (standard output thrown away) and its exit status.
 std::pair<int, std::string> pixconv_errors(const std::vector<std::string>& arguments) {
-  std::string command = "'" + (norv::test::bin_dir() / "pixconv").string() + "'";
+  std::string command = "'";
+  command += (norv::test::bin_dir() / "pixconv").string() + "'";
   for (const std::string& a : arguments) command += " '" + a + "'";
   std::string errors;
   const int status = norv::test::run_tool({"/bin/sh", "-c", command + " 2>&1 >/dev/null"}, &errors);
