@@ -41,8 +41,8 @@ void MakeFolder(const fs::path& folder, int count) {
   fs::create_directories(folder);
   const char* extensions[] = {"jpg", "png", "txt", "wav", "bmp", "doc"};
   for (int i = 0; i < count; ++i) {
-    const std::string name = std::string(1, char('a' + (i * 7) % 26)) + std::to_string(i * 7919 % 100003) + "." +
-                             extensions[i % 6];
+    std::string name(1, char('a' + (i * 7) % 26));
+    name += std::to_string(i * 7919 % 100003) + "." + extensions[i % 6];
     std::ofstream(folder / name) << std::string(std::size_t(i % 97), 'x');
   }
 }

@@ -125,7 +125,7 @@ void command_side(int photos) {
   fs::create_directories(thumbs);
   std::vector<std::string> paths, files;
   for (int i = 0; i < photos; ++i) {
-    const std::string name = "p" + std::to_string(i) + ".jpg";
+    const std::string name = std::string("p").append(std::to_string(i)) + ".jpg";
     const fs::path file = drive / "Photos" / name;
     if (!norv::bench::run_quietly({"convert", "-seed", std::to_string(i + 1), "-size", "640x480", "plasma:fractal",
                                    "-quality", "90", file.string()})) {

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   setenv("NORV_DRIVE_D", (work / "drive").c_str(), 1);
   std::vector<std::string> paths;
   for (int i = 0; i < count; ++i) {
-    const std::string name = "p" + std::to_string(i) + ".bmp";
+    const std::string name = std::string("p").append(std::to_string(i)) + ".bmp";
     write_bmp(work / "drive/Pictures" / name);
     paths.push_back("D:\\Pictures\\" + name);
   }

@@ -35,7 +35,7 @@ class PlayerPlayTest : public ::testing::Test {
     std::string show = "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\nType=1\n";
     fs::create_directories(folder_ / "Show" / "Pics");
     for (int i = 0; i < 3; ++i) {
-      const std::string name = "p" + std::to_string(i) + ".bmp";
+      const std::string name = std::string("p").append(std::to_string(i)) + ".bmp";
       std::ofstream(folder_ / "Show" / "Pics" / name) << "BM";
       show += "\n[Object " + std::to_string(i) + "]\nDuration=1.000000\nDurationEnable=true\nFilename=Pics\\" +
               name + "\nType=2\n";

@@ -48,7 +48,7 @@ class PlayerRunTest : public ::testing::Test {
     std::string show = std::string("[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\nType=1\n") +
                        (loop ? "Loop=true\n" : "");
     for (int i = 0; i < 3; ++i) {
-      const std::string name = "p" + std::to_string(i) + ".bmp";
+      const std::string name = std::string("p").append(std::to_string(i)) + ".bmp";
       Write(folder_ / "Show Folder" / "Pics" / name, "BM");
       show += "\n[Object " + std::to_string(i) + "]\nFilename=Pics\\" + name + "\nType=2\n";
     }
