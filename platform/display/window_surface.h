@@ -51,6 +51,22 @@ bool get_draw_target(HWND hwnd, bool client, DrawTarget* target);
 // so the backend shows it. GDI calls it after drawing through a window DC.
 void surface_changed(HWND top_level, const RECT& rect);
 
+// Every write into a surface's pixels is noted, with draw_lock() still held, so that a caller that
+// copies the same picture into a window again can leave alone what nothing has written over
+// since its last copy. A writer that cannot say where it wrote notes the whole surface.
+void note_surface_write(HWND top_level, const RECT& rect);
+// A point in the history of one surface's writes: a resized window's new surface has a history
+// of its own.
+struct SurfaceMark {
+  std::uint64_t surface = 0;
+  std::uint64_t write = 0;
+};
+// Nullopt when the window has no surface.
+std::optional<SurfaceMark> surface_mark(HWND top_level);
+// The rectangles (surface coordinates, possibly overlapping and larger than what was written)
+// written after `mark`; nullopt when they are not known (another surface, or too long ago).
+std::optional<std::vector<RECT>> surface_writes_since(HWND top_level, const SurfaceMark& mark);
+
 // Serialises surface access between a window's thread and the display thread that presents it.
 // Taken before the window tree's lock when both are needed: a window DC holds it while drawing
 // calls reach the tree.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -129,6 +130,7 @@ COLORREF PixelConverter::colour_of(std::uint32_t v) const {
 BlitSource source_of(DeviceContext& dc) {
   BlitSource s;
   Surface surface = dc.surface();
+  surface.wrote_nothing();
   s.pixels = surface.pixels;
   s.origin = surface.origin;
   s.readable = surface.visible.bounds();
@@ -175,6 +177,12 @@ bool blit(DeviceContext& dst, int x, int y, int width, int height, const BlitSou
     if (sw < 0) { sx += sw; sw = -sw; flip_x = !flip_x; }
     if (sh < 0) { sy += sh; sh = -sh; flip_y = !flip_y; }
   }
+  // Every write below lies in the destination rectangle and the clip.
+  const auto end = [](int from, int extent) {
+    return static_cast<LONG>(std::min<long long>(static_cast<long long>(from) + extent, INT_MAX));
+  };
+  painter.wrote_within(RECT{x, y, end(x, width), end(y, height)});
+  painter.wrote_within(painter.reach());
   const bool stretched = use_source && (sw != width || sh != height);
   std::optional<PixelConverter> convert;
   if (use_source) convert.emplace(*source, dst_format, dst_mono_device, dst);

@@ -1,5 +1,6 @@
 #include "gdi/dc.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gdi/font.h"
@@ -15,6 +16,21 @@ LONG scale(LONG value, LONG numerator, LONG denominator) {
 }
 
 }  // namespace
+
+void Surface::wrote_within(const RECT& device_rect) const {
+  if (!written) return;
+  // In buffer coordinates, where the rectangle already lies within the surface.
+  const auto narrow = [](LONG& edge, LONG device, LONG offset, bool low) {
+    const long long at = static_cast<long long>(device) + offset;
+    if (low ? at > edge : at < edge) edge = static_cast<LONG>(at);
+  };
+  RECT& area = *written;
+  narrow(area.left, device_rect.left, origin.x, true);
+  narrow(area.top, device_rect.top, origin.y, true);
+  narrow(area.right, device_rect.right, origin.x, false);
+  narrow(area.bottom, device_rect.bottom, origin.y, false);
+  if (area.left >= area.right || area.top >= area.bottom) area = RECT{};
+}
 
 DeviceContext::DeviceContext(Device device, bool memory) : device_(device), memory_(memory) {}
 

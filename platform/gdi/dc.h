@@ -52,6 +52,15 @@ struct Surface {
   POINT origin{0, 0};   // buffer position of device point (0, 0)
   Region visible;       // device coordinates that drawing may reach
   std::shared_ptr<void> hold;  // keeps the pixels valid (and locked) while the surface lives
+  // A window's surface: its top-level window, and the buffer rectangle that drawing through this
+  // surface may have written, noted as written when the hold ends. A drawing call that knows it
+  // wrote within less narrows it (wrote_within); one that only reads empties it.
+  HWND window = nullptr;
+  std::shared_ptr<RECT> written;
+  void wrote_within(const RECT& device_rect) const;
+  void wrote_nothing() const {
+    if (written) *written = RECT{};
+  }
 };
 
 // A bound on the drawing work done through a DC, in pixel writes (a shape's scanning counts as

@@ -103,6 +103,8 @@ class Painter {
   // Device rows and columns that drawing can reach at all: shapes loop over no more than these.
   RECT reach() const { return clip_.bounds(); }
   POINT origin() const { return surface_.origin; }
+  // Says that the drawing writes only within `device_rect` (see Surface::written).
+  void wrote_within(const RECT& device_rect) const { surface_.wrote_within(device_rect); }
   DeviceContext& dc() { return dc_; }
 
   // Device pixel value of a colour reference for this surface.

@@ -49,8 +49,12 @@ class WindowDc final : public DeviceContext {
     s.visible = Region::from_rects(rects);
     if (paint_area_) s.visible = Region::combine(s.visible, *paint_area_, RGN_AND);
     HWND top = target.top_level;
-    // The display hears about the drawing once the call that drew has let go of the surface.
-    s.hold = std::shared_ptr<void>(nullptr, [lock, top, changed](void*) {
+    s.window = top;
+    s.written = std::make_shared<RECT>(changed);
+    // The write is noted while the surface is still held, so that whoever takes it next finds it
+    // noted; the display hears about the drawing once the call that drew has let go of it.
+    s.hold = std::shared_ptr<void>(nullptr, [lock, top, changed, written = s.written](void*) {
+      if (written->right > written->left && written->bottom > written->top) user::note_surface_write(top, *written);
       lock->unlock();
       if (changed.right > changed.left && changed.bottom > changed.top) user::surface_changed(top, changed);
     });

@@ -82,6 +82,7 @@ void erase_into_surface(HWND hwnd, const std::vector<RECT>& update) {
     for (LONG y = r.top; y < r.bottom; ++y)
       std::fill_n(target.surface.pixels + std::size_t(y) * std::size_t(target.surface.width) + std::size_t(r.left),
                   r.right - r.left, pixel);
+  note_surface_write(target.top_level, area.bounds());
   surface_changed(target.top_level, area.bounds());
 }
 

@@ -170,6 +170,26 @@ void surface_changed(HWND top_level, const RECT& rect) {
   display::current().surface_changed(top_level, rect);
 }
 
+void note_surface_write(HWND top_level, const RECT& rect) {
+  auto lock = tree_lock();
+  auto w = find_window(top_level);
+  if (w && w->surface) w->surface->writes.note(rect_intersect(rect, RECT{0, 0, w->surface->width, w->surface->height}));
+}
+
+std::optional<SurfaceMark> surface_mark(HWND top_level) {
+  auto lock = tree_lock();
+  auto w = find_window(top_level);
+  if (!w || !w->surface) return std::nullopt;
+  return SurfaceMark{w->surface->id, w->surface->writes.mark()};
+}
+
+std::optional<std::vector<RECT>> surface_writes_since(HWND top_level, const SurfaceMark& mark) {
+  auto lock = tree_lock();
+  auto w = find_window(top_level);
+  if (!w || !w->surface || w->surface->id != mark.surface) return std::nullopt;
+  return w->surface->writes.since(mark.write);
+}
+
 bool begin_paint(HWND hwnd, PaintRequest* request) {
   auto lock = tree_lock();
   auto w = get_window(hwnd);

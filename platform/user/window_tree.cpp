@@ -1,6 +1,7 @@
 #include "user/window_tree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 
 #include "kernel/sync/waitable.h"
@@ -146,7 +147,9 @@ void ensure_surface(Window& top) {
   int width = std::max(0, int(top.rect.right - top.rect.left));
   int height = std::max(0, int(top.rect.bottom - top.rect.top));
   if (top.surface && top.surface->width == width && top.surface->height == height) return;
+  static std::atomic<std::uint64_t> surfaces{0};
   auto surface = std::make_unique<Surface>();
+  surface->id = ++surfaces;
   surface->width = width;
   surface->height = height;
   surface->pixels.assign(std::size_t(width) * std::size_t(height), 0x00FFFFFF);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "user/rect_set.h"
+#include "user/write_journal.h"
 #include "win/user.h"
 
 namespace norv::platform::user {
@@ -36,6 +37,8 @@ struct Surface {
   int height = 0;
   std::vector<std::uint32_t> pixels;
   RECT dirty{};  // changed since the display last showed it
+  std::uint64_t id = 0;  // no two surfaces of the process share one
+  WriteJournal writes;   // what was written into the pixels, for callers that copy pictures in again
 };
 
 struct Window {
