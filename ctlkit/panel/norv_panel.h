@@ -23,6 +23,7 @@
 #include "ctlkit/region.h"
 #include "foundation/comutils.h"
 #include "foundation/dib.h"
+#include "norv/window_picture.h"
 #include "panel/panel_pictures.h"
 #include "win/user.h"
 
@@ -170,6 +171,9 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
     RECT area;
   };
   bool PaintBufferStillShows(HWND hwnd, const RECT& update, std::vector<ShownChild>* shown);
+  // Puts the kept paint picture into the host at `update`'s corner; `unchanged` says it holds
+  // what it held at the last paint.
+  void ShowPaintBuffer(HDC dc, const RECT& update, bool unchanged);
   // Where a child lies (screen coordinates; not placed when hidden or its rectangle cannot be
   // read) and the part of it an area reaches, in its own coordinates.
   struct ChildPlace {
@@ -266,6 +270,9 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
   RECT painted_area_{0, 0, 0, 0};
   std::uint64_t painted_composite_ = 0;
   bool paint_buffer_current_ = false;
+  // The kept picture as the host window shows it: a paint copies only what something else has
+  // drawn over since the last.
+  norv::WindowPicture shown_picture_;
   SIZE composed_for_{-1, -1};
   std::unique_ptr<Dib> colour_source_;
   std::array<INorvRegion*, kMaxLooks> regions_{};

@@ -97,7 +97,7 @@ void NorvPanel::PaintHost(HWND hwnd) {
       if (PaintBufferStillShows(hwnd, update, &shown)) {
         // As a paint would, the host shows each child the picture shows.
         for (const ShownChild& child : shown) child.control->ShownByHost(&child.area);
-        paint_buffer_->PutToDC(dc, update.left, update.top, 0, 0, width, height);
+        ShowPaintBuffer(dc, update, true);
       } else if (Dib* picture = PaintBuffer(width, height, &update)) {
         const POINT at{-update.left, -update.top};
         std::vector<PaintedChild> noted;
@@ -105,11 +105,23 @@ void NorvPanel::PaintHost(HWND hwnd) {
         Paint(picture->GetInfo(), picture->GetBits(), &update, &at);
         noting_children_ = nullptr;
         KeepPaintedChildren(std::move(noted), update);
-        picture->PutToDC(dc, update.left, update.top, 0, 0, width, height);
+        ShowPaintBuffer(dc, update, false);
       }
     }
   }
   EndPaint(hwnd, &ps);
+}
+
+void NorvPanel::ShowPaintBuffer(HDC dc, const RECT& update, bool unchanged) {
+  // On a palette or 24-bit screen the picture goes out as Dib::PutToDC takes it there; on the
+  // others PutToDC's copy is the window picture's.
+  const int device_bits = GetDeviceCaps(dc, BITSPIXEL);
+  if (device_bits == 8 || device_bits == 24) {
+    shown_picture_.Forget();
+    paint_buffer_->PutToDC(dc, update.left, update.top, 0, 0, update.right - update.left, update.bottom - update.top);
+    return;
+  }
+  shown_picture_.Show(dc, update.left, update.top, paint_buffer_->GetInfo(), paint_buffer_->GetBits(), unchanged);
 }
 
 HRESULT NorvPanel::Paint(BITMAPINFO* info, void* bits, const RECT* area, const POINT* offset) {

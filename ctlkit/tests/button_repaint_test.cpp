@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "button_fixture.h"
 #include "ctlkit/classes.h"
@@ -120,6 +121,74 @@ TEST(ButtonRepaint, RepaintingAnUnchangedPanelDrawsNoFaceAgain) {
   ASSERT_EQ(still->GetPosition(&at), S_OK);
   EXPECT_EQ(highlighted.at(at.x + 15, at.y + 15), first.at(at.x + 15, at.y + 15));
   panel->RemoveFromWindow();
+}
+
+// Whatever else reaches the host window's pixels between two paints of an unchanged panel (its
+// kept picture then goes out again only where they were drawn over), the repaint leaves the
+// window as the first whole paint did.
+TEST(ButtonRepaint, ARepaintPutsBackWhatElseDrewIntoThePanelsWindow) {
+  struct Route {
+    const char* what;
+    std::function<void(Host&)> reach;
+  };
+  const Route routes[] = {
+      {"a fill through a client DC",
+       [](Host& host) {
+         HDC dc = GetDC(host.hwnd());
+         const RECT area{0, 0, 50, 25};
+         FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+         ReleaseDC(host.hwnd(), dc);
+       }},
+      {"a present through a window DC",
+       [](Host& host) {
+         BITMAPINFO info{};
+         info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 40, 20, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+         const std::vector<BYTE> bits(40 * 3 * 20, 0x5A);
+         HDC dc = GetWindowDC(host.hwnd());
+         SetDIBitsToDevice(dc, 70, 35, 40, 20, 0, 0, 0, 20, bits.data(), &info, DIB_RGB_COLORS);
+         ReleaseDC(host.hwnd(), dc);
+       }},
+      {"a scroll",
+       [](Host& host) {
+         const RECT area{0, 0, 120, 60};
+         ScrollWindowEx(host.hwnd(), 5, 3, &area, &area, nullptr, nullptr, 0);
+       }},
+      {"the window moved",
+       [](Host& host) { SetWindowPos(host.hwnd(), nullptr, 80, 70, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }},
+      {"the window shrunk and grown again",
+       [](Host& host) {
+         host.Resize(60, 30);
+         Settle();
+         host.Resize(120, 60);
+         Settle();
+       }},
+  };
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.what);
+    Pictures pictures;
+    PanelPtr panel = MakePanel();
+    ControlPtr left = MakeChild(30, 30);
+    ControlPtr right = MakeChild(30, 30);
+    ASSERT_EQ(panel->AddControl(left.get(), 0), S_OK);
+    FixLastChild(*panel, 10, 10);
+    ASSERT_EQ(panel->AddControl(right.get(), 0), S_OK);
+    FixLastChild(*panel, 60, 10);
+    Host host(120, 60);
+    ASSERT_EQ(panel->PutInWindow(host.hwnd(), nullptr), S_OK);
+    ASSERT_EQ(panel->SetBackground(pictures.Make(120, 60, [](LONG x, LONG y) { return RGB(x * 2, y * 4, 90); })), S_OK);
+    Settle();
+    const auto repaint_whole_window = [&] {
+      InvalidateRect(host.hwnd(), nullptr, FALSE);
+      UpdateWindow(host.hwnd());
+    };
+    repaint_whole_window();
+    const Image first = norv::desktop::capture_window(host.hwnd());
+    repaint_whole_window();
+    route.reach(host);
+    repaint_whole_window();
+    EXPECT_TRUE(Same(norv::desktop::capture_window(host.hwnd()), first));
+    panel->RemoveFromWindow();
+  }
 }
 
 // The panel's kept picture is shown again only while nothing it was painted from has changed: a
