@@ -34,6 +34,26 @@ bool Same(const Image& a, const Image& b) {
   return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
 }
 
+// Two 30 x 30 children at (10,10) and (60,10) of a panel in a 120 x 60 host over a gradient.
+struct TwoChildPanel {
+  Pictures pictures;
+  PanelPtr panel = MakePanel();
+  ControlPtr left = MakeChild(30, 30);
+  ControlPtr right = MakeChild(30, 30);
+  Host host{120, 60};
+
+  // Puts the children into the panel and the panel into the host, and lets it paint.
+  void Show() {
+    ASSERT_EQ(panel->AddControl(left.get(), 0), S_OK);
+    FixLastChild(*panel, 10, 10);
+    ASSERT_EQ(panel->AddControl(right.get(), 0), S_OK);
+    FixLastChild(*panel, 60, 10);
+    ASSERT_EQ(panel->PutInWindow(host.hwnd(), nullptr), S_OK);
+    ASSERT_EQ(panel->SetBackground(pictures.Make(120, 60, [](LONG x, LONG y) { return RGB(x * 2, y * 4, 90); })), S_OK);
+    Settle();
+  }
+};
+
 struct Change {
   const char* what;
   std::function<void(INorvControl*)> apply;
@@ -74,20 +94,12 @@ TEST(ButtonRepaint, EveryChangeOfWhatTheFaceShowsIsDrawnAgain) {
 // picture; a change of state draws that control's face again (once for the panel's picture and
 // once for its own window's), and the other's not at all.
 TEST(ButtonRepaint, RepaintingAnUnchangedPanelDrawsNoFaceAgain) {
-  Pictures pictures;
-  PanelPtr panel = MakePanel();
-  ControlPtr changed_child = MakeChild(30, 30);
-  ControlPtr still_child = MakeChild(30, 30);
-  ASSERT_EQ(panel->AddControl(changed_child.get(), 0), S_OK);
-  FixLastChild(*panel, 10, 10);
-  ASSERT_EQ(panel->AddControl(still_child.get(), 0), S_OK);
-  FixLastChild(*panel, 60, 10);
-  Host host(120, 60);
-  ASSERT_EQ(panel->PutInWindow(host.hwnd(), nullptr), S_OK);
-  ASSERT_EQ(panel->SetBackground(pictures.Make(120, 60, [](LONG x, LONG y) { return RGB(x * 2, y * 4, 90); })), S_OK);
-  Settle();
-  auto* changed = static_cast<TestControl*>(changed_child.get());
-  auto* still = static_cast<TestControl*>(still_child.get());
+  TwoChildPanel shown;
+  ASSERT_NO_FATAL_FAILURE(shown.Show());
+  const PanelPtr& panel = shown.panel;
+  const Host& host = shown.host;
+  auto* changed = static_cast<TestControl*>(shown.left.get());
+  auto* still = static_cast<TestControl*>(shown.right.get());
   const Image first = norv::desktop::capture_window(host.hwnd());
   const int changed_renders = changed->renders, still_renders = still->renders;
   ASSERT_GT(changed_renders, 0);
@@ -165,18 +177,10 @@ TEST(ButtonRepaint, ARepaintPutsBackWhatElseDrewIntoThePanelsWindow) {
   };
   for (const Route& route : routes) {
     SCOPED_TRACE(route.what);
-    Pictures pictures;
-    PanelPtr panel = MakePanel();
-    ControlPtr left = MakeChild(30, 30);
-    ControlPtr right = MakeChild(30, 30);
-    ASSERT_EQ(panel->AddControl(left.get(), 0), S_OK);
-    FixLastChild(*panel, 10, 10);
-    ASSERT_EQ(panel->AddControl(right.get(), 0), S_OK);
-    FixLastChild(*panel, 60, 10);
-    Host host(120, 60);
-    ASSERT_EQ(panel->PutInWindow(host.hwnd(), nullptr), S_OK);
-    ASSERT_EQ(panel->SetBackground(pictures.Make(120, 60, [](LONG x, LONG y) { return RGB(x * 2, y * 4, 90); })), S_OK);
-    Settle();
+    TwoChildPanel shown;
+    ASSERT_NO_FATAL_FAILURE(shown.Show());
+    const PanelPtr& panel = shown.panel;
+    Host& host = shown.host;
     const auto repaint_whole_window = [&] {
       InvalidateRect(host.hwnd(), nullptr, FALSE);
       UpdateWindow(host.hwnd());
