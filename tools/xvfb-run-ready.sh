@@ -4,16 +4,23 @@
 # was seen that no client could reach, and the check then failed as if the program had. A server
 # that does not answer within the bound is replaced by a new one, at most three times; the check
 # itself runs once. Arguments: xvfb-run's options, then the check and its arguments.
+#
+# The server never resets. By default it resets whenever its last client leaves (a program that
+# ended, every xdotool call), and a client that connects just then is dropped by the reset: the
+# next program of a check then found no X server and its window never came.
 set -u
 options=()
+server_args=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    -e|-f|-n|-p|-s|-w) options+=("$1" "$2"); shift 2 ;;
+    -s) server_args="$2"; shift 2 ;;
+    -e|-f|-n|-p|-w) options+=("$1" "$2"); shift 2 ;;
     --) shift; break ;;
     -*) options+=("$1"); shift ;;
     *) break ;;
   esac
 done
+options+=(-s "${server_args:+$server_args }-noreset")
 [ $# -gt 0 ] || { echo "usage: xvfb-run-ready.sh [xvfb-run options] CHECK [ARGUMENTS]" >&2; exit 2; }
 
 marker=$(mktemp)
