@@ -196,12 +196,19 @@ void read_manual_order(ItemList& list, OrderState& state, const OrderSource& sou
   DWORD read = DWORD(data.size());
   if (data.empty() || source.store->GetItemStream(source.node, kRecordsStream, data.data(), &read) != S_OK) return;
   const std::vector<PriorityRecord> records = parse_priority_records(std::span(data.data(), std::min<std::size_t>(read, data.size())));
+  // The hash leaves out a name's first character, so files of one time whose names differ only
+  // there ("1.jpg", "2.jpg" unpacked together) share their records. Each record is taken once:
+  // those files keep every place saved for them instead of all piling onto the first.
+  std::vector<bool> taken(records.size(), false);
   for (OrderedItem* item : list) {
     std::uint64_t time = 0, hash = 0;
     if (!stored_identity(source, *item, &time, &hash)) continue;
-    const auto found = std::find_if(records.begin(), records.end(),
-                                    [&](const PriorityRecord& record) { return record.time == time && record.hash == hash; });
-    if (found != records.end()) item->priority = float(found - records.begin());
+    for (std::size_t index = 0; index < records.size(); ++index) {
+      if (taken[index] || records[index].time != time || records[index].hash != hash) continue;
+      taken[index] = true;
+      item->priority = float(index);
+      break;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 // tip on the tenth tick at rest.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,7 +56,15 @@ class BrowserTest : public ::testing::Test {
     drive_ = norv::test::fresh_dir("binsrv_browser_d");
     setenv("NORV_DRIVE_D", drive_.c_str(), 1);
     fs::create_directories(drive_ / "pics" / "sub");
-    for (const char* name : {"b.bmp", "a.bmp", "c.bmp"}) norv::test::write_file(drive_ / "pics" / name, bmp(64, 48, 0x60));
+    // Written at moments a second apart, as files seldom are within one clock tick: the manual
+    // order tells items apart by their time and a name hash that leaves out the first character,
+    // which alone tells these three apart.
+    const auto written = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    int second = 0;
+    for (const char* name : {"b.bmp", "a.bmp", "c.bmp"}) {
+      norv::test::write_file(drive_ / "pics" / name, bmp(64, 48, 0x60));
+      fs::last_write_time(drive_ / "pics" / name, written + std::chrono::seconds(second++));
+    }
     norv::test::write_file(drive_ / "pics" / "notes.txt", "some notes");
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     window_ = zxr::test::make_window(0, 0, 640, 480);

@@ -204,6 +204,24 @@ TEST(ItemOrder, RenamedFilesFallBackToTheirPlaces) {
   EXPECT_EQ(list[2]->priority, 2.0f);  // its list position
 }
 
+TEST(ItemOrder, FilesTheStoreCannotTellApartKeepEveryPlaceSavedForThem) {
+  // One time (the fake folder's) and names that differ only in the first character, which the
+  // hash leaves out: the three pictures share one identity.
+  ASSERT_EQ(name_hash("a.bmp"), name_hash("c.bmp"));
+  FakeFolder folder;
+  StreamStore store;
+  Items items(folder, {named("a.bmp"), named("b.bmp"), named("c.bmp"), named("notes.txt")});
+  ItemList list = items.list();
+  write_manual_order({list[0], list[3], list[2], list[1]}, {&folder, &store});
+  OrderState state;
+  read_manual_order(list, state, {&folder, &store});
+  // Records 0, 2 and 3 were saved for the pictures; in list order each takes the next of them.
+  EXPECT_EQ(list[0]->priority, 0.0f);
+  EXPECT_EQ(list[1]->priority, 2.0f);
+  EXPECT_EQ(list[2]->priority, 3.0f);
+  EXPECT_EQ(list[3]->priority, 1.0f);
+}
+
 TEST(ItemOrder, OneItemIsNeverWritten) {
   FakeFolder folder;
   StreamStore store;
