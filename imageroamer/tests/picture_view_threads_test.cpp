@@ -10,9 +10,13 @@ namespace {
 using RoamerViewThreads = PictureViewTest;
 
 TEST_F(RoamerViewThreads, SlideShowLoadsOneAtATimeAndNothingAfterTheViewCloses) {
-  std::vector<std::string> paths;
+  std::vector<std::string> pictures;
   for (int i = 0; i < 6; ++i)
-    paths.push_back(Picture(std::string("t").append(std::to_string(i)) + ".bmp", 100 + 10 * i, 80, i % 2 ? "#FF0000" : "#0000FF"));
+    pictures.push_back(Picture(std::string("t").append(std::to_string(i)) + ".bmp", 100 + 10 * i, 80, i % 2 ? "#FF0000" : "#0000FF"));
+  // The show goes on until the check sees a load running, which a busy machine can miss several
+  // times over: thirty slides, the six pictures in turn, so that it never runs out of pictures.
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < 30; ++i) paths.push_back(pictures[i % pictures.size()]);
   const PictureViewCallbacks callbacks = Walk(paths);
   std::vector<std::string> shown;
   const DWORD out =
@@ -32,7 +36,8 @@ TEST_F(RoamerViewThreads, SlideShowLoadsOneAtATimeAndNothingAfterTheViewCloses) 
   // interrupted by the close, never is.
   EXPECT_GE(nexts_, 3);
   ASSERT_EQ(shown.size(), static_cast<std::size_t>(nexts_));
-  for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], std::string("(").append(std::to_string(100 + 10 * i)) + ",80)");
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    EXPECT_EQ(shown[i], std::string("(").append(std::to_string(100 + 10 * (i % pictures.size()))) + ",80)");
   EXPECT_EQ(FindWindowA(kPictureViewClass, nullptr), nullptr);
 }
 
