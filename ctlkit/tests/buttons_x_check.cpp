@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -98,9 +97,7 @@ int main(int argc, char** argv) {
     checker.headless_folder = argv[3];
   }
   if (step != "click" && step != "drag" && step != "key") return Fail("the step is click, drag or key");
-  // No hover highlight: what the pointer rests on looks the same on both desktops at any moment.
-  std::filesystem::create_directories(checker.folder / "Config");
-  std::ofstream(checker.folder / "Config" / "XEng.cfg") << "control.excitement.timeout=0\n";
+  x_check::TurnOffHoverHighlight(checker.folder);
   if (!SetCurrentDirectoryA(checker.folder.string().c_str())) return Fail("no working folder");
   if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
 

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "colour/norv_color_selection.h"
@@ -56,11 +55,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path& folder = run.folder;
   const std::filesystem::path& headless_folder = run.headless_folder;
   if (!RegisterPictureLibrary()) return Fail("cannot register the picture library");
-  // No hover highlight: the knob the pointer left keeps it on the headless desktop, whose timers
-  // wait, but loses it on X as soon as the excitement timer ticks, which a busy machine reaches
-  // before the screen is compared.
-  std::filesystem::create_directories(folder / "Config");
-  std::ofstream(folder / "Config" / "XEng.cfg") << "control.excitement.timeout=0\n";
+  x_check::TurnOffHoverHighlight(folder);
 
   HWND host = x_check::MakeHost("ColourXHost", "colour", DefWindowProcA, kHost);
   INorvColorSelection* made = nullptr;

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -97,9 +96,7 @@ int main(int argc, char** argv) {
     if (argc < 4) return Fail("the X run needs the headless run's folder");
     checker.headless_folder = argv[3];
   }
-  // No hover highlight: what the pointer rests on looks the same on both desktops at any moment.
-  std::filesystem::create_directories(checker.folder / "Config");
-  std::ofstream(checker.folder / "Config" / "XEng.cfg") << "control.excitement.timeout=0\n";
+  x_check::TurnOffHoverHighlight(checker.folder);
   if (!SetCurrentDirectoryA(checker.folder.string().c_str())) return Fail("no working folder");
   if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,14 @@ inline Run StartRun(int argc, char** argv) {
     run.problem = "no COM";
   }
   return run;
+}
+
+// No hover highlight for the controls of a run working in `folder`. The highlight goes out on a
+// timer once the pointer has left, and timers wait on the headless desktop while they run on X,
+// so a busy machine would show the two desktops different controls under a pointer that moved.
+inline void TurnOffHoverHighlight(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder / "Config");
+  std::ofstream(folder / "Config" / "XEng.cfg") << "control.excitement.timeout=0\n";
 }
 
 // A visible pop-up host window of its own class at `place`; null when it cannot be made.
