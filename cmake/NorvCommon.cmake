@@ -98,8 +98,9 @@ function(norv_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests NORV_TEST_DRIVER ON)
   target_link_libraries(${name} PRIVATE platform norv_test_main GTest::gtest GTest::gmock
                         ${ARG_LIBS})
-  target_compile_definitions(${name} PRIVATE
-    NORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" NORV_BIN_DIR="${NORV_BIN_DIR}")
+  # The source and program folders come from norv::test::source_dir() and bin_dir(), not from a
+  # definition on every test's command line: an absolute path there would make the compiler cache
+  # miss every test file in any other checkout of the tree.
   if(ARG_DEPENDS)
     add_dependencies(${name} ${ARG_DEPENDS})
   endif()

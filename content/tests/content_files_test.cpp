@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBin = NORV_BIN_DIR;
+const fs::path kBin = norv::test::bin_dir();
 const fs::path kContent = kBin / "content";
 
 std::string Trimmed(std::string s) {

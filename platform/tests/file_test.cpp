@@ -257,7 +257,7 @@ TEST_F(Files, ExclusiveOpenInAnotherProcessIsASharingViolation) {
   write_text(folder_ / "shared.dat", "x");
   HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, "norv-file-ready");
   HANDLE go = CreateEventA(nullptr, TRUE, FALSE, "norv-file-go");
-  std::string program = NORV_BIN_DIR "/kernel_test_child";
+  std::string program = (norv::test::bin_dir() / "kernel_test_child").string();
   std::string path = win("shared.dat");
   std::vector<char*> argv = {program.data(), const_cast<char*>("hold-file"), path.data(),
                              const_cast<char*>("norv-file-ready"), const_cast<char*>("norv-file-go"), nullptr};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/test_support.h"
 #include "norv/parport_test.h"
 #include "win/file.h"
 #include "win/wait.h"
@@ -25,7 +26,7 @@ TEST(PortProcesses, APortHeldByAnotherProcessIsBusy) {
   setenv("NORV_PARPORT", "sim", 1);
   HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, "norv-port-ready");
   HANDLE go = CreateEventA(nullptr, TRUE, FALSE, "norv-port-go");
-  std::string program = NORV_BIN_DIR "/kernel_test_child";
+  std::string program = (norv::test::bin_dir() / "kernel_test_child").string();
   std::vector<char*> argv = {program.data(), const_cast<char*>("hold-file"), const_cast<char*>("LPT1"),
                              const_cast<char*>("norv-port-ready"), const_cast<char*>("norv-port-go"), nullptr};
   pid_t child = -1;

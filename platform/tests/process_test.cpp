@@ -20,7 +20,7 @@ using norv::platform::join_command_line;
 using norv::platform::split_command_line;
 using Args = std::vector<std::string>;
 
-std::string child_program() { return norv::platform::to_windows_path(fs::path(NORV_BIN_DIR) / "kernel_test_child"); }
+std::string child_program() { return norv::platform::to_windows_path(norv::test::bin_dir() / "kernel_test_child"); }
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -151,7 +151,7 @@ TEST_F(Processes, TheRecorderLogsStartsInsteadOfRunningThem) {
   unsetenv("NORV_PROCESS_LOG");
 
   EXPECT_FALSE(fs::exists(out));
-  std::string program = (fs::path(NORV_BIN_DIR) / "kernel_test_child").string();
+  std::string program = (norv::test::bin_dir() / "kernel_test_child").string();
   std::string expected = program + "\techo-args\t" + out.string() + "\tx y\n";
   std::string logged = read_text(log);
   ASSERT_GE(logged.size(), expected.size());
@@ -178,7 +178,7 @@ TEST_F(Processes, ACopiedProgramFindsTheLayer) {
   const std::string folder = norv::platform::to_windows_path(folder_);
   const std::string copied = folder + "\\App.exe";
   const std::string unpathed =
-      norv::platform::to_windows_path(fs::path(NORV_BIN_DIR).parent_path() / "tests" / "kernel_test_child_unpathed");
+      norv::platform::to_windows_path(norv::test::bin_dir().parent_path() / "tests" / "kernel_test_child_unpathed");
   ASSERT_TRUE(CopyFileA(unpathed.c_str(), copied.c_str(), TRUE));
   EXPECT_EQ(fs::status(folder_ / "App.exe").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
 

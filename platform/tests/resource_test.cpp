@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/test_support.h"
 #include "kernel/files/path_map.h"
 #include "kernel/resources/resource_bundle.h"
 #include "win/module.h"
@@ -137,7 +138,7 @@ TEST(Resources, DialogTemplate) {
 }
 
 std::string library_path() {
-  return norv::platform::to_windows_path(std::filesystem::path(NORV_BIN_DIR) / "kernel_test_resources.so");
+  return norv::platform::to_windows_path(norv::test::bin_dir() / "kernel_test_resources.so");
 }
 
 TEST(Versions, FixedPartAndStringsOfTheProgram) {

@@ -75,7 +75,7 @@ TEST(ShellStarts, EachStartKindRecordsItsArgumentList) {
   fs::path folder = norv::test::fresh_dir("starts");
   fs::path log = folder / "starts.log";
   ScopedVariable recorder("NORV_PROCESS_LOG", log.string());
-  const std::string child = (fs::path(NORV_BIN_DIR) / "kernel_test_child").string();
+  const std::string child = (norv::test::bin_dir() / "kernel_test_child").string();
   const std::string child_windows = to_windows_path(child);
   write_text(folder / "Show Notes.txt", "notes");
   write_text(folder / "Help.hlp", "help");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/test_support.h"
 #include "win/thread.h"
 #include "win/timing.h"
 #include "win/wait.h"
@@ -193,7 +194,7 @@ TEST(NamedObjects, OpenCreateAndKindClash) {
 
 pid_t spawn_child(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
-  std::string program = NORV_BIN_DIR "/kernel_test_child";
+  std::string program = (norv::test::bin_dir() / "kernel_test_child").string();
   argv.push_back(program.data());
   for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

@@ -160,7 +160,7 @@ class InstallerWindow : public ::testing::Test {
   void SetUp() override {
     CoInitialize(nullptr);
     for (const char* server : {"ctlkit2.so", "pixvert2.so"})
-      ASSERT_EQ(setup::RegisterServer(WindowsPath(fs::path(NORV_BIN_DIR) / server)), S_OK) << server;
+      ASSERT_EQ(setup::RegisterServer(WindowsPath(norv::test::bin_dir() / server)), S_OK) << server;
     drive_ = norv::test::fresh_dir("drive-e");
     setenv("NORV_DRIVE_E", drive_.c_str(), 1);
     medium_ = norv::test::fresh_dir("medium");
@@ -169,7 +169,7 @@ class InstallerWindow : public ::testing::Test {
     fs::copy_file(SETUP_PANEL_FILE, medium_ / "Setup.pnl");
     norv::test::write_file(medium_ / "billboard.bmp", SolidBitmap(348, 287, kBillboardColour));
     // Thirteen billboards, as many as a media build above 300 shows.
-    std::vector<std::string> make = {(fs::path(NORV_BIN_DIR) / "trnmake").string(), "billboards",
+    std::vector<std::string> make = {(norv::test::bin_dir() / "trnmake").string(), "billboards",
                                      (medium_ / "Zoraviv").string()};
     make.insert(make.end(), 13, (medium_ / "billboard.bmp").string());
     std::string output;

@@ -115,7 +115,7 @@ class InstallerStartup : public ::testing::Test {
     ASSERT_TRUE(setup::test::MakeMedium(medium_, error)) << error;
     fs::copy_file(SETUP_PANEL_FILE, medium_ / "Setup.pnl");
     const char* servers[] = {"ctlkit2.so", "pixvert2.so", "Cursor.so"};
-    for (int i = 0; i < count; ++i) fs::copy_file(fs::path(NORV_BIN_DIR) / servers[i], medium_ / servers[i]);
+    for (int i = 0; i < count; ++i) fs::copy_file(norv::test::bin_dir() / servers[i], medium_ / servers[i]);
   }
 
   fs::path medium_;

@@ -30,7 +30,7 @@ class CountingHost : public test::TestHostProgram {
   int reports = 0;
 };
 
-const fs::path kShows = fs::path(NORV_BIN_DIR) / "content" / "Shows";
+const fs::path kShows = norv::test::bin_dir() / "content" / "Shows";
 
 TEST(ContentShows, ReadBackWithoutAReportAndWithEveryFilePresent) {
   CountingHost host(norv::test::fresh_dir("content-shows"));

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 const bool g_virtual_clock = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
 
-const fs::path kContent = fs::path(NORV_BIN_DIR) / "content";
+const fs::path kContent = norv::test::bin_dir() / "content";
 
 // Whether any presented frame shows the colour (0xRRGGBB) in its middle, allowing for the
 // rounding of a 16-bit play depth.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/test_support.h"
 #include "effects/video_fx.h"
 #include "support/full_screen.h"
 #include "vireo/vireo_codes.h"
@@ -24,7 +25,7 @@ using test::FullScreen;
 
 const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
 
-const fs::path kEffects = fs::path(NORV_BIN_DIR) / "content" / "Effects";
+const fs::path kEffects = norv::test::bin_dir() / "content" / "Effects";
 
 // Every plain effect, and the container form beside those that have one (the other containers
 // of the folder hold colours and fades).

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "norv/test_support.h"
 #include "norv/desktop_test.h"
 #include "panel_fakes.h"
 #include "program/package_panel.h"
@@ -30,7 +31,7 @@ namespace {
 namespace desktop = norv::desktop;
 using nlohmann::json;
 
-const fs::path kReader = fs::path(NORV_SOURCE_DIR) / "tools" / "packshow" / "tests" / "read_package.py";
+const fs::path kReader = norv::test::source_dir() / "tools" / "packshow" / "tests" / "read_package.py";
 constexpr std::size_t kStubBytes = 512;
 
 class PackagingProgram final : public TellarionProgram {

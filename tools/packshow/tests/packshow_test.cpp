@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using tellarion::test::WinPath;
 
-const fs::path kReader = fs::path(NORV_SOURCE_DIR) / "tools" / "packshow" / "tests" / "read_package.py";
+const fs::path kReader = norv::test::source_dir() / "tools" / "packshow" / "tests" / "read_package.py";
 
 std::uint32_t crc_of(const std::string& bytes) {
   // Bitwise CRC-32 (zlib's polynomial), independent of the code under test.
