@@ -7,7 +7,11 @@
 # mounts) and the network to Debian's package mirror.
 #
 # Usage: sudo bash tools/fresh-check.sh [FOLDER]   (default /var/tmp/norv-fresh-bookworm)
-#   NORV_DEBIAN_MIRROR  the mirror to debootstrap from (default: debootstrap's own)
+#   NORV_DEBIAN_MIRROR  the Debian mirror to install from (default: the one this machine's own apt
+#                       sources name for bookworm, else deb.debian.org); the system inside gets
+#                       bookworm, bookworm-updates and bookworm-security from it, as a new machine does
+#   NORV_FRESH_CCACHE   a compiler cache folder to lend the system inside (default: none, so that
+#                       everything is compiled cold, as on a new machine)
 #   NORV_FRESH_KEEP=1   keep the system folder for another run (the packages then stay installed;
 #                       remove the folder for a truly fresh check)
 #   NORV_JOBS           build and test jobs inside (default: all processors)
@@ -23,12 +27,39 @@ if ! command -v debootstrap > /dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap
 fi
 
+# The first URI of this machine's apt sources that serves SUITE (one-line .list files and deb822
+# .sources files alike); empty when none does.
+apt_source_for() {
+  local suite=$1
+  {
+    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2> /dev/null |
+      awk -v suite="$suite" '$1 == "deb" { i = 2; if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+                                           if ($(i + 1) == suite) print $i }'
+    for file in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$file" ] || continue
+      awk -v suite="$suite" 'BEGIN { RS = ""; FS = "\n" }
+        { uris = ""; suites = ""; enabled = 1
+          for (i = 1; i <= NF; i++) {
+            if ($i ~ /^URIs:/) { uris = $i; sub(/^URIs:[ \t]*/, "", uris) }
+            if ($i ~ /^Suites:/) { suites = " " $i " "; sub(/^ Suites:/, " ", suites) }
+            if ($i ~ /^Enabled:[ \t]*no/) enabled = 0 }
+          if (enabled && index(suites, " " suite " ")) { split(uris, u, /[ \t]+/); print u[1] } }' "$file"
+    done
+  } | head -n 1
+}
+mirror=${NORV_DEBIAN_MIRROR:-$(apt_source_for bookworm)}
+mirror=${mirror:-http://deb.debian.org/debian}
+security=$(apt_source_for bookworm-security)
+security=${security:-http://deb.debian.org/debian-security}
+echo "fresh-check: installing from $mirror (security updates from $security)"
+
 fresh_system=0  # a system kept from an earlier run (NORV_FRESH_KEEP) has the test packages already
 if [ ! -e "$target/etc/debian_version" ]; then
   fresh_system=1
   mkdir -p "$target"
-  # shellcheck disable=SC2086  # the mirror is optional
-  debootstrap --variant=minbase bookworm "$target" ${NORV_DEBIAN_MIRROR:-}
+  debootstrap --variant=minbase bookworm "$target" "$mirror"
+  printf 'deb %s bookworm main\ndeb %s bookworm-updates main\ndeb %s bookworm-security main\n' \
+    "$mirror" "$mirror" "$security" > "$target/etc/apt/sources.list"
 fi
 
 mounted=()
@@ -51,6 +82,12 @@ mount_in proc proc /proc
 mount_in sysfs sys /sys
 mount_in bind /dev /dev
 cp /etc/resolv.conf "$target/etc/resolv.conf"
+cache_env=()
+if [ -n "${NORV_FRESH_CCACHE:-}" ]; then
+  mkdir -p "$NORV_FRESH_CCACHE"
+  mount_in bind "$(realpath "$NORV_FRESH_CCACHE")" /var/cache/norv-ccache
+  cache_env=(CCACHE_DIR=/var/cache/norv-ccache)
+fi
 
 # The tree as a fresh clone would have it: tracked and new files, no build output.
 rm -rf "$target/src" && mkdir -p "$target/src"
@@ -60,6 +97,7 @@ git -C "$top" ls-files -z --cached --others --exclude-standard |
 # A clean environment, as a new root login on that machine would have it.
 chroot "$target" /usr/bin/env -i HOME=/root TERM=dumb \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${NORV_JOBS:+NORV_JOBS=$NORV_JOBS} \
+  "${cache_env[@]}" \
   FRESH_SYSTEM=$fresh_system /bin/bash -c '
     set -e
     cd /src
