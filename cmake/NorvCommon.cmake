@@ -22,6 +22,11 @@ if(NORV_LIBFUZZER)
   add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
 endif()
 
+# Debug information is kept compressed in objects and in what they link into: a sanitizer build
+# of every test is then about a third smaller on disk, for no measurable compile time.
+add_compile_options(-gz)
+add_link_options(-gz)
+
 # Links with lld where the compiler can use it (tools/packages.txt brings it): it links the
 # suite's hundreds of programs in about half the time the default linker takes.
 include(CheckLinkerFlag)
@@ -85,6 +90,15 @@ function(norv_add_internals module)
   target_include_directories(norv_test_${module}_internals INTERFACE ${ARGN})
 endfunction()
 
+# The compiler cache takes a file compiled with a precompiled header only when told that the
+# header's own macros and time stamps may be ignored (its contents are hashed instead).
+function(norv_cache_precompiled_header_users target)
+  if(NORV_CCACHE)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${NORV_CCACHE}")
+  endif()
+endfunction()
+
 # A GoogleTest binary; every test runs with its own fresh NORV_ROOT (see norv_test_main).
 function(norv_add_test name)
   if(NOT NORV_TESTS)
@@ -101,6 +115,10 @@ function(norv_add_test name)
   # The source and program folders come from norv::test::source_dir() and bin_dir(), not from a
   # definition on every test's command line: an absolute path there would make the compiler cache
   # miss every test file in any other checkout of the tree.
+  # Compiled as the precompiled headers are, also where the test builds sources of a module.
+  norv_compile_unoptimised(${name})
+  target_precompile_headers(${name} REUSE_FROM norv_test_pch)
+  norv_cache_precompiled_header_users(${name})
   if(ARG_DEPENDS)
     add_dependencies(${name} ${ARG_DEPENDS})
   endif()
@@ -164,6 +182,58 @@ function(norv_check_no_test_support_in_product folder)
   get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
   foreach(child IN LISTS children)
     norv_check_no_test_support_in_product(${child})
+  endforeach()
+endfunction()
+
+# In the sanitizer builds, test code (the test programs, and every other target whose sources all
+# sit in a tests/ folder: the X checks and their helper programs and servers) is compiled without
+# optimisation. Those builds spend most of their compile time generating the tests' own code, which
+# only calls into the libraries; the libraries keep their optimisation, so the kernels the tests
+# sweep run as fast as before.
+function(norv_compile_unoptimised target)
+  if(NORV_SANITIZE OR NORV_TSAN)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
+function(norv_compile_tests_unoptimised folder)
+  if(NOT NORV_SANITIZE AND NOT NORV_TSAN)
+    return()
+  endif()
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(test_code TRUE)
+    set(any FALSE)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "\\.(c|cc|cpp)$" OR source MATCHES "^\\$<")
+        continue()
+      endif()
+      if(NOT IS_ABSOLUTE ${source})
+        set(source ${source_dir}/${source})
+      endif()
+      if(source MATCHES "^${CMAKE_BINARY_DIR}/")
+        continue()  # generated (resources): follows the target's own sources
+      endif()
+      set(any TRUE)
+      if(NOT source MATCHES "/tests/")
+        set(test_code FALSE)
+        break()
+      endif()
+    endforeach()
+    get_target_property(test_program ${target} NORV_TEST_DRIVER)
+    if(any AND test_code AND NOT test_program)
+      norv_compile_unoptimised(${target})
+    endif()
+  endforeach()
+  get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    norv_compile_tests_unoptimised(${child})
   endforeach()
 endfunction()
 
