@@ -121,6 +121,113 @@ TEST_F(RealEngineTravelTest, APackedDemoUnpackedIntoANewFolderPlaysEveryItemAsTh
   }
 }
 
+// A transition's frames in the order shown, a frame repeated at once counted once.
+std::vector<std::uint64_t> Distinct(std::vector<std::uint64_t> frames) {
+  frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+  return frames;
+}
+
+// Each name an effect description of an unpacked package gives (its effect, its aux pictures),
+// as the host path it names beside the description; empty when the name leaves `unpacked`.
+std::vector<std::pair<std::string, fs::path>> DescribedFiles(const fs::path& description, const fs::path& unpacked) {
+  std::vector<std::pair<std::string, fs::path>> named;
+  std::istringstream lines(ReadText(description));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string key = line.substr(0, equals);
+    if (key != "EffectFilename" && key.rfind("AuxSource", 0) != 0) continue;
+    std::string value = line.substr(equals + 1);
+    std::replace(value.begin(), value.end(), '\\', '/');
+    const fs::path path = (description.parent_path() / value).lexically_normal();
+    const std::string root = unpacked.lexically_normal().string() + "/";
+    named.push_back({line, path.string().rfind(root, 0) == 0 ? path : fs::path()});
+  }
+  return named;
+}
+
+// The package alone carries the show: nothing records where the suite's content is (only the
+// player is recorded as installed), the packager runs from an unrelated folder, and the unpacked
+// show plays from another one with a relative path. Each description in the package names its
+// effect and pictures beside itself, inside the unpacked folder, and every transition (each
+// effect's among them) shows the frames the original shows when it is played from the content
+// folder.
+TEST_F(RealEngineTravelTest, TheUnpackedFolderAlonePlaysEveryEffectAsTheOriginal) {
+  const fs::path content = norv::test::bin_dir() / "content";
+  const fs::path original = content / "Shows" / "Demo.tlv";
+  if (!fs::exists(original)) GTEST_SKIP() << "the content build made no demo show";
+  const std::string regtool = (norv::test::bin_dir() / "regtool").string();
+  const std::string player = "C:" + (folder_ / "TellarionPlayer.exe").string();
+  std::string windows_player = player;
+  std::replace(windows_player.begin(), windows_player.end(), '/', '\\');
+  ASSERT_EQ(norv::test::run_tool(
+                {regtool, "set", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Norv\\Wexlo", "TellarionPlayer", "sz", windows_player}),
+            0);
+  // (Another test of this process may have recorded the content.)
+  norv::test::run_tool({regtool, "delete", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Norv\\Wexlo", "Content"});
+  std::string registry;
+  norv::test::run_tool({regtool, "dump", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Norv\\Wexlo"}, &registry);
+  ASSERT_EQ(registry.find("Content"), std::string::npos) << registry;
+
+  const fs::path packing = folder_ / "Packing";
+  fs::create_directories(packing);
+  std::string output;
+  ASSERT_EQ(norv::test::run_tool({"env", "-C", packing.string(), (norv::test::bin_dir() / "packshow").string(),
+                                  original.string(), "Demo.exe", "--quality", "100"},
+                                 &output),
+            0)
+      << output;
+  fs::permissions(packing / "Demo.exe", fs::perms::owner_exec, fs::perm_options::add);
+  ASSERT_EQ(norv::test::run_tool({"env", "-C", packing.string(), "NORV_PROCESS_LOG=" + (folder_ / "starts.log").string(),
+                                  "./Demo.exe", "--unpack", "Demo.exe", "--to", "../Received/Demo", "--temp",
+                                  "Installer"},
+                                 &output),
+            0)
+      << output;
+  const fs::path unpacked = folder_ / "Received" / "Demo";
+
+  std::size_t descriptions = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(unpacked)) {
+    if (entry.path().extension() != ".dve") continue;
+    ++descriptions;
+    const auto named = DescribedFiles(entry.path(), unpacked);
+    EXPECT_FALSE(named.empty()) << entry.path();
+    for (const auto& [line, path] : named) {
+      SCOPED_TRACE(entry.path().filename().string() + ": " + line);
+      EXPECT_FALSE(path.empty()) << "names a file outside the unpacked folder";
+      EXPECT_TRUE(!path.empty() && fs::is_regular_file(path)) << path;
+    }
+  }
+  EXPECT_GE(descriptions, 1u);
+
+  ASSERT_EQ(Play(original.string(), content, folder_ / "original-frames", folder_ / "original.wav"), 0) << Log();
+  fs::remove(folder_ / "TellarionLog.txt");
+  fs::create_directories(folder_ / "unpacked-frames");
+  const int status = norv::test::run_tool(
+      {"sh", "-c", "exec \"$0\" \"$@\" 2>&1", "env", "-C", elsewhere_.string(), "NORV_DISPLAY=headless",
+       "NORV_CLOCK=virtual", "NORV_CAPTURE=" + (folder_ / "unpacked-frames").string(),
+       "NORV_AUDIO=file:" + (folder_ / "unpacked.wav").string(), (folder_ / "TellarionPlayer").string(),
+       "../Received/Demo/Demo.tlv"},
+      &output);
+  EXPECT_EQ(status, 0) << output << Log();
+  EXPECT_EQ(output.find("norv: dialog"), std::string::npos) << output;
+  EXPECT_NE(Log().find("(17 items), result 00000000"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("reported by"), std::string::npos) << Log();
+
+  const Played before = Read(folder_ / "original-frames"), after = Read(folder_ / "unpacked-frames");
+  ASSERT_EQ(before.holds.size(), 9u);
+  EXPECT_EQ(after.holds, before.holds);
+  ASSERT_EQ(after.transitions.size(), before.transitions.size());
+  for (std::size_t i = 0; i < before.transitions.size(); ++i) {
+    SCOPED_TRACE("transition into hold " + std::to_string(i));
+    ASSERT_FALSE(before.transitions[i].empty());
+    // A flip that falls a field later shows its frame twice; every frame of the effect is there,
+    // in its order, and no other.
+    EXPECT_EQ(Distinct(after.transitions[i]), Distinct(before.transitions[i]));
+  }
+}
+
 // The flags sample waits for input on its first item; on the headless display nobody can give
 // it. The run ends on its own with a message instead of running the clock (and the recorded
 // sound) on for ever.

@@ -132,6 +132,13 @@ std::vector<std::string> PackageShowPackager::DescribedFiles(const std::string& 
   return files;
 }
 
+bool PackageShowPackager::AreDescribedFilesPresent(const TellarionShow& show) {
+  for (const ShowObject& item : show.items())
+    for (const std::string& file : DescribedFiles(item.main_file()))
+      if (!FileExists(file)) return false;
+  return true;
+}
+
 bool PackageShowPackager::CollectFiles() {
   if (!show_path_.empty()) {
     file_count_ = 0;
@@ -195,7 +202,7 @@ bool PackageShowPackager::PackageShow() {
   }
   if (manager_ == nullptr) return false;
   std::unique_ptr<TellarionShow> show = ReadShow();
-  if (show && !show->AreAllFilesPresent() &&
+  if (show && (!show->AreAllFilesPresent() || !AreDescribedFilesPresent(*show)) &&
       !Report(static_cast<HRESULT>(codes::kPackageMissingContent), "PackageShowPackager::PackageShow", {}, true)) {
     CollectFiles();
     return false;

@@ -24,18 +24,24 @@ std::string FolderOfPath(const std::string& path) {
 
 // A name resolves beside the content file itself (where a package puts what it names), else in
 // the content root of the suite (where the suite's own descriptions name their effects and
-// pictures from), else in the start-up folder, where it is looked for when it exists nowhere.
+// pictures from), else in the start-up folder. A name found in none of them is looked for in the
+// folders above the content file, nearest first: a description lies inside the content tree it
+// names its files from, also where that tree is not the registered one (a show packed or played
+// from a copy of the content). A name found nowhere is taken from the start-up folder.
 bool ResolveContentName(const std::string& content_path, const char* name, std::string* out) {
   ProgramBase* program = ProgramBase::Instance();
   const std::string startup = program != nullptr ? program->startup_folder() : std::string();
   const std::string root = program != nullptr ? program->content_root() : std::string();
-  for (const std::string& folder : {FolderOfPath(content_path), root}) {
+  auto found_in = [&](const std::string& folder) {
     std::string candidate;
-    if (!folder.empty() && ResolveAgainstFolder(folder, name, &candidate) && FileExists(candidate)) {
-      *out = candidate;
-      return true;
-    }
-  }
+    if (folder.empty() || !ResolveAgainstFolder(folder, name, &candidate) || !FileExists(candidate)) return false;
+    *out = candidate;
+    return true;
+  };
+  const std::string own_folder = FolderOfPath(content_path);
+  if (found_in(own_folder) || found_in(root) || found_in(startup)) return true;
+  for (std::string folder = FolderOfPath(own_folder); !folder.empty(); folder = FolderOfPath(folder))
+    if (found_in(folder)) return true;
   return ResolveAgainstFolder(startup, name, out);
 }
 

@@ -114,6 +114,9 @@ class PackageShowPackager {
   void ResetTable(std::unique_ptr<TellarionShow>& show, std::size_t described_files);
   // The effect and the pictures an effect description names (none for another file).
   static std::vector<std::string> DescribedFiles(const std::string& item_file);
+  // Whether every file the show's effect descriptions name is there: without them the unpacked
+  // show cannot play its effects, so their absence is reported as the show's own missing files.
+  static bool AreDescribedFilesPresent(const TellarionShow& show);
   std::unique_ptr<TellarionShow> ReadShow() const;
   std::uint64_t PlayerArchiveBytes() const;
   bool RewriteShowForPackage(catalog::PackageEntry& entry, reduction::PrivateTempFolder& temp) const;

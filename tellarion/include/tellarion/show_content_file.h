@@ -1,7 +1,8 @@
 // ShowContentFile: one parsed colour, fade or effect content file (key=value lines in a plain
 // file, or the stream "rgb.txt" of an RJV container). A name in it is taken from the content
-// file's own folder when it is there, else from the program's content root when it is there,
-// else from the program's start-up folder.
+// file's own folder when it is there, else from the program's content root or start-up folder
+// when it is there, else from the nearest folder above the content file that holds it, else
+// from the program's start-up folder.
 #pragma once
 
 #include <array>

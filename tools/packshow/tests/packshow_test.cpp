@@ -250,6 +250,65 @@ TEST_F(PackshowTest, EffectsDescriptionsAndTheirPicturesAreNamedWhereThePackageP
   EXPECT_NE(description.find("Speed=2\r\n"), std::string::npos) << description;
 }
 
+// A description of a content tree names its effect and pictures from the tree's root, as the
+// suite's own descriptions do ("Effects\\wipe.nfx" from "Effects\\star.dve"). Packed from an
+// unrelated folder, with no content root recorded anywhere, the package still carries each of
+// them and the unpacked description names them beside itself. A description whose files are
+// gone packs with the warning of missing files.
+TEST_F(PackshowTest, DescriptionsOfAContentTreeTravelWithTheFilesTheyNameFromItsRoot) {
+  const struct {
+    const char* description;  // the description's lines; its files are made below
+    std::vector<std::pair<std::string, std::string>> named;  // key, file below the tree
+    bool warns;
+  } cases[] = {
+      {"EffectFilename=Effects\\through.nfx\r\nAuxSource1=Pictures\\star.jpg\r\n",
+       {{"EffectFilename", "Effects/through.nfx"}, {"AuxSource1", "Pictures/star.jpg"}},
+       false},
+      {"AuxSource1=Colours\\sunset.clr\r\nEffectFilename=Effects\\Deeper\\through.nfx\r\nAuxSource2=star.jpg\r\n",
+       {{"EffectFilename", "Effects/Deeper/through.nfx"}, {"AuxSource1", "Colours/sunset.clr"},
+        {"AuxSource2", "Effects/star.jpg"}},
+       false},
+      {"EffectFilename=Effects\\gone.nfx\r\n", {}, true},
+  };
+  const fs::path unrelated = folder_ / "unrelated";
+  fs::create_directories(unrelated);
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    fs::remove_all(show_dir_);
+    jpeg("Pictures/a.jpg", 30);
+    jpeg("Pictures/star.jpg", 160);
+    jpeg("Effects/star.jpg", 200);
+    make("Effects/through.nfx", std::string(700, 't'));
+    make("Effects/Deeper/through.nfx", std::string(500, 'd'));
+    make("Colours/sunset.clr", "Red=250\r\nGreen=120\r\nBlue=40\r\n");
+    make("Effects/star.dve", c.description);
+    const fs::path show_path = show({"Pictures/a.jpg", "Effects/star.dve", "Pictures/a.jpg"});
+    const fs::path package = folder_ / ("tree" + std::to_string(run) + ".exe");
+    const fs::path out = folder_ / ("tree" + std::to_string(run++));
+    std::string output;
+    ASSERT_EQ(norv::test::run_tool({"env", "-C", unrelated.string(), (norv::test::bin_dir() / "packshow").string(),
+                                    show_path.string(), package.string(), "--quality", "100", "--no-stub"},
+                                   &output),
+              0)
+        << output;
+    EXPECT_EQ(output.find("warning 0x68110003") != std::string::npos, c.warns) << output;
+    read(package, out);
+    const std::vector<std::string> files = values_of(tellarion::test::ReadBytes(out / "trip.tlv"), "Filename");
+    ASSERT_EQ(files.size(), 3u);
+    const fs::path description = unpacked_at(out, files[1]);
+    const std::string text = tellarion::test::ReadBytes(description);
+    for (const auto& [key, source] : c.named) {
+      SCOPED_TRACE(key);
+      const std::vector<std::string> value = values_of(text, key);
+      ASSERT_EQ(value.size(), 1u) << text;
+      const fs::path unpacked = unpacked_at(description.parent_path(), value[0]).lexically_normal();
+      EXPECT_EQ(unpacked.string().rfind(out.string() + "/", 0), 0u) << unpacked;
+      EXPECT_EQ(tellarion::test::ReadBytes(unpacked), tellarion::test::ReadBytes(show_dir_ / source));
+    }
+  }
+}
+
 TEST_F(PackshowTest, TheOpenerAtTheHeadOfThePackageUnpacksItByteForByte) {
   jpeg("Photos/a.jpg", 40);
   jpeg("Other/a.jpg", 80);
