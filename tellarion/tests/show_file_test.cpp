@@ -378,5 +378,47 @@ TEST_F(ShowFileTest, ContentFileNamesAreFoundBesideTheFileThenInTheContentRoot) 
   }
 }
 
+// A name found neither beside the content file, nor in the content root, nor in the start-up
+// folder is looked for in the folders above the content file, nearest first: a description of a
+// content tree that is not the recorded one names its files from that tree's root.
+TEST_F(ShowFileTest, ContentFileNamesAreFoundInTheTreeAboveTheFileWhenNowhereElse) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\Wexlo", 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+    RegDeleteValueA(key, "Content");
+    RegCloseKey(key);
+  }
+  const fs::path tree = folder_ / "Copy" / "Content";
+  for (const fs::path& file : {tree / "Effects" / "iris.nfx", tree / "Pictures" / "star.png",
+                               tree / "Effects" / "Pictures" / "star.png", folder_ / "Copy" / "Music" / "a.wav",
+                               tree / "Effects" / "Deep" / "x.nfx"}) {
+    fs::create_directories(file.parent_path());
+    WriteBytes(file, "x");
+  }
+  fs::create_directories(folder_ / "prog2");
+  test::TestHostProgram host(folder_ / "prog2");
+  ASSERT_NE(host.content_root(), WinPath(tree));
+  const std::string start = host.startup_folder();
+  const fs::path description = tree / "Effects" / "Deep" / "d.dve";
+  const struct {
+    const char* name;
+    std::string found;
+  } cases[] = {
+      {"Effects\\iris.nfx", WinPath(tree) + "\\Effects\\iris.nfx"},
+      // The nearest folder that holds the name wins.
+      {"Pictures\\star.png", WinPath(tree) + "\\Effects\\Pictures\\star.png"},
+      {"Music\\a.wav", WinPath(folder_ / "Copy") + "\\Music\\a.wav"},
+      {"x.nfx", WinPath(tree) + "\\Effects\\Deep\\x.nfx"},
+      {"Effects\\gone.nfx", start + "\\Effects\\gone.nfx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(description, std::string("EffectFilename=") + c.name + "\r\nAuxSource1=" + c.name + "\r\n");
+    ShowContentFile loaded(WinPath(description).c_str());
+    ASSERT_TRUE(loaded.loaded);
+    EXPECT_EQ(loaded.EffectFilename, c.found);
+    EXPECT_EQ(loaded.AuxSource[0], c.found);
+  }
+}
+
 }  // namespace
 }  // namespace tellarion
