@@ -171,6 +171,97 @@ TEST_F(ShowDriverTest, ContainerShowsAndContainerContentReadThroughTheEngine) {
   EXPECT_EQ(answer["Blue"], 40);
 }
 
+// Every field of `expected` (recursively; a list must match in length) as the answer has it.
+::testing::AssertionResult Holds(const json& answer, const json& expected, const std::string& where = "") {
+  if (expected.is_object()) {
+    for (const auto& [key, value] : expected.items()) {
+      if (!answer.is_object() || !answer.contains(key))
+        return ::testing::AssertionFailure() << where << "/" << key << " missing";
+      if (auto inner = Holds(answer[key], value, where + "/" + key); !inner) return inner;
+    }
+    return ::testing::AssertionSuccess();
+  }
+  if (expected.is_array() && answer.is_array() && !expected.empty() && expected.front().is_object()) {
+    if (answer.size() != expected.size())
+      return ::testing::AssertionFailure() << where << " has " << answer.size() << " entries, not " << expected.size();
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      if (auto inner = Holds(answer[i], expected[i], where + "/" + std::to_string(i)); !inner) return inner;
+    return ::testing::AssertionSuccess();
+  }
+  if (answer != expected)
+    return ::testing::AssertionFailure() << where << " is " << answer.dump() << ", not " << expected.dump();
+  return ::testing::AssertionSuccess();
+}
+
+// Container shows and container content files read through the engine registered on the machine,
+// as the installer leaves it, with no engine in the request's program folder: the engine's
+// recorded place is on the machine's own drive C:, which the request's drive C: hides.
+TEST_F(ShowDriverTest, ContainerShowsAndContainerContentReadThroughTheRegisteredEngine) {
+  ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
+                                  (norv::test::bin_dir() / "vireo.so").string()}),
+            0);
+  ASSERT_FALSE(fs::exists(c_ / "TELLARION" / "vireo.so"));
+  const std::string rjvmake = (norv::test::bin_dir() / "rjvmake").string();
+  auto container = [&](const std::string& name, const char* kind, const std::string& stream, const std::string& text) {
+    const fs::path source = folder_ / (name + ".source");
+    test::WriteBytes(source, text);
+    ASSERT_EQ(norv::test::run_tool({rjvmake, (c_ / "Shows" / name).string(), kind, stream + "=" + source.string()}), 0);
+  };
+  const std::string head = "[File ID]\r\nType=Tellarion\r\nVersion=1.1\r\n\r\n";
+  container("sunset.rjv", "colour", "rgb.txt", "Red=240\r\nGreen=120\r\nBlue=40\r\n");
+  container("slow.rjv", "fade", "rgb.txt", "Speed=3.125\r\n");
+  container("blank.rjv", "colour", "notes.txt", "Red=9\r\n");
+  container("trip.rjv", "show", "show.txt",
+            head + "[Show Object]\r\nLoop=true\r\nVolume=0.25\r\n\r\n[Object 0]\r\nFilename=sunset.rjv\r\n"
+                   "Duration=3.5\r\nType=3\r\n\r\n[Object 1]\r\nFilename=..\\a.jpg\r\nType=2\r\n\r\n"
+                   "[Tellarion files]\r\nFilename=x.dll\r\n");
+  container("newer.rjv", "show", "show.txt", "[File ID]\r\nType=Tellarion\r\nVersion=2.0\r\n\r\n[Object 0]\r\nType=2\r\n");
+  container("foreign.rjv", "show", "show.txt",
+            "[File ID]\r\nType=Other\r\nVersion=1.0\r\n\r\n[Object 0]\r\nFilename=slow.rjv\r\nType=4\r\n");
+  container("notes.rjv", "show", "notes.txt", head + "[Object 0]\r\nType=2\r\n");
+
+  const struct {
+    const char* op;
+    const char* file;  // under C:\Shows
+    int status;
+    json expected;
+  } cases[] = {
+      {"read-show", "trip.rjv", 0,
+       {{"ok", true},
+        {"reports", json::array()},
+        {"show", {{"Loop", true}, {"Volume", 0.25}, {"Filename", "trip.rjv"}}},
+        {"items",
+         {{{"Filename", "C:\\Shows\\sunset.rjv"}, {"FileStatus", 5}, {"SoundFileStatus", 1}, {"Duration", 3.5},
+           {"Type", 3}},
+          {{"Filename", "C:\\a.jpg"}, {"FileStatus", 2}, {"Type", 2}}}}}},
+      {"read-show", "newer.rjv", 1, {{"ok", false}, {"reports", {"0xE8110006"}}, {"error", "0xE8110006"}}},
+      {"read-show", "foreign.rjv", 0,
+       {{"ok", true},
+        {"reports", {"0xE8110004"}},
+        {"items", {{{"Filename", "C:\\Shows\\slow.rjv"}, {"FileStatus", 5}, {"Type", 4}}}}}},
+      {"read-show", "notes.rjv", 1, {{"ok", false}, {"items", json::array()}}},
+      {"read-content", "sunset.rjv", 0, {{"loaded", true}, {"Red", 240}, {"Green", 120}, {"Blue", 40}, {"Speed", 1.25}}},
+      {"read-content", "slow.rjv", 0, {{"loaded", true}, {"Red", 0}, {"Speed", 3.125}}},
+      {"read-content", "blank.rjv", 1, {{"loaded", false}, {"Red", 0}}},
+      {"read-write", "trip.rjv", 0, {{"ok", true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.op) + " " + c.file);
+    json request = Base(c.op);
+    request[std::string(c.op) == "read-content" ? "content" : "show"] = std::string("C:\\Shows\\") + c.file;
+    if (std::string(c.op) == "read-show") request["mode"] = "show";
+    if (std::string(c.op) == "read-write") request["target"] = "C:\\Shows\\Mine\\trip.tlv";
+    int status = -1;
+    const json answer = Run(request, &status);
+    EXPECT_EQ(status, c.status) << answer.dump();
+    EXPECT_TRUE(Holds(answer, c.expected)) << answer.dump();
+  }
+  // The container show, written out as a plain show, names its items from its own folder.
+  const std::string written = test::ReadBytes(c_ / "Shows" / "Mine" / "trip.tlv");
+  EXPECT_NE(written.find("Filename=..\\sunset.rjv\r\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("Filename=..\\..\\a.jpg\r\n"), std::string::npos) << written;
+}
+
 TEST_F(ShowDriverTest, BadRequestsAreRefusedClearly) {
   test::WriteBytes(folder_ / "bad.json", "{not json");
   std::string output;

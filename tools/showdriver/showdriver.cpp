@@ -5,7 +5,8 @@
 //
 // The request maps drive C: to a host folder and sets the program object's folders, version
 // and current drive; the reading operations start the engine first, as the programs do (on the
-// headless display and the virtual clock unless NORV_DISPLAY and NORV_CLOCK say otherwise). The
+// headless display and the virtual clock unless NORV_DISPLAY and NORV_CLOCK say otherwise; the
+// engine installed beside the driver when the request's program folder has none). The
 // answer is one JSON object (see the operations below). Exit status 0
 // on success; on failure the answer carries "error" with the result code in hex and the
 // status is 1 (2 for a request that cannot be read).
@@ -348,6 +349,20 @@ json Paths(DriverProgram& program, const json& request) {
   return json{{"answers", answers}};
 }
 
+// The engine as the programs make it: the library of the program folder, else the registered
+// engine. The request's program folder lies on the drive C: the request maps, where no engine
+// need be, and the registry names the installed engine by its place on the machine's own C:,
+// which the mapping hides. The driver is installed with the suite's engine beside it, as every
+// program is, so that engine is taken by its file name when neither answers.
+HRESULT CreateEngine(const std::string& library_path, IVireoEngine** engine, HMODULE* module) {
+  HRESULT result = tellarion::ShowPlayback::CreateEngine(library_path, engine, module);
+  if (SUCCEEDED(result)) return result;
+  const std::size_t slash = library_path.find_last_of("\\/");
+  const std::string file_name = slash == std::string::npos ? library_path : library_path.substr(slash + 1);
+  const HRESULT beside = tellarion::ShowPlayback::CreateEngine(file_name, engine, module);
+  return SUCCEEDED(beside) ? beside : result;
+}
+
 int Emit(const json& answer, const char* result_path) {
   std::string text = answer.dump(1);
   if (result_path == nullptr) {
@@ -393,7 +408,7 @@ int main(int argc, char** argv) {
     // first, through which container shows and container content files are read.
     std::unique_ptr<tellarion::ShowPlayback> playback;
     if (op == "read-show" || op == "read-write" || op == "read-content") {
-      playback = std::make_unique<tellarion::ShowPlayback>(&program, program.show());
+      playback = std::make_unique<tellarion::ShowPlayback>(&program, program.show(), &CreateEngine);
       if (program.MakeMainWindow()) playback->StartEngine();
       // What the start reported (no engine on this machine, say) is no report of the read.
       program.reports = json::array();

@@ -9,12 +9,12 @@ namespace {
 
 constexpr HRESULT kNoDepthUsable = HRESULT(0xE8100011u);
 
-HRESULT CreateFromLibraryOrRegistry(const std::string& library_path, IVireoEngine** engine, HMODULE* module) {
+}  // namespace
+
+HRESULT EngineClient::CreateEngine(const std::string& library_path, IVireoEngine** engine, HMODULE* module) {
   return CreateObjectFromLibrary(library_path.c_str(), vireo::CLSID_VireoEngine, vireo::IID_IVireoEngine,
                                  reinterpret_cast<void**>(engine), module);
 }
-
-}  // namespace
 
 int ChoosePlayDepth(int depth_choice, const std::array<bool, 3>& depth_failed) {
   if (depth_choice >= 2 && !depth_failed[2]) return 16;
@@ -24,7 +24,7 @@ int ChoosePlayDepth(int depth_choice, const std::array<bool, 3>& depth_failed) {
 }
 
 EngineClient::EngineClient(EngineClientHost* host, Creator creator)
-    : host_(host), creator_(creator ? std::move(creator) : Creator(CreateFromLibraryOrRegistry)) {}
+    : host_(host), creator_(creator ? std::move(creator) : Creator(&EngineClient::CreateEngine)) {}
 
 EngineClient::~EngineClient() { EngineRelease(); }
 

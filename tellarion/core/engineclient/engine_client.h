@@ -51,6 +51,8 @@ class EngineClient {
   // back on the registry.
   using Creator = std::function<HRESULT(const std::string& library_path, IVireoEngine** engine, HMODULE* module)>;
   static constexpr std::array<int, 3> kDepths = {8, 15, 16};
+  // The default creator.
+  static HRESULT CreateEngine(const std::string& library_path, IVireoEngine** engine, HMODULE* module);
 
   explicit EngineClient(EngineClientHost* host, Creator creator = {});
   ~EngineClient();

@@ -11,6 +11,10 @@ ShowPlayback::ShowPlayback(ProgramBase* program, TellarionShow* show, EngineFact
   if (show_ != nullptr) show_->AttachPlayback(this);
 }
 
+HRESULT ShowPlayback::CreateEngine(const std::string& library_path, IVireoEngine** engine, HMODULE* module) {
+  return EngineClient::CreateEngine(library_path, engine, module);
+}
+
 ShowPlayback::~ShowPlayback() {
   if (show_ == nullptr) return;
   show_->AttachPlayback(nullptr);

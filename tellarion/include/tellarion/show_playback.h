@@ -26,6 +26,9 @@ class ShowPlayback {
   using EngineFactory = std::function<HRESULT(const std::string& library_path, IVireoEngine** engine, HMODULE* module)>;
 
   ShowPlayback(ProgramBase* program, TellarionShow* show, EngineFactory factory = {});
+  // The default factory: the library at the path (a file name alone is looked for where the
+  // system looks for libraries, beside the running program first), else the registered engine.
+  static HRESULT CreateEngine(const std::string& library_path, IVireoEngine** engine, HMODULE* module);
   // Ends a running play (bounded) and releases the engine.
   ~ShowPlayback();
   ShowPlayback(const ShowPlayback&) = delete;
