@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ class RecordingEngine final : public IVireoEngine {
   std::atomic<HRESULT> init_play_mode_result{0};
   // Called on the calling thread after each recorded line.
   std::function<void(const std::string&)> on_command;
+  // What a command answers, by its name (0 when not set); set before the play starts.
+  std::map<std::string, HRESULT> answers;
 
   std::vector<std::string> lines() {
     std::lock_guard lock(mutex_);
@@ -246,7 +249,8 @@ class RecordingEngine final : public IVireoEngine {
     bool first = true;
     ((line += (first ? "" : ",") + Text(args), first = false), ...);
     Note(line + ")");
-    return 0;
+    const auto answer = answers.find(name);
+    return answer == answers.end() ? 0 : answer->second;
   }
   static int Take(std::array<bool, 10>* slots) {
     for (std::size_t i = 0; i < slots->size(); ++i)

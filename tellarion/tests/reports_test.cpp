@@ -123,6 +123,37 @@ TEST(ReportsTest, EachKindOfReportLogsShowsAndAnswers) {
   }
 }
 
+// A file the engine could not open is named to the user after the code's own text; other
+// reports keep their text in the log only.
+TEST(ReportsTest, TheFileTheEngineCouldNotOpenIsNamedInTheMessage) {
+  const std::string file = "Unable to open file:  C:\\Shows\\Effects\\Iris.nfx";
+  const struct {
+    const char* name;
+    std::uint32_t code;
+    const char* detail;
+    std::string body;
+  } cases[] = {
+      {"unable to open, with the file", 0xE8100016, file.c_str(), S(320) + S(34) + "\n\n" + file},
+      {"unable to open, no text", 0xE8100016, nullptr, S(320) + S(34)},
+      {"another engine code keeps its text", 0xE8100025, file.c_str(), S(335)},
+      {"a content file's text stays in the log", 0xE8110002, "Invalid graphic file:  C:\\a.jpg", S(643)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHostProgram program(norv::test::fresh_dir("reports"));
+    BoxRecorder recorder(IDOK);
+    // Queued while the show plays, shown when it has ended, as the player shows it.
+    program.QueueReport(HRESULT(c.code), "TellarionShow::PlayDVE", "tlrnshow", 22, c.detail);
+    program.FlushQueuedReports(true);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].text, c.body);
+    const std::vector<std::string> lines = ReportLines(program);
+    if (c.detail != nullptr) {
+      EXPECT_EQ(lines.back(), std::string("    ") + c.detail);
+    }
+  }
+}
+
 TEST(ReportsTest, LevelsDecideWhatIsLoggedAndShown) {
   TestHostProgram program(norv::test::fresh_dir("levels"));
   BoxRecorder recorder(IDNO);

@@ -368,6 +368,41 @@ TEST_F(ShowPlayerTest, EffectDescriptionBringsItsAuxSources) {
   EXPECT_EQ(lines.at(kStart.size()), "cmdEffectsLoadFileWithSources(wipe.nfx,c.jpg+d.jpg,2,->,1)");
 }
 
+// When the engine cannot open a file it was given, the report names that file: the first of the
+// effect and a description's pictures that cannot be read, else the effect itself (a container
+// that opens but lacks the stream asked for). Other failures carry no such text.
+TEST_F(ShowPlayerTest, AFileTheEngineCannotOpenIsNamedInTheReport) {
+  test::WriteBytes(folder_ / "star.dve", "EffectFilename=" + Path("wipe.nfx") + "\r\nAuxSource1=" + Path("c.jpg") +
+                                             "\r\nAuxSource2=" + Path("gone.png") + "\r\n");
+  test::WriteBytes(folder_ / "lost.dve", "EffectFilename=" + Path("gone.nfx") + "\r\nAuxSource1=" + Path("c.jpg") + "\r\n");
+  const struct {
+    const char* effect;
+    const char* command;
+    HRESULT answer;
+    std::string text;
+  } cases[] = {
+      {"star.dve", "cmdEffectsLoadFileWithSources", HRESULT(0xE8100016u), "Unable to open file:  " + Path("gone.png")},
+      {"lost.dve", "cmdEffectsLoadFileWithSources", HRESULT(0xE8100016u), "Unable to open file:  " + Path("gone.nfx")},
+      {"wipe.nfx", "cmdEffectsLoadFile", HRESULT(0xE8100016u), "Unable to open file:  " + Path("wipe.nfx")},
+      {"star.dve", "cmdEffectsLoadFileWithSources", HRESULT(0xE8100025u), ""},
+      {"wipe.nfx", "cmdGraphicsLoadFile", HRESULT(0xE8100016u), "Unable to open file:  " + Path("a.jpg")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.effect) + " " + c.command);
+    items_.clear();
+    Picture("a.jpg");
+    Add(c.effect, kContentEffect);
+    Picture("b.jpg");
+    Rig rig;
+    rig.player.set_is_player(true);
+    rig.engine.answers[c.command] = c.answer;
+    PlayRequest request{&items_, &show_};
+    EXPECT_FALSE(rig.player.PlayShowObjects(request));
+    EXPECT_EQ(rig.player.last_result(), c.answer);
+    EXPECT_EQ(rig.engine.lines().back(), "queued(1," + c.text + ")");
+  }
+}
+
 TEST_F(ShowPlayerTest, HeaderPlaysTheBackgroundSound) {
   struct Case {
     bool loop;

@@ -228,6 +228,34 @@ TEST_F(RealEngineTravelTest, TheUnpackedFolderAlonePlaysEveryEffectAsTheOriginal
   }
 }
 
+// An effect description whose effect is gone stops the show at that effect with the engine's
+// message, and the message names the file that could not be opened.
+TEST_F(RealEngineTravelTest, AnEffectWhoseFileIsGoneStopsTheShowWithAMessageNamingIt) {
+  const fs::path show_folder = folder_ / "Gone";
+  test::WriteFlatShow(show_folder, {{0x204080, 0.5, nullptr}, {0x804020, 0.5, nullptr}}, nullptr);
+  std::ofstream(show_folder / "iris.dve") << "EffectFilename=Effects\\Gone.nfx\r\nAuxSource1=Pics\\p0.bmp\r\n";
+  std::ofstream(show_folder / "gone.tlv")
+      << "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\nType=1\n\n[Object 0]\nDuration=0.5\n"
+         "Filename=Pics\\p0.bmp\nType=2\n\n[Object 1]\nFilename=iris.dve\nType=5\n\n[Object 2]\n"
+         "Duration=0.5\nFilename=Pics\\p1.bmp\nType=2\n";
+  fs::remove(folder_ / "TellarionLog.txt");
+  std::string output;
+  const int status = norv::test::run_tool(
+      {"sh", "-c", "exec \"$0\" \"$@\" 2>&1", "env", "-C", elsewhere_.string(), "NORV_DISPLAY=headless",
+       "NORV_CLOCK=virtual", "NORV_AUDIO=null", (folder_ / "TellarionPlayer").string(), (show_folder / "gone.tlv").string()},
+      &output);
+  EXPECT_EQ(status, 1) << output;
+  std::string gone = "C:" + (elsewhere_ / "Effects" / "Gone.nfx").string();
+  std::replace(gone.begin(), gone.end(), '/', '\\');
+  // The engine's own text, then the file.
+  const std::size_t text = output.find("An error occurred in the VIREO.DLL library.");
+  const std::size_t named = output.find("Unable to open file:  " + gone);
+  EXPECT_NE(text, std::string::npos) << output;
+  EXPECT_NE(named, std::string::npos) << output;
+  EXPECT_LT(text, named) << output;
+  EXPECT_NE(Log().find("    Unable to open file:  " + gone), std::string::npos) << Log();
+}
+
 // The flags sample waits for input on its first item; on the headless display nobody can give
 // it. The run ends on its own with a message instead of running the clock (and the recorded
 // sound) on for ever.

@@ -5,8 +5,24 @@
 #include "play/show_player.h"
 #include "play/show_player_detail.h"
 #include "tellarion/result_codes.h"
+#include "win/file.h"
 
 namespace tellarion {
+
+std::string detail::FileNotOpenedText(HRESULT result, const std::vector<std::string>& files) {
+  if (result != HRESULT(codes::kEngineFileNotOpened) || files.empty()) return {};
+  const std::string* named = &files.front();
+  for (const std::string& file : files) {
+    HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
+      named = &file;
+      break;
+    }
+    CloseHandle(handle);
+  }
+  return "Unable to open file:  " + *named;
+}
 
 bool ShowPlayer::Failed(HRESULT result, const char* operation, bool on_sound, bool in_header,
                         const std::string& detail) {
@@ -120,7 +136,8 @@ bool ShowPlayer::PlayPicture() {
     HRESULT result = engine_->cmdGraphicsLoadFile(item.main_file().c_str(), detail::Double(item, property::kScale),
                                                   detail::Double(item, property::kX),
                                                   detail::Double(item, property::kY), 0, &gfx);
-    if (result < 0) return Failed(result, kOperation, false, false);
+    if (result < 0)
+      return Failed(result, kOperation, false, false, detail::FileNotOpenedText(result, {item.main_file()}));
   }
   HRESULT shown = 0;
   if (first_item_ && !request_.single_items) {

@@ -8,19 +8,29 @@
 
 namespace tellarion {
 
+std::vector<std::string> ShowPlayer::EffectFiles(const std::string& effect_file, const ShowContentFile* description) {
+  std::vector<std::string> files{effect_file};
+  if (description != nullptr)
+    for (unsigned i = 0; i < std::min(description->aux_count, 4u); ++i) files.push_back(description->AuxSource[i]);
+  return files;
+}
+
+HRESULT ShowPlayer::LoadEffectFiles(const std::string& effect_file, const ShowContentFile* description) {
+  if (description == nullptr) return engine_->cmdEffectsLoadFile(effect_file.c_str(), &effect_handle_);
+  const std::vector<std::string> files = EffectFiles(effect_file, description);
+  std::vector<const char*> sources;
+  for (std::size_t i = 1; i < files.size(); ++i) sources.push_back(files[i].c_str());
+  return engine_->cmdEffectsLoadFileWithSources(effect_file.c_str(), sources.data(), static_cast<int>(sources.size()),
+                                                &effect_handle_);
+}
+
 bool ShowPlayer::LoadEffect(const std::string& effect_file, const ShowContentFile* description,
                             const char* operation) {
   if (Stopping()) return NotAborted();
-  HRESULT result = 0;
-  if (description != nullptr) {
-    int count = static_cast<int>(std::min(description->aux_count, 4u));
-    std::vector<const char*> sources;
-    for (int i = 0; i < count; ++i) sources.push_back(description->AuxSource[std::size_t(i)].c_str());
-    result = engine_->cmdEffectsLoadFileWithSources(effect_file.c_str(), sources.data(), count, &effect_handle_);
-  } else {
-    result = engine_->cmdEffectsLoadFile(effect_file.c_str(), &effect_handle_);
-  }
-  if (result < 0) return Failed(result, operation, false, false);
+  const HRESULT result = LoadEffectFiles(effect_file, description);
+  if (result < 0)
+    return Failed(result, operation, false, false,
+                  detail::FileNotOpenedText(result, EffectFiles(effect_file, description)));
   return true;
 }
 
@@ -86,6 +96,8 @@ bool ShowPlayer::PlayDVE() {
     result = engine_->cmdGraphicsLoadFile(b->main_file().c_str(), detail::Double(*b, property::kScale),
                                           detail::Double(*b, property::kX), detail::Double(*b, property::kY), 0,
                                           &gfx_b);
+    if (result < 0)
+      return Failed(result, kOperation, false, false, detail::FileNotOpenedText(result, {b->main_file()}));
   } else {
     int red = 0, green = 0, blue = 0;
     ReadColour(*b, &red, &green, &blue);
@@ -170,7 +182,8 @@ bool ShowPlayer::PlayFade() {
     HRESULT result = engine_->cmdGraphicsLoadFile(b->main_file().c_str(), detail::Double(*b, property::kScale),
                                                   detail::Double(*b, property::kX),
                                                   detail::Double(*b, property::kY), 0, &gfx_b);
-    if (result < 0) return Failed(result, kOperation, false, false);
+    if (result < 0)
+      return Failed(result, kOperation, false, false, detail::FileNotOpenedText(result, {b->main_file()}));
   }
   vireo::FadeFXInfo info{};
   info.size = sizeof info;

@@ -157,7 +157,7 @@ bool ShowPlayer::PrepareEffectPreview() {
   if (result >= 0) result = engine_->cmdEffectsGetInfo(effect_handle_, &info);
   if (result < 0) {
     last_result_ = result;
-    host_->QueueReport(result, kOperation, "");
+    host_->QueueReport(result, kOperation, detail::FileNotOpenedText(result, {cursor_->main_file()}));
     failed_on_sound_ = false;
     failed_in_header_ = false;
     return false;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "vireo/engine.h"
 #include "tellarion/show_content_file.h"
@@ -141,6 +142,10 @@ class ShowPlayer {
   bool PrepareEffectPreview();
   // Loads E's effect into the effect handle; a description brings its aux sources.
   bool LoadEffect(const std::string& effect_file, const ShowContentFile* description, const char* operation);
+  // The engine's load of an effect (and a description's aux sources) into the effect handle.
+  HRESULT LoadEffectFiles(const std::string& effect_file, const ShowContentFile* description);
+  // The files such a load is given: the effect, then the aux sources.
+  static std::vector<std::string> EffectFiles(const std::string& effect_file, const ShowContentFile* description);
 
   IVireoEngine* engine_;
   PlayHost* host_;

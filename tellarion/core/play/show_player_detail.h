@@ -3,10 +3,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "tellarion/result_codes.h"
 #include "tellarion/show_object.h"
+#include "win/types.h"
 
 namespace tellarion::detail {
+
+// The report text that names the file behind the engine's "unable to open file": the first of
+// the files the command was given that cannot be opened for reading, else the first of them (a
+// container without the stream asked for opens). Empty for any other answer.
+std::string FileNotOpenedText(HRESULT result, const std::vector<std::string>& files);
 
 // Fading the first item in from black, the first colour and the trailer.
 inline constexpr double kFadeInSeconds = 1.25;

@@ -92,6 +92,8 @@ bool ProgramBase::ReportErrorNow(const QueuedReport& report, bool show_user, boo
   }
   std::string body;
   for (unsigned id : texts.strings) body += LoadText(id);
+  // Which file the engine could not open is the one thing the user can act on.
+  if (code == codes::kEngineFileNotOpened && report.detail && !report.detail->empty()) body += "\n\n" + *report.detail;
 
   last_result_ = report.result;
   HideCursor(false);

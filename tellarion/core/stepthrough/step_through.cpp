@@ -13,9 +13,9 @@ namespace tellarion {
 
 bool ShowPlayer::StepThroughEffect() {
   static constexpr const char* kOperation = "TellarionShow::StepThroughEffect";
-  auto fail = [&](HRESULT result) {
+  auto fail = [&](HRESULT result, const std::string& text = {}) {
     last_result_ = result;
-    host_->QueueReport(result, kOperation, "");
+    host_->QueueReport(result, kOperation, text);
     failed_on_sound_ = false;
     failed_in_header_ = false;
     return false;
@@ -33,15 +33,9 @@ bool ShowPlayer::StepThroughEffect() {
   const bool reversed = detail::Bool(e, property::kDirectionBackward);
   HRESULT result = 0;
   if (effect_handle_ == 0) {
-    if (is_description) {
-      int count = static_cast<int>(std::min(description.aux_count, 4u));
-      std::vector<const char*> sources;
-      for (int i = 0; i < count; ++i) sources.push_back(description.AuxSource[std::size_t(i)].c_str());
-      result = engine_->cmdEffectsLoadFileWithSources(effect_file.c_str(), sources.data(), count, &effect_handle_);
-    } else {
-      result = engine_->cmdEffectsLoadFile(effect_file.c_str(), &effect_handle_);
-    }
-    if (result < 0) return fail(result);
+    const ShowContentFile* loaded = is_description ? &description : nullptr;
+    result = LoadEffectFiles(effect_file, loaded);
+    if (result < 0) return fail(result, detail::FileNotOpenedText(result, EffectFiles(effect_file, loaded)));
   }
   ++cursor_;
   ShowObject& b = *cursor_;
@@ -55,7 +49,7 @@ bool ShowPlayer::StepThroughEffect() {
                                           detail::Double(b, property::kX), detail::Double(b, property::kY), 0,
                                           &gfx_b);
   }
-  if (result < 0) return fail(result);
+  if (result < 0) return fail(result, detail::FileNotOpenedText(result, {b.main_file()}));
   vireo::EffectInfo info{};
   info.size = sizeof info;
   if (result = engine_->cmdEffectsGetInfo(effect_handle_, &info); result < 0) return fail(result);

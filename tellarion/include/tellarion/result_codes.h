@@ -24,6 +24,9 @@ inline constexpr std::uint32_t kPackageMissingContent = 0x68110003;
 inline constexpr std::uint32_t kNonStandardRefresh = 0x68110004;
 
 inline constexpr std::uint32_t kEngineNoDisplayModes = 0xE8100011;
+// A file given to the engine cannot be opened; the report's text names it and the user's message
+// carries that text.
+inline constexpr std::uint32_t kEngineFileNotOpened = 0xE8100016;
 inline constexpr std::uint32_t kEngineBadRefresh = 0x68100012;
 inline constexpr std::uint32_t kEngineEmulation = 0x6810003B;
 inline constexpr std::uint32_t kEngineSlow = 0x6810003C;
