@@ -172,6 +172,46 @@ TEST_F(ShowFileTest, PlayerListHonoursSafeFileLists) {
   EXPECT_TRUE(EqualsNoCase(show_->GetObject(0)->main_file(), program_->program_folder() + "Player.dll"));
 }
 
+// Every item a player list appends, from an item section or a file line, has the file statuses
+// that appending the same file through InsertObject gives it.
+TEST_F(ShowFileTest, PlayerListItemsHaveTheStatusesOfTheSameFilesInserted) {
+  WriteBytes(folder_ / "prog" / "Player.dll", "x");
+  WriteBytes(folder_ / "prog" / "Two.dll", "x");
+  fs::create_directories(folder_ / "system");
+  WriteBytes(folder_ / "system" / "Shared.dll", "x");
+  show_->set_system_folders(WinPath(folder_ / "windows"), WinPath(folder_ / "system"));
+  const struct {
+    const char* name;
+    std::string list;
+    std::size_t items;
+  } cases[] = {
+      {"a first line that is empty", "\n[Tellarion files]\nFilename=Player.dll\nFilename=Gone.dat\n[System files]\n"
+                                     "Filename=Shared.dll\n",
+       3},
+      {"several file lines", std::string(kHead) + "\n[Object 0]\nFilename=prog\\Two.dll\nSoundFilename=gone.wav\n\n"
+                                                  "[Tellarion files]\nFilename=Player.dll\nFilename=Two.dll\n"
+                                                  "Filename=Gone.dat\nfilename=Player.dll\n[System files]\n"
+                                                  "Filename=Shared.dll\nFilename=Player.dll",
+       7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(folder_ / "list.ini", c.list);
+    ASSERT_TRUE(show_->SetShowFileName((WinPath(folder_) + "\\list.ini").c_str()));
+    ASSERT_TRUE(show_->ReadPlayerList());
+    ASSERT_EQ(std::size_t(show_->GetObjectCount()), c.items);
+    TellarionShow inserted(program_.get());
+    for (int i = 0; i < show_->GetObjectCount(); ++i) {
+      SCOPED_TRACE(show_->GetObject(i)->main_file());
+      ShowObject same(*show_->GetObject(i));
+      ASSERT_TRUE(inserted.InsertObject(&same, i));
+      EXPECT_NE(show_->GetObject(i)->file_status, kStatusUnknown);
+      EXPECT_EQ(show_->GetObject(i)->file_status, inserted.GetObject(i)->file_status);
+      EXPECT_EQ(show_->GetObject(i)->sound_file_status, inserted.GetObject(i)->sound_file_status);
+    }
+  }
+}
+
 std::string Today() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
