@@ -262,6 +262,47 @@ TEST_F(ShowDriverTest, ContainerShowsAndContainerContentReadThroughTheRegistered
   EXPECT_NE(written.find("Filename=..\\..\\a.jpg\r\n"), std::string::npos) << written;
 }
 
+// A player list read through the driver appends its files with the statuses InsertObject gives
+// them: present 5, missing 2, no sound 1.
+TEST_F(ShowDriverTest, PlayerListFilesHaveTheirStatuses) {
+  test::WriteBytes(c_ / "TELLARION" / "Player.dll", "x");
+  test::WriteBytes(c_ / "TELLARION" / "Two.dll", "x");
+  fs::create_directories(c_ / "WINDOWS" / "SYSTEM32");
+  test::WriteBytes(c_ / "WINDOWS" / "SYSTEM32" / "Shared.dll", "x");
+  const json present = {{"FileStatus", 5}, {"SoundFileStatus", 1}};
+  const json missing = {{"FileStatus", 2}, {"SoundFileStatus", 1}};
+  auto item = [](const char* file, const json& statuses) {
+    json out = statuses;
+    out["Filename"] = file;
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::string list;
+    json items;
+  } cases[] = {
+      {"a first line that is empty", "\r\n[Tellarion files]\r\nFilename=Player.dll\r\nFilename=Gone.dat\r\n",
+       {item("C:\\TELLARION\\Player.dll", present), item("C:\\TELLARION\\Gone.dat", missing)}},
+      {"several file lines",
+       "[Tellarion files]\r\nFilename=Player.dll\r\nFilename=Two.dll\r\nFilename=Gone.dat\r\n[System files]\r\n"
+       "Filename=Shared.dll\r\nFilename=Player.dll",
+       {item("C:\\TELLARION\\Player.dll", present), item("C:\\TELLARION\\Two.dll", present),
+        item("C:\\TELLARION\\Gone.dat", missing), item("C:\\WINDOWS\\SYSTEM32\\Shared.dll", present),
+        item("C:\\TELLARION\\Player.dll", present)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteBytes(c_ / "TELLARION" / "T98Unstager.ini", c.list);
+    json request = Base("read-show");
+    request["show"] = "C:\\TELLARION\\T98Unstager.ini";
+    request["mode"] = "player-list";
+    int status = -1;
+    const json answer = Run(request, &status);
+    EXPECT_EQ(status, 0) << answer.dump();
+    EXPECT_TRUE(Holds(answer, {{"ok", true}, {"items", c.items}})) << answer.dump();
+  }
+}
+
 TEST_F(ShowDriverTest, BadRequestsAreRefusedClearly) {
   test::WriteBytes(folder_ / "bad.json", "{not json");
   std::string output;
