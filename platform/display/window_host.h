@@ -43,6 +43,9 @@ POINT cursor_position();
 // files as the desktop names them; `screen` is the drop position. Returns false when no window
 // there accepts files.
 bool deliver_dropped_files(HWND hint, POINT screen, const std::vector<std::string>& host_paths);
+// The window that takes files dropped at a screen point (WS_EX_ACCEPTFILES, or the nearest
+// ancestor that does), or null.
+HWND files_window_at(POINT screen);
 
 // A drag from another program across the desktop's windows, for the drop targets registered on
 // them (RegisterDragDrop). Each position moves the drag (the first enters); the files the
@@ -53,7 +56,8 @@ bool deliver_dropped_files(HWND hint, POINT screen, const std::vector<std::strin
 // next looks at its queue, never from inside the display's event loop. desktop_drag_drop
 // returns false when no drop target lies under `screen` (the files then go to
 // deliver_dropped_files). `answered`, when given, hears the effect the target under a position
-// answered (DROPEFFECT_NONE where there is none), on the same thread.
+// answered, on the same thread: where no drop target is, a window that takes dropped files
+// answers a copy of the files the drag names, and DROPEFFECT_NONE is the answer where neither is.
 void desktop_drag_position(POINT screen, const std::vector<std::string>& host_paths = {},
                            std::function<void(DWORD effect)> answered = {});
 void desktop_drag_leave();

@@ -140,6 +140,15 @@ class Drag {
   std::optional<std::vector<std::string>> files_;  // what the data offers, once asked
 };
 
+// Whether the window at a screen point takes dropped files and no drop target lies there.
+bool takes_dropped_files(POINT screen) {
+  if (IDropTarget* target = target_at(screen, nullptr)) {
+    target->Release();
+    return false;
+  }
+  return norv::platform::user::files_window_at(screen) != nullptr;
+}
+
 // The drag that tests drive from outside the process.
 std::mutex& outside_lock() {
   static std::mutex lock;
@@ -190,6 +199,9 @@ void desktop_drag_position(POINT screen, const std::vector<std::string>& host_pa
         data->Release();
       }
       effect = drag->move(screen, MK_LBUTTON);
+      // Where no drop target is, a window that takes dropped files (DragAcceptFiles) takes a
+      // copy of the files: the drop reaches it as WM_DROPFILES.
+      if (effect == DROPEFFECT_NONE && named && ole::takes_dropped_files(screen)) effect = DROPEFFECT_COPY;
     }
     if (answered) answered(effect);
   });

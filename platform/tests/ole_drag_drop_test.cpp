@@ -97,6 +97,9 @@ class DragDrop : public ::testing::Test {
     left_ = CreateWindowExA(0, "Recorder", "left", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
     child_ = CreateWindowExA(0, "Recorder", "", WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, left_, nullptr, nullptr, nullptr);
     right_ = CreateWindowExA(0, "Recorder", "right", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    // A window that takes dropped files the old way, without a drop target.
+    files_ = CreateWindowExA(0, "Recorder", "files", WS_POPUP | WS_VISIBLE, 0, 200, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    DragAcceptFiles(files_, TRUE);
     ASSERT_EQ(RegisterDragDrop(left_, &copy_), S_OK);
     ASSERT_EQ(RegisterDragDrop(right_, &move_), S_OK);
     norv::desktop::run_until_idle();
@@ -107,10 +110,11 @@ class DragDrop : public ::testing::Test {
     RevokeDragDrop(right_);
     DestroyWindow(left_);
     DestroyWindow(right_);
+    DestroyWindow(files_);
     OleUninitialize();
   }
   Target copy_{"left", DROPEFFECT_COPY}, move_{"right", DROPEFFECT_MOVE};
-  HWND left_ = nullptr, child_ = nullptr, right_ = nullptr;
+  HWND left_ = nullptr, child_ = nullptr, right_ = nullptr, files_ = nullptr;
 };
 
 TEST_F(DragDrop, RegistrationRules) {
@@ -194,6 +198,7 @@ TEST_F(DragDrop, DesktopDragsReachTheTargetsUnderTheirPositions) {
     std::vector<Step> steps;
     bool dropped;  // what the last drop step answers
     std::vector<Call> expected;
+    std::vector<DWORD> answers;  // what the drag heard at each position
   };
   const Case cases[] = {
       {"positions, then the drop with the files",
@@ -204,11 +209,13 @@ TEST_F(DragDrop, DesktopDragsReachTheTargetsUnderTheirPositions) {
         {"right", "enter", 210, 10, MK_LBUTTON, {}},
         {"right", "over", 230, 30, MK_LBUTTON, {}},
         {"right", "over", 230, 30, 0, {}},
-        {"right", "drop", 230, 30, 0, names}}},
+        {"right", "drop", 230, 30, 0, names}},
+       {DROPEFFECT_COPY, DROPEFFECT_MOVE, DROPEFFECT_MOVE}},
       {"a drop reported without positions enters and drops there",
        {{Step::drop, 50, 50}},
        true,
-       {{"left", "enter", 50, 50, 0, names}, {"left", "drop", 50, 50, 0, names}}},
+       {{"left", "enter", 50, 50, 0, names}, {"left", "drop", 50, 50, 0, names}},
+       {}},
       {"files named only at a later position: the drag comes in again with them",
        {{Step::position, 20, 20}, {Step::position, 30, 30, true}, {Step::position, 40, 40, true}, {Step::drop, 40, 40}},
        true,
@@ -217,21 +224,37 @@ TEST_F(DragDrop, DesktopDragsReachTheTargetsUnderTheirPositions) {
         {"left", "enter", 30, 30, MK_LBUTTON, names},
         {"left", "over", 40, 40, MK_LBUTTON, {}},
         {"left", "over", 40, 40, 0, {}},
-        {"left", "drop", 40, 40, 0, names}}},
+        {"left", "drop", 40, 40, 0, names}},
+       {DROPEFFECT_COPY, DROPEFFECT_COPY, DROPEFFECT_COPY}},
       {"the drag leaves", {{Step::position, 20, 20}, {Step::leave, 0, 0}}, false,
-       {{"left", "enter", 20, 20, MK_LBUTTON, {}}, {"left", "leave", 0, 0, 0, {}}}},
+       {{"left", "enter", 20, 20, MK_LBUTTON, {}}, {"left", "leave", 0, 0, 0, {}}},
+       {DROPEFFECT_COPY}},
       {"a drop where no target is goes elsewhere",
-       {{Step::position, 20, 20}, {Step::drop, 150, 50}},
+       {{Step::position, 20, 20}, {Step::position, 150, 50}, {Step::drop, 150, 50}},
        false,
-       {{"left", "enter", 20, 20, MK_LBUTTON, {}}, {"left", "leave", 0, 0, 0, {}}}},
+       {{"left", "enter", 20, 20, MK_LBUTTON, {}}, {"left", "leave", 0, 0, 0, {}}},
+       {DROPEFFECT_COPY, DROPEFFECT_NONE}},
+      // The drop itself goes to the window as WM_DROPFILES (deliver_dropped_files).
+      {"a window that takes dropped files takes a copy of the files a drag names",
+       {{Step::position, 20, 220, true}, {Step::position, 50, 250, true}, {Step::drop, 50, 250}},
+       false,
+       {},
+       {DROPEFFECT_COPY, DROPEFFECT_COPY}},
+      {"it refuses a drag that names no files",
+       {{Step::position, 20, 220}, {Step::leave, 0, 0}},
+       false,
+       {},
+       {DROPEFFECT_NONE}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     calls().clear();
     bool dropped = false;
+    std::vector<DWORD> answers;
     for (const Step& step : c.steps) {
       if (step.kind == Step::position)
-        norv::platform::user::desktop_drag_position(POINT{step.x, step.y}, step.named ? files : std::vector<std::string>{});
+        norv::platform::user::desktop_drag_position(POINT{step.x, step.y}, step.named ? files : std::vector<std::string>{},
+                                                    [&](DWORD effect) { answers.push_back(effect); });
       if (step.kind == Step::leave) norv::platform::user::desktop_drag_leave();
       if (step.kind == Step::drop) dropped = norv::platform::user::desktop_drag_drop(POINT{step.x, step.y}, files);
     }
@@ -239,6 +262,7 @@ TEST_F(DragDrop, DesktopDragsReachTheTargetsUnderTheirPositions) {
     norv::desktop::run_until_idle();
     EXPECT_EQ(dropped, c.dropped);
     EXPECT_EQ(calls(), c.expected);
+    EXPECT_EQ(answers, c.answers);
   }
   EXPECT_EQ(copy_.references(), 1u);
   EXPECT_EQ(move_.references(), 1u);

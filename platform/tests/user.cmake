@@ -73,6 +73,13 @@ if(NORV_TESTS AND NORV_XVFB_RUN)
     RESOURCE_LOCK xvfb
     TIMEOUT 120
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/xdnd_x_check_late/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  add_test(NAME XdndX.AWindowThatTakesDroppedFilesGetsThemFromAnotherProgram
+           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
+                   $<TARGET_FILE:xdnd_x_check> $<TARGET_FILE:xdnd_source> ${CMAKE_BINARY_DIR}/xdnd_x_check_files --drop-files)
+  set_tests_properties(XdndX.AWindowThatTakesDroppedFilesGetsThemFromAnotherProgram PROPERTIES
+    RESOURCE_LOCK xvfb
+    TIMEOUT 120
+    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/xdnd_x_check_files/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
 endif()
 
 # Files dragged out of a layer window (DoDragDrop) onto another X program: a small XDND drop

@@ -6,7 +6,11 @@
 // edge, a copy elsewhere). With --late-list the source leaves the first request for its files
 // unanswered: the target gets DragEnter without files there, and once the source has answered
 // (at the next point), DragLeave and DragEnter again with them; the drop still carries them.
-// Arguments: the drag source program, a folder for the dragged files, and --late-list or nothing.
+// With --drop-files the window has no drop target but takes dropped files (DragAcceptFiles), as
+// older programs' windows do: the source hears a copy taken at every point inside the window and
+// the drop reaches the window as WM_DROPFILES with the files at the drop point.
+// Arguments: the drag source program, a folder for the dragged files, and --late-list,
+// --drop-files or nothing.
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -83,6 +87,83 @@ class Target final : public IDropTarget {
   std::vector<Call> calls;
 };
 
+// What a window that takes dropped files got: the files and the point of each WM_DROPFILES.
+struct DroppedFiles {
+  std::vector<std::string> files;
+  POINT at{};
+};
+std::vector<DroppedFiles>& dropped_files() {
+  static std::vector<DroppedFiles> drops;
+  return drops;
+}
+
+LRESULT CALLBACK takes_files_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_DROPFILES) return DefWindowProcA(window, message, wparam, lparam);
+  auto drop = reinterpret_cast<HDROP>(wparam);
+  DroppedFiles got;
+  for (UINT i = 0, count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0); i < count; ++i) {
+    char name[MAX_PATH];
+    DragQueryFileA(drop, i, name, MAX_PATH);
+    got.files.emplace_back(name);
+  }
+  DragQueryPoint(drop, &got.at);
+  DragFinish(drop);
+  dropped_files().push_back(std::move(got));
+  return 0;
+}
+
+// The drag over a window that takes dropped files and has no drop target.
+int check_files_window(const std::string& source_program, const std::filesystem::path& folder,
+                       const std::vector<std::filesystem::path>& files) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = takes_files_proc;
+  wc.lpszClassName = "TakesFiles";
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, "TakesFiles", "", WS_POPUP, 100, 100, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  ShowWindow(window, SW_SHOW);
+  DragAcceptFiles(window, TRUE);
+  if (!norv::screen_check::wait_for_own_window()) {
+    std::fprintf(stderr, "xdnd_x_check: the window did not come on the screen\n");
+    return 1;
+  }
+  const std::vector<POINT> path = {{20, 150}, {150, 150}, {250, 210}, {300, 240}};
+  const std::filesystem::path answers_file = folder / "answers.txt";
+  std::filesystem::remove(answers_file);
+  std::vector<std::string> args = {source_program, "--answers=" + answers_file.string()};
+  for (POINT p : path) args.push_back(std::to_string(p.x) + "," + std::to_string(p.y));
+  args.push_back("--");
+  for (const auto& file : files) args.push_back(file.string());
+  std::atomic<bool> done{false}, dragged{false};
+  std::thread source([&] {
+    dragged = norv::run_program(args);
+    done = true;
+  });
+  norv::screen_check::pump_messages_until([&] { return done.load(); });
+  source.join();
+  norv::screen_check::pump_messages_until([&] { return !dropped_files().empty(); });
+
+  bool ok = dragged.load();
+  if (!ok) std::fprintf(stderr, "xdnd_x_check: the drag source failed\n");
+  std::ifstream answers_in(answers_file);
+  std::string answers((std::istreambuf_iterator<char>(answers_in)), std::istreambuf_iterator<char>());
+  const std::string expected_answers =
+      "150,150 1 XdndActionCopy\n250,210 1 XdndActionCopy\n300,240 1 XdndActionCopy\n";
+  const bool answered = answers == expected_answers;
+  if (!answered) std::fprintf(stderr, "xdnd_x_check: the source heard\n%sinstead of\n%s", answers.c_str(), expected_answers.c_str());
+  const bool one_drop = dropped_files().size() == 1;
+  if (!one_drop) std::fprintf(stderr, "xdnd_x_check: %zu WM_DROPFILES instead of one\n", dropped_files().size());
+  bool named = false, placed = false;
+  if (one_drop) {
+    const DroppedFiles& drop = dropped_files().front();
+    named = drop.files.size() == 2 && drop.files[0].ends_with("first picture.bmp") && drop.files[1].ends_with("second.png");
+    placed = drop.at.x == 200 && drop.at.y == 140;
+    if (!named) std::fprintf(stderr, "xdnd_x_check: the drop did not carry the dragged files\n");
+    if (!placed) std::fprintf(stderr, "xdnd_x_check: dropped at (%ld,%ld), not (200,140)\n", long(drop.at.x), long(drop.at.y));
+  }
+  return ok && answered && one_drop && named && placed ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,12 +172,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool late_list = argc > 3 && std::string(argv[3]) == "--late-list";
+  const bool files_window = argc > 3 && std::string(argv[3]) == "--drop-files";
   std::filesystem::path folder = argv[2];
   std::filesystem::create_directories(folder);
   const std::vector<std::filesystem::path> files = {folder / "first picture.bmp", folder / "second.png"};
   for (const auto& file : files) std::ofstream(file) << "x";
 
   OleInitialize(nullptr);
+  if (files_window) return check_files_window(argv[1], folder, files);
   WNDCLASSA wc{};
   wc.lpfnWndProc = DefWindowProcA;
   wc.lpszClassName = "DropHere";

@@ -11,12 +11,26 @@
 
 namespace norv::platform::user {
 
+namespace {
+
+// `window` or its nearest ancestor that takes dropped files, or null.
+HWND taking_files(HWND window) {
+  while (window && !(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))
+    window = (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr;
+  return window;
+}
+
+}  // namespace
+
+HWND files_window_at(POINT screen) {
+  HWND under = window_at_point(screen);
+  return under ? taking_files(under) : nullptr;
+}
+
 bool deliver_dropped_files(HWND hint, POINT screen, const std::vector<std::string>& host_paths) {
   if (host_paths.empty()) return false;
-  HWND target = window_at_point(screen);
-  if (!target) target = hint;
-  while (target && !(GetWindowLongA(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))
-    target = (GetWindowLongA(target, GWL_STYLE) & WS_CHILD) ? GetParent(target) : nullptr;
+  HWND under = window_at_point(screen);
+  HWND target = taking_files(under ? under : hint);
   if (!target) return false;
 
   std::string names;
