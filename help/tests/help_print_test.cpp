@@ -125,6 +125,21 @@ TEST_F(HelpPrinting, APrintedPageComesBackOnTheScreen) {
   EXPECT_FALSE(Hidden(HelpPrintControl::kPrint));
 }
 
+TEST_F(HelpPrinting, APageWhoseTitleHasAnAccentPrints) {
+  // Help pages are Windows-1252: the title's accent is one byte.
+  norv::test::write_file(folder_ / "Help" / "Content" / "Fxd" / "cafe.htm", "<TITLE>Caf\xE9</TITLE><P>Coffee</P>");
+  ASSERT_EQ(directory_.ShowPage(0, 3, "cafe.htm"), S_OK);
+  ASSERT_EQ(directory_.PresentPage().category, kHelpSuccess.category);
+  PrintTo("pdf:" + pdf_.string());
+  EXPECT_EQ(directory_.Print(true), S_OK);
+  EXPECT_FALSE(directory_.Printer().Failed());
+  EXPECT_EQ(Shown(), "Caf\xE9") << "the page comes back, not a message";
+  EXPECT_EQ(PdfPages(), 1);
+  std::string info;
+  ASSERT_EQ(norv::test::run_tool({"pdfinfo", pdf_.string()}, &info), 0);
+  EXPECT_NE(info.find("Caf\xC3\xA9"), std::string::npos) << info;
+}
+
 TEST_F(HelpPrinting, ARefusedJobShowsMessageSix) {
   PrintTo("pdf:" + (folder_ / "no-such-folder" / "out.pdf").string());
   directory_.Print(true);

@@ -10,9 +10,11 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/ansi_text.h"
 #include "core/layer_module.h"
 #include "gdi/dc.h"
 #include "gdi/font.h"
@@ -22,6 +24,7 @@
 #include "win/errors.h"
 #include "kernel/files/path_map.h"
 #include "norv/settings.h"
+#include "norv/utf16.h"
 
 extern char** environ;
 
@@ -47,6 +50,14 @@ DWORD file_error(const std::string& path) {
   std::error_code ignored;
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   return folder.empty() || std::filesystem::is_directory(folder, ignored) ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+}
+
+// A document's name as the PDF's title, which is UTF-8: the name is "A" text, so a name in code
+// page 1252 ("Caf\xE9") is taken as well as one in UTF-8.
+std::string document_title(const char* name) {
+  std::string title;
+  for (char32_t c : norv::platform::decode_ansi(name)) norv::platform::append_utf8(title, c);
+  return title;
 }
 
 class PrinterDc final : public DeviceContext {
@@ -114,8 +125,10 @@ class PrinterDc final : public DeviceContext {
     temporary_ = target + ".part";
     const PdfServices* services = pdf_services();
     if (services == nullptr) return failed(ERROR_NOT_SUPPORTED);
+    const std::optional<std::string> title =
+        info && info->lpszDocName ? std::optional(document_title(info->lpszDocName)) : std::nullopt;
     pdf_ = services->create(temporary_, kPaperWidth * 72.0 / kDpi, kPaperHeight * 72.0 / kDpi,
-                            info ? info->lpszDocName : nullptr);
+                            title ? title->c_str() : nullptr);
     if (!pdf_) return failed(file_error(temporary_));
     return g_next_job++;
   }

@@ -233,4 +233,37 @@ TEST(GdiPrint, TextDrawnOnAPageIsTextInThePdf) {
   EXPECT_EQ(count_of(text, "offscreen"), 0u) << text;
 }
 
+// The document's name becomes the PDF's title, whatever its characters: "A" text in UTF-8 or in
+// code page 1252, as a title from a Windows-1252 page comes.
+TEST(GdiPrint, ADocumentOfAnyNamePrintsUnderThatTitle) {
+  if (!norv::test::have_tool("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
+  struct Case {
+    const char* name;
+    const char* title;  // as pdfinfo shows it, in UTF-8
+  };
+  const Case cases[] = {{"Plain title", "Plain title"},
+                        {"Caf\xE9", "Caf\xC3\xA9"},
+                        {"Caf\xC3\xA9 in UTF-8", "Caf\xC3\xA9 in UTF-8"},
+                        {"\x80 5 \x96 \xAB quoted \xBB", "\xE2\x82\xAC 5 \xE2\x80\x93 \xC2\xAB quoted \xC2\xBB"}};
+  int number = 0;
+  for (const Case& c : cases) {
+    const auto pdf = norv::test::root() / ("titled" + std::to_string(++number) + ".pdf");
+    HDC dc = CreateDCA("norv", ("pdf:" + pdf.string()).c_str(), nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA doc{sizeof doc, c.name, nullptr, nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0) << c.title;
+    ASSERT_GT(StartPage(dc), 0) << c.title;
+    TextOutA(dc, 100, 100, "page", 4);
+    EXPECT_GT(EndPage(dc), 0) << c.title;
+    EXPECT_GT(EndDoc(dc), 0) << c.title;
+    DeleteDC(dc);
+    std::string info;
+    ASSERT_EQ(norv::test::run_tool({"pdfinfo", pdf.string()}, &info), 0) << c.title;
+    const std::size_t at = info.find("Title:");
+    ASSERT_NE(at, std::string::npos) << info;
+    const std::size_t start = info.find_first_not_of(' ', at + 6);
+    EXPECT_EQ(info.substr(start, info.find('\n', start) - start), c.title) << info;
+  }
+}
+
 }  // namespace
