@@ -63,7 +63,7 @@ HRESULT CPageLayout::Init(IClassFactory* renderers, const HelpPrintTarget* print
     background_ = kPrintBackground;
   }
   lines_.clear();
-  wordWidths_.clear();
+  pieceWidths_.clear();
   lines_.emplace_back(inset_, 0);
   lines_.back().SetHeight(LineHeight());
   current_ = lines_.begin();
@@ -76,7 +76,7 @@ HRESULT CPageLayout::Init(IClassFactory* renderers, const HelpPrintTarget* print
   if (renderers == nullptr) return E_FAIL;
   renderers->AddRef();
   renderers_.reset(renderers);
-  for (auto* renderer : {&body_, &space_}) {
+  for (auto* renderer : {&body_, &space_, &runSize_}) {
     if (FAILED(renderers->CreateInstance(nullptr, IID_INorvTextRenderer, renderer->put_void())) || !*renderer) {
       renderer->reset();
       continue;
@@ -143,7 +143,13 @@ void CPageLayout::BreakLine() {
 }
 
 void CPageLayout::ApplyBreak(const HtmlBreakAttributes& attributes) {
-  if (attributes.kind == 1 && attributes.clear >= 1 && attributes.clear <= 3) {
+  if (attributes.kind == kBreakLineEnd) {
+    // The next text starts on a line of its own, without a blank line between; a line that
+    // holds nothing yet has nothing to end.
+    if (!Current().Runs().empty()) Current().Close();
+    return;
+  }
+  if (attributes.kind == kBreakLine && attributes.clear >= 1 && attributes.clear <= 3) {
     // Past the picture: each line made for it is taken and broken in turn.
     while (hasPending_) {
       current_ = pending_;
@@ -155,7 +161,7 @@ void CPageLayout::ApplyBreak(const HtmlBreakAttributes& attributes) {
     return;
   }
   // On paper a rule is only the break it makes.
-  if (attributes.kind == 2 && !ForPrinter()) {
+  if (attributes.kind == kBreakRule && !ForPrinter()) {
     PlaceFrame(marginRight_ - marginLeft_, kRuleHeight, 0, 0, nullptr, kLinkNone, background_, background_);
     BreakLine();
   }
@@ -165,13 +171,25 @@ void CPageLayout::ApplyBreak(const HtmlBreakAttributes& attributes) {
 void CPageLayout::LayOutText(const HtmlElement& element, const std::string& text) {
   if (!body_) return;
   const long length = static_cast<long>(text.size());
-  body_->SetText(text.c_str());
-  body_->SetFont(kFace, kFontSize, element.style);
   HelpFontRecord font;
   font.style = element.style;
   font.colour = colour_;
   if (ForPrinter()) SetTextJustification(printer_.dc, 0, 0);
-  auto measure = [&](long start, long count) { return Measure(text, start, count, element.style); };
+  std::optional<RunMeasure> measure;
+  if (ForPrinter()) {
+    measure.emplace(printer_, text, kFace, kPrintFontSize, element.style, pieceWidths_);
+  } else {
+    measure.emplace(body_.get(), runSize_.get(), text, kFace, kFontSize, element.style, pieceWidths_);
+  }
+  // The run that text[from..to) makes at the pen: without the blanks at its end, and without
+  // one leading blank at the margin.
+  auto runStart = [&](long from, long to) {
+    return pen_.x == inset_ && from < to && text[static_cast<std::size_t>(from)] == ' ' ? from + 1 : from;
+  };
+  auto runEnd = [&](long from, long to) {
+    while (to > from && text[static_cast<std::size_t>(to - 1)] == ' ') --to;
+    return to;
+  };
   long i = 0;
   while (i < length) {
     if (!Current().IsOpen()) {
@@ -181,13 +199,15 @@ void CPageLayout::LayOutText(const HtmlElement& element, const std::string& text
         Current().SetX(leftIndent_);
       }
     }
-    // Word after word until the next one would pass the right limit. Each word is measured
-    // once and added to the words before it.
+    // Word after word until the run would pass the right limit. A run is judged by the size it
+    // will be drawn at; the sum of its pieces' widths bounds that size, and only a run whose
+    // bounds leave it open is measured whole.
+    const long room = rightLimit_ - pen_.x;
     long fitted = -1;
     long end = i;
-    long fittedWidth = 0;
-    long segmentWidth = 0;
-    long segmentHeight = 0;
+    long bound = 0;
+    long pieces = 0;
+    std::optional<SIZE> size;  // of the run up to `end`, once measured whole
     bool wrapped = false;
     bool forced = false;
     bool tryNextLine = false;
@@ -195,50 +215,65 @@ void CPageLayout::LayOutText(const HtmlElement& element, const std::string& text
       // The next word ends at the next space after the last end (or at the end of the text).
       const std::size_t space = text.find(' ', static_cast<std::size_t>(end) + 1);
       const long candidate = space == std::string::npos ? length : static_cast<long>(space);
-      const SIZE word = MeasureWord(text, end, candidate - end, element.style);
-      const long width = fittedWidth + word.cx;
-      segmentHeight = std::max<long>(segmentHeight, word.cy);
-      if (pen_.x + width > rightLimit_) {
+      const long first = runStart(i, candidate);
+      const long last = runEnd(first, candidate);
+      const long from = end == i ? first : end;
+      bound += measure->Piece(from, candidate - from).cx;
+      ++pieces;
+      std::optional<SIZE> whole;
+      bool fits = false;
+      if (last == candidate && bound > room) {
+        fits = false;
+      } else if (last == candidate && bound + pieces + 1 <= room) {
+        fits = true;
+      } else {
+        // Blanks at its end are not drawn, and the bounds count them: measured whole.
+        whole = measure->Run(first, last - first);
+        fits = whole->cx <= room;
+      }
+      if (!fits) {
         if (fitted >= 0) {
           end = fitted;
-          segmentWidth = fittedWidth;
           wrapped = true;
-        } else if (pen_.x == leftIndent_ || width > documentWidth_) {
-          // Placed whole: the screen's page widens for it, paper cuts it at the edge.
-          WidenPage(pen_.x + width);
-          end = candidate;
-          segmentWidth = width;
-          forced = true;
         } else {
-          tryNextLine = true;
+          if (!whole) whole = measure->Run(first, last - first);
+          if (pen_.x == leftIndent_ || whole->cx > documentWidth_) {
+            // Placed whole: the screen's page widens for it, paper cuts it at the edge.
+            WidenPage(pen_.x + whole->cx);
+            end = candidate;
+            size = whole;
+            forced = true;
+          } else {
+            tryNextLine = true;
+          }
         }
         break;
       }
       fitted = candidate;
       end = candidate;
-      fittedWidth = segmentWidth = width;
+      size = whole;
       if (candidate >= length) break;
     }
     if (tryNextLine) {
       Current().Close();
       continue;
     }
-    // The run: without the spaces at its end, and without one leading space at the margin.
-    long first = i;
-    long last = end;
-    while (last > first && text[static_cast<std::size_t>(last - 1)] == ' ') --last;
-    if (pen_.x == inset_ && first < last && text[static_cast<std::size_t>(first)] == ' ') ++first;
+    const long first = runStart(i, end);
+    const long last = runEnd(first, end);
     if (last > first) {
-      // The words' widths add up to the run's unless spaces were cut off its ends.
-      const SIZE size = first == i && last == end ? SIZE{static_cast<LONG>(segmentWidth), static_cast<LONG>(segmentHeight)}
-                                                  : measure(first, last - first);
+      if (!size) size = measure->Run(first, last - first);
       const std::string run = text.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first));
-      Current().AddTextRun(renderers_.get(), run, size, font, &element, directory_, panel_);
-      Current().SetHeight(std::max(Current().Height(), static_cast<long>(size.cy)));
+      Current().AddTextRun(renderers_.get(), run, *size, font, &element, directory_, panel_);
+      Current().SetHeight(std::max(Current().Height(), static_cast<long>(size->cy)));
     }
     if (wrapped || forced) {
       Current().Close();
     } else {
+      // Blanks at the run's end are not drawn, but the next run keeps its distance: words of
+      // two runs never touch. At the margin they are dropped, as a leading blank is.
+      if (last < end && Current().Position().x != inset_) {
+        Current().SetX(Current().Position().x + measure->Run(last, end - last).cx);
+      }
       pen_.x = Current().Position().x;
       if (pen_.x > rightLimit_) Current().Close();
     }
@@ -351,23 +386,6 @@ HRESULT CPageLayout::Layout(const HtmlElementList& elements) {
   }
   Finish();
   return S_OK;
-}
-
-SIZE CPageLayout::MeasureWord(const std::string& text, long start, long count, long style) {
-  // Pages say the same words again and again: each is measured once per style.
-  std::string key = std::to_string(style) + ':';
-  key.append(text, static_cast<std::size_t>(start), static_cast<std::size_t>(count));
-  if (const auto found = wordWidths_.find(key); found != wordWidths_.end()) return found->second;
-  const SIZE size = Measure(text, start, count, style);
-  wordWidths_.emplace(std::move(key), size);
-  return size;
-}
-
-SIZE CPageLayout::Measure(const std::string& text, long start, long count, long style) const {
-  if (ForPrinter()) return MeasureOnPrinter(text, start, count, style);
-  SIZE size{0, 0};
-  body_->MeasureText(start, count, &size);
-  return size;
 }
 
 SIZE CPageLayout::MeasureOnPrinter(const std::string& text, long start, long count, long style) const {

@@ -8,12 +8,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "ctlkit/com_ref.h"
 #include "ctlkit/text_renderer.h"
 #include "display/layout_line.h"
 #include "layout/picture_cache.h"
+#include "layout/run_measure.h"
 #include "foundation/dib.h"
 #include "page/html_element.h"
 #include "win/types.h"
@@ -35,16 +35,6 @@ struct CPictureItem {
 struct HelpScroll {
   long x = 0;
   long lines = 0;
-};
-
-// A printer a page is laid out for: its device context, its printable size in device pixels and
-// how many device pixels one screen pixel takes.
-struct HelpPrintTarget {
-  HDC dc = nullptr;
-  long deviceWidth = 0;
-  long deviceHeight = 0;
-  float scaleX = 1.0f;
-  float scaleY = 1.0f;
 };
 
 class CPageLayout {
@@ -103,8 +93,6 @@ class CPageLayout {
                   std::int32_t link, COLORREF first, COLORREF second,
                   std::shared_ptr<const HelpPicture> picture = nullptr);
   void Finish();
-  SIZE Measure(const std::string& text, long start, long count, long style) const;
-  SIZE MeasureWord(const std::string& text, long start, long count, long style);
   SIZE MeasureOnPrinter(const std::string& text, long start, long count, long style) const;
   long LineHeight() const { return ForPrinter() ? kPrintLineHeight : kLineHeight; }
   std::list<CLayoutLine>::const_iterator FirstVisible(long lines) const;
@@ -113,10 +101,11 @@ class CPageLayout {
   HWND panel_;
   HINSTANCE library_;
   HelpPrintTarget printer_;
-  std::unordered_map<std::string, SIZE> wordWidths_;
+  HelpPieceWidths pieceWidths_;
   HelpBevelStyle bevelStyle_;
   ctlkit::ComRef<IClassFactory> renderers_;
   ctlkit::ComRef<INorvTextRenderer> body_;
+  ctlkit::ComRef<INorvTextRenderer> runSize_;  // sizes whole runs as they will be drawn
   ctlkit::ComRef<INorvTextRenderer> space_;
 
   COLORREF text_ = 0;

@@ -58,8 +58,14 @@ struct HtmlBodyAttributes {
   COLORREF bgcolor = 0x808080;
 };
 
+// Break kinds: a line break or the end of a paragraph leaves a line of its own; a heading's
+// end only ends the heading's line.
+inline constexpr std::int32_t kBreakLine = 1;
+inline constexpr std::int32_t kBreakRule = 2;
+inline constexpr std::int32_t kBreakLineEnd = 3;
+
 struct HtmlBreakAttributes {
-  std::int32_t kind = 1;   // 1 line break or end of paragraph, 2 rule
+  std::int32_t kind = kBreakLine;  // kBreakLine, kBreakRule or kBreakLineEnd
   std::int32_t clear = 0;  // 0 none, 1 LEFT, 2 RIGHT, 3 ALL
 };
 

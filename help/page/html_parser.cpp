@@ -103,6 +103,7 @@ void CHtmlParser::Emit(std::int32_t type) {
   current_.heading = heading_;
   current_.style = style_;
   current_.link = link_;
+  if (link_ != kLinkNone) current_.target = linkTarget_;
   elements_.push_back(std::move(current_));
   current_ = HtmlElement{};
 }
@@ -113,6 +114,7 @@ void CHtmlParser::ApplyTag(int token) {
   const bool closing = (token % 2) != 0;
   if (tag >= kTagH1 && tag <= kTagH7) {
     if (closing) {
+      headingEnded_ = heading_ != 0;
       heading_ = 0;
     } else {
       pending_ = kElementText;
@@ -252,7 +254,7 @@ void CHtmlParser::ReadLinkAttributes(const std::string& upper) {
     auto target = AttributeValue(upper, tag_, word.word);
     if (!target) continue;
     link_ = word.kind;
-    current_.target = std::move(target);
+    linkTarget_ = std::move(*target);
     if (word.styled) {
       savedStyle_ = style_;
       style_ = kStyleBold | kStyleUnderline;
@@ -260,7 +262,7 @@ void CHtmlParser::ReadLinkAttributes(const std::string& upper) {
     return;
   }
   link_ = kLinkNamed;
-  current_.target = std::string();
+  linkTarget_.clear();
 }
 
 void CHtmlParser::ReadAttributes(int tag) {
@@ -273,7 +275,7 @@ void CHtmlParser::ReadAttributes(int tag) {
     case kTagBr:
     case kTagHr: {
       HtmlBreakAttributes brk;
-      brk.kind = tag == kTagBr ? 1 : 2;
+      brk.kind = tag == kTagBr ? kBreakLine : kBreakRule;
       brk.clear = has("LEFT") ? 1 : has("RIGHT") ? 2 : has("ALL") ? 3 : 0;
       current_.attributes = brk;
       break;
@@ -307,7 +309,7 @@ void CHtmlParser::ReadAttributes(int tag) {
 
 void CHtmlParser::AfterTag() {
   if (paragraphEnd_) {
-    current_.attributes = HtmlBreakAttributes{1, 0};
+    current_.attributes = HtmlBreakAttributes{kBreakLine, 0};
     Emit(kElementBreak);
     pending_ = kPendingDropText;
     paragraphEnd_ = false;
@@ -356,6 +358,12 @@ void CHtmlParser::AfterTag() {
       break;
     default:
       break;
+  }
+  if (headingEnded_) {
+    // The heading's line ends there; what follows it is still shown, on the next line.
+    current_.attributes = HtmlBreakAttributes{kBreakLineEnd, 0};
+    Emit(kElementBreak);
+    headingEnded_ = false;
   }
 }
 

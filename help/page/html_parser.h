@@ -51,6 +51,10 @@ class CHtmlParser {
   std::int32_t heading_ = 0;
   std::int32_t style_ = 0;
   std::int32_t link_ = kLinkNone;
+  // The target of the link in force: every element made inside it carries it, however many
+  // style changes and runs the link's text has, and a picon made at the link's end has its name.
+  std::string linkTarget_;
+  bool headingEnded_ = false;  // a closing heading tag was just read
   std::int32_t savedPending_ = kElementUnshownText;
   std::int32_t savedStyle_ = 0;
   int lastToken_ = 0;

@@ -101,6 +101,104 @@ TEST_F(HelpPageLayout, ParagraphsWrapInsideTheViewAndKeepTheirWords) {
   EXPECT_FALSE(layout.HorizontalBarShown());
 }
 
+// Paragraphs of the long reference page's kind: words drawn from a fixed sequence, some bold
+// and some links, so that lines of every length and style meet the right margin.
+std::string ReferenceParagraphs(int paragraphs) {
+  static const char* const kWords[] = {"picture", "show", "sound", "effect", "fade", "colour", "item", "storyboard",
+                                       "bin", "folder", "screen", "window", "panel", "button", "time", "music",
+                                       "narration", "package", "player", "display", "frame", "slide", "title",
+                                       "page", "link", "help", "index", "record", "choose", "drag", "drop",
+                                       "select", "play", "stop", "save", "open", "close", "move", "size", "scroll"};
+  constexpr long kCount = sizeof kWords / sizeof kWords[0];
+  long seed = 12345;
+  std::string page;
+  for (int paragraph = 0; paragraph < paragraphs; ++paragraph) {
+    page += "<P>";
+    for (int w = 0; w < 40; ++w) {
+      seed = (seed * 75 + 74) % 65537;
+      const std::string word = kWords[seed % kCount];
+      if (w > 0) page += ' ';
+      page += w % 13 == 5 ? "<B>" + word + "</B>" : w % 17 == 9 ? "<A HREF=\"x.htm\">" + word + "</A>" : word;
+    }
+    page += ".</P>";
+  }
+  return page;
+}
+
+TEST_F(HelpPageLayout, EveryRunIsDrawnAsWideAsItWasMeasuredAndInsideTheMargin) {
+  ctlkit::ComRef<INorvTextRenderer> ruler;
+  ASSERT_EQ(renderers_->CreateInstance(nullptr, IID_INorvTextRenderer, ruler.put_void()), S_OK);
+  const std::string page = ReferenceParagraphs(60);
+  for (const long width : {300L, 400L, 483L}) {
+    const CPageLayout& layout = LayOut(page, width, 300);
+    long runs = 0, misplaced = 0;
+    for (const CLayoutLine& line : layout.Lines()) {
+      for (const help::CTextRunItem& run : line.Runs()) {
+        // What the run draws: its renderer's picture of its text in its style.
+        ruler->SetFont("Arial", CPageLayout::kFontSize, run.Style());
+        ruler->SetText(run.Text().c_str());
+        SIZE drawn{};
+        ASSERT_EQ(ruler->GetSize(&drawn), S_OK);
+        ++runs;
+        if (run.Size().cx != drawn.cx || run.Rect().left + drawn.cx > width - CPageLayout::kInset) {
+          if (++misplaced <= 3) {
+            ADD_FAILURE() << "view " << width << ": '" << run.Text() << "' at " << run.Rect().left << " measured "
+                          << run.Size().cx << " drawn " << drawn.cx;
+          }
+        }
+      }
+    }
+    EXPECT_GT(runs, 300) << width;
+    EXPECT_EQ(misplaced, 0) << "view " << width << ": runs drawn wider than measured or past the margin";
+    EXPECT_EQ(layout.DocumentWidth(), width) << "no word is too wide for the view";
+  }
+}
+
+// The words of each line with text as the view shows them: a blank where two runs stand at
+// least a narrow space apart; lines joined by "|", lines of a break's space left out.
+std::vector<std::string> ShownLines(const CPageLayout& layout) {
+  constexpr long kNarrowestSpace = 3;
+  std::vector<std::string> shown;
+  for (const CLayoutLine& line : layout.Lines()) {
+    std::string text;
+    long end = 0;
+    for (const help::CTextRunItem& run : line.Runs()) {
+      if (run.Text() == " ") continue;
+      if (!text.empty() && run.Rect().left - end >= kNarrowestSpace) text += ' ';
+      text += run.Text();
+      end = run.Rect().right;
+    }
+    if (!text.empty()) shown.push_back(text);
+  }
+  return shown;
+}
+
+TEST_F(HelpPageLayout, WordsOfTwoRunsNeverTouchAndAHeadingEndsItsLine) {
+  struct Case {
+    const char* page;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"<P>This is <B>bold</B> text<P>", {"This is bold text"}},
+      {"<P>Click <A HREF=\"x.htm\">here</A> now<P>", {"Click here now"}},
+      {"<P><B>one</B> <I>two</I><P>", {"one two"}},
+      {"<P>a <B>b </B>c<P>", {"a b c"}},
+      {"<P>no<B>gap</B>here<P>", {"nogaphere"}},
+      {"<H1>Welcome</H1>This is the help<P>", {"Welcome", "This is the help"}},
+      {"<H2>Topics</H2><P>First topic<P>", {"Topics", "First topic"}},
+      {"<H1>Welcome</H1><BR><P>After a break<P>", {"Welcome", "After a break"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShownLines(LayOut(c.page)), c.lines) << c.page;
+  // A heading's end leaves no blank line: the paragraph's line follows the heading's.
+  const CPageLayout& layout = LayOut("<H1>Welcome</H1>This<P>");
+  std::vector<long> ys;
+  for (const CLayoutLine& line : layout.Lines()) {
+    if (!line.Runs().empty()) ys.push_back(line.Position().y);
+  }
+  ASSERT_EQ(ys.size(), 2u);
+  EXPECT_LE(ys[1] - ys[0], 20) << "one line below";
+}
+
 TEST_F(HelpPageLayout, AWordWiderThanTheViewWidensThePage) {
   const std::string word(120, 'W');
   const CPageLayout& layout = LayOut("<P>short " + word + " after<P>", 200, 100);

@@ -41,6 +41,9 @@ class HelpPanel : public help::test::InHostWindow {
     for (int i = 0; i < 100; ++i) lines += "<BR>";
     lines += "<A HREF=\"../Help/Content/Fxd/two.htm\"><IMG SRC=\"none.bmp\" WIDTH=\"50\" HEIGHT=\"30\"></A>";
     norv::test::write_file(suite / "Help" / "Content" / "Fxd" / "long.htm", lines);
+    // A picon with its caption, as help pages write them.
+    norv::test::write_file(suite / "Help" / "Content" / "Fxd" / "picons.htm",
+                           "<TITLE>Picons</TITLE><P>Pick one:<P><A PICON=\"Landscape.jpg\">Landscape</A><P>");
     ASSERT_TRUE(SetCurrentDirectoryA((suite / "Help").string().c_str()));
     Wire();
   }
@@ -93,6 +96,25 @@ TEST_F(HelpPanel, PiconClicksReachTheHostDuringTheCall) {
   anchors.Add({0, 0, 63, 47}, HelpLinkKind::Picon, &picon);
   anchors.OnClick(*anchors.FindAt(63, 47), WM_LBUTTONDOWN);
   anchors.OnClick(*anchors.FindAt(0, 0), WM_LBUTTONDBLCLK);
+  EXPECT_EQ(help::test::HostMessages(), (std::vector<std::string>{"click Landscape.jpg", "double Landscape.jpg"}));
+}
+
+TEST_F(HelpPanel, APiconOnAPageTellsTheHostItsName) {
+  ASSERT_EQ(directory_.ShowPage(0, 1, "..\\Help\\Content\\Fxd\\picons.htm"), S_OK);
+  ASSERT_EQ(directory_.PresentPage().code, 7);
+  const help::CPageLayout* layout = directory_.Layout();
+  ASSERT_NE(layout, nullptr);
+  const help::CAnchorItem* picon = nullptr;
+  for (const help::CLayoutLine& line : layout->Lines()) {
+    if (line.Anchors() != nullptr && picon == nullptr) picon = &line.Anchors()->Items().front();
+  }
+  ASSERT_NE(picon, nullptr);
+  ASSERT_EQ(picon->kind, HelpLinkKind::Picon);
+  // Pressed and double-clicked where the page view shows the tile.
+  const LPARAM at = static_cast<LPARAM>(((picon->rect.top + 5) << 16) | (picon->rect.left + 5));
+  SendMessageA(ui_.GetViewWindow(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(ui_.GetViewWindow(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  Dispatch();
   EXPECT_EQ(help::test::HostMessages(), (std::vector<std::string>{"click Landscape.jpg", "double Landscape.jpg"}));
 }
 
