@@ -1,6 +1,7 @@
 #include "display/layout_line.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "display/print_font.h"
 #include "win/errors.h"
@@ -13,6 +14,9 @@ namespace {
 
 // The font a run is printed with: "Arial", 20 units high and wide before the printer's scale.
 constexpr float kPrintFontUnits = 20.0f;
+
+// A page coordinate in device pixels.
+int ScaledEdge(long at, float scale) { return static_cast<int>(std::lround(static_cast<float>(at) * scale)); }
 
 HFONT PrintFont(HDC dc, long style, float scaleX, float scaleY) {
   return FontForDC(dc, "Arial", kPrintFontUnits * scaleY, kPrintFontUnits * scaleX, style);
@@ -36,14 +40,19 @@ HRESULT CPictureSlice::Print(long originX, long originY, long offsetX, long offs
   const int width = std::min<int>(static_cast<int>(rect.right - rect.left), static_cast<int>(bevel.GetWidth()));
   const int height = std::min<int>(static_cast<int>(rect.bottom - rect.top), bevel.Rows() - sourceY);
   if (width <= 0 || height <= 0) return S_OK;
+  // Both edges are scaled, not the start and the size: the slices of a picture then meet on
+  // paper without a row of paper showing between them.
+  const long left = rect.left + offsetX - originX;
+  const long top = rect.bottom + offsetY - originY;
+  const int deviceLeft = ScaledEdge(left, scaleX);
+  const int deviceTop = ScaledEdge(top, scaleY);
+  const int deviceWidth = ScaledEdge(left + width, scaleX) - deviceLeft;
+  const int deviceHeight = ScaledEdge(top + height, scaleY) - deviceTop;
   HDC memory = CreateCompatibleDC(dc);
   if (memory == nullptr) return E_FAIL;
   const HGDIOBJ previous = SelectObject(memory, bevel.GetHBITMAP());
   const BOOL copied =
-      StretchBlt(dc, static_cast<int>(static_cast<float>(rect.left + offsetX - originX) * scaleX),
-                 static_cast<int>(static_cast<float>(rect.bottom + offsetY - originY) * scaleY),
-                 static_cast<int>(static_cast<float>(width) * scaleX), static_cast<int>(static_cast<float>(height) * scaleY),
-                 memory, 0, sourceY, width, height, SRCCOPY);
+      StretchBlt(dc, deviceLeft, deviceTop, deviceWidth, deviceHeight, memory, 0, sourceY, width, height, SRCCOPY);
   SelectObject(memory, previous);
   DeleteDC(memory);
   return copied ? S_OK : E_FAIL;

@@ -75,7 +75,30 @@ HRESULT HelpTitleLabel::Create() {
 HRESULT HelpTitleLabel::SetText(const char* text) {
   text_ = text != nullptr ? std::string(text).substr(0, kTitleCharacters) : std::string();
   if (!label_) return E_FAIL;
-  const HRESULT set = label_->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>(text_.c_str()));
+  auto show = [&](std::size_t count) {
+    const std::string shown = text_.substr(0, count);
+    return label_->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>(shown.c_str()));
+  };
+  auto width = [&] {
+    SIZE size{0, 0};
+    label_->GetSize(ctlkit::kSizePreferred, &size);
+    return size.cx;
+  };
+  // A label grows with its text: the label shows as much of the title as keeps it within the
+  // room the panel gives it, so that a long title never runs over the frame buttons.
+  show(0);
+  const long room = width();
+  HRESULT set = show(text_.size());
+  if (room > 0 && width() > room) {
+    std::size_t fits = 0;
+    std::size_t tooMany = text_.size();
+    while (tooMany - fits > 1) {
+      const std::size_t middle = (fits + tooMany) / 2;
+      show(middle);
+      (width() > room ? tooMany : fits) = middle;
+    }
+    set = show(fits);
+  }
   label_->Invalidate(nullptr, FALSE);
   return set;
 }
@@ -271,8 +294,10 @@ void HelpScrollBars::SetRanges(long horizontalMaximum, long verticalMaximum, con
   for (std::size_t i = 0; i < kCount; ++i) {
     if (!bars_[i]) continue;
     bars_[i]->SetAttribute(kAttrRangeMaximum, maxima_[i]);
-    bars_[i]->SetInt(0);
+    // The thumb takes its new length first: a thumb keeps its middle when it is resized, so
+    // sizing it after it went to the top would leave it in the middle of the track.
     bars_[i]->SetDouble(std::clamp(shares[i], 0.0, 1.0));
+    bars_[i]->SetInt(0);
   }
 }
 

@@ -43,7 +43,7 @@ class HelpTitleLabel final : public HelpButtonSink {
   static constexpr std::size_t kTitleCharacters = 80;
   explicit HelpTitleLabel(INorvPanel* panel) : HelpButtonSink(panel) {}
   HRESULT Create();
-  // Keeps at most the first 80 characters.
+  // Keeps at most the first 80 characters, and shows as many of them as the label's room holds.
   HRESULT SetText(const char* text);
   const std::string& Text() const { return text_; }
   INorvControl* Label() const { return label_.get(); }

@@ -47,6 +47,7 @@ class HelpPanelControls : public help::test::InHostWindow {
     std::string lines = "<TITLE>Long</TITLE>";
     for (int i = 0; i < 100; ++i) lines += "<P>Line " + std::to_string(i) + "</P>";
     norv::test::write_file(pages / "long.htm", lines);
+    norv::test::write_file(pages / "Index01.htm", "<TITLE>Index</TITLE>" + lines.substr(lines.find("</TITLE>") + 8));
     ASSERT_TRUE(SetCurrentDirectoryA((suite / "Help").string().c_str()));
     Wire();
   }
@@ -170,15 +171,36 @@ TEST_F(HelpPanelControls, BackAndForwardFollowTheHistoryAndTheirClicks) {
   EXPECT_EQ(ui_.TitleLabel()->Text(), "Two");
 }
 
-TEST_F(HelpPanelControls, TheTitleLabelKeepsEightyCharacters) {
-  const std::string longTitle(100, 'T');
-  EXPECT_EQ(ui_.TitleLabel()->SetText(longTitle.c_str()), S_OK);
-  EXPECT_EQ(ui_.TitleLabel()->Text(), longTitle.substr(0, 80));
-  char shown[260] = {};
-  ui_.TitleLabel()->Label()->GetAttribute(ctlkit::kAttrText, shown);
-  // The label shows what its own text buffer holds of it.
-  EXPECT_EQ(longTitle.rfind(shown, 0), 0u);
-  EXPECT_GT(std::string(shown).size(), 70u);
+TEST_F(HelpPanelControls, TheTitleLabelKeepsEightyCharactersAndShowsWhatItsRoomHolds) {
+  INorvControl* label = ui_.TitleLabel()->Label();
+  auto shown = [&] {
+    char text[260] = {};
+    label->GetAttribute(ctlkit::kAttrText, text);
+    return std::string(text);
+  };
+  auto width = [&] {
+    SIZE size{};
+    label->GetSize(ctlkit::kSizePreferred, &size);
+    return size.cx;
+  };
+  // The room the panel file gives the label.
+  constexpr long kRoom = 420;
+  EXPECT_EQ(ui_.TitleLabel()->SetText("Home"), S_OK);
+  EXPECT_EQ(shown(), "Home");
+  EXPECT_EQ(width(), kRoom);
+  for (const char letter : {'T', 'W', 'i'}) {
+    const std::string longTitle(100, letter);
+    EXPECT_EQ(ui_.TitleLabel()->SetText(longTitle.c_str()), S_OK);
+    EXPECT_EQ(ui_.TitleLabel()->Text(), longTitle.substr(0, 80));
+    // As much of it as the room holds: one letter more would pass it.
+    const std::string part = shown();
+    EXPECT_EQ(longTitle.rfind(part, 0), 0u) << letter;
+    EXPECT_EQ(width(), kRoom) << letter << ": the label keeps to its room";
+    if (part.size() < 79) {
+      label->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>((part + letter).c_str()));
+      EXPECT_GT(width(), kRoom) << letter << ": " << part.size() << " letters are not all that fit";
+    }
+  }
 }
 
 TEST_F(HelpPanelControls, PrintingPutsCancelInPrintsPlace) {
@@ -220,6 +242,20 @@ TEST_F(HelpPanelControls, ScrollBarsSitBesideTheViewAndShowWhenThePageIsLarger) 
   const help::CPageLayout* layout = directory_.Layout();
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(bars.Maximum(HelpScrollBars::kVertical), layout->LineCount() - (view.bottom - view.top) / 15);
+}
+
+TEST_F(HelpPanelControls, AfterAShortPageALongOneShowsItsTopWithTheThumbAtTheTop) {
+  Show("1wel01.htm");
+  ui_.NavigationButtons()->OnClick(ui_.NavigationButtons()->Button(HelpNavigationButtons::kIndex));
+  Dispatch();
+  ASSERT_EQ(ui_.TitleLabel()->Text(), "Index");
+  INorvControl* bar = ui_.ScrollBars()->Bar(HelpScrollBars::kVertical);
+  ASSERT_FALSE(Hidden(bar));
+  EXPECT_EQ(ui_.Scroll().lines, 0) << "the page shows its top";
+  EXPECT_EQ(bar->GetInt(), 0) << "and the thumb is at the top of its track";
+  double share = 0;
+  bar->GetDouble(&share);
+  EXPECT_LT(share, 0.5) << "a thumb as long as the share of the page in view";
 }
 
 TEST_F(HelpPanelControls, ThreeLinesDownDrawOnlyTheBottomFortyFivePixels) {

@@ -35,13 +35,13 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
 endif()
 
 # A walk through the pages with the panel's own controls: the home page, its first link, Back,
-# the wheel and a larger window, each step's X screen equal to the same step on the headless
-# desktop.
+# the wheel, a larger window, Index and a page dragged in from another program (the layer's XDND
+# drag source), each step's X screen equal to the same step on the headless desktop.
 add_executable(help_x_walk ${CMAKE_CURRENT_SOURCE_DIR}/help_x_walk.cpp)
 set_target_properties(help_x_walk PROPERTIES NORV_TEST_DRIVER ON)
 target_link_libraries(help_x_walk PRIVATE platform norv_test_tools)
 target_include_directories(help_x_walk PRIVATE ${PROJECT_SOURCE_DIR}/help/include)
-add_dependencies(help_x_walk help_library ctlkit2 pixvert2 cursorprovider help_pages)
+add_dependencies(help_x_walk help_library ctlkit2 pixvert2 cursorprovider help_pages xdnd_source)
 if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
   set(folder ${CMAKE_BINARY_DIR}/help_x_walk)
   add_test(NAME HelpX.HeadlessWalkThroughThePages
@@ -51,7 +51,8 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
     ENVIRONMENT "NORV_DISPLAY=headless;NORV_ROOT=${folder}/headless/root;NORV_AUDIO=null")
   add_test(NAME HelpX.TheWalkOnTheScreenIsTheHeadlessWalk
            COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:help_x_walk> ${NORV_BIN_DIR} ${NORV_HELP_DIR} ${folder} ${folder}/headless)
+                   $<TARGET_FILE:help_x_walk> ${NORV_BIN_DIR} ${NORV_HELP_DIR} ${folder} ${folder}/headless
+                   --drag-source=$<TARGET_FILE:xdnd_source>)
   set_tests_properties(HelpX.TheWalkOnTheScreenIsTheHeadlessWalk PROPERTIES
     RESOURCE_LOCK xvfb
     TIMEOUT 180

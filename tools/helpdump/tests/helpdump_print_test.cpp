@@ -6,10 +6,12 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "norv/desktop_test.h"
 #include "norv/test_support.h"
 
 namespace {
@@ -153,6 +155,71 @@ TEST(HelpdumpPrint, APrinterThatCannotWriteFails) {
   EXPECT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "helpdump").string(), "print",
                                   (kPages / "tellar.htm").string()}),
             2);
+}
+
+// The page printed by helpdump into `pdf`; false when the job failed.
+bool Printed(const fs::path& page, const fs::path& pdf) {
+  std::string output;
+  return norv::test::run_tool({(norv::test::bin_dir() / "helpdump").string(), "print", page.string(), "--pdf",
+                               pdf.string()},
+                              &output) == 0;
+}
+
+TEST(HelpdumpPrint, WordsOfTwoRunsAreApartOnPaperAndAHeadingHasItsOwnLine) {
+  ASSERT_TRUE(norv::test::have_tool("pdftotext")) << "install poppler-utils";
+  const fs::path folder = norv::test::fresh_dir("apart");
+  norv::test::write_file(folder / "apart.htm",
+                         "<H1>Welcome</H1>This is <B>bold</B> text and <A HREF=\"x.htm\">a link</A> here.<P>");
+  const fs::path pdf = folder / "apart.pdf";
+  ASSERT_TRUE(Printed(folder / "apart.htm", pdf));
+  std::string text;
+  ASSERT_EQ(norv::test::run_tool({"pdftotext", "-layout", pdf.string(), "-"}, &text), 0);
+  std::vector<std::vector<std::string>> lines;
+  for (const std::string& line : NonBlankLines(text.substr(0, text.find('\f')))) lines.push_back(Words(line));
+  // Between the header line and the page number.
+  ASSERT_EQ(lines.size(), 4u) << text;
+  EXPECT_EQ(lines[1], (std::vector<std::string>{"Welcome"})) << text;
+  EXPECT_EQ(lines[2], (std::vector<std::string>{"This", "is", "bold", "text", "and", "a", "link", "here."})) << text;
+}
+
+// A printed picture is cut into line-high slices like the screen's: on paper they must meet,
+// with no row of paper showing between two of them. The page is rendered as paper shows it and
+// the picture's middle column read from top to bottom.
+TEST(HelpdumpPrint, APrintedPictureShowsNoSeamsWhereItsSlicesMeet) {
+  ASSERT_TRUE(norv::test::have_tool("pdftoppm")) << "install poppler-utils";
+  const fs::path folder = norv::test::fresh_dir("seams");
+  // No title: nothing else is printed in the picture's columns.
+  norv::test::write_file(folder / "picture.htm", "<P>Above<P><IMG SRC=\"" + (kPages / "banner.bmp").string() +
+                                                     "\" WIDTH=\"240\" HEIGHT=\"90\"><BR CLEAR=\"ALL\"><P>Below<P>");
+  const fs::path pdf = folder / "picture.pdf";
+  ASSERT_TRUE(Printed(folder / "picture.htm", pdf));
+  const fs::path prefix = folder / "paper";
+  ASSERT_EQ(norv::test::run_tool({"pdftoppm", "-r", "300", "-png", "-singlefile", pdf.string(), prefix.string()}), 0);
+  norv::desktop::Image paper;
+  ASSERT_TRUE(norv::desktop::load_png(prefix.string() + ".png", &paper));
+  // The picture's middle: 100 + 120 layout pixels in, at 300 / 96 device pixels each, and the
+  // quarter inch the printer cannot reach.
+  const int column = static_cast<int>((100 + 120) * 300.0 / 96.0) + 75;
+  ASSERT_LT(column, paper.width);
+  auto lightness = [&](int y) {
+    const std::uint32_t pixel = paper.at(column, y);
+    return static_cast<int>(((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF));
+  };
+  std::vector<std::pair<int, int>> bands;  // rows with ink, from and to
+  for (int y = 0; y < paper.height; ++y) {
+    if (lightness(y) >= 3 * 0xF0) continue;
+    if (bands.empty() || bands.back().second != y) bands.emplace_back(y, y + 1);
+    bands.back().second = y + 1;
+  }
+  ASSERT_EQ(bands.size(), 1u) << "the picture is printed in one piece";
+  const auto [top, bottom] = bands.front();
+  EXPECT_NEAR(bottom - top, 90 * 300.0 / 96.0, 3.0);
+  // The banner is a smooth gradient there: no row is much lighter than the rows on both sides.
+  std::string seams;
+  for (int y = top + 1; y + 1 < bottom; ++y) {
+    if (lightness(y) > lightness(y - 1) + 60 && lightness(y) > lightness(y + 1) + 60) seams += " " + std::to_string(y);
+  }
+  EXPECT_EQ(seams, "") << "light rows across the picture";
 }
 
 }  // namespace
