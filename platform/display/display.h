@@ -30,6 +30,12 @@ struct Screen {
   RECT work{};
 };
 
+// The sizes given, each once, with 640 x 480 after them unless they hold it.
+std::vector<SIZE> with_standard_size(std::vector<SIZE> sizes);
+// The screens when the primary one takes `size`: it stays at the top left, and the screens that
+// lay to its right move by its change of width (work areas with them, the primary's all of it).
+std::vector<Screen> screens_with_primary(const std::vector<Screen>& own, SIZE size);
+
 // A drag started in this process (DoDragDrop) that has left the process's windows, offered to
 // the desktop's other programs. Used on the display thread only; going away, it leaves the
 // program under it.
@@ -59,6 +65,13 @@ class Display {
   }
   // The desktop's refresh rate in hertz, 0 where the backend has no real screen to ask.
   virtual int refresh_rate() const { return 0; }
+
+  // The sizes the primary screen can take (its display modes), its own size first, each once.
+  // Every display offers 640 x 480.
+  virtual std::vector<SIZE> screen_sizes() const { return with_standard_size({desktop_size()}); }
+  // Switches the primary screen to one of screen_sizes() (nullopt: back to its own size); the
+  // desktop and the screens follow. False, and nothing changes, for a size it does not offer.
+  virtual bool switch_screen_size(std::optional<SIZE> size) { return !size; }
 
   // A top-level window appeared, changed (position, size, visibility, shape, Z order, title) or
   // went away. Called on any thread; the backend does its device work on the display thread, in

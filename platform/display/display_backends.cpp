@@ -31,3 +31,36 @@ Display& current() {
 }
 
 }  // namespace norv::platform::display
+
+namespace norv::platform::display {
+
+std::vector<SIZE> with_standard_size(std::vector<SIZE> sizes) {
+  std::vector<SIZE> unique;
+  auto add = [&unique](SIZE size) {
+    for (const SIZE& known : unique)
+      if (known.cx == size.cx && known.cy == size.cy) return;
+    unique.push_back(size);
+  };
+  for (const SIZE& size : sizes) add(size);
+  add(SIZE{640, 480});
+  return unique;
+}
+
+std::vector<Screen> screens_with_primary(const std::vector<Screen>& own, SIZE size) {
+  if (own.empty()) return {Screen{RECT{0, 0, size.cx, size.cy}, RECT{0, 0, size.cx, size.cy}}};
+  std::vector<Screen> screens = own;
+  const RECT primary = own.front().rect;
+  const LONG shift = primary.left + size.cx - primary.right;
+  screens.front().rect = RECT{primary.left, primary.top, primary.left + size.cx, primary.top + size.cy};
+  screens.front().work = screens.front().rect;
+  for (std::size_t i = 1; i < screens.size(); ++i) {
+    if (own[i].rect.left < primary.right) continue;
+    screens[i].rect.left += shift;
+    screens[i].rect.right += shift;
+    screens[i].work.left += shift;
+    screens[i].work.right += shift;
+  }
+  return screens;
+}
+
+}  // namespace norv::platform::display

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/desktop_test.h"
 #include "win/user.h"
 
 namespace norv::platform::user {
@@ -81,6 +82,10 @@ std::vector<HWND> top_levels_bottom_up();
 // the window is gone or has no surface.
 bool present_window_pixels(HWND hwnd,
                            const std::function<void(const std::uint32_t* pixels, int width, int height)>& copy);
+
+// The whole desktop composed from the top-level windows (the caret drawn in; 0x00RRGGBB), every
+// window's surface counting as presented.
+norv::desktop::Image present_desktop_pixels();
 
 // The thread that drives the display (the process's first UI thread): whether the caller is
 // it, and a way to have it look at its queue (and so pump the display) soon.

@@ -31,11 +31,13 @@ extern char** environ;
 namespace norv::gdi {
 namespace {
 
-// A Letter page at 300 dots per inch with a quarter inch that the printer cannot reach.
+// Pages at 300 dots per inch with a quarter inch round them that the printer cannot reach.
 constexpr int kDpi = 300;
-constexpr int kPaperWidth = 2550;
-constexpr int kPaperHeight = 3300;
 constexpr int kMargin = 75;
+
+// Tenths of a millimetre in dots, and in PDF points.
+int dots(int tenths) { return int(std::lround(tenths * double(kDpi) / 254.0)); }
+double points(int tenths) { return tenths * 72.0 / 254.0; }
 
 std::atomic<int> g_next_job{1};
 
@@ -63,8 +65,14 @@ std::string document_title(const char* name) {
 class PrinterDc final : public DeviceContext {
  public:
   // `output` is a PDF path; `queue` set means the PDF goes to `lp` when the document ends.
-  PrinterDc(std::string output, std::optional<std::string> queue)
-      : DeviceContext(Device::printer, false), output_(std::move(output)), queue_(std::move(queue)) {}
+  PrinterDc(std::string output, std::optional<std::string> queue, PaperChoice paper)
+      : DeviceContext(Device::printer, false),
+        output_(std::move(output)),
+        queue_(std::move(queue)),
+        paper_(paper),
+        extent_(paper_extent(paper)),
+        width_(dots(extent_.cx)),
+        height_(dots(extent_.cy)) {}
   ~PrinterDc() override { abort_document(); }
 
   Surface surface() override {
@@ -76,7 +84,7 @@ class PrinterDc final : public DeviceContext {
   }
 
   int device_caps(int index) const override {
-    const int width = kPaperWidth - 2 * kMargin, height = kPaperHeight - 2 * kMargin;
+    const int width = width_ - 2 * kMargin, height = height_ - 2 * kMargin;
     switch (index) {
       case TECHNOLOGY: return DT_RASPRINTER;
       case HORZRES: return width;
@@ -90,8 +98,8 @@ class PrinterDc final : public DeviceContext {
       case NUMCOLORS: return -1;
       case RASTERCAPS:
         return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
-      case PHYSICALWIDTH: return kPaperWidth;
-      case PHYSICALHEIGHT: return kPaperHeight;
+      case PHYSICALWIDTH: return width_;
+      case PHYSICALHEIGHT: return height_;
       case PHYSICALOFFSETX:
       case PHYSICALOFFSETY: return kMargin;
       case ASPECTX:
@@ -127,15 +135,14 @@ class PrinterDc final : public DeviceContext {
     if (services == nullptr) return failed(ERROR_NOT_SUPPORTED);
     const std::optional<std::string> title =
         info && info->lpszDocName ? std::optional(document_title(info->lpszDocName)) : std::nullopt;
-    pdf_ = services->create(temporary_, kPaperWidth * 72.0 / kDpi, kPaperHeight * 72.0 / kDpi,
-                            title ? title->c_str() : nullptr);
+    pdf_ = services->create(temporary_, points(extent_.cx), points(extent_.cy), title ? title->c_str() : nullptr);
     if (!pdf_) return failed(file_error(temporary_));
     return g_next_job++;
   }
 
   int start_page() {
     if (!pdf_ || page_) return SP_ERROR;
-    page_ = Bitmap::make_device(kPaperWidth - 2 * kMargin, kPaperHeight - 2 * kMargin, PixelFormat::rgb(32));
+    page_ = Bitmap::make_device(width_ - 2 * kMargin, height_ - 2 * kMargin, PixelFormat::rgb(32));
     std::fill(page_->storage.begin(), page_->storage.end(), BYTE{0xFF});
     texts_.clear();
     return 1;
@@ -192,6 +199,12 @@ class PrinterDc final : public DeviceContext {
       args.push_back("-d");
       args.push_back(*queue_);
     }
+    // The printer takes the pages on the paper they were made for (a landscape page is turned to
+    // lie on it by the printing system).
+    if (const Paper* paper = find_paper(paper_.paper)) {
+      args.push_back("-o");
+      args.push_back(std::string("media=") + paper->cups_media);
+    }
     args.push_back("--");
     args.push_back(file);
     std::vector<char*> argv;
@@ -206,6 +219,10 @@ class PrinterDc final : public DeviceContext {
 
   std::string output_;
   std::optional<std::string> queue_;
+  PaperChoice paper_;
+  SIZE extent_;  // tenths of a millimetre, as the paper lies
+  int width_;    // the whole paper in dots
+  int height_;
   std::string target_;
   std::string temporary_;
   bool to_file_ = false;
@@ -225,16 +242,16 @@ const PdfServices* pdf_services() {
   return services;
 }
 
-HDC make_printer_dc(const std::string& choice) {
+HDC make_printer_dc(const std::string& choice, const PaperChoice& paper) {
   if (choice.rfind("pdf:", 0) == 0 && choice.size() > 4) {
-    return dc_insert(std::make_shared<PrinterDc>(choice.substr(4), std::nullopt));
+    return dc_insert(std::make_shared<PrinterDc>(choice.substr(4), std::nullopt, paper));
   }
   if (choice == "lp" || choice.rfind("lp:", 0) == 0) {
     std::string queue = choice.size() > 3 ? choice.substr(3) : std::string();
     auto spool = (settings::root() / "spool").string();
     std::filesystem::create_directories(spool);
     auto file = spool + "/job-" + std::to_string(::getpid()) + "-" + std::to_string(g_next_job.load()) + ".pdf";
-    return dc_insert(std::make_shared<PrinterDc>(file, queue));
+    return dc_insert(std::make_shared<PrinterDc>(file, queue, paper));
   }
   return nullptr;
 }
@@ -243,13 +260,13 @@ HDC make_printer_dc(const std::string& choice) {
 
 using namespace norv::gdi;
 
-HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const DEVMODEA* mode) {
   // The layer's printers are its only devices by name.
   if ((driver && *driver && std::string(driver) != "norv") || !device) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  HDC dc = make_printer_dc(device);
+  HDC dc = make_printer_dc(device, paper_of_mode(mode, default_paper()));
   if (!dc) SetLastError(ERROR_INVALID_PRINTER_NAME);
   return dc;
 }

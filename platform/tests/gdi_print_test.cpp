@@ -16,6 +16,22 @@
 
 namespace {
 
+// While it lives, printers start with the paper of a place that prints on Letter (the tests'
+// LC_ALL, which would decide the paper, gives way to LC_PAPER).
+class LetterPaper {
+ public:
+  LetterPaper() {
+    unsetenv("LC_ALL");
+    setenv("LC_PAPER", "en_US.UTF-8", 1);
+  }
+  ~LetterPaper() {
+    unsetenv("LC_PAPER");
+    setenv("LC_ALL", "C.UTF-8", 1);
+  }
+  LetterPaper(const LetterPaper&) = delete;
+  LetterPaper& operator=(const LetterPaper&) = delete;
+};
+
 HDC print_dialog_dc() {
   PRINTDLGA pd{};
   pd.lStructSize = sizeof pd;
@@ -25,6 +41,7 @@ HDC print_dialog_dc() {
 }
 
 TEST(GdiPrint, DialogAnswersFromTheSetting) {
+  const LetterPaper letter;
   setenv("NORV_PRINTER", "cancel", 1);
   EXPECT_EQ(print_dialog_dc(), nullptr);
   EXPECT_EQ(CommDlgExtendedError(), 0u);
@@ -109,6 +126,7 @@ void draw_sample(HDC dc) {
 }
 
 TEST(GdiPrint, PrintedPageMatchesTheScreenRendering) {
+  const LetterPaper letter;
   if (!norv::test::have_tool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
   auto pdf = norv::test::root() / "page.pdf";
   setenv("NORV_PRINTER", ("pdf:" + pdf.string()).c_str(), 1);

@@ -1,10 +1,15 @@
-// The page setup dialog: answered by the printer setting or as a user answers it, the margins
-// it keeps, the printer it hands on (DEVNAMES, for CreateDCA), and its two hooks, the paint
-// hook drawing the sample page's text area itself.
+// The page setup dialog: answered by the printer setting or as a user answers it, the paper it
+// starts with (the locale's or the printing system's) and the one the user chooses, the margins
+// it keeps, the printer and paper it hands on (DEVNAMES and DEVMODEA, for CreateDCA, whose PDF
+// pages then have that size), and its two hooks, the paint hook drawing the sample page's text
+// area itself.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,10 +50,44 @@ PAGESETUPDLGA blank(DWORD flags) {
   return psd;
 }
 
+// What a mode block says of the paper.
+struct PaperOf {
+  short paper = 0;
+  short orientation = 0;
+};
+
+PaperOf paper_of(HGLOBAL block) {
+  PaperOf p;
+  const auto* mode = static_cast<const DEVMODEA*>(GlobalLock(block));
+  if (!mode) return p;
+  if (mode->dmFields & DM_PAPERSIZE) p.paper = mode->dmPaperSize;
+  if (mode->dmFields & DM_ORIENTATION) p.orientation = mode->dmOrientation;
+  GlobalUnlock(block);
+  return p;
+}
+
+// The page size pdfinfo reads from a PDF file, in points ("595.276 x 841.89"), or nothing.
+std::optional<std::pair<double, double>> pdf_page_size(const std::filesystem::path& pdf) {
+  std::string info;
+  // Numbers with the C locale's point.
+  setenv("LC_ALL", "C.UTF-8", 1);
+  const int status = norv::test::run_tool({"pdfinfo", pdf.string()}, &info);
+  unsetenv("LC_ALL");
+  if (status != 0) return std::nullopt;
+  const auto at = info.find("Page size:");
+  if (at == std::string::npos) return std::nullopt;
+  double width = 0, height = 0;
+  if (std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &width, &height) != 2) return std::nullopt;
+  return std::pair{width, height};
+}
+
 class PageSetup : public ::testing::Test {
  protected:
   void SetUp() override {
     unsetenv("NORV_PRINTER");
+    // The tests below the paper tests were written for a place that prints on Letter.
+    unsetenv("LC_ALL");
+    setenv("LC_PAPER", "en_US.UTF-8", 1);
     drive_ = norv::test::fresh_dir("page-setup-drive");
     setenv("NORV_DRIVE_P", drive_.c_str(), 1);
     norv::desktop::set_message_box_answer([this](const std::string& text, const std::string&, UINT) {
@@ -58,12 +97,172 @@ class PageSetup : public ::testing::Test {
   }
   void TearDown() override {
     unsetenv("NORV_PRINTER");
+    unsetenv("LC_PAPER");
+    setenv("LC_ALL", "C.UTF-8", 1);
+    if (!path_.empty()) setenv("PATH", path_.c_str(), 1);
     norv::desktop::set_modal_dialog_hook({});
     norv::desktop::set_message_box_answer({});
   }
+  // A printing system whose `lpoptions` prints `options` comes first on the PATH.
+  void printing_system(const std::string& options) {
+    const auto bin = norv::test::fresh_dir("page-setup-lpoptions");
+    norv::test::write_file(bin / "lpoptions", "#!/bin/sh\necho '" + options + "'\n");
+    ::chmod((bin / "lpoptions").c_str(), 0755);
+    if (path_.empty()) path_ = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + path_).c_str(), 1);
+  }
+
   std::filesystem::path drive_;
   std::vector<std::string> told_;
+  std::string path_;  // the PATH before a printing system was put in front
 };
+
+TEST_F(PageSetup, ThePaperStartsAsTheLocaleOrElseThePrintingSystemSays) {
+  const auto pdf = drive_ / "default.pdf";
+  setenv("NORV_PRINTER", ("pdf:" + pdf.string()).c_str(), 1);
+  struct Case {
+    const char* locale;  // LC_PAPER; null: unset, and LANG the C locale's
+    const char* options;  // what `lpoptions` prints
+    short paper;
+    POINT size;  // thousandths of an inch
+  };
+  const Case cases[] = {
+      {"de_DE.UTF-8", "media=Letter", DMPAPER_A4, {8268, 11693}},
+      {"en_US.UTF-8", "media=a4", DMPAPER_LETTER, {8500, 11000}},
+      {"fr_CA.UTF-8", "", DMPAPER_LETTER, {8500, 11000}},
+      {"C", "copies=1 media=na_legal_8.5x14in sides=one-sided", DMPAPER_LEGAL, {8500, 14000}},
+      {nullptr, "PageSize=A5", DMPAPER_A5, {5827, 8268}},
+      {nullptr, "", DMPAPER_A4, {8268, 11693}},
+  };
+  const char* lang = std::getenv("LANG");
+  const std::string kept_lang = lang != nullptr ? lang : "";
+  setenv("LANG", "C.UTF-8", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale != nullptr ? c.locale : "no locale");
+    if (c.locale != nullptr) setenv("LC_PAPER", c.locale, 1);
+    else unsetenv("LC_PAPER");
+    printing_system(c.options);
+    PAGESETUPDLGA psd = blank(PSD_INTHOUSANDTHSOFINCHES);
+    ASSERT_TRUE(PageSetupDlgA(&psd));
+    EXPECT_EQ(psd.ptPaperSize.x, c.size.x);
+    EXPECT_EQ(psd.ptPaperSize.y, c.size.y);
+    ASSERT_NE(psd.hDevMode, nullptr);
+    EXPECT_EQ(paper_of(psd.hDevMode).paper, c.paper);
+    EXPECT_EQ(paper_of(psd.hDevMode).orientation, DMORIENT_PORTRAIT);
+    GlobalFree(psd.hDevMode);
+    GlobalFree(psd.hDevNames);
+  }
+  if (kept_lang.empty()) unsetenv("LANG");
+  else setenv("LANG", kept_lang.c_str(), 1);
+}
+
+TEST_F(PageSetup, TheUserChoosesThePaperAndItsOrientationAndThePdfPagesHaveThatSize) {
+  const bool measure = norv::test::have_tool("pdfinfo");
+  struct Case {
+    int index;  // in the dialog's list
+    const char* label;
+    bool landscape;
+    short paper;
+    POINT size;                  // hundredths of a millimetre, as the paper lies
+    double width, height;        // PDF points
+  };
+  const Case cases[] = {
+      {0, "A4, 210 x 297 mm", false, DMPAPER_A4, {21000, 29700}, 595.28, 841.89},
+      {0, "A4, 210 x 297 mm", true, DMPAPER_A4, {29700, 21000}, 841.89, 595.28},
+      {1, "Letter, 8.5 x 11 in", true, DMPAPER_LETTER, {27940, 21590}, 792, 612},
+      {2, "Legal, 8.5 x 14 in", false, DMPAPER_LEGAL, {21590, 35560}, 612, 1008},
+      {3, "A5, 148 x 210 mm", true, DMPAPER_A5, {21000, 14800}, 595.28, 419.53},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + (c.landscape ? " landscape" : " portrait"));
+    const auto pdf = drive_ / (std::to_string(c.index) + (c.landscape ? "-landscape.pdf" : "-portrait.pdf"));
+    std::vector<std::string> offered;
+    norv::desktop::set_modal_dialog_hook([&](HWND dialog) {
+      HWND list = GetDlgItem(dialog, cmb2);
+      offered.clear();
+      for (LRESULT i = 0, n = SendMessageA(list, CB_GETCOUNT, 0, 0); i < n; ++i) {
+        char text[64] = {};
+        SendMessageA(list, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+        offered.emplace_back(text);
+      }
+      SendMessageA(list, CB_SETCURSEL, WPARAM(c.index), 0);
+      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(cmb2, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+      const int button = c.landscape ? rad2 : rad1;
+      CheckRadioButton(dialog, rad1, rad2, button);
+      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+      SetDlgItemTextA(dialog, edt1, pdf.string().c_str());
+      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    });
+    PAGESETUPDLGA psd = blank(PSD_INHUNDREDTHSOFMILLIMETERS);
+    ASSERT_TRUE(PageSetupDlgA(&psd));
+    EXPECT_EQ(offered, (std::vector<std::string>{"A4, 210 x 297 mm", "Letter, 8.5 x 11 in", "Legal, 8.5 x 14 in",
+                                                 "A5, 148 x 210 mm"}));
+    EXPECT_EQ(psd.ptPaperSize.x, c.size.x);
+    EXPECT_EQ(psd.ptPaperSize.y, c.size.y);
+    const PaperOf chosen = paper_of(psd.hDevMode);
+    EXPECT_EQ(chosen.paper, c.paper);
+    EXPECT_EQ(chosen.orientation, c.landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
+
+    // The printer's DC, made from the names and the mode, prints pages of the paper as it lies.
+    const Names names = names_of(psd.hDevNames);
+    const auto* mode = static_cast<const DEVMODEA*>(GlobalLock(psd.hDevMode));
+    HDC dc = CreateDCA(names.driver.c_str(), names.device.c_str(), nullptr, mode);
+    GlobalUnlock(psd.hDevMode);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_NEAR(GetDeviceCaps(dc, PHYSICALWIDTH), c.width * 300 / 72, 1);
+    EXPECT_NEAR(GetDeviceCaps(dc, PHYSICALHEIGHT), c.height * 300 / 72, 1);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, PHYSICALWIDTH) - 2 * GetDeviceCaps(dc, PHYSICALOFFSETX));
+    DOCINFOA doc{sizeof doc, "Paper", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    if (measure) {
+      const auto size = pdf_page_size(pdf);
+      ASSERT_TRUE(size.has_value());
+      EXPECT_NEAR(size->first, c.width, 0.5);
+      EXPECT_NEAR(size->second, c.height, 0.5);
+    }
+    GlobalFree(psd.hDevMode);
+    GlobalFree(psd.hDevNames);
+  }
+  if (!measure) GTEST_SKIP() << "pdfinfo is not installed: the PDF page sizes were not read";
+}
+
+TEST_F(PageSetup, APaperTheCallerFixesStaysAndTheSampleLiesAsItDoes) {
+  // The caller's mode: A5 landscape; the paper and the orientation cannot be changed.
+  PAGESETUPDLGA psd = blank(PSD_INTHOUSANDTHSOFINCHES | PSD_DISABLEPAPER | PSD_DISABLEORIENTATION |
+                            PSD_ENABLEPAGEPAINTHOOK);
+  psd.hDevMode = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVMODEA));
+  auto* mode = static_cast<DEVMODEA*>(GlobalLock(psd.hDevMode));
+  mode->dmSize = sizeof(DEVMODEA);
+  mode->dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+  mode->dmPaperSize = DMPAPER_A5;
+  mode->dmOrientation = DMORIENT_LANDSCAPE;
+  GlobalUnlock(psd.hDevMode);
+  static WPARAM g_paper = 0;
+  psd.lpfnPagePaintHook = [](HWND, UINT message, WPARAM wparam, LPARAM) -> UINT_PTR {
+    if (message == WM_PSD_PAGESETUPDLG) g_paper = wparam;
+    return FALSE;
+  };
+  bool enabled = true;
+  norv::desktop::set_modal_dialog_hook([&](HWND dialog) {
+    enabled = IsWindowEnabled(GetDlgItem(dialog, cmb2)) || IsWindowEnabled(GetDlgItem(dialog, rad1));
+    SetDlgItemTextA(dialog, edt1, (drive_ / "fixed.pdf").string().c_str());
+    UpdateWindow(dialog);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  });
+  ASSERT_TRUE(PageSetupDlgA(&psd));
+  EXPECT_FALSE(enabled);
+  EXPECT_EQ(LOWORD(g_paper), WORD(DMPAPER_A5));
+  EXPECT_EQ(HIWORD(g_paper), 0x0003) << "landscape";
+  EXPECT_EQ(psd.ptPaperSize.x, 8268);
+  EXPECT_EQ(psd.ptPaperSize.y, 5827);
+  EXPECT_EQ(paper_of(psd.hDevMode).paper, DMPAPER_A5);
+  GlobalFree(psd.hDevMode);
+  GlobalFree(psd.hDevNames);
+}
 
 TEST_F(PageSetup, TheSettingAnswersWithoutAsking) {
   const auto pdf = drive_ / "setting.pdf";

@@ -12,6 +12,7 @@
 #include "win/commdlg.h"
 #include "win/gdi.h"
 #include "win/gdi_print.h"
+#include "win/memory.h"
 
 namespace {
 
@@ -111,6 +112,67 @@ TEST_F(PrintDialog, CancelEndsIt) {
   EXPECT_EQ(CommDlgExtendedError(), 0u);
   EXPECT_TRUE(told_.empty());
   EXPECT_FALSE(std::filesystem::exists(drive_ / "never.pdf"));
+}
+
+}  // namespace
+
+namespace {
+
+// The paper: the caller's mode block chooses it to start with, the user turns it, and the DC
+// prints on the paper as it lies; the mode block comes back with the choice.
+TEST_F(PrintDialog, TheCallersPaperStartsAndTheUsersChoiceComesBack) {
+  PRINTDLGA pd{};
+  pd.lStructSize = sizeof pd;
+  pd.Flags = PD_RETURNDC;
+  pd.hDevMode = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVMODEA));
+  auto* mode = static_cast<DEVMODEA*>(GlobalLock(pd.hDevMode));
+  mode->dmSize = sizeof(DEVMODEA);
+  mode->dmFields = DM_PAPERSIZE;
+  mode->dmPaperSize = DMPAPER_LEGAL;
+  GlobalUnlock(pd.hDevMode);
+  LRESULT shown_paper = -1;
+  UINT shown_portrait = 0;
+  norv::desktop::set_modal_dialog_hook([&](HWND dialog) {
+    shown_paper = SendDlgItemMessageA(dialog, cmb2, CB_GETCURSEL, 0, 0);
+    shown_portrait = IsDlgButtonChecked(dialog, rad1);
+    CheckRadioButton(dialog, rad1, rad2, rad2);
+    SetDlgItemTextA(dialog, edt1, (drive_ / "legal.pdf").string().c_str());
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  });
+  ASSERT_TRUE(PrintDlgA(&pd));
+  EXPECT_EQ(shown_paper, 2) << "Legal, third in the list";
+  EXPECT_EQ(shown_portrait, UINT(BST_CHECKED));
+  ASSERT_NE(pd.hDC, nullptr);
+  // Legal landscape: 14 x 8.5 inches at 300 dots an inch.
+  EXPECT_EQ(GetDeviceCaps(pd.hDC, PHYSICALWIDTH), 4200);
+  EXPECT_EQ(GetDeviceCaps(pd.hDC, PHYSICALHEIGHT), 2550);
+  DeleteDC(pd.hDC);
+  mode = static_cast<DEVMODEA*>(GlobalLock(pd.hDevMode));
+  EXPECT_EQ(mode->dmPaperSize, DMPAPER_LEGAL);
+  EXPECT_EQ(mode->dmOrientation, DMORIENT_LANDSCAPE);
+  GlobalUnlock(pd.hDevMode);
+  GlobalFree(pd.hDevMode);
+
+  // Without a mode block the setting's printer prints on the locale's paper, and the block
+  // comes back made.
+  setenv("NORV_PRINTER", ("pdf:" + (drive_ / "a4.pdf").string()).c_str(), 1);
+  unsetenv("LC_ALL");
+  setenv("LC_PAPER", "de_DE.UTF-8", 1);
+  PRINTDLGA plain{};
+  plain.lStructSize = sizeof plain;
+  plain.Flags = PD_RETURNDC;
+  ASSERT_TRUE(PrintDlgA(&plain));
+  EXPECT_EQ(GetDeviceCaps(plain.hDC, PHYSICALWIDTH), 2480);
+  EXPECT_EQ(GetDeviceCaps(plain.hDC, PHYSICALHEIGHT), 3508);
+  DeleteDC(plain.hDC);
+  ASSERT_NE(plain.hDevMode, nullptr);
+  mode = static_cast<DEVMODEA*>(GlobalLock(plain.hDevMode));
+  EXPECT_EQ(mode->dmPaperSize, DMPAPER_A4);
+  GlobalUnlock(plain.hDevMode);
+  GlobalFree(plain.hDevMode);
+  unsetenv("LC_PAPER");
+  setenv("LC_ALL", "C.UTF-8", 1);
+  unsetenv("NORV_PRINTER");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gdi_test_util.h"
+#include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "user/images/icon_objects.h"
 #include "user/images/resource_images.h"
@@ -489,6 +490,32 @@ TEST(UserImages, MissingAndDamagedPicturesAreRefused) {
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
   EXPECT_EQ(LoadImageA(nullptr, "x", 7, 0, 0, LR_LOADFROMFILE), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// A dialog's icon static (SS_ICON, its text naming the icon "#500") draws the icon at the icon
+// size, never the text of its name.
+TEST(UserImages, AnIconStaticOfADialogDrawsTheIconItNames) {
+  HWND about = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(800), nullptr,
+                                  [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+  ASSERT_NE(about, nullptr);
+  ShowWindow(about, SW_SHOW);
+  norv::desktop::run_until_idle();
+  HWND icon = nullptr;
+  for (HWND child = GetWindow(about, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    if (GetDlgCtrlID(child) != 801) icon = child;
+  ASSERT_NE(icon, nullptr);
+  RECT place{}, frame{};
+  GetWindowRect(icon, &place);
+  GetWindowRect(about, &frame);
+  EXPECT_EQ(place.right - place.left, GetSystemMetrics(SM_CXICON));
+  EXPECT_EQ(place.bottom - place.top, GetSystemMetrics(SM_CYICON));
+  const norv::desktop::Image picture = norv::desktop::capture_window(about);
+  const int x = place.left - frame.left, y = place.top - frame.top;
+  const int side = GetSystemMetrics(SM_CXICON);
+  // The left half red, the right half blue, inside the icon's clear border.
+  EXPECT_EQ(picture.at(x + side / 4, y + side / 2) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(picture.at(x + side * 3 / 4, y + side / 2) & 0xFFFFFF, 0x0000FFu);
+  DestroyWindow(about);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "display/window_host.h"
 
 #include "display/window_surface.h"
+#include "user/desktop_compose.h"
 #include "user/message_queue.h"
 #include "user/window_tree.h"
 
@@ -39,6 +40,15 @@ bool present_window_pixels(HWND hwnd,
   copy(pixels_with_caret(*w, scratch), w->surface->width, w->surface->height);
   w->surface->dirty = RECT{};
   return true;
+}
+
+norv::desktop::Image present_desktop_pixels() {
+  norv::desktop::Image image = compose_desktop();
+  auto surfaces = draw_lock();
+  auto tree = tree_lock();
+  for (HWND hwnd : desktop().children)
+    if (auto w = find_window(hwnd); w && w->surface) w->surface->dirty = RECT{};
+  return image;
 }
 
 bool on_display_thread() {

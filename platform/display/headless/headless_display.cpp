@@ -1,8 +1,11 @@
 // The virtual desktop: nothing to drive; windows exist in the tree and are composed on request.
 // Its screens are one of 1024 x 768, or those NORV_SCREENS lists, side by side from the left.
+// The primary screen can take the size of any listed screen, or 640 x 480.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -37,21 +40,53 @@ std::optional<std::vector<Screen>> parse_screens(const std::string& text) {
   return screens;
 }
 
+SIZE extent_of(const std::vector<Screen>& screens) {
+  SIZE size{};
+  for (const Screen& s : screens) {
+    size.cx = std::max<LONG>(size.cx, s.rect.right);
+    size.cy = std::max<LONG>(size.cy, s.rect.bottom);
+  }
+  return size;
+}
+
 class HeadlessDisplay final : public Display {
  public:
-  explicit HeadlessDisplay(std::vector<Screen> screens) : screens_(std::move(screens)) {
-    for (const Screen& s : screens_) {
-      size_.cx = std::max<LONG>(size_.cx, s.rect.right);
-      size_.cy = std::max<LONG>(size_.cy, s.rect.bottom);
-    }
-  }
+  explicit HeadlessDisplay(std::vector<Screen> screens)
+      : own_(screens), screens_(std::move(screens)), size_(extent_of(screens_)) {}
   const char* name() const override { return "headless"; }
-  SIZE desktop_size() const override { return size_; }
-  std::vector<Screen> screens() const override { return screens_; }
+  SIZE desktop_size() const override {
+    std::lock_guard hold(lock_);
+    return size_;
+  }
+  std::vector<Screen> screens() const override {
+    std::lock_guard hold(lock_);
+    return screens_;
+  }
+
+  std::vector<SIZE> screen_sizes() const override {
+    std::vector<SIZE> sizes;
+    for (const Screen& s : own_) sizes.push_back(SIZE{s.rect.right - s.rect.left, s.rect.bottom - s.rect.top});
+    return with_standard_size(std::move(sizes));
+  }
+  bool switch_screen_size(std::optional<SIZE> size) override {
+    if (size) {
+      const std::vector<SIZE> offered = screen_sizes();
+      if (std::none_of(offered.begin(), offered.end(),
+                       [&](const SIZE& known) { return known.cx == size->cx && known.cy == size->cy; }))
+        return false;
+    }
+    std::vector<Screen> screens = size ? screens_with_primary(own_, *size) : own_;
+    std::lock_guard hold(lock_);
+    size_ = extent_of(screens);
+    screens_ = std::move(screens);
+    return true;
+  }
 
  private:
-  std::vector<Screen> screens_;
-  SIZE size_{};
+  const std::vector<Screen> own_;  // as listed
+  mutable std::mutex lock_;
+  std::vector<Screen> screens_;  // guarded by lock_
+  SIZE size_{};                  // guarded by lock_
 };
 
 }  // namespace

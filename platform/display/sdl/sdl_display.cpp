@@ -1,6 +1,11 @@
 // The SDL2 display: each top-level window is a borderless SDL2 window showing its surface (the
 // layer draws frames and children itself). SDL is called from one thread only, the display thread
 // (the first thread that made a window): other threads record what changed and wake it.
+//
+// A program may switch the primary screen to another of its modes (ChangeDisplaySettingsA): the
+// desktop then has that size and is shown whole in one window over the screen, at the screen's
+// own mode of that size where it has one, else scaled to fit with its aspect kept; pointer
+// positions are mapped back to the desktop's.
 #include <SDL.h>
 #include <SDL_shape.h>
 
@@ -32,6 +37,7 @@ using user::desktop_drag_leave;
 using user::desktop_drag_position;
 using user::MouseButton;
 using user::on_display_thread;
+using user::present_desktop_pixels;
 using user::present_window_pixels;
 using user::push_raw_input;
 using user::RawInput;
@@ -73,16 +79,53 @@ std::vector<Screen> read_screens(SIZE desktop) {
   return screens;
 }
 
+// The sizes of the primary screen's own modes (on the display thread).
+std::vector<SIZE> read_mode_sizes() {
+  std::vector<SIZE> sizes;
+  for (int i = 0, count = SDL_GetNumDisplayModes(0); i < count; ++i) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDisplayMode(0, i, &mode) == 0) sizes.push_back(SIZE{mode.w, mode.h});
+  }
+  return sizes;
+}
+
 class SdlDisplay final : public Display {
  public:
-  explicit SdlDisplay(SIZE desktop) : desktop_(desktop), screens_(read_screens(desktop)) {}
+  explicit SdlDisplay(SIZE desktop)
+      : own_desktop_(desktop),
+        desktop_(desktop),
+        own_screens_(read_screens(desktop)),
+        screens_(own_screens_),
+        sizes_([&] {
+          std::vector<SIZE> sizes{desktop};
+          for (const SIZE& size : read_mode_sizes()) sizes.push_back(size);
+          return with_standard_size(std::move(sizes));
+        }()) {}
   ~SdlDisplay() override = default;  // SDL goes with the process; windows may outlive statics
 
   const char* name() const override { return "sdl"; }
-  SIZE desktop_size() const override { return desktop_; }
+  SIZE desktop_size() const override {
+    std::lock_guard lock(mutex_);
+    return desktop_;
+  }
   std::vector<Screen> screens() const override {
     std::lock_guard lock(mutex_);
     return screens_;
+  }
+  std::vector<SIZE> screen_sizes() const override { return sizes_; }
+  bool switch_screen_size(std::optional<SIZE> size) override {
+    if (size && std::none_of(sizes_.begin(), sizes_.end(),
+                             [&](const SIZE& known) { return known.cx == size->cx && known.cy == size->cy; }))
+      return false;
+    {
+      std::lock_guard lock(mutex_);
+      mode_size_ = size;
+      desktop_ = size.value_or(own_desktop_);
+      screens_ = size ? screens_with_primary(own_screens_, *size) : own_screens_;
+      mode_pending_ = true;
+    }
+    wake();
+    return true;
   }
   int refresh_rate() const override {
     SDL_DisplayMode mode{};
@@ -169,6 +212,7 @@ class SdlDisplay final : public Display {
 
   int pump() override {
     sync_clipboard(false);
+    apply_mode();
     apply_window_changes();
     present();
     present_full_screen();
@@ -216,6 +260,7 @@ class SdlDisplay final : public Display {
     // goes to the layer's foreground window instead, as the keyboard does on Windows.
     SDL_Window* focused = SDL_GetKeyboardFocus();
     bool focus_gone = false;
+    if (!gone.empty()) mode_dirty_ = true;
     for (HWND h : gone) {
       auto it = shown_.find(h);
       if (it == shown_.end()) continue;
@@ -260,7 +305,8 @@ class SdlDisplay final : public Display {
     auto view = top_level_view(hwnd);
     if (!view) return;
     const RECT rect = view->rect;
-    const bool visible = view->visible, topmost = view->topmost, tool = view->tool;
+    // While the screen shows another mode, the desktop is shown whole in the mode's window.
+    const bool visible = view->visible && !mode_window_, topmost = view->topmost, tool = view->tool;
     const std::string& title = view->title;
     const std::optional<std::vector<RECT>>& shape = view->shape;
     Shown& s = shown_[hwnd];
@@ -341,6 +387,10 @@ class SdlDisplay final : public Display {
       std::lock_guard lock(mutex_);
       dirty.swap(dirty_);
     }
+    if (mode_window_) {
+      if (!dirty.empty() || mode_dirty_) present_mode();
+      return;
+    }
     for (HWND hwnd : dirty) {
       auto it = shown_.find(hwnd);
       if (it == shown_.end() || !it->second.visible) continue;
@@ -356,6 +406,96 @@ class SdlDisplay final : public Display {
       });
       if (drawn) SDL_UpdateWindowSurface(it->second.window);
     }
+  }
+
+  // A switch of the primary screen's mode: the windows give way to the mode's window, or come
+  // back when the screen has its own size again.
+  void apply_mode() {
+    std::optional<SIZE> size;
+    {
+      std::lock_guard lock(mutex_);
+      if (!mode_pending_) return;
+      mode_pending_ = false;
+      size = mode_size_;
+    }
+    close_mode_window();
+    if (size) open_mode_window(*size);
+    // Every window is shown (or hidden) again as the mode says.
+    for (HWND h : top_levels_bottom_up()) sync_window(h);
+    stacked_.clear();
+    restack();
+  }
+
+  void close_mode_window() {
+    if (mode_texture_) SDL_DestroyTexture(mode_texture_);
+    if (mode_renderer_) SDL_DestroyRenderer(mode_renderer_);
+    if (mode_window_) SDL_DestroyWindow(mode_window_);
+    mode_texture_ = nullptr;
+    mode_renderer_ = nullptr;
+    mode_window_ = nullptr;
+  }
+
+  // The window over the primary screen: full screen at the screen's own mode of that size when
+  // it has one, else a borderless window over all of the screen that the desktop is scaled into.
+  void open_mode_window(SIZE size) {
+    SDL_Rect screen{0, 0, own_desktop_.cx, own_desktop_.cy};
+    SDL_GetDisplayBounds(0, &screen);
+    std::optional<SDL_DisplayMode> native;
+    for (int i = 0, count = SDL_GetNumDisplayModes(0); i < count && !native; ++i) {
+      SDL_DisplayMode mode{};
+      if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w == size.cx && mode.h == size.cy &&
+          (mode.w != screen.w || mode.h != screen.h))
+        native = mode;
+    }
+    const Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | (native ? SDL_WINDOW_FULLSCREEN : 0);
+    mode_window_ = SDL_CreateWindow("", screen.x, screen.y, native ? size.cx : screen.w, native ? size.cy : screen.h,
+                                    flags | SDL_WINDOW_HIDDEN);
+    if (!mode_window_) return;
+    if (native) SDL_SetWindowDisplayMode(mode_window_, &*native);
+    mode_renderer_ = SDL_CreateRenderer(mode_window_, -1, SDL_RENDERER_SOFTWARE);
+    if (mode_renderer_)
+      mode_texture_ = SDL_CreateTexture(mode_renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, size.cx,
+                                        size.cy);
+    SDL_ShowWindow(mode_window_);
+    SDL_RaiseWindow(mode_window_);
+    SDL_SetWindowInputFocus(mode_window_);
+    mode_dirty_ = true;
+  }
+
+  // The desktop composed and shown in the mode's window, scaled with its aspect kept.
+  void present_mode() {
+    mode_dirty_ = false;
+    if (!mode_renderer_ || !mode_texture_) return;
+    const desktop::Image frame = present_desktop_pixels();
+    int texture_width = 0, texture_height = 0;
+    SDL_QueryTexture(mode_texture_, nullptr, nullptr, &texture_width, &texture_height);
+    if (frame.width != texture_width || frame.height != texture_height) return;
+    SDL_UpdateTexture(mode_texture_, nullptr, frame.pixels.data(), frame.width * 4);
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(mode_renderer_, &width, &height);
+    const double scale = std::min(double(width) / frame.width, double(height) / frame.height);
+    SDL_Rect shown{0, 0, int(frame.width * scale), int(frame.height * scale)};
+    shown.x = (width - shown.w) / 2;
+    shown.y = (height - shown.h) / 2;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(mode_window_, &x, &y);
+    mode_place_ = ModePlace{POINT{x + shown.x, y + shown.y}, scale};
+    SDL_SetRenderDrawColor(mode_renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(mode_renderer_);
+    SDL_RenderCopy(mode_renderer_, mode_texture_, nullptr, &shown);
+    SDL_RenderPresent(mode_renderer_);
+  }
+
+  // A point on the real screen as a point of the desktop, while the mode's window shows it.
+  POINT desktop_point(POINT screen) const {
+    if (!mode_window_ || mode_place_.scale <= 0) return screen;
+    return POINT{LONG((screen.x - mode_place_.origin.x) / mode_place_.scale),
+                 LONG((screen.y - mode_place_.origin.y) / mode_place_.scale)};
+  }
+  POINT screen_of_desktop(POINT point) const {
+    if (!mode_window_ || mode_place_.scale <= 0) return point;
+    return POINT{mode_place_.origin.x + LONG(point.x * mode_place_.scale),
+                 mode_place_.origin.y + LONG(point.y * mode_place_.scale)};
   }
 
   // One borderless window over the whole desktop; the frame is scaled on the way, so the
@@ -378,7 +518,7 @@ class SdlDisplay final : public Display {
       return;
     }
     if (!full_window_) {
-      full_window_ = SDL_CreateWindow("", 0, 0, desktop_.cx, desktop_.cy, SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
+      full_window_ = SDL_CreateWindow("", 0, 0, own_desktop_.cx, own_desktop_.cy, SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
       if (!full_window_) return;
       full_renderer_ = SDL_CreateRenderer(full_window_, -1, SDL_RENDERER_SOFTWARE);
     }
@@ -460,7 +600,10 @@ class SdlDisplay final : public Display {
     if (capture_pending) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
     // SetCursorPos has already delivered the move; the pointer's own report of arriving there
     // is the same move again. Where the desktop refuses to warp, nothing more is to come.
-    if (warp && SDL_WarpMouseGlobal(warp->x, warp->y) == 0) warped_to_ = warp;
+    if (warp) {
+      const POINT on_screen = screen_of_desktop(*warp);
+      if (SDL_WarpMouseGlobal(on_screen.x, on_screen.y) == 0) warped_to_ = warp;
+    }
   }
 
   HWND hwnd_of(Uint32 window_id) {
@@ -469,6 +612,11 @@ class SdlDisplay final : public Display {
   }
 
   POINT screen_point(Uint32 window_id, int x, int y) {
+    if (mode_window_ && SDL_GetWindowID(mode_window_) == window_id) {
+      int left = 0, top = 0;
+      SDL_GetWindowPosition(mode_window_, &left, &top);
+      return desktop_point(POINT{left + x, top + y});
+    }
     HWND h = hwnd_of(window_id);
     RECT r{};
     if (h) GetWindowRect(h, &r);
@@ -523,6 +671,9 @@ class SdlDisplay final : public Display {
           break;
         }
         case SDL_WINDOWEVENT:
+          if (mode_window_ && SDL_GetWindowID(mode_window_) == e.window.windowID &&
+              e.window.event == SDL_WINDOWEVENT_EXPOSED)
+            mode_dirty_ = true;
           if (HWND h = hwnd_of(e.window.windowID)) {
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
@@ -532,9 +683,10 @@ class SdlDisplay final : public Display {
           }
           break;
         case SDL_DISPLAYEVENT: {
-          auto screens = read_screens(desktop_);
+          auto screens = read_screens(own_desktop_);
           std::lock_guard lock(mutex_);
-          screens_ = std::move(screens);
+          own_screens_ = screens;
+          screens_ = mode_size_ ? screens_with_primary(own_screens_, *mode_size_) : std::move(screens);
           break;
         }
         case SDL_CLIPBOARDUPDATE: {
@@ -551,11 +703,11 @@ class SdlDisplay final : public Display {
         case SDL_SYSWMEVENT:
           if (auto pointer = e.syswm.msg ? read_pointer_event(*e.syswm.msg) : std::nullopt) {
             if (pointer->kind == PointerEvent::Kind::button) {
-              raw_point = pointer->screen;
+              raw_point = desktop_point(pointer->screen);
             } else {
               raw_motion_ = true;
               in.kind = RawInput::Kind::move;
-              in.pt = pointer->screen;
+              in.pt = desktop_point(pointer->screen);
               push_raw_input(in);
             }
           }
@@ -595,9 +747,14 @@ class SdlDisplay final : public Display {
     }
   }
 
-  SIZE desktop_;
+  const SIZE own_desktop_;
   mutable std::mutex mutex_;
-  std::vector<Screen> screens_;  // guarded by mutex_
+  SIZE desktop_;                     // guarded by mutex_: the own size, or the mode's
+  std::vector<Screen> own_screens_;  // guarded by mutex_
+  std::vector<Screen> screens_;      // guarded by mutex_
+  const std::vector<SIZE> sizes_;    // the primary screen's modes, its own first
+  std::optional<SIZE> mode_size_;    // guarded by mutex_: a mode a program switched to
+  bool mode_pending_ = false;        // guarded by mutex_
   std::set<HWND> changed_;
   std::vector<HWND> destroyed_;
   std::set<HWND> dirty_;
@@ -629,6 +786,16 @@ class SdlDisplay final : public Display {
   SDL_Renderer* full_renderer_ = nullptr;
   SDL_Texture* full_texture_ = nullptr;
   SIZE full_size_{};
+  // The window showing the desktop while the screen has another mode (display thread only).
+  struct ModePlace {
+    POINT origin{};  // the desktop's top-left corner on the real screen
+    double scale = 0;
+  };
+  SDL_Window* mode_window_ = nullptr;
+  SDL_Renderer* mode_renderer_ = nullptr;
+  SDL_Texture* mode_texture_ = nullptr;
+  ModePlace mode_place_;
+  bool mode_dirty_ = false;
 };
 
 }  // namespace

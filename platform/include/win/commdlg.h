@@ -128,13 +128,13 @@ inline constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 inline constexpr int chx1 = 0x0410;  // read-only check box
 inline constexpr int pshHelp = 0x040E;
 inline constexpr int stc1 = 0x0440;
-inline constexpr int stc2 = 0x0441;  // "Files of type:"
+inline constexpr int stc2 = 0x0441;  // "Files of type:"; "Paper:"
 inline constexpr int stc3 = 0x0442;  // "File name:"
 inline constexpr int stc4 = 0x0443;  // "Look in:"
 inline constexpr int stc32 = 0x045F;
 inline constexpr int lst1 = 0x0460;  // the folder's files
 inline constexpr int cmb1 = 0x0470;  // file types
-inline constexpr int cmb2 = 0x0471;  // folders and drives
+inline constexpr int cmb2 = 0x0471;  // folders and drives; a printer's paper
 inline constexpr int edt1 = 0x0480;  // file name
 
 // FALSE on Cancel or failure (CommDlgExtendedError tells which; 0 for Cancel).

@@ -2,6 +2,7 @@
 // page setup dialogs that choose where pages go. Included by win/gdi.h.
 #pragma once
 
+#include "win/devmode.h"
 #include "win/types.h"
 #include "win/user_constants.h"
 
@@ -68,11 +69,14 @@ inline constexpr int edt3 = 0x0482;  // copies
 inline constexpr int stc5 = 0x0444;  // "Printer:"
 inline constexpr int stc6 = 0x0445;  // "Copies:"
 
-// Chooses a printer. The NORV_PRINTER setting answers without asking: "pdf:PATH" writes the
-// document to PATH, "lp" or "lp:QUEUE" hands the PDF to the CUPS `lp` command, "cancel"
-// answers Cancel. Unset, the dialog asks: a PDF file (its name typed in edt1) or one of the
-// CUPS queues (cmb4), and the number of copies (edt3). PD_RETURNDEFAULT answers without a
-// dialog with the setting's printer or else CUPS' default queue.
+// Chooses a printer and its paper. The NORV_PRINTER setting answers without asking: "pdf:PATH"
+// writes the document to PATH, "lp" or "lp:QUEUE" hands the PDF to the CUPS `lp` command,
+// "cancel" answers Cancel. Unset, the dialog asks: a PDF file (its name typed in edt1) or one of
+// the CUPS queues (cmb4), the paper (cmb2) and its orientation (rad1 portrait, rad2 landscape),
+// and the number of copies (edt3). PD_RETURNDEFAULT answers without a dialog with the setting's
+// printer or else CUPS' default queue. The paper starts as hDevMode says (a DEVMODEA block), else
+// as the locale's paper (LC_PAPER) or the printing system's default; the chosen one comes back
+// in hDevMode (made when the caller gave none; free it with GlobalFree) and the DC prints on it.
 BOOL PrintDlgA(LPPRINTDLGA dialog);
 DWORD CommDlgExtendedError();
 
@@ -89,8 +93,10 @@ struct DEVNAMES {
 static_assert(sizeof(DEVNAMES) == 8);
 inline constexpr WORD DN_DEFAULTPRN = 0x0001;
 
-// A printer DC for a device that DEVNAMES names (the driver may be null; the mode is not read).
-HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* mode);
+// A printer DC for a device that DEVNAMES names (the driver may be null), printing on the paper
+// and in the orientation the mode gives (null, or fields it does not set: the default paper,
+// portrait).
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode);
 
 using LPPAGESETUPHOOK = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 using LPPAGEPAINTHOOK = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
@@ -101,7 +107,7 @@ struct PAGESETUPDLGA {
   HGLOBAL hDevMode;
   HGLOBAL hDevNames;  // in: the printer to start from; out: the chosen one (DEVNAMES)
   DWORD Flags;
-  POINT ptPaperSize;  // out: the paper, in the unit of the flags
+  POINT ptPaperSize;  // out: the paper as it lies (landscape: wider than high), in the unit of the flags
   RECT rtMinMargin;   // in with PSD_MINMARGINS; else out: the printer's
   RECT rtMargin;      // in with PSD_MARGINS; out: the chosen margins
   HINSTANCE hInstance;
@@ -129,9 +135,10 @@ inline constexpr DWORD PSD_ENABLEPAGEPAINTHOOK = 0x00040000;
 inline constexpr DWORD PSD_DISABLEPAGEPAINTING = 0x00080000;
 
 // What the page paint hook is sent while the sample page is drawn: first the paper (wParam:
-// paper in the low word, DMPAPER_LETTER; orientation and printer kind in the high word), then
-// for each part the DC (wParam) and the part's rectangle (lParam, a RECT*). A hook that answers
-// TRUE draws that part itself (for WM_PSD_PAGESETUPDLG: the whole sample).
+// the DMPAPER_ paper in the low word; orientation and printer kind in the high word, 0x0007
+// portrait and 0x0003 landscape), then for each part the DC (wParam) and the part's rectangle
+// (lParam, a RECT*). A hook that answers TRUE draws that part itself (for WM_PSD_PAGESETUPDLG:
+// the whole sample).
 inline constexpr UINT WM_PSD_PAGESETUPDLG = WM_USER;
 inline constexpr UINT WM_PSD_FULLPAGERECT = WM_USER + 1;
 inline constexpr UINT WM_PSD_MINMARGINRECT = WM_USER + 2;
@@ -139,9 +146,13 @@ inline constexpr UINT WM_PSD_MARGINRECT = WM_USER + 3;
 inline constexpr UINT WM_PSD_GREEKTEXTRECT = WM_USER + 4;
 inline constexpr UINT WM_PSD_ENVSTAMPRECT = WM_USER + 5;
 inline constexpr UINT WM_PSD_YAFULLPAGERECT = WM_USER + 6;
-inline constexpr WORD DMPAPER_LETTER = 1;
 
 inline constexpr DWORD PDERR_RETDEFFAILURE = 0x1009;
+
+// The paper controls of the print and page setup dialogs: the paper list is cmb2 (win/commdlg.h)
+// with its label stc2.
+inline constexpr int rad1 = 0x0420;  // portrait
+inline constexpr int rad2 = 0x0421;  // landscape
 
 // The page setup dialog's controls.
 inline constexpr int rct1 = 0x0433;  // the sample page
@@ -150,12 +161,15 @@ inline constexpr int edt5 = 0x0484;  // top margin
 inline constexpr int edt6 = 0x0485;  // right margin
 inline constexpr int edt7 = 0x0486;  // bottom margin
 
-// Chooses a printer and the margins on its one paper (Letter, portrait), in thousandths of an
-// inch (the default) or hundredths of a millimetre. The printer is chosen as PrintDlgA chooses
-// it: NORV_PRINTER answers without asking ("cancel" as Cancel); unset, the dialog asks. The
+// Chooses a printer, its paper (A4, Letter, Legal or A5, portrait or landscape) and the margins,
+// in thousandths of an inch (the default) or hundredths of a millimetre. The printer is chosen
+// as PrintDlgA chooses it: NORV_PRINTER answers without asking ("cancel" as Cancel); unset, the
+// dialog asks. The paper starts as hDevMode says, else as the locale's paper (LC_PAPER) or the
+// printing system's default, portrait; PSD_DISABLEPAPER and PSD_DISABLEORIENTATION keep it. The
 // setup hook sees the dialog's messages first (WM_INITDIALOG with the record in lParam); the
 // paint hook is sent the WM_PSD_ messages while the sample page is drawn. The chosen printer
-// comes back as hDevNames (free it with GlobalFree); hDevMode is left as it was.
+// comes back as hDevNames and the paper as hDevMode (a DEVMODEA block, made when the caller gave
+// none; free both with GlobalFree).
 BOOL PageSetupDlgA(LPPAGESETUPDLGA setup);
 
 int StartDocA(HDC dc, const DOCINFOA* info);

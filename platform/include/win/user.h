@@ -160,6 +160,24 @@ BOOL ShowWindowAsync(HWND hwnd, int cmd);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags);
 BOOL BringWindowToTop(HWND hwnd);
+
+// Where a window is and how it is shown: minimised, maximised or normal, with the rectangle it has
+// when normal (kept while it is minimised or maximised). The normal rectangle of a top-level
+// window is in the coordinates of the primary screen's work area (a tool window's in screen
+// coordinates); a child's in its parent's client coordinates.
+struct WINDOWPLACEMENT {
+  UINT length;  // sizeof(WINDOWPLACEMENT), or SetWindowPlacement refuses the record
+  UINT flags;
+  UINT showCmd;  // SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED or SW_SHOWNORMAL (Set: any ShowWindow command)
+  POINT ptMinPosition;  // where the minimised window sits; (-1, -1) while the layer gives it none
+  POINT ptMaxPosition;  // the maximised window's top-left corner; (-1, -1) while not maximised
+  RECT rcNormalPosition;
+};
+using LPWINDOWPLACEMENT = WINDOWPLACEMENT*;
+// A minimised window that comes back maximised when it is restored.
+inline constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);
 BOOL GetClientRect(HWND hwnd, LPRECT rect);
 BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);

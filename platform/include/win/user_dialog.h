@@ -113,6 +113,9 @@ inline constexpr WORD BN_KILLFOCUS = 7;
 inline constexpr DWORD SS_LEFT = 0x0000;
 inline constexpr DWORD SS_CENTER = 0x0001;
 inline constexpr DWORD SS_RIGHT = 0x0002;
+// The window text names an icon of the dialog's module ("#247" or a name); the control takes the
+// icon's size.
+inline constexpr DWORD SS_ICON = 0x0003;
 inline constexpr DWORD SS_BLACKRECT = 0x0004;
 inline constexpr DWORD SS_GRAYRECT = 0x0005;
 inline constexpr DWORD SS_WHITERECT = 0x0006;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "win/devmode.h"
 #include "win/types.h"
 
 NORV_DECLARE_HANDLE(HMONITOR);
@@ -44,6 +45,28 @@ HMONITOR MonitorFromPoint(POINT point, DWORD flags);
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
 // cbSize says which record the caller passes: MONITORINFO or MONITORINFOEXA.
 BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info);
+
+// The primary screen's display modes: its own size and the sizes the display offers (640 x 480
+// always, the other listed screens' sizes on the headless desktop, the screen's own modes on the
+// SDL2 display, where a size the screen lacks is shown as a full-screen window scaled to fit),
+// each at the screen's depth and refresh rate. `device` must be null (the primary screen).
+// ENUM_CURRENT_SETTINGS gives the mode in use, ENUM_REGISTRY_SETTINGS the screen's own; FALSE
+// past the last mode.
+inline constexpr DWORD ENUM_CURRENT_SETTINGS = DWORD(-1);
+inline constexpr DWORD ENUM_REGISTRY_SETTINGS = DWORD(-2);
+BOOL EnumDisplaySettingsA(LPCSTR device, DWORD mode_number, DEVMODEA* mode);
+// Switches the primary screen to a listed mode (the fields the record sets must match one; the
+// size is needed), or back to its own with a null record. Every top-level window hears
+// WM_DISPLAYCHANGE, and maximised windows take the new screen. CDS_TEST only asks whether the
+// mode is offered.
+inline constexpr DWORD CDS_UPDATEREGISTRY = 0x00000001;
+inline constexpr DWORD CDS_TEST = 0x00000002;
+inline constexpr DWORD CDS_FULLSCREEN = 0x00000004;
+inline constexpr LONG DISP_CHANGE_SUCCESSFUL = 0;
+inline constexpr LONG DISP_CHANGE_FAILED = -1;
+inline constexpr LONG DISP_CHANGE_BADMODE = -2;
+inline constexpr LONG DISP_CHANGE_BADPARAM = -5;
+LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
 
 inline constexpr UINT SPI_GETSCREENSAVETIMEOUT = 0x000E;
 inline constexpr UINT SPI_SETSCREENSAVETIMEOUT = 0x000F;

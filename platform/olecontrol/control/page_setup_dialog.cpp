@@ -44,7 +44,13 @@ HDC CPageSetupDialog::CreatePrinterDC() const {
   const std::string device = text + names->wDeviceOffset;
   const std::string output = text + names->wOutputOffset;
   GlobalUnlock(m_psd.hDevNames);
-  return CreateDCA(driver.c_str(), device.c_str(), output.c_str(), nullptr);
+  // The paper chosen with the printer.
+  const auto* mode = m_psd.hDevMode != nullptr && GlobalSize(m_psd.hDevMode) >= sizeof(DEVMODEA)
+                         ? static_cast<const DEVMODEA*>(GlobalLock(m_psd.hDevMode))
+                         : nullptr;
+  HDC dc = CreateDCA(driver.c_str(), device.c_str(), output.c_str(), mode);
+  if (mode != nullptr) GlobalUnlock(m_psd.hDevMode);
+  return dc;
 }
 
 void CPageSetupDialog::GetMargins(RECT* margins, RECT* minimum_margins) const {

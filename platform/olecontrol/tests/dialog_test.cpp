@@ -215,13 +215,20 @@ TEST_F(DialogTest, PageSetupGivesThePrinterMarginsAndOffersTheSampleToTheObject)
   FilledPageSetup dialog;
   EXPECT_EQ(dialog.m_psd.Flags & (PSD_INTHOUSANDTHSOFINCHES | PSD_ENABLEPAGEPAINTHOOK),
             PSD_INTHOUSANDTHSOFINCHES | PSD_ENABLEPAGEPAINTHOOK);
+  // A place that prints on Letter; the user turns the page to landscape.
+  unsetenv("LC_ALL");
+  setenv("LC_PAPER", "en_US.UTF-8", 1);
   norv::desktop::set_modal_dialog_hook([&](HWND hwnd) {
     norv::desktop::run_until_idle();
     shown = norv::desktop::capture_window(hwnd);
     SetDlgItemTextA(hwnd, edt1, ("C:" + pdf).c_str());
+    CheckRadioButton(hwnd, rad1, rad2, rad2);
+    SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(rad2, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, rad2)));
     SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDOK)));
   });
   ASSERT_EQ(dialog.DoModal(), IDOK);
+  unsetenv("LC_PAPER");
+  setenv("LC_ALL", "C.UTF-8", 1);
   EXPECT_NE(std::find(dialog.heard.begin(), dialog.heard.end(), WM_PSD_GREEKTEXTRECT), dialog.heard.end());
   ASSERT_GT(dialog.greek.right, dialog.greek.left);
   const int x = (dialog.greek.left + dialog.greek.right) / 2, y = (dialog.greek.top + dialog.greek.bottom) / 2;
@@ -236,10 +243,14 @@ TEST_F(DialogTest, PageSetupGivesThePrinterMarginsAndOffersTheSampleToTheObject)
   dialog.GetMargins(&margins, &minimum);
   EXPECT_EQ(margins.left, 1000);
   EXPECT_EQ(minimum.top, 250);
-  EXPECT_EQ(dialog.GetPaperSize().cx, 8500);
+  EXPECT_EQ(dialog.GetPaperSize().cx, 11000);
+  EXPECT_EQ(dialog.GetPaperSize().cy, 8500);
   HDC printer = dialog.CreatePrinterDC();
   ASSERT_NE(printer, nullptr);
   EXPECT_EQ(GetDeviceCaps(printer, LOGPIXELSX), 300);
+  // The DC prints on the paper chosen, as it lies.
+  EXPECT_EQ(GetDeviceCaps(printer, PHYSICALWIDTH), 3300);
+  EXPECT_EQ(GetDeviceCaps(printer, PHYSICALHEIGHT), 2550);
   DeleteDC(printer);
 
   setenv("NORV_PRINTER", "cancel", 1);

@@ -1,6 +1,6 @@
-// PageSetupDlgA: the printer (chosen as the print dialog chooses it) and the margins on its one
-// paper, with a sample page drawn through the caller's paint hook and the setup hook's look at
-// every message.
+// PageSetupDlgA: the printer (chosen as the print dialog chooses it), the paper and its
+// orientation, and the margins, with a sample page drawn through the caller's paint hook and the
+// setup hook's look at every message.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "core/common_dialog_error.h"
 #include "gdi/printer_dc.h"
 #include "norv/settings.h"
+#include "user/commdlg/paper_choice.h"
 #include "user/commdlg/printer_choice.h"
 #include "user/commdlg/standard_items.h"
 #include "user/controls/controls.h"
@@ -22,15 +23,16 @@
 
 namespace norv::platform::user::commdlg {
 
+namespace gdi = norv::gdi;
+
 namespace {
 
-// The printers' one paper, Letter, and the quarter inch round it they cannot reach, in
-// thousandths of an inch.
-constexpr LONG kPaperWidth = 8500;
-constexpr LONG kPaperHeight = 11000;
+// The quarter inch round the paper that the printers cannot reach, and the margins a page
+// starts with, in thousandths of an inch.
 constexpr LONG kPrinterMargin = 250;
 constexpr LONG kDefaultMargin = 1000;
-constexpr WORD kPortraitLaser = 0x0007;  // the paint hook's "paper, portrait, HPPCL printer"
+constexpr WORD kPortraitLaser = 0x0007;   // the paint hook's "paper, portrait, HPPCL printer"
+constexpr WORD kLandscapeLaser = 0x0003;  // "paper, landscape, HPPCL printer"
 constexpr int kMarginEdits[4] = {edt4, edt5, edt6, edt7};  // left, top, right, bottom
 
 struct PageSetup {
@@ -42,11 +44,19 @@ struct PageSetup {
   RECT margins{};         // in the caller's unit
   bool hook_told = false;  // the setup hook has had WM_INITDIALOG: it sees every message after
   RECT minimum{};
-  POINT paper{};
+  gdi::PaperChoice sheet;  // the paper and its orientation
+  POINT paper{};           // the paper's size as it lies, in the caller's unit
 };
 
 // Thousandths of an inch in the caller's unit (hundredths of a millimetre: 2.54 a thousandth).
 LONG in_unit(LONG thousandths, bool metric) { return metric ? LONG(std::lround(thousandths * 2.54)) : thousandths; }
+
+// The paper as it lies, in the caller's unit, from its size in tenths of a millimetre.
+POINT paper_in_unit(const gdi::PaperChoice& sheet, bool metric) {
+  const SIZE tenths = gdi::paper_extent(sheet);
+  auto convert = [metric](LONG t) { return metric ? t * 10 : LONG(std::lround(t * 1000.0 / 254.0)); };
+  return POINT{convert(tenths.cx), convert(tenths.cy)};
+}
 
 std::string margin_text(long value, bool metric) {
   // Inches to three decimals, millimetres to two, without trailing zeros.
@@ -79,20 +89,20 @@ DialogTemplate page_setup_template(const PageSetup& s) {
   DialogItemTemplate sample = item(kStaticClass, rct1, "", SS_WHITEFRAME, {6, 6, 86, 106});
   sample.style &= ~DWORD(WS_VISIBLE);
   const char* unit = s.metric ? "Margins (millimetres)" : "Margins (inches)";
-  t.items = {
-      sample,
-      item(kStaticClass, 0xFFFF, "Paper:", SS_LEFT, {92, 8, 130, 16}),
-      item(kStaticClass, 0xFFFF, s.metric ? "Letter, 216 x 279 mm" : "Letter, 8.5 x 11 in", SS_LEFT, {132, 8, 214, 16}),
-      item(kStaticClass, 0xFFFF, unit, SS_LEFT, {92, 24, 214, 32}),
-      item(kStaticClass, 0xFFFF, "&Left:", SS_LEFT, {92, 38, 112, 46}),
-      item(kEditClass, edt4, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, {114, 36, 148, 48}),
-      item(kStaticClass, 0xFFFF, "&Right:", SS_LEFT, {152, 38, 174, 46}),
-      item(kEditClass, edt6, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, {176, 36, 210, 48}),
-      item(kStaticClass, 0xFFFF, "&Top:", SS_LEFT, {92, 54, 112, 62}),
-      item(kEditClass, edt5, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, {114, 52, 148, 64}),
-      item(kStaticClass, 0xFFFF, "&Bottom:", SS_LEFT, {152, 54, 174, 62}),
-      item(kEditClass, edt7, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, {176, 52, 210, 64}),
-  };
+  t.items = {sample};
+  const std::vector<DialogItemTemplate> paper = paper_items(92, 6, 214);
+  t.items.insert(t.items.end(), paper.begin(), paper.end());
+  t.items.insert(t.items.end(), {
+      item(kStaticClass, 0xFFFF, unit, SS_LEFT, {92, 40, 214, 48}),
+      item(kStaticClass, 0xFFFF, "&Left:", SS_LEFT, {92, 54, 112, 62}),
+      item(kEditClass, edt4, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, {114, 52, 148, 64}),
+      item(kStaticClass, 0xFFFF, "&Right:", SS_LEFT, {152, 54, 174, 62}),
+      item(kEditClass, edt6, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, {176, 52, 210, 64}),
+      item(kStaticClass, 0xFFFF, "&Top:", SS_LEFT, {92, 70, 112, 78}),
+      item(kEditClass, edt5, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, {114, 68, 148, 80}),
+      item(kStaticClass, 0xFFFF, "&Bottom:", SS_LEFT, {152, 70, 174, 78}),
+      item(kEditClass, edt7, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, {176, 68, 210, 80}),
+  });
   std::vector<DialogItemTemplate> printers = printer_items(114);
   t.items.insert(t.items.end(), printers.begin(), printers.end());
   t.items.push_back(item(kButtonClass, IDOK, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, {104, 152, 156, 166}));
@@ -144,7 +154,8 @@ void draw_sample(HWND dialog, HDC dc, const PageSetup& s) {
   auto ask = [&](UINT message, RECT* rect) {
     return hook && hook(dialog, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(rect)) != 0;
   };
-  if (hook && hook(dialog, WM_PSD_PAGESETUPDLG, MAKELONG(DMPAPER_LETTER, kPortraitLaser), reinterpret_cast<LPARAM>(s.psd)))
+  const WORD kind = s.sheet.landscape ? kLandscapeLaser : kPortraitLaser;
+  if (hook && hook(dialog, WM_PSD_PAGESETUPDLG, MAKELONG(WORD(s.sheet.paper), kind), reinterpret_cast<LPARAM>(s.psd)))
     return;
   if (!ask(WM_PSD_FULLPAGERECT, &full)) {
     RECT shadow{full.left + 2, full.top + 2, full.right + 2, full.bottom + 2};
@@ -172,7 +183,15 @@ void draw_sample(HWND dialog, HDC dc, const PageSetup& s) {
   }
 }
 
+// The paper or its orientation changed: the sample shows it, with the margins that still fit.
+void paper_changed(HWND dialog, PageSetup& s) {
+  s.sheet = chosen_paper(dialog);
+  s.paper = paper_in_unit(s.sheet, s.metric);
+  InvalidateRect(dialog, nullptr, TRUE);
+}
+
 bool finish(HWND dialog, PageSetup& s) {
+  paper_changed(dialog, s);
   auto margins = typed_margins(dialog, s);
   if (!margins) return false;
   std::string printer = chosen_printer(dialog, s.queues, "Page Setup");
@@ -188,6 +207,8 @@ INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
     s = reinterpret_cast<PageSetup*>(lparam);
     SetWindowLongPtrA(dialog, DWLP_USER, lparam);
     fill_printers(dialog, s->queues, s->preferred);
+    fill_paper(dialog, s->sheet, (s->psd->Flags & PSD_DISABLEPAPER) != 0,
+               (s->psd->Flags & PSD_DISABLEORIENTATION) != 0);
     RECT margins = s->margins;
     for (int i = 0; i < 4; ++i) {
       SetDlgItemTextA(dialog, kMarginEdits[i], margin_text(side(margins, i), s->metric).c_str());
@@ -218,6 +239,8 @@ INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
     case WM_COMMAND: {
       int id = LOWORD(wparam);
       if (id == cmb4 && HIWORD(wparam) == CBN_SELCHANGE) printers_changed(dialog);
+      if ((id == cmb2 && HIWORD(wparam) == CBN_SELCHANGE) || ((id == rad1 || id == rad2) && HIWORD(wparam) == BN_CLICKED))
+        paper_changed(dialog, *s);
       if ((id == edt4 || id == edt5 || id == edt6 || id == edt7) && HIWORD(wparam) == EN_CHANGE) {
         // The sample follows the margins as they are typed.
         RECT typed = s->margins;
@@ -265,7 +288,8 @@ HGLOBAL devnames_for(const std::string& printer, bool is_default) {
 
 BOOL deliver(PAGESETUPDLGA* psd, const PageSetup& s, bool is_default) {
   HGLOBAL names = devnames_for(s.printer, is_default);
-  if (!names) {
+  if (!names || !deliver_paper(&psd->hDevMode, s.sheet)) {
+    if (names) GlobalFree(names);
     set_common_dialog_error(CDERR_MEMALLOCFAILURE);
     return FALSE;
   }
@@ -289,7 +313,8 @@ BOOL run_page_setup_dialog(PAGESETUPDLGA* psd) {
   PageSetup s;
   s.psd = psd;
   s.metric = (psd->Flags & PSD_INHUNDREDTHSOFMILLIMETERS) != 0;
-  s.paper = POINT{in_unit(kPaperWidth, s.metric), in_unit(kPaperHeight, s.metric)};
+  s.sheet = paper_of_block(psd->hDevMode);
+  s.paper = paper_in_unit(s.sheet, s.metric);
   const LONG printer_margin = in_unit(kPrinterMargin, s.metric);
   s.minimum = (psd->Flags & PSD_MINMARGINS) ? psd->rtMinMargin
                                             : RECT{printer_margin, printer_margin, printer_margin, printer_margin};

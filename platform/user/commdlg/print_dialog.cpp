@@ -1,5 +1,5 @@
 // PrintDlgA: the printer comes from the setting when there is one, else from a dialog of the
-// layer's own controls offering a PDF file and the CUPS queues.
+// layer's own controls offering a PDF file and the CUPS queues, the paper and its orientation.
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +7,7 @@
 #include "core/common_dialog_error.h"
 #include "gdi/printer_dc.h"
 #include "norv/settings.h"
+#include "user/commdlg/paper_choice.h"
 #include "user/commdlg/printer_choice.h"
 #include "user/commdlg/standard_items.h"
 #include "user/controls/controls.h"
@@ -16,6 +17,8 @@
 
 namespace norv::platform::user::commdlg {
 
+namespace gdi = norv::gdi;
+
 namespace {
 
 constexpr int kMaxCopies = 9999;
@@ -23,6 +26,7 @@ constexpr int kMaxCopies = 9999;
 struct PrintDialog {
   PRINTDLGA* pd = nullptr;
   std::vector<std::string> queues;  // after "PDF file" in the printer list
+  gdi::PaperChoice paper;
   HDC dc = nullptr;
 };
 
@@ -34,14 +38,16 @@ DialogTemplate print_template(const PRINTDLGA& pd) {
   t.points = 8;
   t.face = "MS Sans Serif";
   t.items = printer_items(6);
+  const std::vector<DialogItemTemplate> paper = paper_items(24, 42, 214);
+  t.items.insert(t.items.end(), paper.begin(), paper.end());
   t.items.insert(t.items.end(), {
-      item(kStaticClass, stc6, "&Copies:", SS_LEFT, {6, 44, 56, 52}),
-      item(kEditClass, edt3, "1", ES_NUMBER | WS_BORDER | WS_TABSTOP | WS_GROUP, {58, 42, 98, 54}),
+      item(kStaticClass, stc6, "&Copies:", SS_LEFT, {6, 76, 56, 84}),
+      item(kEditClass, edt3, "1", ES_NUMBER | WS_BORDER | WS_TABSTOP | WS_GROUP, {58, 74, 98, 86}),
       item(kButtonClass, IDOK, (pd.Flags & PD_PRINTSETUP) ? "OK" : "Print", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
-           {104, 64, 156, 78}),
-      item(kButtonClass, IDCANCEL, "Cancel", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, {162, 64, 214, 78}),
+           {104, 96, 156, 110}),
+      item(kButtonClass, IDCANCEL, "Cancel", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, {162, 96, 214, 110}),
   });
-  t.units = RECT{0, 0, 220, 84};
+  t.units = RECT{0, 0, 220, 116};
   return t;
 }
 
@@ -54,7 +60,8 @@ bool finish(HWND dialog, PrintDialog& d) {
   }
   std::string printer = chosen_printer(dialog, d.queues, "Print");
   if (printer.empty()) return false;
-  d.dc = norv::gdi::make_printer_dc(printer);
+  d.paper = chosen_paper(dialog);
+  d.dc = norv::gdi::make_printer_dc(printer, d.paper);
   if (!d.dc) {
     MessageBoxA(dialog, "The printer cannot be used.", "Print", MB_OK | MB_ICONSTOP);
     return false;
@@ -70,6 +77,7 @@ INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
       d = reinterpret_cast<PrintDialog*>(lparam);
       SetWindowLongPtrA(dialog, DWLP_USER, lparam);
       fill_printers(dialog, d->queues);
+      fill_paper(dialog, d->paper, false, false);
       SetDlgItemTextA(dialog, edt3, std::to_string(d->pd->nCopies ? d->pd->nCopies : 1).c_str());
       return TRUE;
     }
@@ -92,8 +100,14 @@ INT_PTR CALLBACK dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
   }
 }
 
-// Hands the chosen printer's DC to the caller as the flags ask, or lets it go.
-BOOL deliver(PRINTDLGA* pd, HDC dc) {
+// Hands the chosen printer's DC to the caller as the flags ask, or lets it go, and the paper in
+// the caller's mode block.
+BOOL deliver(PRINTDLGA* pd, HDC dc, const gdi::PaperChoice& paper) {
+  if (!deliver_paper(&pd->hDevMode, paper)) {
+    DeleteDC(dc);
+    set_common_dialog_error(CDERR_MEMALLOCFAILURE);
+    return FALSE;
+  }
   if (pd->Flags & (PD_RETURNDC | PD_RETURNIC)) {
     pd->hDC = dc;
   } else {
@@ -105,13 +119,14 @@ BOOL deliver(PRINTDLGA* pd, HDC dc) {
 
 BOOL answer_from_setting(PRINTDLGA* pd, const std::string& choice) {
   if (choice == "cancel") return FALSE;
-  HDC dc = norv::gdi::make_printer_dc(choice);
+  const gdi::PaperChoice paper = paper_of_block(pd->hDevMode);
+  HDC dc = norv::gdi::make_printer_dc(choice, paper);
   if (!dc) {
     set_common_dialog_error(PDERR_PRINTERNOTFOUND);
     return FALSE;
   }
   pd->nCopies = 1;
-  return deliver(pd, dc);
+  return deliver(pd, dc, paper);
 }
 
 }  // namespace
@@ -132,13 +147,14 @@ BOOL run_print_dialog(PRINTDLGA* pd) {
   PrintDialog d;
   d.pd = pd;
   d.queues = norv::gdi::printer_queues();
+  d.paper = paper_of_block(pd->hDevMode);
   INT_PTR result = run_modal_template(nullptr, print_template(*pd), pd->hwndOwner, dialog_proc, reinterpret_cast<LPARAM>(&d));
   if (result == -1) {
     set_common_dialog_error(CDERR_DIALOGFAILURE);
     return FALSE;
   }
   if (result != IDOK || !d.dc) return FALSE;
-  return deliver(pd, d.dc);
+  return deliver(pd, d.dc, d.paper);
 }
 
 }  // namespace norv::platform::user::commdlg

@@ -1,14 +1,30 @@
-// The "Static" class: texts (left, centred, right, wrapped or not), filled and framed rectangles
-// and etched lines.
+// The "Static" class: texts (left, centred, right, wrapped or not), icons, filled and framed
+// rectangles and etched lines.
 #include "user/controls/control_common.h"
 #include "user/controls/controls.h"
 #include "user/window_tree.h"
+#include "win/user_icon.h"
 
 namespace norv::platform::user {
 
 namespace {
 
-struct StaticState : ControlBase {};
+struct StaticState : ControlBase {
+  HICON icon = nullptr;  // SS_ICON: the icon the text names, shared (never destroyed)
+};
+
+// An icon static's icon is the one its text names in the module that made it (a dialog's
+// module); the control takes the icon's size, as dialogs lay icons out.
+void load_icon(HWND hwnd, StaticState& s, bool resize) {
+  s.icon = nullptr;
+  const std::string name = window_text(hwnd);
+  if (name.empty()) return;
+  auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd, GWL_HINSTANCE));
+  s.icon = LoadIconA(instance, name.c_str());
+  if (s.icon && resize)
+    SetWindowPos(hwnd, nullptr, 0, 0, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 void paint(HWND hwnd, StaticState& s) {
   ControlPaint paint(hwnd);
@@ -31,6 +47,10 @@ void paint(HWND hwnd, StaticState& s) {
       break;
     case SS_ETCHEDVERT:
       bevel(dc, RECT{r.left, r.top, r.left + 2, r.bottom}, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+      break;
+    case SS_ICON:
+      FillRect(dc, &r, background);
+      if (s.icon) DrawIconEx(dc, 0, 0, s.icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
       break;
     case SS_ETCHEDFRAME:
       bevel(dc, r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
@@ -63,6 +83,9 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
   switch (message) {
     case WM_GETDLGCODE:
       return DLGC_STATIC;
+    case WM_CREATE:
+      if ((GetWindowLongA(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) load_icon(hwnd, *state, true);
+      return DefWindowProcA(hwnd, message, wparam, lparam);
     case WM_PAINT:
       paint(hwnd, *state);
       return 0;
@@ -78,6 +101,7 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     case WM_SETTEXT:
     case WM_ENABLE: {
       LRESULT r = DefWindowProcA(hwnd, message, wparam, lparam);
+      if (message == WM_SETTEXT && (GetWindowLongA(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) load_icon(hwnd, *state, true);
       InvalidateRect(hwnd, nullptr, TRUE);
       return r;
     }

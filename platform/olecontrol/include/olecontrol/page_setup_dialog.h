@@ -15,7 +15,7 @@ class CPageSetupDialog {
 
   // IDOK, IDCANCEL, or 0 when the dialog failed.
   virtual INT_PTR DoModal();
-  // A DC of the chosen printer (the caller deletes it), or null.
+  // A DC of the chosen printer on the chosen paper (the caller deletes it), or null.
   HDC CreatePrinterDC() const;
   // The chosen margins and the printer's least ones, in the record's unit (either may be null).
   void GetMargins(RECT* margins, RECT* minimum_margins) const;
