@@ -56,6 +56,17 @@ bool SequenceName::Drop(IUnknown* panel) {
   return true;
 }
 
+bool SequenceName::Use(IUnknown* panel, const char* name) {
+  ComRef<INorvPanelSite> site = SiteOf(panel);
+  long count = 0;
+  if (name == nullptr || *name == '\0' || !site || FAILED(site->GetSequenceLength(name, &count))) return false;
+  std::string kept = name;
+  Drop(panel);
+  name_ = std::move(kept);
+  site->AddRefSequence(name_.c_str());
+  return true;
+}
+
 HRESULT SequenceName::Save(IStorage* storage) const {
   if (name_.empty()) {
     storage->DestroyElement(kSequenceStream);

@@ -25,6 +25,9 @@ class SequenceName {
 
   // Gives the name's use back to the site and forgets it; false when there was no name.
   bool Drop(IUnknown* panel);
+  // Takes `name` as the sequence shown when the panel's site holds or can load it (the site then
+  // counts a use; the name before gives its use back); false, and nothing changes, otherwise.
+  bool Use(IUnknown* panel, const char* name);
   // Writes the stream while there is a name, else removes one left from before. A name holding
   // the byte 0x80 would be stored cut short: it is refused and nothing is written.
   HRESULT Save(IStorage* storage) const;

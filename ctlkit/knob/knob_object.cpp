@@ -166,6 +166,13 @@ HRESULT NorvSequenceScrollBar::Save(IStorage* storage) {
   return NorvControl::Save(storage);
 }
 
+HRESULT NorvSequenceScrollBar::UseSequence(const char* name) {
+  if (!sequence_.Use(attribute_state().panel, name)) return E_FAIL;
+  RecalcLayout();
+  Invalidate(nullptr, FALSE);
+  return S_OK;
+}
+
 HRESULT NorvSequenceScrollBar::Load(IStorage* storage) {
   if (storage == nullptr) return E_INVALIDARG;
   if (sequence_.Load(storage, attribute_state().panel)) {

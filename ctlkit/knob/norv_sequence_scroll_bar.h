@@ -43,6 +43,11 @@ class NorvSequenceScrollBar final : public NorvControl {
   HRESULT GetMinimumSize(SIZE* out) override;
   HRESULT OnLinkedChange(NorvLinkRecord* record, long cookie) override;
 
+  // The panel picture sequence shown (empty: none), and showing another one by name: E_FAIL, and
+  // nothing changes, when the panel's site cannot have it.
+  const SequenceName& sequence() const { return sequence_; }
+  HRESULT UseSequence(const char* name);
+
   // The marker's top-left corner in client coordinates, and its side.
   POINT MarkerOrigin() const;
   LONG MarkerSide() const { return minimum_size_.cx / 3; }

@@ -1,6 +1,8 @@
 // The design tools' view of a library panel.
 #include "ctlkit/panel_file.h"
+#include "knob/norv_sequence_scroll_bar.h"
 #include "panel/norv_panel.h"
+#include "slider/norv_slider.h"
 
 namespace ctlkit {
 
@@ -31,6 +33,15 @@ HRESULT PanelDesign::AddPicture(const char* name, const char* file) {
   return panel_->shared_pictures().AddPictureFromFile(name, file);
 }
 
+HRESULT PanelDesign::PutPicture(const char* name, IPixvertImage* picture) {
+  return panel_->shared_pictures().PutPicture(name, picture);
+}
+
+HRESULT PanelDesign::AddSequence(const char* name, const char* folder) {
+  if (name == nullptr || folder == nullptr) return E_INVALIDARG;
+  return panel_->shared_pictures().AddSequenceFromFolder(name, folder);
+}
+
 std::vector<PanelDesign::SharedEntry> PanelDesign::pictures() const {
   std::vector<SharedEntry> entries;
   for (const auto& entry : panel_->shared_pictures().pictures())
@@ -43,6 +54,20 @@ std::vector<PanelDesign::SharedEntry> PanelDesign::sequences() const {
   for (const auto& entry : panel_->shared_pictures().sequences())
     entries.push_back({entry->sequence->name().value_or(std::string()), entry->uses.load(), true});
   return entries;
+}
+
+std::optional<std::string> ControlSequence(INorvControl* control) {
+  const SequenceName* shown = nullptr;
+  if (auto* slider = dynamic_cast<NorvSlider*>(control)) shown = &slider->sequence();
+  if (auto* knob = dynamic_cast<NorvSequenceScrollBar*>(control)) shown = &knob->sequence();
+  if (shown == nullptr || shown->empty()) return std::nullopt;
+  return shown->name();
+}
+
+HRESULT SetControlSequence(INorvControl* control, const char* name) {
+  if (auto* slider = dynamic_cast<NorvSlider*>(control)) return slider->UseSequence(name);
+  if (auto* knob = dynamic_cast<NorvSequenceScrollBar*>(control)) return knob->UseSequence(name);
+  return E_NOINTERFACE;
 }
 
 }  // namespace ctlkit

@@ -57,6 +57,24 @@ HRESULT PanelPictures::AddPictureFromFile(const char* name, const char* file) {
   return S_OK;
 }
 
+HRESULT PanelPictures::PutPicture(const char* name, IPixvertImage* picture) {
+  if (name == nullptr || picture == nullptr) return E_INVALIDARG;
+  if (Picture* known = FindPicture(name)) {
+    picture->AddRef();
+    known->Replace(picture);
+    return S_OK;
+  }
+  try {
+    auto entry = std::make_unique<Picture>(name, nullptr, nullptr);
+    picture->AddRef();
+    entry->Replace(picture);
+    pictures_.push_back(std::move(entry));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
 HRESULT PanelPictures::Reload(Picture& entry) {
   IPixvertImage* loaded = LoadPictureFile(entry.name.c_str(), nullptr);
   // The picture shown so far is better than none; the caller learns that nothing changed.
@@ -72,10 +90,10 @@ PanelPictures::Sequence* PanelPictures::FindSequence(const char* name) const {
   return nullptr;
 }
 
-HRESULT PanelPictures::AddSequenceFromFolder(const char* name) {
+HRESULT PanelPictures::AddSequenceFromFolder(const char* name, const char* folder) {
   try {
     HRESULT hr = E_FAIL;
-    auto frames = std::make_unique<PictureSequence>(name, &hr);
+    auto frames = std::make_unique<PictureSequence>(folder != nullptr ? folder : name, &hr, name);
     if (FAILED(hr)) return hr;
     sequences_.push_back(std::make_unique<Sequence>(std::move(frames)));
     BumpFaceEpoch();

@@ -56,13 +56,16 @@ class PanelPictures {
   // Loads `file` and appends it under `name` with no user; E_FAIL (and nothing added) when no
   // picture results.
   HRESULT AddPictureFromFile(const char* name, const char* file);
+  // Gives the entry of `name` the picture in place of its own (its users stay), or appends one
+  // with no user; the picture is kept as a loaded one is, with a reference of the table's own.
+  HRESULT PutPicture(const char* name, IPixvertImage* picture);
   // Loads the entry's file again; the old picture stays (and E_FAIL answers) when none results.
   HRESULT Reload(Picture& entry);
 
   Sequence* FindSequence(const char* name) const;
-  // Loads the numbered folder `name` and appends it with no user; the failure when it does not
-  // load (nothing added).
-  HRESULT AddSequenceFromFolder(const char* name);
+  // Loads the numbered folder `name` (or `folder`, stored under `name`) and appends it with no
+  // user; the failure when it does not load (nothing added).
+  HRESULT AddSequenceFromFolder(const char* name, const char* folder = nullptr);
   // Takes the entry out of the table, loads its folder afresh at the end, and puts the old one
   // back at the end when that fails (with the failure).
   HRESULT ReloadSequence(Sequence& entry);

@@ -63,10 +63,10 @@ int IsDirectory(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 1 : 0;
 }
 
-PictureSequence::PictureSequence(const char* folder, HRESULT* result) {
+PictureSequence::PictureSequence(const char* folder, HRESULT* result, const char* name) {
   HRESULT hr = E_OUTOFMEMORY;
   try {
-    hr = MakeFromFolder(folder);
+    hr = MakeFromFolder(folder, name);
   } catch (const std::bad_alloc&) {
   }
   if (result != nullptr) *result = hr;
@@ -86,7 +86,7 @@ HRESULT PictureSequence::NewFrame(Frame* out) {
   return S_OK;
 }
 
-HRESULT PictureSequence::MakeFromFolder(const char* folder) {
+HRESULT PictureSequence::MakeFromFolder(const char* folder, const char* name) {
   if (folder == nullptr || std::string_view(folder).find('%') == std::string_view::npos || !IsDirectory(folder)) {
     return E_INVALIDARG;
   }
@@ -116,7 +116,7 @@ HRESULT PictureSequence::MakeFromFolder(const char* folder) {
   }
   if (FAILED(hr)) return hr;
   frames_ = std::move(frames);
-  name_ = folder;
+  name_ = name != nullptr ? name : folder;
   return hr;
 }
 

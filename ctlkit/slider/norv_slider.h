@@ -68,6 +68,11 @@ class NorvSlider final : public NorvControl {
   HRESULT GetMinimumSize(SIZE* out) override;
   HRESULT OnLinkedChange(NorvLinkRecord* record, long cookie) override;
 
+  // The panel picture sequence shown (empty: none), and showing another one by name: E_FAIL, and
+  // nothing changes, when the panel's site cannot have it.
+  const SequenceName& sequence() const { return sequence_; }
+  HRESULT UseSequence(const char* name);
+
   // The part of the control under a client point.
   SliderPart HitTestPart(POINT point);
   SIZE GetKnobSize();

@@ -280,6 +280,13 @@ HRESULT NorvSlider::Save(IStorage* storage) {
   return FAILED(sequence) ? sequence : base;
 }
 
+HRESULT NorvSlider::UseSequence(const char* name) {
+  if (!sequence_.Use(attribute_state().panel, name)) return E_FAIL;
+  RecalcLayout();
+  Invalidate(nullptr, FALSE);
+  return S_OK;
+}
+
 HRESULT NorvSlider::Load(IStorage* storage) {
   if (storage == nullptr) return E_INVALIDARG;
   if (sequence_.Load(storage, attribute_state().panel)) {

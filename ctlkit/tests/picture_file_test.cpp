@@ -10,6 +10,7 @@
 #include "foundation/dib.h"
 #include "norv/test_support.h"
 #include "picture_library.h"
+#include "png_fixture.h"
 #include "pixvert/ids.h"
 #include "win/com.h"
 
@@ -171,6 +172,52 @@ TEST_F(PictureFile, FilesLoadAtTheFormatTheirStoredOneCallsFor) {
     ASSERT_EQ(picture->GetSNorvBitMap(&map), S_OK);
     EXPECT_EQ(map->pixelFormat, c.format) << c.bits;
     EXPECT_EQ(map->header->biWidth, 5);
+    picture->Release();
+  }
+}
+
+// 8-bit grey and palette PNG files load as palette BMPs do: as one-component pictures of their
+// grey levels or palette indices, with the file's colours beside them; deeper or shallower
+// files load as colour pictures.
+TEST_F(PictureFile, GreyAndPalettePngsLoadAsOneComponentPicturesAsPaletteBmpsDo) {
+  const std::vector<std::uint8_t> values = {0, 40, 80, 120, 160, 200, 240, 255, 7, 1};
+  std::vector<ctlkit::test::PngColour> palette;
+  for (int i = 0; i < 256; ++i) palette.push_back({std::uint8_t(i), 0, std::uint8_t(255 - i)});
+  struct Case {
+    const char* name;
+    int colour_type, depth;
+    DWORD format;
+    bool values_kept;
+  };
+  const Case cases[] = {
+      {"grey8.png", 0, 8, 0x1, true},
+      {"palette8.png", 3, 8, 0x1, true},
+      {"grey4.png", 0, 4, 0x400, false},
+      {"palette4.png", 3, 4, 0x400, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> stored = values;
+    if (c.depth == 4)
+      for (std::uint8_t& v : stored) v = std::uint8_t(v >> 4);
+    ctlkit::test::WritePng(folder_ / c.name, 5, 2, c.colour_type, c.depth, stored, palette);
+    IPixvertImage* picture = ctlkit::LoadPictureFile((folder_ / c.name).string().c_str(), nullptr);
+    ASSERT_NE(picture, nullptr);
+    SNorvBitMap* map = nullptr;
+    ASSERT_EQ(picture->GetSNorvBitMap(&map), S_OK);
+    EXPECT_EQ(map->pixelFormat, c.format);
+    if (c.values_kept) {
+      const LONG pitch = (map->header->biWidth + 3) & ~3;
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 5; ++x) {
+          const int row = map->header->biHeight > 0 ? 1 - y : y;
+          EXPECT_EQ(static_cast<const BYTE*>(map->bits)[row * pitch + x], values[std::size_t(y * 5 + x)]) << x << "," << y;
+        }
+      const auto* colours = reinterpret_cast<const RGBQUAD*>(map->header + 1);
+      const bool grey = c.colour_type == 0;
+      EXPECT_EQ(colours[40].rgbRed, 40);
+      EXPECT_EQ(colours[40].rgbBlue, grey ? 40 : 215);
+    }
     picture->Release();
   }
 }

@@ -15,6 +15,7 @@
 #include "ctlkit/classes.h"
 #include "ctlkit/panel_file.h"
 #include "ctlkit/region.h"
+#include "names.h"
 #include "pictures.h"
 #include "properties_table.h"
 #include "win/user.h"
@@ -31,6 +32,7 @@ constexpr std::string_view kControlKeys[] = {"class", "text",  "id",         "co
                                              "attributes", "pictures", "sequence", "region"};
 constexpr std::string_view kChildPanelKeys[] = {"class", "file", "size", "layout", "at", "hidden"};
 constexpr std::string_view kPictureSpecKeys[] = {"file", "name"};
+constexpr std::string_view kSequenceSpecKeys[] = {"folder", "name"};
 
 struct PictureKind {
   const char* name;
@@ -45,6 +47,7 @@ constexpr PictureKind kPictureKinds[] = {{"up", ctlkit::kPictureUp},
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
   throw std::runtime_error(where + ": " + what);
 }
+
 
 std::string Hex(HRESULT hr) {
   char text[16];
@@ -144,18 +147,18 @@ class Compiler {
     CheckKeys(description, where, extra_keys, kDescriptionKeys);
     std::optional<ctlkit::PanelDesign> design = ctlkit::PanelDesign::Of(panel);
     if (!design) Fail(where, "not a panel of the library");
-    Pictures names;
+    Shared names;
     if (description.contains("strings")) SetStrings(panel, description["strings"], Key(where, "strings"));
     if (description.contains("background")) {
       const std::string at = Key(where, "background");
-      const PictureRef picture = LoadPicture(FileOf(description["background"], at), at);
+      const PictureRef picture = TakePicture(FileOf(description["background"], at), PictureUse::colours, at).picture;
       Check(panel->SetBackground(picture.get()), at, "setting the background");
     }
     std::size_t looks = 0;
     if (description.contains("looks")) looks = SetLooks(panel, *design, description["looks"], Key(where, "looks"));
     if (description.contains("colourSource")) {
       const std::string at = Key(where, "colourSource");
-      const PictureRef picture = LoadPicture(FileOf(description["colourSource"], at), at);
+      const PictureRef picture = TakePicture(FileOf(description["colourSource"], at), PictureUse::colours, at).picture;
       design->SetColourSource(Copy24(picture.get(), at));
     }
     if (description.contains("properties")) SetProperties(*design, description["properties"], Key(where, "properties"));
@@ -182,8 +185,18 @@ class Compiler {
   }
 
  private:
-  // The picture names a panel's site holds, with the files they came from.
-  using Pictures = std::map<std::string, fs::path>;
+  // A name of the panel's site: the file or folder it came from, what the picture is for, and
+  // the picture the site must hold instead of what its loader makes of the file (none: as loaded).
+  struct SharedName {
+    fs::path source;
+    PictureUse use = PictureUse::colours;
+    PictureRef replacement;
+  };
+  // The pictures and the sequences a panel's site holds, by name.
+  struct Shared {
+    std::map<std::string, SharedName, CaseInsensitiveLess> pictures;
+    std::map<std::string, fs::path, CaseInsensitiveLess> sequences;
+  };
 
   fs::path Resolve(const std::string& file) const { return (description_folder_ / file).lexically_normal(); }
 
@@ -265,7 +278,7 @@ class Compiler {
         if (k == 0) Fail(picture_at, "look 0 is the background itself and takes only a region");
         if (design.background_picture() == nullptr && design.background_bitmap() == nullptr)
           Fail(picture_at, "a look's picture needs a background");
-        const PictureRef picture = LoadPicture(FileOf(look["picture"], picture_at), picture_at);
+        const PictureRef picture = TakePicture(FileOf(look["picture"], picture_at), PictureUse::colours, picture_at).picture;
         CheckSameSize(design, picture.get(), picture_at);
         Check(panel->SetPanelValue(ctlkit::kPanelValueLook, 0, reinterpret_cast<void*>(LONG_PTR(k))), picture_at,
               "choosing the look");
@@ -302,7 +315,7 @@ class Compiler {
                       ", the background " + std::to_string(background.cx) + "x" + std::to_string(background.cy));
   }
 
-  void AddChild(INorvPanel* panel, ctlkit::PanelDesign& design, Pictures& names, const Json& value,
+  void AddChild(INorvPanel* panel, ctlkit::PanelDesign& design, Shared& names, const Json& value,
                 const std::string& where) {
     Object(value, where);
     if (!value.contains("class")) Fail(where, "a control needs its \"class\"");
@@ -401,7 +414,7 @@ class Compiler {
     }
   }
 
-  void SetAfterAdding(INorvPanel* panel, Pictures& names, const DesignClass& type, INorvControl* control,
+  void SetAfterAdding(INorvPanel* panel, Shared& names, const DesignClass& type, INorvControl* control,
                       const Json& value, const std::string& where) {
     if (value.contains("stringId"))
       Check(control->SetAttribute(ctlkit::kAttrStringId, Int32(value["stringId"], Key(where, "stringId"))),
@@ -413,11 +426,51 @@ class Compiler {
     }
     if (value.contains("sequence") && std::find(type.keys.begin(), type.keys.end(), "sequence") == type.keys.end())
       Fail(Key(where, "sequence"), "the class \"" + type.name + "\" shows no picture sequence");
-    for (const std::string& key : type.keys)
-      if (value.contains(key) && type.apply) type.apply(control, key, value[key]);
+    for (const std::string& key : type.keys) {
+      if (!value.contains(key)) continue;
+      if (type.apply) {
+        type.apply(control, key, value[key]);
+      } else if (key == "sequence") {
+        SetSequence(panel, names, control, value[key], Key(where, key));
+      }
+    }
   }
 
-  void SetPictures(INorvPanel* panel, Pictures& names, INorvControl* control, const Json& pictures,
+  // A value control's picture sequence: a numbered folder (stored under its name as written), or
+  // {"folder": folder, "name": stored name}.
+  void SetSequence(INorvPanel* panel, Shared& names, INorvControl* control, const Json& value, const std::string& where) {
+    std::string name;
+    fs::path folder;
+    if (value.is_string()) {
+      name = value.get<std::string>();
+      folder = Resolve(name);
+    } else {
+      Object(value, where);
+      CheckKeys(value, where, {}, kSequenceSpecKeys);
+      const std::string written = Text(value.contains("folder") ? value["folder"] : Json(), Key(where, "folder"));
+      folder = Resolve(written);
+      name = value.contains("name") ? Text(value["name"], Key(where, "name")) : written;
+    }
+    if (name.empty()) Fail(where, "a sequence's name cannot be empty");
+    if (name.find('\x80') != std::string::npos) Fail(where, "a sequence's name cannot hold the byte 0x80");
+    if (const auto known = names.sequences.find(name); known != names.sequences.end()) {
+      if (known->second != folder) Fail(where, "the name \"" + name + "\" stands for another folder already");
+    } else {
+      std::error_code error;
+      if (!fs::is_directory(folder, error)) Fail(where, "missing folder " + folder.string());
+      if (folder.filename().string().find('%') == std::string::npos)
+        Fail(where, folder.string() + " is no numbered folder: its name holds no number field such as %d");
+      std::optional<ctlkit::PanelDesign> design = ctlkit::PanelDesign::Of(panel);
+      const HRESULT hr = design->AddSequence(name.c_str(), folder.string().c_str());
+      if (FAILED(hr))
+        Fail(where, "the pictures of " + folder.string() + " are no sequence: numbered from their first without a gap, "
+                    "each a picture (" + Hex(hr) + ")");
+      names.sequences.emplace(name, folder);
+    }
+    Check(ctlkit::SetControlSequence(control, name.c_str()), where, "giving the control its sequence");
+  }
+
+  void SetPictures(INorvPanel* panel, Shared& names, INorvControl* control, const Json& pictures,
                    const std::string& where) {
     Object(pictures, where);
     ctlkit::ComRef<INorvControlPictures> named;
@@ -433,13 +486,19 @@ class Compiler {
         kind = std::int32_t(number);
       }
       if (!kind) Fail(at, "a picture kind is up, excited, down, ghosted, content or a number \"0x...\"");
-      const std::string name = StoredName(panel, names, value, at);
+      const PictureUse use = *kind == ctlkit::kPictureContent ? PictureUse::mask : PictureUse::colours;
+      const std::string name = StoredName(panel, names, value, use, at);
       Check(named->ReloadPictures(*kind, name.c_str()), at, "giving the control its picture");
+      // The control has the site load its picture again from the file of its name; a picture
+      // the tool read otherwise takes its place once more.
+      if (const SharedName& stored = names.pictures.at(name); stored.replacement)
+        Check(ctlkit::PanelDesign::Of(panel)->PutPicture(name.c_str(), stored.replacement.get()), at,
+              "giving the panel the picture");
     }
   }
 
   // Puts the picture into the panel's shared pictures under its name; the name.
-  std::string StoredName(INorvPanel* panel, Pictures& names, const Json& value, const std::string& where) {
+  std::string StoredName(INorvPanel* panel, Shared& names, const Json& value, PictureUse use, const std::string& where) {
     std::string name;
     fs::path file;
     if (value.is_string()) {
@@ -453,16 +512,26 @@ class Compiler {
     }
     if (name.empty()) Fail(where, "a picture's name cannot be empty");
     if (name.find('\x80') != std::string::npos) Fail(where, "a picture's name cannot hold the byte 0x80");
-    const auto known = names.find(name);
-    if (known != names.end()) {
-      if (known->second != file) Fail(where, "the name \"" + name + "\" stands for another file already");
+    const auto known = names.pictures.find(name);
+    if (known != names.pictures.end()) {
+      if (known->second.source != file) Fail(where, "the name \"" + name + "\" stands for another file already");
+      // One picture cannot be both the mask and the colours of a file the controls' loader
+      // reads as a mask.
+      if (known->second.use != use && TakePicture(file, use, where).as_loaded != !known->second.replacement)
+        Fail(where, "the name \"" + name + "\" stands for a mask and for a colour picture of " + file.string() +
+                        ": give one of them a name of its own");
       return name;
     }
     // Loaded here, under the name, so that the file need not be found by that name.
-    LoadPicture(file, where);
+    TakenPicture taken = TakePicture(file, use, where);
     std::optional<ctlkit::PanelDesign> design = ctlkit::PanelDesign::Of(panel);
-    Check(design->AddPicture(name.c_str(), file.string().c_str()), where, "adding the picture");
-    names.emplace(name, file);
+    if (taken.as_loaded) {
+      Check(design->AddPicture(name.c_str(), file.string().c_str()), where, "adding the picture");
+      taken.picture.reset();
+    } else {
+      Check(design->PutPicture(name.c_str(), taken.picture.get()), where, "adding the picture");
+    }
+    names.pictures.emplace(name, SharedName{file, use, std::move(taken.picture)});
     return name;
   }
 

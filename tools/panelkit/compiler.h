@@ -15,12 +15,17 @@
 // A control takes "text", "id", "command", "stringId", "layout", "at" [x, y] (a fixed place),
 // "hidden", "size" [w, h], "state", "attributes" {"id": number, "#rrggbb", text or [x, y]},
 // "pictures" {"up"|"excited"|"down"|"ghosted"|"content"|"0x<kind>": picture}, "region" (a mask)
-// and the keys of its class ("sequence", a numbered folder, for the classes that show one); a
+// and the keys of its class ("sequence" for the slider and the sequence scroll bar); a
 // "NorvPanel" child takes the keys of a description with "file" (its own panel file, beside the
 // output), "size", "layout", "at" and "hidden".
-// A picture is a file name, or {"file": name, "name": stored name}; files are relative to the
-// description's folder, and a picture is stored under the name as written. Masks may be any
-// picture (their brightness counts); faces, backgrounds and looks are 24- or 32-bit pictures.
+// A picture is a file name, or {"file": name, "name": stored name}; a sequence is a numbered
+// folder (its name holds the number field of its files' names, such as "knob%02d.png"), or
+// {"folder": name, "name": stored name}; files and folders are relative to the description's
+// folder, and each is stored under the name as written (names compare without regard to case).
+// Window shapes may be any picture (their brightness counts). A control's content picture is a
+// mask: a palette or grey picture stays the 8-bit one-component picture the controls read it as.
+// Faces, backgrounds, looks and the colour source show colours: a palette or grey picture is
+// read at 24 bits for them.
 
 #include <filesystem>
 #include <string>

@@ -87,6 +87,9 @@ std::optional<DesignClass> LibraryClass(std::string_view name) {
                         return nullptr;
                       return control;
                     }, nullptr, {}, nullptr, nullptr};
+  // The value controls that show a panel picture sequence in place of their face take one by
+  // name; the compiler and the dump know the key.
+  if (found.name == "NorvSlider" || found.name == "NorvSequenceScrollBar") found.keys = {"sequence"};
   return found;
 }
 

@@ -31,7 +31,8 @@ struct DesignClass {
   // names this class. Consulted before the library's own type numbers.
   std::function<bool(std::int32_t type, const ctlkit::LookBlock& look)> stored_as;
   // Description keys of the class's own, set on a control already in its panel, and what the
-  // dump prints of them; both may be empty.
+  // dump prints of them; both may be empty (the library's own keys, such as "sequence", are the
+  // compiler's and the dump's).
   std::vector<std::string> keys;
   std::function<void(INorvControl* control, std::string_view key, const Json& value)> apply;
   std::function<void(INorvControl* control, Json& out)> dump;

@@ -14,7 +14,9 @@
 #include "ctlkit/control_base.h"
 #include "ctlkit/panel_file.h"
 #include "ctlkit/string_table.h"
+#include "names.h"
 #include "pictures.h"
+#include "sha1.h"
 #include "properties_table.h"
 #include "win/com.h"
 
@@ -171,6 +173,13 @@ std::string StemOf(const std::string& name) {
   std::string stem;
   for (char c : last) stem += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
   return stem.empty() ? "picture" : stem;
+}
+
+// A folder name made of a stored sequence name: what comes before its number field.
+std::string SequenceStemOf(const std::string& name) {
+  const std::string last = name.substr(name.find_last_of("\\/") == std::string::npos ? 0 : name.find_last_of("\\/") + 1);
+  const std::string stem = StemOf(last.substr(0, last.find('%')));
+  return stem == "picture" ? "frame" : stem;
 }
 
 class Dumper {
@@ -348,7 +357,74 @@ class Dumper {
         out["region"] = Shape(shape, shape.header.rcBound.right, shape.header.rcBound.bottom, stem + "-region", where);
       }
     }
+    if (const std::optional<std::string> sequence = ctlkit::ControlSequence(control))
+      if (Json shown = Sequence(panel, *sequence, where); !shown.is_null()) out["sequence"] = std::move(shown);
     if (type.dump) type.dump(control, out);
+  }
+
+  // A sequence written to the pictures folder as a numbered folder of PNG files (the folder, or
+  // {"folder", "name"} when stored under another name), else summed up with its frames.
+  Json Sequence(INorvPanel* panel, const std::string& name, const std::string& where) {
+    ctlkit::ComRef<INorvPanelSite> site;
+    panel->QueryInterface(IID_INorvPanelSite, site.put_void());
+    long count = 0;
+    if (!site || FAILED(site->GetSequenceLength(name.c_str(), &count)) || count <= 0) {
+      Warn(where + ": the sequence \"" + name + "\" is not in the file");
+      return {};
+    }
+    std::vector<PictureRef> frames;
+    for (long i = 0; i < count; ++i) {
+      ctlkit::ComRef<INorvBitmap> frame;
+      PictureRef picture;
+      if (FAILED(site->GetSequence(name.c_str(), i, frame.put())) || !frame || FAILED(frame->GetPicture(picture.put())) ||
+          !picture) {
+        Warn(where + ": frame " + std::to_string(i) + " of the sequence \"" + name + "\" cannot be read");
+        return {};
+      }
+      frames.push_back(std::move(picture));
+    }
+    if (!options_.pictures) {
+      Json summary;
+      summary["name"] = name;
+      summary["frames"] = count;
+      const Json first = PictureSummary(frames.front().get());
+      summary["width"] = first["width"];
+      summary["height"] = first["height"];
+      summary["format"] = first["format"];
+      std::string fingerprints;
+      for (const PictureRef& frame : frames) fingerprints += PictureSummary(frame.get())["sha1"].get<std::string>();
+      summary["sha1"] = Sha1Hex(std::vector<std::uint8_t>(fingerprints.begin(), fingerprints.end()));
+      return summary;
+    }
+    if (const auto written = named_sequences_.find(name); written != named_sequences_.end())
+      return NamedFolder(written->second, name);
+    const std::string folder = WriteSequence(frames, SequenceStemOf(name));
+    named_sequences_[name] = folder;
+    return NamedFolder(folder, name);
+  }
+
+  static Json NamedFolder(const std::string& folder, const std::string& name) {
+    if (folder == name) return folder;
+    Json spec;
+    spec["folder"] = folder;
+    spec["name"] = name;
+    return spec;
+  }
+
+  // The frames as "<folder>/<stem>%d.png/<stem>0.png", ... in a folder name no other file or
+  // folder of this dump took.
+  std::string WriteSequence(const std::vector<PictureRef>& frames, const std::string& stem) {
+    std::string base = stem;
+    for (int n = 2; !used_.insert(Lowered(base + "%d.png")).second; ++n) base = stem + "-" + std::to_string(n);
+    const std::string folder_name = base + "%d.png";
+    const fs::path folder = fs::path(*options_.pictures) / folder_name;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(folder, ignored);
+    for (std::size_t i = 0; i < frames.size(); ++i) SavePng(frames[i].get(), folder / (base + std::to_string(i) + ".png"));
+    std::string typed = *options_.pictures;
+    if (!typed.empty() && typed.back() != '/') typed += '/';
+    return typed + folder_name;
   }
 
   // The attributes whose values differ from those of a new control of the class.
@@ -424,13 +500,22 @@ class Dumper {
     return Write(PictureOfShape(shape, width, height).get(), stem);
   }
 
-  // The picture as "<folder>/<stem>.png", a name no other picture of this dump took.
+  // The picture as "<folder>/<stem>.png", a name no other picture of this dump took, even
+  // without regard to letter case: the picture library finds a file by such a name too, and
+  // would write over the other picture.
   std::string Write(IPixvertImage* picture, const std::string& stem) {
     std::string file = stem + ".png";
-    for (int n = 2; !used_.insert(file).second; ++n) file = stem + "-" + std::to_string(n) + ".png";
+    for (int n = 2; !used_.insert(Lowered(file)).second; ++n) file = stem + "-" + std::to_string(n) + ".png";
     const fs::path folder(*options_.pictures);
     std::error_code ignored;
     fs::create_directories(folder, ignored);
+    // A file of an earlier dump whose name differs only in case would take the picture under
+    // its own name: it goes first, so that the file written has the name the description uses.
+    std::vector<fs::path> stale;
+    for (const auto& entry : fs::directory_iterator(folder, ignored))
+      if (entry.path().filename() != file && Lowered(entry.path().filename().string()) == Lowered(file))
+        stale.push_back(entry.path());
+    for (const fs::path& path : stale) fs::remove(path, ignored);
     SavePng(picture, folder / file);
     std::string typed = *options_.pictures;
     if (!typed.empty() && typed.back() != '/') typed += '/';
@@ -443,8 +528,9 @@ class Dumper {
 
   const DumpOptions& options_;
   std::vector<std::string>* warnings_;
-  std::set<std::string> used_;
-  std::map<std::string, std::string> named_;
+  std::set<std::string> used_;  // file names written, lower-cased
+  std::map<std::string, std::string, CaseInsensitiveLess> named_;
+  std::map<std::string, std::string, CaseInsensitiveLess> named_sequences_;
 };
 
 void ListStreams(IStorage* storage, const std::string& prefix, Json& out) {

@@ -1,6 +1,8 @@
 // Reading, converting, writing and summing up the tools' pictures.
 #include "pictures.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -60,18 +62,24 @@ PictureRef NewPicture(LONG width, LONG height, DWORD format) {
 
 }  // namespace
 
-PictureRef LoadPicture(const std::filesystem::path& file, const std::string& where) {
+TakenPicture TakePicture(const std::filesystem::path& file, PictureUse use, const std::string& where) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) Fail(where, "missing file " + file.string());
-  PictureRef picture(ctlkit::LoadPictureFile(file.string().c_str(), nullptr));
-  if (picture) return picture;
+  PictureRef loaded(ctlkit::LoadPictureFile(file.string().c_str(), nullptr));
+  const bool mask = loaded && RecordOf(loaded.get()).pixelFormat == kMaskFormat;
+  if (loaded && (use == PictureUse::mask || !mask)) return {std::move(loaded), true};
+  // The controls' loader gives palette and grey pictures as masks and reads no picture of some
+  // depths: for its colours the tool reads the picture at 24 bits.
+  PictureRef colours;
+  const HRESULT hr = Manager()->LoadFile2(file.string().c_str(), ctlkit::kBitmapRgb24, colours.put(), nullptr, nullptr);
+  if (SUCCEEDED(hr) && colours) return {std::move(colours), false};
   const ctlkit::ComRef<IPixvertManager> manager = Manager();
   BITMAPINFOHEADER header{};
   DWORD stored = 0;
-  if (SUCCEEDED(manager->GetFileInfo(file.string().c_str(), &header, &stored)) && ctlkit::ChooseLoadFormat(long(stored)) == 1)
-    Fail(where, file.string() + " is a palette picture, which loads as a mask: faces and backgrounds are 24- or "
-                                "32-bit pictures");
-  Fail(where, "no picture in " + file.string());
+  if (FAILED(manager->GetFileInfo(file.string().c_str(), &header, &stored)))
+    Fail(where, "no picture in " + file.string() + " (no picture format knows it)");
+  Fail(where, "no picture in " + file.string() + ": its pixels (format " + Hex(stored) + ") cannot be read (" +
+                  Hex(std::uint32_t(hr)) + ")");
 }
 
 std::unique_ptr<Dib> LoadMask(const std::filesystem::path& file, const std::string& where) {
@@ -123,7 +131,7 @@ ctlkit::RegionData ShapeOfMask(const Dib& mask, const std::string& where) {
 
 PictureRef PictureOfDib(const Dib& bitmap) {
   const bool mask = bitmap.GetBitCount() == 8;
-  PictureRef picture = NewPicture(bitmap.GetWidth(), bitmap.Rows(), mask ? 0x1 : ctlkit::kBitmapRgb24);
+  PictureRef picture = NewPicture(bitmap.GetWidth(), bitmap.Rows(), mask ? kMaskFormat : ctlkit::kBitmapRgb24);
   const SNorvBitMap& map = RecordOf(picture.get());
   if (mask) {
     auto* palette = reinterpret_cast<RGBQUAD*>(map.header + 1);
@@ -148,7 +156,73 @@ PictureRef PictureOfShape(const ctlkit::RegionData& shape, LONG width, LONG heig
   return PictureOfDib(drawn);
 }
 
+namespace {
+
+// An 8-bit one-component mask as an 8-bit PNG of its values: grey when its colours are the grey
+// ramp, else with its colours as the palette, so that it loads back as the same mask with the
+// same colours. The picture library's PNG translator writes only 24- and 32-bit files, which
+// would load back as colour pictures.
+bool IsGreyRamp(const RGBQUAD* colours) {
+  for (int i = 0; i < 256; ++i)
+    if (colours[i].rgbRed != i || colours[i].rgbGreen != i || colours[i].rgbBlue != i) return false;
+  return true;
+}
+
+void WriteMaskRows(png_structp png, png_infop info, const SNorvBitMap& map) {
+  const LONG width = map.header->biWidth, height = std::abs(map.header->biHeight);
+  const auto* colours = reinterpret_cast<const RGBQUAD*>(map.header + 1);
+  const bool grey = IsGreyRamp(colours);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[256];
+  for (int i = 0; i < 256; ++i) palette[i] = png_color{colours[i].rgbRed, colours[i].rgbGreen, colours[i].rgbBlue};
+  if (!grey) png_set_PLTE(png, info, palette, 256);
+  png_write_info(png, info);
+  for (LONG y = 0; y < height; ++y) {
+    const LONG stored = map.header->biHeight > 0 ? height - 1 - y : y;
+    png_write_row(png, static_cast<png_const_bytep>(map.bits) + std::size_t(stored) * RowBytes(*map.header));
+  }
+  png_write_end(png, info);
+}
+
+// libpng reports its errors by a jump back here; nothing here lives across the jump.
+bool WriteMaskPng(std::FILE* out, const SNorvBitMap& map) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    return false;
+  }
+  png_init_io(png, out);
+  WriteMaskRows(png, info, map);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// Written beside the file first; only a whole file takes its place.
+void SaveMaskPng(const SNorvBitMap& map, const std::filesystem::path& file) {
+  std::filesystem::path part = file;
+  part += ".part";
+  std::FILE* out = std::fopen(part.string().c_str(), "wb");
+  if (out == nullptr) throw std::runtime_error("cannot write " + file.string());
+  bool written = WriteMaskPng(out, map);
+  written = std::fclose(out) == 0 && written;
+  std::error_code error;
+  if (written) std::filesystem::rename(part, file, error);
+  if (!written || error) {
+    std::filesystem::remove(part, error);
+    throw std::runtime_error("cannot write " + file.string());
+  }
+}
+
+}  // namespace
+
 void SavePng(IPixvertImage* picture, const std::filesystem::path& file) {
+  if (const SNorvBitMap& map = RecordOf(picture); map.pixelFormat == kMaskFormat) {
+    SaveMaskPng(map, file);
+    return;
+  }
   ctlkit::ComRef<IPixvertFormat> png;
   HRESULT hr = Manager()->GetFormatForExt("PNG", png.put());
   if (SUCCEEDED(hr) && !png) hr = E_FAIL;

@@ -55,6 +55,14 @@ std::optional<std::string> PanelStringsPath(const char* path);
 
 class NorvPanel;
 
+// The picture sequence a value control (slider or sequence scroll bar) shows instead of its own
+// face, by name; none for a control without one, or of another class.
+std::optional<std::string> ControlSequence(INorvControl* control);
+// Gives a value control in a panel the sequence `name` of the panel's shared sequences (loaded
+// from the numbered folder of that name when the panel does not hold it): E_NOINTERFACE for a
+// control of another class, E_FAIL when the sequence cannot be had.
+HRESULT SetControlSequence(INorvControl* control, const char* name);
+
 class PanelDesign {
  public:
   // The design of a panel of this library; empty for any other panel.
@@ -85,6 +93,12 @@ class PanelDesign {
 
   // Loads `file` into the shared pictures under `name` (with no user yet).
   HRESULT AddPicture(const char* name, const char* file);
+  // Puts a picture into the shared pictures under `name`, kept as a picture loaded from a file
+  // would be: the entry of that name takes it in place of its own (keeping its users), else it
+  // is added with no user yet. The panel takes its own reference.
+  HRESULT PutPicture(const char* name, IPixvertImage* picture);
+  // Loads the numbered folder `folder` into the shared sequences under `name` (no user yet).
+  HRESULT AddSequence(const char* name, const char* folder);
   struct SharedEntry {
     std::string name;
     long uses;

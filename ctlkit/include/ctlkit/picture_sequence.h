@@ -24,8 +24,9 @@ inline constexpr std::int32_t kSequenceNameLimit = 65536;
 class PictureSequence {
  public:
   // `*result` gets the outcome; the sequence is empty when it is a failure. A folder path must
-  // hold '%' and name a folder whose files are numbered without a gap.
-  PictureSequence(const char* folder, HRESULT* result);
+  // hold '%' and name a folder whose files are numbered without a gap. The sequence is named by
+  // its folder, or by `name` when one is given.
+  PictureSequence(const char* folder, HRESULT* result, const char* name = nullptr);
   PictureSequence(IStream* stream, HRESULT* result);
   PictureSequence(const PictureSequence&) = delete;
   PictureSequence& operator=(const PictureSequence&) = delete;
@@ -49,7 +50,7 @@ class PictureSequence {
   using Frame = std::unique_ptr<INorvBitmap, ReleaseFrame>;
 
   static HRESULT NewFrame(Frame* out);
-  HRESULT MakeFromFolder(const char* folder);
+  HRESULT MakeFromFolder(const char* folder, const char* name);
   HRESULT Read(IStream* stream);
 
   std::optional<std::string> name_;

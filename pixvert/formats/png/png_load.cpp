@@ -1,6 +1,9 @@
 // The PNG load: libpng expands every colour type and depth to 8-bit blue, green, red (and
 // alpha) rows, read one at a time straight into the picture's rows, pass by pass for
-// interlaced files.
+// interlaced files. A grey or palette file of at most 8 bits asked for as a one-component
+// picture (as the controls load every 8-bit palette picture, their masks) keeps its one
+// component: the grey levels (scaled to 8 bits) or the palette indices, as a palette BMP loads.
+#include <algorithm>
 #include <mutex>
 
 #include "pixvert/core/format_base/load_picture.h"
@@ -52,12 +55,23 @@ HRESULT PngFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixProg
   png_infop info = reader.info;
   int passes = 1;
   int bitDepth = 0;
+  bool oneComponent = false;
   if (!png_guarded(png, [&] {
         png_bind_stream_reader(png, stream_);
         png_set_sig_bytes(png, kPngSignatureSize);
         png_read_info(png, info);
         const int colourType = png_get_color_type(png, info);
         bitDepth = png_get_bit_depth(png, info);
+        oneComponent = pixelFormat == PF_KEY8 && bitDepth <= 8 &&
+                       (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_PALETTE);
+        if (oneComponent) {
+          // Grey levels below 8 bits are scaled up; palette indices are only unpacked to bytes.
+          if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+          if (bitDepth < 8) png_set_packing(png);
+          passes = png_set_interlace_handling(png);
+          png_read_update_info(png, info);
+          return;
+        }
         if (colourType == PNG_COLOR_TYPE_PALETTE && bitDepth <= 8) png_set_expand(png);
         if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand(png);
         if (bitDepth == 16) png_set_strip_16(png);
@@ -74,7 +88,8 @@ HRESULT PngFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixProg
   const png_uint_32 height = png_get_image_height(png, info);
   const int colourType = png_get_color_type(png, info);
   DWORD produced = 0;
-  if (colourType == PNG_COLOR_TYPE_RGB) produced = PF_RGB24;
+  if (oneComponent) produced = PF_KEY8;
+  else if (colourType == PNG_COLOR_TYPE_RGB) produced = PF_RGB24;
   else if (colourType == PNG_COLOR_TYPE_RGB_ALPHA) produced = PF_RGBA32;
   else return refuse(E_FAIL, fileName_, "PNG colour type %d after expansion cannot load", colourType);
   if (!picture_size_acceptable(fileName_, width, height, produced, pixelFormat)) return E_FAIL;
@@ -104,6 +119,22 @@ HRESULT PngFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixProg
   picture->GetSNorvBitMap(&bitmap);
   if (bitmap == nullptr || bitmap->bits == nullptr) return E_FAIL;
   auto* bits = static_cast<png_byte*>(bitmap->bits);
+  // A one-component picture keeps the file's colours beside its values, as a palette BMP's
+  // indices keep its palette: the palette, or a grey ramp.
+  if (oneComponent && !sizeGiven && bitmap->header != nullptr) {
+    auto* colours = reinterpret_cast<RGBQUAD*>(bitmap->header + 1);
+    png_colorp palette = nullptr;
+    int count = 0;
+    if (colourType == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(png, info, &palette, &count) == PNG_INFO_PLTE) {
+      for (int i = 0; i < std::min(count, 256); ++i) {
+        colours[i].rgbRed = palette[i].red;
+        colours[i].rgbGreen = palette[i].green;
+        colours[i].rgbBlue = palette[i].blue;
+      }
+    } else if (colourType == PNG_COLOR_TYPE_GRAY) {
+      for (int i = 0; i < 256; ++i) colours[i].rgbRed = colours[i].rgbGreen = colours[i].rgbBlue = BYTE(i);
+    }
+  }
 
   ProgressInfo record{0, h, 0, stages};
   bool stopped = false;
