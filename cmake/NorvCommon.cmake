@@ -275,6 +275,20 @@ function(norv_add_panel)
     COMMENT "Compiling the panel ${ARG_PANEL}"
     VERBATIM)
   add_custom_target(panel_${target} ALL DEPENDS ${output})
+  set_property(GLOBAL APPEND PROPERTY NORV_PANEL_FILES ${output})
+  set_property(GLOBAL APPEND PROPERTY NORV_PANEL_TARGETS panel_${target})
+endfunction()
+
+# After every module: the list of the panel files the build makes (tests/panel_files.txt, one a
+# line), and `test` waits for them all.
+function(norv_list_panel_files test)
+  get_property(files GLOBAL PROPERTY NORV_PANEL_FILES)
+  get_property(targets GLOBAL PROPERTY NORV_PANEL_TARGETS)
+  list(JOIN files "\n" lines)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/tests/panel_files.txt CONTENT "${lines}\n")
+  if(TARGET ${test} AND targets)
+    add_dependencies(${test} ${targets})
+  endif()
 endfunction()
 
 # Whether `target` links the layer, directly or through the libraries it links (answer in `out`).

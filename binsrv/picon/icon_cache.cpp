@@ -13,6 +13,9 @@ namespace binsrv {
 namespace {
 
 constexpr DWORD kWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+// The file read only: other programs may read it at the same time, none may write it.
+constexpr DWORD kReadFile = STGM_READ | STGM_SHARE_DENY_WRITE;
+// Elements inside a file are always opened exclusively.
 constexpr DWORD kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr std::size_t kRootLevel = 1;
@@ -101,15 +104,16 @@ HRESULT IconCache::OpenFile(const std::string& drive) {
   const std::u16string name = wide(path);
   IStorage* file = nullptr;
   HRESULT hr = StgOpenStorage(name.c_str(), nullptr, kWrite, nullptr, 0, &file);
-  // Another process has it: go without the cache rather than take the file away.
-  if (held_elsewhere(hr)) return PICON_E_CACHE_FILE;
   writable_ = SUCCEEDED(hr) && file != nullptr;
   if (!writable_) {
     if (damaged(hr)) {
       DeleteFileA(path.c_str());
-    } else if (SUCCEEDED(StgOpenStorage(name.c_str(), nullptr, kRead, nullptr, 0, &file)) && file != nullptr) {
+    } else if (SUCCEEDED(StgOpenStorage(name.c_str(), nullptr, kReadFile, nullptr, 0, &file)) && file != nullptr) {
       levels_.emplace_back(file);
       return S_OK;
+    } else if (held_elsewhere(hr)) {
+      // Another process writes it: go without the cache rather than take the file away.
+      return PICON_E_CACHE_FILE;
     }
     if (FAILED(StgCreateDocfile(name.c_str(), kCreate, 0, &file)) || file == nullptr) return PICON_E_CACHE_FILE;
     writable_ = true;

@@ -184,7 +184,8 @@ HRESULT MakeLookFilePicon(IBinLook* look, const char* path, int width, int heigh
 HRESULT MakePiconStreamPicon(const char* path, int width, int height, Picon24* picon) {
   const std::u16string name = norv::platform::utf16_from_utf8(path);
   IStorage* opened = nullptr;
-  if (FAILED(StgOpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &opened)) ||
+  // Read only: another program may read the file at the same time.
+  if (FAILED(StgOpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &opened)) ||
       opened == nullptr)
     return PICON_E_STORAGE;
   Held<IStorage> file(opened);

@@ -304,6 +304,17 @@ TEST_F(ClipDetailTest, ClipColumnsFromThePropertySet) {
   EXPECT_EQ(Columns("plain.lcp"), (ClipColumns{"0:00:03:20", "0:00:01:05", "0:00:05:00", "Tape 7", " "}));
 }
 
+// Another program reading the clip file (sharing it for reading) does not hide its columns.
+TEST_F(ClipDetailTest, AClipFileAnotherReaderHasOpenStillShowsItsColumns) {
+  WriteClip("open.lcp", CLSID_ClipPropertySet, "Reel 3: dusk");
+  IStorage* other = nullptr;
+  ASSERT_EQ(StgOpenStorage(u"D:\\open.lcp", nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &other), S_OK);
+  EXPECT_EQ(Columns("open.lcp"), (ClipColumns{"0:00:03:20", "0:00:01:05", "0:00:05:00", "Tape 7", " dusk"}));
+  // Two readers at once: the view reads it twice while the other still holds it.
+  EXPECT_EQ(Columns("open.lcp")[3], "Tape 7");
+  other->Release();
+}
+
 TEST_F(ClipDetailTest, FilesThatAreNoClipsShowBlanks) {
   const ClipColumns blank{" ", " ", " ", " ", " "};
   WriteClip("UPPER.LCP", CLSID_ClipPropertySet, "x");

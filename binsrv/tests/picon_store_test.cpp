@@ -252,6 +252,52 @@ TEST_F(PiconStoreTest, AReadOnlyCacheFileIsReadAndNotWritten) {
   fs::permissions(icons, fs::perms::owner_write, fs::perm_options::add);
 }
 
+// Another program reading a file (sharing it for reading) lets the store read it too: the
+// cache file is then read and not written, and a content file's picon is made.
+TEST_F(PiconStoreTest, FilesAnotherReaderHasOpenAreStillRead) {
+  file("P/a.bmp", bmp_bytes(64, 48, {1, 2, 3}));
+  file("P/b.bmp", bmp_bytes(64, 48, {4, 5, 6}));
+  TestNode a("D:\\P\\a.bmp", 7), b("D:\\P\\b.bmp", 7);
+  ASSERT_EQ(get(a), PICON_S_MADE);
+  ASSERT_EQ(store_->CloseCache(), S_OK);
+  auto open_for_reading = [](const std::string& path) {
+    const std::u16string name = norv::platform::utf16_from_utf8(path);
+    IStorage* reader = nullptr;
+    EXPECT_EQ(StgOpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &reader), S_OK);
+    return Held<IStorage>(reader);
+  };
+  const fs::path icons = host("Program Files/Norv/Cache/Icons");
+  const auto before = fs::file_size(icons);
+  {
+    const Held<IStorage> other = open_for_reading(IconCachePath("D:"));
+    EXPECT_EQ(get(a), PICON_S_CACHED);
+    EXPECT_EQ(get(b), PICON_S_MADE_NOT_CACHED);
+    ASSERT_EQ(store_->CloseCache(), S_OK);
+  }
+  EXPECT_EQ(fs::file_size(icons), before);
+
+  fs::create_directories(host("C"));
+  {
+    const std::u16string name = norv::platform::utf16_from_utf8(host("C/panel.pnl").string());
+    IStorage* root = nullptr;
+    ASSERT_EQ(StgCreateDocfile(name.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root), S_OK);
+    IStorage* ui = nullptr;
+    ASSERT_EQ(root->CreateStorage(u"NorvUI", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &ui), S_OK);
+    IStream* stream = nullptr;
+    ASSERT_EQ(ui->CreateStream(u"Picon", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream), S_OK);
+    const std::string bitmap = bmp_bytes(64, 48, {0, 0, 90});
+    ULONG written = 0;
+    stream->Write(bitmap.data(), ULONG(bitmap.size()), &written);
+    stream->Release();
+    ui->Release();
+    root->Release();
+  }
+  const Held<IStorage> other = open_for_reading(host("C/panel.pnl").string());
+  TestNode panel("D:\\C\\panel.pnl", 3);
+  ASSERT_EQ(get(panel), PICON_S_MADE);
+  EXPECT_NEAR(at(20, 20).r, 90, 8);
+}
+
 TEST_F(PiconStoreTest, ADamagedCacheFileIsMadeAgain) {
   file("Program Files/Norv/Cache/Icons", std::string(4096, 'x'));
   file("P/a.bmp", bmp_bytes(64, 48, {1, 2, 3}));

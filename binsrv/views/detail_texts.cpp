@@ -31,8 +31,10 @@ std::string format(const char* pattern, double value) {
 // a file: a file naming any other class is not a clip.
 Com<IClipPropertySet> clip_properties(const std::u16string& path) {
   constexpr DWORD kMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
+  // The file is read only: another program may read it at the same time.
+  constexpr DWORD kFileMode = STGM_READ | STGM_SHARE_DENY_WRITE;
   IStorage* root = nullptr;
-  if (StgOpenStorage(path.c_str(), nullptr, kMode, nullptr, 0, &root) != S_OK || root == nullptr) return nullptr;
+  if (StgOpenStorage(path.c_str(), nullptr, kFileMode, nullptr, 0, &root) != S_OK || root == nullptr) return nullptr;
   const Com<IStorage> file(root);
   IStorage* ui = nullptr;
   if (file->OpenStorage(u"NorvUI", nullptr, kMode, nullptr, 0, &ui) != S_OK || ui == nullptr) return nullptr;

@@ -15,7 +15,8 @@ bool IsPanelFile(const std::string& path, std::uint32_t version) {
   const std::u16string wide = norv::platform::utf16_from_utf8(path);
   if (StgIsStorageFile(wide.c_str()) != S_OK) return false;
   ComRef<IStorage> storage;
-  if (FAILED(StgOpenStorage(wide.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, storage.put())) ||
+  // Read only: another program may read the file at the same time.
+  if (FAILED(StgOpenStorage(wide.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, storage.put())) ||
       !storage)
     return false;
   ComRef<IStream> stream;

@@ -57,4 +57,18 @@ TEST(PanelChoice, OffersPanelFilesButHelpPanels) {
   EXPECT_TRUE(fotrix::ListPanelChoices((install / "nowhere").string() + "/").empty());
 }
 
+// A panel file another program is reading (sharing it for reading) is still offered.
+TEST(PanelChoice, APanelFileAnotherReaderHasOpenIsOffered) {
+  const fs::path install = norv::test::fresh_dir("install_shared");
+  const fs::path panels = install / "Panels";
+  fs::create_directories(panels);
+  MakeCompoundFile(panels / "Marble.pnl", 1);
+  ctlkit::ComRef<IStorage> other;
+  ASSERT_EQ(StgOpenStorage(norv::platform::utf16_from_utf8((panels / "Marble.pnl").string()).c_str(), nullptr,
+                           STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, other.put()),
+            S_OK);
+  EXPECT_TRUE(fotrix::IsPanelFile((panels / "Marble.pnl").string(), 1));
+  EXPECT_EQ(fotrix::ListPanelChoices(install.string() + "/"), (std::vector<std::string>{"Marble"}));
+}
+
 }  // namespace

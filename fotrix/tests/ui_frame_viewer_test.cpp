@@ -98,9 +98,23 @@ TEST_F(FrameViewer, TheFirstPictureMakesAHiddenViewerThatShowsAndTakesTheFocusWh
   EXPECT_EQ(GetFocus(), frame_->panel_window()->window());
   EXPECT_EQ(control_->site.shown, 2);
 
-  // A save run of the pad puts the viewer aside.
+  // A save run of the pad puts the viewer aside; it keeps its place for when it comes back, and a
+  // second picture of the run leaves it as it is.
+  RECT shown{};
+  GetWindowRect(viewer, &shown);
   frame_->MinimiseViewer();
   EXPECT_TRUE(IsIconic(viewer));
+  frame_->MinimiseViewer();
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  ASSERT_TRUE(GetWindowPlacement(viewer, &placement));
+  EXPECT_EQ(placement.showCmd, UINT(SW_SHOWMINIMIZED));
+  ShowWindow(viewer, SW_RESTORE);
+  RECT restored{};
+  GetWindowRect(viewer, &restored);
+  EXPECT_EQ(restored.left, shown.left);
+  EXPECT_EQ(restored.right, shown.right);
+  EXPECT_EQ(restored.bottom, shown.bottom);
 }
 
 TEST_F(FrameViewer, WithoutAViewerSiteNoViewerIsMade) {

@@ -238,8 +238,14 @@ void FotrixUIFrame::CloseViewer() {
 }
 
 void FotrixUIFrame::MinimiseViewer() {
-  if (viewer_ != nullptr && viewer_->window() != nullptr && !IsIconic(viewer_->window()))
-    ShowWindow(viewer_->window(), SW_MINIMIZE);
+  if (viewer_ == nullptr || viewer_->window() == nullptr) return;
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (!GetWindowPlacement(viewer_->window(), &placement) || placement.showCmd == SW_SHOWMINIMIZED ||
+      placement.showCmd == SW_MINIMIZE)
+    return;
+  placement.showCmd = SW_MINIMIZE;
+  SetWindowPlacement(viewer_->window(), &placement);
 }
 
 }  // namespace fotrix

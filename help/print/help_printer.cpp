@@ -7,6 +7,7 @@
 #include "panel/button_groups.h"
 #include "win/errors.h"
 #include "win/gdi_print.h"
+#include "win/memory.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
@@ -121,6 +122,9 @@ HRESULT CHelpPrinter::RunPrintDialog() {
   dialog.nToPage = 1;
   dialog.nCopies = 1;
   const bool chosen = PrintDlgA(&dialog) != FALSE;
+  // The DC keeps the printer and its paper; the dialog's records are not needed.
+  if (dialog.hDevMode != nullptr) GlobalFree(dialog.hDevMode);
+  if (dialog.hDevNames != nullptr) GlobalFree(dialog.hDevNames);
   const bool graphics = chosen && dialog.hDC != nullptr && (GetDeviceCaps(dialog.hDC, RASTERCAPS) & RC_BITBLT) != 0;
   if (graphics) {
     dc_ = dialog.hDC;

@@ -208,7 +208,8 @@ HRESULT MakeIconPicon(IZXR* raster, const char* path, ZxrSurface* target) {
 HRESULT ReadPiconStream(const char* path, PiconBitmap* bitmap) {
   const std::u16string name = norv::platform::utf16_from_utf8(path);
   ctlkit::ComRef<IStorage> file;
-  if (FAILED(StgOpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, file.put())) || !file)
+  // Read only: another program may read the file at the same time.
+  if (FAILED(StgOpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, file.put())) || !file)
     return kMakerNoStorage;
   ctlkit::ComRef<IStorage> ui;
   if (FAILED(ctlkit::OpenStorageIn(file.get(), u"NorvUI", &ui))) return kMakerNoStream;

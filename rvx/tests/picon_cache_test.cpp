@@ -203,6 +203,15 @@ TEST_F(PiconCacheTest, ColourFilesUseTheirPiconStreamAndLookFilesTheirPicon) {
   EXPECT_EQ(get("D:\\cut.tlv"), PICON_E_NONE);
 }
 
+// A colour file another program is reading (sharing it for reading) gives its picon all the same.
+TEST_F(PiconCacheTest, AColourFileAnotherReaderHasOpenGivesItsPicon) {
+  colour_file("D:\\open.color", bmp_bytes(64, 48, kRed));
+  ctlkit::ComRef<IStorage> other;
+  ASSERT_EQ(StgOpenStorage(u"D:\\open.color", nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, other.put()), S_OK);
+  EXPECT_EQ(get("D:\\open.color"), PICON_MADE);
+  EXPECT_TRUE(same(at(10, 10), kRed));
+}
+
 TEST_F(PiconCacheTest, APiconStreamOf47RowsHasItsBottomRowDoubled) {
   // 64 x 47 red with a blue bottom row: after the resize to 48 rows the last row repeats the one
   // above it.

@@ -308,7 +308,8 @@ void InstallerWindow::State::ShowBillboard(int picture) {
   }
   if (!billboards) {
     const std::u16string file = norv::platform::utf16_from_utf8(WithSlash(app->medium_folder()) + "Zoraviv");
-    if (FAILED(StgOpenStorage(file.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, billboards.put())))
+    // Read only: another installer may show the same billboards at the same time.
+    if (FAILED(StgOpenStorage(file.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, billboards.put())))
       billboards.reset();
     if (!billboards) return;
   }

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
+#include "norv/utf16.h"
 #include "setup/installer_window.h"
 #include "setup/system_setup.h"
 #include "support/installer_medium.h"
@@ -16,6 +18,7 @@
 #include "win/com.h"
 #include "win/file.h"
 #include "win/module.h"
+#include "win/storage.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
@@ -199,6 +202,12 @@ class InstallerWindow : public ::testing::Test {
 };
 
 TEST_F(InstallerWindow, AFullInstallByClicksOnThePagesButtons) {
+  // Another installer reads the same medium's billboards the whole time.
+  IStorage* other_reader = nullptr;
+  ASSERT_EQ(StgOpenStorage(norv::platform::utf16_from_utf8(WindowsPath(medium_ / "Zoraviv")).c_str(), nullptr,
+                           STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &other_reader),
+            S_OK);
+  const std::unique_ptr<IStorage, void (*)(IStorage*)> held(other_reader, [](IStorage* s) { s->Release(); });
   setup::SystemInstallerContext context("", 301);
   auto window = setup::InstallerWindow::Create(context, Start());
   ASSERT_TRUE(window);

@@ -27,9 +27,9 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kDescriptionKeys[] = {"properties", "background", "colourSource", "looks",
                                                  "strings",    "controls",   "streams"};
-constexpr std::string_view kControlKeys[] = {"class", "text",  "id",         "command", "stringId",
-                                             "layout", "at",   "hidden",     "size",    "state",
-                                             "attributes", "pictures", "sequence", "region"};
+constexpr std::string_view kControlKeys[] = {"class",  "text", "name",   "id",         "command",  "stringId", "layout",
+                                             "at",     "hidden", "size", "state",      "attributes", "pictures", "sequence",
+                                             "region"};
 constexpr std::string_view kChildPanelKeys[] = {"class", "file", "size", "layout", "at", "hidden"};
 constexpr std::string_view kPictureSpecKeys[] = {"file", "name"};
 constexpr std::string_view kSequenceSpecKeys[] = {"folder", "name"};
@@ -362,12 +362,18 @@ class Compiler {
     }
   }
 
+  void SetText(INorvControl* control, const Json& value, const std::string& where) {
+    const std::string text = Text(value, where);
+    if (text.size() > ctlkit::kLookTextMax) Fail(where, "at most 79 bytes");
+    Check(control->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>(text.c_str())), where, "setting the text");
+  }
+
   void SetBeforeAdding(INorvControl* control, const Json& value, const std::string& where) {
-    if (value.contains("text")) {
-      const std::string text = Text(value["text"], Key(where, "text"));
-      if (text.size() > ctlkit::kLookTextMax) Fail(Key(where, "text"), "at most 79 bytes");
-      Check(control->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>(text.c_str())), Key(where, "text"),
-            "setting the text");
+    // The child takes the control's text as its name when it joins the panel.
+    if (value.contains("name")) {
+      SetText(control, value["name"], Key(where, "name"));
+    } else if (value.contains("text")) {
+      SetText(control, value["text"], Key(where, "text"));
     }
     if (value.contains("id"))
       Check(control->SetAttribute(ctlkit::kAttrControlId, Int32(value["id"], Key(where, "id"))), Key(where, "id"),
@@ -416,6 +422,10 @@ class Compiler {
 
   void SetAfterAdding(INorvPanel* panel, Shared& names, const DesignClass& type, INorvControl* control,
                       const Json& value, const std::string& where) {
+    // A text other than the name: from the string table when the control has a string, which
+    // gives it the text as a panel load does; else set here.
+    if (value.contains("name") && value.contains("text") && !value.contains("stringId"))
+      SetText(control, value["text"], Key(where, "text"));
     if (value.contains("stringId"))
       Check(control->SetAttribute(ctlkit::kAttrStringId, Int32(value["stringId"], Key(where, "stringId"))),
             Key(where, "stringId"), "setting the string id");

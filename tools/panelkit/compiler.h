@@ -12,7 +12,9 @@
 //   strings       {"id": "text", ...}: the string table
 //   controls      the children, in order: {"class": name, ...}
 //   streams       what pnldump lists of a file; not read
-// A control takes "text", "id", "command", "stringId", "layout", "at" [x, y] (a fixed place),
+// A control takes "text", "name" (the child's name in its place, when it is not the text: the
+// control has it as its text when it joins the panel), "id", "command", "stringId", "layout",
+// "at" [x, y] (a fixed place),
 // "hidden", "size" [w, h], "state", "attributes" {"id": number, "#rrggbb", text or [x, y]},
 // "pictures" {"up"|"excited"|"down"|"ghosted"|"content"|"0x<kind>": picture}, "region" (a mask)
 // and the keys of its class ("sequence" for the slider and the sequence scroll bar); a

@@ -120,6 +120,46 @@ const DesignClass* FindDesignClass(std::string_view name) {
   return &catalog.library.back();
 }
 
+namespace {
+
+// The attribute stream's record: the control type, then the look block; nothing without one.
+std::optional<std::vector<BYTE>> AttributeRecord(IStorage* child_storage) {
+  IStream* stream = nullptr;
+  if (FAILED(child_storage->OpenStream(ctlkit::kAttributesStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
+                                       &stream))) {
+    return std::nullopt;
+  }
+  std::vector<BYTE> record(ctlkit::kAttributesStreamSize);
+  ULONG total = 0;
+  for (ULONG read = 1; total < record.size() && read > 0;) {
+    read = 0;
+    if (FAILED(stream->Read(record.data() + total, ULONG(record.size()) - total, &read))) break;
+    total += read;
+  }
+  stream->Release();
+  if (total < 4) return std::nullopt;
+  return record;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> StoredControlType(IStorage* child_storage) {
+  const std::optional<std::vector<BYTE>> record = AttributeRecord(child_storage);
+  if (!record) return std::nullopt;
+  std::int32_t type = 0;
+  std::memcpy(&type, record->data(), 4);
+  return type;
+}
+
+std::optional<ctlkit::LookBlock> StoredLook(IStorage* child_storage) {
+  const std::optional<std::vector<BYTE>> record = AttributeRecord(child_storage);
+  if (!record || record->size() < 4 + sizeof(ctlkit::LookBlock)) return std::nullopt;
+  ctlkit::LookBlock look{};
+  std::memcpy(&look, record->data() + 4, sizeof look);
+  look.text[sizeof look.text - 1] = '\0';
+  return look;
+}
+
 std::string StoredClassOf(IStorage* child_storage) {
   IStream* stream = nullptr;
   if (SUCCEEDED(child_storage->OpenStream(ctlkit::kChildPanelPropertiesStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE,

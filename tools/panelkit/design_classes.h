@@ -49,5 +49,12 @@ std::vector<std::string> ClassList(const std::string& list);
 
 // The class a child's storage stands for, or an empty text when it tells none.
 std::string StoredClassOf(IStorage* child_storage);
+// The control type its attribute stream records (a button's records whether it is a toggle);
+// none without one.
+std::optional<std::int32_t> StoredControlType(IStorage* child_storage);
+// The look block its attribute stream records (the text as stored, before a string of the
+// panel's table replaces it; the value controls' style flags with the orientation they were
+// saved in); none without one.
+std::optional<ctlkit::LookBlock> StoredLook(IStorage* child_storage);
 
 }  // namespace panelkit

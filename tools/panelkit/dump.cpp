@@ -53,9 +53,30 @@ std::string Narrow(const OLECHAR* wide) {
 // children.
 struct Plan {
   std::string class_name;
+  std::optional<std::int32_t> stored_type;
+  std::optional<ctlkit::LookBlock> stored_look;
   bool content = false;
   std::vector<Plan> children;
 };
+
+// What a panel file records of how the program made a control, and a load leaves to that
+// program: a button's type (its toggle attribute), a value control's orientation and a slider's
+// reversal (the saved bits of its style flags, attribute 88).
+constexpr long kButtonToggle = 13;
+constexpr long kValueHorizontal = 44;
+constexpr long kSliderReversed = 55;
+constexpr std::uint32_t kSavedVertical = 0x2;
+constexpr std::uint32_t kSavedReversed = 0x4;
+
+void MakeAsSaved(INorvControl* control, const std::string& class_name, const std::optional<std::int32_t>& type,
+                 const std::optional<ctlkit::LookBlock>& look) {
+  if (type == ctlkit::kTypeToggleButton) control->SetAttribute(kButtonToggle, 1);
+  const bool value_control =
+      class_name == "NorvSlider" || class_name == "NorvDataScrollBar" || class_name == "NorvScroomBar";
+  if (!value_control || !look) return;
+  if (look->reserved1 & kSavedVertical) control->SetAttribute(kValueHorizontal, 0);
+  if (class_name == "NorvSlider" && (look->reserved1 & kSavedReversed)) control->SetAttribute(kSliderReversed, 1);
+}
 
 ctlkit::ComRef<IStorage> OpenChild(IStorage* storage, std::size_t index) {
   ctlkit::ComRef<IStorage> child;
@@ -75,6 +96,8 @@ std::vector<Plan> ReadPlan(IStorage* storage, const std::string& where, const st
     if (!child) break;
     Plan entry;
     entry.class_name = i < classes.size() ? classes[i] : StoredClassOf(child.get());
+    entry.stored_type = StoredControlType(child.get());
+    entry.stored_look = StoredLook(child.get());
     const std::string at = where + Narrow(ctlkit::ChildStorageName(i).c_str());
     if (entry.class_name.empty())
       throw std::runtime_error(at + ": its class cannot be told from the file; name it with --classes");
@@ -105,6 +128,8 @@ void AddChildren(INorvPanel* panel, const std::vector<Plan>& plan) {
       child->QueryInterface(IID_INorvControl, control.put_void());
     } else {
       control.reset(FindDesignClass(entry.class_name)->create());
+      // Made as the program made it, so that the dump tells what the file records of it.
+      if (control) MakeAsSaved(control.get(), entry.class_name, entry.stored_type, entry.stored_look);
     }
     if (!control || FAILED(panel->AddControl(control.get(), 0)))
       throw std::runtime_error("a control of the class \"" + entry.class_name + "\" cannot be made");
@@ -306,14 +331,18 @@ class Dumper {
       for (auto& [key, value] : content.items()) out[key] = std::move(value);
       return out;
     }
-    ControlKeys(panel, control, storage, *FindDesignClass(plan.class_name), stem, where, out);
+    const std::string placed_name(place.name, strnlen(place.name, sizeof place.name));
+    ControlKeys(panel, control, storage, *FindDesignClass(plan.class_name), placed_name, stem, where, out);
     return out;
   }
 
   void ControlKeys(INorvPanel* panel, INorvControl* control, IStorage* storage, const DesignClass& type,
-                   const std::string& stem, const std::string& where, Json& out) {
+                   const std::string& placed_name, const std::string& stem, const std::string& where, Json& out) {
     char text[ctlkit::kLookTextMax + 8] = {};
     if (SUCCEEDED(control->GetAttribute(ctlkit::kAttrText, text)) && text[0] != '\0') out["text"] = std::string(text);
+    // The child's name in its place is the text the control had when it joined the panel; a
+    // string of the panel's table may have taken the text's place since.
+    if (!placed_name.empty() && placed_name != text) out["name"] = placed_name;
     std::int32_t string_id = 0;
     if (SUCCEEDED(control->GetAttribute(ctlkit::kAttrStringId, &string_id)) && string_id != 0) out["stringId"] = string_id;
 

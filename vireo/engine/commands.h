@@ -20,6 +20,10 @@ HRESULT StopPlayMode(int hideWindow);
 HRESULT SetLoadDepth(int depth);
 HRESULT GetModeResults(int depth, ModeResult* result);
 HRESULT GetDesktopMode(int* width, int* height, int* depth, int* refreshHz);
+// Switches the desktop to the listed display mode of that size, the one with the depth and
+// refresh rate asked where the display lists it (0: any); the display's own size switches back.
+// DDERR_INVALIDMODE when the display lists no mode of that size.
+HRESULT SetDesktopMode(DWORD width, DWORD height, DWORD depth, DWORD refreshHz);
 
 HRESULT GraphicsSetBackgroundColor(int red, int green, int blue);
 HRESULT GraphicsLoadFile(const char* fileName, double scaleFactor, double horizPosition, double vertPosition,

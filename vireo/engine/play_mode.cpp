@@ -241,4 +241,24 @@ HRESULT GetDesktopMode(int* width, int* height, int* depth, int* refreshHz) {
   return Report(result, kModule, __LINE__);
 }
 
+HRESULT SetDesktopMode(DWORD width, DWORD height, DWORD depth, DWORD refreshHz) {
+  // The display's own modes: the one of that size that matches most of what was asked.
+  DEVMODEA chosen{};
+  int best = -1;
+  DEVMODEA listed{};
+  listed.dmSize = sizeof listed;
+  for (DWORD index = 0; EnumDisplaySettingsA(nullptr, index, &listed); ++index) {
+    if (listed.dmPelsWidth != width || listed.dmPelsHeight != height) continue;
+    const int score = int(depth == 0 || listed.dmBitsPerPel == depth) * 2 + int(refreshHz == 0 || listed.dmDisplayFrequency == refreshHz);
+    if (score > best) {
+      best = score;
+      chosen = listed;
+    }
+  }
+  if (best < 0) return Report(DDERR_INVALIDMODE, kModule, __LINE__);
+  chosen.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | DM_DISPLAYFREQUENCY;
+  if (ChangeDisplaySettingsA(&chosen, 0) != DISP_CHANGE_SUCCESSFUL) return Report(E_FAIL, kModule, __LINE__);
+  return S_OK;
+}
+
 }  // namespace vireo::engine

@@ -82,7 +82,11 @@ HRESULT VireoEngine::CommandLine(const char* options) { return vireo::CommandLin
 HRESULT VireoEngine::_GetDesktopMode(int* width, int* height, int* depth, int* refreshHz) {
   return engine::GetDesktopMode(width, height, depth, refreshHz);
 }
-HRESULT VireoEngine::Reserved34(DWORD, DWORD, DWORD, DWORD) { return E_NOTIMPL; }
+// Operation 34 sets the desktop's display mode (width, height, depth, refresh rate), so that the
+// authoring program's video mode command has a mode to switch to.
+HRESULT VireoEngine::Reserved34(DWORD width, DWORD height, DWORD depth, DWORD refreshHz) {
+  return engine::SetDesktopMode(width, height, depth, refreshHz);
+}
 HRESULT VireoEngine::cmdEffectsLoadMemory(void* data, int byteCount, int* efxID) {
   return engine::EffectsLoadMemory(data, byteCount, efxID);
 }

@@ -14,7 +14,9 @@
 #include "support/engine_client.h"
 #include "support/rjv_writer.h"
 #include "vireo/vireo_codes.h"
+#include "win/ddraw.h"
 #include "win/file.h"
+#include "win/user.h"
 
 namespace vireo {
 namespace {
@@ -138,7 +140,52 @@ TEST_F(EngineCommandsTest, BadFlagsAndCountsAreUnsupportedParameters) {
             VIREO_E_UNSUPPORTED_PARAMETERS);
   const int effect = LoadWipe();
   EXPECT_EQ(engine_->cmdEffectsSetSource(effect, LoadColour(0, 0, 0), 4), VIREO_E_UNSUPPORTED_PARAMETERS);
-  EXPECT_EQ(engine_->Reserved34(1, 2, 3, 4), E_NOTIMPL);
+  // A display mode that the display does not list.
+  EXPECT_EQ(engine_->Reserved34(1, 2, 3, 4), DDERR_INVALIDMODE);
+}
+
+// Operation 34 sets the desktop's display mode to one the display lists, at the display's depth
+// when it lists none of the depth asked; the desktop's own mode switches back. The top-level
+// windows hear of each switch.
+TEST_F(EngineCommandsTest, TheDesktopModeSwitchesToAListedModeAndBack) {
+  const int own_width = GetSystemMetrics(SM_CXSCREEN), own_height = GetSystemMetrics(SM_CYSCREEN);
+  ASSERT_NE(own_width, 640);
+  int width = 0, height = 0, depth = 0, rate = 0;
+  ASSERT_EQ(engine_->_GetDesktopMode(&width, &height, &depth, &rate), S_OK);
+  static std::vector<LPARAM> g_heard;
+  g_heard.clear();
+  WNDCLASSA listener{};
+  listener.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+    if (message == WM_DISPLAYCHANGE) g_heard.push_back(lparam);
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+  };
+  listener.lpszClassName = "DisplayListener";
+  RegisterClassA(&listener);
+  HWND window = CreateWindowExA(0, "DisplayListener", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  auto pump = [] {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  };
+
+  EXPECT_EQ(engine_->Reserved34(640, 480, 16, 60), S_OK);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
+  DEVMODEA now{};
+  now.dmSize = sizeof now;
+  ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &now));
+  EXPECT_EQ(now.dmPelsWidth, 640u);
+  pump();
+  ASSERT_EQ(g_heard.size(), 1u);
+  EXPECT_EQ(g_heard.back(), MAKELPARAM(640, 480));
+
+  EXPECT_EQ(engine_->Reserved34(DWORD(width), DWORD(height), DWORD(depth), DWORD(rate)), S_OK);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), own_width);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), own_height);
+  pump();
+  ASSERT_EQ(g_heard.size(), 2u);
+  EXPECT_EQ(g_heard.back(), MAKELPARAM(own_width, own_height));
+  DestroyWindow(window);
 }
 
 TEST_F(EngineCommandsTest, TheEleventhGraphicFailsUntilASlotIsFreed) {

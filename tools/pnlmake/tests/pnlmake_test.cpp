@@ -1,5 +1,6 @@
 // pnlmake and pnldump from the command line: a description compiled and dumped, buttons and
-// labels with their style, texts and pictures, sliders with their own stream, list boxes that keep
+// labels with their style, texts and pictures, value controls with their own streams and the
+// orientation their style flags record, list boxes that keep
 // their look and rows but neither items nor the check column's setting, the dump with its
 // pictures compiled again to the same dump, a panel compiled at build time, and refusals of bad
 // descriptions and damaged files that write nothing.
@@ -197,7 +198,7 @@ TEST(Pnlmake, ButtonsAndLabelsComeBackWithTheirStyleTextsAndPictures) {
   EXPECT_EQ(Dumped(folder, {"second.pnl"}).dump(2), first.dump(2));
 }
 
-TEST(Pnlmake, ValueControlsKeepTheirTrackFlagAndRecordTheirOrientationButLoadBackHorizontal) {
+TEST(Pnlmake, ValueControlsKeepTheirTrackFlagAndComeBackInTheOrientationTheirStyleFlagsRecord) {
   const fs::path folder = ArtFolder("pnlmake_slider");
   WriteText(folder / "panel.json", R"({"controls": [
       {"class": "NorvSlider", "at": [4, 4], "attributes": {"44": 0, "55": 1, "76": 1, "88": 1}},
@@ -210,21 +211,26 @@ TEST(Pnlmake, ValueControlsKeepTheirTrackFlagAndRecordTheirOrientationButLoadBac
   ASSERT_EQ(first["controls"].size(), 5u) << first.dump(2);
   const Json& vertical = first["controls"][0];
   EXPECT_EQ(vertical["class"], "NorvSlider");
-  // Vertical and reversed are only recorded in the style flags; the slider comes back horizontal.
+  // Vertical and reversed are only recorded in the style flags, which a load leaves to the
+  // program; the dump makes the slider as the flags say, so that it is described so again.
   EXPECT_EQ(vertical["attributes"]["88"], 7);
   EXPECT_EQ(vertical["attributes"]["76"], 1);
-  EXPECT_FALSE(vertical["attributes"].contains("44")) << vertical.dump(2);
+  EXPECT_EQ(vertical["attributes"]["44"], 0) << vertical.dump(2);
+  EXPECT_EQ(vertical["attributes"]["55"], 1) << vertical.dump(2);
+  EXPECT_FALSE(first["controls"][1].contains("attributes")) << "a horizontal slider as made";
   EXPECT_EQ(first["streams"]["Control000/SliderData"], 8);
   EXPECT_EQ(first["streams"]["Control001/SliderData"], 8);
   const Json& bar = first["controls"][2];
   EXPECT_EQ(bar["class"], "NorvDataScrollBar");
   EXPECT_EQ(bar["attributes"]["88"], 2);
   EXPECT_EQ(bar["attributes"]["76"], 1);
+  EXPECT_EQ(bar["attributes"]["45"], 1) << "vertical";
   EXPECT_EQ(first["streams"]["Control002/ScrollbarData"], 8);
   const Json& scroom = first["controls"][3];
   EXPECT_EQ(scroom["class"], "NorvScroomBar");
   EXPECT_EQ(scroom["attributes"]["88"], 2);
   EXPECT_EQ(scroom["attributes"]["76"], 1);
+  EXPECT_EQ(scroom["attributes"]["44"], 0) << "vertical";
   EXPECT_EQ(first["streams"]["Control003/ScroomBarData"], 8);
   // A knob without a picture sequence keeps only the base's streams.
   const Json& knob = first["controls"][4];
@@ -445,6 +451,13 @@ TEST(Pnlmake, PanelsCompiledAtBuildTimeHoldTheirDesign) {
   EXPECT_EQ(dump["looks"][1]["picture"]["height"], 50);
   EXPECT_EQ(dump["controls"][0]["at"], Json::array({10, 14}));
   EXPECT_EQ(dump["strings"]["1"], "Sample");
+  // A grey mask stays a mask; a palette face shows its colours; two faces whose names differ
+  // only in case stay two; the knob and the slider show their sequences.
+  EXPECT_EQ(dump["controls"][1]["pictures"]["content"]["format"], "0x1");
+  EXPECT_EQ(dump["controls"][2]["pictures"]["up"]["format"], "0x400");
+  EXPECT_NE(dump["controls"][2]["pictures"]["down"]["sha1"], dump["controls"][2]["pictures"]["excited"]["sha1"]);
+  EXPECT_EQ(dump["controls"][3]["sequence"]["frames"], 4);
+  EXPECT_EQ(dump["controls"][4]["sequence"]["name"], "meter%02d.png");
 }
 #endif
 
