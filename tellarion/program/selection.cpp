@@ -158,8 +158,8 @@ void TellarionProgram::ViewObject(const std::string& path) {
 void TellarionProgram::ToggleVideoMode() {
   IVireoEngine* engine = playback_ != nullptr ? playback_->engine() : nullptr;
   if (show() == nullptr || engine == nullptr) return;
-  // The engine of this system answers the mode change with E_NOTIMPL, so the display stays as
-  // it is; the flag still follows the request, as the command toggles.
+  // The engine switches the desktop to a mode the display lists; its answer is not examined, and
+  // the flag follows the request, as the command toggles.
   if (!video_mode_640) {
     if (desktop_mode_[0] == 0) ReadDesktopMode();
     engine->Reserved34(640, 480, 16, 60);

@@ -126,8 +126,8 @@ TEST_F(PlayCommandsTest, APreviewOfABinPictureStartsOnceAndGivesTheCursorBack) {
   EXPECT_EQ(Count(running_.engine().lines(), "cmdGraphicsLoadFile(view.jpg"), 1);
 }
 
-// The engine refuses mode changes; the command still asks for 640 x 480 and then for the
-// desktop's mode, which it reads again when it did not know it.
+// The command asks the engine for 640 x 480 and then for the desktop's mode, which it reads again
+// when it did not know it.
 TEST_F(PlayCommandsTest, TheVideoModeCommandAsksForSmallScreenAndBackForTheDesktop) {
   struct Case {
     const char* what;

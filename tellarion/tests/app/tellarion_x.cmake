@@ -62,6 +62,14 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
     RESOURCE_LOCK xvfb
     TIMEOUT 300
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/properties_root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  add_test(NAME TellarionX.VideoModeSwitchesTheScreenTo640x480AndBack
+           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
+                   $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/video_mode ${NORV_BIN_DIR}
+                   --video-mode)
+  set_tests_properties(TellarionX.VideoModeSwitchesTheScreenTo640x480AndBack PROPERTIES
+    RESOURCE_LOCK xvfb
+    TIMEOUT 300
+    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/video_mode_root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
   # The main road's steps on the headless desktop, in the same work folder (the panels show its
   # paths), with its pictures kept beside it.
   add_test(NAME TellarionX.TheMainRoadTakenHeadless

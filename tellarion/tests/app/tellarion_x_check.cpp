@@ -10,12 +10,14 @@
 // With --properties, the program runs with a loaded show of three pictures: a double click on the
 // first storyboard slot opens the property window at its place, Tab, Tab and Shift+Tab each put a
 // new one in its place (never two at once), and Alt+F4 ends the program with it open.
+// With --video-mode, "Video Mode" on the show's property panel switches the screen to 640 x 480
+// (a full-screen window showing the small desktop scaled) and a second click switches it back.
 // With --main-road, a show is built with the mouse from a content folder, saved and packaged, and
 // the screen is compared after each step with the pictures --main-road-headless saved (the same
 // steps on the headless desktop); the player plays the show and the opener unpacks the package
 // (see check_main_road).
 // Arguments: a work folder, the folder of the built programs, and --centred HEADLESS_PNG,
-// --headless-picture PNG, --edited, --properties, --main-road HEADLESS_FOLDER or
+// --headless-picture PNG, --edited, --properties, --video-mode, --main-road HEADLESS_FOLDER or
 // --main-road-headless FOLDER.
 #include <signal.h>
 #include <spawn.h>
@@ -396,6 +398,106 @@ int check_properties(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   return 0;
 }
 
+// Pixels of the 640 x 480 desktop at the main window's place in `before` (shown 1:1) that the
+// full screen in `after` does not show, scaled by `scale`, above row `rows`; -1 when a picture
+// cannot be read. Each pixel is sought in the middle of the screen pixels it became.
+long scaled_differing(const fs::path& before, const Geometry& main, const fs::path& after, double scale, int rows) {
+  norv::desktop::Image small, large;
+  if (!norv::desktop::load_png(before, &small) || !norv::desktop::load_png(after, &large)) return -1;
+  long differing = 0;
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < 640; ++column) {
+      const int x = int((column + 0.5) * scale), y = int((row + 0.5) * scale);
+      if (x >= large.width || y >= large.height || main.x + column >= small.width || main.y + row >= small.height)
+        return -1;
+      const std::uint32_t a = small.at(main.x + column, main.y + row), b = large.at(x, y);
+      for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) {
+          ++differing;
+          break;
+        }
+    }
+  return differing;
+}
+
+// A visible window of the program over the whole 1024 x 768 screen (not the screen's root
+// window): the desktop shown at another mode.
+std::string full_screen_window() {
+  std::istringstream found(norv::program_output({"xdotool", "search", "--onlyvisible", "--class", "Tellarion"}));
+  for (std::string window; found >> window;) {
+    const Geometry g = geometry_of(window);
+    if (g.x == 0 && g.y == 0 && g.width == 1024 && g.height == 768) return window;
+  }
+  return {};
+}
+
+// "Video Mode" on the show's property panel switches the screen to 640 x 480, which an X screen
+// of 1024 x 768 shows as a full-screen window with the desktop scaled to fit: the main window,
+// centred again on the small screen, fills it. A second click there switches back: the main
+// window is centred on the large screen again.
+int check_video_mode(const fs::path& folder, const fs::path& bin, pid_t* pid) {
+  if (!start(folder, bin, "Tellarion", {}, pid)) return 1;
+  const std::string main = wait_for_main_window(*pid);
+  if (main.empty()) return fail("the main window did not appear");
+  Geometry place;
+  if (!wait_centred(main, &place)) return fail("the main window did not come to the centre");
+  // "Options" opens the show's property panel.
+  if (!norv::run_program({"xdotool", "mousemove", "--sync", std::to_string(place.x + 4 + 44),
+                          std::to_string(place.y + 442 + 10), "click", "1"}))
+    return fail("xdotool could not click Options");
+  std::string shown;
+  if (!wait_until(kPatience, [&] { return !(shown = property_window(main, place)).empty() || !alive(*pid); }) ||
+      shown.empty() || shown == "several")
+    return fail("Options opened no property window (" + shown + ")");
+  const fs::path before = folder / "before.png";
+  int colours = 0;
+  wait_until(kPatience, [&] {
+    colours = norv::run_program({"import", "-window", "root", before.string()})
+                  ? colours_in(before, place.x + 208, place.y + 192, 380, 275)
+                  : -1;
+    return colours > 1;
+  });
+  if (colours <= 1) return fail("the property window shows no panel");
+
+  // "Video Mode" lies at (4, 108) in the property panel, 16 x 12.
+  const int button_x = 208 + 4 + 8, button_y = 192 + 108 + 6;
+  if (!norv::run_program({"xdotool", "mousemove", "--sync", std::to_string(place.x + button_x),
+                          std::to_string(place.y + button_y), "click", "1"}))
+    return fail("xdotool could not click Video Mode");
+  std::string screen;
+  if (!wait_until(kPatience, [&] { return !(screen = full_screen_window()).empty() || !alive(*pid); }) || screen.empty())
+    return fail("Video Mode showed no full-screen window");
+  // The main window, at (0, 0) of the small screen, fills the top of the large one, 1.6 times as
+  // large; the property window covers it from row 192 down.
+  const fs::path after = folder / "video_mode.png";
+  long differing = -1;
+  wait_until(kPatience, [&] {
+    differing = norv::run_program({"import", "-window", "root", after.string()})
+                    ? scaled_differing(before, place, after, 1024.0 / 640.0, 190)
+                    : -1;
+    return differing >= 0 && differing < 640 * 190 / 100;
+  });
+  if (differing < 0 || differing >= 640 * 190 / 100)
+    return fail("the full screen does not show the main window scaled (" + std::to_string(differing) + " pixels differ, " +
+                after.string() + ")");
+
+  // Back: the button, where the scaled screen shows it.
+  if (!norv::run_program({"xdotool", "mousemove", "--sync", std::to_string(int(button_x * 1.6)),
+                          std::to_string(int(button_y * 1.6)), "click", "1"}))
+    return fail("xdotool could not click Video Mode on the full screen");
+  if (!wait_until(kPatience, [&] { return full_screen_window().empty() || !alive(*pid); }) || !alive(*pid)) {
+    norv::run_program({"import", "-window", "root", (folder / "not_back.png").string()});
+    return fail("the second click on Video Mode did not switch back");
+  }
+  const std::string again = wait_for_main_window(*pid);
+  if (again.empty() || !wait_centred(again, &place)) return fail("the main window did not come back to the centre");
+  key(again, "alt+F4");
+  const int status = wait_for_exit(*pid, kPatience);
+  *pid = -1;
+  if (status != 0) return fail("Alt+F4 after the video mode ended with " + std::to_string(status));
+  return 0;
+}
+
 // A click (or a double click) at a point of the main window's client area.
 bool click(const Geometry& main, int x, int y, int count = 1) {
   return norv::run_program({"xdotool", "mousemove", "--sync", std::to_string(main.x + x), std::to_string(main.y + y),
@@ -718,7 +820,7 @@ int check_main_road(const fs::path& folder, const fs::path& bin, const fs::path&
 int main(int argc, char** argv) {
   if (argc < 4)
     return fail("usage: tellarion_x_check WORK_FOLDER PROGRAM_FOLDER --centred HEADLESS_PNG | --headless-picture PNG | "
-                "--edited | --properties | --main-road HEADLESS_FOLDER | --main-road-headless FOLDER");
+                "--edited | --properties | --video-mode | --main-road HEADLESS_FOLDER | --main-road-headless FOLDER");
   const fs::path folder = argv[1];
   fs::remove_all(folder);
   fs::create_directories(folder);
@@ -726,6 +828,7 @@ int main(int argc, char** argv) {
   pid_t pid = -1;
   const int result = mode == "--edited"             ? check_edited(folder, argv[2], &pid)
                      : mode == "--properties"       ? check_properties(folder, argv[2], &pid)
+                     : mode == "--video-mode"       ? check_video_mode(folder, argv[2], &pid)
                      : mode == "--main-road" && argc > 4 ? check_main_road(folder, argv[2], argv[4], &pid)
                      : mode == "--main-road-headless" && argc > 4 ? replay_main_road(folder, argv[2], argv[4], &pid)
                      : mode == "--headless-picture" && argc > 4 ? save_headless_picture(folder, argv[2], argv[4], &pid)
@@ -737,6 +840,7 @@ int main(int argc, char** argv) {
               : mode == "--main-road"  ? "tellarion_x_check: a show built with the mouse looked as headless at each step, was saved, packaged and played as built"
               : mode == "--main-road-headless" ? "tellarion_x_check: the headless run of the main road saved a picture after each step"
               : mode == "--properties" ? "tellarion_x_check: the property window opened and followed Tab and Shift+Tab"
+              : mode == "--video-mode" ? "tellarion_x_check: Video Mode switched the screen to 640 x 480 and back"
               : mode == "--headless-picture" ? "tellarion_x_check: the headless run saved its main window's picture"
                                        : "tellarion_x_check: the main window came centred as the headless picture, took its keys and closed on Alt+F4");
   return result;
