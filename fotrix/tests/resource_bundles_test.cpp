@@ -15,6 +15,8 @@
 #include "dialog_template_reader.h"
 #include "fotrix_test_support.h"
 #include "resourcelib/resource_library.h"
+#include "norv/desktop_test.h"
+#include "win/gdi.h"
 #include "win/module.h"
 #include "win/resource.h"
 #include "win/user.h"
@@ -256,6 +258,56 @@ TEST(ResourceBundles, TheControlHoldsItsPicturesIconAndCursor) {
   HMODULE module = GetModuleHandleA(nullptr);
   EXPECT_NE(LoadIconA(module, MAKEINTRESOURCEA(247)), nullptr);
   EXPECT_NE(LoadCursorA(module, MAKEINTRESOURCEA(253)), nullptr);
+}
+
+// The about box shows the control's icon where its template names it ("#247", an icon static),
+// never the name as text: the static's pixels are the icon's, drawn on the dialog's face.
+TEST(ResourceBundles, TheAboutBoxShowsTheControlsIcon) {
+  HMODULE module = GetModuleHandleA(nullptr);
+  HWND about = CreateDialogParamA(module, MAKEINTRESOURCEA(1), nullptr,
+                                  [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+  ASSERT_NE(about, nullptr);
+  ShowWindow(about, SW_SHOW);
+  norv::desktop::run_until_idle();
+  HWND icon_static = nullptr;
+  for (HWND child = GetWindow(about, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) icon_static = child;
+  ASSERT_NE(icon_static, nullptr);
+  const int side = GetSystemMetrics(SM_CXICON);
+  RECT place{}, frame{};
+  GetWindowRect(icon_static, &place);
+  GetWindowRect(about, &frame);
+  EXPECT_EQ(place.right - place.left, side);
+  const norv::desktop::Image shown = norv::desktop::capture_window(about);
+
+  // The icon alone on the face colour.
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), side, -side, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP canvas = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  RECT all{0, 0, side, side};
+  HBRUSH face_brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+  FillRect(dc, &all, face_brush);
+  DeleteObject(face_brush);
+  ASSERT_TRUE(DrawIconEx(dc, 0, 0, LoadIconA(module, MAKEINTRESOURCEA(247)), 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE));
+  long differing = 0, coloured = 0;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const std::uint32_t face_pixel = std::uint32_t(GetRValue(face)) << 16 | std::uint32_t(GetGValue(face)) << 8 | GetBValue(face);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const std::uint32_t wanted = static_cast<const std::uint32_t*>(bits)[y * side + x] & 0xFFFFFF;
+      const std::uint32_t got = shown.at(place.left - frame.left + x, place.top - frame.top + y) & 0xFFFFFF;
+      differing += wanted != got;
+      coloured += wanted != face_pixel;
+    }
+  SelectObject(dc, old);
+  DeleteObject(canvas);
+  DeleteDC(dc);
+  EXPECT_GT(coloured, side * side / 8) << "the icon has a picture";
+  EXPECT_EQ(differing, 0);
+  DestroyWindow(about);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ DialogTemplate page_setup_template(const PageSetup& s) {
   sample.style &= ~DWORD(WS_VISIBLE);
   const char* unit = s.metric ? "Margins (millimetres)" : "Margins (inches)";
   t.items = {sample};
-  const std::vector<DialogItemTemplate> paper = paper_items(92, 6, 214);
+  const std::vector<DialogItemTemplate> paper = paper_items(92, 118, 6, 214);
   t.items.insert(t.items.end(), paper.begin(), paper.end());
   t.items.insert(t.items.end(), {
       item(kStaticClass, 0xFFFF, unit, SS_LEFT, {92, 40, 214, 48}),

@@ -11,14 +11,12 @@
 
 namespace norv::platform::user::commdlg {
 
-std::vector<DialogItemTemplate> paper_items(int left, int top, int right) {
-  const int field = left + 34;
-  const int middle = field + (right - field) / 2;
+std::vector<DialogItemTemplate> paper_items(int left, int field, int top, int right) {
   return {
       item(kStaticClass, stc2, "Pape&r:", SS_LEFT, {left, top + 2, field - 2, top + 10}),
       item(kComboBoxClass, cmb2, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, {field, top, right, top + 60}),
-      item(kButtonClass, rad1, "P&ortrait", BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, {field, top + 16, middle - 2, top + 26}),
-      item(kButtonClass, rad2, "L&andscape", BS_AUTORADIOBUTTON, {middle, top + 16, right, top + 26}),
+      item(kButtonClass, rad1, "P&ortrait", BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, {field, top + 16, field + 40, top + 26}),
+      item(kButtonClass, rad2, "L&andscape", BS_AUTORADIOBUTTON, {field + 42, top + 16, right, top + 26}),
   };
 }
 

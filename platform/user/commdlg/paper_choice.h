@@ -11,9 +11,9 @@
 
 namespace norv::platform::user::commdlg {
 
-// The template items of the paper list and the orientation, from (`left`, `top`) to the right
-// edge `right` (dialog units); two rows.
-std::vector<DialogItemTemplate> paper_items(int left, int top, int right);
+// The template items of the paper list and the orientation in two rows from `top` down, the
+// label at `left`, the list and the buttons from `field` to `right` (dialog units).
+std::vector<DialogItemTemplate> paper_items(int left, int field, int top, int right);
 
 // Fills the list and chooses `start`; `paper_fixed` and `orientation_fixed` leave the user no choice.
 void fill_paper(HWND dialog, const gdi::PaperChoice& start, bool paper_fixed, bool orientation_fixed);

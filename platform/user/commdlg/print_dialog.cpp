@@ -38,7 +38,7 @@ DialogTemplate print_template(const PRINTDLGA& pd) {
   t.points = 8;
   t.face = "MS Sans Serif";
   t.items = printer_items(6);
-  const std::vector<DialogItemTemplate> paper = paper_items(24, 42, 214);
+  const std::vector<DialogItemTemplate> paper = paper_items(6, 58, 42, 214);
   t.items.insert(t.items.end(), paper.begin(), paper.end());
   t.items.insert(t.items.end(), {
       item(kStaticClass, stc6, "&Copies:", SS_LEFT, {6, 76, 56, 84}),
