@@ -1,5 +1,5 @@
-// The PNG translator over arbitrary bytes: probe, file information and loads as 24-bit and
-// 32-bit pictures, all through a memory stream.
+// The PNG translator over arbitrary bytes: probe, file information and loads as 24-bit, 32-bit
+// and one-component (the controls' masks) pictures, all through a memory stream.
 #include <cstddef>
 #include <cstdint>
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BITMAPINFOHEADER header{};
   DWORD pixelFormat = 0;
   format->GetInfo(name, &header, &pixelFormat);
-  for (DWORD requested : {pixvert::PF_RGB24, pixvert::PF_RGBA32}) {
+  for (DWORD requested : {pixvert::PF_RGB24, pixvert::PF_RGBA32, pixvert::PF_KEY8}) {
     ComPtr<IPixvertImage2> image;
     format->Load4(name, requested, image.put(), nullptr);
   }
