@@ -117,7 +117,12 @@ TEST_F(Printing, PrintsThePictureAsLargeAsTheMarginsAllowAtTheirTopLeft) {
     std::filesystem::remove(pdf_);
     setenv("NORV_PRINTER", ("pdf:" + pdf_.string()).c_str(), 1);
     RedPicture owner(c.picture);
+    // Printed where the paper is Letter (the printers start with the locale's paper).
+    unsetenv("LC_ALL");
+    setenv("LC_PAPER", "en_US.UTF-8", 1);
     CFotrixPrint print(&owner);
+    unsetenv("LC_PAPER");
+    setenv("LC_ALL", "C.UTF-8", 1);
     EXPECT_TRUE(print.printed());
     EXPECT_EQ(owner.reports, 0);
     ASSERT_TRUE(std::filesystem::exists(pdf_));
