@@ -4,8 +4,13 @@
 // each other when pressed, and each panel looks as its golden picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -355,6 +360,238 @@ TEST_F(PanelLibraryTest, EachPanelLooksAsItsGoldenPicture) {
     EXPECT_TRUE(LooksAsGolden(host, kind.name));
     DestroyWindow(host);
     desktop::run_until_idle();
+  }
+}
+
+}  // namespace
+}  // namespace tellarion::app
+
+
+// The property panels can be read: every label's box in its file holds its text (or its
+// picture), the picture a label stands for is drawn, and every label stands beside what it
+// names (a title in the caption strip).
+namespace tellarion::app {
+namespace {
+
+// What a label names: a control by id, or another child by its text in the description.
+struct Naming {
+  const char* label;
+  long id;                  // 0: `target` names the child
+  const char* target = "";  // a child's text in the description
+};
+
+constexpr long kTitle = -1;  // the panel's title, in its caption strip
+
+const std::map<std::string, std::vector<Naming>>& Namings() {
+  static const std::map<std::string, std::vector<Naming>> namings = {
+      {"TellarionShowProperties",
+       {{"Show Options", kTitle},
+        {"Filename:", 1304},
+        {"Repeat show until Escape", 1306},
+        {"Background Color", 1295},
+        {"Display Pictures", 1281},
+        {"Limit show to 256 colors", 1281},
+        {"Use 65,000 colors", 1282},
+        {"L", 1294},
+        {"R", 1294}}},
+      {"TellarionPictureProperties",
+       {{"Picture Options", kTitle},
+        {"Filename:", 1304},
+        {"Duration:", 1302},
+        {"Seconds", 1302},
+        {"Pause on this picture until mouse click", 1335},
+        {"Resize pictures to fit the screen by:", 1315},
+        {"<Fill picon>", 1315},
+        {"Make picture fill entire screen", 0, "<Fill picon>"},
+        {"<Full picon>", 1316},
+        {"Stretch picture as large as possible", 0, "<Full picon>"},
+        {"<Center picon>", 1314},
+        {"Just center pictures", 0, "<Center picon>"}}},
+      {"TellarionColorProperties",
+       {{"Color Options", kTitle},
+        {"Filename:", 1304},
+        {"Duration:", 1302},
+        {"seconds", 1302},
+        {"Pause on this picture until mouse click", 1335}}},
+      {"TellarionFadeProperties",
+       {{"Fade Options", kTitle}, {"Filename:", 1304}, {"Speed", 1326}, {"Slow", 1327}, {"Medium", 1328}, {"Fast", 1329}}},
+      {"TellarionEffectProperties", {{"Effect Options", kTitle}, {"Filename:", 1304}, {"Play effect in reverse", 1292}}},
+      {"TellarionUnknownProperties",
+       {{"Unknown Content File", kTitle}, {"Filename:", 1304}, {"Play effect in reverse", 1292}}},
+      {"TellarionAudioProperties",
+       {{"Audio Options", kTitle},
+        {"Filename:", 1319},
+        {"Duration:", 1283},
+        {"Repeat this sound until end of show", 1307},
+        {"Wait", 1298},
+        {"seconds before playing", 1298},
+        {"Recording Quality", 0, "Record Quality"},
+        {"Record Quality", 1322},
+        {"Music (High Quality)", 1322},
+        {"Narration (Normal Quality)", 1323},
+        {"Record", 1321},
+        {"Stop", 1324},
+        {"Play", 1320},
+        {"L", 1293},
+        {"R", 1293}}},
+  };
+  return namings;
+}
+
+// Two places next to each other: side by side on a row, or one above the other, a small gap
+// apart and not overlapping.
+bool Beside(const RECT& a, const RECT& b) {
+  constexpr LONG kGap = 12;
+  const bool rows_meet = a.top < b.bottom && b.top < a.bottom;
+  const bool columns_meet = a.left < b.right && b.left < a.right;
+  const LONG across = std::max(b.left - a.right, a.left - b.right);
+  const LONG down = std::max(b.top - a.bottom, a.top - b.bottom);
+  return (rows_meet && across >= 0 && across <= kGap) || (columns_meet && down >= 0 && down <= kGap);
+}
+
+std::string Describe(const RECT& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + ")";
+}
+
+RECT PlaceOf(INorvControl* control) {
+  POINT at{};
+  RECT screen{};
+  control->GetPosition(&at);
+  control->GetRect(&screen);
+  return RECT{at.x, at.y, at.x + screen.right - screen.left, at.y + screen.bottom - screen.top};
+}
+
+// What a label shows (its text or its picture) measured without the box its file gives it.
+SIZE ContentSize(INorvControl* label) {
+  SIZE box{}, content{};
+  label->GetSize(ctlkit::kSizeHandle, &box);
+  const SIZE none{0, 0};
+  label->SetSize(ctlkit::kSizeHandle, &none);
+  label->GetSize(ctlkit::kSizePreferred, &content);
+  label->SetSize(ctlkit::kSizeHandle, &box);
+  return content;
+}
+
+fs::path PanelPicture(const std::string& panel, const std::string& file) {
+  return fs::path(TELLARION_PANEL_WORK) / (panel + "_pnl") / file;
+}
+
+TEST_F(PanelLibraryTest, EveryLabelFitsItsBoxShowsItsPictureAndStandsBesideWhatItNames) {
+  for (const PanelKind& kind : kPanelKinds) {
+    SCOPED_TRACE(kind.name);
+    INorvPanel* panel = OpenProperties(kind.kind, "C:\\Content\\Item.bmp");
+    ASSERT_NE(panel, nullptr);
+    ShowWindow(hosts_.back()->hwnd(), SW_SHOW);
+    desktop::run_until_idle();
+    const desktop::Image shown = desktop::capture_window(hosts_.back()->hwnd());
+    const Json description = Description(kind.name);
+    const std::vector<Naming>& namings = Namings().at(kind.name);
+    const auto child_with_text = [&](const std::string& text) -> INorvControl* {
+      for (std::size_t i = 0; i < description["controls"].size(); ++i)
+        if (description["controls"][i].value("text", std::string()) == text) return Child(panel, long(i));
+      return nullptr;
+    };
+    for (std::size_t i = 0; i < description["controls"].size(); ++i) {
+      INorvControl* label = Child(panel, long(i));
+      ASSERT_NE(label, nullptr);
+      if (label->GetType() != ctlkit::kTypeLabel) continue;
+      const Json& entry = description["controls"][i];
+      const std::string text = entry.value("text", std::string());
+      SCOPED_TRACE("label " + std::to_string(i) + " \"" + text + "\" showing \"" + Text(label) + "\"");
+      SIZE box{};
+      label->GetSize(ctlkit::kSizeHandle, &box);
+      const SIZE content = ContentSize(label);
+      EXPECT_TRUE(box.cx >= content.cx && box.cy >= content.cy)
+          << "the box " << box.cx << "x" << box.cy << " holds less than " << content.cx << "x" << content.cy;
+      const RECT place = PlaceOf(label);
+
+      if (entry.contains("pictures")) {
+        desktop::Image picture;
+        const fs::path file = PanelPicture(kind.name, entry["pictures"]["up"].get<std::string>());
+        ASSERT_TRUE(desktop::load_png(file, &picture)) << file;
+        EXPECT_EQ(content.cx, picture.width);
+        EXPECT_EQ(content.cy, picture.height);
+        long differing = 0;
+        for (int y = 0; y < picture.height; ++y)
+          for (int x = 0; x < picture.width; ++x) {
+            const std::uint32_t want = picture.pixels[std::size_t(y * picture.width + x)] & 0xFFFFFF;
+            const std::uint32_t got =
+                shown.pixels[std::size_t((place.top + y) * shown.width + place.left + x)] & 0xFFFFFF;
+            if (want != got) ++differing;
+          }
+        EXPECT_EQ(differing, 0) << "the picture " << file << " is not drawn at " << Describe(place);
+      }
+
+      if (entry.contains("id")) continue;  // a read-out that names nothing
+      const auto naming = std::find_if(namings.begin(), namings.end(),
+                                       [&](const Naming& n) { return text == n.label; });
+      ASSERT_NE(naming, namings.end()) << "a label that names nothing known";
+      if (naming->id == kTitle) {
+        EXPECT_LT(place.bottom, 23) << "a title below the caption strip: " << Describe(place);
+        continue;
+      }
+      INorvControl* named = naming->id != 0 ? panel->FindControlById(naming->id) : child_with_text(naming->target);
+      ASSERT_NE(named, nullptr);
+      const RECT other = PlaceOf(named);
+      if (naming->id != 0) named->Release();
+      EXPECT_TRUE(Beside(place, other)) << "the label at " << Describe(place) << " is not beside the control at " << Describe(other);
+    }
+    DestroyWindow(hosts_.back()->hwnd());
+    desktop::run_until_idle();
+  }
+}
+
+
+// A colour value (red in the low byte) as a pixel (0x00RRGGBB).
+std::uint32_t PixelOf(std::int32_t colour) {
+  return std::uint32_t(((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF));
+}
+
+TEST_F(PanelLibraryTest, EachColourSwatchShowsItsOwnColourAndOnlyThePressedOneIsChosen) {
+  // The program's own property window, whose panel the refresh after each press brings up to date.
+  auto show_tile = std::make_unique<test::FakeStrip>(&strips_, "show tile");
+  show_tile->selected = 0;
+  program_->set_storyboards(std::move(show_tile), std::make_unique<test::FakeStrip>(&strips_, "storyboard"));
+  ASSERT_TRUE(program_->OpenPropertyPanel(0, false, true));
+  const HWND host = program_->property_window->hwnd();
+  desktop::run_until_idle();
+  std::vector<INorvControl*> swatches;
+  std::vector<std::int32_t> colours;
+  for (int k = 0; k < 9; ++k) {
+    INorvControl* swatch = SlotOf(program_->property_slots, kSlotColourButton1 + k);
+    ASSERT_NE(swatch, nullptr);
+    std::int32_t colour = -1;
+    ASSERT_EQ(swatch->GetAttribute(ctlkit::kAttrColor, &colour), S_OK);
+    swatches.push_back(swatch);
+    colours.push_back(colour);
+  }
+  EXPECT_EQ(std::set<std::int32_t>(colours.begin(), colours.end()).size(), 9u) << "swatches that look alike";
+
+  // Each face shows its own colour, and a white ring marks the chosen one (the show's black at first).
+  const auto expect_faces = [&](std::size_t chosen) {
+    const desktop::Image shown = desktop::capture_window(host);
+    for (std::size_t k = 0; k < swatches.size(); ++k) {
+      const RECT place = PlaceOf(swatches[k]);
+      EXPECT_EQ(shown.at((place.left + place.right) / 2, (place.top + place.bottom) / 2), PixelOf(colours[k]))
+          << "swatch " << k;
+      EXPECT_EQ(shown.at(place.left, place.top) == 0xFFFFFF, k == chosen) << "swatch " << k;
+    }
+  };
+  expect_faces(0);
+
+  // A press makes the swatch's colour the show's background, and only that swatch is chosen.
+  for (std::size_t k = 0; k < swatches.size(); ++k) {
+    Press(swatches[k]);
+    std::int32_t background = -1;
+    ASSERT_TRUE(program_->GetCurrentObject()->GetLongProperty(property::kBackgroundColor, &background));
+    EXPECT_EQ(background, colours[k]) << "swatch " << k;
+    for (std::size_t j = 0; j < swatches.size(); ++j)
+      EXPECT_EQ(Down(swatches[j]), j == k) << "after swatch " << k << ", swatch " << j;
+    // The pointer leaves, so that no swatch shows the hover rim.
+    desktop::mouse_move(0, 0);
+    desktop::run_until_idle();
+    expect_faces(k);
   }
 }
 
