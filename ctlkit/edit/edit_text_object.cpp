@@ -230,6 +230,9 @@ HRESULT NorvEditText::SetSize(SIZE* size) {
   height_ = size->cy;
   ResizeWindow();
   if (sample.cy != 0) line_count_ = std::max<unsigned long>(1, static_cast<unsigned long>(size->cy / sample.cy));
+  // What shows follows the width: a text given before the window existed (a panel fills its boxes
+  // before it is put into a window), or before the window had its width, shows once there is room.
+  if (!editing_) ScrollTo(first_visible_, TRUE);
   return 1;
 }
 

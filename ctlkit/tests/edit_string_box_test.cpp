@@ -240,6 +240,46 @@ TEST(EditStringBoxEditing, TypedTextShowsWhileTheEditGoesOnInAPanel) {
   EXPECT_FALSE(held.pixels == other.pixels) << "the box shows no text while it is edited";
 }
 
+// A box shows the text it was given before it had a window (as panels give it before they are
+// put into a window) without being clicked: as a box given the text afterwards shows it.
+TEST(EditStringBoxShowing, TextGivenBeforeTheWindowShowsWithoutAClick) {
+  using Give = void (*)(INorvControl* box, int which);
+  const struct {
+    const char* name;
+    CLSID clsid;
+    Give give;  // one of two values that look different
+  } kBoxes[] = {
+      {"edit string box", CLSID_NorvEditStringBox,
+       [](INorvControl* box, int which) { box->SetText(which == 0 ? "D:\\" : ""); }},
+      {"digit box", CLSID_NorvDigitBox, [](INorvControl* box, int which) { box->SetDouble(which == 0 ? 2 : 7); }},
+  };
+  // The box in a panel's window, given the value before or after the panel is put in the window.
+  auto shown_picture = [](const CLSID& clsid, Give give, int which, bool before) {
+    panel_test::Pictures pictures;
+    panel_test::PanelPtr panel = panel_test::MakePanel();
+    ControlPtr box = button_test::MakeControl(clsid);
+    if (before) give(box.get(), which);
+    EXPECT_EQ(panel->AddControl(box.get(), 0), S_OK);
+    panel_test::FixLastChild(*static_cast<ctlkit::NorvPanel*>(panel.get()), 10, 10);
+    panel_test::Host host(240, 60);
+    EXPECT_EQ(panel->PutInWindow(host.hwnd(), nullptr), S_OK);
+    EXPECT_EQ(panel->SetBackground(pictures.Make(240, 60, [](LONG, LONG) { return RGB(40, 60, 90); })), S_OK);
+    if (!before) give(box.get(), which);
+    panel_test::Settle();
+    const desktop::Image shown = desktop::capture_window(host.hwnd());
+    panel->RemoveFromWindow();
+    return shown;
+  };
+  for (const auto& kind : kBoxes) {
+    SCOPED_TRACE(kind.name);
+    const desktop::Image before = shown_picture(kind.clsid, kind.give, 0, true);
+    const desktop::Image after = shown_picture(kind.clsid, kind.give, 0, false);
+    const desktop::Image other = shown_picture(kind.clsid, kind.give, 1, false);
+    EXPECT_FALSE(after.pixels == other.pixels) << "the box shows no text at all";
+    EXPECT_TRUE(before.pixels == after.pixels) << "the text given before the window does not show";
+  }
+}
+
 TEST(EditStringBoxEditing, SetStateStartsAnEditWithTheTextSelectedAndEndsItKeepingTheText) {
   Scene scene;
   scene.box->SetText("old");
