@@ -68,6 +68,7 @@ class RoamerFixture : public ::testing::Test {
     app_.Shutdown();
     fs::current_path(home_);
     norv::desktop::set_message_box_answer({});
+    norv::desktop::set_modal_dialog_hook({});
     unsetenv("NORV_DRIVE_D");
   }
 

@@ -194,6 +194,54 @@ TEST_F(RoamerWindow, KeysNeverReachTheBrowserWhileTheSearchPanelIsOpen) {
   EXPECT_EQ(opened, 1) << "Enter opens once, as the virtual key";
 }
 
+// The delete confirmation is a dialog that takes the activation and the focus; once it is gone
+// the keys reach the browser again: Delete asks once more and deletes the next picture, and F2
+// and F1 still show and hide what is no picture.
+TEST_F(RoamerWindow, KeysStillReachTheBrowserAfterTheDeleteDialog) {
+  MakePicture(drive_ / "P" / "a.jpg");
+  MakePicture(drive_ / "P" / "b.jpg", "blue");
+  MakePicture(drive_ / "P" / "m.jpg", "green");
+  norv::test::write_file(drive_ / "P" / "n.txt", "x");
+  int asked = 0;
+  norv::desktop::set_modal_dialog_hook([&](HWND) {
+    ++asked;
+    norv::desktop::key_press(VK_RETURN);  // Yes
+  });
+  Start("D:\\P");
+  const auto select = [&](const char* name) {
+    BinItem* item = nullptr;
+    ASSERT_EQ(app_.browser->FindItem(&item, name), S_OK) << name;
+    BinItemPosition position{};
+    app_.browser->GetItemPosition(item, &position);
+    BinLayout layout{};
+    app_.browser->GetLayout(&layout);
+    Click(84 + position.x + layout.scrollX + 32, 80 + position.y + layout.scrollY + 24);
+    ASSERT_EQ(app_.selected, item) << name;
+  };
+  select("a.jpg");
+  Key(VK_DELETE);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(fs::exists(drive_ / "P" / "a.jpg"));
+  EXPECT_EQ(GetFocus(), app_.main_window) << "the focus did not come back from the dialog";
+
+  select("b.jpg");
+  Key(VK_DELETE);
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(fs::exists(drive_ / "P" / "b.jpg"));
+  const auto after_m = [&] {
+    BinItem* item = nullptr;
+    if (app_.browser->FindItem(&item, "m.jpg") != S_OK || app_.browser->GetNextVisibleItem(&item) != S_OK)
+      return std::string();
+    BinItemPosition position{};
+    app_.browser->GetItemPosition(item, &position);
+    return std::string(position.name);
+  };
+  Key(VK_F1 + 1);
+  EXPECT_EQ(after_m(), "n.txt");
+  Key(VK_F1);
+  EXPECT_EQ(after_m(), "");
+}
+
 TEST_F(RoamerWindow, OpeningAPictureRunsTheViewWithNextPreviousAndPeek) {
   MakePicture(drive_ / "P" / "a.jpg");
   MakePicture(drive_ / "P" / "b.jpg", "blue");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include "user_test_support.h"
 #include "win/thread.h"
@@ -191,6 +192,68 @@ TEST(UserFocus, HidingAPopupMadeOverTheDesktopActivatesTheWindowBelowIt) {
   ShowWindow(over, SW_SHOWNA);
   run_until_idle();
   EXPECT_FALSE(messages_of(over, WM_PAINT).empty());
+}
+
+// A window that takes no focus of its own when it becomes active (it answers WM_ACTIVATE itself,
+// as the picture program's main window does) gets back the focus it had when a modal dialog it
+// owns, or a popup of its own that took the activation, goes away: keys reach it as keys again,
+// not as system keys of a window without the focus.
+TEST(UserFocus, AWindowGetsBackTheFocusItHadWhenWhatTookTheActivationGoesAway) {
+  const struct {
+    const char* what;
+    bool in_child;                   // the focus was in a child of the window
+    std::function<void(HWND)> take;  // takes the activation away and gives it back
+  } kCases[] = {
+      {"a message box", false,
+       [](HWND owner) {
+         norv::desktop::set_modal_dialog_hook([](HWND) { norv::desktop::key_press(VK_RETURN); });
+         EXPECT_EQ(MessageBoxA(owner, "Delete it?", "Bin", MB_YESNO), IDYES);
+         norv::desktop::set_modal_dialog_hook({});
+       }},
+      {"a message box, over a child with the focus", true,
+       [](HWND owner) {
+         norv::desktop::set_modal_dialog_hook([](HWND) { norv::desktop::key_press(VK_ESCAPE); });
+         EXPECT_EQ(MessageBoxA(owner, "Stop?", "Search", MB_OKCANCEL), IDCANCEL);
+         norv::desktop::set_modal_dialog_hook({});
+       }},
+      {"a full-screen popup of its own", false,
+       [](HWND) {
+         HWND view = CreateWindowExA(0, register_recorder(), "view", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr,
+                                     nullptr, nullptr);
+         ShowWindow(view, SW_SHOW);
+         SetFocus(view);
+         EXPECT_EQ(GetActiveWindow(), view);
+         DestroyWindow(view);
+       }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    HWND window = make_popup(0, 0, 200, 100);
+    HWND child = make_child(window, 1, 10, 10, 50, 20);
+    for (HWND h : {window, child}) {
+      handlers()[h] = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+        return message == WM_ACTIVATE ? 0 : DefWindowProcA(hwnd, message, wparam, lparam);
+      };
+    }
+    ASSERT_TRUE(SetForegroundWindow(window));
+    HWND focus = c.in_child ? child : window;
+    SetFocus(focus);
+    ASSERT_EQ(GetFocus(), focus);
+
+    c.take(window);
+    run_until_idle();
+    EXPECT_EQ(GetActiveWindow(), window);
+    EXPECT_EQ(GetFocus(), focus);
+    received().clear();
+    norv::desktop::key_press(VK_DELETE);
+    run_until_idle();
+    EXPECT_EQ(messages_of(focus, WM_KEYDOWN).size(), 1u);
+    EXPECT_TRUE(messages_of(window, WM_SYSKEYDOWN).empty());
+    handlers().erase(window);
+    handlers().erase(child);
+    DestroyWindow(window);
+    run_until_idle();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Keyboard focus, the active window and mouse capture, kept per thread as each thread's input
 // queue keeps them; the foreground window, shared by the whole desktop.
 #include <unordered_map>
+#include <utility>
 
 #include "display/display.h"
 #include "user/input.h"
@@ -56,9 +57,38 @@ HWND next_active(HWND leaving, DWORD thread_id) {
   return nullptr;
 }
 
+// Keeps in mind where the focus was in a window that loses the activation.
+void remember_focus(HWND window, HWND focus) {
+  auto lock = tree_lock();
+  if (!is_or_holds(window, focus)) return;
+  if (auto w = find_window(window)) w->last_focus = focus;
+}
+
+// A window that becomes active again and took no focus itself (it answers WM_ACTIVATE without the
+// default handling) gets back the focus it had when it lost the activation, as when a dialog it
+// owns closes: otherwise no window would have the focus and every key would come as a system key.
+void restore_focus(HWND hwnd) {
+  HWND kept = nullptr;
+  {
+    auto lock = tree_lock();
+    const ThreadInput& t = input_of(current_thread_id());
+    if (t.active != hwnd || is_or_holds(hwnd, t.focus)) return;
+    auto w = find_window(hwnd);
+    if (!w) return;
+    kept = std::exchange(w->last_focus, nullptr);
+    if (!is_or_holds(hwnd, kept)) return;
+    for (auto k = find_window(kept); k; k = k->is_child() ? find_window(k->parent) : nullptr) {
+      if (k->destroying || !k->visible() || (k->style & WS_DISABLED)) return;
+      if (!k->is_child()) break;
+    }
+  }
+  SetFocus(kept);
+}
+
 // The messages of a window losing activation, on its own thread.
 void send_deactivation(HWND hwnd, HWND next) {
   if (!IsWindow(hwnd)) return;
+  remember_focus(hwnd, GetFocus());
   call_window_proc(hwnd, WM_NCACTIVATE, FALSE, 0);
   call_window_proc(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(hwnd) ? 1 : 0), reinterpret_cast<LPARAM>(next));
   notify_display(hwnd);
@@ -80,6 +110,7 @@ void leave_foreground(DWORD thread_id, HWND new_foreground) {
   }
   if (!active && !focus) return;
   run_on_thread(thread_id, [active, focus, new_foreground] {
+    if (active) remember_focus(active, focus);
     if (active) send_deactivation(active, new_foreground);
     if (focus) send_kill_focus(focus, nullptr);
   });
@@ -102,6 +133,7 @@ void send_activation(HWND hwnd, HWND old, WORD how, bool minimized) {
     }
     send_kill_focus(focus, nullptr);
   }
+  if (!minimized) restore_focus(hwnd);
 }
 
 }  // namespace

@@ -73,6 +73,8 @@ struct Window {
   // The state of the layer's own window classes (controls, dialogs), owned by the window.
   std::shared_ptr<void> control;
   bool dialog = false;
+  // Top-level windows: where the keyboard focus was when the window last lost the activation.
+  HWND last_focus = nullptr;
   // The window's own scroll bars: [0] horizontal, [1] vertical.
   struct ScrollBar {
     int min = 0, max = 0, pos = 0;
