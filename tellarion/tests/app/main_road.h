@@ -23,7 +23,7 @@ inline constexpr std::array<int, 3> kBinItem{245, 313, 381};
 inline constexpr int kSlotRow = 60;
 inline constexpr std::array<int, 2> kSlot{100, 258};
 // The show tile, and in the show's panel its Loop button, Package button and OK.
-inline constexpr Point kShowTile{95, 170}, kLoop{249, 230}, kPackage{303, 312}, kPanelOk{447, 449};
+inline constexpr Point kShowTile{95, 170}, kLoop{234, 258}, kPackage{552, 332}, kPanelOk{447, 449};
 // Save, then the save-as panel's path box and its Save button.
 inline constexpr Point kSave{150, 361}, kPathBox{398, 268}, kSaveAsSave{448, 456};
 // The package panel's Save Package and Close buttons.
