@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -177,6 +178,85 @@ TEST(HelpPages, TheLongPageIsAbout200Kilobytes) {
   const auto size = fs::file_size(kPages / "longpage.htm");
   EXPECT_GT(size, 180u * 1024);
   EXPECT_LT(size, 220u * 1024);
+}
+
+// The page's text as one string, the runs it shows in bold (links aside) between [ and ].
+std::string MarkedText(const Json& elements) {
+  std::string text;
+  for (const Json& element : elements) {
+    if (element.at("type") != 1 || element.at("text").is_null()) continue;
+    const std::string run = element.at("text").get<std::string>();
+    const bool bold = (element.at("style").get<int>() & 1) != 0 && element.at("link") == 0;
+    text += bold ? "[" + run + "]" : run;
+    text += ' ';
+  }
+  return text;
+}
+
+// The sentences (ended by ". ") that hold `words`.
+std::vector<std::string> SentencesWith(const std::string& text, const std::string& words) {
+  std::vector<std::string> found;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(". ", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string sentence = text.substr(start, end - start);
+    if (sentence.find(words) != std::string::npos) found.push_back(sentence);
+    start = end + 2;
+  }
+  return found;
+}
+
+Json ReadDescription(const fs::path& path) {
+  std::ifstream in(path);
+  return Json::parse(in);
+}
+
+// The main page of the show program says what the program has: every name it shows in bold is
+// the caption of one of the program's buttons, the storyboard is where the main panel has it, and
+// only Play From Here starts at the selection.
+TEST(HelpPages, TheShowProgramsPageNamesItsButtonsAndPlacesAsTheProgramHasThem) {
+  const fs::path panels = norv::test::source_dir() / "tellarion" / "panels";
+  std::set<std::string> captions;
+  for (const auto& entry : fs::directory_iterator(panels)) {
+    if (entry.path().extension() != ".json") continue;
+    const Json description = ReadDescription(entry.path());
+    for (const Json& control : description["controls"])
+      if (control["class"] == "NorvButton" && control.contains("text")) captions.insert(control["text"].get<std::string>());
+  }
+  ASSERT_TRUE(captions.contains("Play From Here"));
+  const Json elements = Elements(kPages / "tellar.htm");
+  ASSERT_FALSE(elements.is_null());
+  const std::string text = MarkedText(elements);
+  int named = 0;
+  for (std::size_t open = text.find('['); open != std::string::npos; open = text.find('[', open + 1)) {
+    const std::string name = text.substr(open + 1, text.find(']', open) - open - 1);
+    EXPECT_TRUE(captions.contains(name)) << "no button is captioned \"" << name << "\"";
+    ++named;
+  }
+  EXPECT_GE(named, 2);
+
+  // The storyboard lies right above its slider on the main panel.
+  int slider_y = -1;
+  const Json main_panel = ReadDescription(panels / "Tellarion.json");
+  for (const Json& control : main_panel["controls"])
+    if (control.value("text", std::string()) == "Storyboard Slider") slider_y = control["at"][1].get<int>();
+  ASSERT_GT(slider_y, 0);
+  const bool at_top = slider_y < 480 / 2;
+  const std::vector<std::string> storyboard = SentencesWith(text, "The storyboard");
+  ASSERT_FALSE(storyboard.empty());
+  EXPECT_NE(storyboard[0].find(at_top ? "top" : "bottom"), std::string::npos) << storyboard[0];
+  EXPECT_EQ(storyboard[0].find(at_top ? "bottom" : "top"), std::string::npos) << storyboard[0];
+
+  const struct {
+    const char* button;
+    bool from_selection;
+  } kPlays[] = {{"[Play]", false}, {"[Play From Here]", true}};
+  for (const auto& play : kPlays) {
+    const std::vector<std::string> sentences = SentencesWith(text, play.button);
+    ASSERT_EQ(sentences.size(), 1u) << play.button;
+    EXPECT_EQ(sentences[0].find("select") != std::string::npos, play.from_selection) << sentences[0];
+  }
 }
 
 TEST(HelpPages, PlainPagesShowTheWordsW3mShows) {
