@@ -268,6 +268,8 @@ bool TellarionProgram::UpdatePropertyPanel() {
   EnabledIf(s.stop_button, test_sound || recording || sound);
 
   const double speed = shown.Double(property::kSpeed, 1.25);
+  // The box the sink stores typed speeds from shows the speed too, not only the three buttons.
+  Value(s.speed_box, speed);
   Down(s.slow_button, speed == 3.125);
   Down(s.medium_button, speed == 1.25);
   Down(s.fast_button, speed == 0.5);

@@ -334,5 +334,20 @@ TEST_F(PanelRefreshTest, AnItemsPanelShowsItsNamesAndNeighbours) {
   EXPECT_EQ(file_name.attribute_text, "Dissolve");
 }
 
+// A fade's panel shows its speed in the box beside "Speed" as well as by the button that is down.
+TEST_F(PanelRefreshTest, AFadesSpeedShowsInItsBox) {
+  FakeControl& speed = Slot(&PropertyPanelSlots::speed_box, "speed");
+  FakeControl& slow = Slot(&PropertyPanelSlots::slow_button, "slow");
+  AddItems(1, "C:\\Effects\\Soft.fde");
+  board_->selected = 0;
+  program_->show()->GetObject(0)->SetKind(kContentFade);
+  program_->UpdatePropertyPanel();
+  EXPECT_DOUBLE_EQ(speed.double_value, 1.25);
+  program_->show()->GetObject(0)->SetDoubleProperty(property::kSpeed, 3.125);
+  program_->UpdatePropertyPanel();
+  EXPECT_DOUBLE_EQ(speed.double_value, 3.125);
+  EXPECT_TRUE(slow.down());
+}
+
 }  // namespace
 }  // namespace tellarion::app::test
