@@ -459,8 +459,8 @@ int check_video_mode(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   });
   if (colours <= 1) return fail("the property window shows no panel");
 
-  // "Video Mode" lies at (4, 108) in the property panel, 16 x 12.
-  const int button_x = 208 + 4 + 8, button_y = 192 + 108 + 6;
+  // "Video Mode" lies at (244, 128) in the property panel, 16 x 12 (TellarionShowProperties.json).
+  const int button_x = 208 + 244 + 8, button_y = 192 + 128 + 6;
   if (!norv::run_program({"xdotool", "mousemove", "--sync", std::to_string(place.x + button_x),
                           std::to_string(place.y + button_y), "click", "1"}))
     return fail("xdotool could not click Video Mode");
