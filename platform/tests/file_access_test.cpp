@@ -100,4 +100,33 @@ TEST(OwnerToRun, AddsTheOwnersStartBitOnlyAndRefusesWhatIsNoFile) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+TEST(EveryoneToRun, GivesEveryUserReadAndStartAndKeepsTheOwnersWrite) {
+  const fs::path folder = norv::test::fresh_dir("everyone-run");
+  const struct {
+    const char* name;
+    mode_t before, after;
+  } files[] = {
+      {"data.exe", 0644, 0755},
+      {"private.exe", 0600, 0755},
+      {"owner-only.exe", 0700, 0755},
+      {"read-only.exe", 0444, 0555},
+      {"already.exe", 0755, 0755},
+  };
+  for (const auto& f : files) {
+    std::ofstream(folder / f.name) << "#!/bin/sh\n";
+    ASSERT_EQ(chmod((folder / f.name).c_str(), f.before), 0);
+    EXPECT_TRUE(norv::allow_everyone_to_run(norv::platform::to_windows_path(folder / f.name))) << f.name;
+    EXPECT_EQ(mode_of(folder / f.name), f.after) << f.name;
+  }
+  fs::create_directories(folder / "sub");
+  const mode_t folder_mode = mode_of(folder / "sub");
+  SetLastError(0);
+  EXPECT_FALSE(norv::allow_everyone_to_run(norv::platform::to_windows_path(folder / "sub")));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(mode_of(folder / "sub"), folder_mode);
+  SetLastError(0);
+  EXPECT_FALSE(norv::allow_everyone_to_run(norv::platform::to_windows_path(folder / "missing.exe")));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
 }  // namespace

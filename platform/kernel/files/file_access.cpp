@@ -30,7 +30,10 @@ std::string create_private_folder(const std::string& parent, const std::string& 
   return platform::to_windows_path(pattern);
 }
 
-bool allow_owner_to_run(const std::string& name) {
+namespace {
+
+// Adds `bits` to the mode of the regular file `name`.
+bool add_mode_bits(const std::string& name, mode_t bits) {
   DWORD error = ERROR_SUCCESS;
   const auto host = platform::to_host_path(name, &error);
   if (!host) {
@@ -46,11 +49,19 @@ bool allow_owner_to_run(const std::string& name) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  if ((info.st_mode & S_IXUSR) == 0 && chmod(host->c_str(), (info.st_mode & 07777) | S_IXUSR) != 0) {
+  if ((info.st_mode & bits) != bits && chmod(host->c_str(), (info.st_mode & 07777) | bits) != 0) {
     SetLastError(platform::win32_error_from_errno(errno, *host));
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool allow_owner_to_run(const std::string& name) { return add_mode_bits(name, S_IXUSR); }
+
+bool allow_everyone_to_run(const std::string& name) {
+  return add_mode_bits(name, S_IRUSR | S_IXUSR | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
 }
 
 bool owner_may_run(const std::string& name) {
