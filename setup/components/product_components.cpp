@@ -105,6 +105,12 @@ class ContentComponent : public InstallComponent {
  public:
   ContentComponent(std::string name, std::vector<ComponentSection> sections, bool basic)
       : InstallComponent(std::move(name), std::move(sections)), basic_(basic) {}
+  bool Measure(InstallerContext& context) override {
+    const bool installed = InstallComponent::Measure(context);
+    // Content already in place counts once already: this run must not count it again.
+    if (installed) context.content_installed_before = true;
+    return installed;
+  }
   bool AfterInstall(InstallerContext& context) override {
     if (context.SuiteRoot().empty()) return false;
     if (!context.content_count_raised && !context.content_installed_before) {

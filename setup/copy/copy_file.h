@@ -27,12 +27,15 @@ struct FileJob {
   TrnEntry entry{};
   std::string destination;  // the full path
   bool font = false;
+  // What the copy found and did, for the run's journal.
+  bool existed = false;  // the destination was there (or locked) before
+  CopyJournal::File done;
 };
 
 // Applies the copy rules to one file whose container entry is found; `reboot_needed` is set when
 // the file waits for the next restart.
 FileOutcome CopyOneFile(const CopyRequest& request, FileJob& job, bool& reboot_needed);
-// Raises the use counts of the file's share mode and registers a font.
-void ApplyShareMode(const CopyRequest& request, const FileJob& job);
+// Raises the use counts of the file's share mode and registers a font, noting both in `job.done`.
+void ApplyShareMode(const CopyRequest& request, FileJob& job);
 
 }  // namespace setup

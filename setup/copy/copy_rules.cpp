@@ -96,6 +96,7 @@ FileOutcome CopyOneFile(const CopyRequest& request, FileJob& job, bool& reboot_n
   if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
   const bool locked = probe_error == ERROR_SHARING_VIOLATION || probe_error == ERROR_ACCESS_DENIED;
   const bool exists = probe_error == ERROR_SUCCESS || locked;
+  job.existed = exists;
   if (probe_error != ERROR_SUCCESS && !locked && probe_error != ERROR_FILE_NOT_FOUND &&
       probe_error != ERROR_PATH_NOT_FOUND && mode != CopyMode::CopyReboot)
     return Stop(kPageCreate);
@@ -134,7 +135,8 @@ FileOutcome CopyOneFile(const CopyRequest& request, FileJob& job, bool& reboot_n
     const FILETIME time{job.entry.time_low, job.entry.time_high};
     if (!SetFileTime(temporary.handle(), &time, &time, &time)) return Stop(kPageFileTime);
     if (!temporary.Close()) return Stop(kPageCreate);
-    if (job.entry.runnable == 1) norv::allow_owner_to_run(temporary.path());
+    // A program is installed for the whole machine: every user may start it.
+    if (job.entry.runnable == 1) norv::allow_everyone_to_run(temporary.path());
     bool later = at_restart;
     if (!later && !MoveFileExA(temporary.path().c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       DebugLog("in use, replaced at the next restart: " + destination);
@@ -151,35 +153,47 @@ FileOutcome CopyOneFile(const CopyRequest& request, FileJob& job, bool& reboot_n
   }
 }
 
-void ApplyShareMode(const CopyRequest& request, const FileJob& job) {
+void ApplyShareMode(const CopyRequest& request, FileJob& job) {
   const std::string& path = job.destination;
   const std::string lower = Lower(path);
+  CopyJournal::File& done = job.done;
+  const auto raised = [&done](bool stored, CountStore store, const std::string& name, const std::string& component) {
+    if (!stored) return;
+    done.raised = store;
+    done.count_name = name;
+    done.component = component;
+  };
   switch (job.node->share) {
     case ShareMode::NotShared:
       break;
     case ShareMode::WinShared:
-      if (!request.install_basic2_present) RaiseSystemCount(path);
+      if (!request.install_basic2_present) raised(RaiseSystemCount(path), CountStore::system, path, {});
       break;
     case ShareMode::NorvShared: {
-      if (!request.install_basic2_present) RaiseMakerCount(path);
+      if (!request.install_basic2_present) raised(RaiseMakerCount(path), CountStore::maker, path, {});
       const std::string system = SystemFolder();
       const std::string norv = system + "\\Norv\\";
+      const auto run_once = [&done](const char* value, const std::string& command) {
+        SetRunOnce(value, command);
+        done.run_once = value;
+      };
       if (lower.find("binsrv2") != std::string::npos)
-        SetRunOnce("binsrv2.dll", HostFileName(system + "\\RegSvr32.exe") + " /s " + HostFileName(norv + "binsrv2.dll"));
+        run_once("binsrv2.dll", HostFileName(system + "\\RegSvr32.exe") + " /s " + HostFileName(norv + "binsrv2.dll"));
       if (lower.find("vardo98") != std::string::npos)
-        SetRunOnce("Vardo98.dll", HostFileName(norv + "RegSvr32.exe") + " /s " + HostFileName(norv + "Vardo98.dll"));
+        run_once("Vardo98.dll", HostFileName(norv + "RegSvr32.exe") + " /s " + HostFileName(norv + "Vardo98.dll"));
       if (lower.find("vardex98") != std::string::npos)
-        SetRunOnce("vardex98.dll", HostFileName(norv + "RegSvr32.exe") + " /s " + HostFileName(norv + "vardex98.dll"));
+        run_once("vardex98.dll", HostFileName(norv + "RegSvr32.exe") + " /s " + HostFileName(norv + "vardex98.dll"));
       break;
     }
     case ShareMode::NorvSharedComponent:
       if (!(lower.find("fonts") != std::string::npos && request.install_basic2_present))
-        RaiseComponentCount(lower, job.node->section);
+        raised(RaiseComponentCount(lower, job.node->section), CountStore::component, lower, job.node->section);
       break;
   }
   if (job.font) {
     AddFontResourceA(path.c_str());
     PostMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
+    done.font = true;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/whole_file.h"
 #include "copy/copy_file.h"
 #include "setup/copy_thread.h"
 #include "setup/debug_log.h"
@@ -22,6 +23,17 @@ namespace setup {
 namespace {
 
 constexpr int kMostBadEntries = 20;
+// The uninstall records are small: a line or a 260-byte record per file.
+constexpr std::size_t kMostRecordBytes = 16u << 20;
+
+// The record at `path` as it is before the run changes it.
+CopyJournal::Record Snapshot(const std::string& path) {
+  CopyJournal::Record record;
+  record.path = path;
+  record.existed = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (record.existed) record.bytes = ReadWholeFile(path, kMostRecordBytes);
+  return record;
+}
 
 void LogVersion() {
   OSVERSIONINFOA version{};
@@ -56,14 +68,26 @@ class CopyRun {
   std::uint32_t disk_ = 1;
   int bad_entries_ = 0;
   bool reboot_needed_ = false;
+  CopyJournal journal_;
 };
 
 void CopyRun::OpenRecords() {
   const std::string root = StripTrailingSlash(request_.install_root);
+  for (std::string& folder : MissingFolders(root)) journal_.made_folders.push_back(std::move(folder));
   CreatePath(root);
-  storage_open_ = storage_.Find(root, nullptr) || storage_.Create(root + "\\Unins.stg", request_.media_build);
+  // The records are kept as they were, so that a cancelled run can put them back.
+  std::string found;
+  if (storage_.Find(root, &found)) {
+    storage_.Release();
+    journal_.storage = Snapshot(found);
+    storage_open_ = storage_.Find(root, nullptr);
+  } else {
+    journal_.storage = Snapshot(root + "\\Unins.stg");
+    storage_open_ = storage_.Create(journal_.storage.path, request_.media_build);
+  }
   if (!storage_open_) DebugLog("no uninstall storage: installing without its records");
-  log_ = CreateFileA((root + "\\Uninstall.log").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+  journal_.log = Snapshot(root + "\\Uninstall.log");
+  log_ = CreateFileA(journal_.log.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -99,6 +123,8 @@ FileOutcome CopyRun::ProcessNode(const FileQueueNode& node) {
   }
   const auto destination =
       ResolveDestination(node.destination_macro, node.source_tag, node.component_root, request_.install_root);
+  if (destination)
+    for (std::string& folder : MissingFolders(destination->folder)) journal_.made_folders.push_back(std::move(folder));
   if (!destination || !IsPlainFileName(node.file_name) || !CreatePath(destination->folder)) {
     DebugLog("refused destination: " + node.destination_macro + " " + node.file_name);
     return {FileOutcome::stopped, kPageCreate, 0};
@@ -107,14 +133,18 @@ FileOutcome CopyRun::ProcessNode(const FileQueueNode& node) {
   job.font = destination->font;
   FileOutcome outcome = CopyOneFile(request_, job, reboot_needed_);
   if (outcome.kind == FileOutcome::written || outcome.kind == FileOutcome::skipped) {
+    job.done.path = job.destination;
+    job.done.existed = job.existed;
     ApplyShareMode(request_, job);
     Record(job.destination);
+    journal_.files.push_back(std::move(job.done));
   }
   return outcome;
 }
 
 CopyResult CopyRun::End(CopyResult result) {
   result.reboot_needed = reboot_needed_;
+  result.journal = std::move(journal_);
   if (log_ != INVALID_HANDLE_VALUE) CloseHandle(log_);
   log_ = INVALID_HANDLE_VALUE;
   request_.reader->Close();

@@ -54,6 +54,20 @@ bool CreatePath(const std::string& folder) {
          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+std::vector<std::string> MissingFolders(const std::string& folder) {
+  std::vector<std::string> missing;
+  std::string path = StripTrailingSlash(folder);
+  // A drive ("E:") is never made.
+  while (!path.empty() && !(path.size() == 2 && path[1] == ':') &&
+         GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    missing.insert(missing.begin(), path);
+    const std::string parent = StripTrailingSlash(ParentWithSlash(path));
+    if (parent == path) break;
+    path = parent;
+  }
+  return missing;
+}
+
 std::string ParentWithSlash(std::string_view path) {
   const std::size_t slash = path.rfind('\\');
   return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));

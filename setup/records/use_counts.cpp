@@ -61,6 +61,17 @@ bool RaiseComponentCount(const std::string& path, const std::string& component) 
   return Raise(std::string(kComponentCountsKey) + "\\" + component, path);
 }
 
+void TakeBackRaise(CountStore store, const std::string& path, const std::string& component) {
+  std::string key_path;
+  switch (store) {
+    case CountStore::none: return;
+    case CountStore::system: key_path = kSystemCountsKey; break;
+    case CountStore::maker: key_path = kMakerCountsKey; break;
+    case CountStore::component: key_path = std::string(kComponentCountsKey) + "\\" + component; break;
+  }
+  ReleaseStoreCount(key_path.c_str(), path, false);
+}
+
 bool ReleaseSystemCount(const std::string& path) { return ReleaseStoreCount(kSystemCountsKey, path, true); }
 bool ReleaseMakerCount(const std::string& path) { return ReleaseStoreCount(kMakerCountsKey, path, false); }
 

@@ -7,7 +7,6 @@
 #include "setup/install_paths.h"
 #include "setup/installer_steps.h"
 #include "setup/system_setup.h"
-#include "setup/uninstall_records.h"
 #include "win/file.h"
 #include "win/ole.h"
 #include "win/thread.h"
@@ -393,7 +392,12 @@ void InstallerApp::Press(InstallerButton button) {
 
 void InstallerApp::PressClose() {
   if (stage_ == InstallerStage::copying || stage_ == InstallerStage::disk_full) {
+    // The thread ends at the next file and says so; what it copied is then taken back.
     handshake_.Cancel();
+    if (stage_ == InstallerStage::disk_full) ClearPage();
+    stage_ = InstallerStage::copying;
+    screen_.lines[5] = kStopping;
+    host_.Show(screen_);
     return;
   }
   if (stage_ == InstallerStage::post_install) return;
@@ -404,13 +408,7 @@ void InstallerApp::StopInstall(bool remove_installed) {
   ClearPage();
   screen_.lines[1] = kStopping;
   host_.Show(screen_);
-  if (remove_installed && copy_thread_ != nullptr) {
-    // The cancelled thread ends before what it installed is removed.
-    WaitForSingleObject(copy_thread_, INFINITE);
-    CloseHandle(copy_thread_);
-    copy_thread_ = nullptr;
-  }
-  if (remove_installed && !install_root_.empty()) UninstallFromLog(install_root_);
+  if (remove_installed) TakeBackCopy();
   RegisterMakerSharedDlls();
   stage_ = InstallerStage::closed;
   host_.Close();
@@ -489,6 +487,7 @@ std::optional<std::string> InstallerApp::FindMediumFolder() {
 }
 
 bool InstallerApp::StartCopy(const std::string& root) {
+  root_made_ = MissingFolders(root);
   if (!CreatePath(root)) {
     host_.Tell("Couldn't create directory structure", "Error");
     ShowErrorPage(13, 0);
@@ -548,7 +547,10 @@ bool InstallerApp::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case kFileStarting: handshake_.Acknowledge(); return true;
     case kFileFinished: handshake_.Go(); return true;
     case kQueueInstalled: StartPostInstall(); return true;
-    case kInstallCancelled: ShowNotInstalled(); return true;
+    case kInstallCancelled:
+      // After a cancelled full disk the window is already closing.
+      if (stage_ != InstallerStage::closed) ShowNotInstalled(TakeBackCopy());
+      return true;
     case kInstallStopped: ShowErrorPage(int(wparam), int(lparam)); return true;
     case kNextDisk: ShowErrorPage(3, 0); handshake_.Cancel(); return true;
     case kDiskFull: ShowDiskFull(); return true;
@@ -590,10 +592,27 @@ void InstallerApp::ShowDiskFull() {
   host_.Show(screen_);
 }
 
-void InstallerApp::ShowNotInstalled() {
+std::string InstallerApp::TakeBackCopy() {
+  if (copy_thread_ != nullptr) {
+    WaitForSingleObject(copy_thread_, INFINITE);
+    CloseHandle(copy_thread_);
+    copy_thread_ = nullptr;
+  }
+  if (copy_taken_back_) return {};
+  copy_taken_back_ = true;
+  const UndoResult undone = UndoCopy(copy_result_.journal);
+  for (auto folder = root_made_.rbegin(); folder != root_made_.rend(); ++folder) RemoveDirectoryA(folder->c_str());
+  if (undone.at_restart > 0) return "The files it had copied will be removed when the computer restarts.";
+  if (undone.removed > 0) return "The files it had copied have been removed.";
+  return {};
+}
+
+void InstallerApp::ShowNotInstalled(const std::string& note) {
   stage_ = InstallerStage::not_installed;
   ClearPage();
   screen_.lines[2] = "Fotrix was not installed.";
+  screen_.lines[3] = note;
+  screen_.lines[5].clear();
   screen_.cancel = "Exit";
   host_.Show(screen_);
 }

@@ -36,11 +36,12 @@ namespace fs = std::filesystem;
 using setup::test::FixtureFile;
 
 // The installer window's part: acknowledges each file, lets the next one start, answers disk
-// questions (or cancels at a full disk), and ends its loop with the thread's ending message.
+// questions (or cancels at a full disk, or once a number of files are done), and ends its loop
+// with the thread's ending message.
 class WindowThread {
  public:
-  WindowThread(setup::CopyHandshake& handshake, bool cancel_when_full)
-      : handshake_(handshake), cancel_when_full_(cancel_when_full) {
+  WindowThread(setup::CopyHandshake& handshake, bool cancel_when_full, int cancel_after_files = -1)
+      : handshake_(handshake), cancel_when_full_(cancel_when_full), cancel_after_files_(cancel_after_files) {
     std::promise<HWND> made;
     auto window = made.get_future();
     thread_ = std::thread([this, &made] { Loop(made); });
@@ -74,7 +75,10 @@ class WindowThread {
     messages.push_back(message);
     switch (message) {
       case setup::kFileStarting: handshake_.Acknowledge(); break;
-      case setup::kFileFinished: handshake_.Go(); break;
+      case setup::kFileFinished:
+        if (++files_done_ == cancel_after_files_) handshake_.Cancel();
+        else handshake_.Go();
+        break;
       case setup::kNextDisk: handshake_.AnswerDisk(); break;
       case setup::kDiskFull:
         if (cancel_when_full_) handshake_.Cancel();
@@ -106,6 +110,8 @@ class WindowThread {
 
   setup::CopyHandshake& handshake_;
   bool cancel_when_full_;
+  int cancel_after_files_;
+  int files_done_ = 0;
   HWND window_ = nullptr;
   std::thread thread_;
 };
@@ -175,7 +181,7 @@ class CopyThread : public ::testing::Test {
     setup::InstallContainerReader reader;
     EXPECT_EQ(reader.Open(setup::test::WindowsPath(medium_ / "Data.trn")), S_OK);
     setup::CopyHandshake handshake;
-    WindowThread window(handshake, cancel_when_full);
+    WindowThread window(handshake, cancel_when_full, cancel_after_files_);
     setup::CopyRequest request;
     request.install_root = Root();
     request.queue = &disk.queue();
@@ -210,6 +216,7 @@ class CopyThread : public ::testing::Test {
   std::vector<FixtureFile> files_;
   std::size_t change_index_ = 0;
   void (*change_entry_)(setup::TrnEntry&) = nullptr;
+  int cancel_after_files_ = -1;
   std::vector<UINT> messages_;
   std::uint64_t progress_ = 0;
 };
@@ -232,7 +239,10 @@ TEST_F(CopyThread, InstallsTheQueueWithItsRecordsAndCounts) {
   EXPECT_EQ(fs::file_size(Host("Data/Noise.bin")), 1u << 21);
   struct stat info {};
   ASSERT_EQ(stat(Host("Fotrix/Fotrix").c_str(), &info), 0);
-  EXPECT_NE(info.st_mode & S_IXUSR, 0u) << "the entry marks it runnable";
+  EXPECT_EQ(info.st_mode & 0777, 0755u) << "the entry marks it runnable: every user may start it";
+  struct stat data_info {};
+  ASSERT_EQ(stat(Host("Fotrix/Config/Fotrix.ini").c_str(), &data_info), 0);
+  EXPECT_EQ(data_info.st_mode & 0111, 0u) << "a file not marked runnable is no program";
   WIN32_FILE_ATTRIBUTE_DATA data{};
   ASSERT_TRUE(GetFileAttributesExA((Root() + "\\Data\\Noise.bin").c_str(), GetFileExInfoStandard, &data));
   EXPECT_EQ(data.ftLastWriteTime.dwLowDateTime, kEntryTime.dwLowDateTime);
@@ -427,6 +437,66 @@ TEST_F(CopyThread, AFontInUseIsSkippedWithoutARecord) {
   EXPECT_FALSE(result.reboot_needed);
   EXPECT_EQ(norv::test::file_text(Host("Uninstall.log")), Root() + "\\Fotrix\\Fotrix.ini\r\n");
   EXPECT_EQ(CountIn(setup::kSystemCountsKey, font), std::nullopt);
+}
+
+TEST_F(CopyThread, ACancelledRunIsTakenBackAndWhatWasThereBeforeStays) {
+  const std::string queue =
+      "Fotrix,1,Fotrix,NA,NotShared,CopyForce,,10\n"
+      "binsrv2.so,1,SYSTEMNORVDIR,SYSTEMNORVDIR,NorvShared,CopyForce,,6\n"
+      "Fotrix.ini,1,Fotrix,Fotrix\\Config,NorvSharedComponent,CopyDate,,10\n"
+      "Noise.bin,1,Data,NA,WinShared,CopyForce,,2097152\n"
+      "Shared.txt,1,Data,NA,NorvShared,CopyForce,,6\n"
+      "Fotrix,1,Fotrix,Later,NotShared,CopyForce,,10\n";
+  const std::string noise = Root() + "\\Data\\Noise.bin";
+  for (bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "over an earlier install" : "on a fresh drive");
+    fs::remove_all(drive_ / "Norv");
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, setup::kSystemCountsKey);
+    std::string earlier_storage;
+    if (earlier) {
+      // The user's file and an earlier install's file, count and records.
+      norv::test::write_file(Host("Data/notes.txt"), "mine");
+      norv::test::write_file(Host("Data/Noise.bin"), "old noise");
+      for (int i = 0; i < 3; ++i) setup::RaiseSystemCount(noise);
+      norv::test::write_file(Host("Uninstall.log"), noise + "\r\n");
+      {
+        setup::UninstallStorage storage;
+        ASSERT_TRUE(storage.Create(Root() + "\\Unins.stg", 300));
+        ASSERT_TRUE(storage.BeginSection("foobar"));
+        ASSERT_TRUE(storage.AddRecord(noise));
+      }
+      earlier_storage = norv::test::file_text(Host("Unins.stg"));
+    }
+    cancel_after_files_ = 5;
+    const setup::CopyResult result = Install(queue);
+    ASSERT_EQ(result.ending, setup::kInstallCancelled);
+    EXPECT_FALSE(fs::exists(Host("Later/Fotrix"))) << "the sixth file never started";
+    ASSERT_TRUE(fs::exists(Host("Fotrix/Config/Fotrix.ini")));
+    ASSERT_FALSE(RunOnce("binsrv2.dll").empty());
+
+    const setup::UndoResult undone = setup::UndoCopy(result.journal);
+    EXPECT_EQ(undone.removed, earlier ? 4 : 5);
+    EXPECT_EQ(undone.at_restart, 0);
+    for (const char* made : {"Fotrix/Fotrix", "Fotrix/Config/Fotrix.ini", "Data/Shared.txt"})
+      EXPECT_FALSE(fs::exists(Host(made))) << made;
+    EXPECT_FALSE(fs::exists(Host("Fotrix"))) << "the folders the run made go with its files";
+    EXPECT_EQ(GetFileAttributesA(SystemNorv("binsrv2.so").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(RunOnce("binsrv2.dll"), "");
+    EXPECT_EQ(CountIn(setup::kMakerCountsKey, SystemNorv("binsrv2.so")), std::nullopt);
+    EXPECT_EQ(CountIn(setup::kMakerCountsKey, Root() + "\\Data\\Shared.txt"), std::nullopt);
+    EXPECT_EQ(CountIn(std::string(setup::kComponentCountsKey) + "\\Files", "e:\\norv\\fotrix\\config\\fotrix.ini"),
+              std::nullopt);
+    if (earlier) {
+      EXPECT_EQ(norv::test::file_text(Host("Data/notes.txt")), "mine");
+      EXPECT_EQ(fs::file_size(Host("Data/Noise.bin")), 1u << 21) << "a file that was there stays";
+      EXPECT_EQ(CountIn(setup::kSystemCountsKey, noise), 3u) << "its count as before the run";
+      EXPECT_EQ(norv::test::file_text(Host("Uninstall.log")), noise + "\r\n");
+      EXPECT_EQ(norv::test::file_text(Host("Unins.stg")), earlier_storage);
+    } else {
+      EXPECT_EQ(CountIn(setup::kSystemCountsKey, noise), std::nullopt);
+      EXPECT_FALSE(fs::exists(drive_ / "Norv")) << "nothing of the run is left";
+    }
+  }
 }
 
 }  // namespace

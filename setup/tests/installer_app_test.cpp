@@ -9,17 +9,23 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "components/registry_values.h"
+#include "norv/desktop_test.h"
 #include "norv/test_support.h"
+#include "setup/install_container.h"
 #include "setup/installer_app.h"
 #include "setup/installer_steps.h"
 #include "support/installer_medium.h"
+#include "support/trn_fixture.h"
 #include "support/windows_path.h"
 #include "win/com.h"
 #include "win/file.h"
+#include "win/registry.h"
 #include "win/user.h"
 
 namespace {
@@ -73,11 +79,17 @@ class Host : public setup::InstallerHost {
   std::deque<bool> answers;
   bool closed = false;
   int max_lights = -1, max_billboard = -1;
+  // Called with the number of files done after the application took each kFileFinished.
+  std::function<void(int)> after_file;
+  int files_done = 0;
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     auto* self = reinterpret_cast<Host*>(GetWindowLongPtrA(window, GWL_USERDATA));
-    if (self != nullptr && self->app != nullptr && self->app->OnMessage(message, wparam, lparam)) return 0;
+    if (self != nullptr && self->app != nullptr && self->app->OnMessage(message, wparam, lparam)) {
+      if (message == setup::kFileFinished && self->after_file) self->after_file(++self->files_done);
+      return 0;
+    }
     return DefWindowProcA(window, message, wparam, lparam);
   }
   HWND window_ = nullptr;
@@ -92,6 +104,17 @@ struct InstallerRun {
 };
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::optional<DWORD> ContentCount() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\SharedComponents\\Content", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return std::nullopt;
+  DWORD count = 0, size = sizeof count;
+  const bool found = RegQueryValueExA(key, "NorvContent", nullptr, nullptr, reinterpret_cast<BYTE*>(&count), &size) ==
+                     ERROR_SUCCESS;
+  RegCloseKey(key);
+  return found ? std::optional<DWORD>(count) : std::nullopt;
+}
 
 std::size_t BoxWithText(const setup::InstallerScreen& screen, const std::string& text) {
   for (std::size_t i = 0; i < screen.boxes.size(); ++i)
@@ -209,6 +232,88 @@ TEST_F(InstallerApp, AFullInstallThenAFullRemovalWithItsSelfCleanUp) {
     EXPECT_TRUE(setup::MachineText(setup::kRunOnceKey, "unstager.exe"));
     EXPECT_TRUE(host.closed);
   }
+}
+
+TEST_F(InstallerApp, ACancelledCopyTakesBackWhatItCopiedAndSaysSo) {
+  const fs::path container = medium_ / "Data.trn";
+  const std::vector<std::uint8_t> sound = setup::test::ReadHostFile(container);
+  // The basic content's entry, which a data error can spoil.
+  std::size_t content_entry = 0;
+  {
+    setup::InstallContainerReader reader;
+    ASSERT_EQ(reader.Open(WindowsPath(container)), S_OK);
+    const auto& directory = reader.directory();
+    const auto found = std::find_if(directory.begin(), directory.end(),
+                                    [](const setup::TrnEntry& entry) { return std::string(entry.name) == "c.pic"; });
+    ASSERT_NE(found, directory.end());
+    content_entry = std::size_t(std::distance(directory.begin(), found));
+  }
+  enum class Way { close_button, data_error_cancel };
+  for (Way way : {Way::close_button, Way::data_error_cancel}) {
+    SCOPED_TRACE(way == Way::close_button ? "the window's close button" : "Cancel in the data-error question");
+    fs::remove_all(drive_ / "Program Files");
+    fs::remove_all(drive_ / "Norv");
+    setup::test::WriteHostFile(container, sound);
+    int questions = 0;
+    if (way == Way::data_error_cancel) {
+      setup::test::ChangeEntry(container, content_entry, [](setup::TrnEntry& e) { e.crc ^= 1; });
+      norv::desktop::set_message_box_answer([&questions](const std::string& text, const std::string&, UINT) {
+        if (text == setup::kDataErrorText) ++questions;
+        return IDCANCEL;
+      });
+    }
+    InstallerRun run(Start());
+    auto& [host, context, app] = run;
+    if (way == Way::close_button)
+      host.after_file = [&app](int done) {
+        if (done == 2) app.PressClose();
+      };
+    ASSERT_TRUE(app.Begin());
+    app.Press(InstallerButton::next);
+    app.Press(InstallerButton::next);
+    app.Press(InstallerButton::begin);
+    host.RunUntilSettled(app);
+    norv::desktop::set_message_box_answer({});
+    ASSERT_EQ(app.stage(), InstallerStage::not_installed);
+    EXPECT_EQ(app.screen().lines[2], "Fotrix was not installed.");
+    EXPECT_EQ(app.screen().lines[3], "The files it had copied have been removed.");
+    EXPECT_EQ(app.screen().lines[5], "");
+    EXPECT_EQ(questions, way == Way::data_error_cancel ? 1 : 0);
+    EXPECT_FALSE(fs::exists(drive_ / "Program Files")) << "no file, record or folder of the run is left";
+    EXPECT_FALSE(fs::exists(drive_ / "Norv"));
+    EXPECT_FALSE(setup::MachineText(setup::kUninstallEntryKey, "DisplayName"));
+    app.Press(InstallerButton::cancel);
+    EXPECT_TRUE(host.closed);
+  }
+}
+
+TEST_F(InstallerApp, ContentIsCountedOnceHoweverOftenItIsInstalledAndTheFullRemovalFreesIt) {
+  const std::string root = "E:\\Program Files\\Norv";
+  for (int install = 1; install <= 2; ++install) {
+    InstallerRun run(Start(false, install > 1));
+    auto& [host, context, app] = run;
+    ASSERT_TRUE(app.Begin());
+    app.Press(InstallerButton::next);
+    app.Press(InstallerButton::next);
+    ASSERT_EQ(app.stage(), InstallerStage::what_to_do);
+    app.ToggleBox(0);
+    app.Press(InstallerButton::begin);
+    host.RunUntilSettled(app);
+    ASSERT_EQ(app.stage(), InstallerStage::finish) << install;
+    EXPECT_EQ(ContentCount(), 1u) << "after install " << install;
+  }
+  setup::InstallerStart start = Start(false, true);
+  start.medium_folder.clear();
+  start.installed_root = root;
+  InstallerRun run(start);
+  auto& [host, context, app] = run;
+  ASSERT_TRUE(app.Begin());
+  app.Press(InstallerButton::next);
+  app.Press(InstallerButton::next);
+  app.ToggleBox(BoxWithText(app.screen(), "Full Uninstall of Fotrix from drive E:\\"));
+  app.Press(InstallerButton::begin);
+  ASSERT_EQ(app.stage(), InstallerStage::finish);
+  EXPECT_EQ(ContentCount(), std::nullopt);
 }
 
 TEST_F(InstallerApp, WithTheSuiteInstalledTheDrivePageAndTheContentPortionsAreSkipped) {

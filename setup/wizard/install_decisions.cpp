@@ -41,6 +41,8 @@ bool InstallDecisions::GroupNeedsInstall(int group) const {
 }
 
 void InstallDecisions::MeasureAndPropose(std::uint32_t installed_build) {
+  // The content components note here whether content was installed before this run's copy.
+  context_.content_installed_before = false;
   for (auto& component : table_) component->Measure(context_);
   install_basic2_present = false;
   {

@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "setup/disk_description.h"
 #include "setup/install_container.h"
+#include "setup/use_counts.h"
 #include "win/types.h"
 
 namespace setup {
@@ -79,13 +82,50 @@ struct CopyRequest {
   std::function<bool()> ask_retry;
 };
 
+// What one run of the copy changed on the machine, in order, so that a cancelled install can
+// be taken back (UndoCopy).
+struct CopyJournal {
+  struct File {
+    std::string path;
+    bool existed = false;  // there before the run: it stays
+    CountStore raised = CountStore::none;
+    std::string count_name;  // the value the run raised (the component store's is in lower case)
+    std::string component;   // the component store's key
+    std::string run_once;    // the RunOnce value the run set for it
+    bool font = false;       // added as a font resource
+  };
+  std::vector<File> files;
+  // Folders the run made, each path's outermost first.
+  std::vector<std::string> made_folders;
+  // An uninstall record as it was before the run.
+  struct Record {
+    std::string path;
+    bool existed = false;
+    std::optional<std::string> bytes;  // its bytes then, when they could be read
+  };
+  Record log, storage;
+};
+
 // How the thread ended.
 struct CopyResult {
   UINT ending = 0;  // kQueueInstalled, kInstallCancelled or kInstallStopped
   int page = 0;
   LPARAM detail = 0;
   bool reboot_needed = false;
+  CopyJournal journal;
 };
+
+// What taking back a cancelled run did.
+struct UndoResult {
+  int removed = 0;     // files the run had made, deleted
+  int at_restart = 0;  // files that could not be deleted now, deleted at the next restart
+};
+
+// Takes back what a cancelled run changed: the counts it raised and the RunOnce values and fonts
+// it added go, the files it made are deleted (or, when in use, at the next restart), the
+// uninstall records are put back as they were before the run (or deleted when it made them),
+// and the folders it made are removed when empty. Files that were there before the run stay.
+UndoResult UndoCopy(const CopyJournal& journal);
 
 // Runs the copy on the calling thread (the thread's body).
 CopyResult RunCopy(const CopyRequest& request);

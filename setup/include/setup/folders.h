@@ -3,11 +3,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace setup {
 
 // Creates `folder`, and its missing parents first; a folder that exists already counts as made.
 bool CreatePath(const std::string& folder);
+// The folders of `folder`'s path that do not exist yet, outermost first: those CreatePath makes.
+std::vector<std::string> MissingFolders(const std::string& folder);
 // The path up to and including its last backslash ("" when it has none).
 std::string ParentWithSlash(std::string_view path);
 // The text behind the last backslash; `found` is false (and the text empty) when there is none.

@@ -129,7 +129,10 @@ class InstallerApp {
   std::optional<std::string> FindMediumFolder();
   void ShowErrorPage(int page, int detail);
   void ShowDiskFull();
-  void ShowNotInstalled();
+  // `note`: what became of the files a cancelled copy had made (line 3).
+  void ShowNotInstalled(const std::string& note = {});
+  // Waits for the cancelled copy's thread and takes back what it did; the note for the page.
+  std::string TakeBackCopy();
   void ShowFinish(bool removal, bool reboot_needed);
   void Progress(std::uint64_t bytes);
   void StartPostInstall();
@@ -164,6 +167,8 @@ class InstallerApp {
   CopyRequest request_;
   CopyResult copy_result_;
   HANDLE copy_thread_ = nullptr;
+  std::vector<std::string> root_made_;  // the install root's folders that the copy made
+  bool copy_taken_back_ = false;
   std::optional<InstallProgress> progress_;
   std::size_t progress_messages_ = 0;
   HANDLE post_install_thread_ = nullptr;

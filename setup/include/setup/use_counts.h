@@ -12,11 +12,20 @@ inline constexpr char kSystemCountsKey[] = "Software\\Microsoft\\Windows\\Curren
 inline constexpr char kMakerCountsKey[] = "Software\\Norv\\SharedDlls";
 inline constexpr char kComponentCountsKey[] = "Software\\Norv\\SharedComponents";
 
+// The store a file's use count is kept in.
+enum class CountStore { none, system, maker, component };
+
 // Raises a count by one, creating it with 1 when missing (and its key, which on a Windows system
 // always holds the system's counts). True when stored.
 bool RaiseSystemCount(const std::string& path);
 bool RaiseMakerCount(const std::string& path);
 bool RaiseComponentCount(const std::string& path, const std::string& component);
+
+// Takes back one raise of the count named `path` in `store` (`component`: the component
+// store's key), as an install that is cancelled does: a count above 1 is lowered, a count of 1
+// deleted, whatever the store (the system store's floor of 1 is for releases by uninstalls, not
+// for a raise that never should have been). A missing count is left alone.
+void TakeBackRaise(CountStore store, const std::string& path, const std::string& component = {});
 
 // Release: true when the store no longer counts the file (free), false while it is in use.
 // A missing value, or a store whose key is missing, counts as free; a key that is there but
