@@ -6,7 +6,8 @@
 //                                                   inflated by SmallBufUncomp into OUT
 //
 // The container is read through the aligned buffer; with --plain it is opened by its name in its
-// own folder, as a path without a drive, and read by plain reads. Exit 0 on success; 1 when the
+// own folder, as a path without a drive, and read by plain reads. Relative paths are taken
+// relative to the folder the tool was started in, in both modes. Exit 0 on success; 1 when the
 // container or the entry is refused (with the last inflate error), and then OUT is not left
 // behind; 2 for a command line it cannot read.
 
@@ -45,6 +46,9 @@ int List(const char* container) {
 int Extract(const std::filesystem::path& container, bool plain, const char* name, const char* tag,
             const std::filesystem::path& out) {
   setup::InstallContainerReader reader;
+  // OUT is taken relative to the folder the tool was started in, before plain reads move into
+  // the container's folder.
+  const std::string target = toolkit::WindowsPath(out);
   HRESULT opened = E_FAIL;
   if (plain) {
     // A path without a drive letter is what selects plain reads.
@@ -58,7 +62,6 @@ int Extract(const std::filesystem::path& container, bool plain, const char* name
   setup::TrnEntry entry{};
   if (reader.Find(name, tag, entry) != 1) return Refused(std::string("no entry ") + name + " in " + tag);
   if (entry.compressed == 0) return Refused(std::string("the entry ") + name + " cannot be installed");
-  const std::string target = toolkit::WindowsPath(out);
   const std::string temporary = target + ".part";
   HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Refused("cannot create " + out.string());

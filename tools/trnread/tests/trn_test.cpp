@@ -121,8 +121,10 @@ class TrnTools : public ::testing::Test {
   }
   static std::string Tool(const char* name) { return (norv::test::bin_dir() / name).string(); }
   // stdout and stderr of trnread together, and its exit status.
-  int Read(const std::string& arguments, std::string* output) {
-    return norv::test::run_tool({"/bin/sh", "-c", Tool("trnread") + " " + arguments + " 2>&1"}, output);
+  // With `started_in`, the tool starts in that folder.
+  int Read(const std::string& arguments, std::string* output, const fs::path& started_in = {}) {
+    const std::string enter = started_in.empty() ? std::string() : "cd '" + started_in.string() + "' && ";
+    return norv::test::run_tool({"/bin/sh", "-c", enter + Tool("trnread") + " " + arguments + " 2>&1"}, output);
   }
 
   fs::path folder_, staging_, out_;
@@ -182,6 +184,24 @@ TEST_F(TrnTools, TrnreadExtractsTheStagedBytesInBothReadModes) {
           << file.name << " " << mode << output;
       EXPECT_EQ(norv::test::file_text(target), file.bytes) << file.name << " " << mode;
     }
+  }
+}
+
+TEST_F(TrnTools, ARelativeOutIsTakenFromTheFolderTheToolStartedIn) {
+  ASSERT_EQ(Make(kManifest), 0);
+  const fs::path started_in = folder_ / "here";
+  fs::create_directories(started_in);
+  const Staged& file = files_[1];
+  for (const char* mode : {"", "--plain "}) {
+    fs::remove(started_in / "extracted.ini");
+    std::string output;
+    ASSERT_EQ(Read(std::string("extract ") + mode + (out_ / "Data.trn").string() + " " + file.name + " '" + file.tag +
+                       "' extracted.ini",
+                   &output, started_in),
+              0)
+        << mode << output;
+    EXPECT_EQ(norv::test::file_text(started_in / "extracted.ini"), file.bytes) << mode;
+    EXPECT_FALSE(fs::exists(out_ / "extracted.ini")) << mode << "nothing lands beside the container";
   }
 }
 
