@@ -46,6 +46,9 @@ ComRef<INorvPanel> CreatePanel() {
 
 FotrixCtrl::FotrixCtrl() {
   InitializeIIDs(&DIID__DFotrix, &DIID__DFotrixEvents);
+  // A page or form that hosts the control hears of keys and clicks on it through these.
+  EnableStockEvents(STOCKEVENT_KEYPRESS | STOCKEVENT_CLICK | STOCKEVENT_DBLCLICK | STOCKEVENT_MOUSEDOWN |
+                    STOCKEVENT_MOUSEUP);
   SetSourceName(kFotrixProgId);
   SetInitialSize(kFotrixInitialWidth, kFotrixInitialHeight);
   AddVerb(1, OwnString(9).empty() ? "Power Preview" : OwnString(9));

@@ -275,5 +275,38 @@ TEST_F(ControlDispatch, ThePowerPreviewVerbIsListed) {
   EXPECT_EQ(site_.do_verb(1), S_OK);
 }
 
+// A page or form hosting the control hears of the person's keys and clicks on it: the stock
+// events reach the container's sink.
+TEST_F(ControlDispatch, KeysAndClicksOnTheControlFireTheStockEvents) {
+  Create();
+  ASSERT_EQ(site_.activate(), S_OK);
+  HWND window = site_.control_window();
+  ASSERT_NE(window, nullptr);
+  RECT place{};
+  GetWindowRect(window, &place);
+  const int x = place.left + 20, y = place.top + 15;
+  norv::desktop::click(x, y, 0, 1000);
+  norv::desktop::click(x, y, 0, 1100);
+  norv::desktop::run_until_idle();
+  SetFocus(window);
+  norv::desktop::type_text("q");
+  norv::desktop::run_until_idle();
+  const std::vector<DISPID> ids = site_.events().ids();
+  for (const DISPID id : {DISPID_MOUSEDOWN, DISPID_MOUSEUP, DISPID_CLICK, DISPID_DBLCLICK, DISPID_KEYPRESS})
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << "stock event " << id;
+  for (const auto& event : site_.events().events()) {
+    if (event.id == DISPID_MOUSEDOWN || event.id == DISPID_MOUSEUP) {
+      ASSERT_EQ(event.arguments.size(), 4u);
+      EXPECT_EQ(event.arguments[0].iVal, 1) << "the left button";
+      EXPECT_EQ(event.arguments[2].lVal, 20) << "x in the control";
+      EXPECT_EQ(event.arguments[3].lVal, 15) << "y in the control";
+    }
+    if (event.id == DISPID_KEYPRESS) {
+      ASSERT_EQ(event.arguments.size(), 1u);
+      EXPECT_EQ(event.arguments[0].iVal, 'q');
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fotrix::test
