@@ -173,6 +173,7 @@ void InstallerApp::AddSpaceLines() {
 
 void InstallerApp::FillWhatToDo() {
   screen_.lines[0] = "What would you like to do?";
+  screen_.box_layout = BoxLayout::lines;
   const std::string drive = DriveText(drive_);
   const bool room = HasEnoughSpace(drive_, Drives(), context_.disk());
   screen_.boxes.push_back({room ? Format("Full Install of Fotrix on drive %s", drive.c_str())
@@ -192,6 +193,7 @@ void InstallerApp::FillWhatToDo() {
 
 void InstallerApp::FillPortions() {
   screen_.lines[0] = "Which portions of Fotrix do you want to install?";
+  screen_.box_layout = BoxLayout::lines;
   const auto& sections = context_.disk().sections();
   const auto mb = [&](std::size_t i) { return int(i < sections.size() ? Megabytes(sections[i].size) : 0); };
   const auto status = [&](const Portion& portion, const char* missing, int size) {
@@ -366,6 +368,10 @@ void InstallerApp::Press(InstallerButton button) {
         stage_ = InstallerStage::copying;
         ClearPage();
         screen_.lines[5] = "Now Installing...";
+        if (progress_) {
+          screen_.lights = progress_->lights_on();
+          screen_.billboard = progress_->pictures_shown() - 1;
+        }
         host_.Show(screen_);
         handshake_.AnswerDisk();
       } else if (button == InstallerButton::cancel) {
@@ -585,6 +591,8 @@ void InstallerApp::ShowErrorPage(int page, int detail) {
 
 void InstallerApp::ShowDiskFull() {
   stage_ = InstallerStage::disk_full;
+  // The billboard would stand over the explanation; the lights keep the progress.
+  screen_.billboard = -1;
   screen_.lines[1] = "Error: Not enough disk space.  Please free up some space";
   screen_.lines[2] = "and press OK or press Cancel to exit the install process.";
   screen_.begin = "Ok";

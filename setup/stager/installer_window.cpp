@@ -29,7 +29,8 @@ namespace {
 constexpr int kLineControls = kStatusLines;  // "(reserved) line 0" .. 5
 constexpr int kLightControls = 20;           // the first twelve are used
 constexpr int kTextControls = 8;
-constexpr int kBoxControls = 10;
+constexpr int kBoxControls = 10;   // five rows of install and remove boxes
+constexpr int kChoiceControls = 3;  // whole lines, one under the other
 constexpr char kBillboardText[] = "custom imagery for billboard placed here";
 // NorvLabel's SetPictures flag for a picture of its own.
 constexpr DWORD kLabelOwnPicture = 0x4;
@@ -38,7 +39,7 @@ constexpr DWORD kBillboardPixelFormat = 1024;
 // NorvButton's attribute that makes it a toggle: the check boxes are toggles.
 constexpr long kButtonToggleAttribute = 13;
 
-enum class Role { line, light, billboard, begin, cancel, previous, next, close, minimise, text, box, drive };
+enum class Role { line, light, billboard, begin, cancel, previous, next, close, minimise, text, box, drive, choice };
 
 struct ControlSpec {
   Role role;
@@ -65,6 +66,7 @@ std::vector<ControlSpec> ControlTable() {
   for (int i = 0; i < kTextControls; ++i) table.push_back({Role::text, i, false, ""});
   for (int i = 0; i < kBoxControls; ++i) table.push_back({Role::box, i, true, ""});
   table.push_back({Role::drive, 0, true, ""});
+  for (int i = 0; i < kChoiceControls; ++i) table.push_back({Role::choice, i, true, ""});
   return table;
 }
 
@@ -219,7 +221,7 @@ bool InstallerWindow::State::OnCreate() {
         control.get() == nullptr)
       return false;
     control->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>(spec.text.c_str()));
-    if (spec.role == Role::box) control->SetAttribute(kButtonToggleAttribute, 1);
+    if (spec.role == Role::box || spec.role == Role::choice) control->SetAttribute(kButtonToggleAttribute, 1);
     control->SetNotify(static_cast<INorvNotify2*>(&sink));
     if (FAILED(panel->AddControl(control.get(), 0))) return false;
     controls.push_back(std::move(control));
@@ -271,7 +273,9 @@ void InstallerWindow::State::Show(const InstallerScreen& shown_screen) {
         visible = !text.empty();
         break;
       case Role::box:
-        if (std::size_t(spec.index) < screen.boxes.size()) {
+      case Role::choice:
+        if (std::size_t(spec.index) < screen.boxes.size() &&
+            (spec.role == Role::choice) == (screen.box_layout == BoxLayout::lines)) {
           text = screen.boxes[std::size_t(spec.index)].text;
           on = screen.boxes[std::size_t(spec.index)].checked ? ctlkit::kStateOn : 0;
           visible = true;
@@ -280,7 +284,8 @@ void InstallerWindow::State::Show(const InstallerScreen& shown_screen) {
       case Role::drive: text = screen.drive_field; visible = !text.empty(); break;
     }
     SetText(i, text);
-    if (spec.role == Role::light || spec.role == Role::box) controls[i]->SetState(on, ctlkit::kStateOn);
+    if (spec.role == Role::light || spec.role == Role::box || spec.role == Role::choice)
+      controls[i]->SetState(on, ctlkit::kStateOn);
     if (spec.role == Role::previous)
       controls[i]->SetState(screen.previous_enabled ? 0 : ctlkit::kStateDisabled, ctlkit::kStateDisabled);
     if (visible != shown[i]) (visible ? show : hide).push_back(controls[i].get());
@@ -374,7 +379,7 @@ void InstallerWindow::State::OnClick(INorvControl* control) {
 bool InstallerWindow::State::OnRelease(INorvControl* control) {
   for (std::size_t i = 0; i < controls.size(); ++i) {
     if (controls[i].get() != control) continue;
-    if (table[i].role != Role::box) return false;
+    if (table[i].role != Role::box && table[i].role != Role::choice) return false;
     const std::size_t box = std::size_t(table[i].index);
     if (app && box < screen.boxes.size() && ((control->GetState() & ctlkit::kStateOn) != 0) != screen.boxes[box].checked)
       app->ToggleBox(box);

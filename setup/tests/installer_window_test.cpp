@@ -9,6 +9,7 @@
 #include <string>
 
 #include "norv/desktop_test.h"
+#include "norv/file_fault_test.h"
 #include "norv/test_support.h"
 #include "norv/utf16.h"
 #include "setup/installer_window.h"
@@ -64,7 +65,9 @@ bool Overlap(const RECT& a, const RECT& b) {
 }
 
 // Every control the page shows with a text draws something where it lies, where only hidden
-// controls lie nothing is drawn, and nothing of an earlier page is left.
+// controls lie nothing is drawn, nothing is drawn outside the shown controls (a text that runs
+// out of its control runs over others or out of the window), and nothing of an earlier page is
+// left.
 void ExpectControlsDrawn(setup::InstallerWindow& window, const std::string& page) {
   SCOPED_TRACE(page);
   norv::desktop::run_until_idle();
@@ -89,6 +92,20 @@ void ExpectControlsDrawn(setup::InstallerWindow& window, const std::string& page
     }
   }
   EXPECT_GT(drawn, 2);
+  long outside = 0;
+  POINT first_outside{-1, -1};
+  for (int y = frame.top; y < frame.bottom; ++y)
+    for (int x = frame.left; x < frame.right; ++x) {
+      const RECT pixel{x, y, x + 1, y + 1};
+      if (InkIn(image, frame, pixel) == 0) continue;
+      const bool inside = std::any_of(controls.begin(), controls.end(), [&](const setup::PressableControl& control) {
+        return control.shown && Overlap(control.screen, pixel);
+      });
+      if (inside) continue;
+      if (outside++ == 0) first_outside = {x - frame.left, y - frame.top};
+    }
+  EXPECT_EQ(outside, 0) << "pixels drawn outside the shown controls, the first at " << first_outside.x << ","
+                        << first_outside.y;
   // Nothing stale: the window shows what a full redraw of it and its controls shows.
   RedrawWindow(window.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   norv::desktop::run_until_idle();
@@ -264,6 +281,67 @@ TEST_F(InstallerWindow, AFullInstallByClicksOnThePagesButtons) {
   const std::string finish = Texts(*window);
   ASSERT_TRUE(Press(*window, finish.find("[Exit]") != std::string::npos ? "Exit" : "Later")) << finish;
   EXPECT_FALSE(IsWindow(window->hwnd()));
+}
+
+// The portions page lists its three choices one under the other, each whole within the window;
+// a full disk during the copy shows its explanation on a page of its own, with nothing of the
+// billboard or an earlier page over it, and Ok goes on with the copy.
+TEST_F(InstallerWindow, ThePortionsAndTheDiskFullPagesCanBeRead) {
+  setup::SystemInstallerContext context("", 301);
+  auto window = setup::InstallerWindow::Create(context, Start());
+  ASSERT_TRUE(window);
+  window->Show();
+  norv::desktop::run_until_idle();
+  ASSERT_TRUE(Press(*window, "Next"));
+  ASSERT_TRUE(Press(*window, "Next"));
+  ASSERT_EQ(window->app().stage(), InstallerStage::what_to_do);
+  ExpectControlsDrawn(*window, "what to do");
+  ASSERT_TRUE(Press(*window, "Install/Uninstall parts of Fotrix on drive E:\\"));
+  ASSERT_TRUE(Press(*window, "Next"));
+  ASSERT_EQ(window->app().stage(), InstallerStage::portions);
+  ExpectControlsDrawn(*window, "portions");
+  RECT client{};
+  GetClientRect(window->hwnd(), &client);
+  MapWindowPoints(window->hwnd(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+  std::vector<RECT> choices;
+  for (const setup::PressableControl& control : window->Controls())
+    if (control.shown && control.button && control.text.find(" MB)") != std::string::npos) {
+      EXPECT_TRUE(control.screen.left >= client.left && control.screen.right <= client.right &&
+                  control.screen.bottom <= client.bottom)
+          << "\"" << control.text << "\" runs out of the window";
+      for (const RECT& other : choices) EXPECT_FALSE(Overlap(other, control.screen)) << control.text;
+      choices.push_back(control.screen);
+    }
+  EXPECT_EQ(choices.size(), 3u);
+
+  ASSERT_TRUE(Press(*window, "Previous"));
+  ASSERT_TRUE(Press(*window, "Full Install of Fotrix on drive E:\\"));
+  // The second file written into the capture software's folder finds the disk full, once.
+  norv::files::fail_nth_write(2, "E:\\Program Files\\Norv\\Fotrix");
+  ASSERT_TRUE(Press(*window, "Begin"));
+  MSG message;
+  bool disk_full_seen = false;
+  while ((window->app().stage() == InstallerStage::copying || window->app().stage() == InstallerStage::post_install ||
+          window->app().stage() == InstallerStage::disk_full) &&
+         GetMessageA(&message, nullptr, 0, 0) > 0) {
+    DispatchMessageA(&message);
+    if (window->app().stage() != InstallerStage::disk_full || disk_full_seen) continue;
+    disk_full_seen = true;
+    norv::desktop::run_until_idle();
+    EXPECT_EQ(window->app().screen().billboard, -1) << "the billboard would cover the explanation";
+    ExpectControlsDrawn(*window, "disk full");
+    std::string shown;
+    for (const setup::PressableControl& control : window->Controls())
+      if (control.shown) shown += "[" + control.text + "]";
+    EXPECT_NE(shown.find("[Error: Not enough disk space.  Please free up some space]"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[and press OK or press Cancel to exit the install process.]"), std::string::npos) << shown;
+    ASSERT_TRUE(Press(*window, "Ok"));
+  }
+  norv::files::clear_file_faults();
+  EXPECT_TRUE(disk_full_seen);
+  norv::desktop::run_until_idle();
+  ASSERT_EQ(window->app().stage(), InstallerStage::finish);
+  EXPECT_TRUE(GetFileAttributesA("E:\\Program Files\\Norv\\Fotrix\\Fotrix.hlp") != INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

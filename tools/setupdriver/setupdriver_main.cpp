@@ -1,11 +1,13 @@
 // setupdriver: runs the installer `_stager` in this process on the headless desktop and presses
 // its controls by their texts with clicks, as a person would.
 //
-//   setupdriver install MEDIUM [--drive D] [--pictures FOLDER]
+//   setupdriver install MEDIUM [--drive D] [--portions] [--pictures FOLDER]
 //                                            the full install from MEDIUM (the command line and the
 //                                            current folder), on drive D chosen in the drive
-//                                            page's popup; leaves the finish page with "Later" or
-//                                            "Exit"
+//                                            page's popup; with --portions the portions page is
+//                                            opened first (through "Install/Uninstall parts" and
+//                                            "Next") and left with "Previous"; leaves the finish
+//                                            page with "Later" or "Exit"
 //   setupdriver uninstall                    as `_stager` without a command line: the full removal,
 //                                            ended with "Now"
 //
@@ -149,7 +151,7 @@ class Driver {
     std::ofstream walk(pictures_ / "walk.txt", std::ios::app);
     walk << name << ' ' << frame.left << ' ' << frame.top << ' ' << click.x << ' ' << click.y;
     for (const setup::PressableControl& control : window_.Controls())
-      if (control.shown && control.text.find(" MB") != std::string::npos)
+      if (control.shown && control.text.find("Free Space Available") != std::string::npos)
         walk << ' ' << control.screen.left - frame.left << ' ' << control.screen.top - frame.top << ' '
              << control.screen.right - frame.left << ' ' << control.screen.bottom - frame.top;
     walk << '\n';
@@ -162,12 +164,16 @@ class Driver {
   std::string last_page_;
 };
 
-int Install(Driver& driver, char drive) {
+int Install(Driver& driver, char drive, bool portions) {
   driver.Settle();
   if (!driver.Press("Next")) return 1;
   if (driver.app().stage() == setup::InstallerStage::drive) {
     if (drive != 0 && !driver.ChooseDrive(drive)) return 1;
     if (!driver.Press("Next")) return 1;
+  }
+  if (portions) {
+    if (!driver.Choose("Install/Uninstall parts") || !driver.Press("Next")) return 1;
+    if (driver.app().stage() != setup::InstallerStage::portions || !driver.Press("Previous")) return 1;
   }
   if (!driver.Choose("Full Install") || !driver.Press("Begin")) return 1;
   if (driver.app().stage() != setup::InstallerStage::finish) return 1;
@@ -184,7 +190,8 @@ int Uninstall(Driver& driver) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: setupdriver install MEDIUM [--drive D] [--pictures FOLDER] | setupdriver uninstall\n");
+  std::fprintf(stderr,
+               "usage: setupdriver install MEDIUM [--drive D] [--portions] [--pictures FOLDER] | setupdriver uninstall\n");
   return 2;
 }
 
@@ -198,13 +205,15 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   std::string command_line;
   char drive = 0;
+  bool portions = false;
   std::filesystem::path pictures;
   if (command == "install") {
-    if (argc < 3 || argc % 2 == 0) return Usage();
+    if (argc < 3) return Usage();
     command_line = argv[2];
-    for (int i = 3; i + 1 < argc; i += 2) {
-      if (std::strcmp(argv[i], "--drive") == 0 && argv[i + 1][0] != 0) drive = argv[i + 1][0];
-      else if (std::strcmp(argv[i], "--pictures") == 0 && argv[i + 1][0] != 0) pictures = argv[i + 1];
+    for (int i = 3; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--portions") == 0) portions = true;
+      else if (i + 1 < argc && std::strcmp(argv[i], "--drive") == 0 && argv[i + 1][0] != 0) drive = argv[++i][0];
+      else if (i + 1 < argc && std::strcmp(argv[i], "--pictures") == 0 && argv[i + 1][0] != 0) pictures = argv[++i];
       else return Usage();
     }
   } else if (command != "uninstall" || argc != 2) {
@@ -232,7 +241,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "setupdriver: the installer ended at its start (exit %d)\n", exit_code);
     } else {
       Driver driver(*program, pictures);
-      result = command == "install" ? Install(driver, drive) : Uninstall(driver);
+      result = command == "install" ? Install(driver, drive, portions) : Uninstall(driver);
       norv::desktop::run_until_idle();
     }
   }

@@ -35,11 +35,17 @@ struct WizardBox {
   bool checked = false;
 };
 
+// How a page's check boxes stand: in pairs of two columns (the components page's install and
+// remove boxes), or one whole line each (the choices of the what-to-do and portions pages, whose
+// texts are long).
+enum class BoxLayout { pairs, lines };
+
 // What the window shows.
 struct InstallerScreen {
   std::array<std::string, kStatusLines> lines;  // the status strip; an empty line is hidden
   std::vector<std::string> texts;               // the page's own labels, top to bottom
   std::vector<WizardBox> boxes;                 // its check boxes, in order
+  BoxLayout box_layout = BoxLayout::pairs;
   // Button texts; an empty text hides the button.
   std::string begin, cancel, previous, next;
   bool previous_enabled = true;
