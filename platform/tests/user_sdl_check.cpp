@@ -3,7 +3,8 @@
 // desktop and with what the same program drew on the headless display: all must show the same
 // pixels where the windows are, the root window where a shaped window leaves a gap. Real clicks
 // (xdotool) in and beside the shaped window's region reach the windows the region says; files
-// dropped through SDL reach the window that accepts them.
+// dropped through SDL reach the window that accepts them. After a drag that held the capture,
+// the pointer's moves still reach the window under it and a window that takes the capture then.
 // Run with NORV_DISPLAY=headless, the program only saves its picture of the desktop. Arguments:
 // the output folder, the headless picture, and "rectangular" for an X server without SHAPE.
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,9 +60,14 @@ void paint_solid(HWND hwnd, std::uint32_t rgb) {
 std::vector<HWND> g_clicked;  // the windows that got a click, in order
 HWND g_dropped_on = nullptr;
 std::vector<std::string> g_dropped;
+std::map<HWND, int> g_moves;     // the moves each window got
+HWND g_dragged = nullptr;        // takes the capture while a button is held on it, as a slider does
 
 LRESULT CALLBACK solid_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_LBUTTONDOWN) g_clicked.push_back(hwnd);
+  if (message == WM_MOUSEMOVE) ++g_moves[hwnd];
+  if (message == WM_LBUTTONDOWN && hwnd == g_dragged) SetCapture(hwnd);
+  if (message == WM_LBUTTONUP && hwnd == g_dragged && GetCapture() == hwnd) ReleaseCapture();
   if (message == WM_DROPFILES) {
     auto drop = reinterpret_cast<HDROP>(wparam);
     g_dropped_on = hwnd;
@@ -185,6 +192,53 @@ bool drop_round_trip(HWND target) {
   return ok;
 }
 
+// A bound for a busy machine on the waits for moves, which leaves the check time to say what
+// it missed.
+constexpr DWORD kMovesPatienceMs = 15'000;
+
+// A drag on `dragged` that holds the capture, as a slider's knob is dragged; then the pointer
+// moves over `other`, and over a window made afterwards that takes the capture, as a popup menu
+// does: both must hear the moves.
+bool moves_after_a_drag(HWND dragged, HWND other) {
+  RECT from{}, over{};
+  GetWindowRect(dragged, &from);
+  GetWindowRect(other, &over);
+  g_dragged = dragged;
+  g_moves.clear();
+  const int x = from.left + 10, y = from.top + 10;
+  const bool dragged_ok =
+      run_program({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "mousemove",
+                   std::to_string(x + 20), std::to_string(y + 5), "mousemove", std::to_string(x + 40),
+                   std::to_string(y + 10), "mouseup", "1", "mousemove", std::to_string(x + 60), std::to_string(y + 10)}) &&
+      pump_messages_until([&] { return GetCapture() == nullptr && g_moves[dragged] >= 2; }, kMovesPatienceMs);
+  g_dragged = nullptr;
+  if (!dragged_ok) {
+    std::fprintf(stderr, "the drag was not seen: %d moves, capture %p\n", g_moves[dragged],
+                 static_cast<void*>(GetCapture()));
+    return false;
+  }
+  const auto moves_over = [](const RECT& r, HWND window) {
+    g_moves.clear();
+    for (int step = 0; step < 4; ++step)
+      if (!run_program({"xdotool", "mousemove", std::to_string(r.left + 5 + 7 * step), std::to_string(r.top + 5 + 3 * step)}))
+        return 0;
+    pump_messages_until([&] { return g_moves[window] >= 2; }, kMovesPatienceMs);
+    return g_moves[window];
+  };
+  const int plain = moves_over(over, other);
+  HWND popup = make(nullptr, over.left, over.bottom + 10, 80, 60, 0x40E0D0);
+  SetCapture(popup);
+  RECT popup_rect{};
+  GetWindowRect(popup, &popup_rect);
+  const int captured = moves_over(popup_rect, popup);
+  ReleaseCapture();
+  DestroyWindow(popup);
+  if (plain < 2 || captured < 2)
+    std::fprintf(stderr, "after a drag: %d moves over a window, %d over a new window with the capture\n", plain,
+                 captured);
+  return plain >= 2 && captured >= 2;
+}
+
 }  // namespace
 
 // Text put on the clipboard reaches the desktop's clipboard, and the desktop's text comes back
@@ -270,5 +324,6 @@ int main(int argc, char** argv) {
   }
   bool dropped = drop_round_trip(scene.a);
   bool clipboard = clipboard_round_trip();
-  return differing == 0 && hits && dropped && clipboard ? 0 : 1;
+  bool moves = moves_after_a_drag(scene.a, scene.b);
+  return differing == 0 && hits && dropped && clipboard && moves ? 0 : 1;
 }

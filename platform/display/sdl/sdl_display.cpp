@@ -597,7 +597,12 @@ class SdlDisplay final : public Display {
         SDL_ShowCursor(SDL_ENABLE);
       }
     }
-    if (capture_pending) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+    if (capture_pending) {
+      SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+      pointer_captured_ = capture;
+      // The X server's own moves came because the pointer was held; SDL's report the next ones.
+      if (!capture) raw_motion_ = false;
+    }
     // SetCursorPos has already delivered the move; the pointer's own report of arriving there
     // is the same move again. Where the desktop refuses to warp, nothing more is to come.
     if (warp) {
@@ -705,7 +710,9 @@ class SdlDisplay final : public Display {
             if (pointer->kind == PointerEvent::Kind::button) {
               raw_point = desktop_point(pointer->screen);
             } else {
-              raw_motion_ = true;
+              // Where the X server sends its own moves only while the pointer is held (SDL
+              // follows the pointer otherwise), they stand for SDL's only as long as that lasts.
+              if (pointer_captured_) raw_motion_ = true;
               in.kind = RawInput::Kind::move;
               in.pt = desktop_point(pointer->screen);
               push_raw_input(in);
@@ -763,7 +770,10 @@ class SdlDisplay final : public Display {
   bool cursor_pending_ = false;
   bool capture_ = false;
   bool capture_pending_ = false;
-  bool raw_motion_ = false;  // the X server's own motion events arrive, so SDL's are not used
+  // The X server's own motion events arrive while the pointer is captured, so SDL's are not used
+  // until the capture ends.
+  bool raw_motion_ = false;
+  bool pointer_captured_ = false;  // as last handed to SDL
   std::optional<POINT> warp_;
   std::optional<std::string> desktop_text_;
   std::optional<std::string> outgoing_text_;
