@@ -3,7 +3,9 @@
 // on its main page, Space snaps and shows the picture full screen, Return dismisses it, S opens
 // Save As where a path is typed, and the saved bitmap is the scene at 640 x 480 (ImageMagick's
 // identify, and a PSNR against the scene that ImageMagick resized); Preview shows the preview
-// page, and Quit ends the program with status 0 and the control's properties kept.
+// page; on the Adjust page the tab labels read their values, a drag of the saturation slider
+// shows its new value, and the rotation choice's popup still takes a click after that drag
+// (Left 90 Degrees); Quit ends the program with status 0 and the control's properties kept.
 // The same steps run first on the headless desktop, in this process, with the control hosted as
 // FotrixHost hosts it: the desktop where the frame is, on the main and the preview page, is what
 // the X screen must show there.
@@ -38,8 +40,18 @@ using norv::desktop::Image;
 
 // A bound for a busy machine, never a measurement.
 constexpr double kPatience = 120;
-// Quit on the panel, from the frame's top-left corner.
+// Quit on the panel, from the frame's top-left corner, and the Adjust page's controls.
 constexpr POINT kQuitButton{611, 20};
+constexpr POINT kAdjustButton{272, 20};
+// The saturation slider's knob at 0, and how far it is dragged to the right.
+constexpr POINT kSaturationKnob{530, 94};
+constexpr int kSaturationDrag = 38;
+// The rotation choice; its popup puts the first item under the pointer, one row per 22 pixels.
+constexpr POINT kRotationChoice{162, 316};
+constexpr int kPopupRow = 22;
+constexpr char kPopupTitle[] = "^NORVPOPUP$";
+// The status field, where a value shows for a second before the status graphic comes back.
+constexpr RECT kStatusField{312, 10, 532, 50};
 // The full-screen picture's window as X names it.
 constexpr char kFullScreenTitle[] = "^Fotrix Full Screen$";
 // The strip along the top of every page, above its buttons, and its colour.
@@ -228,6 +240,50 @@ void ClickOnFrame(HWND frame, POINT at) {
   norv::desktop::click(rect.left + at.x, rect.top + at.y);
 }
 
+// Where the power preview, which shows the last snap, sits on the frame: the frame's child
+// under the middle of the Adjust page's picture area.
+RECT PowerPreviewPicture(HWND frame) {
+  RECT outer{};
+  GetWindowRect(frame, &outer);
+  POINT inside{120, 170};
+  HWND child = ChildWindowFromPoint(frame, inside);
+  RECT view{};
+  if (child == nullptr || child == frame || !GetWindowRect(child, &view)) return RECT{};
+  OffsetRect(&view, -outer.left, -outer.top);
+  return view;
+}
+
+// The drag of the saturation slider's knob, in the steps the X run takes too.
+void DragSaturation(HWND frame) {
+  RECT rect{};
+  GetWindowRect(frame, &rect);
+  const int x = rect.left + kSaturationKnob.x, y = rect.top + kSaturationKnob.y;
+  norv::desktop::mouse_down(x, y);
+  norv::desktop::mouse_move(x + kSaturationDrag / 2, y);
+  norv::desktop::mouse_move(x + kSaturationDrag, y);
+  norv::desktop::mouse_up(x + kSaturationDrag, y);
+  norv::desktop::run_until_idle();
+}
+
+// Opens the rotation choice's popup and clicks its second item, as the pointer does: in the
+// popup's own loop the pointer moves onto the item and clicks it.
+bool ChooseSecondRotation(HWND frame) {
+  RECT rect{};
+  GetWindowRect(frame, &rect);
+  const POINT item{rect.left + kRotationChoice.x, rect.top + kRotationChoice.y + kPopupRow};
+  bool clicked = false;
+  norv::desktop::set_idle_hook([&](const norv::desktop::IdleLoop& loop) {
+    if (clicked || loop.depth < 1 || GetCapture() == nullptr) return;
+    clicked = true;
+    norv::desktop::mouse_move(item.x, item.y);
+    norv::desktop::click(item.x, item.y);
+  });
+  ClickOnFrame(frame, kRotationChoice);
+  norv::desktop::run_until_idle();
+  norv::desktop::set_idle_hook(nullptr);
+  return clicked;
+}
+
 int Headless(const Install& install) {
   if (FAILED(CoInitialize(nullptr))) return fail("no COM");
   WNDCLASSA window_class{};
@@ -276,7 +332,26 @@ int Headless(const Install& install) {
       norv::desktop::save_png(FrameOnDesktop(frame), install.folder / "no_preview.png");
       return fail("the frame does not show the preview of the scene (see no_preview.png)");
     }
-    if (!SavePage(main, install.folder / "main.png") || !SavePage(preview, install.folder / "preview.png"))
+    Page adjust, adjusted;
+    ClickOnFrame(frame, kAdjustButton);
+    norv::desktop::run_until_idle();
+    adjust.live = adjusted.live = PowerPreviewPicture(frame);
+    if (IsRectEmpty(&adjust.live) || !SteadyPage(frame, &adjust)) return fail("the frame does not show the Adjust page");
+    DragSaturation(frame);
+    if (!ChooseSecondRotation(frame)) return fail("the rotation choice opened no popup");
+    // The dragged value shows in the status field for a second; the page is taken once the
+    // status graphic is back, as the X run will see it.
+    const bool graphic_back = PumpUntil([&] {
+      const Image now = FrameOnDesktop(frame);
+      for (int y = kStatusField.top; y < kStatusField.bottom; ++y)
+        for (int x = kStatusField.left; x < kStatusField.right; ++x)
+          if (now.at(x, y) != adjust.picture.at(x, y)) return false;
+      return true;
+    });
+    if (!graphic_back) return fail("the status graphic did not come back after the drag");
+    if (!SteadyPage(frame, &adjusted)) return fail("the Adjust page does not settle after the drag and the choice");
+    if (!SavePage(main, install.folder / "main.png") || !SavePage(preview, install.folder / "preview.png") ||
+        !SavePage(adjust, install.folder / "adjust.png") || !SavePage(adjusted, install.folder / "adjusted.png"))
       status = fail("cannot write the headless pictures");
     ClickOnFrame(frame, kQuitButton);
     PumpUntil([] { return FindShown("FotrixUI") == nullptr; });
@@ -338,9 +413,17 @@ bool ClickAt(POINT frame_at, POINT at) {
                             "sleep", "0.2", "click", "1"});
 }
 
+bool Drag(POINT frame_at, POINT at, int by) {
+  const std::string x = std::to_string(frame_at.x + at.x), y = std::to_string(frame_at.y + at.y);
+  return norv::run_program({"xdotool", "mousemove", x, y, "sleep", "0.2", "mousedown", "1", "sleep", "0.2", "mousemove",
+                            std::to_string(frame_at.x + at.x + by / 2), y, "sleep", "0.2", "mousemove",
+                            std::to_string(frame_at.x + at.x + by), y, "sleep", "0.2", "mouseup", "1"});
+}
+
 int OnX(const Install& install, const fs::path& headless, pid_t* pid) {
-  Page main, preview;
-  if (!LoadPage(headless / "main.png", &main) || !LoadPage(headless / "preview.png", &preview))
+  Page main, preview, adjust, adjusted;
+  if (!LoadPage(headless / "main.png", &main) || !LoadPage(headless / "preview.png", &preview) ||
+      !LoadPage(headless / "adjust.png", &adjust) || !LoadPage(headless / "adjusted.png", &adjusted))
     return fail("cannot read the headless pictures");
   std::string path = (install.bin / "FotrixHost").string();
   char* argv[] = {path.data(), nullptr};
@@ -392,6 +475,23 @@ int OnX(const Install& install, const fs::path& headless, pid_t* pid) {
   if (differing < 0 || differing > Allowed(preview))
     return fail("the preview page differs from the headless picture in " + std::to_string(differing) +
                 " pixels (see " + shot.string() + ")");
+
+  // The Adjust page, then a drag of the saturation slider and a choice from the rotation popup.
+  if (!ClickAt(frame_at, kAdjustButton)) return fail("xdotool could not click Adjust");
+  differing = WaitForFrame(shot, adjust);
+  if (differing < 0 || differing > Allowed(adjust))
+    return fail("the Adjust page differs from the headless picture in " + std::to_string(differing) + " pixels (see " +
+                shot.string() + ")");
+  if (!Drag(frame_at, kSaturationKnob, kSaturationDrag)) return fail("xdotool could not drag the slider");
+  if (!ClickAt(frame_at, kRotationChoice)) return fail("xdotool could not click the rotation choice");
+  if (!norv::wait_until(kPatience, [] { return norv::run_program({"xdotool", "search", "--onlyvisible", "--name", kPopupTitle}); }))
+    return fail("the rotation choice opened no popup");
+  if (!ClickAt(frame_at, POINT{kRotationChoice.x, kRotationChoice.y + kPopupRow}))
+    return fail("xdotool could not click the popup's item");
+  differing = WaitForFrame(shot, adjusted);
+  if (differing < 0 || differing > Allowed(adjusted))
+    return fail("after the drag and the choice the Adjust page differs from the headless picture in " +
+                std::to_string(differing) + " pixels (see " + shot.string() + ")");
 
   if (!ClickAt(frame_at, kQuitButton)) return fail("xdotool could not click Quit");
   const int status = norv::wait_for_exit(*pid, kPatience);

@@ -332,6 +332,43 @@ TEST_F(CaptureUi, TabKeysStepThroughTheTabsAndStopAtTheEnds) {
   EXPECT_EQ(control_->log, std::vector<std::string>{"HandleKey 32"});
 }
 
+// The tab labels read their names with their sliders' values, never the panel file's "%d",
+// however the values change: a drag, a key, a reset, a property set by the control.
+TEST_F(CaptureUi, TabLabelsShowTheirSlidersValues) {
+  panel().SetPage(kPageAdjust);
+  desktop::run_until_idle();
+  const char* const names[] = {"Saturation", "Brightness", "Contrast", "Gamma", "Sharpness",
+                               "Tint",       "Red",        "Green",    "Blue"};
+  const auto label = [&](int row) { return ControlText(panel().control(kFirstTab + 2 * row)); };
+  for (int row = 0; row < 9; ++row) EXPECT_EQ(label(row), std::string(names[row]) + " 0") << row;
+
+  RECT slider{};
+  panel().control(45)->GetRect(&slider);
+  const int y = (slider.top + slider.bottom) / 2, from = (slider.left + slider.right) / 2;
+  desktop::mouse_down(from, y);
+  desktop::mouse_move(from + 15, y);
+  desktop::mouse_move(from + 30, y);
+  desktop::mouse_up(from + 30, y);
+  desktop::run_until_idle();
+  const long dragged = panel().control(45)->GetInt();
+  ASSERT_GT(dragged, 0);
+  EXPECT_EQ(label(0), "Saturation " + std::to_string(dragged));
+
+  ASSERT_TRUE(panel().SelectTab(48));
+  SendMessageA(panel().window(), WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(label(2), "Contrast -1");
+  panel().ShowTint(-17);
+  EXPECT_EQ(label(5), "Tint -17");
+  panel().ResetAdjustments();
+  for (int row = 0; row < 9; ++row) EXPECT_EQ(label(row), std::string(names[row]) + " 0") << row;
+  // The status line still takes the label's own format.
+  panel().control(57)->SetInt(9);
+  ASSERT_TRUE(panel().SelectTab(56));
+  panel().ShowTabValue();
+  EXPECT_EQ(StatusText(), "Red 9");
+  EXPECT_EQ(label(6), "Red 9");
+}
+
 TEST_F(CaptureUi, ApplyingWithCropUpClearsTheCropAndTakesTheSliders) {
   panel().control(45)->SetInt(12);
   panel().control(61)->SetInt(-8);

@@ -70,7 +70,27 @@ void FotrixPanelWindow::ShowValueOf(int tab, const std::vector<int>& shown) {
   ShowHide({kStatusText}, {kStatusGraphic});
   control_.StartStatusTimer();
   status_graphic_shown_ = false;
-  SetStatusLabel(FormatNumber(ControlText(control(tab)), value), 1);
+  SetStatusLabel(FormatNumber(tab_formats_[std::size_t(RowOfTab(tab))], value), 1);
+  ShowTabLabels();
+}
+
+void FotrixPanelWindow::ReadTabFormats() {
+  for (int row = 0; row < kRows; ++row) {
+    const std::string text = ControlText(control(TabOfRow(row)));
+    // A label that already shows its value keeps the format it came with.
+    if (text.find('%') != std::string::npos || tab_formats_[std::size_t(row)].empty())
+      tab_formats_[std::size_t(row)] = text;
+  }
+}
+
+void FotrixPanelWindow::ShowTabLabels() {
+  for (int row = 0; row < kRows; ++row) {
+    INorvControl* label = control(TabOfRow(row));
+    INorvControl* slider = control(SliderOfRow(row));
+    if (label == nullptr || slider == nullptr) continue;
+    const std::string text = FormatNumber(tab_formats_[std::size_t(row)], slider->GetInt());
+    if (ControlText(label) != text) SetText(TabOfRow(row), text);
+  }
 }
 
 void FotrixPanelWindow::ShowTabValue() { ShowValueOf(current_tab_, {current_tab_ + 91}); }
@@ -112,6 +132,8 @@ HRESULT FotrixPanelWindow::OnAdjustDown(long id) {
 HRESULT FotrixPanelWindow::OnAdjustClick(long id) {
   switch (id) {
     case kTabValueBox:
+      // A value typed into the box moved its slider.
+      ShowTabLabels();
       if (current_tab_ != 0 && power_preview_ != nullptr) {
         ShowTabValue();
         if (INorvControl* box = control(kTabValueBox))
@@ -183,6 +205,7 @@ void FotrixPanelWindow::ShowColourValue(int row, int value) {
     if (INorvControl* box = control(kTabValueBox)) box->SetInt(value);
   if (power_preview_ == nullptr)
     if (INorvControl* slider = control(SliderOfRow(row))) slider->SetInt(value);
+  ShowTabLabels();
 }
 
 void FotrixPanelWindow::ShowBitDepth(int bits) {
@@ -274,6 +297,7 @@ void FotrixPanelWindow::ResetAdjustments() {
     ShowColourValue(row, 0);
     if (INorvControl* slider = control(SliderOfRow(row))) slider->SetInt(0);
   }
+  ShowTabLabels();
   if (power_preview_ != nullptr) {
     power_preview_->ResetRotationMarkers();
     if (update) power_preview_->SetUpdateFlag(true);
@@ -289,6 +313,7 @@ void FotrixPanelWindow::ApplySnapSettings(const SnapSettingsRecord& record) {
     ShowColourValue(row, values[row]);
     if (INorvControl* slider = control(SliderOfRow(row))) slider->SetInt(values[row]);
   }
+  ShowTabLabels();
   if (record.crop_frame_on == 0) {
     SetState(kAdjustCrop, 0, kDown);
   } else {

@@ -164,6 +164,7 @@ HRESULT FotrixPanelWindow::OnClick(INorvControl* clicked) {
   }
   if (id >= kFirstTab + 1 && id <= kLastTab + 1 && (id & 1) != 0) {
     slider_dragging_ = false;
+    ShowTabLabels();
     return E_NOTIMPL;
   }
   if (id == kTabValueBox || id == kAdjustProcess || id == kAdjustReset || id == kAdjustCrop || id == kAdjustZoom ||
@@ -402,6 +403,7 @@ void FotrixPanelWindow::RefreshFromControl() {
   ShowBlue(get(UiProperty::kBlue));
   if (power_preview_ != nullptr) power_preview_->SetUpdateFlag(update);
   ShowProcessFilter(get(UiProperty::kProcessFilter));
+  ShowTabLabels();
 }
 
 // ---- Commands --------------------------------------------------------------------------------
@@ -462,6 +464,8 @@ void FotrixPanelWindow::ChoosePanel() {
     if (SUCCEEDED(menu->GetItemText(sel, name, kTextLimit))) {
       const std::string path = folder + "Panels\\" + name + ".PNL";
       if (panel_ != nullptr && panel_->SetPanelPath(path.c_str()) == S_OK) {
+        ReadTabFormats();
+        ShowTabLabels();
         SetText(kPanelName, name);
         control_.StorePanelName(name);
       }

@@ -77,6 +77,7 @@ int FotrixPanelWindow::OnCreate() {
   for (std::size_t i = 0; i < status_texts_.size(); ++i) status_texts_[i] = ResourceText(kStatusTextIds[i]);
   const std::string path = control_.InstallFolder() + "Panels\\" + control_.PanelName() + ".pnl";
   if (panel_->PutInWindow(window_, path.c_str()) < 0) return -1;
+  ReadTabFormats();
   UpdateFrameRegion();
   RefreshFromControl();
   return 0;

@@ -200,6 +200,10 @@ class FotrixPanelWindow {
   void OnKeyDown(WPARAM key, LPARAM data);
   void StepTab(int step);
   void ShowValueOf(int tab, const std::vector<int>& shown);
+  // The tab labels' texts in the panel file are formats with one "%d": they are kept when a panel
+  // file is loaded, and each label shows its format filled with its slider's value.
+  void ReadTabFormats();
+  void ShowTabLabels();
 
   UiControl& control_;
   HWND frame_ = nullptr;
@@ -213,6 +217,7 @@ class FotrixPanelWindow {
   std::unique_ptr<FotrixStatusView> status_view_;
   std::unique_ptr<PowerPreview> power_preview_;
   bool slider_dragging_ = false;
+  std::array<std::string, 9> tab_formats_;  // tab 44 .. tab 60
   bool status_graphic_shown_ = false;
   std::array<std::string, 5> status_texts_;
   bool snapping_ = false;
