@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -101,8 +102,12 @@ TEST(ControlUiDialogs, NoCameraOnThePortLetsTheUserPickAnother) {
     if (c.refused != nullptr) device->Refuse(c.refused);
     device->ClearCalls();
     std::vector<std::string> entries;
+    RECT shown{};
+    HWND owner = nullptr;
     norv::desktop::set_message_box_answer([](const std::string&, const std::string&, UINT) { return IDOK; });
     norv::desktop::set_modal_dialog_hook([&](HWND dialog) {
+      GetWindowRect(dialog, &shown);
+      owner = GetWindow(dialog, GW_OWNER);
       HWND list = GetDlgItem(dialog, 251);
       for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
         char text[16] = {};
@@ -118,6 +123,16 @@ TEST(ControlUiDialogs, NoCameraOnThePortLetsTheUserPickAnother) {
     norv::desktop::set_modal_dialog_hook({});
     norv::desktop::set_message_box_answer({});
     EXPECT_EQ(entries, (std::vector<std::string>{"LPT1", "LPT2", "LPT3"})) << "the device counts three ports";
+    // The dialog opens on the screen, centred on the capture UI's frame, which owns it.
+    HWND frame = FindWindowA("FotrixUI", nullptr);
+    EXPECT_EQ(owner, frame);
+    RECT around{};
+    GetWindowRect(frame, &around);
+    EXPECT_TRUE(shown.left >= 0 && shown.top >= 0 && shown.right <= GetSystemMetrics(SM_CXSCREEN) &&
+                shown.bottom <= GetSystemMetrics(SM_CYSCREEN))
+        << shown.left << "," << shown.top;
+    EXPECT_LE(std::abs((shown.left + shown.right) - (around.left + around.right)), 1);
+    EXPECT_LE(std::abs((shown.top + shown.bottom) - (around.top + around.bottom)), 1);
     EXPECT_EQ(site.get("LPTPort").as_long(), c.port != 0 ? c.port : before);
     const std::vector<std::string> calls = device->Calls();
     EXPECT_EQ(std::find(calls.begin(), calls.end(), "SaveAcquireOptions") != calls.end(), c.saved);

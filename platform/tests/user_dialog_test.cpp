@@ -183,6 +183,38 @@ TEST_F(UserDialog, MemoryTemplateWithoutFontUsesTheBaseUnits) {
   EXPECT_EQ(window.top, (768 - 440) / 2);
 }
 
+// A top-level dialog opens whole on the screen: one at its template's origin without an owner
+// (whose frame would start left of and above the screen) and one whose owner lies in the
+// screen's bottom-right corner.
+TEST_F(UserDialog, ADialogOpensWholeOnTheScreen) {
+  std::vector<std::uint32_t> buffer(64, 0);
+  DLGTEMPLATE head{};
+  head.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  head.x = 0;
+  head.y = 0;
+  head.cx = 120;
+  head.cy = 60;
+  std::memcpy(buffer.data(), &head, sizeof head);
+  static RECT window;
+  auto proc = [](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
+    if (message != WM_INITDIALOG) return FALSE;
+    GetWindowRect(dialog, &window);
+    EndDialog(dialog, 1);
+    return TRUE;
+  };
+  HWND corner = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 1000, 750, 200, 100, nullptr, nullptr, nullptr,
+                                nullptr);
+  for (HWND owner : {HWND{nullptr}, corner}) {
+    EXPECT_EQ(
+        DialogBoxIndirectParamA(nullptr, reinterpret_cast<const DLGTEMPLATE*>(buffer.data()), owner, proc, 0), 1);
+    EXPECT_GE(window.left, 0) << owner;
+    EXPECT_GE(window.top, 0) << owner;
+    EXPECT_LE(window.right, GetSystemMetrics(SM_CXSCREEN)) << owner;
+    EXPECT_LE(window.bottom, GetSystemMetrics(SM_CYSCREEN)) << owner;
+  }
+  DestroyWindow(corner);
+}
+
 // With a font, dialog units come from the font, and every control sits where its units say.
 TEST_F(UserDialog, ControlsSitWhereTheirDialogUnitsSay) {
   HWND form = make_form();

@@ -2,6 +2,7 @@
 // controls with the dialog's members.
 #include "olecontrol/dialog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -37,15 +38,36 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
 
 INT_PTR CDialog::DoModal() {
   HWND owner = parent_ != nullptr ? parent_->m_hWnd : nullptr;
+  // Without a parent the dialog belongs to the window the person is working in.
+  if (owner == nullptr) owner = GetActiveWindow();
+  if (owner != nullptr) owner = GetAncestor(owner, GA_ROOT);
+  if (owner != nullptr && (!::IsWindowVisible(owner) || !::IsWindowEnabled(owner))) owner = nullptr;
   CDialog* outer = dialog_being_created;
   dialog_being_created = this;
+  modal_ = true;
   const INT_PTR result =
       memory_template_ != nullptr
           ? DialogBoxIndirectParamA(AfxGetResourceHandle(), memory_template_, owner, DialogProc, 0)
           : DialogBoxParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(template_id_), owner, DialogProc, 0);
   dialog_being_created = outer;
+  modal_ = false;
   if (m_hWnd != nullptr) Detach();
   return result;
+}
+
+void CDialog::CentreOnOwner() {
+  RECT dialog{};
+  ::GetWindowRect(m_hWnd, &dialog);
+  const int width = dialog.right - dialog.left, height = dialog.bottom - dialog.top;
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  RECT around = screen;
+  if (HWND owner = ::GetWindow(m_hWnd, GW_OWNER); owner != nullptr && ::IsWindowVisible(owner))
+    ::GetWindowRect(owner, &around);
+  int x = (around.left + around.right - width) / 2, y = (around.top + around.bottom - height) / 2;
+  // Whole on the screen, its title bar first where the screen is too small.
+  x = std::max<int>(screen.left, std::min<int>(x, screen.right - width));
+  y = std::max<int>(screen.top, std::min<int>(y, screen.bottom - height));
+  ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL CDialog::Create(HWND parent) {
@@ -62,7 +84,17 @@ BOOL CDialog::Create(HWND parent) {
 // manager's own handling).
 LRESULT CDialog::WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
-    case WM_INITDIALOG: return OnInitDialog();
+    case WM_INITDIALOG: {
+      RECT before{};
+      ::GetWindowRect(m_hWnd, &before);
+      const BOOL focus_set_by_system = OnInitDialog();
+      RECT after{};
+      ::GetWindowRect(m_hWnd, &after);
+      const LONG_PTR style = GetWindowLongPtrA(m_hWnd, GWL_STYLE);
+      // A modal dialog that did not place itself opens centred; a child page stays where it is.
+      if (modal_ && (style & WS_CHILD) == 0 && before.left == after.left && before.top == after.top) CentreOnOwner();
+      return focus_set_by_system;
+    }
     case WM_COMMAND:
       if (lparam == 0 || HIWORD(static_cast<DWORD_PTR>(wparam)) == BN_CLICKED) {
         if (LOWORD(static_cast<DWORD_PTR>(wparam)) == IDOK) return OnOK(), TRUE;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,85 @@ TEST_F(DialogTest, RadioGroupsAndListBoxesExchangeTheirIndexes) {
     EXPECT_EQ(shown, c.shown) << c.radio_in;
     EXPECT_EQ(dialog.radio, c.radio_out) << c.radio_in;
     EXPECT_EQ(dialog.entry, c.entry_out) << c.radio_in;
+  }
+}
+
+// A notice made at its template's origin; `place` moves it while it is initialised.
+class NoticeDialog final : public CDialog {
+ public:
+  explicit NoticeDialog(std::optional<POINT> place = std::nullopt) : CDialog(216), place_(place) {}
+  BOOL OnInitDialog() override {
+    if (place_) SetWindowPos(nullptr, place_->x, place_->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    return CDialog::OnInitDialog();
+  }
+
+ private:
+  std::optional<POINT> place_;
+};
+
+LRESULT CALLBACK plain_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// A modal dialog opens whole on the screen, centred on its owner: without a parent, the window
+// the person works in; without one, the screen. A dialog that places itself stays there.
+TEST_F(DialogTest, AModalDialogOpensCentredOnItsOwnerAndWholeOnTheScreen) {
+  WNDCLASSA window_class{};
+  window_class.lpfnWndProc = plain_window_proc;
+  window_class.lpszClassName = "DialogTestOwner";
+  RegisterClassA(&window_class);
+  const int screen_width = GetSystemMetrics(SM_CXSCREEN), screen_height = GetSystemMetrics(SM_CYSCREEN);
+  struct Case {
+    const char* name;
+    bool owner;
+    RECT owner_rect;
+    std::optional<POINT> place;
+  };
+  const Case cases[] = {
+      {"the active window owns it", true, {300, 200, 700, 500}, std::nullopt},
+      {"an owner in the top-left corner", true, {-150, -100, 50, 40}, std::nullopt},
+      {"no window to own it", false, {}, std::nullopt},
+      {"it places itself", true, {300, 200, 700, 500}, POINT{40, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND owner = nullptr;
+    if (c.owner) {
+      owner = CreateWindowExA(0, "DialogTestOwner", "Owner", WS_POPUP | WS_VISIBLE, c.owner_rect.left, c.owner_rect.top,
+                              c.owner_rect.right - c.owner_rect.left, c.owner_rect.bottom - c.owner_rect.top, nullptr,
+                              nullptr, nullptr, nullptr);
+      SetActiveWindow(owner);
+    }
+    RECT shown{};
+    HWND shown_owner = nullptr;
+    norv::desktop::set_modal_dialog_hook([&](HWND hwnd) {
+      GetWindowRect(hwnd, &shown);
+      shown_owner = GetWindow(hwnd, GW_OWNER);
+      SendMessageA(hwnd, WM_COMMAND, IDOK, 0);
+    });
+    NoticeDialog dialog(c.place);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(shown_owner, owner);
+    if (c.place) {
+      EXPECT_EQ(shown.left, c.place->x);
+      EXPECT_EQ(shown.top, c.place->y);
+    } else {
+      EXPECT_GE(shown.left, 0);
+      EXPECT_GE(shown.top, 0);
+      EXPECT_LE(shown.right, screen_width);
+      EXPECT_LE(shown.bottom, screen_height);
+      const RECT around = c.owner ? c.owner_rect : RECT{0, 0, screen_width, screen_height};
+      const bool fits = (around.left + around.right - (shown.right - shown.left)) / 2 >= 0 &&
+                        (around.top + around.bottom - (shown.bottom - shown.top)) / 2 >= 0;
+      if (fits) {
+        EXPECT_LE(std::abs((shown.left + shown.right) - (around.left + around.right)), 1);
+        EXPECT_LE(std::abs((shown.top + shown.bottom) - (around.top + around.bottom)), 1);
+      } else {
+        EXPECT_EQ(shown.left, 0);
+        EXPECT_EQ(shown.top, 0);
+      }
+    }
+    if (owner != nullptr) DestroyWindow(owner);
   }
 }
 

@@ -136,6 +136,11 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLG
       x += origin.x;
       y += origin.y;
     }
+    // A dialog opens whole on the screen (its title bar first where the screen is too small):
+    // one placed at the template's origin without an owner would hang off its top-left corner.
+    const SIZE screen = display::current().desktop_size();
+    x = std::max(0, std::min(x, int(screen.cx) - width));
+    y = std::max(0, std::min(y, int(screen.cy) - height));
   }
   const char* class_name = t.class_name.empty() ? kDialogClass : t.class_name.c_str();
   HWND dialog = CreateWindowExA(ex_style, class_name, t.title.c_str(), style & ~WS_VISIBLE, x, y, width, height,

@@ -20,6 +20,9 @@ class CDialog : public CWnd {
   // A template in memory (kept by the caller while the dialog runs).
   explicit CDialog(LPCDLGTEMPLATEA memory_template, CWnd* parent = nullptr);
 
+  // Runs the dialog modally, owned by the parent's window or, without one, by the thread's
+  // active window; the dialog opens centred on its owner (on the screen without one), whole on
+  // the screen, unless it placed itself while it was initialised.
   virtual INT_PTR DoModal();
   // A modeless dialog (a child page when its template says so) in `parent`.
   BOOL Create(HWND parent);
@@ -43,6 +46,9 @@ class CDialog : public CWnd {
   CWnd* parent_ = nullptr;
 
  private:
+  void CentreOnOwner();
+
+  bool modal_ = false;
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 };
 
