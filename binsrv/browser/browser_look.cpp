@@ -1,9 +1,13 @@
 // The class pictures of the browser control, read from the look file at the picon size.
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "browser/browser_control.h"
+#include "win/module.h"
 #include "win/registry.h"
+#include "zxr/server_frame.h"
 
 namespace binsrv {
 
@@ -17,18 +21,44 @@ struct LookHeader {
 };
 static_assert(sizeof(LookHeader) == 16);
 
-std::string look_file() {
+constexpr char kLookName[] = "rvx.rjv";
+
+// The machine's look file, as long as its name is ("" when none is named).
+std::string default_look() {
   HKEY key = nullptr;
-  char value[128] = {};
-  DWORD size = sizeof value, type = 0;
-  bool found = false;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\BinRoamer", 0, KEY_READ, &key) == ERROR_SUCCESS) {
-    found = RegQueryValueExA(key, "DefaultLook", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
-            size > 0;
-    RegCloseKey(key);
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\BinRoamer", 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  std::string value;
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExA(key, "DefaultLook", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+      (type == REG_SZ || type == REG_EXPAND_SZ) && size > 1) {
+    value.assign(size, '\0');
+    if (RegQueryValueExA(key, "DefaultLook", nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) ==
+        ERROR_SUCCESS)
+      value.resize(strnlen(value.c_str(), std::min<std::size_t>(size, value.size())));
+    else
+      value.clear();
   }
-  value[sizeof value - 1] = '\0';
-  return found && value[0] != '\0' ? std::string(value) : std::string("rvx.rjv");
+  RegCloseKey(key);
+  return value;
+}
+
+// "rvx.rjv" in the folder of a module's file.
+std::string look_beside(HMODULE module) {
+  char path[MAX_PATH] = "";
+  const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  const std::string file(path, length);
+  const std::size_t separator = file.find_last_of("\\/");
+  return separator == std::string::npos ? std::string() : file.substr(0, separator + 1) + kLookName;
+}
+
+// The look files to try, in order: the one the machine names, "rvx.rjv" in the current folder,
+// then beside the program and beside this server, where a look that comes with them lies.
+std::vector<std::string> look_files() {
+  std::vector<std::string> files;
+  for (std::string file : {default_look(), std::string(kLookName), look_beside(nullptr), look_beside(zxr::FrameModule)})
+    if (!file.empty() && std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
+  return files;
 }
 
 }  // namespace
@@ -84,7 +114,11 @@ void BinBrowserControl::LoadLook(LONG width, LONG height) {
   lookWidth_ = width;
   lookHeight_ = height;
   FreeClassPictures();
-  if (look_ == nullptr || FAILED(look_->Open(1, look_file().c_str()))) return;
+  if (look_ == nullptr) return;
+  const std::vector<std::string> files = look_files();
+  const auto opened = std::find_if(files.begin(), files.end(),
+                                   [this](const std::string& file) { return SUCCEEDED(look_->Open(1, file.c_str())); });
+  if (opened == files.end()) return;
   if (SUCCEEDED(look_->SelectSize("64x48"))) {
     struct Entry {
       const char* name;

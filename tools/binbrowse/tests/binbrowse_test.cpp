@@ -4,14 +4,17 @@
 // the folder item under the drop, as the keys say.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "support/bmp_fixture.h"
+#include "win/registry.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +40,81 @@ TEST(Binbrowse, ShowsAFolderUntilItsPiconsAreLoaded) {
   ASSERT_TRUE(norv::desktop::load_png(shot, &image));
   EXPECT_EQ(image.width, 640);
   EXPECT_EQ(image.height, 480);
+}
+
+// Items without a picon show their class picture (folder, unknown, music, audio, show,
+// container) from the look, wherever the machine names it: at a short path, at a path longer
+// than 127 characters, or nowhere, with the look beside the program. Each run's picture areas
+// equal those of the first, and show a picture there, not the bare background.
+TEST(Binbrowse, ItemsWithoutAPiconShowTheirClassPictureWhereverTheLookIsNamed) {
+  const auto drive = norv::test::fresh_dir("binbrowse_classes_d");
+  setenv("NORV_DRIVE_D", drive.c_str(), 1);
+  fs::create_directories(drive / "things" / "sub");
+  for (const char* name : {"a.color", "clip.wav", "notes.txt", "show.tlv", "song.mid"})
+    norv::test::write_file(drive / "things" / name, "x");
+  // A look named by a path longer than 127 characters, on drive E.
+  const auto look_drive = norv::test::fresh_dir("binbrowse_classes_e");
+  setenv("NORV_DRIVE_E", look_drive.c_str(), 1);
+  const std::string deep = std::string(70, 'a') + "/" + std::string(70, 'b');
+  fs::create_directories(look_drive / deep);
+  fs::copy_file(norv::test::bin_dir() / "rvx.rjv", look_drive / deep / "rvx.rjv");
+  std::string long_name = "E:\\" + deep + "\\rvx.rjv";
+  std::replace(long_name.begin(), long_name.end(), '/', '\\');
+  ASSERT_GT(long_name.size(), 127u);
+
+  const auto set_default_look = [](const std::optional<std::string>& value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\BinRoamer", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    if (value)
+      RegSetValueExA(key, "DefaultLook", 0, REG_SZ, reinterpret_cast<const BYTE*>(value->c_str()), DWORD(value->size() + 1));
+    else
+      RegDeleteValueA(key, "DefaultLook");
+    RegCloseKey(key);
+  };
+  // The six cells stand in a row from the left, 70 pixels apart; the picture above the caption.
+  const auto pictures = [](const norv::desktop::Image& image) {
+    std::vector<std::uint32_t> pixels;
+    for (int cell = 0; cell < 6; ++cell)
+      for (int y = 4; y < 32; ++y)
+        for (int x = 70 * cell + 6; x < 70 * cell + 62; ++x) pixels.push_back(image.at(x, y));
+    return pixels;
+  };
+  const auto run = [&](const std::string& name, norv::desktop::Image* image) {
+    const fs::path shot = drive / (name + ".png");
+    std::string output;
+    ASSERT_EQ(norv::test::run_tool({program("binbrowse"), "D:\\things", "--exit-when-loaded", "--shot", shot.string()},
+                                   &output),
+              0)
+        << output;
+    EXPECT_EQ(output, "6\n");
+    ASSERT_TRUE(norv::desktop::load_png(shot, image));
+  };
+  // The first run registers the look object, which names the look beside it.
+  norv::desktop::Image image;
+  run("registered", &image);
+  const std::vector<std::uint32_t> first = pictures(image);
+  const std::uint32_t background = image.at(600, 400);
+  for (int cell = 0; cell < 6; ++cell) {
+    const auto from = first.begin() + cell * 28 * 56;
+    EXPECT_GT(std::count_if(from, from + 28 * 56, [&](std::uint32_t p) { return p != background; }), 28 * 56 / 4)
+        << "cell " << cell << " shows no picture";
+  }
+  const struct {
+    const char* name;
+    std::optional<std::string> default_look;  // nullopt: none named
+  } cases[] = {{"a long name", long_name}, {"none named", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_default_look(c.default_look);
+    run(c.name, &image);
+    const std::vector<std::uint32_t> shown = pictures(image);
+    ASSERT_EQ(shown.size(), first.size());
+    long differing = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != first[i];
+    EXPECT_EQ(differing, 0) << "pixels of the cells' pictures that differ from the first run's";
+  }
 }
 
 TEST(Binbrowse, RefusesBadArgumentsAndMissingFolders) {
