@@ -628,6 +628,14 @@ class SdlDisplay final : public Display {
     return POINT{r.left + x, r.top + y};
   }
 
+  // A move of the pointer. SDL also reports the pointer where it stands when the window under it
+  // changes (one closes or opens there); that is no move, as on the headless desktop.
+  void push_move(const RawInput& move) {
+    if (last_move_ && last_move_->x == move.pt.x && last_move_->y == move.pt.y) return;
+    last_move_ = move.pt;
+    push_raw_input(move);
+  }
+
   void poll_events() {
     SDL_Event e;
     // The screen point of the raw press or release SDL passed on just before its own event.
@@ -645,7 +653,7 @@ class SdlDisplay final : public Display {
             break;
           }
           warped_to_.reset();
-          push_raw_input(in);
+          push_move(in);
           break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -715,7 +723,7 @@ class SdlDisplay final : public Display {
               if (pointer_captured_) raw_motion_ = true;
               in.kind = RawInput::Kind::move;
               in.pt = desktop_point(pointer->screen);
-              push_raw_input(in);
+              push_move(in);
             }
           }
           if (auto step = e.syswm.msg ? read_xdnd_step(*e.syswm.msg) : std::nullopt) {
@@ -774,6 +782,7 @@ class SdlDisplay final : public Display {
   // until the capture ends.
   bool raw_motion_ = false;
   bool pointer_captured_ = false;  // as last handed to SDL
+  std::optional<POINT> last_move_;  // where the last move went
   std::optional<POINT> warp_;
   std::optional<std::string> desktop_text_;
   std::optional<std::string> outgoing_text_;

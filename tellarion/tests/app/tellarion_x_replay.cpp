@@ -48,11 +48,15 @@ Replay g_replay;
 
 POINT At(Point p) { return POINT{g_replay.main.left + p.x, g_replay.main.top + p.y}; }
 
+// The pointer goes to the point before it presses there, as the X run's pointer does: what lies
+// under it hears the move.
 void Click(Point p, int count = 1) {
+  norv::desktop::mouse_move(At(p).x, At(p).y);
   for (int i = 0; i < count; ++i) norv::desktop::click(At(p).x, At(p).y);
 }
 
 void Drag(Point from, Point to) {
+  norv::desktop::mouse_move(At(from).x, At(from).y);
   norv::desktop::mouse_down(At(from).x, At(from).y);
   for (int step = 1; step <= road::kDragSteps; ++step)
     norv::desktop::mouse_move(At(from).x + (to.x - from.x) * step / road::kDragSteps,
