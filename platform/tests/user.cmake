@@ -143,6 +143,23 @@ if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_XDOTOOL)
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/sdl_signal_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
 endif()
 
+# A drag on the SDL2 display whose window shows a popup under the pointer: the capture keeps the
+# moves coming (xdotool plays the hand).
+add_executable(capture_x_check ${CMAKE_CURRENT_SOURCE_DIR}/capture_x_check.cpp)
+set_target_properties(capture_x_check PROPERTIES NORV_TEST_DRIVER ON)
+target_link_libraries(capture_x_check PRIVATE platform norv_test_tools)
+if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
+  add_test(NAME CaptureX.APopupShownUnderADraggingPointerKeepsTheMovesComing
+           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:capture_x_check>
+                   ${CMAKE_BINARY_DIR}/capture_x_check)
+  set_tests_properties(CaptureX.APopupShownUnderADraggingPointerKeepsTheMovesComing PROPERTIES
+    # X servers that xvfb-run -a starts side by side can take the same display number.
+    RESOURCE_LOCK xvfb
+    TIMEOUT 240
+    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
+    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/capture_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+endif()
+
 # Icons, cursors and bitmaps: an icon drawn from text by the layer's generator, linked in as
 # resources with the kernel's cursor and bitmap fixtures, and read as files.
 set(NORV_TEST_ICONS ${CMAKE_CURRENT_BINARY_DIR}/test_icons)

@@ -23,6 +23,7 @@
 #include "display/sdl/sdl_keys.h"
 #include "display/sdl/sdl_module.h"
 #include "display/sdl/sdl_pointer.h"
+#include "display/sdl/sdl_quiet_show.h"
 #include "display/sdl/sdl_xdnd.h"
 #include "display/sdl/sdl_xdnd_source.h"
 #include "display/window_host.h"
@@ -297,7 +298,12 @@ class SdlDisplay final : public Display {
       if (shown != shown_.end() && shown->second.visible) order.push_back(h);
     }
     if (order == stacked_) return;
-    for (HWND h : order) SDL_RaiseWindow(shown_[h].window);
+    // SDL raises only a window it knows to be shown: one mapped quietly may not be known yet.
+    for (HWND h : order) {
+      SDL_Window* window = shown_[h].window;
+      if ((SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) == 0 && set_mapped_quietly(window, true)) continue;
+      SDL_RaiseWindow(window);
+    }
     stacked_ = std::move(order);
   }
 
@@ -346,12 +352,23 @@ class SdlDisplay final : public Display {
     if (title != s.title) SDL_SetWindowTitle(s.window, title.c_str());
     s.title = title;
     if (visible != s.visible) {
-      if (visible) SDL_ShowWindow(s.window);
-      else SDL_HideWindow(s.window);
+      set_visible(s, hwnd, visible);
       s.visible = visible;
     }
     std::lock_guard lock(mutex_);
     dirty_.insert(hwnd);
+  }
+
+  // A window the layer has not made the foreground one (shown without activation) leaves the
+  // keyboard, and the pointer grab that goes with it, to the window that holds them. One shown
+  // that way is hidden the same way while SDL has not yet heard that it is shown.
+  void set_visible(Shown& s, HWND hwnd, bool visible) {
+    SDL_Window* focused = SDL_GetKeyboardFocus();
+    const bool quiet = visible ? focused != nullptr && focused != s.window && hwnd != GetForegroundWindow()
+                               : (SDL_GetWindowFlags(s.window) & SDL_WINDOW_SHOWN) == 0;
+    if (quiet && set_mapped_quietly(s.window, visible)) return;
+    if (visible) SDL_ShowWindow(s.window);
+    else SDL_HideWindow(s.window);
   }
 
   // Gives a shaped window the region's mask (no region: all of it), when the region or the
