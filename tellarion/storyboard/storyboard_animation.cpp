@@ -1,8 +1,10 @@
-// The strip's two animators. The slot animator slides item sprites sideways on the calling
-// thread, 67% of the remaining distance a frame (at least a pixel), to open or close a gap. The
-// scroll animator moves the scroll offset on a thread of its own in decelerating, accelerating
-// or constant steps. Either stops when asked: the stopping side sets a request and polls the
-// running flag 25 times 10 ms apart before giving up.
+// The strip's two animators. The slot animator slides item sprites sideways, 67% of the
+// remaining distance a frame (at least a pixel), to open or close a gap. The scroll animator
+// moves the scroll offset in decelerating, accelerating or constant steps. Either runs on a
+// thread of its own when its caller asks for one. Either stops when asked: the stopping side sets
+// a request and polls the running flag 25 times 10 ms apart before giving up. Whatever changes
+// the item list or the offsets' targets stops a slot animation first, so that its thread only
+// ever walks a list that stands still.
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -50,7 +52,10 @@ bool StoryboardCtrl::StopSlotAnimation() {
     stop_slots_ = true;
     Sleep(kStopPollMs);
   }
-  return !IsSlotAnimating();
+  if (IsSlotAnimating()) return false;
+  // The thread has finished its last frame: it is gone before anything changes the list.
+  WaitForSlots();
+  return true;
 }
 
 bool StoryboardCtrl::StopScrollAnimation() {
@@ -59,6 +64,14 @@ bool StoryboardCtrl::StopScrollAnimation() {
     Sleep(kStopPollMs);
   }
   return !IsScrollAnimating();
+}
+
+void StoryboardCtrl::WaitForSlots() {
+  if (slot_thread_ != nullptr) {
+    WaitForSingleObject(slot_thread_, INFINITE);
+    CloseHandle(slot_thread_);
+    slot_thread_ = nullptr;
+  }
 }
 
 void StoryboardCtrl::WaitForScroll() {
@@ -82,14 +95,28 @@ void StoryboardCtrl::MoveItemSprites(StoryboardItem& item, int step) {
   }
 }
 
+// Marked running before a thread starts, so that a stop asked at once is not missed.
+void StoryboardCtrl::BeginSlotAnimation() {
+  SetBusy(true);
+  stop_slots_ = false;
+  SetSlotAnimating(true);
+}
+
 void StoryboardCtrl::SlotAnimation() {
+  BeginSlotAnimation();
+  SlotAnimationFrames();
+}
+
+DWORD WINAPI StoryboardCtrl::SlotThreadStart(LPVOID self) {
+  static_cast<StoryboardCtrl*>(self)->SlotAnimationFrames();
+  return 0;
+}
+
+void StoryboardCtrl::SlotAnimationFrames() {
   const int kind = animation_kind_;
   const int first = animation_first_;
   const int end = animation_end_;
   const int pitch = layout_.pitch;
-  SetBusy(true);
-  stop_slots_ = false;
-  SetSlotAnimating(true);
   bool unaligned = false;
   bool moved = false;
   auto range_begin = [&] {
@@ -124,7 +151,7 @@ void StoryboardCtrl::SlotAnimation() {
         if (item.target_offset % pitch != 0) unaligned = true;
         if (item.picture_sprite == nullptr && item.audio_sprite == nullptr) continue;
         const int rest = item.target_offset - item.current_offset;
-        item.current_offset = item.target_offset;
+        item.current_offset = item.target_offset.load();
         MoveItemSprites(item, rest);
       }
     }
@@ -149,15 +176,21 @@ void StoryboardCtrl::SlotAnimation() {
   SetSlotAnimating(false);
 }
 
-bool StoryboardCtrl::AnimateSlots(bool) {
+bool StoryboardCtrl::AnimateSlots(bool on_thread) {
   StopScrollAnimation();
   StopSlotAnimation();
-  // Slot motion always runs on the calling thread.
-  SlotAnimation();
+  BeginSlotAnimation();
+  if (on_thread && !slot_synchronous_) {
+    slot_thread_ = CreateThread(nullptr, 0, &StoryboardCtrl::SlotThreadStart, this, 0, nullptr);
+    if (slot_thread_ != nullptr) return true;
+  }
+  SlotAnimationFrames();
   return true;
 }
 
 bool StoryboardCtrl::OpenGapFrom(int index, bool animate, bool on_thread, bool half) {
+  // A gap still opening is open once its animation has stopped.
+  StopSlotAnimation();
   if (IsGapOpen()) return false;
   const int count = count_;
   if (index >= count) {
@@ -180,7 +213,8 @@ bool StoryboardCtrl::OpenGapFrom(int index, bool animate, bool on_thread, bool h
     gap_opening_ = true;
     return AnimateSlots(on_thread);
   }
-  for (auto it = std::next(items_.begin(), index); it != items_.end(); ++it) it->current_offset = it->target_offset;
+  for (auto it = std::next(items_.begin(), index); it != items_.end(); ++it)
+    it->current_offset = it->target_offset.load();
   // The items already stand there: the gap is open.
   gap_state_ = half ? kGapHalf : kGapWhole;
   NoteLastOffset();
@@ -188,6 +222,7 @@ bool StoryboardCtrl::OpenGapFrom(int index, bool animate, bool on_thread, bool h
 }
 
 bool StoryboardCtrl::CloseGap(bool on_thread) {
+  StopSlotAnimation();
   if (!IsGapOpen()) return false;
   if (gap_index_ >= count_) {
     // Nothing stands displaced: a gap after the last item closes without motion.
@@ -198,12 +233,13 @@ bool StoryboardCtrl::CloseGap(bool on_thread) {
   for (StoryboardItem& item : items_)
     if (i++ >= gap_index_) item.target_offset = 0;
   animation_first_ = gap_index_;
-  animation_end_ = count_;
+  animation_end_ = count_.load();
   gap_closing_ = true;
   return AnimateSlots(on_thread);
 }
 
 bool StoryboardCtrl::OpenGapAt(int index) {
+  StopSlotAnimation();
   index = std::clamp(index, 0, int(count_));
   gap_state_ = kGapWhole;
   int i = 0;

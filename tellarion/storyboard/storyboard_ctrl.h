@@ -3,8 +3,8 @@
 // One instance is the storyboard (a slot per show item, scrolling sideways), the other the show
 // tile (one slot for the show itself). The control is no window: the window base only keeps its
 // rectangle. Items are selected, scrolled by keys, the slider and a right-button fling, and open
-// a gap or a half gap under a dragged item; the slot animator runs on the calling thread, the
-// scroll animator on a thread of its own.
+// a gap or a half gap under a dragged item; either animator runs on a thread of its own when the
+// caller asks for one (the drag does, so that the window goes on taking the mouse's moves).
 #pragma once
 
 #include <array>
@@ -36,8 +36,10 @@ class TellarionProgram;
 struct StoryboardItem {
   virtual ~StoryboardItem() = default;
   std::string name;
-  int target_offset = 0;   // pixels right of the slot's own place the item is heading for
-  int current_offset = 0;  // pixels right of the slot's own place the item stands
+  // Pixels right of the slot's own place the item is heading for and stands at; the slot
+  // animator's thread moves them while the window's thread reads them.
+  std::atomic<int> target_offset{0};
+  std::atomic<int> current_offset{0};
   ContentIconRecord normal{};
   ContentIconRecord shown{};  // what the picture sprite shows: shaded, or with the glow
   WmxSprite* audio_sprite = nullptr;
@@ -190,6 +192,7 @@ class StoryboardCtrl : public WindowBase, public StoryboardStrip {
   bool OpenGapFrom(int index, bool animate, bool on_thread, bool half);
   bool AnimateSlots(bool on_thread);
   bool AnimateScroll(bool on_thread);
+  // Stops a running slot animation; true (and its thread has ended) when none runs any more.
   bool StopSlotAnimation();
   bool StopScrollAnimation();
   int HitTestDrop(const POINT* client_point);
@@ -218,8 +221,9 @@ class StoryboardCtrl : public WindowBase, public StoryboardStrip {
   // The scroll parameters (growth, start speed, cap) and the distance the next glide covers.
   void SetScrollParameters(double growth, double start_speed, double cap);
   void set_scroll_distance(int distance) { scroll_distance_ = distance; }
-  // Waits (on the layer's clock) until a scroll animation on its thread has ended.
+  // Wait (on the layer's clock) until an animation on its thread has ended.
   void WaitForScroll();
+  void WaitForSlots();
 
  private:
   using ItemList = std::list<StoryboardItem>;
@@ -239,7 +243,10 @@ class StoryboardCtrl : public WindowBase, public StoryboardStrip {
   bool DropShowOnStoryboard(const char* name, const POINT& point);
   bool LoadShowIntoProgram(const ContentIconRecord* picture, const char* name);
   void ResetGap();
+  void BeginSlotAnimation();
   void SlotAnimation();
+  void SlotAnimationFrames();
+  static DWORD WINAPI SlotThreadStart(LPVOID self);
   void ScrollAnimation();
   static DWORD WINAPI ScrollThreadStart(LPVOID self);
   void RunScrollAnimation(bool on_thread);
@@ -278,9 +285,9 @@ class StoryboardCtrl : public WindowBase, public StoryboardStrip {
   std::atomic<int> scroll_animating_{0};
   std::atomic<bool> stop_slots_{false};
   std::atomic<bool> stop_scroll_{false};
-  int animation_kind_ = kFollowHalf;
-  int animation_first_ = 0;  // the items the slot animator walks: [first, end)
-  int animation_end_ = 0;
+  std::atomic<int> animation_kind_{kFollowHalf};
+  std::atomic<int> animation_first_{0};  // the items the slot animator walks: [first, end)
+  std::atomic<int> animation_end_{0};
   std::atomic<bool> gap_opening_{false};
   std::atomic<bool> gap_closing_{false};
   std::atomic<int> scroll_distance_{0};
@@ -292,8 +299,9 @@ class StoryboardCtrl : public WindowBase, public StoryboardStrip {
   double default_cap_ = 1e100;
   static constexpr DWORD kSlotFrameMs = 20;
   static constexpr DWORD kScrollFrameMs = 50;
-  bool slot_synchronous_ = true;
+  bool slot_synchronous_ = false;
   bool scroll_synchronous_ = false;
+  HANDLE slot_thread_ = nullptr;
   HANDLE scroll_thread_ = nullptr;
   std::function<void(int, int)> frame_observer_;
   // Grab scrolling.

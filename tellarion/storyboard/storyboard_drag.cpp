@@ -1,6 +1,7 @@
 // Dragging over the strip and dropping on it: the band in which the strip follows a drag, its
 // edge auto-scroll, the gap or half gap under the cursor, and the drop that inserts, replaces,
-// loads a show or attaches a sound.
+// loads a show or attaches a sound. An item moved along the strip only ever opens whole gaps and
+// goes in between items: it never takes another item's place.
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -40,7 +41,7 @@ bool StoryboardCtrl::DragMove(const char* name, int kind, int x, int y) {
     insert_only_ = false;
   } else {
     drop_feedback_ = !(kind == kContentRecordedSound || kind == kContentSound);
-    insert_only_ = kind == kContentShow;
+    insert_only_ = kind == kContentShow || host_->DragFromStoryboard();
   }
   replace_mode_ = false;
   animation_kind_ = kFollowHalf;
@@ -85,6 +86,7 @@ int StoryboardCtrl::HitTestDrop(const POINT* client_point) {
 }
 
 void StoryboardCtrl::ResetGap() {
+  StopSlotAnimation();
   gap_state_ = kGapClosed;
   for (StoryboardItem& item : items_) {
     // The sprites go back to their own slots with the offsets.
@@ -128,12 +130,18 @@ bool StoryboardCtrl::DragOver(const POINT* screen_point, bool move_gap, bool on_
   drag_index_ = index;
   if (!move_gap) return true;
   const int fresh = index, old = previous_drag_index_;
+  // New targets stop the motion towards the old ones (its thread walks them) before they are set.
+  bool stopped = false;
   auto set_target = [&](int at, int target) {
+    if (!stopped) {
+      StopSlotAnimation();
+      stopped = true;
+    }
     if (StoryboardItem* item = Item(at); item != nullptr) item->target_offset = target;
   };
   auto animate_whole = [&] {
     animation_first_ = 0;
-    animation_end_ = count_;
+    animation_end_ = count_.load();
     AnimateSlots(on_thread);
   };
   if (!IsGapOpen() && !gap_opening_) {
@@ -231,20 +239,17 @@ bool StoryboardCtrl::DropItem(const ContentIconRecord* picture, const char* name
   if (kind == kContentNoFile) kind = ClassifyContentFile(name);
   POINT point{x, y};
   if (HWND window = host_->main_window(); window != nullptr) ClientToScreen(window, &point);
+  // A gap still moving ends where it was heading: the drop goes by the gap it would show.
+  StopSlotAnimation();
   if (IsGapOpen()) gap_index_ = std::min(gap_index_, int(count_));
   const bool sound = kind == kContentRecordedSound || kind == kContentSound;
   const char* text = name == nullptr ? "" : name;
 
   if (host_->DragFromStoryboard()) {
     StopScrollAnimation();
-    if (gap_state_ == kGapWhole) {
+    if (IsGapOpen() || replace_mode_) {
       PasteAtPoint(&point);
       InsertItemAtPoint(picture, text, &point);
-    } else if (replace_mode_ || gap_state_ == kGapHalf) {
-      ReplaceWithClipboardAtPoint(&point);
-      ReplaceItemAtPoint(picture, text, &point);
-      UpdateAudioCell(IndexAtPoint(&point, true, true));
-      if (IsGapOpen()) CloseGap(false);
     } else if (cut_index_ >= 0) {
       const int cut = cut_index_;
       ScrollIntoView(cut, false);
@@ -311,20 +316,23 @@ bool StoryboardCtrl::DropItem(const ContentIconRecord* picture, const char* name
     const bool held = clipboard_ != nullptr;
     const bool same = held && SameFile(clipboard_->main_file(), text);
     const int count = count_;
-    if (gap_state_ == kGapWhole) {
-      same ? PasteAtPoint(&point) : InsertFileAtPoint(text, &point);
-      if (held) ClearClipboard();
-      InsertItemAtPoint(picture, text, &point);
-    } else if (IndexAtPoint(&point, true, true) >= count) {
+    const bool whole_gap = gap_state_ == kGapWhole;
+    if (!whole_gap && IndexAtPoint(&point, true, true) >= count) {
       same ? Paste(count) : InsertFile(text, count);
       if (held) ClearClipboard();
       InsertItem(picture, text, count);
-    } else if (replace_mode_ || gap_state_ == kGapHalf) {
+    } else if (!whole_gap && (replace_mode_ || gap_state_ == kGapHalf)) {
       same ? ReplaceWithClipboardAtPoint(&point) : SetFileAtPoint(text, &point);
       if (held) ClearClipboard();
       ReplaceItemAtPoint(picture, text, &point);
       UpdateAudioCell(IndexAtPoint(&point, true, true));
       if (IsGapOpen()) CloseGap(false);
+    } else {
+      // Into the gap; over an item that no gap marked (the drag never showed where it would go),
+      // before that item: a picture dropped on the strip is never lost.
+      same ? PasteAtPoint(&point) : InsertFileAtPoint(text, &point);
+      if (held) ClearClipboard();
+      InsertItemAtPoint(picture, text, &point);
     }
     return true;
   }

@@ -75,6 +75,7 @@ bool StoryboardCtrl::SetBounds(const RECT* rect) {
 }
 
 bool StoryboardCtrl::SetMaxItems(int count) {
+  StopSlotAnimation();
   max_items_ = count;
   while (count_ > std::max(count, 0)) RemoveItem(count_ - 1, false, false);
   ResetGap();
@@ -83,7 +84,7 @@ bool StoryboardCtrl::SetMaxItems(int count) {
   return true;
 }
 
-void StoryboardCtrl::NoteLastOffset() { last_offset_ = items_.empty() ? 0 : items_.back().current_offset; }
+void StoryboardCtrl::NoteLastOffset() { last_offset_ = items_.empty() ? 0 : items_.back().current_offset.load(); }
 
 void StoryboardCtrl::UpdateScrollRange() {
   if (max_items_ <= 1) {
@@ -174,7 +175,7 @@ const StoryboardItem* StoryboardCtrl::ItemAt(int index) const {
 
 std::vector<std::pair<int, int>> StoryboardCtrl::ItemOffsets() const {
   std::vector<std::pair<int, int>> offsets;
-  for (const StoryboardItem& item : items_) offsets.emplace_back(item.target_offset, item.current_offset);
+  for (const StoryboardItem& item : items_) offsets.emplace_back(item.target_offset.load(), item.current_offset.load());
   return offsets;
 }
 

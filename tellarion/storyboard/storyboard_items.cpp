@@ -19,6 +19,8 @@ namespace tellarion::app {
 StoryboardCtrl::~StoryboardCtrl() {
   StopScrollAnimation();
   WaitForScroll();
+  StopSlotAnimation();
+  WaitForSlots();
   IZXR* raster = host_->raster();
   IWMX* display = host_->display();
   for (StoryboardItem& item : items_) {
@@ -91,7 +93,8 @@ bool StoryboardCtrl::InsertItem(const ContentIconRecord* picture, const char* na
   const int k = std::min(index, count);
   if (count + k >= max_items_) return false;
   StopScrollAnimation();
-  auto position = items_.insert(ItemIterator(k) == items_.end() ? items_.end() : ItemIterator(k), StoryboardItem{});
+  StopSlotAnimation();
+  auto position = items_.emplace(ItemIterator(k));
   StoryboardItem& item = *position;
   item.name.assign(name, strnlen(name, 255));
   ++count_;
@@ -107,7 +110,7 @@ bool StoryboardCtrl::InsertItem(const ContentIconRecord* picture, const char* na
     }
     if (k >= first_visible_ - 1 && k <= first_visible_ + visible_count_ + 1) {
       animation_first_ = k + 1;
-      animation_end_ = count_;
+      animation_end_ = count_.load();
       SlotAnimation();
     }
   }
@@ -211,6 +214,7 @@ void StoryboardCtrl::DestroyItemResources(StoryboardItem& item, bool under_lock)
 }
 
 bool StoryboardCtrl::RemoveItem(int index, bool animate_close, bool notify) {
+  StopSlotAnimation();
   auto position = ItemIterator(index);
   if (position == items_.end()) return false;
   StopScrollAnimation();
@@ -244,6 +248,7 @@ bool StoryboardCtrl::RemoveItem(int index, bool animate_close, bool notify) {
 
 bool StoryboardCtrl::RemoveAllItems() {
   StopScrollAnimation();
+  StopSlotAnimation();
   for (StoryboardItem& item : items_) {
     DestroyItemResources(item, true);
     if (IZXR* raster = host_->raster(); raster != nullptr) {

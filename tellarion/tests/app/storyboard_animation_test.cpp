@@ -47,6 +47,33 @@ TEST_F(AnimationTest, AGapOpensInDecreasingStepsInAboutAHundredAndFortyMilliseco
   }
 }
 
+// Asked for a thread, the gap opens on one of its own: the caller has its thread back at once
+// (no time of the clock has passed for it) while the items are still on their way, and they
+// arrive where they would have without the thread. The drag asks for one on every move.
+TEST_F(AnimationTest, AGapAskedToOpenOnAThreadLeavesTheCallerFree) {
+  AddItems(3);
+  std::vector<std::pair<int, int>> moves;
+  board_->set_frame_observer([&moves](int item, int step) { moves.emplace_back(item, step); });
+  const DWORD start = timeGetTime();
+  ASSERT_TRUE(board_->OpenGapFrom(1, true, true, false));
+  EXPECT_EQ(timeGetTime() - start, 0u);
+  EXPECT_TRUE(board_->IsSlotAnimating());
+  board_->WaitForSlots();
+  board_->set_frame_observer(nullptr);
+  EXPECT_FALSE(board_->IsSlotAnimating());
+  EXPECT_EQ(moves.size(), 12u);
+  EXPECT_EQ(board_->gap_state(), kGapWhole);
+  EXPECT_EQ(board_->ItemOffsets(), (std::vector<std::pair<int, int>>{{0, 0}, {102, 102}, {102, 102}}));
+
+  // A drag over the last item: the move returns at once, and the half gap opens behind it.
+  const DWORD moved_at = timeGetTime();
+  ASSERT_TRUE(board_->DragMove("x.bmp", kContentPicture, 48 + 2 * 102 + 51, 40));
+  EXPECT_EQ(timeGetTime() - moved_at, 0u);
+  board_->WaitForSlots();
+  EXPECT_FALSE(board_->IsSlotAnimating());
+  EXPECT_TRUE(board_->IsGapOpen());
+}
+
 TEST_F(AnimationTest, AHalfGapLeavesStateOneAndClosingItLeavesNone) {
   AddItems(3);
   OpenGap(*board_, true);
@@ -139,10 +166,11 @@ TEST_F(AnimationTest, FrameLogsRepeatExactly) {
     std::vector<std::pair<int, int>> log;
     board_->set_frame_observer([&log](int item, int step) { log.emplace_back(item, step); });
     const POINT over{48 + 2 * 102 + 51, 40};
-    board_->DragMove("x.bmp", kContentPicture, over.x, over.y);
-    board_->DragMove("x.bmp", kContentPicture, over.x + 102, over.y);
-    board_->DragMove("x.bmp", kContentPicture, over.x - 30, over.y);
-    board_->DragMove("x.bmp", kContentPicture, over.x, 400);
+    // Each gap motion runs on its own thread: it is let finish before the next move.
+    for (const POINT at : {over, POINT{over.x + 102, over.y}, POINT{over.x - 30, over.y}, POINT{over.x, 400}}) {
+      board_->DragMove("x.bmp", kContentPicture, at.x, at.y);
+      board_->WaitForSlots();
+    }
     board_->set_frame_observer(nullptr);
     log.emplace_back(board_->ScrollOffset(), board_->gap_state());
     return log;

@@ -147,6 +147,7 @@ TEST_F(InteractionTest, DraggingOverAnItemOpensAGapOrAHalfGap) {
     const POINT client{ItemX(2, c.inside), 40};
     EXPECT_EQ(board_->HitTestDrop(&client), c.hit);
     ASSERT_TRUE(board_->DragMove("new.bmp", kContentPicture, client.x, client.y));
+    board_->WaitForSlots();
     EXPECT_EQ(board_->gap_state(), c.gap_state) << c.inside;
     EXPECT_EQ(board_->ItemOffsets(), c.offsets) << c.inside;
     EXPECT_EQ(board_->HasSelection(), c.selected);
@@ -155,6 +156,7 @@ TEST_F(InteractionTest, DraggingOverAnItemOpensAGapOrAHalfGap) {
     }
     // Leaving the band closes the gap again.
     board_->DragMove("new.bmp", kContentPicture, client.x, 300);
+    board_->WaitForSlots();
     EXPECT_EQ(board_->gap_state(), kGapClosed);
     EXPECT_EQ(board_->ItemOffsets(), Offsets(5, {0, 0}));
   }
@@ -182,8 +184,8 @@ TEST_F(InteractionTest, DropsInsertReplaceLoadOrAttachByKindZoneAndGap) {
        {"item0.bmp", "item1.bmp", "new.bmp", "item2.bmp", "item3.bmp", "item4.bmp"}},
       {"picture on a half gap", kContentPicture, kDragged, ItemX(2, 51), 40,
        {"item0.bmp", "item1.bmp", "new.bmp", "item3.bmp", "item4.bmp"}},
-      {"picture over an item without a gap", kContentPicture, kNone, ItemX(2, 51), 40,
-       {"item0.bmp", "item1.bmp", "item2.bmp", "item3.bmp", "item4.bmp"}},
+      {"picture over an item no gap marked goes in before it", kContentPicture, kNone, ItemX(2, 51), 40,
+       {"item0.bmp", "item1.bmp", "new.bmp", "item2.bmp", "item3.bmp", "item4.bmp"}},
       {"picture past the end", kContentPicture, kNone, ItemX(5, 30), 40,
        {"item0.bmp", "item1.bmp", "item2.bmp", "item3.bmp", "item4.bmp", "new.bmp"}},
       {"show on an item", kContentShow, kNone, ItemX(1, 50), 40,
@@ -278,6 +280,7 @@ TEST_F(InteractionTest, ItemDraggedFromTheStripGoesIntoTheGapOrBackToItsPlace) {
     } else {
       // Dragged away from the strip: the gap closes, and the drop sends the item back.
       board_->DragMove(name.c_str(), kContentPicture, 300, 400);
+      board_->WaitForSlots();
       EXPECT_EQ(board_->gap_state(), kGapClosed);
       Drop(name, kContentPicture, 300, 400);
     }
@@ -291,6 +294,30 @@ TEST_F(InteractionTest, ItemDraggedFromTheStripGoesIntoTheGapOrBackToItsPlace) {
     }
     record_.drag_from_storyboard = false;
   }
+}
+
+// An item moved along the strip makes room for itself between items wherever it is dragged: over
+// the middle of another item it opens a whole gap (no half gap, nothing marked to be replaced)
+// and goes in there, and the other item stays.
+TEST_F(InteractionTest, AnItemMovedAlongTheStripNeverTakesAnotherItemsPlace) {
+  AddItems(4);
+  ASSERT_TRUE(board_->Cut(0));
+  ASSERT_TRUE(board_->RemoveItem(0, false, false));
+  ASSERT_TRUE(board_->OpenGapAt(0));
+  record_.drag_from_storyboard = true;
+  const std::string name = tellarion::test::WinPath(folder_ / "item0.bmp");
+  const int x = ItemX(2, 51), y = 40;
+  ASSERT_TRUE(board_->DragMove(name.c_str(), kContentPicture, x, y));
+  board_->WaitForSlots();
+  EXPECT_EQ(board_->gap_state(), kGapWhole);
+  EXPECT_FALSE(board_->replace_mode());
+  EXPECT_FALSE(board_->HasSelection());
+  Drop(name, kContentPicture, x, y);
+  record_.drag_from_storyboard = false;
+  const Lines moved{"item1.bmp", "item2.bmp", "item0.bmp", "item3.bmp"};
+  EXPECT_EQ(ShowItems(), moved);
+  EXPECT_EQ(StripItems(*board_), moved);
+  EXPECT_EQ(board_->gap_state(), kGapClosed);
 }
 
 TEST_F(InteractionTest, ShowEditsNeedAShowAndAClipboard) {
