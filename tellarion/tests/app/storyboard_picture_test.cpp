@@ -58,10 +58,13 @@ TEST_F(PictureTest, ThreeItemsWithTheGlowAndAMissingSoundThenAHalfAndAFullGap) {
   ASSERT_TRUE(tile_->SetShowTile(nullptr, "show"));
   EXPECT_TRUE(Matches("storyboard_items.png"));
   board_->Deselect();
+  // The gaps move on a thread of their own: each is let arrive before it is pictured.
   board_->DragMove("new.bmp", kContentPicture, 48 + 102 + 51, 40);
+  board_->WaitForSlots();
   ASSERT_EQ(board_->gap_state(), kGapHalf);
   EXPECT_TRUE(Matches("storyboard_half_gap.png"));
   board_->DragMove("new.bmp", kContentPicture, 48 + 102 + 40, 40);
+  board_->WaitForSlots();
   ASSERT_EQ(board_->gap_state(), kGapWhole);
   EXPECT_TRUE(Matches("storyboard_full_gap.png"));
 }
