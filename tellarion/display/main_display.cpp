@@ -182,6 +182,24 @@ void TellarionProgram::SyncStoryboardSlider() {
   storyboard_slider_->Invalidate(nullptr, TRUE);
 }
 
+void TellarionProgram::KeepShowAreaOverPaints() {
+  HWND window = main_hwnd();
+  if (window == nullptr || panel_window_procedure_ != nullptr) return;
+  panel_window_procedure_ = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWL_WNDPROC));
+  SetWindowLongPtrA(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&TellarionProgram::PaintedMainWindowProc));
+}
+
+LRESULT CALLBACK TellarionProgram::PaintedMainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  TellarionProgram* program = Current();
+  if (program == nullptr || program->panel_window_procedure_ == nullptr)
+    return DefWindowProcA(window, message, wparam, lparam);
+  const LRESULT result = CallWindowProcA(program->panel_window_procedure_, window, message, wparam, lparam);
+  // A control's repaint at once paints the window here, not in the loop: the panel's picture
+  // then lies over the strips until they are put back.
+  if (message == WM_PAINT && !program->loop_painting_) program->RedrawShowArea(0);
+  return result;
+}
+
 int TellarionProgram::MessageLoop() {
   MSG message{};
   for (;;) {
@@ -194,7 +212,9 @@ int TellarionProgram::MessageLoop() {
     if (message.message == WM_PAINT && message.hwnd == main_hwnd() && message.hwnd != nullptr) {
       {
         std::lock_guard lock(paint_lock_);
+        loop_painting_ = true;
         DispatchMessageA(&message);
+        loop_painting_ = false;
       }
       RedrawShowArea(0);
       continue;

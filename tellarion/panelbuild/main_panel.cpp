@@ -15,6 +15,19 @@ namespace {
 
 constexpr long kAttrSliderOption = 76;
 
+// The place of a folder button among the program's folder buttons (Effects, Music, Pictures,
+// Shows, Sounds), or -1 for any other control.
+int FolderButtonIndex(int slot) {
+  switch (slot) {
+    case kEffectsButton: return 0;
+    case kMusicButton: return 1;
+    case kPicturesButton: return 2;
+    case kShowsButton: return 3;
+    case kSoundsButton: return 4;
+    default: return -1;
+  }
+}
+
 }  // namespace
 
 bool TellarionProgram::BuildMainPanel() {
@@ -53,6 +66,9 @@ bool TellarionProgram::BuildMainPanel() {
         if (row.slot == kOptionsButton) set_options_button(control);
         if (main == nullptr) return false;
         main->controls[std::size_t(row.slot)] = control;
+        // The bin's folder buttons go down for the folder it shows; its slider follows its tiles.
+        if (const int folder = FolderButtonIndex(row.slot); folder >= 0) folder_buttons[std::size_t(folder)] = control;
+        if (row.slot == kBinSlider) bin_slider = control;
         return true;
       },
       [this](HRESULT created) { SetLastResultCode(created); });
@@ -63,6 +79,7 @@ bool TellarionProgram::BuildMainPanel() {
   if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
   path += "Tellarion";
   panel->PutInWindow(main_hwnd(), path.c_str());
+  KeepShowAreaOverPaints();
 
   // A popup without a caption bar still gets a system menu.
   if (HWND hwnd = main_hwnd(); hwnd != nullptr) {

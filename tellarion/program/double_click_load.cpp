@@ -145,6 +145,7 @@ bool TellarionProgram::DoubleClickLoad(const std::string& path) {
     box->Invalidate(nullptr, TRUE);
   }
   SyncStoryboardSlider();
+  UpdateMainPanelButtons();
   return true;
 }
 

@@ -307,6 +307,8 @@ void TellarionProgram::EndItemDrag(HWND window, UINT, WPARAM, LPARAM lparam) {
     }
   }
   drag_from_storyboard = false;
+  // A drop may have given the show its first item (or taken its last): Save and Play follow.
+  UpdateMainPanelButtons();
 }
 
 }  // namespace tellarion::app

@@ -242,7 +242,10 @@ void TellarionProgram::LoadStartupShow() {
     }
     show()->SetShowFileName(show_path_.c_str());
     show()->ReadShowFile();
+    // The show tile shows the loaded show, as a show opened from the bin does.
+    if (RefreshShowTile()) show_tile_->Redraw();
     if (storyboard_ != nullptr) storyboard_->Rebuild();
+    PackagePanelChanged();
     if (!show()->CheckAllFiles()) {
       ReportError(static_cast<HRESULT>(0xE8110001u), "TellarionProgram::Run", "tellarion", 6374, nullptr, true, false,
                   false);
@@ -255,6 +258,8 @@ void TellarionProgram::LoadStartupShow() {
     folder_path_box_->SetText(kept);
     folder_path_box_->Invalidate(nullptr, TRUE);
   }
+  SyncStoryboardSlider();
+  UpdateMainPanelButtons();
 }
 
 void TellarionProgram::PointAtFirstMissingFile() {

@@ -358,6 +358,10 @@ class TellarionProgram : public ProgramBase {
   void LoadStartupShow();
   void PointAtFirstMissingFile();
   int MessageLoop();
+  // The main window's procedure around the main panel's: the strips and the bin come back after
+  // every paint of the window, also after one a control asks for at once, outside the loop.
+  void KeepShowAreaOverPaints();
+  static LRESULT CALLBACK PaintedMainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   bool StartEngine();
   std::string ProgramFolderFile(const char* name) const;
   class BoxStatus;
@@ -397,6 +401,8 @@ class TellarionProgram : public ProgramBase {
   WindowLayout layout_;
   std::recursive_mutex display_lock_;
   std::recursive_mutex paint_lock_;
+  WNDPROC panel_window_procedure_ = nullptr;  // the main panel's procedure of the main window
+  bool loop_painting_ = false;  // the message loop dispatches a paint and redraws after it
   HANDLE bin_mutex_ = nullptr;
   const char* bin_mutex_name_ = "MutexRVX";
   bool auto_load_ = false;

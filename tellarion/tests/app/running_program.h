@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "norv/test_support.h"
 #include "program/app_parts.h"
@@ -46,6 +47,12 @@ class RunningProgram {
   tellarion::test::RecordingEngine& engine() { return engine_; }
   std::string WinPath(const std::filesystem::path& path) const { return tellarion::test::WinPath(path); }
 
+  // The command line the program starts with (none by default).
+  void set_command_line(std::string command_line) { command_line_ = std::move(command_line); }
+  // Steps that run once the program has loaded its start-up show (from its message loop, after
+  // the steps given to Run); the program then closes.
+  void set_started(std::function<void(TellarionProgram&)> started) { started_ = std::move(started); }
+
   // Runs the program; `steps` run once it is up. No cache maker: making the cache fails. No bin
   // maker: no bin. With a main panel, the program's own (its folder-path box) is built.
   void Run(const std::function<void(TellarionProgram&)>& steps, const CacheMaker& cache = {},
@@ -64,24 +71,64 @@ class RunningProgram {
     Factories().create_bin_browser = [&](TellarionProgram& program) {
       if (bin) program.set_bin_browser(bin());
       steps(program);
-      // The program closes without asking about the test's changes.
-      program.set_show_modified(false);
-      PostMessageA(program.main_hwnd(), WM_CLOSE, 0, 0);
+      if (started_) {
+        // Posted now, taken by the message loop once the start-up show is in.
+        PostMessageA(StartedWindow(), kStartedMessage, 0, reinterpret_cast<LPARAM>(&program));
+        return true;
+      }
+      Close(program);
       return true;
     };
     StartValues start;
     start.instance = GetModuleHandleA(nullptr);
     start.module_path = WinPath(folder_ / "TELLARION.EXE");
-    start.command_line = "";
+    start.command_line = command_line_.c_str();
     TellarionProgram program(start);
     ASSERT_TRUE(program.Initialize());
     ASSERT_TRUE(program.Setup());
     EXPECT_TRUE(program.Run());
+    if (started_window_ != nullptr) DestroyWindow(started_window_);
+    started_window_ = nullptr;
   }
 
  private:
+  static constexpr UINT kStartedMessage = WM_APP + 0x103;
+
+  // The program closes without asking about the test's changes.
+  static void Close(TellarionProgram& program) {
+    program.set_show_modified(false);
+    PostMessageA(program.main_hwnd(), WM_CLOSE, 0, 0);
+  }
+
+  // A hidden window of the test whose message runs the started steps inside the program's loop.
+  HWND StartedWindow() {
+    static const bool registered = [] {
+      WNDCLASSA window_class{};
+      window_class.lpfnWndProc = &StartedProc;
+      window_class.hInstance = GetModuleHandleA(nullptr);
+      window_class.lpszClassName = "RunningProgramStarted";
+      return RegisterClassA(&window_class) != 0;
+    }();
+    if (!registered) return nullptr;
+    started_window_ = CreateWindowExA(0, "RunningProgramStarted", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                      GetModuleHandleA(nullptr), nullptr);
+    SetWindowLongPtrA(started_window_, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    return started_window_;
+  }
+  static LRESULT CALLBACK StartedProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != kStartedMessage) return DefWindowProcA(window, message, wparam, lparam);
+    auto* self = reinterpret_cast<RunningProgram*>(GetWindowLongPtrA(window, GWL_USERDATA));
+    auto& program = *reinterpret_cast<TellarionProgram*>(lparam);
+    if (self != nullptr && self->started_) self->started_(program);
+    Close(program);
+    return 0;
+  }
+
   std::filesystem::path folder_;
   tellarion::test::RecordingEngine engine_;
+  std::string command_line_;
+  std::function<void(TellarionProgram&)> started_;
+  HWND started_window_ = nullptr;
 };
 
 }  // namespace tellarion::app::test
