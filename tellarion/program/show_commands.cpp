@@ -28,6 +28,9 @@ constexpr UINT kLoadingString = 16;
 constexpr UINT kSavingString = 17;
 constexpr int kNoIcon = 3;
 constexpr HRESULT kShowFilesMissing = static_cast<HRESULT>(0xE8110001u);
+// The reports' error box: its title (string 2, "Tellarion Error   "), an error icon, task-modal.
+constexpr UINT kReportErrorTitle = 2;
+constexpr UINT kReportBoxFlags = 0x4010;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -225,10 +228,13 @@ bool TellarionProgram::SaveShow() {
   if (logging_level() > 1) AppendLogLine("Command - Save Show:  " + show_path_);
   SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   bool written = false;
+  DWORD error = ERROR_SUCCESS;
   {
     BoxStatus status(*this, kSavingString, "Saving show....");
     show()->SetShowFileName(show_path_.c_str());
     written = show()->WriteShowFile();
+    // Read at once: the refresh below makes calls of its own.
+    if (!written) error = GetLastError();
   }
   ResetBinButtons();
   RefreshShowTile();
@@ -242,10 +248,20 @@ bool TellarionProgram::SaveShow() {
   // Nothing that waited for the save may now throw the unsaved show away.
   set_show_modified(true);
   ClearPendingAction();
-  const HRESULT code = HRESULT_FROM_WIN32(GetLastError());
+  // The user's own answer not to replace the file is no failure to report.
+  if (error == kSaveDeclinedByUser) return false;
+  const HRESULT code = error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
   const std::string detail = "The show was not saved as " + show_path_;
-  ReportError(FAILED(code) ? code : E_FAIL, "TellarionProgram::SaveShow", "tellarion", __LINE__, detail.c_str(), true,
-              false, false);
+  const DWORD attributes = GetFileAttributesA(show_path_.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    // The text for the code would name no file: the user hears which one, and why.
+    ReportError(code, "TellarionProgram::SaveShow", "tellarion", __LINE__, detail.c_str(), false, false, false);
+    ShowBox("The show was not saved.\n\n" + show_path_ +
+                " is read-only.\nSave the show under another name, or make the file writable first.",
+            LoadText(kReportErrorTitle), kReportBoxFlags);
+    return false;
+  }
+  ReportError(code, "TellarionProgram::SaveShow", "tellarion", __LINE__, detail.c_str(), true, false, false);
   return false;
 }
 

@@ -131,7 +131,10 @@ bool SaveFileReplacing(const char* path, std::string_view bytes) {
   }
   if (written && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;
+  // The caller hears why the file was not saved, not how the temporary file went.
+  const DWORD error = GetLastError();
   DeleteFileA(temporary);
+  SetLastError(error);
   return false;
 }
 

@@ -84,8 +84,11 @@ bool TellarionShow::WriteShowFile() {
   for (const auto& item : items_)
     if (!Writable(item)) return false;
   if (program_ != nullptr && program_->warning_enabled(5) && FileExists(show_names_.path) &&
-      ShowWarningDialog(*program_, 5) == 0)
+      ShowWarningDialog(*program_, 5) == 0) {
+    // The user chose to keep the file: the caller tells that apart from a failure.
+    SetLastError(kSaveDeclinedByUser);
     return false;
+  }
 
   // Names are made relative to the show's own folder, never to a base folder.
   std::string saved_base;

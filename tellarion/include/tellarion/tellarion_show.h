@@ -18,6 +18,9 @@
 
 namespace tellarion {
 
+// The last error of a save the user declined (the system's ERROR_CANCELLED): no failure.
+inline constexpr DWORD kSaveDeclinedByUser = 1223;
+
 class ProgramBase;
 class ShowPlayback;
 class TextReader;
@@ -108,6 +111,8 @@ class TellarionShow {
   bool ReadShowFile();
   bool ReadShowFileText();
   bool ReadShowContainer();
+  // False when the show is not written; the last error then says why, kSaveDeclinedByUser when
+  // the user chose to keep the file already there.
   bool WriteShowFile();
   // Reads the program's player list: the show file's file-list sections are honoured.
   bool ReadPlayerList();

@@ -293,5 +293,52 @@ TEST_F(ShowCommandsTest, EveryActionWaitsForTheAnswersAndThePanel) {
   }
 }
 
+// A save that does not happen says why, or nothing when the user chose it: "No" to replacing the
+// show on the disk shows no message at all; a show file that is read-only is named in the
+// message, which says so. The file stays as it was and the show stays changed either way.
+TEST_F(ShowCommandsTest, ASaveTheUserDeclinesSaysNothingAndOneOverAReadOnlyShowNamesIt) {
+  struct Row {
+    const char* what;
+    bool read_only;
+    std::vector<std::string> message_has;  // empty: no message
+  } rows[] = {
+      {"replacing declined", false, {}},
+      {"read-only show", true, {"Trip.tlv", "read-only"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path file = folder_ / "Shows" / "Trip.tlv";
+    const std::string previous = "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\n";
+    fs::remove(file);
+    tellarion::test::WriteBytes(file, previous);
+    if (row.read_only) chmod(file.c_str(), 0444);
+    EditShow();
+    // The question whether to replace the file comes only for the declined save, and gets No.
+    program_->SetWarningEnabled(5, !row.read_only);
+    desktop::set_modal_dialog_hook([](HWND dialog) {
+      RECT rect{};
+      GetWindowRect(GetDlgItem(dialog, IDNO), &rect);
+      desktop::click((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    });
+    std::vector<std::string> messages;
+    desktop::set_message_box_answer([&](const std::string& text, const std::string&, UINT) {
+      messages.push_back(text);
+      return IDOK;
+    });
+    EXPECT_FALSE(program_->SaveShow());
+    desktop::run_until_idle();
+    if (row.message_has.empty()) {
+      EXPECT_TRUE(messages.empty()) << messages.front();
+    } else {
+      ASSERT_EQ(messages.size(), 1u);
+      for (const std::string& part : row.message_has) EXPECT_NE(messages[0].find(part), std::string::npos) << messages[0];
+      EXPECT_EQ(messages[0].find("Non-specific"), std::string::npos) << messages[0];
+    }
+    EXPECT_EQ(tellarion::test::ReadBytes(file), previous);
+    EXPECT_TRUE(program_->show_modified());
+    chmod(file.c_str(), 0644);
+  }
+}
+
 }  // namespace
 }  // namespace tellarion::app::test
