@@ -14,6 +14,7 @@
 #include "program/panel_sink.h"
 #include "rvx/ipicon_cache.h"
 #include "tellarion/settings_keys.h"
+#include "tellarion/show_object.h"
 #include "tellarion/tellarion_show.h"
 #include "win/crt.h"
 #include "win/file.h"
@@ -198,6 +199,9 @@ bool TellarionProgram::Run() {
   if (autoplay_) {
     show()->SetShowFileName(show_path_.c_str());
     show()->ReadShowFile();
+    // An autoplayed show plays once and the program ends with it, whatever its file asks (the
+    // file itself is not changed): a looping show would never end the program.
+    if (ShowObject* whole = show()->GetShowObject(); whole != nullptr) whole->SetBoolProperty(property::kLoop, false);
     // A show that does not start has nothing to end it: the program ends here.
     if (!PlayShow(0)) {
       AppendLogLine("Tellarion: " + show_path_ + " could not be played");
