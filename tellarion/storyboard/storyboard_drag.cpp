@@ -103,6 +103,9 @@ bool StoryboardCtrl::DragOver(const POINT* screen_point, bool move_gap, bool on_
     if (move_gap) CloseGap(on_thread);
     return true;
   }
+  // A gap still opening or closing on its thread is let arrive first: what the pointer is over
+  // is decided by where the items will stand (the mouse may have moved on before they got there).
+  if (move_gap && (gap_opening_ || gap_closing_)) StopSlotAnimation();
   const POINT client = ToClient(*screen_point);
   const int pitch = layout_.pitch;
   const int c = client.x + scroll_ - x_;

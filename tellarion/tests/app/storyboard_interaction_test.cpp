@@ -162,6 +162,22 @@ TEST_F(InteractionTest, DraggingOverAnItemOpensAGapOrAHalfGap) {
   }
 }
 
+// The gap moves on a thread of its own while the mouse goes on: a pointer that leaves the strip
+// and comes straight back finds the gap it left open again where it is, not closing under it.
+TEST_F(InteractionTest, APointerBackInTheStripBeforeItsGapClosedOpensItAgain) {
+  AddItems(4);
+  const int x = ItemX(2, 20), y = 40;
+  ASSERT_TRUE(board_->DragMove("new.bmp", kContentPicture, x, y));
+  board_->WaitForSlots();
+  ASSERT_EQ(board_->gap_state(), kGapWhole);
+  // Out of the band (the gap starts closing) and at once back to the same place.
+  board_->DragMove("new.bmp", kContentPicture, x, 300);
+  board_->DragMove("new.bmp", kContentPicture, x, y);
+  board_->WaitForSlots();
+  EXPECT_EQ(board_->gap_state(), kGapWhole);
+  EXPECT_EQ(board_->ItemOffsets(), (Offsets{{0, 0}, {0, 0}, {102, 102}, {102, 102}}));
+}
+
 TEST_F(InteractionTest, ASoundOpensNoGap) {
   AddItems(3);
   ASSERT_TRUE(board_->DragMove("voice.wav", kContentSound, ItemX(1, 20), 40));
