@@ -169,6 +169,10 @@ void StoryboardCtrl::SlotAnimationFrames() {
     Redraw();
     Sleep(kSlotFrameMs);
   } while (moved);
+  // A motion stopped half way leaves the items at their targets: the scroll offset is kept in the
+  // range they give, as a motion that ran to its end leaves it.
+  if (scroll_ < -last_offset_) scroll_ = -last_offset_.load();
+  if (scroll_ > max_scroll_) scroll_ = max_scroll_.load();
   gap_state_ = gap_closing_ ? kGapClosed : unaligned ? kGapHalf : kGapWhole;
   gap_opening_ = false;
   gap_closing_ = false;

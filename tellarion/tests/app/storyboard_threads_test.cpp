@@ -111,6 +111,8 @@ TEST_F(SlotAnimationThreads, GapsMoveUnderADragWhileTheWindowGoesOn) {
   EXPECT_FALSE(board_->IsSlotAnimating());
   EXPECT_EQ(board_->gap_state(), kGapClosed);
   for (const auto& [target, current] : board_->ItemOffsets()) EXPECT_EQ(target, current);
+  EXPECT_GE(board_->ScrollOffset(), 0);
+  EXPECT_LE(board_->ScrollOffset(), board_->MaxScrollOffset());
 }
 
 }  // namespace
