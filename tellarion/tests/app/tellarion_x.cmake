@@ -25,6 +25,19 @@ add_executable(tellarion_x_replay ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_replay
 set_target_properties(tellarion_x_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin NORV_TEST_DRIVER ON)
 target_link_libraries(tellarion_x_replay PRIVATE tellarion_app foundation_comutils)
 tellarion_add_app_resources(tellarion_x_replay)
+# The second road by hand (second_road.h): its X check and its headless twin.
+add_executable(tellarion_x_second_road ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_second_road.cpp)
+set_target_properties(tellarion_x_second_road PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                      NORV_TEST_DRIVER ON)
+target_link_libraries(tellarion_x_second_road PRIVATE platform norv_test_tools)
+target_compile_definitions(tellarion_x_second_road PRIVATE NORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_executable(tellarion_x_second_replay ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_second_replay.cpp)
+set_target_properties(tellarion_x_second_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+                      NORV_TEST_DRIVER ON)
+target_link_libraries(tellarion_x_second_replay PRIVATE tellarion_app foundation_comutils)
+tellarion_add_app_resources(tellarion_x_second_replay)
+add_dependencies(tellarion_x_second_road Tellarion TellarionPlayer selfopener tellarion_x_second_replay vireo zxr_mmx
+                 ctlkit2 pixvert2 rvx binlook regsvr32 regtool tellarion_panels storyboard_cells content_icons content)
 norv_find_test_program(NORV_XVFB_RUN xvfb-run xvfb)
 norv_find_test_program(NORV_IMPORT import imagemagick)
 norv_find_test_program(NORV_XDOTOOL xdotool xdotool)
@@ -92,6 +105,26 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
     RUN_SERIAL TRUE
     TIMEOUT 600
     ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/main_road_root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  # The second road: its steps on the headless desktop first, in the same work folder.
+  add_test(NAME TellarionX.TheSecondRoadTakenHeadless
+           COMMAND $<TARGET_FILE:tellarion_x_second_road> ${CMAKE_BINARY_DIR}/tellarion_x_check/second_road
+                   ${NORV_BIN_DIR} --headless ${CMAKE_BINARY_DIR}/tellarion_x_check/second_road_headless)
+  set_tests_properties(TellarionX.TheSecondRoadTakenHeadless PROPERTIES
+    TIMEOUT 300
+    FIXTURES_SETUP TellarionXHeadlessSecondRoad
+    RESOURCE_LOCK tellarion_x_second_road
+    ENVIRONMENT "NORV_DISPLAY=headless;NORV_CLOCK=virtual;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/second_road_headless_root;NORV_AUDIO=null")
+  add_test(NAME TellarionX.ShowsDroppedBetweenAndOntoItemsMovedSavedReopenedPackagedAndTrimmedByHand
+           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
+                   $<TARGET_FILE:tellarion_x_second_road> ${CMAKE_BINARY_DIR}/tellarion_x_check/second_road
+                   ${NORV_BIN_DIR} --x ${CMAKE_BINARY_DIR}/tellarion_x_check/second_road_headless)
+  set_tests_properties(TellarionX.ShowsDroppedBetweenAndOntoItemsMovedSavedReopenedPackagedAndTrimmedByHand PROPERTIES
+    RESOURCE_LOCK "xvfb;tellarion_x_second_road"
+    FIXTURES_REQUIRED TellarionXHeadlessSecondRoad
+    # Many steps each wait for the screen: nothing else loads the machine meanwhile.
+    RUN_SERIAL TRUE
+    TIMEOUT 600
+    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/second_road_root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
 endif()
 
 # The storyboard's golden pictures once more with the display on a real X server.

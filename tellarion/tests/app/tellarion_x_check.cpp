@@ -324,34 +324,7 @@ int check_video_mode(const fs::path& folder, const fs::path& bin, pid_t* pid) {
 }
 
 
-// The work folder of the main road: WORK/content with three pictures, an effect and a sound, a
-// help host that is only recorded as started (WORK/starts.log), and the registry naming the
-// content folder, the player and the help.
-bool prepare_main_road(const fs::path& folder, const fs::path& bin) {
-  const fs::path content = folder / "content";
-  for (const char* name : {"Pictures", "Effects", "Sounds", "Shows", "Music"}) fs::create_directories(content / name);
-  for (const char* name : {"Greyscale.jpg", "Landscape.jpg", "Portrait.jpg"})
-    fs::copy_file(bin / "content" / "Pictures" / name, content / "Pictures" / name);
-  fs::copy_file(bin / "content" / "Effects" / "PushRight.nfx", content / "Effects" / "PushRight.nfx");
-  fs::copy_file(bin / "content" / "Sounds" / "Chime11k.wav", content / "Sounds" / "Chime11k.wav");
-  fs::create_directories(folder / "help");
-  std::ofstream(folder / "help" / "Fhelp.Exe") << "#!/bin/sh\n";
-  fs::permissions(folder / "help" / "Fhelp.Exe", fs::perms::owner_all);
-  setenv("NORV_PROCESS_LOG", (folder / "starts.log").c_str(), 1);
-  const std::string suite = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Norv\\Wexlo";
-  // The player the package's opener starts once it has unpacked the show.
-  const fs::path player = folder / "Program" / "TellarionPlayer";
-  if (!norv::run_program({(bin / "regtool").string(), "set", suite, "Content", "sz", windows_path(content)}) ||
-      !norv::run_program(
-          {(bin / "regtool").string(), "set", suite, "TellarionPlayer", "sz", windows_path(player) + ".exe"}) ||
-      !norv::run_program(
-          {(bin / "regtool").string(), "set", suite, "Help", "sz", windows_path(folder / "help" / "Fhelp.hlp")}))
-    return fail("cannot write the registry") == 0;
-  return true;
-}
 
-// The engine's saved display analysis, in the program's folder.
-constexpr const char* kDisplayAnalysis = "vireoState.dat";
 
 // The main road on the headless desktop: the stand-in takes the steps with the desktop's
 // injectors and saves a picture of the main window after each into `pictures`.
@@ -482,33 +455,8 @@ int check_main_road(const fs::path& folder, const fs::path& bin, const fs::path&
   if (!click_step(road::kShowTile, "show-panel-again", 2)) return 1;
   if (!click_step(road::kPackage, "package-panel")) return 1;
   click(place, road::kSavePackage.x, road::kSavePackage.y);
-  std::string dialog;
-  if (!wait_until(kPatience, [&] { return !(dialog = first_window("^Save a self-extracting archive$")).empty() || !alive(*pid); }) ||
-      dialog.empty())
-    return fail("Save Package opened no save dialog");
   const fs::path package = folder / "E2E.exe";
-  // Typing into the dialog can fail while its window is still being mapped on a busy machine:
-  // the name is erased and typed again into the dialog found afresh, until the package exists.
-  auto type_package_name = [&] {
-    std::vector<std::string> erase = {"xdotool", "key", "--window", dialog, "--delay", "20", "End"};
-    for (int i = 0; i < 80; ++i) erase.push_back("BackSpace");
-    return focus_window(dialog) && norv::run_program(erase) &&
-           norv::run_program({"xdotool", "type", "--window", dialog, "--delay", "40", windows_path(package)}) &&
-           norv::run_program({"xdotool", "key", "--window", dialog, "Return"});
-  };
-  bool typed = type_package_name();
-  for (int attempt = 1; attempt < 4 && !typed; ++attempt) {
-    if (!wait_until(kPatience, [&] {
-          return fs::exists(package) || !alive(*pid) ||
-                 !(dialog = first_window("^Save a self-extracting archive$")).empty();
-        }))
-      break;
-    if (fs::exists(package) || !alive(*pid)) { typed = true; break; }
-    typed = type_package_name();
-  }
-  if (!typed) return fail("xdotool could not type the package's name");
-  if (!wait_until(kPatience, [&] { return fs::exists(package) || !alive(*pid); }) || !fs::exists(package))
-    return fail("the package was not saved as " + package.string());
+  if (!save_through_dialog("^Save a self-extracting archive$", package, *pid)) return 1;
   if (!as_headless("package-saved")) return 1;
   // Close, then the show's panel's OK.
   if (!click_step(road::kPackageClose, "package-closed")) return 1;

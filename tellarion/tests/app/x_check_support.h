@@ -69,6 +69,14 @@ inline bool key(const std::string& window, const std::string& keys) {
          norv::run_program({"xdotool", "key", "--window", window, keys});
 }
 
+// Keys pressed on the whole screen once the window has the input focus: a window that goes on the
+// press (a dialog's Return, Alt+F4) cannot then make the release fail, which would leave the keys
+// held down on the X server for whatever program comes next.
+inline bool press_on(const std::string& window, const std::string& keys) {
+  norv::run_program({"xdotool", "windowfocus", "--sync", window});
+  return norv::run_program({"xdotool", "key", keys});
+}
+
 // Gives the window the input focus and waits until X reports it there (a window just mapped can
 // refuse it at first); false when it does not get it, or has gone.
 inline bool focus_window(const std::string& window) {
@@ -191,9 +199,16 @@ inline bool wait_centred(const std::string& main, Geometry* g) {
   });
 }
 
+// A rectangle of the main window's client area (empty: none).
+struct Area {
+  int x = 0, y = 0, width = 0, height = 0;
+  constexpr bool holds(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
 // Pixels of the screenshot's 640 x 480 rectangle at (x, y) that differ from the headless picture
-// by more than two levels in a colour; -1 when a picture cannot be read.
-inline long differing_from(const fs::path& shot, int x, int y, const norv::desktop::Image& wanted) {
+// by more than two levels in a colour, outside `left_out`; -1 when a picture cannot be read.
+inline long differing_from(const fs::path& shot, int x, int y, const norv::desktop::Image& wanted,
+                           const Area& left_out = {}) {
   norv::desktop::Image screen;
   if (!norv::desktop::load_png(shot, &screen) || wanted.width != 640 || wanted.height != 480 ||
       screen.width < x + 640 || screen.height < y + 480)
@@ -201,6 +216,7 @@ inline long differing_from(const fs::path& shot, int x, int y, const norv::deskt
   long differing = 0;
   for (int row = 0; row < 480; ++row)
     for (int column = 0; column < 640; ++column) {
+      if (left_out.holds(column, row)) continue;
       const std::uint32_t a = screen.at(x + column, y + row), b = wanted.at(column, row);
       for (int shift : {0, 8, 16})
         if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) {
@@ -286,6 +302,68 @@ inline ShowContents read_show(const fs::path& path) {
     contents.types += (at == std::string::npos ? "?" : keys.substr(at + 5, keys.find('\n', at) - at - 5)) + " ";
   }
   return contents;
+}
+
+// The work folder of the main road: WORK/content with three pictures, an effect and a sound, a
+// help host that is only recorded as started (WORK/starts.log), and the registry naming the
+// content folder, the player and the help.
+inline bool prepare_main_road(const fs::path& folder, const fs::path& bin) {
+  const fs::path content = folder / "content";
+  for (const char* name : {"Pictures", "Effects", "Sounds", "Shows", "Music"}) fs::create_directories(content / name);
+  for (const char* name : {"Greyscale.jpg", "Landscape.jpg", "Portrait.jpg"})
+    fs::copy_file(bin / "content" / "Pictures" / name, content / "Pictures" / name);
+  fs::copy_file(bin / "content" / "Effects" / "PushRight.nfx", content / "Effects" / "PushRight.nfx");
+  fs::copy_file(bin / "content" / "Sounds" / "Chime11k.wav", content / "Sounds" / "Chime11k.wav");
+  fs::create_directories(folder / "help");
+  std::ofstream(folder / "help" / "Fhelp.Exe") << "#!/bin/sh\n";
+  fs::permissions(folder / "help" / "Fhelp.Exe", fs::perms::owner_all);
+  setenv("NORV_PROCESS_LOG", (folder / "starts.log").c_str(), 1);
+  const std::string suite = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Norv\\Wexlo";
+  // The player the package's opener starts once it has unpacked the show.
+  const fs::path player = folder / "Program" / "TellarionPlayer";
+  if (!norv::run_program({(bin / "regtool").string(), "set", suite, "Content", "sz", windows_path(content)}) ||
+      !norv::run_program(
+          {(bin / "regtool").string(), "set", suite, "TellarionPlayer", "sz", windows_path(player) + ".exe"}) ||
+      !norv::run_program(
+          {(bin / "regtool").string(), "set", suite, "Help", "sz", windows_path(folder / "help" / "Fhelp.hlp")}))
+    return fail("cannot write the registry") == 0;
+  return true;
+}
+
+// The engine's saved display analysis, in the program's folder: the X run starts from the one
+// its headless twin made (on the virtual clock), not from timings of a busy X server, since it
+// decides which colour depth the show's panel offers.
+inline constexpr const char* kDisplayAnalysis = "vireoState.dat";
+
+// A file saved through the program's save dialog (found by its title): the name typed into it and
+// Return pressed. Typing can fail while the dialog's window is still being mapped on a busy
+// machine: the name is erased and typed again into the dialog found afresh, until the file exists.
+inline bool save_through_dialog(const std::string& title, const fs::path& file, pid_t pid) {
+  std::string dialog;
+  if (!wait_until(kPatience, [&] { return !(dialog = first_window(title)).empty() || !alive(pid); }) ||
+      dialog.empty())
+    return fail("no save dialog came (" + title + ")") == 0;
+  auto type_name = [&] {
+    std::vector<std::string> erase = {"xdotool", "key", "--window", dialog, "--delay", "20", "End"};
+    for (int i = 0; i < 80; ++i) erase.push_back("BackSpace");
+    return focus_window(dialog) && norv::run_program(erase) &&
+           norv::run_program({"xdotool", "type", "--window", dialog, "--delay", "40", windows_path(file)}) &&
+           press_on(dialog, "Return");
+  };
+  bool typed = type_name();
+  for (int attempt = 1; attempt < 4 && !typed; ++attempt) {
+    if (!wait_until(kPatience, [&] { return fs::exists(file) || !alive(pid) || !(dialog = first_window(title)).empty(); }))
+      break;
+    if (fs::exists(file) || !alive(pid)) {
+      typed = true;
+      break;
+    }
+    typed = type_name();
+  }
+  if (!typed) return fail("xdotool could not type the name " + file.string()) == 0;
+  if (!wait_until(kPatience, [&] { return fs::exists(file) || !alive(pid); }) || !fs::exists(file))
+    return fail("nothing was saved as " + file.string()) == 0;
+  return true;
 }
 
 }  // namespace tellarion::app::test::x_check

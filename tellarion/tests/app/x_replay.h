@@ -126,8 +126,10 @@ inline Step TypeName(std::string_view name, int erase, std::function<bool()> mad
   for (int i = 0; i < erase; ++i) step.inputs.push_back([] { norv::desktop::key_press(VK_BACK); });
   for (char c : name) {
     const bool upper = c >= 'A' && c <= 'Z';
+    // A letter's key is its capital's code; Shift makes the capital.
+    const int vk = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
     if (upper) step.inputs.push_back([] { norv::desktop::key_down(VK_SHIFT); });
-    step.inputs.push_back([c] { norv::desktop::key_press(c); });
+    step.inputs.push_back([vk] { norv::desktop::key_press(vk); });
     if (upper) step.inputs.push_back([] { norv::desktop::key_up(VK_SHIFT); });
   }
   return step;
