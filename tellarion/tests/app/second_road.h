@@ -36,13 +36,14 @@ inline constexpr Point Under(Point to) { return Point{to.x, kUnderTheStoryboard}
 // drag took to begin, so screens of a drag held are compared outside it).
 inline constexpr int kBinX = 208, kBinY = 192, kBinWidth = 356, kBinHeight = 275;
 
-// The show's panel: its third background-colour swatch. The picture panel: "Delete Picture".
-inline constexpr Point kThirdSwatch{338, 230}, kDeletePicture{353, 230};
+// The show's panel: its fourth background-colour swatch (dark red, #800000). The picture panel:
+// "Delete Picture".
+inline constexpr Point kDarkRedSwatch{410, 288}, kDeletePicture{538, 231};
 
 // Where the pointer rests once the package is saved, once the package panel has closed and once
-// a picture is deleted, off the buttons of the panel then shown (an X server tells a button that a window left or put
+// a picture is deleted, off every panel and button (an X server tells a button that a window left or put
 // under the pointer lies under it, the headless desktop does not).
-inline constexpr Point kOffTheButtons{560, 400};
+inline constexpr Point kOffTheButtons{610, 300};
 
 // The name the show is saved under, typed into the save-as panel's path box after emptying it.
 inline constexpr std::string_view kShowName = "Road2";
@@ -51,17 +52,19 @@ inline constexpr std::string_view kShowName = "Road2";
 // with /AUTOLOAD:, packaged, a picture deleted, saved again); "<name>.png" holds the headless
 // run's picture.
 inline constexpr std::array<std::string_view, 15> kBuildSteps{
-    "start",         "pictures-folder", "first-picture", "second-picture", "third-picture",
-    "drag-between",  "dropped-between", "drag-onto",     "dropped-onto",   "drag-move",
-    "moved",         "save-as",         "path-box",      "name-typed",     "saved"};
+    "start",        "pictures-folder", "first-picture", "second-picture", "third-picture",
+    "drag-between", "dropped-between", "drag-onto",     "dropped-onto",   "drag-move",
+    "moved",        "save-as",         "path-box",      "name-typed",     "saved"};
 inline constexpr std::array<std::string_view, 13> kReopenSteps{
-    "autoloaded",    "show-panel",     "colour-picked",  "package-asks-save",     "package-panel",
-    "package-saved", "package-closed", "panel-closed",   "picture-panel",         "picture-deleted",
-    "picture-panel-closed", "save-again", "resaved"};
+    "autoloaded",           "show-panel",     "colour-picked", "package-asks-save", "package-panel",
+    "package-saved",        "package-closed", "panel-closed",  "picture-panel",     "picture-deleted",
+    "picture-panel-closed", "save-again",     "resaved"};
 
 // What the show holds after each part: the main files of its items, in order.
 inline constexpr std::array<std::string_view, 4> kBuiltItems{"Greyscale.jpg", "Portrait.jpg", "Greyscale.jpg",
                                                              "Portrait.jpg"};
 inline constexpr std::array<std::string_view, 3> kReopenedItems{"Portrait.jpg", "Greyscale.jpg", "Portrait.jpg"};
+// The background colour picked, as the show file keeps it (dark red as 0x00BBGGRR).
+inline constexpr std::string_view kPickedColourKey = "BackgroundColor=128";
 
 }  // namespace tellarion::app::test::second_road

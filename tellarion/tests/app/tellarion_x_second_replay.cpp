@@ -76,7 +76,7 @@ std::vector<Step> ReopenSteps() {
   return {
       Once([] { norv::desktop::mouse_move(main_road::kAway.x, main_road::kAway.y); }),
       Once([] { Click(main_road::kShowTile, 2); }),
-      Once([] { Click(road::kThirdSwatch); }),
+      Once([] { Click(road::kDarkRedSwatch); }),
       // The show has changed: Package asks for it to be saved first.
       Once([] { Click(main_road::kPackage); }),
       // Saving over the show asks first, answered by its default, Yes; the package panel follows.

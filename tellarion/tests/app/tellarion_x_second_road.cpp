@@ -3,12 +3,13 @@
 // between two items and onto the middle of one, an item dragged to a new place, with the screen
 // pictured while each of those drags is held (the picture under the pointer, the gap or the half
 // gap it opens); Save pressed right after the last drop and the show saved under a name. Then the
-// saved show opened with /AUTOLOAD:, a background colour picked on its panel, the show packaged
-// through the save dialog, a picture deleted from its own panel and the show saved over itself,
-// the replace question answered with Return. After each step the screen inside the main window
-// shows what the headless twin showed after the same step (--headless saves those pictures,
-// taking the road with the desktop's injectors in the same work folder). The saved show holds the
-// items built, in their order, and after the second part the one picture fewer; the package reads
+// saved show opened with /AUTOLOAD:, a background colour picked on its panel, the show saved over
+// itself when Package asks for that first (the replace question answered with Return) and
+// packaged through the save dialog, a picture deleted from its own panel and the show saved over
+// itself again. After each step the screen inside the main window shows what the headless twin
+// showed after the same step (--headless saves those pictures, taking the road with the
+// desktop's injectors in the same work folder). The saved show holds the items built, in their
+// order, and after the second part the one picture fewer and the colour picked; the package reads
 // as a packaged show.
 // Arguments: a work folder, the folder of the built programs, and --headless PICTURES or
 // --x HEADLESS_PICTURES.
@@ -28,7 +29,9 @@ namespace main_road = tellarion::app::test::main_road;
 namespace road = tellarion::app::test::second_road;
 using main_road::Point;
 
-fs::path ShowPath(const fs::path& folder) { return folder / "content" / "Shows" / (std::string(road::kShowName) + ".tlv"); }
+fs::path ShowPath(const fs::path& folder) {
+  return folder / "content" / "Shows" / (std::string(road::kShowName) + ".tlv");
+}
 fs::path PackagePath(const fs::path& folder) { return folder / (std::string(road::kShowName) + ".exe"); }
 
 // The base names of the main files of a show file's items, in order.
@@ -41,6 +44,15 @@ std::vector<std::string> ItemFiles(const fs::path& show) {
     files.push_back(file.substr(file.find_last_of("\\/") + 1));
   }
   return files;
+}
+
+// The show's own settings keep the background colour picked on its panel.
+bool KeepsThePickedColour(const fs::path& show, const char* when) {
+  for (const auto& [name, keys] : show_sections(read_text(show)))
+    if (name == "[Show Object]" && keys.find(std::string(road::kPickedColourKey) + "\n") != std::string::npos)
+      return true;
+  return fail(std::string(when) + ", " + show.filename().string() + " does not keep " +
+              std::string(road::kPickedColourKey)) == 0;
 }
 
 template <std::size_t N>
@@ -74,7 +86,9 @@ int Headless(const fs::path& folder, const fs::path& bin, const fs::path& pictur
   if (copied) return fail("the headless run left no display analysis: " + copied.message());
   if (!Holds(ShowPath(folder), road::kBuiltItems, "built headless")) return 1;
   if (ReplayPart(folder, bin, {"/AUTOLOAD:" + windows_path(ShowPath(folder))}, pid) != 0) return 1;
-  if (!Holds(ShowPath(folder), road::kReopenedItems, "reopened headless")) return 1;
+  if (!Holds(ShowPath(folder), road::kReopenedItems, "reopened headless") ||
+      !KeepsThePickedColour(ShowPath(folder), "reopened headless"))
+    return 1;
   if (!fs::exists(PackagePath(folder))) return fail("the headless run made no package");
   for (std::string_view step : road::kBuildSteps)
     if (!fs::exists(pictures / (std::string(step) + ".png"))) return fail("no picture after " + std::string(step));
@@ -87,7 +101,8 @@ int Headless(const fs::path& folder, const fs::path& bin, const fs::path& pictur
 // by one with the twin's pictures.
 class XRoad {
  public:
-  XRoad(const fs::path& folder, const fs::path& headless, pid_t* pid) : folder_(folder), headless_(headless), pid_(pid) {}
+  XRoad(const fs::path& folder, const fs::path& headless, pid_t* pid)
+      : folder_(folder), headless_(headless), pid_(pid) {}
 
   bool Start(const fs::path& bin, const std::vector<std::string>& args) {
     if (!start(folder_, bin, "Tellarion", args, pid_)) return false;
@@ -132,8 +147,8 @@ class XRoad {
     return AsHeadless(step);
   }
   void Away() {
-    norv::run_program({"xdotool", "mousemove", "--sync", std::to_string(main_road::kAway.x),
-                       std::to_string(main_road::kAway.y)});
+    norv::run_program(
+        {"xdotool", "mousemove", "--sync", std::to_string(main_road::kAway.x), std::to_string(main_road::kAway.y)});
   }
   // A hand's drag from `from` down and across under the storyboard and up to `to`, the button
   // still held; the screen is then compared with the twin's picture of the held drag.
@@ -185,10 +200,12 @@ class XRoad {
   bool SaveOver(const fs::path& show, std::string_view step) {
     const std::string before = read_text(show);
     click(place_, main_road::kSaveAsSave.x, main_road::kSaveAsSave.y);
-    if (!wait_until(kPatience, [&] {
-          if (std::string question = first_window("^Tellarion Warning"); !question.empty()) press_on(question, "Return");
-          return read_text(show) != before || !alive(*pid_);
-        }) ||
+    if (!wait_until(kPatience,
+                    [&] {
+                      if (std::string question = first_window("^Tellarion Warning"); !question.empty())
+                        press_on(question, "Return");
+                      return read_text(show) != before || !alive(*pid_);
+                    }) ||
         read_text(show) == before)
       return fail("saving over the show did not write it before the step " + std::string(step)) == 0;
     return AsHeadless(step);
@@ -254,8 +271,8 @@ int OnX(const fs::path& folder, const fs::path& bin, const fs::path& headless, p
     if (!road_x.Start(bin, {"/AUTOLOAD:" + windows_path(show)})) return 1;
     road_x.Away();
     if (!road_x.AsHeadless("autoloaded") || !road_x.Click(main_road::kShowTile, "show-panel", 2) ||
-        !road_x.Click(road::kThirdSwatch, "colour-picked") || !road_x.Click(main_road::kPackage, "package-asks-save") ||
-        !road_x.SaveOver(show, "package-panel"))
+        !road_x.Click(road::kDarkRedSwatch, "colour-picked") ||
+        !road_x.Click(main_road::kPackage, "package-asks-save") || !road_x.SaveOver(show, "package-panel"))
       return 1;
     click(road_x.place(), main_road::kSavePackage.x, main_road::kSavePackage.y);
     if (!save_through_dialog("^Save a self-extracting archive$", PackagePath(folder), *pid)) return 1;
@@ -267,7 +284,8 @@ int OnX(const fs::path& folder, const fs::path& bin, const fs::path& headless, p
         !road_x.SaveOver(show, "resaved") || !road_x.Close())
       return 1;
   }
-  if (!Holds(show, road::kReopenedItems, "reopened by hand")) return 1;
+  if (!Holds(show, road::kReopenedItems, "reopened by hand") || !KeepsThePickedColour(show, "reopened by hand"))
+    return 1;
 
   // The package reads as a packaged show.
   if (!norv::run_program({"/usr/bin/python3",
@@ -281,7 +299,9 @@ int OnX(const fs::path& folder, const fs::path& bin, const fs::path& headless, p
 
 int main(int argc, char** argv) {
   check_name() = "tellarion_x_second_road";
-  if (argc < 5) return fail("usage: tellarion_x_second_road WORK_FOLDER PROGRAM_FOLDER --headless PICTURES | --x HEADLESS_PICTURES");
+  if (argc < 5)
+    return fail(
+        "usage: tellarion_x_second_road WORK_FOLDER PROGRAM_FOLDER --headless PICTURES | --x HEADLESS_PICTURES");
   const fs::path folder = argv[1];
   fs::remove_all(folder);
   fs::create_directories(folder);
@@ -294,6 +314,7 @@ int main(int argc, char** argv) {
   if (result == 0)
     std::puts(mode == "--headless"
                   ? "tellarion_x_second_road: the headless run took the second road and pictured each step"
-                  : "tellarion_x_second_road: the second road by hand looked as headless at each step, saved, reopened, packaged and saved again as built");
+                  : "tellarion_x_second_road: the second road by hand looked as headless at each step, saved, "
+                    "reopened, packaged and saved again as built");
   return result;
 }
