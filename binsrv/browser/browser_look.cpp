@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "browser/browser_control.h"
+#include "norv/registry_key.h"
 #include "win/module.h"
 #include "win/registry.h"
 #include "zxr/server_frame.h"
@@ -25,21 +26,9 @@ constexpr char kLookName[] = "rvx.rjv";
 
 // The machine's look file, as long as its name is ("" when none is named).
 std::string default_look() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\BinRoamer", 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
-  std::string value;
-  DWORD type = 0, size = 0;
-  if (RegQueryValueExA(key, "DefaultLook", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-      (type == REG_SZ || type == REG_EXPAND_SZ) && size > 1) {
-    value.assign(size, '\0');
-    if (RegQueryValueExA(key, "DefaultLook", nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) ==
-        ERROR_SUCCESS)
-      value.resize(strnlen(value.c_str(), std::min<std::size_t>(size, value.size())));
-    else
-      value.clear();
-  }
-  RegCloseKey(key);
-  return value;
+  norv::RegistryKey key;
+  if (key.Open(HKEY_LOCAL_MACHINE, "Software\\Norv\\BinRoamer", KEY_READ) != ERROR_SUCCESS) return {};
+  return key.String("DefaultLook").value_or(std::string());
 }
 
 // "rvx.rjv" in the folder of a module's file.

@@ -6,9 +6,11 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "norv/registry_key.h"
 #include "norv/settings.h"
 #include "norv/test_support.h"
 #include "win/registry.h"
@@ -322,3 +324,30 @@ TEST(Registry, MissingDatabaseIsCreated) {
 }
 
 }  // namespace
+
+TEST(Registry, AKeyHolderReadsTextValuesOfAnyLength) {
+  Key key("HolderText");
+  const std::string long_text(700, 'x');
+  ASSERT_EQ(set_string(key, "short", "C:\\look.rjv"), ERROR_SUCCESS);
+  ASSERT_EQ(set_string(key, "long", long_text.c_str()), ERROR_SUCCESS);
+  ASSERT_EQ(set_string(key, "empty", ""), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, "expand", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>("%TEMP%\\x"), 9),
+            ERROR_SUCCESS);
+  const DWORD number = 7;
+  ASSERT_EQ(RegSetValueExA(key, "number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4), ERROR_SUCCESS);
+  // Stored without its closing NUL, and with text after an inner NUL: both end where the text does.
+  ASSERT_EQ(RegSetValueExA(key, "unended", 0, REG_SZ, reinterpret_cast<const BYTE*>("abc"), 3), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, "inner", 0, REG_SZ, reinterpret_cast<const BYTE*>("ab\0cd"), 6), ERROR_SUCCESS);
+
+  norv::RegistryKey holder;
+  EXPECT_EQ(holder.String("short"), std::nullopt) << "a holder with no key open";
+  ASSERT_EQ(holder.Open(HKEY_CURRENT_USER, "HolderText", KEY_READ), ERROR_SUCCESS);
+  const struct {
+    const char* name;
+    std::optional<std::string> text;
+  } cases[] = {
+      {"short", "C:\\look.rjv"}, {"long", long_text}, {"empty", ""},    {"expand", "%TEMP%\\x"},
+      {"number", std::nullopt},    {"missing", std::nullopt},        {"unended", "abc"}, {"inner", "ab"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(holder.String(c.name), c.text) << c.name;
+}

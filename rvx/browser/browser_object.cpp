@@ -4,12 +4,15 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "rvx/delete_routines.h"
 #include "listing/bin_item.h"
 #include "listing/shell_items.h"
 #include "listing/item_sort.h"
 #include "look/class_pictures.h"
+#include "norv/registry_key.h"
 #include "rvx/rvx_ids.h"
 #include "win/com.h"
 #include "win/crt.h"
@@ -130,20 +133,14 @@ HRESULT BinBrowserObject::Create(HWND window, const RECT* rect, const char*, DWO
 }
 
 HRESULT BinBrowserObject::LoadLook() {
-  char path[129] = "rvx.rjv";
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\BinRoamer", 0, KEY_READ, &key) == ERROR_SUCCESS) {
-    char value[129] = "";
-    DWORD size = 128;
-    DWORD type = 0;
-    if (RegQueryValueExA(key, "DefaultLook", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
-        type == REG_SZ && size > 0) {
-      value[128] = '\0';
-      std::memcpy(path, value, sizeof value);
-    }
-    RegCloseKey(key);
+  // The machine's look, named at any length (an install folder can be deep), else the one in the
+  // current folder.
+  std::string path = "rvx.rjv";
+  norv::RegistryKey key;
+  if (key.Open(HKEY_LOCAL_MACHINE, "Software\\Norv\\BinRoamer", KEY_READ) == ERROR_SUCCESS) {
+    if (std::optional<std::string> named = key.String("DefaultLook"); named && !named->empty()) path = *named;
   }
-  if (look_->Open(1, path) < 0) return BIN_E_LOOK_FILE;
+  if (look_->Open(1, path.c_str()) < 0) return BIN_E_LOOK_FILE;
   if (look_->SelectSize("64x48") < 0) {
     look_->Close();
     return BIN_E_LOOK_FILE;

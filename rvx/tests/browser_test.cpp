@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "tests/support/browser_fixture.h"
+#include "win/registry.h"
 #include "win/user_constants.h"
 
 namespace {
@@ -25,6 +26,38 @@ TEST_F(Browser, AFolderOfOnlyDotEntriesListsNothingAndStillReportsItsOpening) {
   EXPECT_EQ(sink_.Take(), (std::vector<std::string>{"view (none)", "opened D:\\empty\\"}));
   EXPECT_EQ(browser_->SetFolder("D:\\missing"), S_OK);
   EXPECT_EQ(browser_->StartScan(), BIN_E_START_SCAN);
+}
+
+// An install folder can be deep: the look the machine names is found at a name of any length
+// (it was read into 128 bytes, refused when longer, and the browser then failed to start).
+TEST_F(Browser, StartsWithTheLookTheMachineNamesAtANameOfAnyLength) {
+  const fs::path look_drive = norv::test::fresh_dir("rvx_browser_look_e");
+  setenv("NORV_DRIVE_E", look_drive.c_str(), 1);
+  const std::string deep = std::string(90, 'a') + "/" + std::string(90, 'b');
+  fs::create_directories(look_drive / deep);
+  fs::copy_file(norv::test::bin_dir() / "rvx.rjv", look_drive / deep / "rvx.rjv");
+  std::string look = "E:\\" + deep + "\\rvx.rjv";
+  std::replace(look.begin(), look.end(), '/', '\\');
+  ASSERT_GT(look.size(), 180u);
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\BinRoamer", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, "DefaultLook", 0, REG_SZ, reinterpret_cast<const BYTE*>(look.c_str()),
+                           DWORD(look.size() + 1)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+
+  IBinBrowser* second = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_BinBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IBinBrowser,
+                             reinterpret_cast<void**>(&second)),
+            S_OK);
+  const HWND window = zxr::test::make_window(0, 0, kWidth, kHeight);
+  EXPECT_EQ(second->Create(window, nullptr, nullptr, 0), S_OK);
+  second->Release();
+  DestroyWindow(window);
+  unsetenv("NORV_DRIVE_E");
 }
 
 TEST_F(Browser, HistoryMovesAndTheirCodes) {
