@@ -158,6 +158,47 @@ function(norv_find_test_program var program package)
   endif()
 endfunction()
 
+# An X check: a test driver run on a fresh X server (Xvfb through xvfb-run, behind the wrapper
+# that waits until the server answers). Every X check is registered here, so that they all share
+# the screen, the lock that keeps servers of parallel tests from taking one display number, and
+# the environment of a program on an X screen.
+#   norv_add_x_check(<test> [SCREEN <more Xvfb arguments>] [TIMEOUT <seconds, 120>]
+#                    [ENVIRONMENT <name=value>...] [BARE_ENVIRONMENT] [LOCKS <more resource locks>...]
+#                    [PROPERTIES <property value>...]
+#                    COMMAND <driver> <arguments>...)
+# The environment is the SDL display, no audio device and no leak report at exit (X and SDL keep
+# their connection to the end of the process; that is not a leak of ours), then ENVIRONMENT;
+# BARE_ENVIRONMENT leaves out that first part for a driver that sets up the programs it starts
+# itself. Nothing is registered where xvfb-run is missing.
+function(norv_add_x_check test)
+  cmake_parse_arguments(PARSE_ARGV 1 x "BARE_ENVIRONMENT" "SCREEN;TIMEOUT" "ENVIRONMENT;LOCKS;PROPERTIES;COMMAND")
+  if(NOT x_COMMAND)
+    message(FATAL_ERROR "norv_add_x_check(${test}): no COMMAND")
+  endif()
+  norv_find_test_program(NORV_XVFB_RUN xvfb-run xvfb)
+  if(NOT NORV_XVFB_RUN)
+    return()
+  endif()
+  set(screen "-screen 0 1024x768x24")
+  if(x_SCREEN)
+    string(APPEND screen " ${x_SCREEN}")
+  endif()
+  if(NOT x_TIMEOUT)
+    set(x_TIMEOUT 120)
+  endif()
+  set(environment)
+  if(NOT x_BARE_ENVIRONMENT)
+    set(environment NORV_DISPLAY=sdl NORV_AUDIO=null ASAN_OPTIONS=detect_leaks=0)
+  endif()
+  list(APPEND environment ${x_ENVIRONMENT})
+  set(locks xvfb ${x_LOCKS})
+  add_test(NAME ${test} COMMAND ${NORV_XVFB_RUN} -a -s "${screen}" ${x_COMMAND})
+  set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${locks}" TIMEOUT ${x_TIMEOUT} ${x_PROPERTIES})
+  if(environment)
+    set_property(TEST ${test} PROPERTY ENVIRONMENT ${environment})
+  endif()
+endfunction()
+
 # Test-only code stays out of the product: no program or server outside the tests, benchmarks,
 # fuzz targets and test drivers (NORV_TEST_DRIVER) links the test-support libraries.
 function(norv_check_no_test_support_in_product folder)

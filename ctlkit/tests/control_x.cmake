@@ -15,14 +15,9 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
   set_tests_properties(ControlX.HeadlessPictureOfTheClickedControl PROPERTIES
     TIMEOUT 60 FIXTURES_SETUP ControlXHeadlessPicture
     ENVIRONMENT "NORV_DISPLAY=headless;NORV_ROOT=${CMAKE_BINARY_DIR}/control_x_check/headless/root;NORV_AUDIO=null")
-  add_test(NAME ControlX.ClickedWithXdotoolShowsTheHeadlessPicture
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:ctlkit_control_x_check> ${CMAKE_BINARY_DIR}/control_x_check
-                   ${CMAKE_BINARY_DIR}/control_x_check/headless/headless.png)
-  set_tests_properties(ControlX.ClickedWithXdotoolShowsTheHeadlessPicture PROPERTIES
-    # X servers that xvfb-run -a starts side by side can take the same display number.
-    RESOURCE_LOCK xvfb
-    TIMEOUT 120 FIXTURES_REQUIRED ControlXHeadlessPicture
-    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/control_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  norv_add_x_check(ControlX.ClickedWithXdotoolShowsTheHeadlessPicture
+    COMMAND $<TARGET_FILE:ctlkit_control_x_check> ${CMAKE_BINARY_DIR}/control_x_check
+            ${CMAKE_BINARY_DIR}/control_x_check/headless/headless.png
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/control_x_check/root"
+    PROPERTIES FIXTURES_REQUIRED ControlXHeadlessPicture)
 endif()

@@ -25,16 +25,10 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
     string(REPLACE ":" ";" parts ${entry})
     list(GET parts 0 name)
     list(GET parts 1 step)
-    add_test(NAME PanelWindowX.${name}
-             COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                     $<TARGET_FILE:ctlkit_panel_x_check> $<TARGET_FILE:pixvert2> ${step} ${panel_x_folder}
-                     ${panel_x_folder}/headless/headless-${step}.png)
-    set_tests_properties(PanelWindowX.${name} PROPERTIES
-      # X servers that xvfb-run -a starts side by side can take the same display number.
-      RESOURCE_LOCK xvfb
-      TIMEOUT 120
-      # X and SDL keep their connection to the end of the process; that is not a leak of ours.
-      ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${panel_x_folder}/root-${step};NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+    norv_add_x_check(PanelWindowX.${name}
+      COMMAND $<TARGET_FILE:ctlkit_panel_x_check> $<TARGET_FILE:pixvert2> ${step} ${panel_x_folder}
+              ${panel_x_folder}/headless/headless-${step}.png
+      ENVIRONMENT "NORV_ROOT=${panel_x_folder}/root-${step}")
     if(NOT step STREQUAL "close")
       set_tests_properties(PanelWindowX.${name} PROPERTIES FIXTURES_REQUIRED PanelXHeadless${step})
     endif()

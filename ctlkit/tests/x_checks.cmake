@@ -22,15 +22,10 @@ function(norv_ctlkit_x_check name suite)
     set_tests_properties(${suite}.Headless${test} PROPERTIES
       TIMEOUT 60 FIXTURES_SETUP ${suite}Headless${step}
       ENVIRONMENT "NORV_DISPLAY=headless;NORV_ROOT=${folder}/headless-${step}/root;NORV_AUDIO=null")
-    add_test(NAME ${suite}.${test}
-             COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                     $<TARGET_FILE:${driver}> ${step} ${folder}/x-${step} ${folder}/headless-${step})
-    set_tests_properties(${suite}.${test} PROPERTIES
-      # X servers that xvfb-run -a starts side by side can take the same display number.
-      RESOURCE_LOCK xvfb
-      TIMEOUT 120 FIXTURES_REQUIRED ${suite}Headless${step}
-      # X and SDL keep their connection to the end of the process; that is not a leak of ours.
-      ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${folder}/x-${step}/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+    norv_add_x_check(${suite}.${test}
+      COMMAND $<TARGET_FILE:${driver}> ${step} ${folder}/x-${step} ${folder}/headless-${step}
+      ENVIRONMENT "NORV_ROOT=${folder}/x-${step}/root"
+      PROPERTIES FIXTURES_REQUIRED ${suite}Headless${step})
   endforeach()
 endfunction()
 

@@ -28,15 +28,10 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
   set_tests_properties(SaveAsX.HeadlessPictureOfTheDialog PROPERTIES
     TIMEOUT 60 FIXTURES_SETUP SaveAsHeadlessPicture
     ENVIRONMENT "NORV_DISPLAY=headless;NORV_ROOT=${folder}/headless/root;NORV_AUDIO=null")
-  add_test(NAME SaveAsX.AdvancedBelowTheControlsAndANameTyped
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:fotrix_save_as_x_check> ${folder}/x ${folder}/headless/headless.png)
-  set_tests_properties(SaveAsX.AdvancedBelowTheControlsAndANameTyped PROPERTIES
-    # X servers that xvfb-run -a starts side by side can take the same display number.
-    RESOURCE_LOCK xvfb
-    TIMEOUT 120 FIXTURES_REQUIRED SaveAsHeadlessPicture
-    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${folder}/x/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  norv_add_x_check(SaveAsX.AdvancedBelowTheControlsAndANameTyped
+    COMMAND $<TARGET_FILE:fotrix_save_as_x_check> ${folder}/x ${folder}/headless/headless.png
+    ENVIRONMENT "NORV_ROOT=${folder}/x/root"
+    PROPERTIES FIXTURES_REQUIRED SaveAsHeadlessPicture)
 endif()
 
 # The control's UI with its power preview: the controls library and the build's panel file.

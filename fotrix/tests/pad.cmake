@@ -23,13 +23,8 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
   set_tests_properties(PadViewerX.HeadlessPictures PROPERTIES
     TIMEOUT 60 FIXTURES_SETUP PadViewerXHeadless
     ENVIRONMENT "NORV_DISPLAY=headless;NORV_ROOT=${folder}/headless/root;NORV_AUDIO=null")
-  add_test(NAME PadViewerX.TheScreenShowsTheHeadlessPictures
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:fotrix_pad_viewer_x_check> ${folder}/x ${folder}/headless)
-  set_tests_properties(PadViewerX.TheScreenShowsTheHeadlessPictures PROPERTIES
-    # X servers that xvfb-run -a starts side by side can take the same display number.
-    RESOURCE_LOCK xvfb
-    TIMEOUT 120 FIXTURES_REQUIRED PadViewerXHeadless
-    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${folder}/x/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  norv_add_x_check(PadViewerX.TheScreenShowsTheHeadlessPictures
+    COMMAND $<TARGET_FILE:fotrix_pad_viewer_x_check> ${folder}/x ${folder}/headless
+    ENVIRONMENT "NORV_ROOT=${folder}/x/root"
+    PROPERTIES FIXTURES_REQUIRED PadViewerXHeadless)
 endif()

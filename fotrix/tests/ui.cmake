@@ -32,12 +32,7 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
   set_tests_properties(FotrixHostX.HeadlessPictures PROPERTIES
     TIMEOUT 300 FIXTURES_SETUP FotrixHostXHeadless
     ENVIRONMENT "NORV_DISPLAY=headless;NORV_AUDIO=null")
-  add_test(NAME FotrixHostX.SnapsSavesAndShowsTheHeadlessPages
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:fotrix_host_x_check> ${folder}/x ${NORV_BIN_DIR} ${folder}/headless)
-  set_tests_properties(FotrixHostX.SnapsSavesAndShowsTheHeadlessPages PROPERTIES
-    RESOURCE_LOCK xvfb
-    TIMEOUT 300 FIXTURES_REQUIRED FotrixHostXHeadless
-    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  norv_add_x_check(FotrixHostX.SnapsSavesAndShowsTheHeadlessPages TIMEOUT 300
+    COMMAND $<TARGET_FILE:fotrix_host_x_check> ${folder}/x ${NORV_BIN_DIR} ${folder}/headless
+    PROPERTIES FIXTURES_REQUIRED FotrixHostXHeadless)
 endif()

@@ -20,17 +20,11 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
     set_tests_properties(HelpX.HeadlessPictureOfThe${name}Page PROPERTIES
       TIMEOUT 60 FIXTURES_SETUP HelpXHeadless${name}
       ENVIRONMENT "NORV_DISPLAY=headless;NORV_ROOT=${folder}/headless/root;NORV_AUDIO=null")
-    add_test(NAME HelpX.The${name}PageOnTheScreenIsTheHeadlessPicture
-             COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                     $<TARGET_FILE:help_x_check> ${NORV_BIN_DIR} ${NORV_HELP_DIR} ${page} ${folder}
-                     ${folder}/headless/headless.png)
-    set_tests_properties(HelpX.The${name}PageOnTheScreenIsTheHeadlessPicture PROPERTIES
-      # X servers that xvfb-run -a starts side by side can take the same display number.
-      RESOURCE_LOCK xvfb
-      TIMEOUT 120
-      FIXTURES_REQUIRED HelpXHeadless${name}
-      # X and SDL keep their connection to the end of the process; that is not a leak of ours.
-      ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${folder}/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+    norv_add_x_check(HelpX.The${name}PageOnTheScreenIsTheHeadlessPicture
+      COMMAND $<TARGET_FILE:help_x_check> ${NORV_BIN_DIR} ${NORV_HELP_DIR} ${page} ${folder}
+              ${folder}/headless/headless.png
+      ENVIRONMENT "NORV_ROOT=${folder}/root"
+      PROPERTIES FIXTURES_REQUIRED HelpXHeadless${name})
   endforeach()
 endif()
 
@@ -49,13 +43,9 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
   set_tests_properties(HelpX.HeadlessWalkThroughThePages PROPERTIES
     TIMEOUT 60 FIXTURES_SETUP HelpXHeadlessWalk
     ENVIRONMENT "NORV_DISPLAY=headless;NORV_ROOT=${folder}/headless/root;NORV_AUDIO=null")
-  add_test(NAME HelpX.TheWalkOnTheScreenIsTheHeadlessWalk
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:help_x_walk> ${NORV_BIN_DIR} ${NORV_HELP_DIR} ${folder} ${folder}/headless
-                   --drag-source=$<TARGET_FILE:xdnd_source>)
-  set_tests_properties(HelpX.TheWalkOnTheScreenIsTheHeadlessWalk PROPERTIES
-    RESOURCE_LOCK xvfb
-    TIMEOUT 180
-    FIXTURES_REQUIRED HelpXHeadlessWalk
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${folder}/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  norv_add_x_check(HelpX.TheWalkOnTheScreenIsTheHeadlessWalk TIMEOUT 180
+    COMMAND $<TARGET_FILE:help_x_walk> ${NORV_BIN_DIR} ${NORV_HELP_DIR} ${folder} ${folder}/headless
+            --drag-source=$<TARGET_FILE:xdnd_source>
+    ENVIRONMENT "NORV_ROOT=${folder}/root"
+    PROPERTIES FIXTURES_REQUIRED HelpXHeadlessWalk)
 endif()

@@ -19,13 +19,8 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
   set_tests_properties(OptionsX.HeadlessPictures PROPERTIES
     TIMEOUT 60 FIXTURES_REQUIRED OptionsXPicture FIXTURES_SETUP OptionsXHeadless
     ENVIRONMENT "NORV_DISPLAY=headless;NORV_ROOT=${folder}/headless/root;NORV_AUDIO=null")
-  add_test(NAME OptionsX.TheScreenShowsTheHeadlessPicturesAndTheSliderDrags
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:options_x_check> ${NORV_BIN_DIR} ${folder}/picture.jpg ${folder}/x ${folder}/headless)
-  set_tests_properties(OptionsX.TheScreenShowsTheHeadlessPicturesAndTheSliderDrags PROPERTIES
-    RESOURCE_LOCK xvfb
-    TIMEOUT 180
-    FIXTURES_REQUIRED "OptionsXPicture;OptionsXHeadless"
-    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${folder}/x/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  norv_add_x_check(OptionsX.TheScreenShowsTheHeadlessPicturesAndTheSliderDrags TIMEOUT 180
+    COMMAND $<TARGET_FILE:options_x_check> ${NORV_BIN_DIR} ${folder}/picture.jpg ${folder}/x ${folder}/headless
+    ENVIRONMENT "NORV_ROOT=${folder}/x/root"
+    PROPERTIES FIXTURES_REQUIRED "OptionsXPicture;OptionsXHeadless")
 endif()

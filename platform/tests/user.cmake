@@ -14,27 +14,18 @@ if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
     TIMEOUT 60 FIXTURES_SETUP UserSdlHeadlessPicture
     ENVIRONMENT "NORV_DISPLAY=headless;NORV_ROOT=${CMAKE_BINARY_DIR}/user_sdl_check/headless/root;NORV_AUDIO=null")
   # -br: a black root window, what a shaped window's gap shows.
-  add_test(NAME UserSdl.ScreenshotMatchesTheLayersDesktop
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24 -br"
-                   $<TARGET_FILE:user_sdl_check> ${CMAKE_BINARY_DIR}/user_sdl_check
-                   ${CMAKE_BINARY_DIR}/user_sdl_check/headless/headless.png)
-  set_tests_properties(UserSdl.ScreenshotMatchesTheLayersDesktop PROPERTIES
-    # X servers that xvfb-run -a starts side by side can take the same display number.
-    RESOURCE_LOCK xvfb
-    TIMEOUT 120 FIXTURES_REQUIRED UserSdlHeadlessPicture
-    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/user_sdl_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  norv_add_x_check(UserSdl.ScreenshotMatchesTheLayersDesktop SCREEN "-br"
+    COMMAND $<TARGET_FILE:user_sdl_check> ${CMAKE_BINARY_DIR}/user_sdl_check
+            ${CMAKE_BINARY_DIR}/user_sdl_check/headless/headless.png
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/user_sdl_check/root"
+    PROPERTIES FIXTURES_REQUIRED UserSdlHeadlessPicture)
   # An X server without the SHAPE extension: the shaped window falls back to a rectangle, and
   # the layer still hit tests by its region.
-  add_test(NAME UserSdl.WithoutShapeExtensionWindowsStayRectangular
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24 -br -extension SHAPE"
-                   $<TARGET_FILE:user_sdl_check> ${CMAKE_BINARY_DIR}/user_sdl_check/rectangular
-                   ${CMAKE_BINARY_DIR}/user_sdl_check/headless/headless.png rectangular)
-  set_tests_properties(UserSdl.WithoutShapeExtensionWindowsStayRectangular PROPERTIES
-    # X servers that xvfb-run -a starts side by side can take the same display number.
-    RESOURCE_LOCK xvfb
-    TIMEOUT 120 FIXTURES_REQUIRED UserSdlHeadlessPicture
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/user_sdl_check/rectangular/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  norv_add_x_check(UserSdl.WithoutShapeExtensionWindowsStayRectangular SCREEN "-br -extension SHAPE"
+    COMMAND $<TARGET_FILE:user_sdl_check> ${CMAKE_BINARY_DIR}/user_sdl_check/rectangular
+            ${CMAKE_BINARY_DIR}/user_sdl_check/headless/headless.png rectangular
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/user_sdl_check/rectangular/root"
+    PROPERTIES FIXTURES_REQUIRED UserSdlHeadlessPicture)
 endif()
 
 # Dialog templates for the dialog and control tests.
@@ -57,29 +48,15 @@ set_target_properties(xdnd_x_check PROPERTIES NORV_TEST_DRIVER ON)
 target_link_libraries(xdnd_x_check PRIVATE platform norv_test_tools)
 add_dependencies(xdnd_x_check xdnd_source)
 if(NORV_TESTS AND NORV_XVFB_RUN)
-  add_test(NAME XdndX.DragFromAnotherProgramReachesTheDropTarget
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:xdnd_x_check> $<TARGET_FILE:xdnd_source> ${CMAKE_BINARY_DIR}/xdnd_x_check)
-  set_tests_properties(XdndX.DragFromAnotherProgramReachesTheDropTarget PROPERTIES
-    # X servers that xvfb-run -a starts side by side can take the same display number.
-    RESOURCE_LOCK xvfb
-    TIMEOUT 120
-    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/xdnd_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
-  add_test(NAME XdndX.FilesASourceNamesLateStillReachTheDropTarget
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:xdnd_x_check> $<TARGET_FILE:xdnd_source> ${CMAKE_BINARY_DIR}/xdnd_x_check_late --late-list)
-  set_tests_properties(XdndX.FilesASourceNamesLateStillReachTheDropTarget PROPERTIES
-    RESOURCE_LOCK xvfb
-    TIMEOUT 120
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/xdnd_x_check_late/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
-  add_test(NAME XdndX.AWindowThatTakesDroppedFilesGetsThemFromAnotherProgram
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:xdnd_x_check> $<TARGET_FILE:xdnd_source> ${CMAKE_BINARY_DIR}/xdnd_x_check_files --drop-files)
-  set_tests_properties(XdndX.AWindowThatTakesDroppedFilesGetsThemFromAnotherProgram PROPERTIES
-    RESOURCE_LOCK xvfb
-    TIMEOUT 120
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/xdnd_x_check_files/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  norv_add_x_check(XdndX.DragFromAnotherProgramReachesTheDropTarget
+    COMMAND $<TARGET_FILE:xdnd_x_check> $<TARGET_FILE:xdnd_source> ${CMAKE_BINARY_DIR}/xdnd_x_check
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/xdnd_x_check/root")
+  norv_add_x_check(XdndX.FilesASourceNamesLateStillReachTheDropTarget
+    COMMAND $<TARGET_FILE:xdnd_x_check> $<TARGET_FILE:xdnd_source> ${CMAKE_BINARY_DIR}/xdnd_x_check_late --late-list
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/xdnd_x_check_late/root")
+  norv_add_x_check(XdndX.AWindowThatTakesDroppedFilesGetsThemFromAnotherProgram
+    COMMAND $<TARGET_FILE:xdnd_x_check> $<TARGET_FILE:xdnd_source> ${CMAKE_BINARY_DIR}/xdnd_x_check_files --drop-files
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/xdnd_x_check_files/root")
 endif()
 
 # Files dragged out of a layer window (DoDragDrop) onto another X program: a small XDND drop
@@ -99,16 +76,10 @@ if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_XDOTOOL)
     else()
       set(name XdndOutX.AProgramThatRefusesGetsNothing)
     endif()
-    add_test(NAME ${name}
-             COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                     $<TARGET_FILE:xdnd_out_x_check> $<TARGET_FILE:xdnd_target> ${CMAKE_BINARY_DIR}/xdnd_out_x_check/${answer}
-                     ${answer})
-    set_tests_properties(${name} PROPERTIES
-      # X servers that xvfb-run -a starts side by side can take the same display number.
-      RESOURCE_LOCK xvfb
-      TIMEOUT 120
-      # X and SDL keep their connection to the end of the process; that is not a leak of ours.
-      ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/xdnd_out_x_check/${answer}-root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+    norv_add_x_check(${name}
+      COMMAND $<TARGET_FILE:xdnd_out_x_check> $<TARGET_FILE:xdnd_target> ${CMAKE_BINARY_DIR}/xdnd_out_x_check/${answer}
+              ${answer}
+      ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/xdnd_out_x_check/${answer}-root")
   endforeach()
 endif()
 
@@ -117,15 +88,9 @@ add_executable(caret_warp_x_check ${CMAKE_CURRENT_SOURCE_DIR}/caret_warp_x_check
 set_target_properties(caret_warp_x_check PROPERTIES NORV_TEST_DRIVER ON)
 target_link_libraries(caret_warp_x_check PRIVATE platform norv_test_tools PkgConfig::NORV_TEST_X11)
 if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_IMPORT)
-  add_test(NAME CaretWarpX.TheCaretAndACursorWarpShowOnTheXScreen
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:caret_warp_x_check> ${CMAKE_BINARY_DIR}/caret_warp_x_check)
-  set_tests_properties(CaretWarpX.TheCaretAndACursorWarpShowOnTheXScreen PROPERTIES
-    # X servers that xvfb-run -a starts side by side can take the same display number.
-    RESOURCE_LOCK xvfb
-    TIMEOUT 120
-    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/caret_warp_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  norv_add_x_check(CaretWarpX.TheCaretAndACursorWarpShowOnTheXScreen
+    COMMAND $<TARGET_FILE:caret_warp_x_check> ${CMAKE_BINARY_DIR}/caret_warp_x_check
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/caret_warp_x_check/root")
 endif()
 
 # SIGTERM and SIGINT end a program on the SDL2 display, its window up and its loop waiting.
@@ -133,14 +98,9 @@ add_executable(sdl_signal_x_check ${CMAKE_CURRENT_SOURCE_DIR}/sdl_signal_x_check
 set_target_properties(sdl_signal_x_check PROPERTIES NORV_TEST_DRIVER ON)
 target_link_libraries(sdl_signal_x_check PRIVATE platform norv_test_tools)
 if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_XDOTOOL)
-  add_test(NAME SdlSignalX.TermAndInterruptEndAProgramOnTheSdlDisplay
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:sdl_signal_x_check>)
-  set_tests_properties(SdlSignalX.TermAndInterruptEndAProgramOnTheSdlDisplay PROPERTIES
-    # X servers that xvfb-run -a starts side by side can take the same display number.
-    RESOURCE_LOCK xvfb
-    TIMEOUT 240
-    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/sdl_signal_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  norv_add_x_check(SdlSignalX.TermAndInterruptEndAProgramOnTheSdlDisplay TIMEOUT 240
+    COMMAND $<TARGET_FILE:sdl_signal_x_check>
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/sdl_signal_x_check/root")
 endif()
 
 # A drag on the SDL2 display whose window shows a popup under the pointer: the capture keeps the
@@ -149,15 +109,10 @@ add_executable(capture_x_check ${CMAKE_CURRENT_SOURCE_DIR}/capture_x_check.cpp)
 set_target_properties(capture_x_check PROPERTIES NORV_TEST_DRIVER ON)
 target_link_libraries(capture_x_check PRIVATE platform norv_test_tools)
 if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
-  add_test(NAME CaptureX.APopupShownUnderADraggingPointerKeepsTheMovesComing
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:capture_x_check>
-                   ${CMAKE_BINARY_DIR}/capture_x_check)
-  set_tests_properties(CaptureX.APopupShownUnderADraggingPointerKeepsTheMovesComing PROPERTIES
-    # X servers that xvfb-run -a starts side by side can take the same display number.
-    RESOURCE_LOCK xvfb
-    TIMEOUT 240
-    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/capture_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  norv_add_x_check(CaptureX.APopupShownUnderADraggingPointerKeepsTheMovesComing TIMEOUT 240
+    COMMAND $<TARGET_FILE:capture_x_check>
+            ${CMAKE_BINARY_DIR}/capture_x_check
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/capture_x_check/root")
 endif()
 
 # Icons, cursors and bitmaps: an icon drawn from text by the layer's generator, linked in as

@@ -9,13 +9,7 @@ norv_find_test_program(NORV_XVFB_RUN xvfb-run xvfb)
 norv_find_test_program(NORV_IMPORT import imagemagick)
 norv_find_test_program(NORV_XDOTOOL xdotool xdotool)
 if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
-  add_test(NAME TellarionPlayerX.ChooserAnsweredWithXdotoolPlaysTheChosenShow
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:tellarionplayer_chooser_x_check> ${CMAKE_BINARY_DIR}/chooser_x_check/work ${NORV_BIN_DIR})
-  set_tests_properties(TellarionPlayerX.ChooserAnsweredWithXdotoolPlaysTheChosenShow PROPERTIES
-    # X servers that xvfb-run -a starts side by side can take the same display number.
-    RESOURCE_LOCK xvfb
-    TIMEOUT 300
-    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/chooser_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  norv_add_x_check(TellarionPlayerX.ChooserAnsweredWithXdotoolPlaysTheChosenShow TIMEOUT 300
+    COMMAND $<TARGET_FILE:tellarionplayer_chooser_x_check> ${CMAKE_BINARY_DIR}/chooser_x_check/work ${NORV_BIN_DIR}
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/chooser_x_check/root")
 endif()

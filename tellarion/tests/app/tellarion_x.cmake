@@ -50,39 +50,22 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
     TIMEOUT 300
     FIXTURES_SETUP TellarionXHeadlessMain
     ENVIRONMENT "NORV_DISPLAY=headless;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/headless_root;NORV_AUDIO=null")
-  add_test(NAME TellarionX.MainWindowComesCentredTakesItsKeysAndClosesOnAltF4
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/work ${NORV_BIN_DIR}
-                   --centred ${CMAKE_BINARY_DIR}/tellarion_x_check/headless_main.png)
-  set_tests_properties(TellarionX.MainWindowComesCentredTakesItsKeysAndClosesOnAltF4 PROPERTIES
-    RESOURCE_LOCK xvfb
-    TIMEOUT 300
-    FIXTURES_REQUIRED TellarionXHeadlessMain
-    # X and SDL keep their connection to the end of the process; that is not a leak of ours.
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
-  add_test(NAME TellarionX.ClosingAnEditedShowAsksSavesAndEnds
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/edited ${NORV_BIN_DIR} --edited)
-  set_tests_properties(TellarionX.ClosingAnEditedShowAsksSavesAndEnds PROPERTIES
-    RESOURCE_LOCK xvfb
-    TIMEOUT 300
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/edited_root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
-  add_test(NAME TellarionX.ADoubleClickedSlotOpensThePropertyWindowThatTabMovesOn
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/properties ${NORV_BIN_DIR}
-                   --properties)
-  set_tests_properties(TellarionX.ADoubleClickedSlotOpensThePropertyWindowThatTabMovesOn PROPERTIES
-    RESOURCE_LOCK xvfb
-    TIMEOUT 300
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/properties_root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
-  add_test(NAME TellarionX.VideoModeSwitchesTheScreenTo640x480AndBack
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/video_mode ${NORV_BIN_DIR}
-                   --video-mode)
-  set_tests_properties(TellarionX.VideoModeSwitchesTheScreenTo640x480AndBack PROPERTIES
-    RESOURCE_LOCK xvfb
-    TIMEOUT 300
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/video_mode_root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  norv_add_x_check(TellarionX.MainWindowComesCentredTakesItsKeysAndClosesOnAltF4 TIMEOUT 300
+    COMMAND $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/work ${NORV_BIN_DIR}
+            --centred ${CMAKE_BINARY_DIR}/tellarion_x_check/headless_main.png
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/root"
+    PROPERTIES FIXTURES_REQUIRED TellarionXHeadlessMain)
+  norv_add_x_check(TellarionX.ClosingAnEditedShowAsksSavesAndEnds TIMEOUT 300
+    COMMAND $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/edited ${NORV_BIN_DIR} --edited
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/edited_root")
+  norv_add_x_check(TellarionX.ADoubleClickedSlotOpensThePropertyWindowThatTabMovesOn TIMEOUT 300
+    COMMAND $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/properties ${NORV_BIN_DIR}
+            --properties
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/properties_root")
+  norv_add_x_check(TellarionX.VideoModeSwitchesTheScreenTo640x480AndBack TIMEOUT 300
+    COMMAND $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/video_mode ${NORV_BIN_DIR}
+            --video-mode
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/video_mode_root")
   # The main road's steps on the headless desktop, in the same work folder (the panels show its
   # paths), with its pictures kept beside it.
   add_test(NAME TellarionX.TheMainRoadTakenHeadless
@@ -94,17 +77,13 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
     # Shares the work folder with the X run.
     RESOURCE_LOCK tellarion_x_main_road
     ENVIRONMENT "NORV_DISPLAY=headless;NORV_CLOCK=virtual;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/main_road_headless_root;NORV_AUDIO=null")
-  add_test(NAME TellarionX.AShowBuiltWithTheMouseIsSavedAsBuilt
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/main_road ${NORV_BIN_DIR}
-                   --main-road ${CMAKE_BINARY_DIR}/tellarion_x_check/main_road_headless)
-  set_tests_properties(TellarionX.AShowBuiltWithTheMouseIsSavedAsBuilt PROPERTIES
-    RESOURCE_LOCK "xvfb;tellarion_x_main_road"
-    FIXTURES_REQUIRED TellarionXHeadlessMainRoad
-    # Many steps each wait for the screen: nothing else loads the machine meanwhile.
-    RUN_SERIAL TRUE
-    TIMEOUT 600
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/main_road_root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  # Many steps each wait for the screen: nothing else loads the machine meanwhile.
+  norv_add_x_check(TellarionX.AShowBuiltWithTheMouseIsSavedAsBuilt TIMEOUT 600
+    COMMAND $<TARGET_FILE:tellarion_x_check> ${CMAKE_BINARY_DIR}/tellarion_x_check/main_road ${NORV_BIN_DIR}
+            --main-road ${CMAKE_BINARY_DIR}/tellarion_x_check/main_road_headless
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/main_road_root"
+    LOCKS tellarion_x_main_road
+    PROPERTIES FIXTURES_REQUIRED TellarionXHeadlessMainRoad RUN_SERIAL TRUE)
   # The second road: its steps on the headless desktop first, in the same work folder.
   add_test(NAME TellarionX.TheSecondRoadTakenHeadless
            COMMAND $<TARGET_FILE:tellarion_x_second_road> ${CMAKE_BINARY_DIR}/tellarion_x_check/second_road
@@ -114,36 +93,26 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
     FIXTURES_SETUP TellarionXHeadlessSecondRoad
     RESOURCE_LOCK tellarion_x_second_road
     ENVIRONMENT "NORV_DISPLAY=headless;NORV_CLOCK=virtual;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/second_road_headless_root;NORV_AUDIO=null")
-  add_test(NAME TellarionX.ShowsDroppedBetweenAndOntoItemsMovedSavedReopenedPackagedAndTrimmedByHand
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24"
-                   $<TARGET_FILE:tellarion_x_second_road> ${CMAKE_BINARY_DIR}/tellarion_x_check/second_road
-                   ${NORV_BIN_DIR} --x ${CMAKE_BINARY_DIR}/tellarion_x_check/second_road_headless)
-  set_tests_properties(TellarionX.ShowsDroppedBetweenAndOntoItemsMovedSavedReopenedPackagedAndTrimmedByHand PROPERTIES
-    RESOURCE_LOCK "xvfb;tellarion_x_second_road"
-    FIXTURES_REQUIRED TellarionXHeadlessSecondRoad
-    # Many steps each wait for the screen: nothing else loads the machine meanwhile.
-    RUN_SERIAL TRUE
-    TIMEOUT 600
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/second_road_root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  # Many steps each wait for the screen: nothing else loads the machine meanwhile.
+  norv_add_x_check(TellarionX.ShowsDroppedBetweenAndOntoItemsMovedSavedReopenedPackagedAndTrimmedByHand TIMEOUT 600
+    COMMAND $<TARGET_FILE:tellarion_x_second_road> ${CMAKE_BINARY_DIR}/tellarion_x_check/second_road
+            ${NORV_BIN_DIR} --x ${CMAKE_BINARY_DIR}/tellarion_x_check/second_road_headless
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_check/second_road_root"
+    LOCKS tellarion_x_second_road
+    PROPERTIES FIXTURES_REQUIRED TellarionXHeadlessSecondRoad RUN_SERIAL TRUE)
 endif()
 
 # The storyboard's golden pictures once more with the display on a real X server.
 if(NORV_XVFB_RUN)
-  add_test(NAME TellarionX.StoryboardPicturesMatchOnX
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:tellarion_app_storyboard_picture_test>)
-  set_tests_properties(TellarionX.StoryboardPicturesMatchOnX PROPERTIES
-    RESOURCE_LOCK xvfb
-    TIMEOUT 300
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/storyboard_x/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  norv_add_x_check(TellarionX.StoryboardPicturesMatchOnX TIMEOUT 300
+    COMMAND $<TARGET_FILE:tellarion_app_storyboard_picture_test>
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/storyboard_x/root")
 endif()
 
 # The panels' golden pictures once more with the display on a real X server.
 if(NORV_XVFB_RUN)
-  add_test(NAME TellarionX.PanelPicturesMatchOnX
-           COMMAND ${NORV_XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:tellarion_app_panel_library_test>
-                   --gtest_filter=PanelLibraryTest.EachPanelLooksAsItsGoldenPicture)
-  set_tests_properties(TellarionX.PanelPicturesMatchOnX PROPERTIES
-    RESOURCE_LOCK xvfb
-    TIMEOUT 300
-    ENVIRONMENT "NORV_DISPLAY=sdl;NORV_ROOT=${CMAKE_BINARY_DIR}/panels_x/root;NORV_AUDIO=null;ASAN_OPTIONS=detect_leaks=0")
+  norv_add_x_check(TellarionX.PanelPicturesMatchOnX TIMEOUT 300
+    COMMAND $<TARGET_FILE:tellarion_app_panel_library_test>
+            --gtest_filter=PanelLibraryTest.EachPanelLooksAsItsGoldenPicture
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/panels_x/root")
 endif()
