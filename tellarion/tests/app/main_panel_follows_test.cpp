@@ -140,18 +140,7 @@ TEST(MainPanelFollowsTheShow, AShowOpenedOnTheCommandLineFillsTheShowTileAndCanB
 TEST(MainPanelFollowsTheShow, TheFolderButtonsGoDownForTheFolderTheBinShows) {
   for (const char* server : {"rvx.so", "binlook.so", "ctlkit2.so"}) test::RegisterServer(server);
   test::RunningProgram running("main-panel-folders");
-  const fs::path content = running.folder() / "content";
-  for (const char* name : {"Effects", "Music", "Pictures", "Shows", "Sounds"}) {
-    fs::create_directories(content / name);
-    std::ofstream(content / name / "a.bmp") << "BM";
-  }
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\Wexlo", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
-            ERROR_SUCCESS);
-  const std::string value = running.WinPath(content);
-  RegSetValueExA(key, "Content", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
-  RegCloseKey(key);
+  const fs::path content = test::MakeContent(running);
   running.Run(
       [&](TellarionProgram& program) {
         // The main panel's own buttons: Shows, Pictures, Effects, Sounds, Music.

@@ -33,23 +33,6 @@ const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
 
 void Register(const char* server) { test::RegisterServer(server); }
 
-// Content folders with a picture each, named in the registry as the suite's content.
-fs::path MakeContent(const test::RunningProgram& running) {
-  const fs::path content = running.folder() / "content";
-  for (const char* folder : {"Effects", "Music", "Pictures", "Shows", "Sounds"}) {
-    fs::create_directories(content / folder);
-    std::ofstream(content / folder / "a.bmp") << "BM";
-  }
-  HKEY key = nullptr;
-  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\Wexlo", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
-            ERROR_SUCCESS);
-  const std::string value = running.WinPath(content);
-  RegSetValueExA(key, "Content", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
-  RegCloseKey(key);
-  return content;
-}
-
 INorvControl* MakeButton() {
   INorvControl* button = nullptr;
   EXPECT_EQ(CoCreateInstance(CLSID_NorvButton, nullptr, CLSCTX_INPROC_SERVER, IID_INorvControl,
@@ -61,7 +44,7 @@ INorvControl* MakeButton() {
 TEST(MediaBin, OpensOnShowsAndItsButtonsFollowTheFolder) {
   for (const char* server : {"rvx.so", "binlook.so", "ctlkit2.so"}) Register(server);
   test::RunningProgram running("media-bin");
-  const fs::path content = MakeContent(running);
+  const fs::path content = test::MakeContent(running);
   running.Run(
       [&](TellarionProgram& program) {
         std::array<INorvControl*, 5> buttons{};

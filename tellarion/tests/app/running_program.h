@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "recording_engine.h"
 #include "test_paths.h"
 #include "win/module.h"
+#include "win/registry.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
@@ -130,5 +132,22 @@ class RunningProgram {
   std::function<void(TellarionProgram&)> started_;
   HWND started_window_ = nullptr;
 };
+
+// Content folders with a picture each, named in the registry as the suite's content.
+inline std::filesystem::path MakeContent(const RunningProgram& running) {
+  const std::filesystem::path content = running.folder() / "content";
+  for (const char* folder : {"Effects", "Music", "Pictures", "Shows", "Sounds"}) {
+    std::filesystem::create_directories(content / folder);
+    std::ofstream(content / folder / "a.bmp") << "BM";
+  }
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\Wexlo", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const std::string value = running.WinPath(content);
+  RegSetValueExA(key, "Content", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
+  RegCloseKey(key);
+  return content;
+}
 
 }  // namespace tellarion::app::test

@@ -13,20 +13,39 @@ namespace {
 
 const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
 
+// Composes the strip on a thread of its own under the display lock, as the program's paints do,
+// until stopped.
+class StripPainter {
+ public:
+  explicit StripPainter(HostRecord& record)
+      : thread_([this, &record] {
+          const RECT strip{48, 5, 592, 103};
+          while (painting_) {
+            std::lock_guard lock(record.lock);
+            record.wmx->InvalidateRect(&strip);
+            record.wmx->Compose();
+            record.wmx->Present();
+          }
+        }) {}
+  StripPainter(const StripPainter&) = delete;
+  StripPainter& operator=(const StripPainter&) = delete;
+  ~StripPainter() { Stop(); }
+
+  void Stop() {
+    painting_ = false;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> painting_{true};
+  std::thread thread_;
+};
+
 using StoryboardThreads = StoryboardTest;
 
 TEST_F(StoryboardThreads, GlidesRedrawsSelectionsAndDropsTogether) {
   AddItems(12);
-  std::atomic<bool> painting{true};
-  std::thread painter([this, &painting] {
-    const RECT strip{48, 5, 592, 103};
-    while (painting) {
-      std::lock_guard lock(record_.lock);
-      record_.wmx->InvalidateRect(&strip);
-      record_.wmx->Compose();
-      record_.wmx->Present();
-    }
-  });
+  StripPainter painter(record_);
   const std::string picture = Content("late.bmp");
   constexpr int kRounds = 12;
   for (int round = 0; round < kRounds; ++round) {
@@ -49,8 +68,7 @@ TEST_F(StoryboardThreads, GlidesRedrawsSelectionsAndDropsTogether) {
   }
   board_->StopScrollAnimation();
   board_->WaitForScroll();
-  painting = false;
-  painter.join();
+  painter.Stop();
   // A drop lands past the end or over an item (which takes nothing without a gap): the strip and
   // the show agree either way.
   EXPECT_GE(board_->GetCount(), 12);
@@ -65,16 +83,7 @@ using SlotAnimationThreads = StoryboardTest;
 
 TEST_F(SlotAnimationThreads, GapsMoveUnderADragWhileTheWindowGoesOn) {
   AddItems(8);
-  std::atomic<bool> painting{true};
-  std::thread painter([this, &painting] {
-    const RECT strip{48, 5, 592, 103};
-    while (painting) {
-      std::lock_guard lock(record_.lock);
-      record_.wmx->InvalidateRect(&strip);
-      record_.wmx->Compose();
-      record_.wmx->Present();
-    }
-  });
+  StripPainter painter(record_);
   const std::string picture = Content("dragged.bmp");
   constexpr int kDrags = 6;
   for (int drag = 0; drag < kDrags; ++drag) {
@@ -101,8 +110,7 @@ TEST_F(SlotAnimationThreads, GapsMoveUnderADragWhileTheWindowGoesOn) {
   board_->WaitForSlots();
   board_->StopScrollAnimation();
   board_->WaitForScroll();
-  painting = false;
-  painter.join();
+  painter.Stop();
   // Every drop put the picture in (or on an item); the strip and the show agree, and nothing is
   // left on its way.
   EXPECT_GE(board_->GetCount(), 8);

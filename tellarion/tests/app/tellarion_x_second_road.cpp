@@ -153,16 +153,7 @@ class XRoad {
   // A hand's drag from `from` down and across under the storyboard and up to `to`, the button
   // still held; the screen is then compared with the twin's picture of the held drag.
   bool DragTo(Point from, Point to, std::string_view step) {
-    MoveTo(from);
-    norv::run_program({"xdotool", "mousedown", "1"});
-    const Point under = road::Under(to);
-    for (int i = 1; i <= main_road::kDragSteps; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      MoveTo(Point{from.x + (under.x - from.x) * i / main_road::kDragSteps,
-                   from.y + (under.y - from.y) * i / main_road::kDragSteps});
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    MoveTo(to);
+    HoldAndMove(from, to);
     return AsHeadless(step, Area{road::kBinX, road::kBinY, road::kBinWidth, road::kBinHeight});
   }
   bool Release(std::string_view step) {
@@ -170,6 +161,13 @@ class XRoad {
     return AsHeadless(step);
   }
   bool DropAt(Point from, Point to, std::string_view step) {
+    HoldAndMove(from, to);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return Release(step);
+  }
+  // The button pressed at `from`, and the hand's way down and across under the storyboard and up
+  // to `to`, the button still held.
+  void HoldAndMove(Point from, Point to) {
     MoveTo(from);
     norv::run_program({"xdotool", "mousedown", "1"});
     const Point under = road::Under(to);
@@ -180,8 +178,6 @@ class XRoad {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     MoveTo(to);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return Release(step);
   }
   // The name typed into the save-as panel's path box, which has the keys once it has been clicked.
   bool TypeName(std::string_view step) {

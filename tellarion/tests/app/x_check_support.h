@@ -47,15 +47,7 @@ inline int fail(const std::string& message) {
   return 1;
 }
 
-template <typename Done>
-inline bool wait_until(double seconds, Done&& done) {
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  while (Clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return done();
-}
+using norv::wait_until;
 
 inline std::string first_window(const std::string& name) {
   std::istringstream found(norv::program_output({"xdotool", "search", "--onlyvisible", "--name", name}));
@@ -95,14 +87,7 @@ inline bool focus_window(const std::string& window) {
   return !gone && focused();
 }
 
-inline int wait_for_exit(pid_t pid, double seconds) {
-  int status = 0;
-  if (wait_until(seconds, [&] { return waitpid(pid, &status, WNOHANG) == pid; }))
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
+using norv::wait_for_exit;
 
 inline bool alive(pid_t pid) {
   int status = 0;
