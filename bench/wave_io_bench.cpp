@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "tellarion/wave_io.h"
+#include "foundation/wave_io.h"
 #include "win/sync.h"
 #include "win/user.h"
 #include "win/user_constants.h"
@@ -113,7 +113,7 @@ Figures play_ours(const fs::path& tone, int seconds) {
   window_class.lpszClassName = "BenchWaveIoEnd";
   RegisterClassA(&window_class);
   HWND told = CreateWindowExA(0, "BenchWaveIoEnd", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-  tellarion::wave::WavePlayer player;
+  norv::foundation::wave::WavePlayer player;
   const double cpu = cpu_seconds(RUSAGE_SELF);
   const auto start = Clock::now();
   if (SUCCEEDED(player.Start(tone.string(), told, kPlayEnded))) {
@@ -128,14 +128,14 @@ Figures play_ours(const fs::path& tone, int seconds) {
   return figures(used, wall, seconds);
 }
 
-class RecordingEnd final : public tellarion::wave::WaveRecorderListener {
+class RecordingEnd final : public norv::foundation::wave::WaveRecorderListener {
  public:
   RecordingEnd() : event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
   ~RecordingEnd() override { CloseHandle(event_); }
   RecordingEnd(const RecordingEnd&) = delete;
   RecordingEnd& operator=(const RecordingEnd&) = delete;
-  void OnRecordingFinished(tellarion::wave::WaveRecorder*) override { SetEvent(event_); }
-  void OnRecordingTick(tellarion::wave::WaveRecorder*) override {}
+  void OnRecordingFinished(norv::foundation::wave::WaveRecorder*) override { SetEvent(event_); }
+  void OnRecordingTick(norv::foundation::wave::WaveRecorder*) override {}
   void Wait() { WaitForSingleObject(event_, INFINITE); }
 
  private:
@@ -143,7 +143,7 @@ class RecordingEnd final : public tellarion::wave::WaveRecorderListener {
 };
 
 Figures record_ours(const fs::path& out, int seconds) {
-  tellarion::wave::WaveRecorder recorder;
+  norv::foundation::wave::WaveRecorder recorder;
   recorder.SetSampleRate(kRate);
   recorder.SetChannels(2);
   recorder.SetBitsPerSample(16);

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tellarion/wave_io.h"
+#include "foundation/wave_io.h"
 #include "win/file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
-  const auto layout = tellarion::wave::ReadPcmLayout(file);
+  const auto layout = norv::foundation::wave::ReadPcmLayout(file);
   CloseHandle(file);
   // What it finds lies inside the file and is PCM the player can feed to the device.
   if (layout && (std::uint64_t(layout->data_offset) + layout->data_bytes > size || layout->format.nBlockAlign == 0 ||

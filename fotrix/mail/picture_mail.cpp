@@ -12,6 +12,9 @@
 #include "win/user.h"
 
 namespace fotrix {
+
+using norv::foundation::MapiLibrary;
+
 namespace {
 
 using LogonFunction = decltype(&MAPILogon);
@@ -68,20 +71,21 @@ void CMail::SendWithFile(const char* file, const char* name, const char* file2, 
   message.lpFiles = files.empty() ? nullptr : files.data();
 
   LHANDLE session = 0;
-  const ULONG logon = library_.Get<LogonFunction>(tellarion::MapiLibrary::kLogon)(0, nullptr, nullptr, MAPI_LOGON_UI, 0, &session);
+  const ULONG logon = library_.Get<LogonFunction>(MapiLibrary::kLogon)(0, nullptr, nullptr, MAPI_LOGON_UI, 0, &session);
   if (logon != SUCCESS_SUCCESS) {
     OutputDebugStringA("*** Couldn't LogIn!!! ***\n");
     OutputDebugStringA((std::string(MapiErrorName(logon)) + "\n").c_str());
     return;
   }
-  const ULONG sent = library_.Get<SendFunction>(tellarion::MapiLibrary::kSendMail)(session, 0, &message, dialog ? MAPI_DIALOG : 0, 0);
+  const ULONG sent =
+      library_.Get<SendFunction>(MapiLibrary::kSendMail)(session, 0, &message, dialog ? MAPI_DIALOG : 0, 0);
   if (sent == SUCCESS_SUCCESS)
     OutputDebugStringA("Message Sent.\n");
   else if (sent == MAPI_USER_ABORT)
     OutputDebugStringA("Message Send Aborted.\n");
   else
     OutputDebugStringA((std::string("*** Message Not Sent ") + MapiErrorName(sent) + " ***\n").c_str());
-  library_.Get<LogoffFunction>(tellarion::MapiLibrary::kLogoff)(session, 0, 0, 0);
+  library_.Get<LogoffFunction>(MapiLibrary::kLogoff)(session, 0, 0, 0);
 }
 
 std::string AttachmentName(const std::string& save_name, const std::string& extension) {

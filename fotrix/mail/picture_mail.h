@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "foundation/mapi_library.h"
 #include "saving/picture_saver.h"
-#include "tellarion/mapi_library.h"
 #include "win/types.h"
 
 namespace fotrix {
@@ -20,7 +20,7 @@ class CMail {
   CMail& operator=(const CMail&) = delete;
 
   // Whether the system names a Simple MAPI client.
-  static bool IsMapiInstalled() { return tellarion::MapiLibrary::IsInstalled(); }
+  static bool IsMapiInstalled() { return norv::foundation::MapiLibrary::IsInstalled(); }
   // The client's library and its twelve entries; false when any is missing.
   bool LoadMapi() { return library_.Load(); }
   // Attaches (file, name) and, when given, (file2, name2), with the recipient and note when
@@ -31,7 +31,7 @@ class CMail {
 
  private:
   std::string no_mail_text_, no_mail_caption_;
-  tellarion::MapiLibrary library_;
+  norv::foundation::MapiLibrary library_;
 };
 
 // The attachment's name: the save name's file part when it has an extension, else that part

@@ -34,7 +34,7 @@ struct MovieTexts {
   std::string frames_status = "Movie frames: %d";
 };
 
-using SoundListener = tellarion::wave::WaveRecorderListener;
+using SoundListener = wave::WaveRecorderListener;
 
 class MovieRecording {
  public:

@@ -80,7 +80,7 @@ void ControlViewerSite::PictureShown() {
 
 bool ControlViewerSite::IsRecording() { return control_.movie().SoundNoteRecording(); }
 
-std::shared_ptr<TempFile> ControlViewerSite::StartRecording(tellarion::wave::WaveRecorderListener* listener,
+std::shared_ptr<TempFile> ControlViewerSite::StartRecording(wave::WaveRecorderListener* listener,
                                                             DWORD limit_ms) {
   viewer_ = listener;
   return control_.movie().RecordSoundNote(this, limit_ms);
@@ -94,11 +94,11 @@ bool ControlViewerSite::PlaySound(const TempFile& note, HWND window, UINT messag
 
 void ControlViewerSite::StopSound() { control_.movie().StopPlaying(); }
 
-void ControlViewerSite::OnRecordingFinished(tellarion::wave::WaveRecorder* recorder) {
+void ControlViewerSite::OnRecordingFinished(wave::WaveRecorder* recorder) {
   if (auto* listener = viewer_.load()) listener->OnRecordingFinished(recorder);
 }
 
-void ControlViewerSite::OnRecordingTick(tellarion::wave::WaveRecorder* recorder) {
+void ControlViewerSite::OnRecordingTick(wave::WaveRecorder* recorder) {
   if (auto* listener = viewer_.load()) listener->OnRecordingTick(recorder);
 }
 

@@ -15,7 +15,7 @@ class FotrixCtrl;
 
 class ControlViewerSite final : public PictureViewerSite,
                                 public ClipOwner,
-                                public tellarion::wave::WaveRecorderListener {
+                                public wave::WaveRecorderListener {
  public:
   explicit ControlViewerSite(FotrixCtrl& control) : control_(control) {}
   ~ControlViewerSite() override;
@@ -24,7 +24,7 @@ class ControlViewerSite final : public PictureViewerSite,
 
   // The recorder's listener for a sound note recorded with a snap: a viewer that shows the
   // picture hears of its ticks and its end.
-  tellarion::wave::WaveRecorderListener* recording_listener() { return this; }
+  wave::WaveRecorderListener* recording_listener() { return this; }
 
   // ---- PictureViewerSite --------------------------------------------------------------------
   HWND ControlWindow() override;
@@ -37,8 +37,8 @@ class ControlViewerSite final : public PictureViewerSite,
   void PictureShown() override;
   bool HasRecorder() override { return true; }
   bool IsRecording() override;
-  void SetRecordingListener(tellarion::wave::WaveRecorderListener* listener) override { viewer_ = listener; }
-  std::shared_ptr<TempFile> StartRecording(tellarion::wave::WaveRecorderListener* listener, DWORD limit_ms) override;
+  void SetRecordingListener(wave::WaveRecorderListener* listener) override { viewer_ = listener; }
+  std::shared_ptr<TempFile> StartRecording(wave::WaveRecorderListener* listener, DWORD limit_ms) override;
   void StopRecording() override;
   bool PlaySound(const TempFile& note, HWND window, UINT message) override;
   void StopSound() override;
@@ -63,11 +63,11 @@ class ControlViewerSite final : public PictureViewerSite,
 
  private:
   // The recorder's thread passes its news on to the viewer that listens now.
-  void OnRecordingFinished(tellarion::wave::WaveRecorder* recorder) override;
-  void OnRecordingTick(tellarion::wave::WaveRecorder* recorder) override;
+  void OnRecordingFinished(wave::WaveRecorder* recorder) override;
+  void OnRecordingTick(wave::WaveRecorder* recorder) override;
 
   FotrixCtrl& control_;
-  std::atomic<tellarion::wave::WaveRecorderListener*> viewer_{nullptr};
+  std::atomic<wave::WaveRecorderListener*> viewer_{nullptr};
   std::unique_ptr<CClipWindow> clip_;
 };
 

@@ -7,15 +7,18 @@
 #include <cstdint>
 #include <string>
 
-#include "tellarion/wave_io.h"
+#include "foundation/wave_io.h"
 #include "win/mmsystem.h"
 #include "win/user.h"
 
 namespace fotrix {
 
+// The PCM player and recorder the capture control shares with the show programs.
+namespace wave = norv::foundation::wave;
+
 // Start(path, limit in ms (0 none), listener): the limit is counted in whole buffers, so that
 // 1000 ms records one. The listener's tick comes after every buffer.
-class WaveRecorder : public tellarion::wave::WaveRecorder {
+class WaveRecorder : public wave::WaveRecorder {
  public:
   static constexpr DWORD kSamplesPerSecond = 44000;
   static constexpr DWORD kBufferBytes = 64000;
@@ -37,7 +40,7 @@ class WaveRenderer {
   bool busy() const { return player_.busy(); }
 
  private:
-  tellarion::wave::WavePlayer player_;
+  wave::WavePlayer player_;
 };
 
 // The wave output's volume (0..255 on both channels), through a device opened for the call.

@@ -51,9 +51,9 @@ class FakeUI final : public PictureViewerSite {
   void PictureShown() override { ++shown; }
   bool HasRecorder() override { return true; }
   bool IsRecording() override { return recording; }
-  void SetRecordingListener(tellarion::wave::WaveRecorderListener* to) override { listener = to; }
+  void SetRecordingListener(wave::WaveRecorderListener* to) override { listener = to; }
   // A recorder that ends by itself once its limit has passed on the clock.
-  std::shared_ptr<TempFile> StartRecording(tellarion::wave::WaveRecorderListener* to, DWORD limit_ms) override {
+  std::shared_ptr<TempFile> StartRecording(wave::WaveRecorderListener* to, DWORD limit_ms) override {
     listener = to;
     limit = limit_ms;
     recording = true;
@@ -93,7 +93,7 @@ class FakeUI final : public PictureViewerSite {
   IPictureDisp* picture = nullptr;
   std::vector<std::uint8_t> raw{1, 2, 3};
   std::shared_ptr<TempFile> note, movie;
-  tellarion::wave::WaveRecorderListener* listener = nullptr;
+  wave::WaveRecorderListener* listener = nullptr;
   DWORD limit = 0;
   std::atomic<bool> recording{false};
   HANDLE recorder = nullptr;

@@ -58,10 +58,10 @@ std::uint16_t Get16(const Bytes& in, std::size_t at) {
   return v;
 }
 
-class Listener final : public tellarion::wave::WaveRecorderListener {
+class Listener final : public fotrix::wave::WaveRecorderListener {
  public:
-  void OnRecordingFinished(tellarion::wave::WaveRecorder*) override { ++finished; }
-  void OnRecordingTick(tellarion::wave::WaveRecorder*) override { ++ticks; }
+  void OnRecordingFinished(fotrix::wave::WaveRecorder*) override { ++finished; }
+  void OnRecordingTick(fotrix::wave::WaveRecorder*) override { ++ticks; }
   std::atomic<int> finished{0}, ticks{0};
 };
 

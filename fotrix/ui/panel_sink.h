@@ -5,13 +5,13 @@
 
 #include <atomic>
 
-#include "tellarion/panel_sink_base.h"
+#include "ctlkit/panel_sink_base.h"
 
 namespace fotrix {
 
 class FotrixPanelWindow;
 
-class FotrixPanelSink final : public tellarion::PanelSinkBase {
+class FotrixPanelSink final : public ctlkit::PanelSinkBase {
  public:
   explicit FotrixPanelSink(FotrixPanelWindow& owner) : owner_(owner) {}
 

@@ -423,12 +423,12 @@ void PictureViewer::Play(bool on) {
   RedrawCaption();
 }
 
-void PictureViewer::OnRecordingFinished(tellarion::wave::WaveRecorder*) {
+void PictureViewer::OnRecordingFinished(wave::WaveRecorder*) {
   recording_ = false;
   if (window_ != nullptr) PostMessageA(window_, kRecordingEnded, 0, 0);
 }
 
-void PictureViewer::OnRecordingTick(tellarion::wave::WaveRecorder*) {
+void PictureViewer::OnRecordingTick(wave::WaveRecorder*) {
   if (window_ != nullptr) PostMessageA(window_, kRecordingTick, 0, 0);
 }
 

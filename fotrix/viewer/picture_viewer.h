@@ -14,7 +14,7 @@
 
 namespace fotrix {
 
-class PictureViewer : private tellarion::wave::WaveRecorderListener {
+class PictureViewer : private wave::WaveRecorderListener {
  public:
   enum Mode : int { kStill = 0, kStillWithSound = 1, kMovie = 2 };
   // Posted to the viewer's window: the recording ended, the note stopped playing, a recording tick.
@@ -84,8 +84,8 @@ class PictureViewer : private tellarion::wave::WaveRecorderListener {
 
  private:
   LRESULT Message(UINT message, WPARAM wparam, LPARAM lparam);
-  void OnRecordingFinished(tellarion::wave::WaveRecorder* recorder) override;
-  void OnRecordingTick(tellarion::wave::WaveRecorder* recorder) override;
+  void OnRecordingFinished(wave::WaveRecorder* recorder) override;
+  void OnRecordingTick(wave::WaveRecorder* recorder) override;
 
   SIZE PictureSize() const { return SIZE{settings_.width, settings_.height}; }
   SIZE WindowSizeFor(int client_width, int client_height) const;

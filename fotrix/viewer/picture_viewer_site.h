@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "files/temp_file.h"
-#include "tellarion/wave_io.h"
+#include "foundation/wave_io.h"
 #include "win/olectl.h"
 #include "win/types.h"
 
 namespace fotrix {
+
+// The PCM player and recorder the capture control shares with the show programs.
+namespace wave = norv::foundation::wave;
 
 // The control's settings when a picture was shown; width and height are the final picture's.
 struct ViewerSettings {
@@ -39,8 +42,8 @@ class PictureViewerSite {
   // Sound notes: the recorder tells `listener` on its own thread of ticks and of the end.
   virtual bool HasRecorder() = 0;
   virtual bool IsRecording() = 0;
-  virtual void SetRecordingListener(tellarion::wave::WaveRecorderListener* listener) = 0;
-  virtual std::shared_ptr<TempFile> StartRecording(tellarion::wave::WaveRecorderListener* listener, DWORD limit_ms) = 0;
+  virtual void SetRecordingListener(wave::WaveRecorderListener* listener) = 0;
+  virtual std::shared_ptr<TempFile> StartRecording(wave::WaveRecorderListener* listener, DWORD limit_ms) = 0;
   virtual void StopRecording() = 0;
   // Plays the note and posts `message` to `window` when it ends; false when it cannot.
   virtual bool PlaySound(const TempFile& note, HWND window, UINT message) = 0;

@@ -6,13 +6,13 @@
 
 #include "common/ascii.h"
 #include "copy/copy_file.h"
+#include "foundation/file_version.h"
 #include "norv/file_access.h"
 #include "setup/debug_log.h"
 #include "setup/destination.h"
 #include "setup/folders.h"
 #include "setup/install_paths.h"
 #include "setup/use_counts.h"
-#include "vireo/file_version.h"
 #include "win/errors.h"
 #include "win/file.h"
 #include "win/gdi_text.h"
@@ -37,7 +37,7 @@ FileOutcome Stop(int page, LPARAM detail = 0) { return {FileOutcome::stopped, pa
 // Whether the existing file is older than the entry by the copy mode's measure.
 bool ExistingIsOlder(const std::string& path, const TrnEntry& entry, CopyMode mode) {
   if (mode == CopyMode::CopyVersion && EntryVersion(entry) != 0)
-    return vireo::GetFileProductVersion(path) < EntryVersion(entry);
+    return norv::foundation::GetFileProductVersion(path) < EntryVersion(entry);
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return true;
   const std::uint64_t entry_time = std::uint64_t{entry.time_high} << 32 | entry.time_low;

@@ -5,13 +5,13 @@
 
 #include "common/whole_file.h"
 #include "copy/copy_file.h"
+#include "foundation/restart_schedule.h"
 #include "setup/copy_thread.h"
 #include "setup/debug_log.h"
 #include "setup/destination.h"
 #include "setup/folders.h"
 #include "setup/install_paths.h"
 #include "setup/uninstall_records.h"
-#include "vireo/restart_schedule.h"
 #include "win/errors.h"
 #include "win/file.h"
 #include "win/sysinfo.h"
@@ -234,7 +234,7 @@ HANDLE StartCopyThread(const CopyRequest& request, CopyResult* result) {
 }
 
 bool ReplaceAtReboot(const std::string& existing, const char* new_name) {
-  return vireo::ScheduleAtRestart(existing, new_name, norv::restart::RepeatedLine::add);
+  return norv::foundation::ScheduleAtRestart(existing, new_name, norv::restart::RepeatedLine::add);
 }
 
 }  // namespace setup

@@ -10,12 +10,12 @@
 
 #include "common/ascii.h"
 #include "common/whole_file.h"
+#include "foundation/file_version.h"
 #include "norv/file_access.h"
 #include "setup/disk_description.h"
 #include "setup/install_paths.h"
 #include "setup/logfile_text.h"
 #include "setup/trn_writer.h"
-#include "vireo/file_version.h"
 #include "win/errors.h"
 #include "win/file.h"
 
@@ -175,8 +175,8 @@ bool MediumBuilder::Stage(const LogfileFileLine& line, std::size_t index, std::u
     return Fail(index, "no staged file " + file.path);
   if (data.nFileSizeHigh != 0) return Fail(index, "the staged file " + file.path + " is 4 GB or larger");
   file.size = data.nFileSizeLow;
-  file.facts = {line.file_name, line.source_tag, data.ftLastWriteTime, vireo::GetFileProductVersion(file.path),
-                norv::owner_may_run(file.path)};
+  file.facts = {line.file_name, line.source_tag, data.ftLastWriteTime,
+                norv::foundation::GetFileProductVersion(file.path), norv::owner_may_run(file.path)};
   size = file.size;
   staged_order_.push_back(key);
   staged_.emplace(key, std::move(file));

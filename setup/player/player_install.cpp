@@ -3,6 +3,7 @@
 
 #include "common/ascii.h"
 #include "components/registry_values.h"
+#include "foundation/file_version.h"
 #include "player/player_paths.h"
 #include "setup/folders.h"
 #include "setup/install_components.h"
@@ -10,7 +11,6 @@
 #include "setup/player_program.h"
 #include "setup/system_setup.h"
 #include "setup/use_counts.h"
-#include "vireo/file_version.h"
 #include "win/file.h"
 #include "win/registry.h"
 
@@ -213,8 +213,8 @@ void MovePlayer(const std::string& target, const std::string& own_folder) {
 
 void InstallPlayer(const std::string& target, const std::string& own_folder) {
   const auto existing = ExistingPlayerFolder();
-  const std::uint64_t own_version = vireo::GetFileProductVersion(PlayerFile(own_folder, kPlayerProgramName));
-  if (existing && vireo::GetFileProductVersion(PlayerFile(*existing, kPlayerProgramName)) > own_version) {
+  const std::uint64_t own_version = norv::foundation::GetFileProductVersion(PlayerFile(own_folder, kPlayerProgramName));
+  if (existing && norv::foundation::GetFileProductVersion(PlayerFile(*existing, kPlayerProgramName)) > own_version) {
     if (!EqualsNoCase(StripTrailingSlash(*existing), StripTrailingSlash(target))) {
       const std::string uninstaller = PlayerFile(*existing, kPlayerProgram);
       StartProgram(uninstaller, "/m " + target, true);

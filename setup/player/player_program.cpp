@@ -2,12 +2,12 @@
 
 #include <vector>
 
+#include "foundation/restart_schedule.h"
 #include "player/player_paths.h"
 #include "setup/folders.h"
 #include "setup/install_paths.h"
 #include "setup/removal_dialog.h"
 #include "setup/show_content.h"
-#include "vireo/restart_schedule.h"
 #include "win/com.h"
 #include "win/errors.h"
 #include "win/file.h"
@@ -32,7 +32,7 @@ void FinishSelfDeletion(const std::string& folder, const std::string& own_path) 
     Sleep(kDeleteRetryMs);
   }
   RemoveFolderAndEmptyParents(folder);
-  vireo::ScheduleAtRestart(WithSlash(FolderOfPath(own_path)) + HostFileName(kPlayerProgramCopy), nullptr);
+  norv::foundation::ScheduleAtRestart(WithSlash(FolderOfPath(own_path)) + HostFileName(kPlayerProgramCopy), nullptr);
 }
 
 bool UninstallWhenNoShowsLeft(const std::string& own_path) {

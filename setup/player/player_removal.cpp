@@ -2,6 +2,7 @@
 
 #include "common/ascii.h"
 #include "components/registry_values.h"
+#include "foundation/restart_schedule.h"
 #include "player/player_paths.h"
 #include "setup/folders.h"
 #include "setup/install_paths.h"
@@ -9,7 +10,6 @@
 #include "setup/show_content.h"
 #include "setup/system_setup.h"
 #include "setup/use_counts.h"
-#include "vireo/restart_schedule.h"
 #include "win/file.h"
 #include "win/registry.h"
 
@@ -72,7 +72,7 @@ void DeletePlayerFiles(const std::string& folder, PlayerFiles which) {
   for (const char* name : kSecondGroup) DeleteFileA(PlayerFile(folder, name).c_str());
   const std::string runtime = PlayerFile(folder, kRuntime);
   DeleteFileA(runtime.c_str());
-  vireo::ScheduleAtRestart(runtime, nullptr);
+  norv::foundation::ScheduleAtRestart(runtime, nullptr);
   const std::string help = PlayerHelpFolder(folder);
   for (const char* name : kHelpFiles) DeleteFileA(PlayerFile(help, name).c_str());
   RemoveDirectoryA(help.c_str());

@@ -1,6 +1,6 @@
+#include "foundation/directx_version.h"
 #include "setup/install_paths.h"
 #include "setup/system_setup.h"
-#include "vireo/directx_version.h"
 #include "win/ole.h"
 
 namespace setup {
@@ -14,7 +14,7 @@ constexpr char kInstallingText[] = "Installing DirectX 6, please wait...";
 
 DWORD DirectXVersion() {
   DWORD version = 0, platform = 0;
-  vireo::GetDirectXVersion(version, platform);
+  norv::foundation::GetDirectXVersion(version, platform);
   return version;
 }
 

@@ -32,10 +32,10 @@ struct NarrationFormat {
 constexpr NarrationFormat kFormats[] = {{22050, 2, 32767}, {11025, 1, 8191}};
 
 // Runs on the record thread: it tells the main window and touches nothing else.
-class NarrationListener final : public wave::WaveRecorderListener {
+class NarrationListener final : public norv::foundation::wave::WaveRecorderListener {
  public:
-  void OnRecordingFinished(wave::WaveRecorder*) override { Post(kMessageNarrationFinished); }
-  void OnRecordingTick(wave::WaveRecorder*) override { Post(kMessageNarrationTick); }
+  void OnRecordingFinished(norv::foundation::wave::WaveRecorder*) override { Post(kMessageNarrationFinished); }
+  void OnRecordingTick(norv::foundation::wave::WaveRecorder*) override { Post(kMessageNarrationTick); }
 
  private:
   static void Post(UINT message) {
@@ -54,7 +54,7 @@ std::string FileStem(const std::string& path) {
 }  // namespace
 
 bool TellarionProgram::StartNarration() {
-  if (narration_recorder == nullptr) narration_recorder = std::make_unique<wave::WaveRecorder>();
+  if (narration_recorder == nullptr) narration_recorder = std::make_unique<norv::foundation::wave::WaveRecorder>();
   if (narration_recorder->busy()) narration_recorder->Stop();
   if (narration_listener == nullptr) narration_listener = std::make_unique<NarrationListener>();
   const NarrationFormat& format = kFormats[narration_quality == 1 ? 1 : 0];

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "ctlkit/control.h"
+#include "ctlkit/panel_sink_base.h"
 #include "panelbuild/row_builder.h"
 #include "program/package_readouts.h"
 #include "program/tellarion_program.h"
 #include "tellarion/packager.h"
-#include "tellarion/panel_sink_base.h"
 #include "win/tapi.h"
 #include "win/thread.h"
 #include "win/user.h"
@@ -21,7 +21,7 @@
 namespace tellarion::app {
 
 // Tells the panel about its buttons; the controls may keep it after the panel has gone.
-class PackageShowPanelSink final : public PanelSinkBase {
+class PackageShowPanelSink final : public ctlkit::PanelSinkBase {
  public:
   explicit PackageShowPanelSink(PackageShowPanel* panel) : panel_(panel) {}
   void Detach() { panel_.store(nullptr); }

@@ -4,7 +4,7 @@
 // not, both panels' states are refreshed.
 #pragma once
 
-#include "tellarion/panel_sink_base.h"
+#include "ctlkit/panel_sink_base.h"
 
 namespace tellarion::app {
 
@@ -28,7 +28,7 @@ inline constexpr UINT kClickGuardMs = 100;
 // Writes the help's error subject for a failure code into the log and saves the log at once.
 void WriteErrorSubject(TellarionProgram& program, HRESULT code);
 
-class TellarionPanelSink final : public PanelSinkBase {
+class TellarionPanelSink final : public ctlkit::PanelSinkBase {
  public:
   explicit TellarionPanelSink(TellarionProgram* program) : program_(program) {}
 

@@ -175,7 +175,7 @@ void TellarionProgram::PlayInterfaceSound(int kind) {
   if (kind < 0 || kind >= int(std::size(kInterfaceSounds))) return;
   const std::string path = ProgramFolderFile(kInterfaceSounds[kind]);
   if (_access(path.c_str(), kReadable) != 0) return;
-  if (interface_player == nullptr) interface_player = std::make_unique<wave::WavePlayer>();
+  if (interface_player == nullptr) interface_player = std::make_unique<norv::foundation::wave::WavePlayer>();
   // A sound still playing goes on; the new one is dropped.
   interface_player->Start(path, main_hwnd(), kMessageSoundEnded);
 }

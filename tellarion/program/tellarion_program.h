@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/wave_io.h"
 #include "mainwindow/show_controls.h"
 #include "panelbuild/panel_rows.h"
 #include "program/app_parts.h"
@@ -20,7 +21,6 @@
 #include "tellarion/show_object.h"
 #include "tellarion/window_base.h"
 #include "tellarion/show_playback.h"
-#include "tellarion/wave_io.h"
 #include "win/ole.h"
 #include "win/types.h"
 
@@ -305,9 +305,9 @@ class TellarionProgram : public ProgramBase {
   double sound_volume = 1.0;
   double sound_balance = 0.5;
   // The interface sounds' player, made on first use; the narration recorder, made by narration.
-  std::unique_ptr<wave::WavePlayer> interface_player;
-  std::unique_ptr<wave::WaveRecorder> narration_recorder;
-  std::unique_ptr<wave::WaveRecorderListener> narration_listener;
+  std::unique_ptr<norv::foundation::wave::WavePlayer> interface_player;
+  std::unique_ptr<norv::foundation::wave::WaveRecorder> narration_recorder;
+  std::unique_ptr<norv::foundation::wave::WaveRecorderListener> narration_listener;
   DWORD recording_start = 0;
 
   // ---- Narration: recorded onto the current item, kept under a name from its picture ----

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/diagnostics.h"
-#include "vireo/restart_schedule.h"
+#include "foundation/restart_schedule.h"
 #include "vireo/vireo_codes.h"
 #include "win/file.h"
 #include "win/process.h"
@@ -86,7 +86,7 @@ bool WriteSavedAnalysisTo(const std::string& path, const MachineIdentity& runnin
   }
   // Kept only when the restart will delete it, so that the first start after a restart measures
   // the display modes again.
-  if (!ScheduleAtRestart(path, nullptr)) {
+  if (!norv::foundation::ScheduleAtRestart(path, nullptr)) {
     DeleteFileA(path.c_str());
     Report(VIREO_E_FILE_SAVE, kModule, __LINE__);
     return false;

@@ -205,11 +205,6 @@ TEST_F(DisplayTest, DirectXVersionAnswersFollowTheLibrariesExportsAndInterfaces)
     EXPECT_EQ(version, c.version) << c.what;
     norv::builtin::show_all_exports();
   }
-  // The process's own answer is the layer's, computed once.
-  DWORD version = 0, platform = 0;
-  ASSERT_EQ(GetDirectXVersion(version, platform), S_OK);
-  EXPECT_EQ(version, 0x600u);
-  EXPECT_EQ(platform, 2u);
 }
 
 // ---- Lost surfaces --------------------------------------------------------------------------

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "foundation/file_version.h"
 #include "reduction/temp_folder.h"
 #include "tellarion/show_object.h"
 #include "tellarion/tellarion_show.h"
-#include "vireo/file_version.h"
 #include "win/crt.h"
 #include "win/resource.h"
 
@@ -22,7 +22,7 @@ const PackageEntry* PlayerPackage::GetPlayerEntry(std::size_t index) {
   return index < directory_.entries.size() ? &directory_.entries[index] : nullptr;
 }
 
-std::uint64_t GetFileVersion(const std::string& path) { return vireo::GetFileProductVersion(path); }
+std::uint64_t GetFileVersion(const std::string& path) { return norv::foundation::GetFileProductVersion(path); }
 
 bool IsInstalledPlayerNewer(std::uint64_t installed, std::uint64_t archived) {
   if (installed == 0) return false;

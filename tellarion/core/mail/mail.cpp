@@ -8,6 +8,8 @@
 
 namespace tellarion {
 
+using norv::foundation::MapiLibrary;
+
 namespace {
 
 using LogonFunction = decltype(&MAPILogon);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tellarion/mapi_library.h"
+#include "foundation/mapi_library.h"
 #include "win/errors.h"
 #include "win/types.h"
 
@@ -28,7 +28,7 @@ class CMail {
                        const char* recipient, const char* note, bool show_dialog);
 
  private:
-  MapiLibrary library_;
+  norv::foundation::MapiLibrary library_;
 };
 
 // A failure result for a Simple MAPI result (1 user abort, 2 failure, ...).

@@ -13,17 +13,17 @@ add_dependencies(tellarion_x_check Tellarion TellarionPlayer selfopener xdnd_sou
 # The program with one change made to its loaded show, for the check of closing an edited show.
 add_executable(tellarion_x_edit ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_edit.cpp)
 set_target_properties(tellarion_x_edit PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin NORV_TEST_DRIVER ON)
-target_link_libraries(tellarion_x_edit PRIVATE tellarion_app foundation_comutils)
+target_link_libraries(tellarion_x_edit PRIVATE tellarion_app norv_test_tellarion_app_internals foundation_comutils)
 tellarion_add_app_resources(tellarion_x_edit)
 # The program that saves its main window's picture on the headless desktop, for the comparison.
 add_executable(tellarion_x_picture ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_picture.cpp)
 set_target_properties(tellarion_x_picture PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin NORV_TEST_DRIVER ON)
-target_link_libraries(tellarion_x_picture PRIVATE tellarion_app foundation_comutils)
+target_link_libraries(tellarion_x_picture PRIVATE tellarion_app norv_test_tellarion_app_internals foundation_comutils)
 tellarion_add_app_resources(tellarion_x_picture)
 # The program taking the main road's steps on the headless desktop, with a picture after each.
 add_executable(tellarion_x_replay ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_replay.cpp)
 set_target_properties(tellarion_x_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin NORV_TEST_DRIVER ON)
-target_link_libraries(tellarion_x_replay PRIVATE tellarion_app foundation_comutils)
+target_link_libraries(tellarion_x_replay PRIVATE tellarion_app norv_test_tellarion_app_internals foundation_comutils)
 tellarion_add_app_resources(tellarion_x_replay)
 # The second road by hand (second_road.h): its X check and its headless twin.
 add_executable(tellarion_x_second_road ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_second_road.cpp)
@@ -34,7 +34,7 @@ target_compile_definitions(tellarion_x_second_road PRIVATE NORV_SOURCE_DIR="${PR
 add_executable(tellarion_x_second_replay ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_second_replay.cpp)
 set_target_properties(tellarion_x_second_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
                       NORV_TEST_DRIVER ON)
-target_link_libraries(tellarion_x_second_replay PRIVATE tellarion_app foundation_comutils)
+target_link_libraries(tellarion_x_second_replay PRIVATE tellarion_app norv_test_tellarion_app_internals foundation_comutils)
 tellarion_add_app_resources(tellarion_x_second_replay)
 add_dependencies(tellarion_x_second_road Tellarion TellarionPlayer selfopener tellarion_x_second_replay vireo zxr_mmx
                  ctlkit2 pixvert2 rvx binlook regsvr32 regtool tellarion_panels storyboard_cells content_icons content)

@@ -7,7 +7,7 @@
 #include "win/thread.h"
 #include "win/wait.h"
 
-namespace tellarion::wave {
+namespace norv::foundation::wave {
 
 struct PcmFormatRecord {
   std::uint16_t tag;
@@ -43,4 +43,4 @@ inline void JoinWorker(HANDLE& thread, DWORD milliseconds) {
   thread = nullptr;
 }
 
-}  // namespace tellarion::wave
+}  // namespace norv::foundation::wave

@@ -1,4 +1,4 @@
-#include "tellarion/mapi_library.h"
+#include "foundation/mapi_library.h"
 
 #include <string>
 
@@ -7,7 +7,7 @@
 #include "win/registry.h"
 #include "win/sysinfo.h"
 
-namespace tellarion {
+namespace norv::foundation {
 namespace {
 
 constexpr const char* kEntryNames[MapiLibrary::kEntryCount] = {
@@ -53,4 +53,4 @@ bool MapiLibrary::Load() {
   return true;
 }
 
-}  // namespace tellarion
+}  // namespace norv::foundation

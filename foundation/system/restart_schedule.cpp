@@ -1,10 +1,10 @@
-#include "vireo/restart_schedule.h"
+#include "foundation/restart_schedule.h"
 
 #include "norv/restart.h"
 #include "win/file.h"
 #include "win/sysinfo.h"
 
-namespace vireo {
+namespace norv::foundation {
 
 bool ScheduleAtRestart(const std::string& existing, const char* newName, norv::restart::RepeatedLine repeated) {
   OSVERSIONINFOA version{};
@@ -22,4 +22,4 @@ bool ScheduleAtRestart(const std::string& existing, const char* newName, norv::r
   return norv::restart::add_wininit_line(windows, norv::restart::wininit_line(shortPath, newName), repeated);
 }
 
-}  // namespace vireo
+}  // namespace norv::foundation

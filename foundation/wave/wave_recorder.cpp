@@ -6,14 +6,14 @@
 #include <cstring>
 #include <new>
 
-#include "tellarion/wave_io.h"
-#include "wave/wave_shared.h"
+#include "foundation/wave_io.h"
+#include "wave_shared.h"
 #include "win/errors.h"
 #include "win/file.h"
 #include "win/thread.h"
 #include "win/wait.h"
 
-namespace tellarion::wave {
+namespace norv::foundation::wave {
 namespace {
 
 // The canonical header that the recorder writes, all numbers little-endian.
@@ -227,4 +227,4 @@ std::uint32_t WaveRecorder::RecordInto(HANDLE file) {
   return data;
 }
 
-}  // namespace tellarion::wave
+}  // namespace norv::foundation::wave

@@ -1,10 +1,10 @@
-#include "vireo/file_version.h"
+#include "foundation/file_version.h"
 
 #include <vector>
 
 #include "win/resource.h"
 
-namespace vireo {
+namespace norv::foundation {
 
 std::uint64_t GetFileProductVersion(const std::string& path) {
   DWORD ignored = 0;
@@ -20,4 +20,4 @@ std::uint64_t GetFileProductVersion(const std::string& path) {
   return std::uint64_t{info->dwProductVersionMS} << 32 | info->dwProductVersionLS;
 }
 
-}  // namespace vireo
+}  // namespace norv::foundation

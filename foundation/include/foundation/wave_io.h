@@ -1,6 +1,7 @@
-// The authoring program's PCM WAVE player and recorder, each on a worker thread of the layer
-// driven by the device's done event, and the pieces of the player that other players reuse:
-// the header reader, the whole-block read, the buffer wait, the playing loop and the stop.
+// The PCM WAVE player and recorder that the authoring program and the capture control share,
+// each on a worker thread of the layer driven by the device's done event, and the pieces of the
+// player that other players reuse: the header reader, the whole-block read, the buffer wait, the
+// playing loop and the stop.
 #pragma once
 
 #include <atomic>
@@ -12,7 +13,7 @@
 #include "win/mmsystem.h"
 #include "win/user.h"
 
-namespace tellarion::wave {
+namespace norv::foundation::wave {
 
 // Where a PCM WAVE file's samples lie and how they are laid out.
 struct PcmLayout {
@@ -150,4 +151,4 @@ class WaveRecorder {
   std::vector<std::uint8_t> buffer_;
 };
 
-}  // namespace tellarion::wave
+}  // namespace norv::foundation::wave

@@ -4,14 +4,14 @@
 #include <atomic>
 #include <vector>
 
-#include "tellarion/wave_io.h"
-#include "wave/wave_shared.h"
+#include "foundation/wave_io.h"
+#include "wave_shared.h"
 #include "win/errors.h"
 #include "win/file.h"
 #include "win/thread.h"
 #include "win/wait.h"
 
-namespace tellarion::wave {
+namespace norv::foundation::wave {
 namespace {
 
 void MarkDone(WAVEHDR& header) {
@@ -113,4 +113,4 @@ void WavePlayer::PlayFrom(HANDLE file, HANDLE event, const PcmLayout& layout) {
   waveOutClose(device);
 }
 
-}  // namespace tellarion::wave
+}  // namespace norv::foundation::wave

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/wave_io.h"
 #include "norv/test_audio.h"
 #include "norv/test_support.h"
-#include "tellarion/wave_io.h"
 #include "win/errors.h"
 #include "win/file.h"
 #include "win/module.h"
@@ -23,12 +23,12 @@
 
 namespace {
 
-using tellarion::wave::PcmLayout;
-using tellarion::wave::ReadPcmLayout;
-using tellarion::wave::RunState;
-using tellarion::wave::WavePlayer;
-using tellarion::wave::WaveRecorder;
-using tellarion::wave::WaveRecorderListener;
+using norv::foundation::wave::PcmLayout;
+using norv::foundation::wave::ReadPcmLayout;
+using norv::foundation::wave::RunState;
+using norv::foundation::wave::WavePlayer;
+using norv::foundation::wave::WaveRecorder;
+using norv::foundation::wave::WaveRecorderListener;
 using Bytes = std::vector<std::uint8_t>;
 
 // Chosen before the clock is first read.

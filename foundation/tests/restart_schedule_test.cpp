@@ -1,14 +1,26 @@
-// The engine's restart-time deletions and renames: through the machine's pending operations on
-// Windows NT, through WinInit.ini (one copy of each line) on Windows 95/98; a restart applies both.
+// Restart-time deletions and renames: through the machine's pending operations on Windows NT,
+// through WinInit.ini on Windows 95/98 (one copy of each line for the engine, the installers'
+// lines added again); a restart applies both.
 #include <gtest/gtest.h>
 
-#include "vireo/restart_schedule.h"
-#include "log_test_support.h"
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "foundation/restart_schedule.h"
 #include "norv/restart.h"
+#include "norv/test_support.h"
 #include "norv/version_test.h"
 
-namespace vireo {
+namespace norv::foundation {
 namespace {
+
+std::string WindowsPath(const std::filesystem::path& host) {
+  std::string path = "C:" + host.string();
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
 
 class RestartScheduleTest : public ::testing::Test {
  protected:
@@ -17,7 +29,7 @@ class RestartScheduleTest : public ::testing::Test {
     for (const char* name : {"a.dat", "b.dat", "c.dat"}) std::ofstream(folder_ / name) << name;
   }
   void TearDown() override { norv::sysinfo::answer_own_version(); }
-  std::string Path(const char* name) const { return test::WindowsPath(folder_ / name); }
+  std::string Path(const char* name) const { return WindowsPath(folder_ / name); }
   std::filesystem::path folder_;
 };
 
@@ -26,12 +38,12 @@ TEST_F(RestartScheduleTest, WindowsNtRenamesAndDeletesAtTheNextRestart) {
   ASSERT_TRUE(ScheduleAtRestart(Path("b.dat"), Path("c.dat").c_str()));
   EXPECT_FALSE(ScheduleAtRestart(Path("missing.dat"), nullptr));
   EXPECT_TRUE(std::filesystem::exists(folder_ / "a.dat"));
-  EXPECT_EQ(test::FileText(folder_ / "c.dat"), "c.dat");
+  EXPECT_EQ(norv::test::file_text(folder_ / "c.dat"), "c.dat");
 
   EXPECT_TRUE(norv::restart::restart_machine().complete);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "a.dat"));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "b.dat"));
-  EXPECT_EQ(test::FileText(folder_ / "c.dat"), "b.dat");
+  EXPECT_EQ(norv::test::file_text(folder_ / "c.dat"), "b.dat");
 }
 
 TEST_F(RestartScheduleTest, Windows98KeepsOneWinInitLineForEachFile) {
@@ -41,12 +53,12 @@ TEST_F(RestartScheduleTest, Windows98KeepsOneWinInitLineForEachFile) {
   ASSERT_TRUE(ScheduleAtRestart(Path("b.dat"), Path("c.dat").c_str()));
   EXPECT_FALSE(ScheduleAtRestart(Path("missing.dat"), nullptr));
   const auto windows = norv::test::root() / "Windows";
-  EXPECT_EQ(test::FileText(windows / "WinInit.ini"),
+  EXPECT_EQ(norv::test::file_text(windows / "WinInit.ini"),
             "[Rename]\r\nNUL=" + Path("a.dat") + "\r\n" + Path("c.dat") + "=" + Path("b.dat") + "\r\n");
 
   EXPECT_TRUE(norv::restart::restart_machine().complete);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "a.dat"));
-  EXPECT_EQ(test::FileText(folder_ / "c.dat"), "b.dat");
+  EXPECT_EQ(norv::test::file_text(folder_ / "c.dat"), "b.dat");
   EXPECT_FALSE(std::filesystem::exists(windows / "WinInit.ini"));
 }
 
@@ -55,8 +67,8 @@ TEST_F(RestartScheduleTest, Windows98AddsTheInstallersLineAgain) {
   for (int i = 0; i < 2; ++i)
     ASSERT_TRUE(ScheduleAtRestart(Path("b.dat"), Path("c.dat").c_str(), norv::restart::RepeatedLine::add));
   const std::string line = Path("c.dat") + "=" + Path("b.dat") + "\r\n";
-  EXPECT_EQ(test::FileText(norv::test::root() / "Windows" / "WinInit.ini"), "[Rename]\r\n" + line + line);
+  EXPECT_EQ(norv::test::file_text(norv::test::root() / "Windows" / "WinInit.ini"), "[Rename]\r\n" + line + line);
 }
 
 }  // namespace
-}  // namespace vireo
+}  // namespace norv::foundation

@@ -6,7 +6,7 @@
 
 #include "win/types.h"
 
-namespace tellarion {
+namespace norv::foundation {
 
 class MapiLibrary {
  public:
@@ -34,4 +34,4 @@ class MapiLibrary {
   FARPROC entries_[kEntryCount] = {};
 };
 
-}  // namespace tellarion
+}  // namespace norv::foundation

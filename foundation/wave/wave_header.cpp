@@ -4,12 +4,12 @@
 #include <atomic>
 #include <cstring>
 
-#include "tellarion/wave_io.h"
-#include "wave/wave_shared.h"
+#include "foundation/wave_io.h"
+#include "wave_shared.h"
 #include "win/file.h"
 #include "win/wait.h"
 
-namespace tellarion::wave {
+namespace norv::foundation::wave {
 namespace {
 
 struct ChunkHeader {
@@ -86,4 +86,4 @@ std::optional<PcmLayout> ReadPcmLayout(HANDLE file) {
   return std::nullopt;
 }
 
-}  // namespace tellarion::wave
+}  // namespace norv::foundation::wave

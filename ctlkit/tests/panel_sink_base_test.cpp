@@ -1,4 +1,4 @@
-// A sink built on the show programs' base sink, handed to a button of the controls library: the
+// A sink built on the programs' base sink, handed to a button of the controls library: the
 // library reaches the events the sink took over through the base's table, hears "not handled"
 // for the rest, and the sink ends once the button and the program have both let it go.
 #include <gtest/gtest.h>
@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "ctlkit/control.h"
+#include "ctlkit/panel_sink_base.h"
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
-#include "tellarion/panel_sink_base.h"
 #include "win/com.h"
 #include "win/module.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
-namespace tellarion {
+namespace ctlkit {
 namespace {
 
 namespace desktop = norv::desktop;
@@ -31,7 +31,7 @@ class PressAndClickSink final : public PanelSinkBase {
   ~PressAndClickSink() override { *ended_ = true; }
   HRESULT Note(const char* event, INorvControl* control) {
     LONG_PTR id = 0;
-    control->GetAttribute(ctlkit::kAttrControlId, &id);
+    control->GetAttribute(kAttrControlId, &id);
     events_->push_back(std::string(event) + " " + std::to_string(id));
     return S_OK;
   }
@@ -65,7 +65,7 @@ TEST(PanelSinkBase, AControlOfTheLibraryCallsTheEventsADerivedSinkTakesOver) {
                              reinterpret_cast<void**>(&button)),
             S_OK);
   button->SetAttribute(ctlkit::kAttrText, reinterpret_cast<LONG_PTR>("Go"));
-  button->SetAttribute(ctlkit::kAttrControlId, 1170);
+  button->SetAttribute(kAttrControlId, 1170);
   ASSERT_EQ(button->SetNotify(sink), S_OK);
   ASSERT_EQ(button->CreateWindow(host, 20, 20), S_OK);
   desktop::run_until_idle();
@@ -92,4 +92,4 @@ TEST(PanelSinkBase, AControlOfTheLibraryCallsTheEventsADerivedSinkTakesOver) {
 }
 
 }  // namespace
-}  // namespace tellarion
+}  // namespace ctlkit

@@ -1,0 +1,52 @@
+// The DirectX version a program asks for once: the layer's own answer, kept for the process even
+// when the libraries change afterwards. The probe's steps are checked with the engine's DirectDraw
+// fakes in vireo's display tests.
+#include <gtest/gtest.h>
+
+#include "foundation/directx_version.h"
+#include "norv/builtin_modules.h"
+#include "win/errors.h"
+
+namespace norv::foundation {
+namespace {
+
+TEST(DirectXVersion, TheProcessAnswerIsTheLayersComputedOnce) {
+  DWORD version = 0, platform = 0;
+  ASSERT_EQ(GetDirectXVersion(version, platform), S_OK);
+  EXPECT_EQ(version, 0x600u);
+  EXPECT_EQ(platform, 2u);
+
+  norv::builtin::set_export_hidden("DDRAW", "DirectDrawCreate", true);
+  version = platform = 0;
+  EXPECT_EQ(GetDirectXVersion(version, platform), S_OK);
+  EXPECT_EQ(version, 0x600u);
+  EXPECT_EQ(platform, 2u);
+  norv::builtin::show_all_exports();
+}
+
+TEST(DirectXVersion, TheProbeStopsAtTheFirstMissingPiece) {
+  struct Case {
+    const char* what;
+    bool windowsNT4;
+    const char* hiddenModule;
+    const char* hiddenExport;
+    DWORD version;
+  };
+  const Case cases[] = {
+      {"the layer as it is", false, nullptr, nullptr, 0x600},
+      {"no DirectDrawCreate", false, "DDRAW", "DirectDrawCreate", 0},
+      {"no DirectInputCreateA", false, "DINPUT", "DirectInputCreateA", 0x200},
+      {"Windows NT 4", true, nullptr, nullptr, 0x300},
+      {"Windows NT 4 without DirectInput", true, "DINPUT", "DirectInputCreateA", 0x200},
+  };
+  for (const Case& c : cases) {
+    if (c.hiddenModule) norv::builtin::set_export_hidden(c.hiddenModule, c.hiddenExport, true);
+    DWORD version = 0xFFFF;
+    EXPECT_EQ(ProbeDirectXVersion(c.windowsNT4, version), S_OK) << c.what;
+    EXPECT_EQ(version, c.version) << c.what;
+    norv::builtin::show_all_exports();
+  }
+}
+
+}  // namespace
+}  // namespace norv::foundation
