@@ -14,9 +14,9 @@
 
 #include "bench_commands.h"
 #include "bench_support.h"
+#include "norv/register_server.h"
 #include "pixvert/manager.h"
 #include "preview/preview_sub_panel.h"
-#include "tests/register_servers.h"
 #include "view/picture_view.h"
 #include "win/com.h"
 #include "win/module.h"
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     return Fail("ImageMagick could not make the pictures");
   if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
   for (const char* library : {"pixvert2.so", "ctlkit2.so", "zxr_mmx.so"})
-    if (!pixoptions::test::RegisterServer(std::filesystem::path(NORV_BENCH_PROGRAM_FOLDER) / library)) return Fail("a server does not register");
+    if (!norv::register_server(std::filesystem::path(NORV_BENCH_PROGRAM_FOLDER) / library)) return Fail("a server does not register");
 
   IPixvertManager4* manager = nullptr;
   IPixvertFormat4* format = nullptr;

@@ -12,9 +12,10 @@
 
 #include "colour/norv_color_selection.h"
 #include "ctlkit/classes.h"
-#include "ctlkit/control_base.h"
 #include "ctlkit/color_selection.h"
+#include "ctlkit/control_base.h"
 #include "norv/desktop_test.h"
+#include "norv/register_server.h"
 #include "norv/screen_check.h"
 #include "win/com.h"
 #include "win/file.h"
@@ -31,15 +32,7 @@ constexpr COLORREF kGreen = 0x00FF00;
 using x_check::Fail;
 
 // The chooser's swatch needs the picture library's server, registered from the build's folder.
-bool RegisterPictureLibrary() {
-  const std::string path = (std::filesystem::path(NORV_BIN_DIR) / "pixvert2.so").string();
-  HMODULE module = LoadLibraryA(path.c_str());
-  if (module == nullptr) return false;
-  auto register_server = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(module, "DllRegisterServer"));
-  const bool registered = register_server != nullptr && register_server() == S_OK;
-  FreeLibrary(module);
-  return registered;
-}
+bool RegisterPictureLibrary() { return norv::register_server(std::filesystem::path(NORV_BIN_DIR) / "pixvert2.so"); }
 
 RECT ScreenRect(INorvControl* control) {
   return x_check::WindowRect(static_cast<ctlkit::NorvControl*>(control)->window());

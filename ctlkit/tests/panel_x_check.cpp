@@ -14,6 +14,7 @@
 #include "control_fixture.h"
 #include "ctlkit/classes.h"
 #include "norv/desktop_test.h"
+#include "norv/register_server.h"
 #include "norv/screen_check.h"
 #include "panel/norv_panel.h"
 #include "pixvert/ids.h"
@@ -40,15 +41,6 @@ constexpr POINT kClosePress{245, 14};    // the close area, moved right with the
 int Fail(const char* what) {
   std::fprintf(stderr, "%s\n", what);
   return 1;
-}
-
-bool RegisterPictureLibrary(const char* path) {
-  HMODULE module = LoadLibraryA(path);
-  if (module == nullptr) return false;
-  auto register_server = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(module, "DllRegisterServer"));
-  const bool registered = register_server != nullptr && register_server() == S_OK;
-  FreeLibrary(module);
-  return registered;
 }
 
 // Grey-blue with a darker caption band and a red close square.
@@ -154,7 +146,7 @@ int main(int argc, char** argv) {
   const char* backend = std::getenv("NORV_DISPLAY");
   const bool headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
   if (step != "move" && step != "resize" && step != "close") return Fail("the step is move, resize or close");
-  if (FAILED(CoInitialize(nullptr)) || !RegisterPictureLibrary(argv[1])) return Fail("no picture library");
+  if (FAILED(CoInitialize(nullptr)) || !norv::register_server(argv[1])) return Fail("no picture library");
 
   WNDCLASSA wc{};
   wc.lpfnWndProc = HostProc;

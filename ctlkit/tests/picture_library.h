@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "norv/register_server.h"
 #include "norv/test_support.h"
 #include "pixvert/ids.h"
 #include "pixvert/image.h"
@@ -14,15 +15,7 @@
 
 namespace ctlkit::test {
 
-inline void RegisterPictureLibrary() {
-  const std::string path = (norv::test::bin_dir() / "pixvert2.so").string();
-  HMODULE module = LoadLibraryA(path.c_str());
-  ASSERT_NE(module, nullptr);
-  auto register_server = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(module, "DllRegisterServer"));
-  ASSERT_NE(register_server, nullptr);
-  ASSERT_EQ(register_server(), S_OK);
-  FreeLibrary(module);
-}
+inline void RegisterPictureLibrary() { ASSERT_TRUE(norv::register_server(norv::test::bin_dir() / "pixvert2.so")); }
 
 // A blank picture of the picture library's server, with one reference; null (and a failure)
 // when it cannot be made.

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "norv/register_server.h"
 #include "norv/test_support.h"
 
 namespace fotrix::test {
@@ -19,8 +20,7 @@ inline void LoadKeyFile() {
 
 // Registers the picture library's server of the program folder, as the installer does.
 inline void RegisterPictureLibrary() {
-  const std::string tool = (norv::test::bin_dir() / "regsvr32").string();
-  ASSERT_EQ(norv::test::run_tool({tool, "/s", (norv::test::bin_dir() / "pixvert2.so").string()}), 0);
+  ASSERT_TRUE(norv::register_with_regsvr32(norv::test::bin_dir(), norv::test::bin_dir() / "pixvert2.so"));
 }
 
 // The resource library of the program folder, by its host path.

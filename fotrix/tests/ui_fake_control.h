@@ -13,6 +13,7 @@
 
 #include "ctlkit/com_ref.h"
 #include "fotrix_test_support.h"
+#include "norv/register_server.h"
 #include "norv/test_support.h"
 #include "ui/ui_control.h"
 #include "ui/ui_frame.h"
@@ -44,9 +45,8 @@ inline std::string WindowsPathOf(const std::filesystem::path& path) {
 // The controls library and the picture library, registered once per process.
 inline void RegisterUiServers() {
   static const bool registered = [] {
-    const std::string tool = (norv::test::bin_dir() / "regsvr32").string();
     for (const char* server : {"pixvert2.so", "ctlkit2.so"})
-      EXPECT_EQ(norv::test::run_tool({tool, "/s", (norv::test::bin_dir() / server).string()}), 0) << server;
+      EXPECT_TRUE(norv::register_with_regsvr32(norv::test::bin_dir(), norv::test::bin_dir() / server)) << server;
     return true;
   }();
   (void)registered;

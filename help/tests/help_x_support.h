@@ -10,6 +10,7 @@
 
 #include "help/help_server.h"
 #include "norv/desktop_test.h"
+#include "norv/register_server.h"
 #include "win/com.h"
 #include "win/errors.h"
 #include "win/file.h"
@@ -24,18 +25,9 @@ inline int Fail(const char* what) {
   return 1;
 }
 
-inline bool Register(const std::filesystem::path& library) {
-  HMODULE module = LoadLibraryA(library.string().c_str());
-  if (module == nullptr) return false;
-  auto register_server = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(module, "DllRegisterServer"));
-  const bool registered = register_server != nullptr && register_server() == S_OK;
-  FreeLibrary(module);
-  return registered;
-}
-
 inline bool RegisterServers(const std::filesystem::path& programs, std::initializer_list<const char*> libraries) {
   for (const char* library : libraries) {
-    if (!Register(programs / library)) return false;
+    if (!norv::register_server(programs / library)) return false;
   }
   return true;
 }

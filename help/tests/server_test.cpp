@@ -7,6 +7,7 @@
 #include <string>
 
 #include "help/help_server.h"
+#include "norv/register_server.h"
 #include "norv/test_support.h"
 #include "win/com.h"
 #include "win/errors.h"
@@ -212,9 +213,7 @@ void MakeSuite(const std::string& panelFolder) {
 }
 
 void RegisterUiLibrary() {
-  ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
-                                  (norv::test::bin_dir() / "ctlkit2.so").string()}),
-            0);
+  ASSERT_TRUE(norv::register_with_regsvr32(norv::test::bin_dir(), norv::test::bin_dir() / "ctlkit2.so"));
 }
 
 TEST_F(HelpLibrary, OpenTakesTheHostWindowUntilTheServerGoes) {

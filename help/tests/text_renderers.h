@@ -6,6 +6,7 @@
 
 #include "ctlkit/com_ref.h"
 #include "ctlkit/text_renderer.h"
+#include "norv/register_server.h"
 #include "norv/test_support.h"
 #include "win/com.h"
 #include "win/errors.h"
@@ -14,9 +15,7 @@ namespace help::test {
 
 // ctlkit2 in the test's own registry, so its classes can be made through COM.
 inline void RegisterUiLibrary() {
-  ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
-                                  (norv::test::bin_dir() / "ctlkit2.so").string()}),
-            0);
+  ASSERT_TRUE(norv::register_with_regsvr32(norv::test::bin_dir(), norv::test::bin_dir() / "ctlkit2.so"));
 }
 
 class WithTextRenderers : public ::testing::Test {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "norv/desktop_test.h"
+#include "norv/register_server.h"
 #include "norv/test_support.h"
 #include "object/pix_options_ui.h"
-#include "register_servers.h"
 #include "win/com.h"
 #include "win/module.h"
 
@@ -20,7 +20,7 @@ namespace pixoptions::test {
 
 inline void RegisterLibraries() {
   for (const char* file : {"pixvert2.so", "ctlkit2.so", "zxr_mmx.so", "pixvertoptionsui.so", "colourmodel.so"})
-    ASSERT_TRUE(RegisterServer(norv::test::bin_dir() / file)) << file;
+    ASSERT_TRUE(norv::register_server(norv::test::bin_dir() / file)) << file;
 }
 
 // Releases the object at the end of the test.

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "norv/desktop_test.h"
+#include "norv/register_server.h"
 #include "norv/run_program.h"
 #include "norv/screen_check.h"
 #include "object/pix_options_ui.h"
 #include "pixvert/manager.h"
-#include "register_servers.h"
 #include "view/picture_view.h"
 #include "win/com.h"
 #include "win/module.h"
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   g_check.headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
   if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
   for (const char* library : {"pixvert2.so", "ctlkit2.so", "zxr_mmx.so"})
-    if (!pixoptions::test::RegisterServer(programs / library)) return Fail("a server does not register");
+    if (!norv::register_server(programs / library)) return Fail("a server does not register");
   IPixvertManager4* manager = nullptr;
   IPixvertFormat4* format = nullptr;
   IPixvertImage2* picture = nullptr;

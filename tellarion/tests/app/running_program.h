@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "norv/register_server.h"
 #include "norv/test_support.h"
 #include "program/app_parts.h"
 #include "program/tellarion_program.h"
@@ -26,10 +27,7 @@ namespace tellarion::app::test {
 
 // Registers a server of the build's program folder ("ctlkit2.so").
 inline void RegisterServer(const char* server) {
-  EXPECT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
-                                  (norv::test::bin_dir() / server).string()}),
-            0)
-      << server;
+  EXPECT_TRUE(norv::register_with_regsvr32(norv::test::bin_dir(), norv::test::bin_dir() / server)) << server;
 }
 
 class RunningProgram {
