@@ -22,7 +22,29 @@ HFONT PrintFont(HDC dc, long style, float scaleX, float scaleY) {
   return FontForDC(dc, "Arial", kPrintFontUnits * scaleY, kPrintFontUnits * scaleX, style);
 }
 
+// The border round a linked picture, in pixels on each side.
+constexpr long kBorderMargin = 3;
+
 }  // namespace
+
+SIZE CPictureFrame::Place(long width, long height, long hspace, long vspace, long lineY, long leftMargin,
+                          long rightMargin, bool bordered) {
+  frame = {static_cast<LONG>(leftMargin), static_cast<LONG>(lineY), static_cast<LONG>(leftMargin + width + hspace),
+           static_cast<LONG>(lineY + height + 2 * vspace)};
+  long bevelWidth = width;
+  long bevelHeight = height;
+  marginX = marginY = 0;
+  if (bordered) {
+    marginX = marginY = kBorderMargin;
+    bevelWidth += 2 * kBorderMargin;
+    bevelHeight += 2 * kBorderMargin;
+  }
+  if (frame.right > rightMargin) {
+    frame.right = static_cast<LONG>(rightMargin);
+    bevelWidth = rightMargin - leftMargin;
+  }
+  return SIZE{static_cast<LONG>(bevelWidth), static_cast<LONG>(bevelHeight)};
+}
 
 void CPictureSlice::Draw(long scrollX, long topY, Dib& page) const {
   if (frame == nullptr || frame->bevel == nullptr || rect.right < scrollX) return;

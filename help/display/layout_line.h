@@ -36,6 +36,12 @@ struct CPictureFrame {
   long marginY = 0;
   RECT frame{0, 0, 0, 0};
   const Dib* bevel = nullptr;
+
+  // Places a width x height picture with its spacing at the left margin of the line at `lineY`,
+  // cut at the right margin; a bordered (linked) picture gets a border round it. Returns the size
+  // of the bevelled image the frame is drawn from.
+  SIZE Place(long width, long height, long hspace, long vspace, long lineY, long leftMargin, long rightMargin,
+             bool bordered);
 };
 
 // One line-high band of a picture frame.

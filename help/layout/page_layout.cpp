@@ -21,7 +21,6 @@ constexpr COLORREF kPrintLinkColour = 0xA0A0A0;
 constexpr COLORREF kPrintBackground = 0xFFFFFF;
 
 // The frame of a linked picture keeps this much room round the picture for its bevel.
-constexpr long kLinkFrameMargin = 3;
 constexpr long kPiconWidth = 64;
 constexpr long kPiconHeight = 48;
 constexpr long kRuleHeight = 4;
@@ -162,7 +161,7 @@ void CPageLayout::ApplyBreak(const HtmlBreakAttributes& attributes) {
   }
   // On paper a rule is only the break it makes.
   if (attributes.kind == kBreakRule && !ForPrinter()) {
-    PlaceFrame(marginRight_ - marginLeft_, kRuleHeight, 0, 0, nullptr, kLinkNone, background_, background_);
+    PlaceRule();
     BreakLine();
   }
   BreakLine();
@@ -282,28 +281,30 @@ void CPageLayout::LayOutText(const HtmlElement& element, const std::string& text
   body_->SetFont(kFace, kFontSize, 0);
 }
 
+void CPageLayout::PlaceImage(const HtmlElement& element, const HtmlImageAttributes& image) {
+  const bool linked = IsLink(element.link);
+  PlaceFrame(image.width, image.height, image.hspace, image.vspace, &element, element.link, background_,
+             linked ? link_ : background_, HelpPictureCache::Instance().Get(image.source));
+}
+
+void CPageLayout::PlacePicon(const HtmlElement& element) {
+  PlaceFrame(kPiconWidth, kPiconHeight, 0, 0, &element, kLinkPicon, background_, background_);
+}
+
+void CPageLayout::PlaceRule() {
+  PlaceFrame(marginRight_ - marginLeft_, kRuleHeight, 0, 0, nullptr, kLinkNone, background_, background_);
+}
+
 void CPageLayout::PlaceFrame(long width, long height, long hspace, long vspace, const HtmlElement* element,
                              std::int32_t link, COLORREF first, COLORREF second,
                              std::shared_ptr<const HelpPicture> picture) {
   CPictureItem& item = pictures_.emplace_back();
   item.picture = std::move(picture);
-  const long top = Current().Position().y;
   CPictureFrame& frame = item.frame;
-  frame.frame = {static_cast<LONG>(marginLeft_), static_cast<LONG>(top),
-                 static_cast<LONG>(marginLeft_ + width + hspace), static_cast<LONG>(top + height + 2 * vspace)};
-  long bevelWidth = width;
-  long bevelHeight = height;
-  if (IsLink(link)) {
-    frame.marginX = frame.marginY = kLinkFrameMargin;
-    bevelWidth += 2 * kLinkFrameMargin;
-    bevelHeight += 2 * kLinkFrameMargin;
-  }
-  if (frame.frame.right > marginRight_) {
-    frame.frame.right = static_cast<LONG>(marginRight_);
-    bevelWidth = marginRight_ - marginLeft_;
-  }
+  const SIZE bevelSize =
+      frame.Place(width, height, hspace, vspace, Current().Position().y, marginLeft_, marginRight_, IsLink(link));
   // An image that cannot be loaded is an empty frame of its stated size.
-  item.bevel = BevelCache::Instance().Get(bevelWidth, bevelHeight, first, second, item.picture, frame.marginX,
+  item.bevel = BevelCache::Instance().Get(bevelSize.cx, bevelSize.cy, first, second, item.picture, frame.marginX,
                                           frame.marginY, &bevelStyle_);
   frame.bevel = item.bevel.get();
 
@@ -350,14 +351,10 @@ HRESULT CPageLayout::Layout(const HtmlElementList& elements) {
         }
         break;
       case kElementImage:
-        if (const auto* image = AttributesOf<HtmlImageAttributes>(element)) {
-          const bool linked = IsLink(element.link);
-          PlaceFrame(image->width, image->height, image->hspace, image->vspace, &element, element.link, background_,
-                     linked ? link_ : background_, HelpPictureCache::Instance().Get(image->source));
-        }
+        if (const auto* image = AttributesOf<HtmlImageAttributes>(element)) PlaceImage(element, *image);
         break;
       case kElementPicon:
-        PlaceFrame(kPiconWidth, kPiconHeight, 0, 0, &element, kLinkPicon, background_, background_);
+        PlacePicon(element);
         break;
       case kElementTitleOrField:
         // A printed page's header needs a name even for a title without text.

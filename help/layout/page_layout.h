@@ -89,6 +89,11 @@ class CPageLayout {
   void BreakLine();
   void ApplyBreak(const HtmlBreakAttributes& attributes);
   void LayOutText(const HtmlElement& element, const std::string& text);
+  // An image element, a picon (an empty tile; picons are not loaded) and a horizontal rule each
+  // become a bevelled frame placed by PlaceFrame.
+  void PlaceImage(const HtmlElement& element, const HtmlImageAttributes& image);
+  void PlacePicon(const HtmlElement& element);
+  void PlaceRule();
   void PlaceFrame(long width, long height, long hspace, long vspace, const HtmlElement* element,
                   std::int32_t link, COLORREF first, COLORREF second,
                   std::shared_ptr<const HelpPicture> picture = nullptr);

@@ -50,6 +50,37 @@ class HelpDisplayList : public help::test::WithTextRenderers {
 
 };
 
+// A frame stands at the left margin of its line with its spacing; a linked picture's bevel is
+// bordered, and a frame wider than the margins are apart is cut at the right margin.
+TEST(HelpPictureFrame, PlaceSetsTheRectangleBorderAndCut) {
+  struct Case {
+    const char* what;
+    long width, height, hspace, vspace;
+    bool bordered;
+    RECT frame;
+    long margin;
+    SIZE bevel;
+  };
+  const Case cases[] = {
+      {"plain", 40, 20, 4, 2, false, {10, 100, 54, 124}, 0, {40, 20}},
+      {"bordered", 40, 20, 0, 0, true, {10, 100, 50, 120}, 3, {46, 26}},
+      {"cut at the right margin", 300, 20, 0, 0, false, {10, 100, 200, 120}, 0, {190, 20}},
+      {"bordered and cut", 300, 20, 0, 0, true, {10, 100, 200, 120}, 3, {190, 26}},
+  };
+  for (const Case& c : cases) {
+    CPictureFrame frame;
+    const SIZE bevel = frame.Place(c.width, c.height, c.hspace, c.vspace, 100, 10, 200, c.bordered);
+    EXPECT_EQ(frame.frame.left, c.frame.left) << c.what;
+    EXPECT_EQ(frame.frame.top, c.frame.top) << c.what;
+    EXPECT_EQ(frame.frame.right, c.frame.right) << c.what;
+    EXPECT_EQ(frame.frame.bottom, c.frame.bottom) << c.what;
+    EXPECT_EQ(frame.marginX, c.margin) << c.what;
+    EXPECT_EQ(frame.marginY, c.margin) << c.what;
+    EXPECT_EQ(bevel.cx, c.bevel.cx) << c.what;
+    EXPECT_EQ(bevel.cy, c.bevel.cy) << c.what;
+  }
+}
+
 TEST_F(HelpDisplayList, RunsFollowThePenAndLinksLeaveAnchors) {
   CLayoutLine line(6, 20);
   const HtmlElement plain = Linked(help::kLinkNone);
