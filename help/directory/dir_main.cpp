@@ -75,9 +75,19 @@ HRESULT CDirMain::ParsePage() {
 
 HRESULT CDirMain::BuildDocument() {
   if (!pendingPath_) return S_OK;
-  layout_.reset();
-  document_ = std::make_unique<CHtmlParser>();
+  NewDocument();
   return document_->Parse(&stream_);
+}
+
+void CDirMain::NewDocument() {
+  FreeDocument();
+  document_ = std::make_unique<CHtmlParser>();
+}
+
+void CDirMain::FreeDocument() {
+  // The layout points into the document's elements: it goes first.
+  layout_.reset();
+  document_.reset();
 }
 
 HRESULT CDirMain::LayoutAndRepaint() {
@@ -98,7 +108,7 @@ HRESULT CDirMain::LayoutAndRepaint() {
   return laid;
 }
 
-void CDirMain::ShowHistoryState() {
+void CDirMain::UpdateHistoryButtons() {
   if (ui_ != nullptr) ui_->SetHistoryState(HistoryState());
 }
 
@@ -147,7 +157,7 @@ HelpError CDirMain::PresentPage() {
       pending_.reset();
     }
   }
-  ShowHistoryState();
+  UpdateHistoryButtons();
   return kHelpSuccess;
 }
 
@@ -172,7 +182,7 @@ HRESULT CDirMain::ShowHistoryEntry(const HelpPageRecord& record) {
   if (FAILED(ParsePage())) return E_FAIL;
   if (FAILED(BuildDocument())) return E_FAIL;
   LayoutAndRepaint();
-  ShowHistoryState();
+  UpdateHistoryButtons();
   return S_OK;
 }
 
@@ -182,11 +192,10 @@ HRESULT CDirMain::SetLinkTarget(std::string_view target) {
 }
 
 HRESULT CDirMain::ShowMessagePage(std::string_view title, std::string_view text) {
-  layout_.reset();
-  document_ = std::make_unique<CHtmlParser>();
+  NewDocument();
   const HRESULT made = document_->MakeMessageDocument(title, text);
   if (SUCCEEDED(made)) LayoutAndRepaint();
-  ShowHistoryState();
+  UpdateHistoryButtons();
   return made;
 }
 

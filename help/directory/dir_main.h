@@ -85,7 +85,10 @@ class CDirMain {
   // Lays the document out in the page view and has it drawn; nothing without a view.
   HRESULT LayoutAndRepaint();
   // The panel's Back, Forward and Home follow the history.
-  void ShowHistoryState();
+  void UpdateHistoryButtons();
+  // Drops the current document and its layout and starts an empty document.
+  void NewDocument();
+  void FreeDocument();
 
   HWND owner_ = nullptr;
   CUIMain* ui_ = nullptr;
