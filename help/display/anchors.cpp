@@ -40,10 +40,14 @@ const CAnchorItem* CAnchorList::FindAt(long x, long y) const {
 }
 
 LRESULT CAnchorList::OnClick(const CAnchorItem& anchor, UINT mouseMessage) const {
-  if (anchor.kind == HelpLinkKind::None || anchor.element == nullptr) return 0;
-  const std::string target = anchor.element->target.value_or("");
+  return anchor.OnClick(mouseMessage, directory_, panel_);
+}
+
+LRESULT CAnchorItem::OnClick(UINT mouseMessage, CDirMain* directory, HWND panel) const {
+  if (kind == HelpLinkKind::None || element == nullptr) return 0;
+  const std::string target = element->target.value_or("");
   if (target.size() >= kLinkBufferBytes) return 0;
-  if (anchor.kind == HelpLinkKind::Picon) {
+  if (kind == HelpLinkKind::Picon) {
     const UINT message = mouseMessage == WM_LBUTTONDOWN     ? HSM_PICONCLICK
                          : mouseMessage == WM_LBUTTONDBLCLK ? HSM_PICONDBLCLK
                                                             : 0;
@@ -51,22 +55,22 @@ LRESULT CAnchorList::OnClick(const CAnchorItem& anchor, UINT mouseMessage) const
     // Valid only during the call: the host copies what it wants to keep.
     std::array<char, kLinkBufferBytes> name{};
     std::memcpy(name.data(), target.c_str(), target.size() + 1);
-    SendMessageA(panel_, message, 0, reinterpret_cast<LPARAM>(name.data()));
+    SendMessageA(panel, message, 0, reinterpret_cast<LPARAM>(name.data()));
     return 0;
   }
-  if (directory_ == nullptr) return 0;
-  switch (anchor.kind) {
+  if (directory == nullptr) return 0;
+  switch (kind) {
     case HelpLinkKind::Href:
-      directory_->LoadPage(target);
-      PostMessageA(panel_, HSM_SHOWPAGE, 0, 0);
+      directory->LoadPage(target);
+      PostMessageA(panel, HSM_SHOWPAGE, 0, 0);
       break;
     case HelpLinkKind::View:
-      directory_->SetLinkTarget(target);
-      PostMessageA(panel_, HSM_OPENVIEWER, 0, 0);
+      directory->SetLinkTarget(target);
+      PostMessageA(panel, HSM_OPENVIEWER, 0, 0);
       break;
     case HelpLinkKind::Program:
-      directory_->SetLinkTarget(target);
-      PostMessageA(panel_, HSM_RUNPROGRAM, 0, 0);
+      directory->SetLinkTarget(target);
+      PostMessageA(panel, HSM_RUNPROGRAM, 0, 0);
       break;
     default:
       break;

@@ -29,6 +29,13 @@ struct CAnchorItem {
   AnchorRect rect;
   HelpLinkKind kind = HelpLinkKind::None;
   const HtmlElement* element = nullptr;
+
+  // What a mouse message on the anchor does: an HREF loads its page through `directory` and posts
+  // HSM_SHOWPAGE, VIEW and PROG keep the target and post HSM_OPENVIEWER or HSM_RUNPROGRAM, a picon
+  // sends its name to `panel` on a press or a double click. A target too long for the 256-byte
+  // link buffer is refused (nothing happens) rather than cut. Without a directory (on the printer)
+  // only picons answer. Always 0.
+  LRESULT OnClick(UINT mouseMessage, CDirMain* directory, HWND panel) const;
 };
 
 class CAnchorList {
@@ -40,10 +47,7 @@ class CAnchorList {
   const std::vector<CAnchorItem>& Items() const { return anchors_; }
   // The first anchor added that holds the point, or null.
   const CAnchorItem* FindAt(long x, long y) const;
-  // What a mouse message on `anchor` does: an HREF loads its page and posts HSM_SHOWPAGE, VIEW
-  // and PROG keep the target and post HSM_OPENVIEWER or HSM_RUNPROGRAM, a picon sends its name
-  // to the panel on a press or a double click. A target too long for the 256-byte link buffer
-  // is refused (nothing happens) rather than cut. Always 0.
+  // `anchor`'s OnClick with this list's directory and panel.
   LRESULT OnClick(const CAnchorItem& anchor, UINT mouseMessage) const;
 
  private:
