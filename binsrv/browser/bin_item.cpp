@@ -3,13 +3,13 @@
 #include <cstring>
 #include <mutex>
 
-#include "browser/bin_folder.h"
+#include "browser/bin_picon_loader.h"
 #include "browser/item_types.h"
 #include "zxr/server_frame.h"
 
 namespace binsrv {
 
-BinItem::BinItem(BinFolder* folder, const char* itemName, BinChildId id, DWORD serialNumber)
+BinItem::BinItem(BinPiconLoader* folder, const char* itemName, BinChildId id, DWORD serialNumber)
     : serial(serialNumber), folder_(folder) {
   name = itemName;
   child = id;

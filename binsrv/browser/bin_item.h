@@ -10,7 +10,7 @@
 
 namespace binsrv {
 
-class BinFolder;
+class BinPiconLoader;
 
 inline constexpr DWORD kItemHidden = 0x001;
 inline constexpr DWORD kItemInView = 0x002;
@@ -25,7 +25,7 @@ inline constexpr DWORD kItemDropTarget = 0x200;
 
 class BinItem final : public IBinItem, public OrderedItem {
  public:
-  BinItem(BinFolder* folder, const char* itemName, BinChildId id, DWORD serialNumber);
+  BinItem(BinPiconLoader* folder, const char* itemName, BinChildId id, DWORD serialNumber);
 
   HRESULT QueryInterface(REFIID iid, void** out) override;
   ULONG AddRef() override;
@@ -71,7 +71,7 @@ class BinItem final : public IBinItem, public OrderedItem {
   ~BinItem();
 
   std::atomic<ULONG> refs_{1};
-  BinFolder* folder_;
+  BinPiconLoader* folder_;
 };
 
 }  // namespace binsrv

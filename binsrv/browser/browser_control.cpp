@@ -113,14 +113,14 @@ IBinView* BinBrowserControl::MakeView(const CLSID& viewClass) {
   return view;
 }
 
-void BinBrowserControl::GiveViewParams(BinFolder* folder) {
+void BinBrowserControl::GiveViewParams(BinPiconLoader* folder) {
   const DWORD options = options_.load();
   folder->params = {folder->piconWidth, folder->piconHeight, &classPictures_[std::size_t(ClassPicture::link)],
                     BYTE((options & BIN_OPTION_INDEX_NUMBERS) != 0), BYTE((options & BIN_OPTION_LINK_MARKS) != 0)};
   if (folder->view() != nullptr) folder->view()->SetViewParams(&folder->params);
 }
 
-void BinBrowserControl::Watch(BinFolder* folder) {
+void BinBrowserControl::Watch(BinPiconLoader* folder) {
   Unwatch();
   if (folder->node() != nullptr &&
       folder->node()->QueryInterface(IID_INamespaceWatch, reinterpret_cast<void**>(&watch_)) == S_OK && watch_ != nullptr)
@@ -139,8 +139,8 @@ HRESULT BinBrowserControl::OpenChild(INamespaceFolder* node) {
   if (node == nullptr || layout_ == nullptr) return E_FAIL;
   // Folders after the current one leave the history.
   if (current_ != nullptr) {
-    for (BinFolder* folder = current_->next; folder != nullptr;) {
-      BinFolder* after = folder->next;
+    for (BinPiconLoader* folder = current_->next; folder != nullptr;) {
+      BinPiconLoader* after = folder->next;
       folder->StopLoading();
       folder->Release();
       folder = after;
@@ -148,7 +148,7 @@ HRESULT BinBrowserControl::OpenChild(INamespaceFolder* node) {
     current_->next = nullptr;
     last_ = current_;
   }
-  auto* folder = new (std::nothrow) BinFolder(this, layout_, display_, store_, draw_, node);
+  auto* folder = new (std::nothrow) BinPiconLoader(this, layout_, display_, store_, draw_, node);
   if (folder == nullptr) return E_OUTOFMEMORY;
   folder->firstIndex = firstIndex_;
   folder->SetViewClass(defaultViewClass_);
@@ -178,7 +178,7 @@ HRESULT BinBrowserControl::OpenChild(INamespaceFolder* node) {
 }
 
 HRESULT BinBrowserControl::OpenFolder(IBinPiconLoader* loader) {
-  auto* folder = static_cast<BinFolder*>(loader);
+  auto* folder = static_cast<BinPiconLoader*>(loader);
   if (folder == nullptr) return E_FAIL;
   Unwatch();
   HideTip();
@@ -273,8 +273,8 @@ HRESULT BinBrowserControl::GoForward() {
 
 HRESULT BinBrowserControl::ClearHistory() {
   Unwatch();
-  for (BinFolder* folder = first_; folder != nullptr;) {
-    BinFolder* after = folder->next;
+  for (BinPiconLoader* folder = first_; folder != nullptr;) {
+    BinPiconLoader* after = folder->next;
     folder->StopLoading();
     if (folder == current_) folder->Empty();
     folder->Release();
@@ -284,11 +284,12 @@ HRESULT BinBrowserControl::ClearHistory() {
   return S_OK;
 }
 
-HRESULT BinBrowserControl::GetFolders(BinFolder* from, BinFolder* to, bool backwards, IBinPiconLoader** folders,
-                                      LONG* count) {
+HRESULT BinBrowserControl::GetFolders(BinPiconLoader* from, BinPiconLoader* to, bool backwards,
+                                      IBinPiconLoader** folders, LONG* count) {
   if (folders == nullptr || count == nullptr) return E_POINTER;
   LONG given = 0;
-  for (BinFolder* folder = from; folder != nullptr && given < *count; folder = backwards ? folder->previous : folder->next) {
+  for (BinPiconLoader* folder = from; folder != nullptr && given < *count;
+       folder = backwards ? folder->previous : folder->next) {
     folder->AddRef();
     folders[given++] = folder;
     if (folder == to) break;
@@ -313,7 +314,7 @@ HRESULT BinBrowserControl::GetState(BinBrowserState* state) {
   if (state == nullptr) return E_POINTER;
   if (current_ == nullptr) return S_OK;
   LONG folders = 0, position = 0;
-  for (BinFolder* folder = first_; folder != nullptr; folder = folder->next) {
+  for (BinPiconLoader* folder = first_; folder != nullptr; folder = folder->next) {
     ++folders;
     if (folder == current_) position = folders;
   }

@@ -12,7 +12,7 @@
 
 #include "binsrv/bin_browser.h"
 #include "binsrv/picon_store.h"
-#include "browser/bin_folder.h"
+#include "browser/bin_picon_loader.h"
 #include "browser/browser_context.h"
 #include "browser/item_types.h"
 #include "rvx/ibin_look.h"
@@ -78,14 +78,14 @@ class BinBrowserControl final : public IBinBrowserControl, private BrowserContex
   void FreeClassPictures();
   HRESULT LoadClassPicture(BinImageDescriptor* picture, const char* name, bool scale, LONG width, LONG height);
   IBinView* MakeView(const CLSID& viewClass);
-  void GiveViewParams(BinFolder* folder);
-  void Watch(BinFolder* folder);
+  void GiveViewParams(BinPiconLoader* folder);
+  void Watch(BinPiconLoader* folder);
   void Unwatch();
   // Cells that came into view since the last call get their records and picons.
   void HandleShown();
   void ShowTip(IFlowCell* cell);
   void HideTip();
-  HRESULT GetFolders(BinFolder* from, BinFolder* to, bool backwards, IBinPiconLoader** folders, LONG* count);
+  HRESULT GetFolders(BinPiconLoader* from, BinPiconLoader* to, bool backwards, IBinPiconLoader** folders, LONG* count);
   void LayoutFlags(DWORD set, DWORD clear);
   // The item under the point and the view's part there (0 without an item).
   BinItem* HitItem(LONG x, LONG y, LONG* part);
@@ -162,9 +162,9 @@ class BinBrowserControl final : public IBinBrowserControl, private BrowserContex
   ViewHostSide viewHost_;
   FolderEvents folderEvents_;
   Owner owner_;
-  BinFolder* first_ = nullptr;
-  BinFolder* current_ = nullptr;
-  BinFolder* last_ = nullptr;
+  BinPiconLoader* first_ = nullptr;
+  BinPiconLoader* current_ = nullptr;
+  BinPiconLoader* last_ = nullptr;
   INamespaceWatch* watch_ = nullptr;
   CLSID defaultViewClass_;
   LONG viewKind_ = 0;

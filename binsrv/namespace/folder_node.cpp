@@ -5,7 +5,7 @@
 #include <new>
 
 #include "namespace/drive_list_node.h"
-#include "namespace/file_node.h"
+#include "namespace/link_node.h"
 #include "win/wait.h"
 
 namespace binsrv {
@@ -110,7 +110,7 @@ HRESULT FolderNode::GetInfo(BinItemInfo* info) {
 INamespaceFolder* FolderNode::NodeOfEntry(const WIN32_FIND_DATAA& data) {
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return Make(path_ + data.cFileName + "\\", &data);
-  return FileNode::Make(path_, data);
+  return LinkNode::Make(path_, data);
 }
 
 void FolderNode::CloseFind() {
@@ -205,7 +205,7 @@ HRESULT FolderNode::EnumParents(BinChildId* ids, LONG start, LONG* count) {
 std::string FolderNode::ChildPath(BinChildId child, bool* folder, DWORD* attributes, std::string* shown) {
   const NodeRef node = children_.Get(child);
   if (node == nullptr) return {};
-  if (auto* file = dynamic_cast<FileNode*>(node.get())) {
+  if (auto* file = dynamic_cast<LinkNode*>(node.get())) {
     *folder = false;
     *shown = file->Name();
     const std::string path = file->StorePath();
@@ -227,7 +227,7 @@ HRESULT FolderNode::MoveChild(BinChildId child, const char* target) {
   if (target == nullptr || target[0] == '\0') return E_FAIL;
   const NodeRef node = children_.Get(child);
   if (node == nullptr) return E_FAIL;
-  auto* file = dynamic_cast<FileNode*>(node.get());
+  auto* file = dynamic_cast<LinkNode*>(node.get());
   auto* sub = dynamic_cast<FolderNode*>(node.get());
   if (file == nullptr && sub == nullptr) return E_FAIL;
   std::string source = file != nullptr ? file->StorePath() : sub->path_.substr(0, sub->path_.size() - 1);

@@ -16,7 +16,7 @@
 #include "binsrv/binsrv_ids.h"
 #include "binsrv/namespace_node.h"
 #include "frame/class_table.h"
-#include "namespace/file_node.h"
+#include "namespace/link_node.h"
 #include "norv/test_support.h"
 #include "win/com.h"
 #include "win/file.h"
@@ -280,7 +280,7 @@ TEST_F(NamespaceTest, FolderListsEntriesWithShortcutsMarked) {
     // A shortcut made through a file node of the folder.
     WIN32_FIND_DATAA data{};
     std::snprintf(data.cFileName, sizeof data.cFileName, "%s", "to a");
-    FileNode* link = FileNode::Make("D:\\pics\\", data);
+    LinkNode* link = LinkNode::Make("D:\\pics\\", data);
     ASSERT_EQ(link->CreateLink("D:\\pics\\a.jpg"), S_OK);
     char resolved[MAX_PATH] = {};
     EXPECT_EQ(link->ResolveLink(resolved), S_OK);
@@ -424,7 +424,7 @@ TEST_F(NamespaceTest, FailedDeleteIsReported) {
 TEST_F(NamespaceTest, MoveChildRenamesAndMovesKeepingShortcuts) {
   WIN32_FIND_DATAA data{};
   std::snprintf(data.cFileName, sizeof data.cFileName, "%s", "short");
-  FileNode* made = FileNode::Make("D:\\pics\\", data);
+  LinkNode* made = LinkNode::Make("D:\\pics\\", data);
   ASSERT_EQ(made->CreateLink("D:\\pics\\a.jpg"), S_OK);
   made->Release();
   const Held<INamespaceFolder> pics = open("D:\\pics");

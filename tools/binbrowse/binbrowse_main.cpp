@@ -31,7 +31,7 @@
 #include "binsrv/bin_browser.h"
 #include "binsrv/binsrv_ids.h"
 #include "binsrv/key_window_record.h"
-#include "browser/bin_folder.h"
+#include "browser/bin_picon_loader.h"
 #include "browser/bin_item.h"
 #include "browser_drop_target.h"
 #include "com_object.h"
@@ -153,7 +153,7 @@ bool parse(int argc, char** argv, Options* options) {
 bool picons_loaded() {
   IBinPiconLoader* loader = nullptr;
   if (g_browser->GetCurrentFolder(&loader) != S_OK) return false;
-  auto* folder = static_cast<binsrv::BinFolder*>(loader);
+  auto* folder = static_cast<binsrv::BinPiconLoader*>(loader);
   bool loaded = true;
   folder->ForEach([&](binsrv::BinItem* item) {
     if (item->Has(binsrv::kItemInView) && !item->Has(binsrv::kItemHidden) && item->Has(binsrv::kItemPiconMayExist) &&
@@ -168,7 +168,7 @@ LONG selected_items() {
   IBinPiconLoader* loader = nullptr;
   if (g_browser->GetCurrentFolder(&loader) != S_OK) return 0;
   LONG selected = 0;
-  static_cast<binsrv::BinFolder*>(loader)->ForEach([&](binsrv::BinItem* item) {
+  static_cast<binsrv::BinPiconLoader*>(loader)->ForEach([&](binsrv::BinItem* item) {
     if (item->Has(binsrv::kItemSelected)) ++selected;
   });
   loader->Release();

@@ -11,11 +11,11 @@
 
 namespace binsrv {
 
-class FileNode final : public NamespaceLeaf, public INamespaceStorage {
+class LinkNode final : public NamespaceLeaf, public INamespaceStorage {
  public:
   // `folder` ends in a backslash; `data` is the folder's find record of the file. Null when
   // the name does not fit.
-  static FileNode* Make(const std::string& folder, const WIN32_FIND_DATAA& data);
+  static LinkNode* Make(const std::string& folder, const WIN32_FIND_DATAA& data);
 
   HRESULT QueryInterface(REFIID iid, void** out) override;
   ULONG AddRef() override;
@@ -40,8 +40,8 @@ class FileNode final : public NamespaceLeaf, public INamespaceStorage {
   HRESULT ResolveLink(char* target) const;
 
  private:
-  FileNode(const std::string& folder, const WIN32_FIND_DATAA& data);
-  ~FileNode();
+  LinkNode(const std::string& folder, const WIN32_FIND_DATAA& data);
+  ~LinkNode();
 
   std::atomic<ULONG> refs_{1};
   std::string folder_;

@@ -1,4 +1,4 @@
-#include "browser/bin_folder.h"
+#include "browser/bin_picon_loader.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,8 +28,8 @@ PiconQueue<BinItem>::Access queue_access() {
 
 }  // namespace
 
-BinFolder::BinFolder(BrowserContext* context, IFlowLayout* layout, IDisplayView* display, IPiconStore* store,
-                     IDrawSurface* draw, INamespaceFolder* node)
+BinPiconLoader::BinPiconLoader(BrowserContext* context, IFlowLayout* layout, IDisplayView* display, IPiconStore* store,
+                               IDrawSurface* draw, INamespaceFolder* node)
     : context_(context), layout_(layout), display_(display), store_(store), draw_(draw), node_(node),
       queue_(queue_access()) {
   for (IUnknown* held : std::initializer_list<IUnknown*>{layout_, display_, store_, draw_, node_})
@@ -37,7 +37,7 @@ BinFolder::BinFolder(BrowserContext* context, IFlowLayout* layout, IDisplayView*
   ++zxr::ServerObjectCount;
 }
 
-BinFolder::~BinFolder() {
+BinPiconLoader::~BinPiconLoader() {
   Empty();
   if (loader_.joinable()) loader_.join();
   if (view_ != nullptr) view_->Release();
@@ -46,7 +46,7 @@ BinFolder::~BinFolder() {
   --zxr::ServerObjectCount;
 }
 
-HRESULT BinFolder::QueryInterface(REFIID iid, void** out) {
+HRESULT BinPiconLoader::QueryInterface(REFIID iid, void** out) {
   if (out == nullptr) return E_POINTER;
   if (iid == IID_IUnknown) {
     *out = static_cast<IBinPiconLoader*>(this);
@@ -57,53 +57,53 @@ HRESULT BinFolder::QueryInterface(REFIID iid, void** out) {
   return E_NOINTERFACE;
 }
 
-ULONG BinFolder::AddRef() { return ++refs_; }
+ULONG BinPiconLoader::AddRef() { return ++refs_; }
 
-ULONG BinFolder::Release() {
+ULONG BinPiconLoader::Release() {
   const ULONG left = --refs_;
   if (left == 0) delete this;
   return left;
 }
 
-void BinFolder::SetView(IBinView* view, const CLSID& viewClass) {
+void BinPiconLoader::SetView(IBinView* view, const CLSID& viewClass) {
   if (view != nullptr) view->AddRef();
   if (view_ != nullptr) view_->Release();
   view_ = view;
   viewClass_ = viewClass;
 }
 
-IBinView* BinFolder::TakeView() {
+IBinView* BinPiconLoader::TakeView() {
   IBinView* view = view_;
   view_ = nullptr;
   return view;
 }
 
-LONG BinFolder::Count() {
+LONG BinPiconLoader::Count() {
   std::lock_guard guard(listLock_);
   return LONG(items_.size());
 }
 
-void BinFolder::Link() {
+void BinPiconLoader::Link() {
   for (std::size_t i = 0; i < items_.size(); ++i) {
     items_[i]->previous = i > 0 ? items_[i - 1] : nullptr;
     items_[i]->next = i + 1 < items_.size() ? items_[i + 1] : nullptr;
   }
 }
 
-void BinFolder::ForEach(const std::function<void(BinItem*)>& visit) {
+void BinPiconLoader::ForEach(const std::function<void(BinItem*)>& visit) {
   std::lock_guard guard(listLock_);
   const std::vector<BinItem*> items = items_;
   for (BinItem* item : items) visit(item);
 }
 
-BinItem* BinFolder::ItemOfSerial(DWORD serial) {
+BinItem* BinPiconLoader::ItemOfSerial(DWORD serial) {
   std::lock_guard guard(listLock_);
   for (BinItem* item : items_)
     if (item->serial == serial) return item;
   return nullptr;
 }
 
-HRESULT BinFolder::GetName(char* buffer, LONG size) {
+HRESULT BinPiconLoader::GetName(char* buffer, LONG size) {
   if (buffer == nullptr || size < 1) return E_POINTER;
   buffer[0] = '\0';
   BinItemInfo info{};
@@ -114,14 +114,14 @@ HRESULT BinFolder::GetName(char* buffer, LONG size) {
   return S_OK;
 }
 
-HRESULT BinFolder::GetNode(INamespaceFolder** node) {
+HRESULT BinPiconLoader::GetNode(INamespaceFolder** node) {
   if (node == nullptr) return E_POINTER;
   *node = node_;
   if (node_ != nullptr) node_->AddRef();
   return S_OK;
 }
 
-BinItem* BinFolder::MakeItem(BinChildId id, const char* name) {
+BinItem* BinPiconLoader::MakeItem(BinChildId id, const char* name) {
   // Serial numbers are never reused in the process: a report about a cell of a folder that was
   // emptied meanwhile finds no item.
   static std::atomic<DWORD> serials{1};
@@ -130,7 +130,7 @@ BinItem* BinFolder::MakeItem(BinChildId id, const char* name) {
   return item;
 }
 
-HRESULT BinFolder::Enumerate() {
+HRESULT BinPiconLoader::Enumerate() {
   std::array<ItemList, 256> buckets;
   LONG folders = 0;
   for (LONG start = 0;; ++start) {
@@ -170,7 +170,7 @@ HRESULT BinFolder::Enumerate() {
   return S_OK;
 }
 
-std::vector<BinItem*> BinFolder::Place() {
+std::vector<BinItem*> BinPiconLoader::Place() {
   std::lock_guard guard(listLock_);
   counter_ = firstIndex;
   for (BinItem* item : items_) {
@@ -186,14 +186,14 @@ std::vector<BinItem*> BinFolder::Place() {
   return items_;
 }
 
-void BinFolder::Renumber() {
+void BinPiconLoader::Renumber() {
   std::lock_guard guard(listLock_);
   counter_ = firstIndex;
   for (BinItem* item : items_)
     if (!item->Has(kItemHidden)) item->index = counter_++;
 }
 
-void BinFolder::Empty() {
+void BinPiconLoader::Empty() {
   StopLoading();
   std::lock_guard guard(listLock_);
   if (items_.empty()) return;
@@ -221,7 +221,7 @@ void BinFolder::Empty() {
   counter_ = firstIndex;
 }
 
-void BinFolder::Relay() {
+void BinPiconLoader::Relay() {
   StopLoading();
   {
     std::lock_guard guard(listLock_);
@@ -237,7 +237,7 @@ void BinFolder::Relay() {
   if (queue_.Size() == 0) display_->Update();
 }
 
-void BinFolder::Selected(BinItem* item, bool selected) {
+void BinPiconLoader::Selected(BinItem* item, bool selected) {
   if (selected) {
     item->Set(kItemSelected);
     ++selectedCount;
@@ -247,7 +247,7 @@ void BinFolder::Selected(BinItem* item, bool selected) {
   }
 }
 
-void BinFolder::Expire(DWORD now) {
+void BinPiconLoader::Expire(DWORD now) {
   ForEach([&](BinItem* item) {
     const DWORD expiry = item->expiry.load();
     if (expiry == 0 || expiry >= now) return;
@@ -262,7 +262,7 @@ void BinFolder::Expire(DWORD now) {
 
 // ---- Loading -------------------------------------------------------------------------------
 
-HRESULT BinFolder::QueueItem(IBinItem* item) {
+HRESULT BinPiconLoader::QueueItem(IBinItem* item) {
   auto* own = static_cast<BinItem*>(item);
   if (own == nullptr || !queue_.Push(own)) return S_OK;
   std::lock_guard guard(loaderLock_);
@@ -278,7 +278,7 @@ HRESULT BinFolder::QueueItem(IBinItem* item) {
   return S_OK;
 }
 
-void BinFolder::Pass() {
+void BinPiconLoader::Pass() {
   std::lock_guard process(pass_lock());
   DWORD start = GetTickCount(), interval = 250;
   while (true) {
@@ -326,18 +326,18 @@ void BinFolder::Pass() {
   display_->Update();
 }
 
-HRESULT BinFolder::StopLoading() {
+HRESULT BinPiconLoader::StopLoading() {
   queue_.Clear();
   // Waits for a running pass to finish its current item.
   std::lock_guard guard(listLock_);
   return S_OK;
 }
 
-std::recursive_mutex& BinFolder::listLock() { return listLock_; }
+std::recursive_mutex& BinPiconLoader::listLock() { return listLock_; }
 
 // ---- Finding and selecting -----------------------------------------------------------------
 
-HRESULT BinFolder::GetFirstItem(IBinItem** item) {
+HRESULT BinPiconLoader::GetFirstItem(IBinItem** item) {
   if (item == nullptr) return E_POINTER;
   std::lock_guard guard(listLock_);
   *item = items_.empty() ? nullptr : items_.front();
@@ -346,7 +346,7 @@ HRESULT BinFolder::GetFirstItem(IBinItem** item) {
   return S_OK;
 }
 
-HRESULT BinFolder::FindItemByName(IBinItem** item, const char* name) {
+HRESULT BinPiconLoader::FindItemByName(IBinItem** item, const char* name) {
   if (item == nullptr || name == nullptr) return E_POINTER;
   std::lock_guard guard(listLock_);
   const auto found = std::find_if(items_.begin(), items_.end(), [&](BinItem* i) { return compare_names(i->name, name) == 0; });
@@ -356,7 +356,7 @@ HRESULT BinFolder::FindItemByName(IBinItem** item, const char* name) {
   return S_OK;
 }
 
-HRESULT BinFolder::FindItemById(IBinItem** item, BinChildId child) {
+HRESULT BinPiconLoader::FindItemById(IBinItem** item, BinChildId child) {
   if (item == nullptr) return E_POINTER;
   std::lock_guard guard(listLock_);
   const auto found = std::find_if(items_.begin(), items_.end(), [&](BinItem* i) { return i->child == child; });
@@ -366,7 +366,7 @@ HRESULT BinFolder::FindItemById(IBinItem** item, BinChildId child) {
   return S_OK;
 }
 
-HRESULT BinFolder::FindItemByIndex(IBinItem** item, LONG index) {
+HRESULT BinPiconLoader::FindItemByIndex(IBinItem** item, LONG index) {
   if (item == nullptr) return E_POINTER;
   std::lock_guard guard(listLock_);
   const auto found = std::find_if(items_.begin(), items_.end(),
@@ -377,7 +377,7 @@ HRESULT BinFolder::FindItemByIndex(IBinItem** item, LONG index) {
   return S_OK;
 }
 
-HRESULT BinFolder::GetSelectedItems(IBinItem*** items, LONG* count) {
+HRESULT BinPiconLoader::GetSelectedItems(IBinItem*** items, LONG* count) {
   if (items == nullptr || count == nullptr) return E_POINTER;
   std::lock_guard guard(listLock_);
   std::vector<IBinItem*> selected;
@@ -398,29 +398,29 @@ HRESULT BinFolder::GetSelectedItems(IBinItem*** items, LONG* count) {
   return S_OK;
 }
 
-HRESULT BinFolder::ReleaseItems(IBinItem** items, LONG count) {
+HRESULT BinPiconLoader::ReleaseItems(IBinItem** items, LONG count) {
   if (items == nullptr) return S_OK;
   for (LONG i = count - 1; i >= 0; --i) items[i]->Release();
   std::free(items);
   return S_OK;
 }
 
-HRESULT BinFolder::SelectAll() {
+HRESULT BinPiconLoader::SelectAll() {
   ForEach([](BinItem* item) { item->Select(); });
   return S_OK;
 }
 
-HRESULT BinFolder::DeselectAll() {
+HRESULT BinPiconLoader::DeselectAll() {
   ForEach([](BinItem* item) { item->Deselect(); });
   return S_OK;
 }
 
-HRESULT BinFolder::InvertSelection() {
+HRESULT BinPiconLoader::InvertSelection() {
   ForEach([](BinItem* item) { item->Has(kItemSelected) ? item->Deselect() : item->Select(); });
   return S_OK;
 }
 
-HRESULT BinFolder::DeleteItems(IBinItem** items, LONG count) {
+HRESULT BinPiconLoader::DeleteItems(IBinItem** items, LONG count) {
   if (items == nullptr || count < 1) return S_OK;
   std::vector<BinChildId> ids;
   for (LONG i = 0; i < count; ++i) ids.push_back(static_cast<BinItem*>(items[i])->child);
@@ -430,7 +430,7 @@ HRESULT BinFolder::DeleteItems(IBinItem** items, LONG count) {
 
 // ---- Folder events -------------------------------------------------------------------------
 
-void BinFolder::ItemsAdded(const BinChildId* ids, LONG count) {
+void BinPiconLoader::ItemsAdded(const BinChildId* ids, LONG count) {
   for (LONG i = count - 1; i >= 0; --i) {
     BinItemInfo info{};
     info.mask = BIN_INFO_NAME;
@@ -453,14 +453,14 @@ void BinFolder::ItemsAdded(const BinChildId* ids, LONG count) {
   context_->Receiver()->Changed();
 }
 
-void BinFolder::Unlink(BinItem* item) {
+void BinPiconLoader::Unlink(BinItem* item) {
   std::lock_guard guard(listLock_);
   items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
   item->previous = item->next = nullptr;
   Link();
 }
 
-void BinFolder::ItemsRemoved(const BinChildId* ids, LONG count) {
+void BinPiconLoader::ItemsRemoved(const BinChildId* ids, LONG count) {
   // The loader must not meet an item that goes.
   StopLoading();
   for (LONG i = count - 1; i >= 0; --i) {
@@ -479,7 +479,7 @@ void BinFolder::ItemsRemoved(const BinChildId* ids, LONG count) {
   context_->Receiver()->Changed();
 }
 
-void BinFolder::ItemsUpdated(const BinChildId* ids, LONG count) {
+void BinPiconLoader::ItemsUpdated(const BinChildId* ids, LONG count) {
   for (LONG i = 0; i < count; ++i) {
     IBinItem* found = nullptr;
     if (FindItemById(&found, ids[i]) != S_OK) continue;

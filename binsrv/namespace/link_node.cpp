@@ -1,4 +1,4 @@
-#include "namespace/file_node.h"
+#include "namespace/link_node.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,12 +58,12 @@ bool is_link_name(const std::string& name) {
   return tail[0] == '.' && (tail[1] | 0x20) == 'l' && (tail[2] | 0x20) == 'n' && (tail[3] | 0x20) == 'k';
 }
 
-FileNode* FileNode::Make(const std::string& folder, const WIN32_FIND_DATAA& data) {
+LinkNode* LinkNode::Make(const std::string& folder, const WIN32_FIND_DATAA& data) {
   if (std::strlen(data.cFileName) >= MAX_PATH) return nullptr;
-  return new (std::nothrow) FileNode(folder, data);
+  return new (std::nothrow) LinkNode(folder, data);
 }
 
-FileNode::FileNode(const std::string& folder, const WIN32_FIND_DATAA& data)
+LinkNode::LinkNode(const std::string& folder, const WIN32_FIND_DATAA& data)
     : attributes_(data.dwFileAttributes),
       created_(data.ftCreationTime),
       written_(data.ftLastWriteTime),
@@ -72,11 +72,11 @@ FileNode::FileNode(const std::string& folder, const WIN32_FIND_DATAA& data)
   Renamed(folder, data.cFileName);
 }
 
-FileNode::~FileNode() {
+LinkNode::~LinkNode() {
   --zxr::ServerObjectCount;
 }
 
-void FileNode::Renamed(const std::string& folder, const std::string& fileName) {
+void LinkNode::Renamed(const std::string& folder, const std::string& fileName) {
   folder_ = folder;
   link_ = is_link_name(fileName);
   const std::string shown = link_ ? fileName.substr(0, fileName.size() - 4) : fileName;
@@ -85,7 +85,7 @@ void FileNode::Renamed(const std::string& folder, const std::string& fileName) {
   name_[length] = '\0';
 }
 
-HRESULT FileNode::QueryInterface(REFIID iid, void** out) {
+HRESULT LinkNode::QueryInterface(REFIID iid, void** out) {
   if (out == nullptr) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_INamespaceNode) *out = static_cast<INamespaceNode*>(this);
   else if (iid == IID_INamespaceStorage) *out = static_cast<INamespaceStorage*>(this);
@@ -97,19 +97,19 @@ HRESULT FileNode::QueryInterface(REFIID iid, void** out) {
   return S_OK;
 }
 
-ULONG FileNode::AddRef() { return ++refs_; }
+ULONG LinkNode::AddRef() { return ++refs_; }
 
-ULONG FileNode::Release() {
+ULONG LinkNode::Release() {
   const ULONG left = --refs_;
   if (left == 0) delete this;
   return left;
 }
 
-std::string FileNode::Name() const { return name_; }
+std::string LinkNode::Name() const { return name_; }
 
-std::string FileNode::StorePath() const { return folder_ + name_ + (link_ ? ".lnk" : ""); }
+std::string LinkNode::StorePath() const { return folder_ + name_ + (link_ ? ".lnk" : ""); }
 
-HRESULT FileNode::GetInfo(BinItemInfo* info) {
+HRESULT LinkNode::GetInfo(BinItemInfo* info) {
   HRESULT result = S_OK;
   if (answer_supported(info, kSupported, &result)) return result;
   put_name(info, name_);
@@ -124,7 +124,7 @@ HRESULT FileNode::GetInfo(BinItemInfo* info) {
   return S_OK;
 }
 
-HRESULT FileNode::GetStorePath(char* path) {
+HRESULT LinkNode::GetStorePath(char* path) {
   if (path == nullptr) return E_POINTER;
   const std::string whole = StorePath();
   if (whole.size() >= MAX_PATH) return E_FAIL;
@@ -132,14 +132,14 @@ HRESULT FileNode::GetStorePath(char* path) {
   return S_OK;
 }
 
-HRESULT FileNode::GetPath(char* path) {
+HRESULT LinkNode::GetPath(char* path) {
   if (path == nullptr) return E_POINTER;
   return link_ ? ResolveLink(path) : GetStorePath(path);
 }
 
-HRESULT FileNode::Reserved5() { return E_FAIL; }
+HRESULT LinkNode::Reserved5() { return E_FAIL; }
 
-HRESULT FileNode::CreateLink(const char* target) {
+HRESULT LinkNode::CreateLink(const char* target) {
   if (target == nullptr || std::strlen(target) >= MAX_PATH) return E_FAIL;
   LinkObject object;
   if (!object.Make() || object.link->SetPath(target) != S_OK) return E_FAIL;
@@ -149,7 +149,7 @@ HRESULT FileNode::CreateLink(const char* target) {
   return S_OK;
 }
 
-HRESULT FileNode::ResolveLink(char* target) const {
+HRESULT LinkNode::ResolveLink(char* target) const {
   if (target == nullptr) return E_POINTER;
   LinkObject object;
   if (!link_ || !object.Make() || object.file->Load(wide(StorePath()).c_str(), STGM_READ) != S_OK) return E_FAIL;

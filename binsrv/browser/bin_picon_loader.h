@@ -18,10 +18,10 @@ namespace binsrv {
 
 class BinItem;
 
-class BinFolder final : public IBinPiconLoader {
+class BinPiconLoader final : public IBinPiconLoader {
  public:
-  BinFolder(BrowserContext* context, IFlowLayout* layout, IDisplayView* display, IPiconStore* store, IDrawSurface* draw,
-            INamespaceFolder* node);
+  BinPiconLoader(BrowserContext* context, IFlowLayout* layout, IDisplayView* display, IPiconStore* store,
+                 IDrawSurface* draw, INamespaceFolder* node);
 
   HRESULT QueryInterface(REFIID iid, void** out) override;
   ULONG AddRef() override;
@@ -73,8 +73,8 @@ class BinFolder final : public IBinPiconLoader {
   void ItemsRemoved(const BinChildId* ids, LONG count);
   void ItemsUpdated(const BinChildId* ids, LONG count);
 
-  BinFolder* previous = nullptr;
-  BinFolder* next = nullptr;
+  BinPiconLoader* previous = nullptr;
+  BinPiconLoader* next = nullptr;
   LONG firstIndex = 1;
   LONG piconWidth = 64, piconHeight = 48;
   SortKey sortKey = SortKey::name;
@@ -89,7 +89,7 @@ class BinFolder final : public IBinPiconLoader {
   std::recursive_mutex& listLock();
 
  private:
-  ~BinFolder();
+  ~BinPiconLoader();
   void Link();
   void Pass();
   BinItem* MakeItem(BinChildId id, const char* name);
