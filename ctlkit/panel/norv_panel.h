@@ -221,7 +221,7 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
   void KeepBackgroundCompact();
   void RebuildLooksAgainst(IPixvertImage* old_background, IPixvertImage* new_background);
   // The named picture, loaded from its file when the table lacks it; null when it cannot be.
-  PanelPictures::Picture* PictureOrLoad(const char* name);
+  PanelPictures::NamedPicture* PictureOrLoad(const char* name);
 
   // The panel file's parts, in the order a save writes them; each answers its first failure.
   HRESULT SaveChildPanelSize(IStorage* storage);

@@ -11,15 +11,15 @@
 
 namespace ctlkit {
 
-PanelPictures::Picture::Picture(std::string entry_name, IPixvertImage* picture_object, INorvBitmap* compact)
+PanelPictures::NamedPicture::NamedPicture(std::string entry_name, IPixvertImage* picture_object, INorvBitmap* compact)
     : name(std::move(entry_name)), picture(picture_object), bitmap(compact) {}
 
-PanelPictures::Picture::~Picture() {
+PanelPictures::NamedPicture::~NamedPicture() {
   if (picture != nullptr) picture->Release();
   if (bitmap != nullptr) bitmap->Release();
 }
 
-void PanelPictures::Picture::Replace(IPixvertImage* loaded) {
+void PanelPictures::NamedPicture::Replace(IPixvertImage* loaded) {
   // Faces drawn with the old picture are stale.
   BumpFaceEpoch();
   if (picture != nullptr) picture->Release();
@@ -36,7 +36,7 @@ void PanelPictures::Picture::Replace(IPixvertImage* loaded) {
   picture = nullptr;
 }
 
-PanelPictures::Picture* PanelPictures::FindPicture(const char* name) const {
+PanelPictures::NamedPicture* PanelPictures::FindPicture(const char* name) const {
   if (name == nullptr) return nullptr;
   for (const auto& entry : pictures_)
     if (_stricmp(entry->name.c_str(), name) == 0) return entry.get();
@@ -48,7 +48,7 @@ HRESULT PanelPictures::AddPictureFromFile(const char* name, const char* file) {
   IPixvertImage* loaded = LoadPictureFile(file, nullptr);
   if (loaded == nullptr) return E_FAIL;
   try {
-    auto entry = std::make_unique<Picture>(name, nullptr, nullptr);
+    auto entry = std::make_unique<NamedPicture>(name, nullptr, nullptr);
     entry->Replace(loaded);
     pictures_.push_back(std::move(entry));
   } catch (const std::bad_alloc&) {
@@ -59,13 +59,13 @@ HRESULT PanelPictures::AddPictureFromFile(const char* name, const char* file) {
 
 HRESULT PanelPictures::PutPicture(const char* name, IPixvertImage* picture) {
   if (name == nullptr || picture == nullptr) return E_INVALIDARG;
-  if (Picture* known = FindPicture(name)) {
+  if (NamedPicture* known = FindPicture(name)) {
     picture->AddRef();
     known->Replace(picture);
     return S_OK;
   }
   try {
-    auto entry = std::make_unique<Picture>(name, nullptr, nullptr);
+    auto entry = std::make_unique<NamedPicture>(name, nullptr, nullptr);
     picture->AddRef();
     entry->Replace(picture);
     pictures_.push_back(std::move(entry));
@@ -75,7 +75,7 @@ HRESULT PanelPictures::PutPicture(const char* name, IPixvertImage* picture) {
   return S_OK;
 }
 
-HRESULT PanelPictures::Reload(Picture& entry) {
+HRESULT PanelPictures::Reload(NamedPicture& entry) {
   IPixvertImage* loaded = LoadPictureFile(entry.name.c_str(), nullptr);
   // The picture shown so far is better than none; the caller learns that nothing changed.
   if (loaded == nullptr) return E_FAIL;

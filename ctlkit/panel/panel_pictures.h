@@ -28,11 +28,11 @@ inline constexpr std::uint32_t kStoredPictureBitmap = 1;
 class PanelPictures {
  public:
   // Exactly one of `picture` and `bitmap` is set.
-  struct Picture {
-    Picture(std::string name, IPixvertImage* picture, INorvBitmap* bitmap);
-    ~Picture();
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
+  struct NamedPicture {
+    NamedPicture(std::string name, IPixvertImage* picture, INorvBitmap* bitmap);
+    ~NamedPicture();
+    NamedPicture(const NamedPicture&) = delete;
+    NamedPicture& operator=(const NamedPicture&) = delete;
     // Takes the loaded picture in: a picture with alpha becomes a compact picture when it
     // converts, every other picture stays a picture object. Takes over the caller's reference.
     void Replace(IPixvertImage* loaded);
@@ -52,7 +52,7 @@ class PanelPictures {
   PanelPictures(const PanelPictures&) = delete;
   PanelPictures& operator=(const PanelPictures&) = delete;
 
-  Picture* FindPicture(const char* name) const;
+  NamedPicture* FindPicture(const char* name) const;
   // Loads `file` and appends it under `name` with no user; E_FAIL (and nothing added) when no
   // picture results.
   HRESULT AddPictureFromFile(const char* name, const char* file);
@@ -60,7 +60,7 @@ class PanelPictures {
   // with no user; the picture is kept as a loaded one is, with a reference of the table's own.
   HRESULT PutPicture(const char* name, IPixvertImage* picture);
   // Loads the entry's file again; the old picture stays (and E_FAIL answers) when none results.
-  HRESULT Reload(Picture& entry);
+  HRESULT Reload(NamedPicture& entry);
 
   Sequence* FindSequence(const char* name) const;
   // Loads the numbered folder `name` (or `folder`, stored under `name`) and appends it with no
@@ -80,11 +80,11 @@ class PanelPictures {
   void LoadNamedPictures(IStorage* panel_storage);
   void LoadSequences(IStorage* panel_storage);
 
-  const std::vector<std::unique_ptr<Picture>>& pictures() const { return pictures_; }
+  const std::vector<std::unique_ptr<NamedPicture>>& pictures() const { return pictures_; }
   const std::vector<std::unique_ptr<Sequence>>& sequences() const { return sequences_; }
 
  private:
-  std::vector<std::unique_ptr<Picture>> pictures_;
+  std::vector<std::unique_ptr<NamedPicture>> pictures_;
   std::vector<std::unique_ptr<Sequence>> sequences_;
 };
 

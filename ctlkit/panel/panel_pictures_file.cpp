@@ -62,7 +62,7 @@ class IndexWriter {
   ComRef<IStream> stream_;
 };
 
-HRESULT WriteNamedPicture(IStorage* orion, std::size_t number, const PanelPictures::Picture& entry,
+HRESULT WriteNamedPicture(IStorage* orion, std::size_t number, const PanelPictures::NamedPicture& entry,
                           std::uint32_t* kind) {
   const std::u16string name = NumberedStreamName(number);
   ComRef<IStream> stream;
@@ -193,7 +193,7 @@ void PanelPictures::LoadNamedPictures(IStorage* panel_storage) {
     INorvBitmap* bitmap = nullptr;
     if (FAILED(ReadNamedPicture(orion.get(), manager.get(), k, *kind, &picture, &bitmap))) return;
     try {
-      pictures_.push_back(std::make_unique<Picture>(ReadableName(*stored), picture, bitmap));
+      pictures_.push_back(std::make_unique<NamedPicture>(ReadableName(*stored), picture, bitmap));
     } catch (const std::bad_alloc&) {
       if (picture != nullptr) picture->Release();
       if (bitmap != nullptr) bitmap->Release();

@@ -23,8 +23,8 @@ HRESULT ReleaseUse(std::atomic<long>& uses) {
 
 }  // namespace
 
-PanelPictures::Picture* NorvPanel::PictureOrLoad(const char* name) {
-  if (PanelPictures::Picture* entry = pictures_.FindPicture(name)) return entry;
+PanelPictures::NamedPicture* NorvPanel::PictureOrLoad(const char* name) {
+  if (PanelPictures::NamedPicture* entry = pictures_.FindPicture(name)) return entry;
   if (FAILED(pictures_.AddPictureFromFile(name, name))) return nullptr;
   return pictures_.FindPicture(name);
 }
@@ -33,7 +33,7 @@ HRESULT NorvPanel::GetPicture(const char* name, IPixvertImage** picture, INorvBi
   if (picture != nullptr) *picture = nullptr;
   if (bitmap != nullptr) *bitmap = nullptr;
   if (name == nullptr) return E_INVALIDARG;
-  PanelPictures::Picture* entry = PictureOrLoad(name);
+  PanelPictures::NamedPicture* entry = PictureOrLoad(name);
   if (entry == nullptr) return E_FAIL;
   HandOut(entry->picture, picture);
   HandOut(entry->bitmap, bitmap);
@@ -42,7 +42,7 @@ HRESULT NorvPanel::GetPicture(const char* name, IPixvertImage** picture, INorvBi
 
 HRESULT NorvPanel::AddRefPicture(const char* name) {
   if (name == nullptr) return E_INVALIDARG;
-  PanelPictures::Picture* entry = PictureOrLoad(name);
+  PanelPictures::NamedPicture* entry = PictureOrLoad(name);
   if (entry == nullptr) return E_FAIL;
   ++entry->uses;
   return S_OK;
@@ -50,13 +50,13 @@ HRESULT NorvPanel::AddRefPicture(const char* name) {
 
 HRESULT NorvPanel::ReleasePicture(const char* name) {
   if (name == nullptr) return E_INVALIDARG;
-  PanelPictures::Picture* entry = pictures_.FindPicture(name);
+  PanelPictures::NamedPicture* entry = pictures_.FindPicture(name);
   return entry != nullptr ? ReleaseUse(entry->uses) : E_FAIL;
 }
 
 HRESULT NorvPanel::ReloadPicture(const char* name) {
   if (name == nullptr) return E_INVALIDARG;
-  PanelPictures::Picture* entry = pictures_.FindPicture(name);
+  PanelPictures::NamedPicture* entry = pictures_.FindPicture(name);
   if (entry == nullptr) return S_FALSE;
   return pictures_.Reload(*entry);
 }
