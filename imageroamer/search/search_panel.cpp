@@ -27,9 +27,9 @@ constexpr long kLayoutLine = 5;
 
 using Control = ctlkit::ComRef<INorvControl>;
 
-class SearchPanelSink final : public ctlkit::NorvNotifySink {
+class RoamerSearchPanelSink final : public ctlkit::NorvNotifySink {
  public:
-  explicit SearchPanelSink(HWND window) : window_(window) {}
+  explicit RoamerSearchPanelSink(HWND window) : window_(window) {}
   HRESULT OnClick(INorvControl* control) override {
     std::int32_t command = -1;
     control->GetAttribute(ctlkit::kAttrCommandId, &command);
@@ -97,78 +97,110 @@ std::string TextOf(INorvControl* box) {
   return text;
 }
 
+
+// The open panel: its window, its controls and where the user's choice goes back to.
+class RoamerSearchPanel {
+ public:
+  RoamerSearchPanel(HWND parent, const std::string& program_folder, SearchChoice* choice)
+      : parent_(parent), program_folder_(program_folder), choice_(choice) {}
+
+  // -1 when the panel cannot be made; else 0 once it is closed, with the choice updated.
+  int Run() {
+    if (FAILED(Open())) return -1;
+    ShowWindow(window_, SW_SHOW);
+    MSG message{};
+    while (IsWindow(window_)) {
+      if (GetMessageA(&message, nullptr, 0, 0) <= 0) {
+        // The program is ending (its close button): the quit goes on to its own loop.
+        PostQuitMessage(int(message.wParam));
+        break;
+      }
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    TakeChoice();
+    Close();
+    return 0;
+  }
+
+ private:
+  HRESULT Open() {
+    const std::string panel_file =
+        program_folder_.empty() ? "begin search.pnl" : program_folder_ + "\\begin search.pnl";
+    WNDCLASSEXA window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = &SearchWindowProc;
+    window_class.hInstance = GetModuleHandleA(nullptr);
+    window_class.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    window_class.lpszClassName = kSearchWindowClass;
+    RegisterClassExA(&window_class);
+    window_ = CreateWindowExA(0, kSearchWindowClass, kSearchWindowClass, WS_CHILD | WS_CLIPSIBLINGS, 84, 84, 356, 364,
+                              parent_, nullptr, window_class.hInstance, nullptr);
+    if (window_ == nullptr) return E_FAIL;
+
+    sink_ = new RoamerSearchPanelSink(window_);
+    HRESULT hr = CoCreateInstance(CLSID_NorvPanel, nullptr, CLSCTX_INPROC_SERVER, IID_INorvPanel, panel_.put_void());
+    PanelBuilder add(panel_.get(), static_cast<INorvNotify2*>(sink_));
+    if (SUCCEEDED(hr)) hr = add.Label("Choose which types of pictures you wish to search for:");
+    for (int row = 0; row < kSearchFormatCount && SUCCEEDED(hr); ++row) {
+      const bool on = (choice_->mask & (std::uint32_t{1} << row)) != 0;
+      hr = add.Button(kSearchFormats[row].button, kCommandFormat, true, on, 0, &formats_[std::size_t(row)]);
+      if (SUCCEEDED(hr)) hr = add.Label(kSearchFormats[row].label);
+    }
+    if (SUCCEEDED(hr)) hr = add.Label("Enter the path to begin the search at:");
+    if (SUCCEEDED(hr)) hr = add.EditBox(kCommandStart, choice_->start, &start_);
+    if (SUCCEEDED(hr)) hr = add.Label("Enter the folder to store the resulting shortcuts in:");
+    if (SUCCEEDED(hr)) hr = add.EditBox(kCommandResults, choice_->results, &results_);
+    if (SUCCEEDED(hr)) hr = add.Button("Search", kCommandSearch, false, false, kLayoutLine, &search_);
+    if (SUCCEEDED(hr)) hr = add.Button("Cancel", kCommandCancel, false, false, 0, &cancel_);
+    if (SUCCEEDED(hr)) hr = panel_->PutInWindow(window_, panel_file.c_str());
+    if (SUCCEEDED(hr)) {
+      RECT no_caption{0, 0, 0, 0};
+      panel_->SetPanelValue(kPanelNoCaption, 0, &no_caption);
+    }
+    if (FAILED(hr)) {
+      sink_->Release();
+      panel_.reset();
+      DestroyWindow(window_);
+    }
+    return hr;
+  }
+
+  void TakeChoice() {
+    choice_->result = sink_->result;
+    choice_->start = TextOf(start_.get());
+    choice_->results = TextOf(results_.get());
+    choice_->mask = 0;
+    for (int row = 0; row < kSearchFormatCount; ++row) {
+      if (formats_[std::size_t(row)]->GetState() & ctlkit::kStateOn) choice_->mask |= std::uint32_t{1} << row;
+    }
+  }
+
+  void Close() {
+    panel_->RemoveFromWindow();
+    panel_.reset();
+    sink_->Release();
+    if (IsWindow(window_)) DestroyWindow(window_);
+  }
+
+  HWND parent_;
+  const std::string& program_folder_;
+  SearchChoice* choice_;
+  HWND window_ = nullptr;
+  ctlkit::ComRef<INorvPanel> panel_;
+  RoamerSearchPanelSink* sink_ = nullptr;
+  std::array<Control, kSearchFormatCount> formats_;
+  Control start_;
+  Control results_;
+  Control search_;
+  Control cancel_;
+};
+
 }  // namespace
 
 int RunSearchPanel(HWND parent, const std::string& program_folder, SearchChoice* choice) {
-  const std::string panel_file = program_folder.empty() ? "begin search.pnl" : program_folder + "\\begin search.pnl";
-  WNDCLASSEXA window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = &SearchWindowProc;
-  window_class.hInstance = GetModuleHandleA(nullptr);
-  window_class.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  window_class.lpszClassName = kSearchWindowClass;
-  RegisterClassExA(&window_class);
-  HWND window = CreateWindowExA(0, kSearchWindowClass, kSearchWindowClass, WS_CHILD | WS_CLIPSIBLINGS, 84, 84, 356,
-                                364, parent, nullptr, window_class.hInstance, nullptr);
-  if (window == nullptr) return -1;
-
-  ctlkit::ComRef<INorvPanel> panel;
-  auto* sink = new SearchPanelSink(window);
-  std::array<Control, kSearchFormatCount> formats;
-  Control start;
-  Control results;
-  Control search;
-  Control cancel;
-  HRESULT hr = CoCreateInstance(CLSID_NorvPanel, nullptr, CLSCTX_INPROC_SERVER, IID_INorvPanel, panel.put_void());
-  PanelBuilder add(panel.get(), static_cast<INorvNotify2*>(sink));
-  if (SUCCEEDED(hr)) hr = add.Label("Choose which types of pictures you wish to search for:");
-  for (int row = 0; row < kSearchFormatCount && SUCCEEDED(hr); ++row) {
-    const bool on = (choice->mask & (std::uint32_t{1} << row)) != 0;
-    hr = add.Button(kSearchFormats[row].button, kCommandFormat, true, on, 0, &formats[std::size_t(row)]);
-    if (SUCCEEDED(hr)) hr = add.Label(kSearchFormats[row].label);
-  }
-  if (SUCCEEDED(hr)) hr = add.Label("Enter the path to begin the search at:");
-  if (SUCCEEDED(hr)) hr = add.EditBox(kCommandStart, choice->start, &start);
-  if (SUCCEEDED(hr)) hr = add.Label("Enter the folder to store the resulting shortcuts in:");
-  if (SUCCEEDED(hr)) hr = add.EditBox(kCommandResults, choice->results, &results);
-  if (SUCCEEDED(hr)) hr = add.Button("Search", kCommandSearch, false, false, kLayoutLine, &search);
-  if (SUCCEEDED(hr)) hr = add.Button("Cancel", kCommandCancel, false, false, 0, &cancel);
-  if (SUCCEEDED(hr)) hr = panel->PutInWindow(window, panel_file.c_str());
-  if (SUCCEEDED(hr)) {
-    RECT no_caption{0, 0, 0, 0};
-    panel->SetPanelValue(kPanelNoCaption, 0, &no_caption);
-  }
-  if (FAILED(hr)) {
-    sink->Release();
-    panel.reset();
-    DestroyWindow(window);
-    return -1;
-  }
-
-  ShowWindow(window, SW_SHOW);
-  MSG message{};
-  while (IsWindow(window)) {
-    if (GetMessageA(&message, nullptr, 0, 0) <= 0) {
-      // The program is ending (its close button): the quit goes on to its own loop.
-      PostQuitMessage(int(message.wParam));
-      break;
-    }
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
-
-  choice->result = sink->result;
-  choice->start = TextOf(start.get());
-  choice->results = TextOf(results.get());
-  choice->mask = 0;
-  for (int row = 0; row < kSearchFormatCount; ++row) {
-    if (formats[std::size_t(row)]->GetState() & ctlkit::kStateOn) choice->mask |= std::uint32_t{1} << row;
-  }
-  panel->RemoveFromWindow();
-  panel.reset();
-  sink->Release();
-  if (IsWindow(window)) DestroyWindow(window);
-  return 0;
+  RoamerSearchPanel panel(parent, program_folder, choice);
+  return panel.Run();
 }
 
 void CloseSearchPanel(HWND parent) {

@@ -84,7 +84,7 @@ class Walk {
  public:
   explicit Walk(SearchRequest& request) : request_(request) {}
 
-  int Folder(const std::string& folder) {
+  int SearchFolder(const std::string& folder) {
     if (!FirstVisit(folder)) return 0;
     WIN32_FIND_DATAA entry{};
     HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
@@ -104,7 +104,7 @@ class Walk {
       const std::string path = folder + "\\" + name;
       if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         if (at_drive_root && IsPseudoFileSystem(name)) continue;
-        result = Folder(path);
+        result = SearchFolder(path);
         if (result != 0) break;
         continue;
       }
@@ -180,7 +180,7 @@ int SearchPictures(SearchRequest& request) {
   if (request.extensions.empty()) request.extensions = DefaultExtensions();
   UndoSpreading(request.results);
   Walk walk(request);
-  const int walked = walk.Folder(request.start);
+  const int walked = walk.SearchFolder(request.start);
   const int spread = Spread(request.results);
   return spread != 0 ? spread : walked;
 }
