@@ -15,35 +15,44 @@ namespace tellarion::app {
 // Loop and loop-the-background-sound belong to the show as a whole; every other property goes to
 // the storyboard's selected item, or to the show when none is selected. The show counts as
 // changed only when the value reached an item or the show's own record.
-template <typename Setter>
-bool TellarionProgram::StoreProperty(int id, Setter set) {
+template <typename ItemSetter, typename ShowSetter>
+bool TellarionProgram::StoreProperty(int id, ItemSetter set_item, ShowSetter set_show) {
   const bool show_wide = id == property::kLoop || id == property::kLoopBackgroundAudio;
   if (!show_wide && storyboard_ != nullptr && storyboard_->HasSelection()) {
-    ShowObject* item = show()->GetObject(storyboard_->SelectedIndex());
-    if (item == nullptr) return false;
+    const int index = storyboard_->SelectedIndex();
+    if (show()->GetObject(index) == nullptr) return false;
     set_show_modified(true);
-    return set(*item);
+    return set_item(index);
   }
   ShowObject* whole = show()->GetShowObject();
   if (whole == nullptr) return false;
   set_show_modified(true);
-  return set(*whole);
+  return set_show(*whole);
 }
 
 bool TellarionProgram::SetCurrentBoolProperty(int id, bool value) {
-  return StoreProperty(id, [&](ShowObject& o) { return o.SetBoolProperty(id, value); });
+  return StoreProperty(
+      id, [&](int index) { return show()->SetObjectBoolProperty(index, id, value); },
+      [&](ShowObject& o) { return o.SetBoolProperty(id, value); });
 }
 
 bool TellarionProgram::SetCurrentLongProperty(int id, std::int32_t value) {
-  return StoreProperty(id, [&](ShowObject& o) { return o.SetLongProperty(id, value); });
+  return StoreProperty(
+      id, [&](int index) { return show()->SetObjectLongProperty(index, id, value); },
+      [&](ShowObject& o) { return o.SetLongProperty(id, value); });
 }
 
 bool TellarionProgram::SetCurrentDoubleProperty(int id, double value) {
-  return StoreProperty(id, [&](ShowObject& o) { return o.SetDoubleProperty(id, value); });
+  return StoreProperty(
+      id, [&](int index) { return show()->SetObjectDoubleProperty(index, id, value); },
+      [&](ShowObject& o) { return o.SetDoubleProperty(id, value); });
 }
 
 bool TellarionProgram::SetCurrentStringProperty(int id, const char* text) {
-  return StoreProperty(id, [&](ShowObject& o) { return o.SetStringProperty(id, text); });
+  // The show's string setter also marks the show itself changed, which a panel edit never did.
+  return StoreProperty(
+      id, [&](int index) { return show()->GetObject(index)->SetStringProperty(id, text); },
+      [&](ShowObject& o) { return o.SetStringProperty(id, text); });
 }
 
 int TellarionProgram::ModeRanking(int mode) { return playback_ != nullptr ? playback_->ModeGrade(mode) : 0; }

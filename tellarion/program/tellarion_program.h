@@ -366,8 +366,8 @@ class TellarionProgram : public ProgramBase {
   std::string ProgramFolderFile(const char* name) const;
   class BoxStatus;
   void LoadPendingShow();
-  template <typename Setter>
-  bool StoreProperty(int property, Setter set);
+  template <typename ItemSetter, typename ShowSetter>
+  bool StoreProperty(int property, ItemSetter set_item, ShowSetter set_show);
   // Makes the program folder (a leading quote skipped) the current drive and folder.
   void EnterProgramFolder();
   HRESULT BinItemPicture(const std::string& path, ZxrSurface* record);

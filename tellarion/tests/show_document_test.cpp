@@ -166,6 +166,30 @@ TEST_F(ShowDocumentTest, ItemListOperations) {
   EXPECT_FALSE(program_->show_modified());
 }
 
+// An item's property is set through its position in the list; the show's modified mark stays
+// the caller's, and a position past the list or a value of the wrong type is refused.
+TEST_F(ShowDocumentTest, SettingAnItemsPropertyByItsPosition) {
+  ShowObject a = Item("C:\\a.jpeg", kContentPicture);
+  ShowObject b = Item("C:\\b.jpeg", kContentPicture);
+  ASSERT_TRUE(show_->AppendObject(&a));
+  ASSERT_TRUE(show_->AppendObject(&b));
+  program_->set_show_modified(false);
+
+  EXPECT_TRUE(show_->SetObjectBoolProperty(1, property::kDelayEnable, true));
+  EXPECT_TRUE(show_->SetObjectLongProperty(1, property::kBackgroundColor, 0x123456));
+  EXPECT_TRUE(show_->SetObjectDoubleProperty(1, property::kDelay, 4.5));
+  EXPECT_TRUE(show_->GetObject(1)->DelayEnable);
+  EXPECT_EQ(show_->GetObject(1)->BackgroundColor, 0x123456u);
+  EXPECT_EQ(show_->GetObject(1)->Delay, 4.5);
+  EXPECT_FALSE(show_->GetObject(0)->DelayEnable);
+  EXPECT_FALSE(program_->show_modified());
+
+  EXPECT_FALSE(show_->SetObjectBoolProperty(2, property::kDelayEnable, true));
+  EXPECT_FALSE(show_->SetObjectLongProperty(-1, property::kBackgroundColor, 1));
+  EXPECT_FALSE(show_->SetObjectDoubleProperty(0, property::kDelayEnable, 1.0));
+  EXPECT_FALSE(show_->SetObjectBoolProperty(0, property::kDelay, true));
+}
+
 TEST_F(ShowDocumentTest, FindingItems) {
   ShowObject items[] = {Item("C:\\0.fde", kContentFade), Item("C:\\1.jpeg", kContentPicture, "C:\\1.wav"),
                         Item("C:\\2.clr", kContentColour, "C:\\2.wav"), Item("C:\\3.jpeg", kContentPicture),

@@ -1,6 +1,7 @@
 #include "tellarion/tellarion_show.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "tellarion/program_base.h"
 #include "tellarion/show_playback.h"
@@ -92,6 +93,27 @@ bool TellarionShow::SetObjectStringProperty(int index, int property_id, const ch
   MarkModified(true);
   item->SetStringProperty(property_id, text);
   return true;
+}
+
+template <typename Value>
+bool TellarionShow::SetObjectProperty(int index, int property_id, Value value) {
+  ShowObject* item = GetObject(index);
+  if (item == nullptr) return false;
+  if constexpr (std::is_same_v<Value, bool>) return item->SetBoolProperty(property_id, value);
+  else if constexpr (std::is_same_v<Value, std::int32_t>) return item->SetLongProperty(property_id, value);
+  else return item->SetDoubleProperty(property_id, value);
+}
+
+bool TellarionShow::SetObjectBoolProperty(int index, int property_id, bool value) {
+  return SetObjectProperty(index, property_id, value);
+}
+
+bool TellarionShow::SetObjectLongProperty(int index, int property_id, std::int32_t value) {
+  return SetObjectProperty(index, property_id, value);
+}
+
+bool TellarionShow::SetObjectDoubleProperty(int index, int property_id, double value) {
+  return SetObjectProperty(index, property_id, value);
 }
 
 bool TellarionShow::ReplaceObject(const ShowObject* object, int index) {

@@ -73,6 +73,11 @@ class TellarionShow {
   // Sets a string property of the item at index and marks the show modified; false for an index
   // that names no item.
   bool SetObjectStringProperty(int index, int property_id, const char* text);
+  // Set a property of the item at index; false for an index that names no item or a value the
+  // item does not take. The show's modified mark is the caller's.
+  bool SetObjectBoolProperty(int index, int property_id, bool value);
+  bool SetObjectLongProperty(int index, int property_id, std::int32_t value);
+  bool SetObjectDoubleProperty(int index, int property_id, double value);
   bool NewShowWithObject(const ShowObject* object);
   bool ClearObjects();
   bool ResetShowObject();
@@ -250,6 +255,8 @@ class TellarionShow {
   void NoOperation() {}
 
  private:
+  template <typename Value>
+  bool SetObjectProperty(int index, int property_id, Value value);
   friend class ShowPlayback;
 
   bool Preview(int kind, const char* file);
