@@ -22,7 +22,7 @@ enum PlayerCommand : int {
   kCommandBack = 1164,
 };
 
-// The codes the player hands the show's user input are the show's play commands.
+// The codes the player hands the show's user input are the show's input kinds.
 inline constexpr int kInputFirst = tellarion::kPlayFirst;
 inline constexpr int kInputBack = tellarion::kPlayBack;
 inline constexpr int kInputHold = tellarion::kPlayWait;

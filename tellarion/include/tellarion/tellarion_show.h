@@ -34,7 +34,8 @@ enum ShowState : int {
   kShowStateExit = 13,
 };
 
-enum PlayCommand : int {
+// What a key or a click asks of a playing show, handed to UserInput.
+enum ShowInputKind : int {
   kPlayFirst = 0,
   kPlayBackPage = 1,
   kPlayBack = 2,
