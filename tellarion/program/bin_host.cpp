@@ -337,8 +337,7 @@ bool TellarionProgram::OnBinItemSelected(const std::string& path) {
   }
   const int kind = ClassifyContentFile(path.c_str());
   if (kind != kContentUnknown && kind != kContentNoFile) current_bin_item = 1;
-  for (StoryboardStrip* strip : {show_tile(), storyboard()})
-    if (strip != nullptr) strip->Deselect();
+  DeselectAll();
   return true;
 }
 

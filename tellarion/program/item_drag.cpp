@@ -140,8 +140,7 @@ void TellarionProgram::StartItemDrag(POINT client) {
     MakeDraggedSprite();
     ShowWindow(dragged_window()->hwnd(), SW_SHOWNOACTIVATE);
   } else if (drag_from_storyboard && board != nullptr) {
-    for (StoryboardStrip* strip : {show_tile(), storyboard()})
-      if (strip != nullptr) strip->Deselect();
+    DeselectAll();
     if (!PlaceDraggedWindow(false, client, false)) return;
     POINT screen = client;
     ClientToScreen(main_hwnd(), &screen);
@@ -291,8 +290,7 @@ void TellarionProgram::EndItemDrag(HWND window, UINT, WPARAM, LPARAM lparam) {
       ClientToScreen(main_hwnd(), &screen);
       if (!strip->SelectAtPoint(&screen, false, false)) {
         CloseFloatingPanels();
-        for (StoryboardStrip* each : {show_tile(), storyboard()})
-          if (each != nullptr) each->Deselect();
+        DeselectAll();
       }
     }
   } else {

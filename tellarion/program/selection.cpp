@@ -54,8 +54,24 @@ bool TellarionProgram::ClearSelectedSound() {
   if (narration_pending.exchange(false)) return true;
   SetCurrentStringProperty(property::kSoundFilename, "");
   if (ShowObject* whole = show()->GetShowObject()) whole->CheckSoundFileStatus();
+  RedrawShowTile();
+  RedrawStoryboard();
+  return true;
+}
+
+bool TellarionProgram::RedrawShowTile() {
   if (show_tile_ != nullptr) show_tile_->Redraw();
+  return true;
+}
+
+bool TellarionProgram::RedrawStoryboard() {
   if (storyboard_ != nullptr) storyboard_->Redraw();
+  return true;
+}
+
+bool TellarionProgram::DeselectAll() {
+  if (show_tile_ != nullptr) show_tile_->Deselect();
+  if (storyboard_ != nullptr) storyboard_->Deselect();
   return true;
 }
 

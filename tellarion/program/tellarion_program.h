@@ -101,6 +101,11 @@ class TellarionProgram : public ProgramBase {
   virtual bool DeleteSelection();
   virtual bool ClearSelectedSound();
   virtual bool CloseFloatingPanels();
+  // The show tile's and the storyboard's redraw, and the selection cleared on both; each does
+  // nothing for a strip that does not exist.
+  bool RedrawShowTile();
+  bool RedrawStoryboard();
+  bool DeselectAll();
   // The operations of the other concerns that the window's commands call; each does what its own
   // concern makes of it and is safe to call before that concern exists.
   virtual bool QuerySaveChanges();
