@@ -15,7 +15,7 @@ int TellarionMain(HINSTANCE instance, const char* command_line) {
   start.command_line = command_line;
   auto program = std::make_unique<tellarion::app::TellarionProgram>(start);
   if (!program->Initialize()) return 0;
-  if (program->Setup()) program->Run();
+  if (program->SetupOle()) program->Run();
   return program->exit_code();
 }
 

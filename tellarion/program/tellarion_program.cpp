@@ -157,7 +157,7 @@ bool TellarionProgram::Initialize() {
   return true;
 }
 
-bool TellarionProgram::Setup() {
+bool TellarionProgram::SetupOle() {
   if (ole_initialized_) return true;
   ole_initialized_ = SUCCEEDED(OleInitialize(nullptr));
   if (!ole_initialized_) return false;
@@ -189,7 +189,7 @@ bool TellarionProgram::StartEngine() {
 bool TellarionProgram::Run() {
   SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   EnterProgramFolder();
-  if (!ole_initialized_ && !Setup()) return false;
+  if (!ole_initialized_ && !SetupOle()) return false;
 
   if (!CreateMainWindow()) return false;
   if (show() == nullptr) return false;

@@ -67,10 +67,11 @@ class TellarionProgram : public ProgramBase {
 
   static TellarionProgram* Current();
 
-  // ---- Start-up (the calling order: Initialize, Setup, Run) ----
+  // ---- Start-up (the calling order: Initialize, SetupOle, Run) ----
   bool Initialize() override;
   // Starts OLE and makes the panel sink and the drop target; a second call only answers.
-  bool Setup() override;
+  bool SetupOle();
+  bool Setup() override { return SetupOle(); }
   bool Run() override;
   bool ReadWindowLayout();
   // The main window object and its hidden window (the start sequence's third step).
