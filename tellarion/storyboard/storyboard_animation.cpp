@@ -104,15 +104,15 @@ void StoryboardCtrl::BeginSlotAnimation() {
 
 void StoryboardCtrl::SlotAnimation() {
   BeginSlotAnimation();
-  SlotAnimationFrames();
+  SlotAnimationThread();
 }
 
 DWORD WINAPI StoryboardCtrl::SlotThreadStart(LPVOID self) {
-  static_cast<StoryboardCtrl*>(self)->SlotAnimationFrames();
+  static_cast<StoryboardCtrl*>(self)->SlotAnimationThread();
   return 0;
 }
 
-void StoryboardCtrl::SlotAnimationFrames() {
+void StoryboardCtrl::SlotAnimationThread() {
   const int kind = animation_kind_;
   const int first = animation_first_;
   const int end = animation_end_;
@@ -188,7 +188,7 @@ bool StoryboardCtrl::AnimateSlots(bool on_thread) {
     slot_thread_ = CreateThread(nullptr, 0, &StoryboardCtrl::SlotThreadStart, this, 0, nullptr);
     if (slot_thread_ != nullptr) return true;
   }
-  SlotAnimationFrames();
+  SlotAnimationThread();
   return true;
 }
 

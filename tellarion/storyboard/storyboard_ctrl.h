@@ -245,7 +245,8 @@ class StoryboardCtrl : public WindowBase, public StoryboardStrip {
   void ResetGap();
   void BeginSlotAnimation();
   void SlotAnimation();
-  void SlotAnimationFrames();
+  // The slot animation's frames, run on its own thread or on the calling one.
+  void SlotAnimationThread();
   static DWORD WINAPI SlotThreadStart(LPVOID self);
   void ScrollAnimation();
   static DWORD WINAPI ScrollThreadStart(LPVOID self);
