@@ -96,7 +96,7 @@ INT_PTR PixOptionsDialog::DialogProc(HWND dialog, UINT message, WPARAM wparam, L
       break;
     }
     case WM_TIMER:
-      if (PixOptionsDialog* frame = g_current.load()) frame->steps_.OnTimer();
+      if (PixOptionsDialog* frame = g_current.load()) frame->OnTimer();
       break;
     default:
       break;
@@ -107,10 +107,10 @@ INT_PTR PixOptionsDialog::DialogProc(HWND dialog, UINT message, WPARAM wparam, L
 void PixOptionsDialog::OnInitialise(HWND dialog) {
   g_current.store(this);
   window_ = dialog;
-  steps_.CreateControls();
+  CreateControls();
   if (main_ && main_->panel_interface() != nullptr) main_->panel_interface()->PutInWindow(dialog, panel_path_.c_str());
-  steps_.OnInitDialog();
-  steps_.InitToggles();
+  OnInitDialog();
+  InitToggles();
   RECT window_rect{};
   RECT panel_rect{};
   GetWindowRect(dialog, &window_rect);

@@ -63,6 +63,14 @@ class PixOptionsDialog : public SinkOwner {
   // The dialog running in this process, or null.
   static PixOptionsDialog* Current();
 
+  // The dialog's steps at their moments, carried out by the options object: the controls are
+  // made before the main panel file is put into the window, filled after it, the toggles marked
+  // right after that, and the poll timer's ticks go to OnTimer.
+  void CreateControls() { steps_.CreateControls(); }
+  void OnInitDialog() { steps_.OnInitDialog(); }
+  void InitToggles() { steps_.InitToggles(); }
+  void OnTimer() { steps_.OnTimer(); }
+
  private:
   static INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
   void CreateMainPanel();
