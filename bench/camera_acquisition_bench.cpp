@@ -41,12 +41,12 @@ void read_data() {
   fotrixp::PortLines lines;
   lines.requested_mode = 2;
   lines.select_base(kBase);
-  if (!lines.switch_power(true, true)) {
+  if (!lines.SwitchPower(true, true)) {
     std::printf("  the simulated camera did not power up\n");
     std::exit(1);
   }
   lines.repeat_count = 1;
-  lines.set_lines(0x8000, 0x8000);
+  lines.SetLines(0x8000, 0x8000);
   std::vector<BYTE> out(std::size_t(bytes), 0);
   const double ours = best_seconds(rounds, [&] { lines.read_data(out.data(), out.size()); });
   const BYTE high = BYTE((lines.line_word() >> 8) | 0x40), low = BYTE((lines.line_word() >> 8) & ~0x40);

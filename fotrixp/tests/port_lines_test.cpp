@@ -32,7 +32,7 @@ TEST(PortLinesTest, TheCameraIsDetectedOnlyOnceConfigured) {
   EXPECT_FALSE(port.lines.detect());
   EXPECT_EQ(port.lines.power_state, 1);
 
-  ASSERT_TRUE(port.lines.switch_power(true, true));
+  ASSERT_TRUE(port.lines.SwitchPower(true, true));
   EXPECT_TRUE(port.lines.detect());
   const auto camera = norv::parport::simulated_port(2);
   EXPECT_TRUE(camera.powered);
@@ -48,11 +48,11 @@ TEST(PortLinesTest, TheCameraIsDetectedOnlyOnceConfigured) {
 
   // The colour preview needs the other image.
   port.lines.requested_mode = 3;
-  ASSERT_TRUE(port.lines.switch_power(true, true));
+  ASSERT_TRUE(port.lines.SwitchPower(true, true));
   EXPECT_EQ(norv::parport::simulated_port(2).configured, 3);
   EXPECT_EQ(port.lines.current_mode, 3);
 
-  EXPECT_FALSE(port.lines.switch_power(false, true));
+  EXPECT_FALSE(port.lines.SwitchPower(false, true));
   EXPECT_EQ(port.power_events, std::vector<bool>{false});
   EXPECT_FALSE(norv::parport::simulated_port(2).powered);
   EXPECT_EQ(port.lines.current_mode, 0);
@@ -74,7 +74,7 @@ TEST(PortLinesTest, ConfigurationAttemptsFollowTheEchoAndGiveUpAfterEight) {
   for (const auto& c : cases) {
     norv::parport::choose_for_testing(c.setting);
     PoweredLines port(kLpt1);
-    EXPECT_EQ(port.lines.switch_power(true, true), c.on) << c.setting;
+    EXPECT_EQ(port.lines.SwitchPower(true, true), c.on) << c.setting;
     const auto camera = norv::parport::simulated_port(1);
     EXPECT_EQ(camera.attempts, c.attempts) << c.setting;
     EXPECT_EQ(camera.configured != 0, c.on) << c.setting;
@@ -89,16 +89,16 @@ TEST(PortLinesTest, ConfigurationAttemptsFollowTheEchoAndGiveUpAfterEight) {
 TEST(PortLinesTest, APortWithoutCameraIsNeverPowered) {
   norv::parport::choose_for_testing("sim:camera=1");
   PoweredLines port(kLpt2);
-  EXPECT_FALSE(port.lines.switch_power(true, true));
+  EXPECT_FALSE(port.lines.SwitchPower(true, true));
   EXPECT_EQ(port.lines.power_state, 1);
   EXPECT_EQ(norv::parport::simulated_port(1).attempts, 0);
 }
 
 // Strobes a field and waits for the camera to hold it.
 void capture_field(PortLines& lines) {
-  lines.set_lines(0, 0xC000);
-  lines.set_lines(0, 0x0004);
-  lines.set_lines(0x0004, 0x0004);
+  lines.SetLines(0, 0xC000);
+  lines.SetLines(0, 0x0004);
+  lines.SetLines(0x0004, 0x0004);
   PortDeadline limit;
   limit.set(1.0);
   while (!(lines.read_status() & 0x40)) ASSERT_FALSE(limit.passed()) << "no field";
@@ -120,7 +120,7 @@ TEST(PortLinesTest, TheNibbleReadoutIsRightAtTheCamerasRepeatCount) {
   for (int repeat : {1, 3}) {
     norv::parport::choose_for_testing("sim:repeat=" + std::to_string(repeat));
     PoweredLines port(kLpt1);
-    ASSERT_TRUE(port.lines.switch_power(true, true));
+    ASSERT_TRUE(port.lines.SwitchPower(true, true));
     capture_field(port.lines);
     const std::vector<BYTE> first = read_start(port.lines, std::int16_t(repeat));
     EXPECT_EQ(read_start(port.lines, std::int16_t(repeat)), first) << repeat;
@@ -138,7 +138,7 @@ TEST(PortLinesTest, TheNibbleReadoutIsRightAtTheCamerasRepeatCount) {
 TEST(PortLinesTest, LineLengthFollowsLineModeAndShortLine) {
   norv::parport::choose_for_testing("sim:");
   PoweredLines port(kLpt1);
-  ASSERT_TRUE(port.lines.switch_power(true, true));
+  ASSERT_TRUE(port.lines.SwitchPower(true, true));
   const struct {
     int mode;
     bool short_line;
@@ -171,7 +171,7 @@ TEST(PortLinesTest, CalibrationSettlesAtTheCamerasRepeatCount) {
 TEST(PortLinesTest, AFieldThatNeverComesEndsTheWait) {
   norv::parport::choose_for_testing("sim:field_delay=never");
   PoweredLines port(kLpt1);
-  ASSERT_TRUE(port.lines.switch_power(true, true));
+  ASSERT_TRUE(port.lines.SwitchPower(true, true));
   port.lines.repeat_count = 1;
   port.lines.calibrated = true;
   port.lines.set_auto_feed_line(true);
@@ -203,14 +203,14 @@ TEST(PortLinesTest, StatusGroupsReadTheCamerasLines) {
     PoweredLines port(kLpt1);
     std::vector<bool> battery;
     port.lines.on_battery_low_changed = [&](bool low) { battery.push_back(low); };
-    ASSERT_TRUE(port.lines.switch_power(true, true));
+    ASSERT_TRUE(port.lines.SwitchPower(true, true));
     const WORD lines_before = port.lines.line_word();
-    EXPECT_EQ(port.lines.get_status(c.groups) & c.mask, c.expected) << c.setting << " " << c.groups;
+    EXPECT_EQ(port.lines.GetStatus(c.groups) & c.mask, c.expected) << c.setting << " " << c.groups;
     EXPECT_EQ(battery, c.battery_events) << c.setting;
     EXPECT_EQ(port.lines.line_word() & 0xF7FF, lines_before & 0xF7FF) << c.setting;
     // Held, the status is the last one read.
     port.lines.status_hold = true;
-    EXPECT_EQ(port.lines.get_status(c.groups), port.lines.status_cache);
+    EXPECT_EQ(port.lines.GetStatus(c.groups), port.lines.status_cache);
   }
 }
 
@@ -219,11 +219,11 @@ TEST(PortLinesTest, AProbeAnswersOnlyWhereTheCameraIs) {
   PortLines lines;
   std::vector<bool> events;
   lines.on_power_changed = [&](bool on) { events.push_back(on); };
-  EXPECT_EQ(lines.probe(kLpt1), 0);
-  EXPECT_EQ(lines.probe(kLpt2), kLpt2);
+  EXPECT_EQ(lines.Probe(kLpt1), 0);
+  EXPECT_EQ(lines.Probe(kLpt2), kLpt2);
   EXPECT_EQ(lines.base(), kLpt2);
   // A failed probe elsewhere goes back to the base it had.
-  EXPECT_EQ(lines.probe(kLpt1), 0);
+  EXPECT_EQ(lines.Probe(kLpt1), 0);
   EXPECT_EQ(lines.base(), kLpt2);
   EXPECT_EQ(events, (std::vector<bool>{false, true, false}));
   EXPECT_EQ(norv::parport::simulated_port(1).attempts, 0);

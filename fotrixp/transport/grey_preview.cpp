@@ -40,16 +40,16 @@ void read_grey_line(PortLines& lines, BYTE* dest) {
 }  // namespace
 
 void PulseFieldStrobe(PortLines& lines) {
-  lines.set_lines(0, 0x8000);
-  lines.set_lines(0, 0x0004);
-  lines.set_lines(0x0004, 0x0004);
+  lines.SetLines(0, 0x8000);
+  lines.SetLines(0, 0x0004);
+  lines.SetLines(0x0004, 0x0004);
 }
 
 bool StartPreviewField(PortLines& lines, bool auto_feed, const std::function<void()>& on_silence) {
   const bool detected = lines.detect();
   lines.set_auto_feed_line(auto_feed);
   lines.restart_readout();
-  lines.set_lines(0x8000, 0x8000);
+  lines.SetLines(0x8000, 0x8000);
   lines.skip(100);
   if (lines.calibrated) {
     lines.pacing.wait();
@@ -65,7 +65,7 @@ bool StartPreviewField(PortLines& lines, bool auto_feed, const std::function<voi
 }
 
 bool ReadGreyFrame(PortLines& lines, BYTE* bits, const std::function<bool()>& cancelled) {
-  lines.set_lines(0x8000, 0x8000);
+  lines.SetLines(0x8000, 0x8000);
   lines.skip(475);
   for (int i = 0; i < 3; ++i) read_grey_line(lines, nullptr);
   int source = 0;

@@ -38,7 +38,7 @@ bool PortLines::await_status_bit6(double seconds, BYTE* status) const {
   }
 }
 
-WORD PortLines::probe(WORD address) {
+WORD PortLines::Probe(WORD address) {
   const WORD previous = base_;
   const BYTE ecr = BYTE(_inp(WORD(address + 0x402)));
   const BYTE control_before = BYTE(_inp(WORD(address + 2)));
@@ -54,7 +54,7 @@ WORD PortLines::probe(WORD address) {
   if (BYTE(_inp(address)) != data) restore = BYTE(restore | 0x20);
 
   select_base(address);
-  if (switch_power(true, true)) {
+  if (SwitchPower(true, true)) {
     if (on_power_changed) on_power_changed(true);
     return address;
   }
@@ -63,22 +63,22 @@ WORD PortLines::probe(WORD address) {
   return 0;
 }
 
-WORD PortLines::get_status(WORD groups) {
+WORD PortLines::GetStatus(WORD groups) {
   if (groups == 0x40) return WORD(read_status() & 0x40);
   if (status_hold || power_state != 2) return status_cache;
   const WORD saved = line_word_;
   WORD result = 0;
   if (groups & 0xEE00) {
-    set_lines(0x4000, 0x4000);
-    set_lines(0x4001, 0xD001);
+    SetLines(0x4000, 0x4000);
+    SetLines(0x4001, 0xD001);
     result = WORD(result | ((read_status() & 0xEE) << 8));
   }
   if (groups & 0x1000) {
-    set_lines(0x5001, 0xD001);
+    SetLines(0x5001, 0xD001);
     if (read_status() & 0x10) result |= 0x1000;
   }
   if (groups & 0x0100) {
-    set_lines(0x4000, 0xD001);
+    SetLines(0x4000, 0xD001);
     if (read_status() & 0x10) result |= 0x0100;
     if (((read_status() & 0x10) != 0) != battery_low) {
       battery_low = (read_status() & 0x10) != 0;
@@ -86,10 +86,10 @@ WORD PortLines::get_status(WORD groups) {
     }
   }
   if (groups & 0x00FF) {
-    set_lines(0x0001, 0xD001);
+    SetLines(0x0001, 0xD001);
     result = WORD(result | read_status());
   }
-  set_lines(saved, 0xF7FF);
+  SetLines(saved, 0xF7FF);
   status_cache = result;
   return result;
 }
@@ -98,7 +98,7 @@ bool PortLines::wait_for_field() {
   if (base_ == 0) return false;
   if (!calibrated) {
     const WORD saved = line_word_;
-    calibrate();
+    Calibrate();
     set_line_mode((saved & 0x0200) ? 1 : 0);
     set_auto_feed_line(!(saved & 0x0002));
     if (!calibrated) return false;
@@ -109,9 +109,9 @@ bool PortLines::wait_for_field() {
   status_hold = false;
   field_status = WORD(field_status | (read_status() & 0x40));
   if (field_status & 0x40) return false;
-  set_lines(0, 0xC000);
-  set_lines(0, 0x0004);
-  set_lines(0x0004, 0x0004);
+  SetLines(0, 0xC000);
+  SetLines(0, 0x0004);
+  SetLines(0x0004, 0x0004);
   BYTE start_status = 0;
   double limit = 0.48;
   while (!await_status_bit6(limit, &start_status)) {
@@ -129,10 +129,10 @@ bool PortLines::wait_for_field() {
   return true;
 }
 
-void PortLines::calibrate() {
+void PortLines::Calibrate() {
   if (repeat_count >= 0) return;
   repeat_count = 0;
-  switch_power(true, true);
+  SwitchPower(true, true);
   calibrated = true;
   set_line_mode(1);
   set_auto_feed_line(true);

@@ -23,7 +23,7 @@ void PortLines::write_register(unsigned offset, BYTE value) const {
   for (int i = 0; i < std::max<int>(1, repeat_count); ++i) _outp(WORD(base_ + offset), value);
 }
 
-void PortLines::set_lines(WORD value, WORD mask) {
+void PortLines::SetLines(WORD value, WORD mask) {
   const WORD old = line_word_;
   WORD word = WORD(((old & ~mask) | (value & mask)) & 0xFF1F);
   if ((word ^ old) & 0xFF00) {
@@ -43,9 +43,9 @@ void PortLines::refresh_data_bit3() {
 }
 
 bool PortLines::detect() {
-  set_lines(0x4000, 0xD000);
+  SetLines(0x4000, 0xD000);
   const BYTE a = read_status();
-  set_lines(0x1000, 0x1000);
+  SetLines(0x1000, 0x1000);
   const BYTE b = read_status();
   return (a & 0xA0) == 0x80 && (b & 0xA0) == 0x20;
 }
@@ -58,11 +58,11 @@ void PortLines::select_base(WORD base) {
   base_ = base;
   line_word_ = WORD((read_register(kData) << 8) | (read_register(kControl) & 0x0F));
   const WORD saved = line_word_;
-  if (line_word_ & 0x0008) set_lines(0, 0x0008);
+  if (line_word_ & 0x0008) SetLines(0, 0x0008);
   if (detect()) {
     power_state = 2;
   } else {
-    set_lines(saved, 0xD008);
+    SetLines(saved, 0xD008);
   }
 }
 
@@ -101,19 +101,19 @@ void PortLines::read_data(BYTE* dest, std::size_t count) {
 
 void PortLines::restart_readout() {
   const WORD saved_status = field_status;
-  set_lines(0x8000, 0x8000);
+  SetLines(0x8000, 0x8000);
   bytes_remaining = kFieldBytes;
   skip(100);
-  set_lines(0, 0x8000);
-  set_lines(0x4000, 0x4000);
-  set_lines(0, 0x4000);
-  set_lines(0x8000, 0x8000);
+  SetLines(0, 0x8000);
+  SetLines(0x4000, 0x4000);
+  SetLines(0, 0x4000);
+  SetLines(0x8000, 0x8000);
   field_status = saved_status;
   bytes_remaining = kFieldBytes;
 }
 
 void PortLines::set_termination(bool on) {
-  set_lines(on ? 0x0100 : 0, 0x0100);
+  SetLines(on ? 0x0100 : 0, 0x0100);
   PortDeadline settle;
   settle.set(0.1);
   settle.wait();
@@ -129,21 +129,21 @@ void PortLines::update_line_length() {
 }
 
 void PortLines::set_short_line(bool on) {
-  set_lines(on ? 0x2000 : 0, 0x2000);
+  SetLines(on ? 0x2000 : 0, 0x2000);
   update_line_length();
 }
 
 void PortLines::set_line_mode(int mode) {
-  set_lines(mode != 0 ? 0x0200 : 0, 0x0200);
+  SetLines(mode != 0 ? 0x0200 : 0, 0x0200);
   line_mode_ = mode;
   update_line_length();
 }
 
 void PortLines::set_auto_feed_line(bool on) {
-  set_lines(0, 0x8000);
-  set_lines(0, 0x0002);
+  SetLines(0, 0x8000);
+  SetLines(0, 0x0002);
   if (on) {
-    set_lines(0x0002, 0x0002);
+    SetLines(0x0002, 0x0002);
     field_status = 0;
   } else {
     field_status |= 1;

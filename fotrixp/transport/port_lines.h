@@ -36,7 +36,7 @@ class PortLines {
   // new word = (old & ~mask | value & mask) & 0xFF1F; writes the data byte when it changed (data
   // bit 3 kept as the register has it, unless the mask takes it) and the control byte when a
   // masked control bit changed.
-  void set_lines(WORD value, WORD mask);
+  void SetLines(WORD value, WORD mask);
   WORD line_word() const { return line_word_; }
   // Takes data bit 3 into the line word as the data register holds it now.
   void refresh_data_bit3();
@@ -57,22 +57,22 @@ class PortLines {
   // Switches the camera off (notify: with termination off and a notification) or on in the
   // requested mode (1: any, 2: still, 3: colour preview), configuring it when it is not on in a
   // compatible mode. TRUE when the camera is on afterwards.
-  bool switch_power(bool on, bool notify);
+  bool SwitchPower(bool on, bool notify);
 
   // Tries the camera at `address`: configures the ECP port for it, selects it and switches the
   // camera on. The address when it answered; else 0, with the port and the base as they were.
-  WORD probe(WORD address);
+  WORD Probe(WORD address);
 
   // Status groups: 0x40 the lost-field bit as it reads now; else 0xEE00 (signal and exposure
   // lines), 0x1000 (a colour camera), 0x0100 (battery low), 0x00FF (the camera's status byte).
   // The last answer while the status is held or the camera is off.
-  WORD get_status(WORD groups);
+  WORD GetStatus(WORD groups);
 
   // Strobes a field and waits for the camera to hold it, then starts its readout past the
   // preroll. Calibrates the readout first when that was not done for this base.
   bool wait_for_field();
   // Finds the repeat count at which two readouts of the same bytes agree (1..5).
-  void calibrate();
+  void Calibrate();
 
   void set_termination(bool on);
   void set_short_line(bool on);

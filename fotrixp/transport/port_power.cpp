@@ -27,13 +27,13 @@ bool echo_checked(std::size_t index, std::size_t size) {
 
 bool PortLines::configure_once(int attempt) {
   const ClockLine& clock = kClockLines[std::size_t(attempt % 4)];
-  set_lines(0, 0x0400);
-  set_lines(0xFFF7, 0x0008);
+  SetLines(0, 0x0400);
+  SetLines(0xFFF7, 0x0008);
   PortDeadline settle;
   settle.set(0.033);
   settle.wait();
-  set_lines(WORD(clock.mask ^ 0x8002), 0xE002);
-  set_lines(0x0400, 0x0400);
+  SetLines(WORD(clock.mask ^ 0x8002), 0xE002);
+  SetLines(0x0400, 0x0400);
 
   const auto image = norv::camera::configuration_image(requested_mode == 3
                                                            ? norv::camera::ConfigurationImage::colour_preview
@@ -43,9 +43,9 @@ bool PortLines::configure_once(int attempt) {
     const bool check = echo_checked(index, image.size());
     for (int bit = 7; bit >= 0; --bit) {
       const bool value = ((image[index] >> bit) & 1) != 0;
-      set_lines(value ? 0x0004 : 0, 0x0004);
-      set_lines(clock.first_level ? clock.mask : 0, clock.mask);
-      set_lines(clock.first_level ? 0 : clock.mask, clock.mask);
+      SetLines(value ? 0x0004 : 0, 0x0004);
+      SetLines(clock.first_level ? clock.mask : 0, clock.mask);
+      SetLines(clock.first_level ? 0 : clock.mask, clock.mask);
       const bool echo = (read_status() & 0x08) != 0;
       if (check && echo != previous) return false;
       previous = value;
@@ -54,9 +54,9 @@ bool PortLines::configure_once(int attempt) {
   return detect();
 }
 
-bool PortLines::switch_power(bool on, bool notify) {
+bool PortLines::SwitchPower(bool on, bool notify) {
   if (!on) {
-    set_lines(notify ? 0x000F : 0x0407, 0xF60E);
+    SetLines(notify ? 0x000F : 0x0407, 0xF60E);
     if (notify) {
       set_termination(false);
       power_state = 1;
@@ -87,7 +87,7 @@ bool PortLines::switch_power(bool on, bool notify) {
     }
     repeat_count = saved_repeat;
     if (!configured) {
-      switch_power(false, true);
+      SwitchPower(false, true);
       return false;
     }
     power_state = 2;

@@ -35,12 +35,12 @@ HRESULT PortTransport::ReadPreviewFrame() {
     device_.ClearBusy();
     if (grey) SetGreyRamp(buffer_.ColorTable(), buffer_.IsNegative(), 64, 304);
     while (!cancelled()) {
-      if (!lines_.detect()) lines_.switch_power(true, false);
+      if (!lines_.detect()) lines_.SwitchPower(true, false);
       PulseFieldStrobe(lines_);
       if (lines_.await_status_bit6(0.04)) break;
     }
     NotifyVideoAvailChanged(true);
-    lines_.set_lines(0x8000, 0x8000);
+    lines_.SetLines(0x8000, 0x8000);
     lines_.skip(100);
     if (grey) {
       SetGreyRamp(buffer_.ColorTable(), buffer_.IsNegative(), 64, 224);
@@ -49,7 +49,7 @@ HRESULT PortTransport::ReadPreviewFrame() {
     return PreviewResult();
   }
 
-  const WORD status = lines_.get_status(0xFFFE);
+  const WORD status = lines_.GetStatus(0xFFFE);
   lines_.status_hold = true;
   if (!grey) {
     ReadColourFrame();

@@ -25,7 +25,7 @@ bool PortTransport::TryPort(WORD number, WORD base) {
   if (number != port_number_) ClosePortHandle();
   port_number_ = number;
   if (!LockPort()) return false;
-  if (lines_.probe(base) != 0) return true;
+  if (lines_.Probe(base) != 0) return true;
   UnlockPort();
   return false;
 }
@@ -62,7 +62,7 @@ WORD PortTransport::Open(WORD port) {
     return 0;
   }
   open_ = true;
-  lines_.switch_power(false, true);
+  lines_.SwitchPower(false, true);
   UnlockPort();
   return found;
 }
@@ -71,10 +71,10 @@ BOOL PortTransport::SetPower(BOOL on, int mode) {
   Locker locker(lock());
   if (on) {
     lines_.requested_mode = mode;
-    if (lines_.power_state != 2 || mode != 1) return lines_.probe(lines_.base()) != 0;
+    if (lines_.power_state != 2 || mode != 1) return lines_.Probe(lines_.base()) != 0;
     return TRUE;
   }
-  if (lines_.power_state == 2) lines_.switch_power(false, true);
+  if (lines_.power_state == 2) lines_.SwitchPower(false, true);
   return TRUE;
 }
 

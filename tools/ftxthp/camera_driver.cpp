@@ -88,23 +88,23 @@ void CameraUnit::poll_battery() {
   std::unique_lock guard(lock_, std::try_to_lock);
   if (!guard || lines_.power_state != 2) return;
   // A change is posted as an event by the lines' battery notice.
-  lines_.get_status(0x0100);
+  lines_.GetStatus(0x0100);
 }
 
 DWORD CameraUnit::power_mode(DWORD mode) {
   if (mode == 0) {
-    if (lines_.power_state == 2) lines_.switch_power(false, true);
+    if (lines_.power_state == 2) lines_.SwitchPower(false, true);
     return 1;
   }
   lines_.requested_mode = int(mode);
-  if (lines_.power_state != 2 || mode != 1) return lines_.probe(norv::driver::printer_port_base(number_)) != 0;
+  if (lines_.power_state != 2 || mode != 1) return lines_.Probe(norv::driver::printer_port_base(number_)) != 0;
   return 1;
 }
 
 bool CameraUnit::field_answers() {
   if (StartPreviewField(lines_, true, nullptr)) return true;
   // No video: the camera is powered again should it have dropped out, for the next frame.
-  if (!lines_.detect()) lines_.switch_power(true, false);
+  if (!lines_.detect()) lines_.SwitchPower(true, false);
   return false;
 }
 
@@ -112,7 +112,7 @@ DWORD CameraUnit::grey_preview(BYTE* dib, DWORD size) {
   if (!dib || size < kFtxGreyPreviewBytes) return DWORD(E_INVALIDARG);
   if (!field_answers()) return DWORD(kFtxPreviewNoVideo);
   // The status groups (the battery among them) are read before the status is held.
-  lines_.get_status(0xFFFE);
+  lines_.GetStatus(0xFFFE);
   lines_.status_hold = true;
   auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib);
   *header = BITMAPINFOHEADER{};
@@ -138,7 +138,7 @@ DWORD CameraUnit::grey_preview(BYTE* dib, DWORD size) {
 DWORD CameraUnit::colour_preview(BYTE* block, DWORD size) {
   if (!block || size < kColourBlockBytes) return DWORD(E_INVALIDARG);
   if (!field_answers()) return DWORD(kFtxPreviewNoVideo);
-  lines_.get_status(0xFFFE);
+  lines_.GetStatus(0xFFFE);
   lines_.status_hold = true;
   lines_.restart_readout();
   lines_.read_data(block, kColourBlockBytes);
@@ -154,11 +154,11 @@ DWORD CameraUnit::run(const Request& request, DWORD& transferred) {
     case IOCTL_FTX_GET_VERSION: return answer32(request, transferred, kDriverVersion);
     case IOCTL_FTX_LOCK_PORT: return answer32(request, transferred, lock_port() ? 1 : 0);
     case IOCTL_FTX_UNLOCK_PORT: unlock_port(); return ERROR_SUCCESS;
-    case IOCTL_FTX_DETECT: return answer32(request, transferred, base != 0 && lines_.probe(base) != 0);
+    case IOCTL_FTX_DETECT: return answer32(request, transferred, base != 0 && lines_.Probe(base) != 0);
     case IOCTL_FTX_POWER_ON: return answer32(request, transferred, power_mode(1));
     case IOCTL_FTX_POWER_OFF:
       if (!input_value(request, sizeof(DWORD), value)) return ERROR_INVALID_PARAMETER;
-      if (lines_.power_state == 2) lines_.switch_power(false, value != 0);
+      if (lines_.power_state == 2) lines_.SwitchPower(false, value != 0);
       return ERROR_SUCCESS;
     case IOCTL_FTX_SET_STATUS_HOLD: lines_.status_hold = true; return ERROR_SUCCESS;
     case IOCTL_FTX_RESET_STATUS_HOLD: lines_.status_hold = false; return ERROR_SUCCESS;
