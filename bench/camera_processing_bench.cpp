@@ -137,7 +137,7 @@ void CompositeDecoding() {
          kLines, kWidth, kLines, SWS_POINT), 1e3, "ms", "target under 10 ms");
 
   // A colour preview block: lines of 378 samples with sync, burst and picture.
-  std::vector<BYTE> block(fotrixp::PreviewBuffer::kScratchBytes);
+  std::vector<BYTE> block(fotrixp::FotrixPreviewBuffer::kScratchBytes);
   for (std::size_t i = 0; i < block.size(); ++i) {
     const int line = int(i / 378), t = int(i % 378);
     static const int kWave[4] = {1, 1, -1, -1};

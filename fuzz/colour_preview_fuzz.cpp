@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     built.Build(221, 64, 1.0, false, 1.0, 1.0, 1.0);
     return built;
   }();
-  std::vector<BYTE> block(fotrixp::PreviewBuffer::kScratchBytes, 0);
+  std::vector<BYTE> block(fotrixp::FotrixPreviewBuffer::kScratchBytes, 0);
   for (std::size_t i = 0; size > 0 && i < block.size(); ++i) block[i] = data[i % size];
   std::vector<BYTE> bits(std::size_t(fotrixp::FotrixPreviewDecoder::kHeight) * fotrixp::FotrixPreviewDecoder::kStride);
   fotrixp::FotrixPreviewDecoder decoder;

@@ -62,10 +62,10 @@ TEST(ColourPreviewDecoder, AWhiteBlockIsHotAndAFlatOneFillsEveryRow) {
   const FotrixColorTables tables = PreviewTables();
   FotrixPreviewDecoder decoder;
   std::vector<BYTE> bits(std::size_t(FotrixPreviewDecoder::kHeight) * FotrixPreviewDecoder::kStride);
-  std::vector<BYTE> white(PreviewBuffer::kScratchBytes, 255);
+  std::vector<BYTE> white(FotrixPreviewBuffer::kScratchBytes, 255);
   EXPECT_TRUE(decoder.Decode(white, bits.data(), tables));
   // No dark sample anywhere: the searches stop at their limits and every row is still drawn.
-  std::vector<BYTE> flat(PreviewBuffer::kScratchBytes, 128);
+  std::vector<BYTE> flat(FotrixPreviewBuffer::kScratchBytes, 128);
   std::fill(bits.begin(), bits.end(), BYTE(0xAA));
   EXPECT_FALSE(decoder.Decode(flat, bits.data(), tables));
   for (int row = 0; row < FotrixPreviewDecoder::kHeight; ++row)
@@ -76,7 +76,7 @@ TEST(ColourPreviewDecoder, LinesOfOneLevelGiveThatGrey) {
   const FotrixColorTables tables = PreviewTables();
   // Lines of 378 samples: the sync, blanking, then the picture at one level, no colour.
   for (const int level : {221, 64}) {
-    std::vector<BYTE> block(PreviewBuffer::kScratchBytes);
+    std::vector<BYTE> block(FotrixPreviewBuffer::kScratchBytes);
     for (std::size_t i = 0; i < block.size(); ++i) {
       const std::size_t t = i % 378;
       block[i] = BYTE(t < 28 ? 4 : t < 47 ? 64 : level);

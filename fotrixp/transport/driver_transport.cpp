@@ -235,7 +235,7 @@ HRESULT DriverTransport::ReadPreviewFrame() {
   HRESULT status = S_OK;
   const bool colour = current_mode_ == 3;
   void* block = colour ? static_cast<void*>(buffer_.Scratch()) : static_cast<void*>(buffer_.Header());
-  const DWORD block_size = colour ? DWORD(PreviewBuffer::kScratchBytes) : kFtxGreyPreviewBytes;
+  const DWORD block_size = colour ? DWORD(FotrixPreviewBuffer::kScratchBytes) : kFtxGreyPreviewBytes;
   const DWORD code = colour ? IOCTL_FTX_READ_COLOR_PREVIEW : IOCTL_FTX_READ_GREY_PREVIEW;
   DWORD answer = 0;
   // A request that fails ends the preview (its error as a failure, not as a status).

@@ -15,7 +15,7 @@ constexpr BYTE kGreyBlank = 64;
 
 void PortTransport::ReadColourFrame() {
   lines_.restart_readout();
-  if (BYTE* scratch = buffer_.Scratch()) lines_.read_data(scratch, PreviewBuffer::kScratchBytes);
+  if (BYTE* scratch = buffer_.Scratch()) lines_.read_data(scratch, FotrixPreviewBuffer::kScratchBytes);
   const bool hot = DecodeColourFrame();
   if (hot != hot_) {
     hot_ = hot;

@@ -7,7 +7,7 @@
 
 namespace fotrixp {
 
-bool PreviewBuffer::Attach(HGLOBAL dib) {
+bool FotrixPreviewBuffer::Attach(HGLOBAL dib) {
   if (dib_) GlobalUnlock(dib_);
   dib_ = nullptr;
   header_ = nullptr;
@@ -23,11 +23,11 @@ bool PreviewBuffer::Attach(HGLOBAL dib) {
   return header_ != nullptr;
 }
 
-RGBQUAD* PreviewBuffer::ColorTable() const {
+RGBQUAD* FotrixPreviewBuffer::ColorTable() const {
   return header_ ? reinterpret_cast<RGBQUAD*>(reinterpret_cast<BYTE*>(header_) + header_->biSize) : nullptr;
 }
 
-BYTE* PreviewBuffer::Bits() const {
+BYTE* FotrixPreviewBuffer::Bits() const {
   if (!header_) return nullptr;
   return reinterpret_cast<BYTE*>(header_) + header_->biSize + header_->biClrUsed * sizeof(RGBQUAD);
 }

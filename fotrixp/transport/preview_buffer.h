@@ -10,15 +10,15 @@
 
 namespace fotrixp {
 
-class PreviewBuffer {
+class FotrixPreviewBuffer {
  public:
   static constexpr std::size_t kScratchBytes = 37076;
   static constexpr WORD kMostLevel = 6;
 
-  PreviewBuffer() = default;
-  ~PreviewBuffer() { Attach(nullptr); }
-  PreviewBuffer(const PreviewBuffer&) = delete;
-  PreviewBuffer& operator=(const PreviewBuffer&) = delete;
+  FotrixPreviewBuffer() = default;
+  ~FotrixPreviewBuffer() { Attach(nullptr); }
+  FotrixPreviewBuffer(const FotrixPreviewBuffer&) = delete;
+  FotrixPreviewBuffer& operator=(const FotrixPreviewBuffer&) = delete;
 
   // Lets go of the DIB attached before and locks `dib` (null: none). True when one is attached.
   bool Attach(HGLOBAL dib);

@@ -138,7 +138,8 @@ bool TransportBase::DecodeColourFrame() {
   if (!buffer_.Scratch() || buffer_.BitCount() != 24 || buffer_.Header()->biWidth != FotrixPreviewDecoder::kWidth ||
       std::abs(buffer_.Header()->biHeight) != FotrixPreviewDecoder::kHeight)
     return false;
-  return preview_decoder_.Decode({buffer_.Scratch(), PreviewBuffer::kScratchBytes}, buffer_.Bits(), colour_tables_);
+  return preview_decoder_.Decode({buffer_.Scratch(), FotrixPreviewBuffer::kScratchBytes}, buffer_.Bits(),
+                                 colour_tables_);
 }
 
 HRESULT TransportBase::PreviewResult() {

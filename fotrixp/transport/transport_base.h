@@ -67,7 +67,7 @@ class TransportBase : public FotrixTransport {
   std::atomic<bool> preview_busy_{false};
   std::atomic<DWORD> preview_thread_{0};
   HANDLE frame_event_ = nullptr;  // auto reset
-  PreviewBuffer buffer_;
+  FotrixPreviewBuffer buffer_;
   bool hot_ = false;
   // The info that errors reported to the sinks carry: which transport saw them.
   int error_info_ = 200;

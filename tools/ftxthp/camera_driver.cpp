@@ -19,7 +19,7 @@ using norv::driver::Completion;
 using norv::driver::Request;
 using namespace fotrixp;
 
-constexpr DWORD kColourBlockBytes = DWORD(PreviewBuffer::kScratchBytes);
+constexpr DWORD kColourBlockBytes = DWORD(FotrixPreviewBuffer::kScratchBytes);
 
 DWORD answer(const Request& request, DWORD& transferred, const void* value, DWORD size) {
   if (request.output_size < size) return ERROR_INSUFFICIENT_BUFFER;
