@@ -149,7 +149,7 @@ SetupReadResult ReadSetupFile(const std::string& path, SetupFileTarget& target) 
   return ReadSetupBytes(*bytes, target);
 }
 
-std::string SetupFileBytes(const SetupValues& values) {
+std::string SetupFileBytes(const FotrixSetupFile& values) {
   std::string out = "SS02";
   PutU32(&out, values.save_type_id);
   PutU32(&out, std::uint32_t(values.type_records.size()));
@@ -171,7 +171,7 @@ std::string SetupFileBytes(const SetupValues& values) {
   return out;
 }
 
-bool WriteSetupFile(const std::string& path, const SetupValues& values) {
+bool WriteSetupFile(const std::string& path, const FotrixSetupFile& values) {
   return WriteFileReplacing(path, SetupFileBytes(values));
 }
 

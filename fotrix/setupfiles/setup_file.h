@@ -67,8 +67,8 @@ struct SetupTypeRecord {
   bool operator==(const SetupTypeRecord&) const = default;
 };
 
-// Everything a set-up file carries.
-struct SetupValues {
+// Everything a set-up file carries, in the order the file holds it.
+struct FotrixSetupFile {
   std::uint32_t save_type_id = 0;
   std::vector<SetupTypeRecord> type_records;  // from the last type of the list to the first
   std::array<std::int64_t, kSetupFieldCount> fields{};
@@ -90,10 +90,10 @@ class SetupFileTarget {
   virtual void SetSaveFileName(std::string_view name) = 0;
 };
 
-// Fills a SetupValues with what a file holds.
+// Fills a FotrixSetupFile with what a file holds.
 class SetupValuesTarget : public SetupFileTarget {
  public:
-  SetupValues values;
+  FotrixSetupFile values;
   std::size_t fields_set = 0;
   bool name_set = false;
 
@@ -126,9 +126,9 @@ SetupReadResult ReadSetupBytes(std::string_view bytes, SetupFileTarget& target);
 SetupReadResult ReadSetupFile(const std::string& path, SetupFileTarget& target);
 
 // The "SS02" bytes of the values. The file name is cut at the path limit.
-std::string SetupFileBytes(const SetupValues& values);
+std::string SetupFileBytes(const FotrixSetupFile& values);
 // Writes the values as an "SS02" file: into a temporary file beside it that then takes its
 // place, so that a failed save leaves any old file as it was. False when it cannot be written.
-bool WriteSetupFile(const std::string& path, const SetupValues& values);
+bool WriteSetupFile(const std::string& path, const FotrixSetupFile& values);
 
 }  // namespace fotrix

@@ -15,11 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 using fotrix::SetupField;
 using fotrix::SetupReadResult;
-using fotrix::SetupValues;
+using fotrix::FotrixSetupFile;
 using fotrix::SetupValuesTarget;
 
-SetupValues Sample() {
-  SetupValues v;
+FotrixSetupFile Sample() {
+  FotrixSetupFile v;
   v.save_type_id = 0x1234;
   v.type_records = {{7, 1, 75}, {0, 0, 0}, {0x1234, 3, 100}};
   for (std::size_t i = 0; i < fotrix::kSetupFieldCount; ++i) v.fields[i] = std::int64_t(i * 3 + 1);
@@ -42,7 +42,7 @@ int I16At(const std::string& bytes, std::size_t at) {
   return std::int16_t(std::uint16_t(std::uint8_t(bytes[at]) | std::uint8_t(bytes[at + 1]) << 8));
 }
 
-void ExpectSame(const SetupValues& a, const SetupValues& b) {
+void ExpectSame(const FotrixSetupFile& a, const FotrixSetupFile& b) {
   EXPECT_EQ(a.save_type_id, b.save_type_id);
   EXPECT_EQ(a.type_records, b.type_records);
   EXPECT_EQ(a.fields, b.fields);
@@ -58,7 +58,7 @@ TEST(SetupFile, RoundTripsEveryValueAndTheTypeOptions) {
   ExpectSame(read.values, Sample());
   EXPECT_TRUE(read.name_set);
   // Saving again replaces the file and leaves nothing else in the folder.
-  SetupValues changed = Sample();
+  FotrixSetupFile changed = Sample();
   changed[SetupField::kGamma] = 42;
   ASSERT_TRUE(fotrix::WriteSetupFile(path, changed));
   SetupValuesTarget again;
@@ -68,7 +68,7 @@ TEST(SetupFile, RoundTripsEveryValueAndTheTypeOptions) {
 }
 
 TEST(SetupFile, LaysOutTheFieldsLittleEndianWithoutGaps) {
-  const SetupValues v = Sample();
+  const FotrixSetupFile v = Sample();
   const std::string bytes = fotrix::SetupFileBytes(v);
   const std::size_t n = v.type_records.size(), fixed = 12 + 10 * n;
   ASSERT_EQ(bytes.size(), fixed + 98 + v.save_file_name.size());
@@ -104,7 +104,7 @@ TEST(SetupFile, LaysOutTheFieldsLittleEndianWithoutGaps) {
 }
 
 // An "SS01" file as the first version wrote it: no type id or records, the type by name.
-std::string FirstVersionFile(const SetupValues& v, const std::string& type_name) {
+std::string FirstVersionFile(const FotrixSetupFile& v, const std::string& type_name) {
   std::string bytes = fotrix::SetupFileBytes(v);
   const std::size_t fixed = 12 + 10 * v.type_records.size();
   std::string name4 = type_name;
@@ -113,7 +113,7 @@ std::string FirstVersionFile(const SetupValues& v, const std::string& type_name)
 }
 
 TEST(SetupFile, FirstVersionFilesNameTheSaveType) {
-  SetupValues v = Sample();
+  FotrixSetupFile v = Sample();
   v.type_records.clear();
   SetupValuesTarget read;
   read.values.save_type_id = 77;  // an old file selects no type by id
@@ -129,7 +129,7 @@ TEST(SetupFile, FirstVersionFilesNameTheSaveType) {
 }
 
 TEST(SetupFile, AShortFileAppliesWhatItHolds) {
-  const SetupValues v = Sample();
+  const FotrixSetupFile v = Sample();
   const std::string whole = fotrix::SetupFileBytes(v);
   const std::size_t fixed = 12 + 10 * v.type_records.size();
   const struct {
@@ -156,7 +156,7 @@ TEST(SetupFile, AShortFileAppliesWhatItHolds) {
 }
 
 TEST(SetupFile, RefusesLyingCountsAndLengthsWhole) {
-  const SetupValues v = Sample();
+  const FotrixSetupFile v = Sample();
   const std::string whole = fotrix::SetupFileBytes(v);
   const std::size_t length_at = whole.size() - v.save_file_name.size() - 4;
   const auto with_u32 = [&](std::size_t at, std::uint32_t value) {
@@ -186,7 +186,7 @@ TEST(SetupFile, RefusesLyingCountsAndLengthsWhole) {
     EXPECT_FALSE(read.name_set) << c.what;
   }
   // A name of exactly the longest length is taken; names are cut there when written.
-  SetupValues longest = v;
+  FotrixSetupFile longest = v;
   longest.save_file_name = std::string(400, 'n');
   SetupValuesTarget read;
   EXPECT_EQ(fotrix::ReadSetupBytes(fotrix::SetupFileBytes(longest), read), SetupReadResult::kRead);

@@ -122,7 +122,7 @@ bool FotrixPanelWindow::LoadSetup(const std::string& path) {
 
 bool FotrixPanelWindow::SaveSetup(const std::string& path) {
   ApplyAdjustments();
-  SetupValues values;
+  FotrixSetupFile values;
   values.save_type_id = std::uint32_t(control_.Get(UiProperty::kSaveFileTypeId));
   values.type_records = TypeRecordsFromCatalog(control_.FileTypes());
   for (const FieldProperty& pair : kFieldProperties) values[pair.field] = control_.Get(pair.property);
