@@ -212,7 +212,8 @@ struct ThreadStart {
   CopyResult* result;
 };
 
-DWORD WINAPI CopyThreadMain(LPVOID parameter) {
+// The copy thread: the queue copied by RunCopy, its result handed back when asked for.
+DWORD WINAPI CopyThread(LPVOID parameter) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(parameter));
   const CopyResult result = RunCopy(*start->request);
   if (start->result) *start->result = result;
@@ -228,7 +229,7 @@ CopyResult RunCopy(const CopyRequest& request) {
 
 HANDLE StartCopyThread(const CopyRequest& request, CopyResult* result) {
   auto start = std::make_unique<ThreadStart>(ThreadStart{&request, result});
-  HANDLE thread = CreateThread(nullptr, 0, CopyThreadMain, start.get(), 0, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, CopyThread, start.get(), 0, nullptr);
   if (thread != nullptr) start.release();  // the thread owns it now
   return thread;
 }

@@ -19,15 +19,18 @@
 
 namespace setup {
 
-// Messages the thread posts to the installer window (wParam and lParam 0 unless said).
-inline constexpr UINT kFileStarting = 0x0400 + 0;
-inline constexpr UINT kFileFinished = 0x0400 + 1;
-inline constexpr UINT kQueueInstalled = 0x0400 + 2;
-inline constexpr UINT kInstallCancelled = 0x0400 + 3;
-inline constexpr UINT kInstallStopped = 0x0400 + 4;  // wParam: error page, lParam: detail
-inline constexpr UINT kNextDisk = 0x0400 + 5;        // wParam: the disk number
-inline constexpr UINT kDiskFull = 0x0400 + 8;
-static_assert(kProgressMessage == 0x0400 + 9);       // lParam: bytes written or skipped
+// Messages the thread posts to the installer window (wParam and lParam 0 unless said); the
+// progress message kProgressMessage (lParam: bytes written or skipped) is the container's.
+enum InstallerMessage : UINT {
+  kFileStarting = 0x0400 + 0,
+  kFileFinished = 0x0400 + 1,
+  kQueueInstalled = 0x0400 + 2,
+  kInstallCancelled = 0x0400 + 3,
+  kInstallStopped = 0x0400 + 4,  // wParam: error page, lParam: detail
+  kNextDisk = 0x0400 + 5,        // wParam: the disk number
+  kDiskFull = 0x0400 + 8,
+};
+static_assert(kProgressMessage == 0x0400 + 9);
 
 // Error pages of kInstallStopped.
 inline constexpr int kPageReopen = 1;      // the container cannot be opened after a change of disk
