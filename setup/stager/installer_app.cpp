@@ -88,10 +88,10 @@ void InstallerApp::Measure() {
 }
 
 void InstallerApp::ClearPage() {
-  const auto lines = screen_.lines;
+  const auto lines = screen_.status.lines;
   screen_ = InstallerScreen{};
   // The status strip's activity line stays until it is changed.
-  screen_.lines[5] = lines[5];
+  screen_.status.lines[5] = lines[5];
 }
 
 void InstallerApp::ShowPage(InstallerStage stage) {
@@ -109,7 +109,7 @@ void InstallerApp::ShowPage(InstallerStage stage) {
 }
 
 void InstallerApp::FillWelcome() {
-  screen_.lines[0] = "Welcome to Fotrix Video Snapshot Setup";
+  screen_.status.lines[0] = "Welcome to Fotrix Video Snapshot Setup";
   screen_.texts = {"Please read the licence agreement that comes with Fotrix.",
                    "Pressing Next accepts it."};
   screen_.next = "Next";
@@ -117,8 +117,8 @@ void InstallerApp::FillWelcome() {
 }
 
 void InstallerApp::FillDrive() {
-  screen_.lines[0] = "Select the hard drive on which";
-  screen_.lines[1] = "you wish to install Fotrix:";
+  screen_.status.lines[0] = "Select the hard drive on which";
+  screen_.status.lines[1] = "you wish to install Fotrix:";
   screen_.texts = {"install drive:"};
   screen_.drive_field = drive_ != 0 ? DriveText(drive_) : std::string();
   for (const DriveEntry& entry : start_.drives)
@@ -172,7 +172,7 @@ void InstallerApp::AddSpaceLines() {
 }
 
 void InstallerApp::FillWhatToDo() {
-  screen_.lines[0] = "What would you like to do?";
+  screen_.status.lines[0] = "What would you like to do?";
   screen_.box_layout = BoxLayout::lines;
   const std::string drive = DriveText(drive_);
   const bool room = HasEnoughSpace(drive_, Drives(), context_.disk());
@@ -192,7 +192,7 @@ void InstallerApp::FillWhatToDo() {
 }
 
 void InstallerApp::FillPortions() {
-  screen_.lines[0] = "Which portions of Fotrix do you want to install?";
+  screen_.status.lines[0] = "Which portions of Fotrix do you want to install?";
   screen_.box_layout = BoxLayout::lines;
   const auto& sections = context_.disk().sections();
   const auto mb = [&](std::size_t i) { return int(i < sections.size() ? Megabytes(sections[i].size) : 0); };
@@ -228,7 +228,7 @@ void InstallerApp::FillComponents() {
   const std::vector<InstallComponent*> rows = Rows();
   const std::size_t pages = std::max<std::size_t>(1, (rows.size() + kRowsPerPage - 1) / kRowsPerPage);
   component_page_ = std::min(component_page_, pages - 1);
-  screen_.lines[0] = "Choose which components to Install/Uninstall";
+  screen_.status.lines[0] = "Choose which components to Install/Uninstall";
   screen_.texts = {Format("Page %d of %d", int(component_page_ + 1), int(pages)), "Install    Uninstall"};
   for (std::size_t i = component_page_ * kRowsPerPage; i < rows.size() && i < (component_page_ + 1) * kRowsPerPage; ++i) {
     screen_.texts.push_back(ComponentRowText(*rows[i]));
@@ -367,9 +367,9 @@ void InstallerApp::Press(InstallerButton button) {
       if (button == InstallerButton::begin) {
         stage_ = InstallerStage::copying;
         ClearPage();
-        screen_.lines[5] = "Now Installing...";
+        screen_.status.lines[5] = "Now Installing...";
         if (progress_) {
-          screen_.lights = progress_->lights_on();
+          screen_.status.lights = progress_->lights_on();
           screen_.billboard = progress_->pictures_shown() - 1;
         }
         host_.Show(screen_);
@@ -402,7 +402,7 @@ void InstallerApp::PressClose() {
     handshake_.Cancel();
     if (stage_ == InstallerStage::disk_full) ClearPage();
     stage_ = InstallerStage::copying;
-    screen_.lines[5] = kStopping;
+    screen_.status.lines[5] = kStopping;
     host_.Show(screen_);
     return;
   }
@@ -412,7 +412,7 @@ void InstallerApp::PressClose() {
 
 void InstallerApp::StopInstall(bool remove_installed) {
   ClearPage();
-  screen_.lines[1] = kStopping;
+  screen_.status.lines[1] = kStopping;
   host_.Show(screen_);
   if (remove_installed) TakeBackCopy();
   RegisterMakerSharedDlls();
@@ -425,16 +425,16 @@ void InstallerApp::StartActions() {
   RootChoice root = ChooseInstallRoot(drive_, drives);
   if (!root.root) {
     if (drive_ != 0 && std::any_of(drives.begin(), drives.end(), [&](const InstallDrive& d) { return d.letter == drive_; })) {
-      screen_.lines[2] = root.line2;
-      screen_.lines[3] = root.line3;
+      screen_.status.lines[2] = root.line2;
+      screen_.status.lines[3] = root.line3;
       host_.Show(screen_);
       return;
     }
     // A drive that cannot be judged at all: the best fixed drive instead.
     const auto best = BestFixedDrive(start_.drives);
     if (drive_ != 0 || !best) {
-      screen_.lines[2] = root.line2;
-      screen_.lines[3] = root.line3;
+      screen_.status.lines[2] = root.line2;
+      screen_.status.lines[3] = root.line3;
       host_.Show(screen_);
       return;
     }
@@ -444,7 +444,7 @@ void InstallerApp::StartActions() {
   context_.set_suite_root(install_root_);
   for (const char* launcher : {"launch_class", "NorvCDClass"})
     if (HWND window = FindWindowA(launcher, nullptr)) PostMessageA(window, WM_QUIT, 0, 0);
-  screen_.lines[5] = "Starting Install...";
+  screen_.status.lines[5] = "Starting Install...";
   host_.Show(screen_);
 
   removals_chosen_ = false;
@@ -460,9 +460,9 @@ void InstallerApp::StartActions() {
   }
   if (queued_files_ == 0) {
     if (!decisions_.remove_everything && !removals_chosen_) {
-      screen_.lines[1] = "Please select which sections you wish to install or uninstall and";
-      screen_.lines[2] = "then press the Begin button to start the selected actions.";
-      screen_.lines[5].clear();
+      screen_.status.lines[1] = "Please select which sections you wish to install or uninstall and";
+      screen_.status.lines[2] = "then press the Begin button to start the selected actions.";
+      screen_.status.lines[5].clear();
       host_.Show(screen_);
       return;
     }
@@ -530,7 +530,7 @@ bool InstallerApp::StartCopy(const std::string& root) {
     return false;
   }
   ClearPage();
-  screen_.lines[5] = "Now Installing...";
+  screen_.status.lines[5] = "Now Installing...";
   host_.Show(screen_);
   return true;
 }
@@ -543,7 +543,7 @@ void InstallerApp::Progress(std::uint64_t bytes) {
     progress_.emplace(total, start_.media_build, std::size_t(queued_files_));
   }
   progress_->Add(bytes);
-  screen_.lights = progress_->lights_on();
+  screen_.status.lights = progress_->lights_on();
   screen_.billboard = progress_->pictures_shown() - 1;
   host_.Show(screen_);
 }
@@ -563,7 +563,7 @@ bool InstallerApp::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case kProgressMessage: Progress(std::uint64_t(lparam)); return true;
     case kPostInstallStatus: {
       std::lock_guard hold(status_lock_);
-      screen_.lines[5] = pending_status_;
+      screen_.status.lines[5] = pending_status_;
       host_.Show(screen_);
       return true;
     }
@@ -583,8 +583,8 @@ void InstallerApp::ShowErrorPage(int page, int detail) {
   stage_ = InstallerStage::error;
   const PageLines lines = ErrorPageLines(page, detail);
   ClearPage();
-  screen_.lines[1] = lines.first;
-  screen_.lines[2] = lines.second;
+  screen_.status.lines[1] = lines.first;
+  screen_.status.lines[2] = lines.second;
   screen_.begin = "Ok";
   host_.Show(screen_);
 }
@@ -593,8 +593,8 @@ void InstallerApp::ShowDiskFull() {
   stage_ = InstallerStage::disk_full;
   // The billboard would stand over the explanation; the lights keep the progress.
   screen_.billboard = -1;
-  screen_.lines[1] = "Error: Not enough disk space.  Please free up some space";
-  screen_.lines[2] = "and press OK or press Cancel to exit the install process.";
+  screen_.status.lines[1] = "Error: Not enough disk space.  Please free up some space";
+  screen_.status.lines[2] = "and press OK or press Cancel to exit the install process.";
   screen_.begin = "Ok";
   screen_.cancel = "Cancel";
   host_.Show(screen_);
@@ -618,9 +618,9 @@ std::string InstallerApp::TakeBackCopy() {
 void InstallerApp::ShowNotInstalled(const std::string& note) {
   stage_ = InstallerStage::not_installed;
   ClearPage();
-  screen_.lines[2] = "Fotrix was not installed.";
-  screen_.lines[3] = note;
-  screen_.lines[5].clear();
+  screen_.status.lines[2] = "Fotrix was not installed.";
+  screen_.status.lines[3] = note;
+  screen_.status.lines[5].clear();
   screen_.cancel = "Exit";
   host_.Show(screen_);
 }
@@ -630,11 +630,11 @@ void InstallerApp::ShowFinish(bool removal, bool reboot_needed) {
   const FinishTexts texts =
       FinishPage(removal ? FinishKind::removed : reboot_needed ? FinishKind::installed_restart : FinishKind::installed);
   ClearPage();
-  screen_.lines[0] = texts.title.first;
+  screen_.status.lines[0] = texts.title.first;
   screen_.texts = {texts.title.second};
-  screen_.lines[1] = texts.lines.first;
-  screen_.lines[2] = texts.lines.second;
-  screen_.lines[5].clear();
+  screen_.status.lines[1] = texts.lines.first;
+  screen_.status.lines[2] = texts.lines.second;
+  screen_.status.lines[5].clear();
   finish_offers_restart_ = texts.offers_restart;
   if (texts.offers_restart) {
     screen_.begin = "Now";
@@ -652,7 +652,7 @@ void InstallerApp::StartPostInstall() {
     copy_thread_ = nullptr;
   }
   stage_ = InstallerStage::post_install;
-  screen_.lines[5] = "Creating Start Menu Entries...";
+  screen_.status.lines[5] = "Creating Start Menu Entries...";
   screen_.billboard = -1;
   host_.Show(screen_);
   post_install_thread_ = CreateThread(

@@ -254,12 +254,12 @@ void InstallerWindow::State::Show(const InstallerScreen& shown_screen) {
     DWORD on = 0;
     switch (spec.role) {
       case Role::line:
-        text = screen.lines[std::size_t(spec.index)];
+        text = screen.status.lines[std::size_t(spec.index)];
         visible = !text.empty();
         break;
       case Role::light:
-        visible = screen.lights >= 0 && spec.index < kProgressLights;
-        on = spec.index < screen.lights ? ctlkit::kStateOn : 0;
+        visible = screen.status.lights >= 0 && spec.index < kProgressLights;
+        on = spec.index < screen.status.lights ? ctlkit::kStateOn : 0;
         break;
       case Role::billboard: visible = screen.billboard >= 0; break;
       case Role::begin: text = screen.begin; visible = !text.empty(); break;

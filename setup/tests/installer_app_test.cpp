@@ -51,7 +51,7 @@ class Host : public setup::InstallerHost {
   HWND window() override { return window_; }
   void Show(const setup::InstallerScreen& screen) override {
     screens.push_back(screen);
-    max_lights = std::max(max_lights, screen.lights);
+    max_lights = std::max(max_lights, screen.status.lights);
     max_billboard = std::max(max_billboard, screen.billboard);
   }
   bool Ask(const std::string& text, const std::string&) override {
@@ -178,14 +178,14 @@ TEST_F(InstallerApp, AFullInstallThenAFullRemovalWithItsSelfCleanUp) {
     app.Press(InstallerButton::begin);
     host.RunUntilSettled(app);
 
-    ASSERT_EQ(app.stage(), InstallerStage::finish) << (host.screens.empty() ? "" : host.screens.back().lines[1]);
-    EXPECT_EQ(app.screen().lines[0], "Fotrix has been successfully installed");
+    ASSERT_EQ(app.stage(), InstallerStage::finish) << (host.screens.empty() ? "" : host.screens.back().status.lines[1]);
+    EXPECT_EQ(app.screen().status.lines[0], "Fotrix has been successfully installed");
     EXPECT_TRUE(app.screen().begin == "Exit" || app.screen().begin == "Now");
     EXPECT_EQ(host.max_lights, 12);
     // The post-install work's activity, shown on line 5 from its own thread through the window.
     const auto activity = [&](const char* text) {
       return std::any_of(host.screens.begin(), host.screens.end(),
-                         [&](const setup::InstallerScreen& screen) { return screen.lines[5] == text; });
+                         [&](const setup::InstallerScreen& screen) { return screen.status.lines[5] == text; });
     };
     EXPECT_TRUE(activity("Creating Start Menu Entries..."));
     EXPECT_TRUE(activity("Now registering Fotrix system dlls..."));
@@ -218,7 +218,7 @@ TEST_F(InstallerApp, AFullInstallThenAFullRemovalWithItsSelfCleanUp) {
     EXPECT_TRUE(app.screen().boxes[2].checked);
     app.Press(InstallerButton::begin);
     ASSERT_EQ(app.stage(), InstallerStage::finish);
-    EXPECT_EQ(app.screen().lines[0], "Fotrix has been successfully uninstalled");
+    EXPECT_EQ(app.screen().status.lines[0], "Fotrix has been successfully uninstalled");
     EXPECT_EQ(app.screen().begin, "Now");
     EXPECT_EQ(app.screen().cancel, "Later");
     EXPECT_TRUE(app.self_clean_up_armed());
@@ -275,9 +275,9 @@ TEST_F(InstallerApp, ACancelledCopyTakesBackWhatItCopiedAndSaysSo) {
     host.RunUntilSettled(app);
     norv::desktop::set_message_box_answer({});
     ASSERT_EQ(app.stage(), InstallerStage::not_installed);
-    EXPECT_EQ(app.screen().lines[2], "Fotrix was not installed.");
-    EXPECT_EQ(app.screen().lines[3], "The files it had copied have been removed.");
-    EXPECT_EQ(app.screen().lines[5], "");
+    EXPECT_EQ(app.screen().status.lines[2], "Fotrix was not installed.");
+    EXPECT_EQ(app.screen().status.lines[3], "The files it had copied have been removed.");
+    EXPECT_EQ(app.screen().status.lines[5], "");
     EXPECT_EQ(questions, way == Way::data_error_cancel ? 1 : 0);
     EXPECT_FALSE(fs::exists(drive_ / "Program Files")) << "no file, record or folder of the run is left";
     EXPECT_FALSE(fs::exists(drive_ / "Norv"));
@@ -346,8 +346,8 @@ TEST_F(InstallerApp, ACdRomDriveIsRefusedAndTheWizardStays) {
   app.ToggleBox(0);
   app.Press(InstallerButton::begin);
   EXPECT_EQ(app.stage(), InstallerStage::what_to_do);
-  EXPECT_EQ(app.screen().lines[2], "The selected directory is write protected or a CD-ROM drive.");
-  EXPECT_EQ(app.screen().lines[3], "Please type in a new full path name including drive letter.");
+  EXPECT_EQ(app.screen().status.lines[2], "The selected directory is write protected or a CD-ROM drive.");
+  EXPECT_EQ(app.screen().status.lines[3], "Please type in a new full path name including drive letter.");
 }
 
 TEST_F(InstallerApp, PortionsAndComponentsSelectWhatIsQueued) {
@@ -401,9 +401,9 @@ TEST_F(InstallerApp, ErrorDiskTwoAndDiskFullPages) {
     auto& [host, context, app] = run;
     ASSERT_TRUE(app.Begin());
     ASSERT_TRUE(app.OnMessage(c.message, c.wparam, c.lparam));
-    EXPECT_EQ(app.screen().lines[1], c.line1);
-    EXPECT_EQ(app.screen().lines[2], c.line2);
-    EXPECT_EQ(app.screen().lights, -1);
+    EXPECT_EQ(app.screen().status.lines[1], c.line1);
+    EXPECT_EQ(app.screen().status.lines[2], c.line2);
+    EXPECT_EQ(app.screen().status.lights, -1);
     app.Press(c.message == setup::kInstallCancelled ? InstallerButton::cancel : InstallerButton::begin);
     EXPECT_TRUE(host.closed);
   }

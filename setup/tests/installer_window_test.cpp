@@ -165,7 +165,7 @@ void ExpectCopyDrawn(setup::InstallerWindow& window, std::uint32_t billboard_col
   // The picture stands 15 pixels inside the billboard's place on each side.
   EXPECT_GT(coloured, long(pixels.size()) * 3 / 4) << "of " << pixels.size();
 
-  const int lights = window.app().screen().lights;
+  const int lights = window.app().screen().status.lights;
   ASSERT_GE(lights, 1);
   ASSERT_LT(lights, 12) << "the first picture comes with the first file, before the last light";
   std::vector<RECT> shown_lights;

@@ -82,8 +82,9 @@ class Driver {
     }
     norv::desktop::run_until_idle();
     const setup::InstallerScreen& screen = app().screen();
-    const std::string page = std::string(StageName(app().stage())) + ": " + screen.lines[0] + " | " + screen.lines[1] +
-                             " | " + screen.lines[2];
+    const auto& lines = screen.status.lines;
+    const std::string page =
+        std::string(StageName(app().stage())) + ": " + lines[0] + " | " + lines[1] + " | " + lines[2];
     if (page != last_page_) std::printf("page %s\n", page.c_str());
     last_page_ = page;
   }

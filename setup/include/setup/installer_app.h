@@ -40,18 +40,24 @@ struct WizardBox {
 // texts are long).
 enum class BoxLayout { pairs, lines };
 
+// The status strip: line 0 the page title, lines 1 and 2 messages and errors, line 3 directory
+// errors, line 5 the current activity; and the row of progress lights.
+struct StatusStrip {
+  std::array<std::string, kStatusLines> lines;  // an empty line is hidden
+  int lights = -1;                              // progress lights on; -1 hides them
+};
+
 // What the window shows.
 struct InstallerScreen {
-  std::array<std::string, kStatusLines> lines;  // the status strip; an empty line is hidden
-  std::vector<std::string> texts;               // the page's own labels, top to bottom
-  std::vector<WizardBox> boxes;                 // its check boxes, in order
+  StatusStrip status;
+  std::vector<std::string> texts;  // the page's own labels, top to bottom
+  std::vector<WizardBox> boxes;    // its check boxes, in order
   BoxLayout box_layout = BoxLayout::pairs;
   // Button texts; an empty text hides the button.
   std::string begin, cancel, previous, next;
   bool previous_enabled = true;
   std::vector<char> drives;  // the drive popup's fixed drives (drive page)
   std::string drive_field;   // the chosen drive, which opens the popup (drive page)
-  int lights = -1;           // progress lights on; -1 hides them
   int billboard = -1;        // the billboard picture shown; -1 none
 };
 
