@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "ctlkit/com_ref.h"
 #include "ctlkit/control.h"
@@ -70,6 +72,65 @@ std::vector<ControlSpec> ControlTable() {
   return table;
 }
 
+
+// The billboard: while the install copies, a picture of the medium's "Zoraviv" in the billboard
+// label. Picture k is the stream "Data" and k in two digits, read through the picture library; a
+// picture that cannot be loaded is skipped and the last one stays.
+class Billboard {
+ public:
+  // Shows picture `picture` (-1: none) in `label`; the medium's folder is read only when the
+  // pictures are first opened.
+  void Show(int picture, INorvControl* label, const std::function<std::string()>& medium_folder);
+
+ private:
+  // The medium's billboards, opened once for reading and exclusively while pictures are shown,
+  // and the picture shown, which the label draws from this member.
+  ctlkit::ComRef<IStorage> billboards_;
+  ctlkit::ComRef<IPixvertImage> picture_;
+  IUnknown* drawn_ = nullptr;
+  int shown_ = -1;
+};
+
+void Billboard::Show(int picture, INorvControl* label, const std::function<std::string()>& medium_folder) {
+  if (picture == shown_) return;
+  shown_ = picture;
+  if (label == nullptr) return;
+  if (picture < 0) {
+    label->SetPictures(kLabelOwnPicture, 0, nullptr);
+    drawn_ = nullptr;
+    picture_.reset();
+    billboards_.reset();
+    return;
+  }
+  if (!billboards_) {
+    const std::u16string file = norv::platform::utf16_from_utf8(WithSlash(medium_folder()) + "Zoraviv");
+    // Read only: another installer may show the same billboards at the same time.
+    if (FAILED(StgOpenStorage(file.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, billboards_.put())))
+      billboards_.reset();
+    if (!billboards_) return;
+  }
+  ctlkit::ComRef<IPixvertStorageStream> stream;
+  ctlkit::ComRef<IPixvertManager> manager;
+  if (FAILED(CoCreateInstance(CLSID_StorageStream, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertStorageStream,
+                              stream.put_void())) ||
+      !stream || FAILED(stream->SetStorage(billboards_.get())) ||
+      FAILED(CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertManager2,
+                              manager.put_void())) ||
+      !manager || FAILED(manager->SetStream(stream.get())))
+    return;
+  char name[8];
+  std::snprintf(name, sizeof name, "Data%02d", picture % 100);
+  ctlkit::ComRef<IPixvertImage> loaded;
+  if (FAILED(manager->LoadFile2(name, kBillboardPixelFormat, loaded.put(), nullptr, nullptr)) || !loaded) return;
+  // The label draws from the member, which keeps the picture shown before when it refuses this one.
+  IUnknown* const previous = drawn_;
+  drawn_ = loaded.get();
+  if (FAILED(label->SetPictures(kLabelOwnPicture, 1, &drawn_))) {
+    drawn_ = previous;
+    return;
+  }
+  picture_ = std::move(loaded);
+}
 
 }  // namespace
 
@@ -154,12 +215,7 @@ struct InstallerWindow::State final : InstallerHost {
   std::vector<std::string> texts;  // what each control shows
   std::vector<bool> shown;
   InstallerScreen screen;
-  // The medium's billboards, opened once for reading and exclusively while pictures are shown,
-  // and the picture shown, which the label draws from this member.
-  ctlkit::ComRef<IStorage> billboards;
-  ctlkit::ComRef<IPixvertImage> billboard;
-  IUnknown* billboard_picture = nullptr;
-  int billboard_shown = -1;
+  Billboard billboard;
   // The control the keyboard focus is on, by index; -1 before Tab or Enter moved it.
   int focused = -1;
   std::unique_ptr<InstallerApp> app;
@@ -295,50 +351,11 @@ void InstallerWindow::State::Show(const InstallerScreen& shown_screen) {
   ShowBillboard(screen.billboard);
 }
 
-// Picture k is the stream "Data" and k in two digits of the medium's "Zoraviv", read through the
-// picture library; a picture that cannot be loaded is skipped and the last one stays.
 void InstallerWindow::State::ShowBillboard(int picture) {
-  if (picture == billboard_shown) return;
-  billboard_shown = picture;
   INorvControl* label = nullptr;
   for (std::size_t i = 0; i < table.size(); ++i)
     if (table[i].role == Role::billboard) label = controls[i].get();
-  if (label == nullptr) return;
-  if (picture < 0) {
-    label->SetPictures(kLabelOwnPicture, 0, nullptr);
-    billboard_picture = nullptr;
-    billboard.reset();
-    billboards.reset();
-    return;
-  }
-  if (!billboards) {
-    const std::u16string file = norv::platform::utf16_from_utf8(WithSlash(app->medium_folder()) + "Zoraviv");
-    // Read only: another installer may show the same billboards at the same time.
-    if (FAILED(StgOpenStorage(file.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, billboards.put())))
-      billboards.reset();
-    if (!billboards) return;
-  }
-  ctlkit::ComRef<IPixvertStorageStream> stream;
-  ctlkit::ComRef<IPixvertManager> manager;
-  if (FAILED(CoCreateInstance(CLSID_StorageStream, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertStorageStream,
-                              stream.put_void())) ||
-      !stream || FAILED(stream->SetStorage(billboards.get())) ||
-      FAILED(CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertManager2,
-                              manager.put_void())) ||
-      !manager || FAILED(manager->SetStream(stream.get())))
-    return;
-  char name[8];
-  std::snprintf(name, sizeof name, "Data%02d", picture % 100);
-  ctlkit::ComRef<IPixvertImage> loaded;
-  if (FAILED(manager->LoadFile2(name, kBillboardPixelFormat, loaded.put(), nullptr, nullptr)) || !loaded) return;
-  // The label draws from the member, which keeps the picture shown before when it refuses this one.
-  IUnknown* const previous = billboard_picture;
-  billboard_picture = loaded.get();
-  if (FAILED(label->SetPictures(kLabelOwnPicture, 1, &billboard_picture))) {
-    billboard_picture = previous;
-    return;
-  }
-  billboard = std::move(loaded);
+  billboard.Show(picture, label, [this] { return app->medium_folder(); });
 }
 
 void InstallerWindow::State::ChooseDrive(std::size_t) {
