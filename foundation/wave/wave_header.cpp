@@ -3,20 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <span>
 
 #include "foundation/wave_io.h"
+#include "norv/riff_wave.h"
 #include "wave_shared.h"
 #include "win/file.h"
 #include "win/wait.h"
 
 namespace norv::foundation::wave {
 namespace {
-
-struct ChunkHeader {
-  char id[4];
-  std::uint32_t size;
-};
-static_assert(sizeof(ChunkHeader) == 8);
 
 bool ReadAt(HANDLE file, std::uint64_t offset, void* buffer, DWORD count) {
   if (offset > 0x7FFFFFFFu) return false;
@@ -53,22 +49,23 @@ std::optional<PcmLayout> ReadPcmLayout(HANDLE file) {
   // Offsets in the file are 32-bit numbers; anything beyond is never reached.
   const std::uint64_t file_size = std::min<std::uint64_t>((std::uint64_t(high) << 32) | low, 0xFFFFFFFFu);
 
-  char riff[12];
-  if (!ReadAt(file, 0, riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
-    return std::nullopt;
+  std::optional<norv::riff::WaveChunkReader> chunks = norv::riff::WaveChunkReader::open(
+      [file](std::uint64_t offset, std::span<std::uint8_t> into) -> std::size_t {
+        return ReadAt(file, offset, into.data(), DWORD(into.size())) ? into.size() : 0;
+      },
+      file_size);
+  if (!chunks) return std::nullopt;
 
   std::optional<PcmFormatRecord> format;
-  for (std::uint64_t at = sizeof riff; at + sizeof(ChunkHeader) <= file_size;) {
-    ChunkHeader chunk{};
-    if (!ReadAt(file, at, &chunk, sizeof chunk)) return std::nullopt;
-    const std::uint64_t body = at + sizeof chunk;
-    if (std::memcmp(chunk.id, "fmt ", 4) == 0) {
+  while (const std::optional<norv::riff::WaveChunk> chunk = chunks->next()) {
+    const std::uint64_t body = chunk->body();
+    if (chunk->is("fmt ")) {
       PcmFormatRecord record{};
-      if (chunk.size < sizeof record || body + chunk.size > file_size || !ReadAt(file, body, &record, sizeof record))
+      if (chunk->size < sizeof record || body + chunk->size > file_size || !ReadAt(file, body, &record, sizeof record))
         return std::nullopt;
       if (!IsPlayablePcm(record)) return std::nullopt;
       format = record;
-    } else if (std::memcmp(chunk.id, "data", 4) == 0) {
+    } else if (chunk->is("data")) {
       if (!format) return std::nullopt;
       PcmLayout layout;
       layout.format.wFormatTag = format->tag;
@@ -78,10 +75,9 @@ std::optional<PcmLayout> ReadPcmLayout(HANDLE file) {
       layout.format.nBlockAlign = format->align;
       layout.format.wBitsPerSample = format->bits;
       layout.data_offset = std::uint32_t(body);
-      layout.data_bytes = std::uint32_t(std::min<std::uint64_t>(chunk.size, file_size - body));
+      layout.data_bytes = std::uint32_t(std::min<std::uint64_t>(chunk->size, file_size - body));
       return layout;
     }
-    at = body + chunk.size + (chunk.size & 1u);
   }
   return std::nullopt;
 }

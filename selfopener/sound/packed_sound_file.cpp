@@ -25,21 +25,25 @@ HRESULT PackedSoundFile::OpenRead(const std::string& path, PackedFormat* format)
   file_ = _open(path.c_str(), _O_RDONLY | _O_BINARY | _O_SEQUENTIAL);
   if (file_ == -1) return E_FAIL;
   reading_ = true;
-  std::uint32_t size = 0;
-  if (!riff::ReadWaveTag(file_) || !riff::FindChunk(file_, "fmt ", nullptr, &size) || size < 16) return Fail();
+  std::optional<norv::riff::WaveChunkReader> chunks = riff::OpenWaveChunks(file_);
+  if (!chunks) return Fail();
+  const std::optional<norv::riff::WaveChunk> fmt = chunks->find("fmt ");
+  if (!fmt || fmt->size < 16) return Fail();
+  const std::uint32_t size = fmt->size;
   // At most the record and its 10 extra bytes are taken; a 16-byte chunk has no extra-size field.
-  if (!riff::ReadFormatChunk(file_, format, size, std::min<std::uint32_t>(size, sizeof *format))) return Fail();
+  if (!riff::ReadChunkStart(*chunks, *fmt, format, std::min<std::uint32_t>(size, sizeof *format))) return Fail();
   if (size < 18) format->format.cbSize = 0;
   const WAVEFORMATEX& f = format->format;
   if (f.wFormatTag != 1 || f.nChannels == 0 || f.wBitsPerSample == 0 || f.cbSize > kMostExtraBytes ||
       18u + f.cbSize > std::max<std::uint32_t>(size, 18))
     return Fail();
   frame_bits_ = std::uint32_t{f.nChannels} * f.wBitsPerSample;
-  if (!riff::FindChunk(file_, "data", nullptr, &size)) return Fail();
-  const long offset = _lseek(file_, 0, riff::kFromHere);
-  if (offset == -1 || offset > std::numeric_limits<std::uint32_t>::max()) return Fail();
-  data_offset_ = static_cast<std::uint32_t>(offset);
-  data_size_ = size;
+  const std::optional<norv::riff::WaveChunk> data = chunks->find("data");
+  if (!data || data->body() > std::numeric_limits<std::uint32_t>::max() ||
+      _lseek(file_, static_cast<long>(data->body()), riff::kFromStart) == -1)
+    return Fail();
+  data_offset_ = static_cast<std::uint32_t>(data->body());
+  data_size_ = data->size;
   return S_OK;
 }
 

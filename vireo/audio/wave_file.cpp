@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "norv/riff_wave.h"
 #include "win/errors.h"
 #include "win/file.h"
 #include "win/kernel.h"
@@ -22,7 +23,6 @@ std::uint32_t Little32(const std::uint8_t* at) {
   return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
 }
 std::uint16_t Little16(const std::uint8_t* at) { return std::uint16_t(at[0] | at[1] << 8); }
-bool IdIs(const std::uint8_t* at, const char* id) { return std::memcmp(at, id, 4) == 0; }
 
 bool ReadExactly(ByteSource& source, std::uint64_t offset, std::span<std::uint8_t> into) {
   return source.ReadAt(offset, into) == into.size();
@@ -73,26 +73,23 @@ std::size_t WaveFileSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t>
 }
 
 std::optional<WaveLayout> ReadWaveLayout(ByteSource& source) {
-  std::array<std::uint8_t, 12> riff{};
-  if (!ReadExactly(source, 0, riff) || !IdIs(&riff[0], "RIFF") || !IdIs(&riff[8], "WAVE")) return std::nullopt;
+  std::optional<norv::riff::WaveChunkReader> chunks = norv::riff::WaveChunkReader::open(
+      [&source](std::uint64_t offset, std::span<std::uint8_t> into) { return source.ReadAt(offset, into); },
+      source.Size());
+  if (!chunks) return std::nullopt;
   WaveLayout layout;
-  layout.riff_size = Little32(&riff[4]);
+  layout.riff_size = chunks->riff_size();
   if (layout.riff_size < kMinRiffSize) return std::nullopt;
 
-  // Chunks are padded to even sizes; the walk ends at the end of the RIFF or of the file,
-  // whichever comes first.
-  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(layout.riff_size) + 8, source.Size());
-  std::uint64_t at = 12;
-  while (at + 8 <= end) {
-    std::array<std::uint8_t, 8> header{};
-    if (!ReadExactly(source, at, header)) break;
-    ChunkPlace place{true, at, Little32(&header[4])};
-    if (IdIs(&header[0], "fmt ")) layout.fmt = place;
-    else if (IdIs(&header[0], "data")) layout.data = place;
-    else if (IdIs(&header[0], "fact")) layout.fact = place;
-    else if (IdIs(&header[0], "smpl")) layout.smpl = place;
-    else if (IdIs(&header[0], "inst")) layout.inst = place;
-    at += 8 + std::uint64_t(place.size) + (place.size & 1);
+  // The walk ends at the end of the RIFF or of the file, whichever comes first.
+  chunks->stop_at_riff_end();
+  while (const std::optional<norv::riff::WaveChunk> chunk = chunks->next()) {
+    ChunkPlace place{true, chunk->header, chunk->size};
+    if (chunk->is("fmt ")) layout.fmt = place;
+    else if (chunk->is("data")) layout.data = place;
+    else if (chunk->is("fact")) layout.fact = place;
+    else if (chunk->is("smpl")) layout.smpl = place;
+    else if (chunk->is("inst")) layout.inst = place;
   }
   // Without a format chunk there is nothing to say how to read the data.
   if (!layout.fmt.found || layout.fmt.size < sizeof(WaveFormat) || !layout.data.found) return std::nullopt;

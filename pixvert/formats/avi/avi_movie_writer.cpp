@@ -5,9 +5,11 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "norv/riff_wave.h"
 #include "pixvert/formats/avi/avi_format.h"
 #include "win/file.h"
 #include "win/kernel.h"
@@ -44,12 +46,6 @@ struct WaveSound {
   std::vector<std::uint8_t> data;
 };
 
-std::uint32_t load32(const std::uint8_t* at) {
-  std::uint32_t value = 0;
-  std::memcpy(&value, at, 4);
-  return value;
-}
-
 // A WAVE file: its format chunk (at most the 18 bytes of the wave format) and its data. Chunks
 // between the two are stepped over inside the file's bounds.
 HRESULT read_wave(const char* name, WaveSound& sound) {
@@ -69,25 +65,22 @@ HRESULT read_wave(const char* name, WaveSound& sound) {
   read = read && ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) != 0 && got == bytes.size();
   CloseHandle(file);
   if (!read) return E_INVALIDARG;
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
-    return E_FAIL;
-  }
-  std::size_t at = 12;
-  if (bytes.size() < at + 8 || std::memcmp(bytes.data() + at, "fmt ", 4) != 0) return E_FAIL;
-  const std::uint32_t formatSize = load32(bytes.data() + at + 4);
-  if (formatSize < 16 || formatSize > sizeof(WAVEFORMATEX) || bytes.size() - at - 8 < formatSize) return E_FAIL;
-  std::memcpy(&sound.format, bytes.data() + at + 8, formatSize);
+  std::optional<norv::riff::WaveChunkReader> chunks = norv::riff::WaveChunkReader::open(bytes);
+  if (!chunks) return E_FAIL;
+  // The format comes first and is plain PCM; every chunk after it lies wholly inside the file.
+  const std::optional<norv::riff::WaveChunk> format = chunks->next();
+  if (!format || !format->is("fmt ")) return E_FAIL;
+  const std::uint32_t formatSize = format->size;
+  if (formatSize < 16 || formatSize > sizeof(WAVEFORMATEX) || bytes.size() - format->body() < formatSize) return E_FAIL;
+  std::memcpy(&sound.format, bytes.data() + format->body(), formatSize);
   sound.format.cbSize = 0;
-  at += 8 + formatSize + (formatSize & 1U);
-  while (at + 8 <= bytes.size()) {
-    const std::uint32_t chunkSize = load32(bytes.data() + at + 4);
-    if (bytes.size() - at - 8 < chunkSize) return E_FAIL;
-    if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
-      sound.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
-                        bytes.begin() + static_cast<std::ptrdiff_t>(at + 8 + chunkSize));
+  while (const std::optional<norv::riff::WaveChunk> chunk = chunks->next()) {
+    if (bytes.size() - chunk->body() < chunk->size) return E_FAIL;
+    if (chunk->is("data")) {
+      sound.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(chunk->body()),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(chunk->body() + chunk->size));
       return sound.format.nBlockAlign != 0 ? S_OK : E_FAIL;
     }
-    at += 8 + chunkSize + (chunkSize & 1U);
   }
   return E_FAIL;
 }

@@ -29,21 +29,24 @@ HRESULT WaveFile::OpenRead(const std::string& path, WAVEFORMATEX* format) {
   file_ = _open(path.c_str(), _O_RDONLY | _O_BINARY | _O_SEQUENTIAL);
   if (file_ == -1) return E_FAIL;
   reading_ = true;
-  std::uint32_t size = 0;
-  if (!riff::ReadWaveTag(file_) || !riff::FindChunk(file_, "fmt ", "data", &size) || size < 16) return Fail();
+  std::optional<norv::riff::WaveChunkReader> chunks = riff::OpenWaveChunks(file_);
+  if (!chunks) return Fail();
+  const std::optional<norv::riff::WaveChunk> fmt = chunks->find("fmt ", "data");
+  if (!fmt || fmt->size < 16) return Fail();
   WaveFormatRecord record{};
-  if (!riff::ReadFormatChunk(file_, &record, size, std::min(size, kLongestFormat))) return Fail();
+  if (!riff::ReadChunkStart(*chunks, *fmt, &record, std::min(fmt->size, kLongestFormat))) return Fail();
   const WAVEFORMATEX& read = record.format;
   if (read.wFormatTag != 1 || (read.nChannels != 1 && read.nChannels != 2) ||
       (read.wBitsPerSample != 8 && read.wBitsPerSample != 16) || read.nSamplesPerSec == 0)
     return Fail();
   frame_bits_ = std::uint32_t{read.nChannels} * read.wBitsPerSample;
-  const std::uint32_t format_size = size;
-  if (!riff::FindChunk(file_, "data", nullptr, &size)) return Fail();
-  const long start = _lseek(file_, 0, riff::kFromHere);
-  if (start == -1 || start > std::numeric_limits<std::uint32_t>::max()) return Fail();
-  data_start_ = static_cast<std::uint32_t>(start);
-  data_size_ = size;
+  const std::uint32_t format_size = fmt->size;
+  const std::optional<norv::riff::WaveChunk> data = chunks->find("data");
+  if (!data || data->body() > std::numeric_limits<std::uint32_t>::max() ||
+      _lseek(file_, static_cast<long>(data->body()), riff::kFromStart) == -1)
+    return Fail();
+  data_start_ = static_cast<std::uint32_t>(data->body());
+  data_size_ = data->size;
   if (format != nullptr) {
     *format = read;
     if (format_size < 18) format->cbSize = 0;

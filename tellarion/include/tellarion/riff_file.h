@@ -1,11 +1,16 @@
 // The RIFF WAVE file steps that the package sound writer and the opener's packed sound file
-// share: whole reads and writes on a runtime file descriptor, walking chunks (with their pad
-// bytes) and patching the two sizes of a written file.
+// share: whole reads and writes on a runtime file descriptor, the layer's chunk walk over one and
+// patching the two sizes of a written file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <span>
+
+#include "norv/riff_wave.h"
 
 #include "win/crt.h"
 
@@ -24,36 +29,23 @@ inline bool WriteExactly(int file, const void* buffer, std::size_t bytes) {
   return _write(file, buffer, static_cast<unsigned>(bytes)) == static_cast<int>(bytes);
 }
 
-// Moves past `size` bytes of a chunk and its pad byte: RIFF keeps every chunk at an even offset.
-inline bool SkipChunk(int file, std::uint32_t size) {
-  const long padded = static_cast<long>(size) + static_cast<long>(size & 1);
-  return _lseek(file, padded, kFromHere) != -1;
+// The chunk walk over a file descriptor. Reads move the descriptor, so a reader seeks to the data
+// it has found before it reads on from there.
+inline std::optional<norv::riff::WaveChunkReader> OpenWaveChunks(int file) {
+  return norv::riff::WaveChunkReader::open(
+      [file](std::uint64_t offset, std::span<std::uint8_t> into) -> std::size_t {
+        if (offset > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) ||
+            _lseek(file, static_cast<long>(offset), kFromStart) == -1)
+          return 0;
+        return ReadExactly(file, into.data(), into.size()) ? into.size() : 0;
+      },
+      norv::riff::kUnknownEnd);
 }
 
-// Reads "RIFF", a size and "WAVE".
-inline bool ReadWaveTag(int file) {
-  char riff[12];
-  return ReadExactly(file, riff, sizeof riff) && std::memcmp(riff, "RIFF", 4) == 0 &&
-         std::memcmp(riff + 8, "WAVE", 4) == 0;
-}
-
-// Reads chunk headers up to the one named `wanted`; fails at the end of the file and, when
-// `refused` is given, at a chunk of that name.
-inline bool FindChunk(int file, const char* wanted, const char* refused, std::uint32_t* size) {
-  char header[8];
-  while (ReadExactly(file, header, sizeof header)) {
-    std::memcpy(size, header + 4, 4);
-    if (std::memcmp(header, wanted, 4) == 0) return true;
-    if (refused != nullptr && std::memcmp(header, refused, 4) == 0) return false;
-    if (!SkipChunk(file, *size)) return false;
-  }
-  return false;
-}
-
-// Reads the first `kept` bytes of a "fmt " chunk of `size` bytes and moves past the rest.
-inline bool ReadFormatChunk(int file, void* record, std::uint32_t size, std::uint32_t kept) {
-  const long rest = static_cast<long>(size - kept) + static_cast<long>(size & 1);
-  return ReadExactly(file, record, kept) && _lseek(file, rest, kFromHere) != -1;
+// Reads the first `kept` bytes of `chunk` into `record`.
+inline bool ReadChunkStart(const norv::riff::WaveChunkReader& chunks, const norv::riff::WaveChunk& chunk, void* record,
+                           std::uint32_t kept) {
+  return chunks.read_exactly(chunk.body(), std::span(static_cast<std::uint8_t*>(record), kept));
 }
 
 // Writes "RIFF", "WAVE", the format chunk holding `record` and the data chunk's header, both
