@@ -7,17 +7,13 @@
 #include <string>
 
 #include "ctlkit/look_config.h"
+#include "norv/temporary_file.h"
 #include "win/file.h"
 #include "win/kernel.h"
 
 namespace {
 
 constexpr std::size_t kValueRoom = 119;  // the longest line piece the reader takes, terminator included
-
-std::string TemporaryBeside(const std::string& path) {
-  const std::size_t slash = path.find_last_of("\\/");
-  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "CTLKIT00.TMP";
-}
 
 bool WriteAll(const std::string& path, const std::string& text) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -95,13 +91,9 @@ bool SetConfigValue(const char* path, const char* key, const char* value) {
   if (path == nullptr || key == nullptr || value == nullptr) return false;
   std::string text;
   if (!ctlkit::ReadWholeFile(path, &text) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return false;
-  const std::string temporary = TemporaryBeside(path);
-  if (!WriteAll(temporary, Rewritten(text, key, value)) ||
-      !MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(temporary.c_str());
-    return false;
-  }
-  return true;
+  norv::TemporaryFile temporary(path, "ctl");
+  return !temporary.name().empty() && WriteAll(temporary.name(), Rewritten(text, key, value)) &&
+         SUCCEEDED(temporary.replace(path));
 }
 
 bool SetConfigInt(const char* path, const char* key, long value) {

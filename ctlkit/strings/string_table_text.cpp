@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ctlkit/string_table.h"
+#include "norv/temporary_file.h"
 #include "win/file.h"
 #include "win/kernel.h"
 
@@ -81,8 +82,10 @@ HRESULT NorvStringTable::LoadText(const char* path) {
 
 HRESULT NorvStringTable::SaveText(const char* path) {
   if (path == nullptr) return E_INVALIDARG;
-  const std::string temporary = std::string(path) + ".tmp";
-  FileHandle file(CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  norv::TemporaryFile temporary(path, "stb");
+  if (temporary.name().empty()) return E_ACCESSDENIED;
+  FileHandle file(CreateFileA(temporary.name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
   if (!file.valid()) return E_ACCESSDENIED;
   bool ok = true;
   for (const Entry& entry : entries_) {
@@ -94,10 +97,8 @@ HRESULT NorvStringTable::SaveText(const char* path) {
     }
   }
   ok = file.Close() && ok;
-  if (!ok || !MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(temporary.c_str());
-    return ok ? E_ACCESSDENIED : E_FAIL;
-  }
+  if (!ok) return E_FAIL;
+  if (FAILED(temporary.replace(path))) return E_ACCESSDENIED;
   return S_OK;
 }
 

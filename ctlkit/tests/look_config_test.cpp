@@ -3,6 +3,7 @@
 // functions with their rewrite through a temporary file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,15 @@ TEST(LookConfig, Colours) {
 }
 
 // Runs in a fresh folder tree root/program/run, with the current folder at run.
+// The names of the files in `folder`, sorted.
+std::vector<std::string> FilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class InFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -226,6 +236,7 @@ TEST_F(InFolder, SetConfigValueRewritesThroughATemporaryFile) {
   EXPECT_TRUE(SetConfigValue("b.cfg", "Key", "new"));
   EXPECT_EQ(ReadText(run_ / "b.cfg"), "; look\r\nKey=new\nother = x\nKey=new\n" + std::string(300, 'y') + "=z\n");
   EXPECT_FALSE(fs::exists(run_ / "CTLKIT00.TMP"));
+  EXPECT_EQ(FilesIn(run_), std::vector<std::string>{"b.cfg"});
   EXPECT_TRUE(SetConfigInt("b.cfg", "count", -5));
   EXPECT_TRUE(SetConfigColour("b.cfg", "colour", RGB(1, 2, 3)));
   const std::string text = ReadText(run_ / "b.cfg");
@@ -246,6 +257,7 @@ TEST_F(InFolder, SetConfigValueRewritesThroughATemporaryFile) {
   EXPECT_TRUE(SetConfigValue("sub\\d.cfg", "a", "2"));
   EXPECT_EQ(ReadText(run_ / "sub" / "d.cfg"), "a=2\n");
   EXPECT_FALSE(fs::exists(run_ / "sub" / "CTLKIT00.TMP"));
+  EXPECT_EQ(FilesIn(run_ / "sub"), std::vector<std::string>{"d.cfg"});
 }
 
 }  // namespace

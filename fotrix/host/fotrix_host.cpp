@@ -64,14 +64,18 @@ void SaveProperties(ControlSite& site) {
     const auto* bytes = static_cast<const char*>(GlobalLock(block));
     const std::filesystem::path target = PropertiesFile();
     const std::filesystem::path temporary = target.string() + ".new";
+    bool written = false;
     {
       std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
       out.write(bytes, std::streamsize(stat.cbSize.QuadPart));
+      out.close();
+      written = !out.fail();
     }
     GlobalUnlock(block);
     std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) std::filesystem::remove(temporary, error);
+    // A write that failed half-way (a full disk) must not take the last properties' place.
+    if (written) std::filesystem::rename(temporary, target, error);
+    if (!written || error) std::filesystem::remove(temporary, error);
   }
   stream->Release();
 }

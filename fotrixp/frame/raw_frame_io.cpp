@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "norv/temporary_file.h"
 #include "win/file.h"
 
 namespace fotrixp {
@@ -51,13 +52,6 @@ class File {
  private:
   HANDLE handle_;
 };
-
-std::string folder_of(const char* path) {
-  const std::string text = path;
-  const auto slash = text.find_last_of("\\/");
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? text.substr(0, 1) : text.substr(0, slash);
-}
 
 }  // namespace
 
@@ -126,9 +120,10 @@ bool LoadRawBlock(FotrixRawFrame& store, std::span<const BYTE> block, const Appl
 }
 
 DWORD SaveRawFile(const FotrixRawFrame& store, const FotrixRawHeader& header, const char* path) {
-  char temporary[MAX_PATH];
-  if (GetTempFileNameA(folder_of(path).c_str(), "ftx", 0, temporary) == 0) return GetLastError();
-  File file(CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  norv::TemporaryFile temporary(path, "ftx");
+  if (temporary.name().empty()) return GetLastError();
+  File file(CreateFileA(temporary.name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                        nullptr));
   bool written = file.open() && file.write(&header, sizeof header);
   for (int i = 0; written && i < store.line_count(); ++i) {
     written = file.write(store.plane_a(i), kFotrixLineLength) && file.write(store.plane_b(i), kFotrixLineLength) &&
@@ -136,12 +131,11 @@ DWORD SaveRawFile(const FotrixRawFrame& store, const FotrixRawHeader& header, co
   }
   DWORD error = written ? ERROR_SUCCESS : GetLastError();
   file.close();
-  if (written && !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) {
+  if (written && FAILED(temporary.replace(path))) {
     written = false;
     error = GetLastError();
   }
   if (written) return ERROR_SUCCESS;
-  DeleteFileA(temporary);
   return error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;
 }
 

@@ -108,14 +108,6 @@ class StreamSource final : public ByteSource {
   std::optional<std::uint64_t> size_;
 };
 
-// The folder part of a Windows path ("." when it has none), for a temporary file beside it.
-std::string folder_of(std::string_view windows_path) {
-  auto cut = windows_path.find_last_of("\\/");
-  if (cut == std::string_view::npos) return ".";
-  if (cut == 0 || (cut == 2 && windows_path[1] == ':')) return std::string(windows_path.substr(0, cut + 1));
-  return std::string(windows_path.substr(0, cut));
-}
-
 }  // namespace
 
 std::unique_ptr<ByteSource> make_stream_source(IStream* stream) {
@@ -150,10 +142,7 @@ std::unique_ptr<ByteSource> open_file_source(const char* windows_path) {
 }
 
 FileSink::~FileSink() {
-  if (file_ != INVALID_HANDLE_VALUE) {
-    CloseHandle(file_);
-    DeleteFileA(temporary_.c_str());
-  }
+  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
 }
 
 bool FileSink::open(const char* windows_path) {
@@ -163,12 +152,12 @@ bool FileSink::open(const char* windows_path) {
   target_ = path;
   // The new content goes to a temporary file beside the target, which replaces it only once
   // the whole of it is written.
-  char temporary[MAX_PATH];
-  if (GetTempFileNameA(folder_of(path).c_str(), "nrv", 0, temporary) == 0) return false;
-  temporary_ = temporary;
-  file_ = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  temporary_.emplace(target_, "nrv");
+  if (temporary_->name().empty()) return false;
+  file_ = CreateFileA(temporary_->name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                      nullptr);
   if (file_ == INVALID_HANDLE_VALUE) {
-    DeleteFileA(temporary);
+    temporary_.reset();
     return false;
   }
   return true;
@@ -190,8 +179,8 @@ bool FileSink::commit() {
   bool ok = FlushFileBuffers(file_) != FALSE;
   ok = CloseHandle(file_) != FALSE && ok;
   file_ = INVALID_HANDLE_VALUE;
-  if (ok) ok = MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
-  if (!ok) DeleteFileA(temporary_.c_str());
+  if (ok) ok = SUCCEEDED(temporary_->replace(target_));
+  temporary_.reset();
   return ok;
 }
 

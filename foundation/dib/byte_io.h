@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "norv/temporary_file.h"
 #include "win/storage.h"
 
 namespace norv::foundation::dib {
@@ -76,8 +77,8 @@ class FileSink final : public ByteSink {
 
  private:
   HANDLE file_ = INVALID_HANDLE_VALUE;
-  std::string target_;     // Windows path text
-  std::string temporary_;
+  std::string target_;  // Windows path text
+  std::optional<norv::TemporaryFile> temporary_;
 };
 
 }  // namespace norv::foundation::dib

@@ -38,20 +38,21 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
   return std::uint32_t(crc);
 }
 
-TrnWriter::TrnWriter(std::string path) : path_(std::move(path)), temporary_(path_ + ".part") {}
+TrnWriter::TrnWriter(std::string path) : path_(std::move(path)) {}
 
 TrnWriter::~TrnWriter() {
-  if (file_ != nullptr) {
-    CloseHandle(file_);
-    DeleteFileA(temporary_.c_str());
-  }
+  if (file_ != nullptr) CloseHandle(file_);
 }
 
 bool TrnWriter::Begin() {
   if (file_ != nullptr || failed_) return !failed_;
-  file_ = CreateFileA(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file_ == INVALID_HANDLE_VALUE) {
+  temporary_.emplace(path_, "trn");
+  if (!temporary_->name().empty())
+    file_ = CreateFileA(temporary_->name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+  if (file_ == nullptr || file_ == INVALID_HANDLE_VALUE) {
     file_ = nullptr;
+    temporary_.reset();
     failed_ = true;
     return false;
   }
@@ -155,11 +156,9 @@ bool TrnWriter::Finish(std::uint32_t build_number) {
   ok = ok && SetFilePointer(file_, 0, nullptr, FILE_BEGIN) == 0 && WriteAll(file_, &header, sizeof header);
   ok = CloseHandle(file_) && ok;
   file_ = nullptr;
-  ok = ok && MoveFileExA(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
-  if (!ok) {
-    DeleteFileA(temporary_.c_str());
-    failed_ = true;
-  }
+  ok = ok && SUCCEEDED(temporary_->replace(path_));
+  temporary_.reset();
+  if (!ok) failed_ = true;
   return ok;
 }
 

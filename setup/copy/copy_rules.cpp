@@ -8,6 +8,7 @@
 #include "copy/copy_file.h"
 #include "foundation/file_version.h"
 #include "norv/file_access.h"
+#include "norv/temporary_file.h"
 #include "setup/debug_log.h"
 #include "setup/destination.h"
 #include "setup/folders.h"
@@ -44,34 +45,32 @@ bool ExistingIsOlder(const std::string& path, const TrnEntry& entry, CopyMode mo
   return WholeSeconds(Ticks(data.ftLastWriteTime)) < WholeSeconds(entry_time);
 }
 
-class TemporaryFile {
+// The new file, written beside the one it replaces, open for the copy.
+class TemporaryCopy {
  public:
-  explicit TemporaryFile(const std::string& folder) {
-    char name[MAX_PATH] = {};
-    if (GetTempFileNameA(folder.c_str(), "Nrv", 0, name) == 0) return;
-    path_ = name;
-    handle_ = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  explicit TemporaryCopy(const std::string& destination) : file_(destination, "Nrv") {
+    if (file_.name().empty()) return;
+    handle_ = CreateFileA(file_.name().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-  ~TemporaryFile() {
-    Close();
-    if (!kept_ && !path_.empty()) DeleteFileA(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryCopy() { Close(); }
+  TemporaryCopy(const TemporaryCopy&) = delete;
+  TemporaryCopy& operator=(const TemporaryCopy&) = delete;
   bool ok() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
   HANDLE handle() const { return handle_; }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return file_.name(); }
   bool Close() {
     const bool closed = !ok() || CloseHandle(handle_);
     handle_ = nullptr;
     return closed;
   }
-  void Keep() { kept_ = true; }
+  HRESULT Replace(const std::string& destination) { return file_.replace(destination); }
+  // Leaves the file for the rename at the next restart.
+  void Keep() { file_.keep(); }
 
  private:
-  std::string path_;
+  norv::TemporaryFile file_;
   HANDLE handle_ = nullptr;
-  bool kept_ = false;
 };
 
 void SetRunOnce(const char* value, const std::string& command) {
@@ -113,7 +112,7 @@ FileOutcome CopyOneFile(const CopyRequest& request, FileJob& job, bool& reboot_n
   if (exists && !SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_ARCHIVE) && !locked) return Stop(kPageAttributes);
 
   while (true) {
-    TemporaryFile temporary(ParentWithSlash(destination));
+    TemporaryCopy temporary(destination);
     if (!temporary.ok()) return Stop(kPageCreate);
     const HRESULT inflated = SmallBufUncomp(temporary.handle(), job.entry.compressed_size, job.entry.size,
                                             job.entry.crc, request.window, job.entry.data_offset, *request.reader);
@@ -138,7 +137,7 @@ FileOutcome CopyOneFile(const CopyRequest& request, FileJob& job, bool& reboot_n
     // A program is installed for the whole machine: every user may start it.
     if (job.entry.runnable == 1) norv::allow_everyone_to_run(temporary.path());
     bool later = at_restart;
-    if (!later && !MoveFileExA(temporary.path().c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!later && FAILED(temporary.Replace(destination))) {
       DebugLog("in use, replaced at the next restart: " + destination);
       later = true;
     }

@@ -12,6 +12,7 @@
 #include "common/whole_file.h"
 #include "foundation/file_version.h"
 #include "norv/file_access.h"
+#include "norv/temporary_file.h"
 #include "setup/disk_description.h"
 #include "setup/install_paths.h"
 #include "setup/logfile_text.h"
@@ -256,16 +257,17 @@ bool MediumBuilder::Write(const std::string& out) {
     return false;
   }
   const std::string logfile = WithSlash(out) + "Logfile.ini";
-  const std::string temporary = logfile + ".part";
+  norv::TemporaryFile temporary(logfile, "log");
   const std::string filled = FilledText();
-  HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = temporary.name().empty() ? INVALID_HANDLE_VALUE
+                                         : CreateFileA(temporary.name().c_str(), GENERIC_WRITE, 0, nullptr,
+                                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;
   bool ok = file != INVALID_HANDLE_VALUE &&
             WriteFile(file, filled.data(), DWORD(filled.size()), &written, nullptr) && written == filled.size();
   if (file != INVALID_HANDLE_VALUE) ok = CloseHandle(file) && ok;
-  ok = ok && MoveFileExA(temporary.c_str(), logfile.c_str(), MOVEFILE_REPLACE_EXISTING);
+  ok = ok && SUCCEEDED(temporary.replace(logfile));
   if (!ok) {
-    DeleteFileA(temporary.c_str());
     DeleteFileA(container.c_str());
     error_ = "cannot write " + logfile;
   }

@@ -5,6 +5,7 @@
 
 #include "base/diagnostics.h"
 #include "foundation/restart_schedule.h"
+#include "norv/temporary_file.h"
 #include "vireo/vireo_codes.h"
 #include "win/file.h"
 #include "win/process.h"
@@ -73,14 +74,14 @@ bool WriteSavedAnalysisTo(const std::string& path, const MachineIdentity& runnin
   // The stamp also catches a restart of the host, which never applies the restart-time work.
   contents.boot = running.boot;
 
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%08lx.tmp", static_cast<unsigned long>(GetCurrentProcessId()));
-  const std::string temporary = path + suffix;
-  File file(CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  norv::TemporaryFile temporary(path, "vir");
+  if (temporary.name().empty()) return false;
+  File file(CreateFileA(temporary.name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                        nullptr));
   if (!file.ok()) return false;
   const bool written = WriteAll(file.get(), &contents, sizeof contents) && FlushFileBuffers(file.get());
-  if (!file.Close() || !written || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(temporary.c_str());
+  if (!file.Close() || !written || FAILED(temporary.replace(path))) {
+    temporary.discard();
     Report(VIREO_E_FILE_SAVE, kModule, __LINE__);
     return false;
   }

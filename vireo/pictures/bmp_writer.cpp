@@ -9,6 +9,7 @@
 #include "base/vireo_state.h"
 #include "display/surface_calls.h"
 #include "display/surfaces.h"
+#include "norv/temporary_file.h"
 #include "pictures/picture_memory.h"
 #include "pictures/scaler.h"
 #include "win/file.h"
@@ -59,20 +60,15 @@ bool SaveBMPfile(const char* fileName, int width, int height, int bitsPerPixel, 
     entry[3] = 0;
   }
 
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%08lx.tmp", static_cast<unsigned long>(GetCurrentProcessId()));
-  const std::string temporary = std::string(fileName) + suffix;
-  HANDLE handle =
-      CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  norv::TemporaryFile temporary(fileName, "vir");
+  if (temporary.name().empty()) return false;
+  HANDLE handle = CreateFileA(temporary.name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const bool written = WriteAll(handle, headers.data(), 14) && WriteAll(handle, headers.data() + 14, 40 + 4 * colours) &&
                        WriteAll(handle, bits, std::size_t(imageBytes));
   const bool closed = CloseHandle(handle);
-  if (!written || !closed || !MoveFileExA(temporary.c_str(), fileName, MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(temporary.c_str());
-    return false;
-  }
-  return true;
+  return written && closed && SUCCEEDED(temporary.replace(fileName));
 }
 
 bool MakeIcon(IDirectDraw* directDraw, IDirectDrawSurface* primary, int displayBitsPerPixel, const char* fileName,

@@ -1,6 +1,7 @@
 #include "pixvert/core/streams/file_stream.h"
 
 #include <new>
+#include <utility>
 
 #include "pixvert/core/streams/byte_order.h"
 #include "win/file.h"
@@ -18,11 +19,6 @@ HRESULT last_failure() {
 HRESULT short_write_failure() {
   const DWORD code = GetLastError();
   return HRESULT_FROM_WIN32(code != 0 ? code : ERROR_HANDLE_DISK_FULL);
-}
-
-std::string folder_of(const std::string& name) {
-  const std::size_t slash = name.find_last_of("\\/");
-  return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
 }
 
 }  // namespace
@@ -55,15 +51,12 @@ HRESULT FileStream::Open(const char* name, DWORD access) {
     case kAccessWrite: {
       // Written beside the target and renamed over it on Close, so a reader never meets a
       // half-written file.
-      char temporary[MAX_PATH] = {};
-      if (GetTempFileNameA(folder_of(name).c_str(), "pxv", 0, temporary) == 0) return E_FAIL;
-      file_ = CreateFileA(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+      norv::TemporaryFile temporary(name, "pxv");
+      if (temporary.name().empty()) return E_FAIL;
+      file_ = CreateFileA(temporary.name().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                           FILE_FLAG_RANDOM_ACCESS, nullptr);
-      if (file_ == INVALID_HANDLE_VALUE) {
-        DeleteFileA(temporary);
-        return E_FAIL;
-      }
-      temporaryName_ = temporary;
+      if (file_ == INVALID_HANDLE_VALUE) return E_FAIL;
+      temporary_ = std::move(temporary);
       targetName_ = name;
       break;
     }
@@ -81,12 +74,9 @@ HRESULT FileStream::Close() {
   HRESULT hr = S_OK;
   if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
   file_ = INVALID_HANDLE_VALUE;
-  if (!temporaryName_.empty()) {
-    if (!MoveFileExA(temporaryName_.c_str(), targetName_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      hr = last_failure();
-      DeleteFileA(temporaryName_.c_str());
-    }
-    temporaryName_.clear();
+  if (temporary_) {
+    if (FAILED(temporary_->replace(targetName_))) hr = last_failure();
+    temporary_.reset();
     targetName_.clear();
   }
   return hr;
@@ -95,8 +85,7 @@ HRESULT FileStream::Close() {
 HRESULT FileStream::Discard() {
   if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
   file_ = INVALID_HANDLE_VALUE;
-  if (!temporaryName_.empty()) DeleteFileA(temporaryName_.c_str());
-  temporaryName_.clear();
+  temporary_.reset();
   targetName_.clear();
   return S_OK;
 }

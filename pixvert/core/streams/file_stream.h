@@ -3,8 +3,10 @@
 // or was stopped) leaves the old file as it was.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "norv/temporary_file.h"
 #include "pixvert/core/com_support.h"
 #include "pixvert/core/streams/save_target.h"
 #include "pixvert/stream.h"
@@ -51,7 +53,7 @@ class FileStream final : public ComUtilsObject, public IPixvertStream, public IP
 
   LONG byteOrder_ = kLittleEndian;
   HANDLE file_;
-  std::string temporaryName_;  // set while a write goes to a temporary file
+  std::optional<norv::TemporaryFile> temporary_;  // set while a write goes to a temporary file
   std::string targetName_;
 };
 

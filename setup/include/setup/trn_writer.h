@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "norv/temporary_file.h"
 #include "setup/trn_format.h"
 #include "win/types.h"
 
@@ -45,7 +47,7 @@ class TrnWriter {
   bool Add(const TrnFileFacts& facts, Source&& next_piece);
 
   std::string path_;
-  std::string temporary_;
+  std::optional<norv::TemporaryFile> temporary_;  // from the first write on
   HANDLE file_ = nullptr;
   std::uint64_t position_ = 0;
   std::vector<TrnEntry> entries_;

@@ -2,6 +2,7 @@
 // streams, the player archive and the directory, written to a file beside the target that
 // replaces the target only when all of it was written.
 #include <ctime>
+#include <optional>
 #include <strings.h>
 
 #include "catalog/content_catalog.h"
@@ -11,6 +12,7 @@
 #include "packager/kinds.h"
 #include "reduction/picture_reduction.h"
 #include "reduction/temp_folder.h"
+#include "norv/temporary_file.h"
 #include "tellarion/packager.h"
 #include "tellarion/program_base.h"
 #include "tellarion/settings_file.h"
@@ -29,22 +31,15 @@ constexpr const char* kBuildArchive = "PackageShowPackager::BuildArchive";
 class StagingFile {
  public:
   bool Create(const std::string& target) {
-    std::string folder = catalog::FolderOf(target);
-    if (folder.empty()) folder = ".\\";
-    char name[MAX_PATH] = {};
-    if (GetTempFileNameA(folder.c_str(), "pkg", 0, name) == 0) return false;
-    path_ = name;
-    return true;
+    file_.emplace(target, "pkg");
+    return !file_->name().empty();
   }
-  ~StagingFile() {
-    Close();
-    if (!path_.empty() && !kept_) DeleteFileA(path_.c_str());
-  }
+  ~StagingFile() { Close(); }
   StagingFile() = default;
   StagingFile(const StagingFile&) = delete;
   StagingFile& operator=(const StagingFile&) = delete;
   bool Open() {
-    handle_ = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    handle_ = CreateFileA(path().c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     return handle_ != INVALID_HANDLE_VALUE;
   }
@@ -58,17 +53,14 @@ class StagingFile {
     const DWORD attributes = GetFileAttributesA(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
       SetFileAttributesA(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (!MoveFileExA(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
-    kept_ = true;
-    return true;
+    return file_ && SUCCEEDED(file_->replace(target));
   }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return file_->name(); }
   HANDLE handle() const { return handle_; }
 
  private:
-  std::string path_;
+  std::optional<norv::TemporaryFile> file_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
-  bool kept_ = false;
 };
 
 bool same_file_name(const std::string& a, const std::string& b) {

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "catalog/content_catalog.h"
+#include "norv/temporary_file.h"
 #include "packager/archive_writer.h"
 #include "tellarion/packager.h"
 #include "tellarion/show_object.h"
@@ -30,7 +31,6 @@ bool PackageShowPackager::BuildPlayer() {
   const std::string saved_show = show_path_;
   show_path_ = player_list_path_;
   const std::string archive = program_folder_ + "Player.dat";
-  const std::string staging = archive + ".partial";
 
   file_table_ = std::make_unique<catalog::ContentCatalog>(program_folder_);
   const std::size_t listed = std::size_t(player_list_->GetObjectCount());
@@ -46,10 +46,13 @@ bool PackageShowPackager::BuildPlayer() {
   }
 
   bool written = false;
-  HANDLE file = CreateFileA(staging.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  norv::TemporaryFile staging(archive, "pkg");
+  HANDLE file = staging.name().empty() ? INVALID_HANDLE_VALUE
+                                       : CreateFileA(staging.name().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                     FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                                     nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    Report(static_cast<HRESULT>(kPackageSeekFailed), kBuildPlayer, staging);
+    Report(static_cast<HRESULT>(kPackageSeekFailed), kBuildPlayer, staging.name().empty() ? archive : staging.name());
   } else {
     packager::ArchiveJob job;
     job.target = file;
@@ -68,8 +71,7 @@ bool PackageShowPackager::BuildPlayer() {
       if (FAILED(hr)) Report(static_cast<HRESULT>(kPackageDirectoryFailed), kBuildPlayer, {});
     }
     const bool closed = CloseHandle(file) != FALSE;
-    written = SUCCEEDED(hr) && closed && MoveFileExA(staging.c_str(), archive.c_str(), MOVEFILE_REPLACE_EXISTING);
-    if (!written) DeleteFileA(staging.c_str());
+    written = SUCCEEDED(hr) && closed && SUCCEEDED(staging.replace(archive));
   }
 
   file_table_ = std::make_unique<catalog::ContentCatalog>(program_folder_);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "norv/temporary_file.h"
 #include "win/file.h"
 #include "win/kernel.h"
 
@@ -48,17 +49,6 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
     bytes.remove_prefix(chunk);
   }
   return true;
-}
-
-// The folder part of a Windows path, without its last separator ("." when there is none).
-std::string FolderOf(std::string_view path) {
-  std::size_t slash = path.find_last_of("\\/");
-  if (slash == std::string_view::npos) {
-    if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2)) + ".";
-    return ".";
-  }
-  if (slash == 0 || (slash == 2 && path[1] == ':')) return std::string(path.substr(0, slash + 1));
-  return std::string(path.substr(0, slash));
 }
 
 }  // namespace
@@ -117,25 +107,20 @@ std::optional<std::string> ReadWholeFile(const char* path) {
 
 bool SaveFileReplacing(const char* path, std::string_view bytes) {
   if (path == nullptr || *path == '\0') return false;
-  std::string folder = FolderOf(path);
-  char temporary[MAX_PATH] = {};
-  if (GetTempFileNameA(folder.c_str(), "tln", 0, temporary) == 0) return false;
+  norv::TemporaryFile temporary(path, "tln");
+  if (temporary.name().empty()) return false;
   bool written = false;
   {
-    FileHandle file(CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    FileHandle file(CreateFileA(temporary.name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.valid()) {
       written = WriteAll(file.get(), bytes) && FlushFileBuffers(file.get());
       written = file.Close() && written;
     }
   }
-  if (written && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return true;
-  // The caller hears why the file was not saved, not how the temporary file went.
-  const DWORD error = GetLastError();
-  DeleteFileA(temporary);
-  SetLastError(error);
-  return false;
+  // On failure the caller hears why the file was not saved: the temporary file goes keeping the
+  // last error.
+  return written && SUCCEEDED(temporary.replace(path, MOVEFILE_WRITE_THROUGH));
 }
 
 bool AppendToFile(const char* path, std::string_view bytes) {
