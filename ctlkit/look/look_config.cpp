@@ -3,8 +3,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "ctlkit/look_config.h"
+#include "norv/whole_file.h"
 #include "win/file.h"
 #include "win/kernel.h"
 
@@ -19,21 +22,15 @@ bool KeysEqual(std::string_view a, std::string_view b) {
 }
 
 bool ReadWholeFile(const char* path, std::string* text) {
-  text->clear();
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
   // A configuration is a few kilobytes; anything past this is not one.
-  constexpr DWORD kMaxFile = 16u << 20;
-  bool ok = false;
-  const DWORD size = GetFileSize(file, nullptr);
-  if (size != INVALID_FILE_SIZE && size <= kMaxFile) {
-    text->resize(size);
-    DWORD read = 0;
-    ok = size == 0 || (ReadFile(file, text->data(), size, &read, nullptr) && read == size);
+  constexpr std::uint64_t kMaxFile = 16u << 20;
+  std::optional<std::string> bytes = norv::read_whole_text(path, kMaxFile);
+  if (!bytes) {
+    text->clear();
+    return false;
   }
-  CloseHandle(file);
-  if (!ok) text->clear();
-  return ok;
+  *text = std::move(*bytes);
+  return true;
 }
 
 void VisitConfigLines(std::string_view text,

@@ -38,11 +38,11 @@ std::size_t ReadInto(HANDLE file, std::string& bytes) {
 
 }  // namespace
 
-std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t limit, bool share_read) {
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, share_read ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
+std::optional<std::string> ReadFileStart(const std::string& path, std::size_t count) {
+  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.ok()) return std::nullopt;
-  std::string bytes(limit + 1, '\0');
+  std::string bytes(count, '\0');
   bytes.resize(ReadInto(file.get(), bytes));
   return bytes;
 }

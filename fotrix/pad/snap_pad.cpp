@@ -9,6 +9,7 @@
 #include "binsrv/bitmap_surface.h"
 #include "files/path_parts.h"
 #include "files/whole_file.h"
+#include "norv/whole_file.h"
 #include "pad/pad_files.h"
 #include "pad/snap_file.h"
 #include "pad/virtual_space_folder.h"
@@ -81,7 +82,7 @@ void SnapPad::ListFolder() {
 LONG SnapPad::List(const std::string& file_name) {
   // A short file lists with what it holds; one that cannot be read lists black.
   std::vector<std::uint8_t> thumbnail(kThumbnailBytes, 0);
-  if (const auto bytes = ReadFileBytes(folder_ + file_name, kSnapFileBytes, true); bytes && bytes->size() > 54) {
+  if (const auto bytes = ReadFileStart(folder_ + file_name, kSnapFileBytes + 1); bytes && bytes->size() > 54) {
     const std::size_t have = std::min(bytes->size() - 54, kThumbnailBytes);
     std::memcpy(thumbnail.data(), bytes->data() + 54, have);
   }
@@ -233,8 +234,8 @@ void SnapPad::Reopen(LONG id) {
   current_raw_ = RawNumberOf(entry->file_name);
   current_variant_ = VariantOf(entry->file_name);
   raw_file_name_ = RawFileName(current_raw_);
-  const std::optional<std::string> block = ReadFileBytes(folder_ + raw_file_name_, kLargestRawFile, true);
-  if (!block || block->empty() || block->size() > kLargestRawFile) {
+  const std::optional<std::string> block = norv::read_whole_text(folder_ + raw_file_name_, kLargestRawFile);
+  if (!block || block->empty()) {
     // No picture will come back: the next one is a new snap again, and a save run cannot go on
     // with this entry (it would save whatever picture came next under its place).
     accept_new_snaps_ = true;

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "files/whole_file.h"
+#include "norv/whole_file.h"
+#include "win/errors.h"
 #include "win/types.h"
 
 namespace fotrix {
@@ -144,8 +146,9 @@ SetupReadResult ReadSetupBytes(std::string_view bytes, SetupFileTarget& target) 
 }
 
 SetupReadResult ReadSetupFile(const std::string& path, SetupFileTarget& target) {
-  const std::optional<std::string> bytes = ReadFileBytes(path, kLargestFile);
-  if (!bytes) return SetupReadResult::kNotOpened;
+  // Nobody else may read the file meanwhile.
+  const std::optional<std::string> bytes = norv::read_whole_text(path, kLargestFile, 0);
+  if (!bytes) return GetLastError() == ERROR_INVALID_DATA ? SetupReadResult::kTooLarge : SetupReadResult::kNotOpened;
   return ReadSetupBytes(*bytes, target);
 }
 

@@ -10,7 +10,7 @@
 #include "com/builtin_class.h"
 #include "norv/utf16.h"
 #include "kernel/files/path_map.h"
-#include "kernel/files/whole_file.h"
+#include "norv/whole_file.h"
 #include "norv/builtin_modules.h"
 #include "shell/link_format.h"
 #include "win/com.h"
@@ -26,8 +26,10 @@ namespace norv::platform {
 constexpr DWORD kLargestLinkFile = 1 << 20;
 
 std::optional<ShellLinkFields> read_shell_link_file(const std::string& path, DWORD* error) {
-  auto bytes = read_whole_file(path, kLargestLinkFile, error);
+  *error = ERROR_SUCCESS;
+  auto bytes = read_whole_file(path, kLargestLinkFile, FILE_SHARE_READ | FILE_SHARE_WRITE);
   if (!bytes) {
+    *error = GetLastError();
     // A file too large to be a link is no link, not a failure to read it.
     if (*error == ERROR_INVALID_DATA) *error = ERROR_SUCCESS;
     return std::nullopt;

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "common/whole_file.h"
 #include "copy/copy_file.h"
 #include "foundation/restart_schedule.h"
+#include "norv/whole_file.h"
 #include "setup/copy_thread.h"
 #include "setup/debug_log.h"
 #include "setup/destination.h"
@@ -31,7 +31,7 @@ CopyJournal::Record Snapshot(const std::string& path) {
   CopyJournal::Record record;
   record.path = path;
   record.existed = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-  if (record.existed) record.bytes = ReadWholeFile(path, kMostRecordBytes);
+  if (record.existed) record.bytes = norv::read_whole_text(path, kMostRecordBytes);
   return record;
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/ascii.h"
-#include "common/whole_file.h"
+#include "norv/whole_file.h"
 #include "setup/logfile_text.h"
 #include "win/errors.h"
 #include "win/sysinfo.h"
@@ -72,7 +72,7 @@ std::string Hex(HRESULT code) {
 HRESULT DiskDescription::Open() { return Open("Logfile.ini"); }
 
 HRESULT DiskDescription::Open(const std::string& path) {
-  auto text = ReadWholeFile(path, kMaxLogfileBytes);
+  auto text = norv::read_whole_text(path, kMaxLogfileBytes);
   if (!text) return E_FAIL;
   OpenText(std::move(*text));
   return S_OK;

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "common/ascii.h"
-#include "common/whole_file.h"
 #include "foundation/file_version.h"
 #include "norv/file_access.h"
 #include "norv/temporary_file.h"
+#include "norv/whole_file.h"
 #include "setup/disk_description.h"
 #include "setup/install_paths.h"
 #include "setup/logfile_text.h"
@@ -236,7 +236,7 @@ std::string MediumBuilder::FilledText() const {
 
 bool MediumBuilder::Write(const std::string& out) {
   std::uint32_t build = 0;
-  if (const auto time = ReadWholeFile(WithSlash(staging_) + "time", 64)) {
+  if (const auto time = norv::read_whole_text(WithSlash(staging_) + "time", 64)) {
     std::string digits;
     for (char c : *time)
       if (c >= '0' && c <= '9') digits += c;
@@ -277,7 +277,7 @@ bool MediumBuilder::Write(const std::string& out) {
 }  // namespace
 
 bool BuildMedium(const std::string& manifest, const std::string& staging, const std::string& out, std::string& error) {
-  auto text = ReadWholeFile(manifest, kMaxManifestBytes);
+  auto text = norv::read_whole_text(manifest, kMaxManifestBytes);
   if (!text) {
     error = "cannot read " + manifest;
     return false;

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "common/ascii.h"
-#include "common/whole_file.h"
+#include "norv/whole_file.h"
 #include "setup/install_paths.h"
 #include "setup/show_content.h"
 
@@ -122,7 +122,7 @@ std::optional<std::vector<std::string>> ShowContentNames(std::string_view text, 
 }
 
 bool CountShowContent(const std::string& show_path, UseCountList& counts, std::optional<char> suite_drive) {
-  const auto text = ReadWholeFile(show_path, kLargestShowFile);
+  const auto text = norv::read_whole_text(show_path, kLargestShowFile);
   if (!text) return false;
   const auto names = ShowContentNames(*text, show_path, suite_drive);
   if (!names) return false;

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "common/ascii.h"
-#include "common/whole_file.h"
 #include "norv/utf16.h"
+#include "norv/whole_file.h"
 #include "player/scan_support.h"
 #include "setup/folders.h"
 #include "win/com.h"
@@ -106,7 +106,7 @@ std::optional<ShowCatalog> LoadShowCatalog(std::optional<char> suite_drive, cons
   const std::function<bool()> ask = std::ref(going);
   for (const std::string& show : FindShows(ask)) {
     if (!going()) break;
-    const auto text = ReadWholeFile(show, kLargestShowFile);
+    const auto text = norv::read_whole_text(show, kLargestShowFile);
     if (!text) continue;
     if (const auto names = ShowContentNames(*text, show, suite_drive))
       for (const std::string& name : *names) catalog.counts.Add(name);

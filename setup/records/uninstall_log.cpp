@@ -4,7 +4,7 @@
 #include <set>
 
 #include "common/ascii.h"
-#include "common/whole_file.h"
+#include "norv/whole_file.h"
 #include "setup/destination.h"
 #include "setup/folders.h"
 #include "setup/install_paths.h"
@@ -51,7 +51,7 @@ std::set<std::string> RecordedPaths(const std::string& install_root) {
 LONG UninstallFromLog(const std::string& install_root) {
   const std::string root = StripTrailingSlash(install_root);
   const std::string log_path = root + "\\Uninstall.log";
-  const auto log = ReadWholeFile(log_path, kMaxLogBytes);
+  const auto log = norv::read_whole_text(log_path, kMaxLogBytes);
   if (!log) return E_FAIL;
   const std::set<std::string> recorded = RecordedPaths(root);
   const std::vector<std::string> folders = InstallBaseFolders(root);

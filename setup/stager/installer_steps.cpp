@@ -1,8 +1,8 @@
 #include "setup/installer_steps.h"
 
 #include "common/ascii.h"
-#include "common/whole_file.h"
 #include "components/registry_values.h"
+#include "norv/whole_file.h"
 #include "setup/copy_thread.h"
 #include "setup/debug_log.h"
 #include "setup/folders.h"
@@ -108,7 +108,7 @@ FinishTexts FinishPage(FinishKind kind) {
 }
 
 bool IsFirstDiskDescription(const std::string& path) {
-  const auto text = ReadWholeFile(path, kDescriptionLimit);
+  const auto text = norv::read_whole_text(path, kDescriptionLimit);
   if (!text) return false;
   const std::size_t first_end = text->find('\n');
   if (first_end == std::string::npos) return false;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/whole_file.h"
 #include "norv/test_support.h"
 #include "norv/version_test.h"
+#include "norv/whole_file.h"
 #include "setup/clean_up.h"
 #include "setup/install_paths.h"
 #include "support/windows_path.h"
@@ -74,7 +74,7 @@ class CleanUp : public ::testing::Test {
   }
   static std::string PendingOperations() { return WindowsPath(norv::test::root()) + "\\PendingFileRenameOperations"; }
   bool ScheduledSelf() {
-    const auto pending = setup::ReadWholeFile(PendingOperations(), 1 << 20);
+    const auto pending = norv::read_whole_text(PendingOperations(), 1 << 20);
     return pending && pending->find("unstager") != std::string::npos;
   }
 
@@ -115,7 +115,7 @@ TEST_F(CleanUp, StrangerFileKeepsItsFolders) {
 TEST_F(CleanUp, Windows98SchedulesThroughWinInit) {
   norv::sysinfo::answer_version_as(norv::sysinfo::TestSystem::windows_98);
   setup::RunCleanUp({root_});
-  const auto wininit = setup::ReadWholeFile(WindowsFolder() + "\\WinInit.ini", 1 << 20);
+  const auto wininit = norv::read_whole_text(WindowsFolder() + "\\WinInit.ini", 1 << 20);
   ASSERT_TRUE(wininit);
   EXPECT_NE(wininit->find("[Rename]"), std::string::npos) << *wininit;
   EXPECT_NE(wininit->find("NUL=" + self_), std::string::npos) << *wininit;

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "common/whole_file.h"
 #include "components/registry_values.h"
 #include "norv/test_support.h"
+#include "norv/whole_file.h"
 #include "setup/install_paths.h"
 #include "setup/installer_steps.h"
 #include "support/windows_path.h"
@@ -134,7 +134,7 @@ TEST(InstallerSteps, UninstallPartsAndTheSelfCleanUp) {
     EXPECT_FALSE(Exists(folder + "\\" + setup::HostFileName(name))) << name;
   // The running installer goes at the restart, through the journal.
   EXPECT_TRUE(Exists(folder + "\\" + setup::HostFileName("_stager.exe")));
-  const auto pending = setup::ReadWholeFile(WindowsPath(norv::test::root()) + "\\PendingFileRenameOperations", 1 << 20);
+  const auto pending = norv::read_whole_text(WindowsPath(norv::test::root()) + "\\PendingFileRenameOperations", 1 << 20);
   ASSERT_TRUE(pending);
   EXPECT_NE(pending->find(setup::HostFileName("_stager.exe")), std::string::npos);
   EXPECT_FALSE(setup::MachineText(setup::kUninstallEntryKey, "DisplayName"));

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "common/ascii.h"
-#include "common/whole_file.h"
 #include "components/registry_values.h"
+#include "norv/whole_file.h"
 #include "setup/destination.h"
 #include "setup/install_paths.h"
 #include "win/file.h"
@@ -74,7 +74,7 @@ std::optional<char> BestFixedDrive(const std::vector<DriveEntry>& drives) {
 }
 
 std::uint32_t ReadMediaBuild(const std::string& folder) {
-  const auto text = ReadWholeFile(WithSlash(folder) + "Time", 64);
+  const auto text = norv::read_whole_text(WithSlash(folder) + "Time", 64);
   if (!text) return 0;
   return std::uint32_t(std::strtoul(text->c_str(), nullptr, 10));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "norv/riff_wave.h"
+#include "norv/whole_file.h"
 #include "pixvert/formats/avi/avi_format.h"
 #include "win/file.h"
 #include "win/kernel.h"
@@ -49,22 +50,10 @@ struct WaveSound {
 // A WAVE file: its format chunk (at most the 18 bytes of the wave format) and its data. Chunks
 // between the two are stepped over inside the file's bounds.
 HRESULT read_wave(const char* name, WaveSound& sound) {
-  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return E_INVALIDARG;
-  LARGE_INTEGER size{};
-  std::vector<std::uint8_t> bytes;
-  bool read = GetFileSizeEx(file, &size) != 0 && size.QuadPart >= 0 && size.QuadPart < 0x7FFFFFFF;
-  if (read) {
-    try {
-      bytes.resize(static_cast<std::size_t>(size.QuadPart));
-    } catch (const std::bad_alloc&) {
-      read = false;
-    }
-  }
-  DWORD got = 0;
-  read = read && ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) != 0 && got == bytes.size();
-  CloseHandle(file);
-  if (!read) return E_INVALIDARG;
+  // Sizes in the movie are 32-bit signed numbers.
+  const std::optional<std::vector<std::uint8_t>> file = norv::read_whole_file(name, 0x7FFFFFFE);
+  if (!file) return E_INVALIDARG;
+  const std::vector<std::uint8_t>& bytes = *file;
   std::optional<norv::riff::WaveChunkReader> chunks = norv::riff::WaveChunkReader::open(bytes);
   if (!chunks) return E_FAIL;
   // The format comes first and is plain PCM; every chunk after it lies wholly inside the file.

@@ -6,7 +6,7 @@
 #include <string>
 #include <tuple>
 
-#include "kernel/files/whole_file.h"
+#include "norv/whole_file.h"
 #include "user/images/icon_objects.h"
 #include "user/images/packed_dib.h"
 #include "user/images/resource_images.h"
@@ -58,10 +58,7 @@ HICON shared_icon(HMODULE module, LPCSTR name, bool cursor, int width, int heigh
 
 // The bytes of a picture file, or nullopt with the last error set.
 std::optional<std::vector<std::uint8_t>> image_file(LPCSTR name) {
-  DWORD error = ERROR_SUCCESS;
-  auto bytes = read_whole_file(name, kLargestImageFile, &error);
-  if (!bytes) SetLastError(error);
-  return bytes;
+  return read_whole_file(name, kLargestImageFile, FILE_SHARE_READ | FILE_SHARE_WRITE);
 }
 
 HBITMAP bitmap_from_dib(const PackedDib& dib, bool dib_section) {
