@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ctlkit/string_table.h"
+#include "norv/owned_handle.h"
 #include "norv/temporary_file.h"
 #include "win/file.h"
 #include "win/kernel.h"
@@ -13,24 +14,7 @@
 namespace ctlkit {
 namespace {
 
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { Close(); }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-  bool Close() {
-    if (!valid()) return true;
-    const bool ok = CloseHandle(handle_) != FALSE;
-    handle_ = INVALID_HANDLE_VALUE;
-    return ok;
-  }
-
- private:
-  HANDLE handle_;
-};
+using FileHandle = norv::OwnedHandle;
 
 bool ReadWholeFile(HANDLE file, std::string& contents) {
   for (;;) {
@@ -96,7 +80,7 @@ HRESULT NorvStringTable::SaveText(const char* path) {
       break;
     }
   }
-  ok = file.Close() && ok;
+  ok = file.close() && ok;
   if (!ok) return E_FAIL;
   if (FAILED(temporary.replace(path))) return E_ACCESSDENIED;
   return S_OK;

@@ -1,7 +1,6 @@
 #include "files/whole_file.h"
 
-#include <utility>
-
+#include "norv/owned_handle.h"
 #include "norv/temporary_file.h"
 #include "win/file.h"
 #include "win/kernel.h"
@@ -9,21 +8,7 @@
 namespace fotrix {
 namespace {
 
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() {
-    if (ok()) CloseHandle(handle_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-  bool Close() { return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != FALSE; }
-
- private:
-  HANDLE handle_;
-};
+using FileHandle = norv::OwnedHandle;
 
 // Reads until `bytes` is full or the file ends; the bytes read.
 std::size_t ReadInto(HANDLE file, std::string& bytes) {
@@ -41,7 +26,7 @@ std::size_t ReadInto(HANDLE file, std::string& bytes) {
 std::optional<std::string> ReadFileStart(const std::string& path, std::size_t count) {
   FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.ok()) return std::nullopt;
+  if (!file.valid()) return std::nullopt;
   std::string bytes(count, '\0');
   bytes.resize(ReadInto(file.get(), bytes));
   return bytes;
@@ -50,7 +35,7 @@ std::optional<std::string> ReadFileStart(const std::string& path, std::size_t co
 std::optional<std::string> ReadFileTail(const std::string& path, std::size_t count) {
   FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.ok()) return std::nullopt;
+  if (!file.valid()) return std::nullopt;
   LARGE_INTEGER back{};
   back.QuadPart = -static_cast<LONGLONG>(count);
   if (!SetFilePointerEx(file.get(), back, nullptr, FILE_END)) return std::nullopt;
@@ -65,11 +50,11 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes) {
   {
     FileHandle file(CreateFileA(temporary.name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.ok()) return false;
+    if (!file.valid()) return false;
     DWORD written = 0;
     if (!WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) || written != bytes.size())
       return false;
-    if (!file.Close()) return false;
+    if (!file.close()) return false;
   }
   return SUCCEEDED(temporary.replace(path));
 }

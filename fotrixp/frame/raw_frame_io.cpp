@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "norv/owned_handle.h"
 #include "norv/temporary_file.h"
 #include "win/file.h"
 
@@ -26,31 +27,24 @@ void take_header_fields(FotrixRawFrame& store, const FotrixRawHeader& header) {
   store.passes = header.passes;
 }
 
+// Whole reads and writes on a file the layer's holder closes.
 class File {
  public:
   explicit File(HANDLE handle) : handle_(handle) {}
-  ~File() {
-    if (open()) CloseHandle(handle_);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
+  bool open() const { return handle_.valid(); }
+  HANDLE get() const { return handle_.get(); }
   bool write(const void* bytes, DWORD count) const {
     DWORD written = 0;
-    return WriteFile(handle_, bytes, count, &written, nullptr) && written == count;
+    return WriteFile(handle_.get(), bytes, count, &written, nullptr) && written == count;
   }
   bool read(void* bytes, DWORD count) const {
     DWORD got = 0;
-    return ReadFile(handle_, bytes, count, &got, nullptr) && got == count;
+    return ReadFile(handle_.get(), bytes, count, &got, nullptr) && got == count;
   }
-  void close() {
-    if (open()) CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
+  void close() { handle_.close(); }
 
  private:
-  HANDLE handle_;
+  norv::OwnedHandle handle_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "norv/owned_handle.h"
 #include "package/entry_inflater.h"
 #include "package/entry_name.h"
 #include "selfopener/packed_sound.h"
@@ -10,26 +11,7 @@ namespace selfopener {
 
 namespace {
 
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { close(); }
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  void close() {
-    if (valid()) CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
-  void reset(HANDLE handle) {
-    close();
-    handle_ = handle;
-  }
-
- private:
-  HANDLE handle_;
-};
+using FileHandle = norv::OwnedHandle;
 
 std::string folder_of(const std::string& path) {
   const auto separator = path.find_last_of("\\/");

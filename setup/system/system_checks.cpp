@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "norv/clock.h"
+#include "norv/owned_handle.h"
 #include "setup/system_setup.h"
 #include "win/errors.h"
 #include "win/process.h"
@@ -19,17 +20,6 @@ OSVERSIONINFOA Version() {
 }
 
 HRESULT LastErrorResult() { return HRESULT_FROM_WIN32(GetLastError()); }
-
-// The token's handle, closed when it goes.
-struct TokenHandle {
-  HANDLE handle = nullptr;
-  TokenHandle() = default;
-  TokenHandle(const TokenHandle&) = delete;
-  TokenHandle& operator=(const TokenHandle&) = delete;
-  ~TokenHandle() {
-    if (handle) CloseHandle(handle);
-  }
-};
 
 // The local Administrators group's SID, freed when it goes.
 struct AdministratorsSid {
@@ -67,17 +57,15 @@ bool NtServicePackOk() {
 }
 
 HRESULT IsAdministrator() {
-  TokenHandle token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token.handle)) {
-    token.handle = nullptr;
-    return LastErrorResult();
-  }
+  HANDLE opened = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return LastErrorResult();
+  const norv::OwnedHandle token(opened);
   DWORD needed = 0;
-  if (!GetTokenInformation(token.handle, TokenGroups, nullptr, 0, &needed) &&
+  if (!GetTokenInformation(token.get(), TokenGroups, nullptr, 0, &needed) &&
       GetLastError() != ERROR_INSUFFICIENT_BUFFER)
     return LastErrorResult();
   std::vector<unsigned char> buffer(needed ? needed : sizeof(TOKEN_GROUPS));
-  if (!GetTokenInformation(token.handle, TokenGroups, buffer.data(), DWORD(buffer.size()), &needed))
+  if (!GetTokenInformation(token.get(), TokenGroups, buffer.data(), DWORD(buffer.size()), &needed))
     return LastErrorResult();
   AdministratorsSid administrators;
   if (!administrators.sid) return LastErrorResult();

@@ -5,6 +5,7 @@
 
 #include "base/diagnostics.h"
 #include "foundation/restart_schedule.h"
+#include "norv/owned_handle.h"
 #include "norv/temporary_file.h"
 #include "vireo/vireo_codes.h"
 #include "win/file.h"
@@ -15,24 +16,7 @@ namespace {
 
 constexpr const char* kModule = "State";
 
-class File {
- public:
-  explicit File(HANDLE handle) : handle_(handle) {}
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() { Close(); }
-  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-  bool Close() {
-    if (handle_ == INVALID_HANDLE_VALUE) return true;
-    const bool closed = CloseHandle(handle_) != FALSE;
-    handle_ = INVALID_HANDLE_VALUE;
-    return closed;
-  }
-
- private:
-  HANDLE handle_;
-};
+using File = norv::OwnedHandle;
 
 bool WriteAll(HANDLE file, const void* data, std::size_t size) {
   DWORD written = 0;
@@ -78,9 +62,9 @@ bool WriteSavedAnalysisTo(const std::string& path, const MachineIdentity& runnin
   if (temporary.name().empty()) return false;
   File file(CreateFileA(temporary.name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                         nullptr));
-  if (!file.ok()) return false;
+  if (!file.valid()) return false;
   const bool written = WriteAll(file.get(), &contents, sizeof contents) && FlushFileBuffers(file.get());
-  if (!file.Close() || !written || FAILED(temporary.replace(path))) {
+  if (!file.close() || !written || FAILED(temporary.replace(path))) {
     temporary.discard();
     Report(VIREO_E_FILE_SAVE, kModule, __LINE__);
     return false;
@@ -108,7 +92,7 @@ bool ReadSavedAnalysisFrom(const std::string& path, const MachineIdentity& runni
   {
     File file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                           nullptr));
-    if (!file.ok() || !ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
+    if (!file.valid() || !ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
       Forget();
       return false;
     }

@@ -1,6 +1,7 @@
 #include "effects/memory_block.h"
 
 #include "base/diagnostics.h"
+#include "norv/owned_handle.h"
 #include "vireo/vireo_codes.h"
 #include "win/file.h"
 #include "win/memory.h"
@@ -15,25 +16,6 @@ HRESULT LastErrorResult() {
   const DWORD error = GetLastError();
   return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
 }
-
-class FileCloser {
- public:
-  explicit FileCloser(HANDLE file) : file_(file) {}
-  ~FileCloser() {
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  }
-  FileCloser(const FileCloser&) = delete;
-  FileCloser& operator=(const FileCloser&) = delete;
-  // Closes now and says whether the close worked.
-  bool Close() {
-    const bool ok = CloseHandle(file_) != 0;
-    file_ = INVALID_HANDLE_VALUE;
-    return ok;
-  }
-
- private:
-  HANDLE file_;
-};
 
 }  // namespace
 
@@ -84,7 +66,7 @@ HRESULT CMemoryBlock::LoadFile(const char* path) {
                                    FILE_ATTRIBUTE_NORMAL, nullptr)
                      : INVALID_HANDLE_VALUE;
   if (file == INVALID_HANDLE_VALUE) return Report(VIREO_E_FILE_OPEN, kModule, __LINE__);
-  FileCloser closer(file);
+  norv::OwnedHandle closer(file);
   const DWORD size = SetFilePointer(file, 0, nullptr, FILE_END);
   if (size == INVALID_SET_FILE_POINTER) return Report(VIREO_E_FILE_SEEK, kModule, __LINE__);
   if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0) return Report(VIREO_E_FILE_POSITION, kModule, __LINE__);
@@ -94,7 +76,7 @@ HRESULT CMemoryBlock::LoadFile(const char* path) {
     Free();
     return Report(VIREO_E_FILE_READ, kModule, __LINE__);
   }
-  if (!closer.Close()) {
+  if (!closer.close()) {
     Free();
     return Report(VIREO_E_FILE_CLOSE, kModule, __LINE__);
   }

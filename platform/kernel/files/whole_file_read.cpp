@@ -3,30 +3,16 @@
 #include <algorithm>
 #include <new>
 
+#include "norv/owned_handle.h"
 #include "win/errors.h"
 
 namespace norv {
 namespace {
 
-// Closes the file on every way out.
-class OpenFile {
- public:
-  explicit OpenFile(HANDLE handle) : handle_(handle) {}
-  ~OpenFile() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
 template <class Bytes>
 std::optional<Bytes> read_whole(const std::string& path, std::uint64_t limit, DWORD share) {
-  OpenFile file(CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) return std::nullopt;
+  const OwnedHandle file(CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return std::nullopt;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.get(), &size)) return std::nullopt;
   if (size.QuadPart < 0 || std::uint64_t(size.QuadPart) > limit) {

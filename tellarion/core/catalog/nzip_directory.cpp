@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "norv/owned_handle.h"
 #include "win/file.h"
 
 namespace tellarion::catalog {
@@ -11,19 +12,6 @@ namespace {
 // A directory larger than this is not one the packager wrote (5000 entries of the longest name
 // need about 1.5 MB).
 constexpr std::int64_t kLargestDirectory = 16 * 1024 * 1024;
-
-class HandleCloser {
- public:
-  explicit HandleCloser(HANDLE handle) : handle_(handle) {}
-  HandleCloser(const HandleCloser&) = delete;
-  HandleCloser& operator=(const HandleCloser&) = delete;
-  ~HandleCloser() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-
- private:
-  HANDLE handle_;
-};
 
 bool read_at(HANDLE file, std::int64_t position, void* buffer, DWORD bytes) {
   LARGE_INTEGER to{};
@@ -79,7 +67,7 @@ HRESULT ReadNzipDirectory(const std::string& path, NzipDirectory* directory) {
   directory->entries.clear();
   const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return E_FAIL;
-  HandleCloser closer(file);
+  const norv::OwnedHandle closer(file);
   LARGE_INTEGER length{};
   if (!GetFileSizeEx(file, &length) || length.QuadPart < std::int64_t(sizeof(NzipHeader) + 4)) return E_FAIL;
   std::int32_t back = 0;

@@ -7,6 +7,7 @@
 
 #include "catalog/nzip_directory.h"
 #include "catalog/player_package.h"
+#include "norv/owned_handle.h"
 #include "packager/zlib_stream.h"
 #include "win/file.h"
 #include "win/thread.h"
@@ -18,18 +19,11 @@ namespace {
 
 using catalog::PackageEntry;
 
-struct SourceFile {
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  explicit SourceFile(const std::string& path)
-      : handle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
-  ~SourceFile() {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-  SourceFile(const SourceFile&) = delete;
-  SourceFile& operator=(const SourceFile&) = delete;
-  bool ok() const { return handle != INVALID_HANDLE_VALUE; }
-};
+// A file to pack, open for reading in one pass.
+norv::OwnedHandle OpenSource(const std::string& path) {
+  return norv::OwnedHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
 
 void describe_source(HANDLE source, PackageEntry& entry) {
   FILETIME written{};
@@ -51,14 +45,14 @@ HRESULT write_serially(const ArchiveJob& job, std::vector<PackageEntry*>& entrie
   for (std::size_t i = 0; i < entries.size(); ++i) {
     PackageEntry& entry = *entries[i];
     failure->entry = i;
-    SourceFile source(entry.source_path);
-    if (!source.ok()) {
+    const norv::OwnedHandle source = OpenSource(entry.source_path);
+    if (!source.valid()) {
       failure->opening = true;
       return LastErrorResult();
     }
-    describe_source(source.handle, entry);
+    describe_source(source.get(), entry);
     StreamResult result;
-    if (const HRESULT hr = CompressFile(job.target, source.handle, job.cancel, nullptr, &result); FAILED(hr)) return hr;
+    if (const HRESULT hr = CompressFile(job.target, source.get(), job.cancel, nullptr, &result); FAILED(hr)) return hr;
     if (const HRESULT hr = finish_entry(entry, result, job.stub_length + *packed); FAILED(hr)) return hr;
     *packed += result.compressed_bytes;
     if (job.written) job.written(i, *packed);
@@ -145,15 +139,15 @@ class ParallelWriter {
 
   Slot Compress(PackageEntry& entry) const {
     Slot slot;
-    SourceFile source(entry.source_path);
-    if (!source.ok()) {
+    const norv::OwnedHandle source = OpenSource(entry.source_path);
+    if (!source.valid()) {
       slot.opening = true;
       slot.result = LastErrorResult();
       return slot;
     }
-    describe_source(source.handle, entry);
+    describe_source(source.get(), entry);
     slot.result = CompressStream(
-        source.handle,
+        source.get(),
         [&slot](std::span<const std::uint8_t> bytes) {
           slot.bytes.insert(slot.bytes.end(), bytes.begin(), bytes.end());
           return S_OK;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "norv/owned_handle.h"
 #include "norv/temporary_file.h"
 #include "win/file.h"
 #include "win/kernel.h"
@@ -20,26 +21,7 @@ std::string FromDiskText(std::string_view bytes) {
   return text;
 }
 
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-  HANDLE get() const { return handle_; }
-  // Closes now and answers whether the close succeeded.
-  bool Close() {
-    HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    return CloseHandle(handle) != FALSE;
-  }
-
- private:
-  HANDLE handle_;
-};
+using FileHandle = norv::OwnedHandle;
 
 bool WriteAll(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -115,7 +97,7 @@ bool SaveFileReplacing(const char* path, std::string_view bytes) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.valid()) {
       written = WriteAll(file.get(), bytes) && FlushFileBuffers(file.get());
-      written = file.Close() && written;
+      written = file.close() && written;
     }
   }
   // On failure the caller hears why the file was not saved: the temporary file goes keeping the
@@ -130,7 +112,7 @@ bool AppendToFile(const char* path, std::string_view bytes) {
   if (!file.valid()) return false;
   LARGE_INTEGER end{};
   bool written = SetFilePointerEx(file.get(), end, nullptr, FILE_END) && WriteAll(file.get(), bytes);
-  return file.Close() && written;
+  return file.close() && written;
 }
 
 }  // namespace tellarion
