@@ -1,7 +1,8 @@
-// An owning reference to a COM interface: AddRef on copy, Release on destruction. Shared by the
-// layer and the modules above it.
+// An owning reference to a COM interface: AddRef on copy, Release on destruction. The one holder
+// of the layer and every module above it.
 #pragma once
 
+#include <cstddef>
 #include <utility>
 
 namespace norv {
@@ -10,12 +11,10 @@ template <class T>
 class ComRef {
  public:
   ComRef() = default;
+  ComRef(std::nullptr_t) {}
   // Takes over a reference the caller already owns.
-  static ComRef adopt(T* pointer) {
-    ComRef ref;
-    ref.pointer_ = pointer;
-    return ref;
-  }
+  explicit ComRef(T* pointer) : pointer_(pointer) {}
+  static ComRef adopt(T* pointer) { return ComRef(pointer); }
   // Adds a reference of its own.
   static ComRef share(T* pointer) {
     if (pointer) pointer->AddRef();
@@ -38,11 +37,15 @@ class ComRef {
   explicit operator bool() const { return pointer_ != nullptr; }
   // Hands the reference to the caller.
   T* detach() { return std::exchange(pointer_, nullptr); }
-  // Out-parameter for calls that return a new reference.
+  T* release() { return detach(); }
+  // Gives back what is held and takes over `pointer`, a reference the caller owns.
+  void reset(T* pointer = nullptr) { *this = ComRef(pointer); }
+  // Out-parameter for calls that return a new reference (QueryInterface's takes void**).
   T** put() {
-    *this = ComRef();
+    reset();
     return &pointer_;
   }
+  void** put_void() { return reinterpret_cast<void**>(put()); }
 
  private:
   T* pointer_ = nullptr;
