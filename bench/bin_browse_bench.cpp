@@ -1,6 +1,6 @@
 // binbrowse on a folder of JPEG photographs' stand-ins (ImageMagick plasma, 640 x 480): the
 // whole command from start until the picons of the cells in view are loaded and shown, cold
-// (no picon cache) and warm (from the cache), beside `convert -thumbnail 64x48` of the files in
+// (no picon cache) and warm (from the cache), beside `convert -define jpeg:size=128x96 -thumbnail 64x48` of the files in
 // view. Targets: cold faster than ImageMagick, warm under 0.5 s.
 //
 //   bench_bin_browse [--photos N]   (1000 photographs)
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     char name[32];
     std::snprintf(name, sizeof name, "p%04d.jpg", i);
     const fs::path file = drive / "Photos" / name;
-    if (!norv::bench::run_quietly({"convert", "-seed", std::to_string(i + 1), "-size", "640x480", "plasma:fractal",
+    if (!norv::bench::run_quietly({norv::bench::kConvert, "-seed", std::to_string(i + 1), "-size", "640x480", "plasma:fractal",
                                    "-quality", "90", file.string()})) {
       std::printf("ImageMagick's convert is needed\n");
       return 0;
@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
   setenv("NORV_ROOT", (root / "norv").c_str(), 1);
   setenv("NORV_DRIVE_D", drive.c_str(), 1);
   const std::vector<std::string> browse{kPrograms + "/binbrowse", "D:\\Photos", "--exit-when-loaded"};
-  std::vector<std::string> convert{"convert"};
+  // Told the size wanted before it reads, as the picons' makers know it, ImageMagick decodes each
+  // JPEG at a reduced scale as they do, instead of whole.
+  std::vector<std::string> convert{norv::bench::kConvert, "-define", "jpeg:size=128x96"};
   convert.insert(convert.end(), visible.begin(), visible.end());
   for (const char* a : {"-thumbnail", "64x48"}) convert.push_back(a);
   convert.push_back((thumbs / "t%d.bmp").string());

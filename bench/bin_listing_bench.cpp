@@ -1,9 +1,14 @@
-// Times the bin browser's listing of a folder and its sort in each mode (name, size, type and
-// date order, and the first-character groups), as a whole command printing the names, beside
-// `find -printf '%f\n' | sort -f` over the same folder; prints both times and their ratio.
+// Times the bin browser's listing of a folder and its sort in each mode (the first-character
+// groups, name, size, type and date order), as a whole command printing the names, beside a
+// pipeline of find and sort that lists the same folder and sorts it by the same key:
+//   groups, name  find -printf '%f\n' | sort -f            (names only: find asks for no status)
+//   size          find -printf '%s\t%f\n' | sort by size, then name
+//   date          find -printf '%T@\t%f\n' | sort by time, then name
+//   type          find -printf '%f\n', each name's extension put first by sed, | sort -f
+// sort compares bytes (LC_ALL=C), as ours does. Both sides take turns; the medians are compared.
 // Target: within 1.5x.
 //
-//   bench_bin_listing [--count N]   (folders of 10,000 and 100,000 entries)
+//   bench_bin_listing [--count N] [--rounds N]   (folders of 10,000 and 100,000 entries; 7 rounds)
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,29 +52,52 @@ void MakeFolder(const fs::path& folder, int count) {
   }
 }
 
+// The peer pipeline of each mode over `folder`.
+std::string Peer(int mode, const fs::path& folder) {
+  const std::string find = "find '" + folder.string() + "' -mindepth 1 -maxdepth 1 -printf ";
+  switch (mode) {
+    case 2: return find + "'%s\\t%f\\n' | LC_ALL=C sort -t '\t' -k1,1n -k2f";
+    case 3: return find + "'%f\\n' | sed 's/^\\(.*\\)\\(\\.[^.]*\\)$/\\2\\1/' | LC_ALL=C sort -f";
+    case 4: return find + "'%T@\\t%f\\n' | LC_ALL=C sort -t '\t' -k1,1n -k2f";
+    default: return find + "'%f\\n' | LC_ALL=C sort -f";
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (norv::bench::is_our_side(argc, argv)) return argc > 2 ? OurSide(argv[2]) : 1;
   std::vector<int> counts{10000, 100000};
-  if (argc > 2 && std::strcmp(argv[1], "--count") == 0) counts = {std::max(1, std::atoi(argv[2]))};
-  norv::bench::print_timing("whole commands, output discarded; best of 3");
+  int rounds = 7;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--count") == 0) counts = {std::max(1, std::atoi(argv[i + 1]))};
+    else if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+  }
+  norv::bench::print_timing("whole commands, output discarded, taking turns; medians of the rounds");
   const char* modes[] = {"groups", "name", "size", "type", "date"};
+  const char* peers[] = {"find | sort -f", "find | sort -f", "find %s | sort -n", "find | sed | sort -f",
+                         "find %T@ | sort -n"};
   int failures = 0;
   for (const int count : counts) {
     const fs::path folder = fs::temp_directory_path() / ("bench-bin-listing-" + std::to_string(::getpid()));
     MakeFolder(folder, count);
     setenv("NORV_DRIVE_D", folder.c_str(), 1);
-    const std::string pipeline = "find '" + folder.string() + "' -mindepth 1 -maxdepth 1 -printf '%f\\n' | sort -f";
-    const double theirs =
-        norv::bench::best_seconds(3, [&] { norv::bench::run_quietly({"sh", "-c", pipeline}); });
-    std::printf("%d entries: find | sort -f %.4f s\n", count, theirs);
+    std::printf("%d entries\n", count);
     for (int mode = 0; mode < 5; ++mode) {
-      bool ran = true;
-      const double ours = norv::bench::best_seconds(
-          3, [&] { ran = norv::bench::run_quietly(norv::bench::our_side_command({std::to_string(mode)})) && ran; });
-      if (!ran) ++failures;
-      std::printf("  %-7s %.4f s   ratio %.2f (target: within 1.5)\n", modes[mode], ours, ours / theirs);
+      const std::vector<std::string> ours = norv::bench::our_side_command({std::to_string(mode)});
+      const std::vector<std::string> theirs = {"sh", "-c", Peer(mode, folder)};
+      // One untimed run of each warms the caches.
+      bool ran = norv::bench::run_quietly(ours), peer_ran = norv::bench::run_quietly(theirs);
+      std::vector<double> our_rounds, their_rounds;
+      for (int round = 0; round < rounds; ++round) {
+        our_rounds.push_back(norv::bench::best_seconds(1, [&] { ran = norv::bench::run_quietly(ours) && ran; }));
+        their_rounds.push_back(
+            norv::bench::best_seconds(1, [&] { peer_ran = norv::bench::run_quietly(theirs) && peer_ran; }));
+      }
+      if (!ran || !peer_ran) ++failures;
+      const double mine = norv::bench::median_seconds(our_rounds), peer = norv::bench::median_seconds(their_rounds);
+      std::printf("  %-7s ours %.4f s   %-20s %.4f s   ratio %.2f (target: within 1.5)%s\n", modes[mode], mine,
+                  peers[mode], peer, mine / peer, ran && peer_ran ? "" : "   (a side failed)");
     }
     fs::remove_all(folder);
   }

@@ -271,7 +271,7 @@ void beside_convert() {
   const std::string palette = (dir / "palette.bmp").string();
   norv::bench::write_bmp24(palette, grid.data(), 224, 1);
   const std::vector<std::string> ours{BINSRVPIC_PATH, "palette", input, (dir / "ours.bmp").string()};
-  const std::vector<std::string> theirs{"convert", input, "-dither", "FloydSteinberg", "-remap", palette,
+  const std::vector<std::string> theirs{norv::bench::kConvert, input, "-dither", "FloydSteinberg", "-remap", palette,
                                         "BMP3:" + (dir / "theirs.bmp").string()};
   if (!norv::run_program(ours) || !norv::run_program(theirs)) {
     std::printf("  a command did not run\n");

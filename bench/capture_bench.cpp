@@ -1,8 +1,9 @@
 // Times the demo show played headless on the virtual clock by the player, as the main job plays
 // it, with every presented frame captured as PNG (NORV_CAPTURE) and without, and prints the
-// ratio. Target: the captured run within 3x of the uncaptured one.
+// ratio. The two runs take turns and the medians are compared. Target: the captured run within
+// 3x of the uncaptured one.
 //
-//   bench_capture [rounds]   (3 unless given; the best of the rounds)
+//   bench_capture [rounds]   (5 unless given; the median of the rounds)
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,8 +53,9 @@ std::size_t count_frames(const fs::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  norv::bench::print_timing("both sides the same whole command (the player on the demo show), best of the rounds");
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  norv::bench::print_timing(
+      "both sides the same whole command (the player on the demo show), taking turns; medians of the rounds");
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const fs::path show = kPrograms / "content" / "Shows" / "Demo.tlv";
   if (!fs::exists(show)) {
     std::fprintf(stderr, "no demo show at %s: build the content first\n", show.c_str());
@@ -77,15 +79,20 @@ int main(int argc, char** argv) {
   const std::vector<std::string> play = {(player / "TellarionPlayer").string(), show.string()};
   bool ok = norv::bench::run_quietly(play);
 
-  const double plain = norv::bench::best_seconds(rounds, [&] { ok = norv::bench::run_quietly(play) && ok; });
-  setenv("NORV_CAPTURE", frames.c_str(), 1);
+  // The two runs take turns, so that a busy moment of the machine falls on both alike.
+  std::vector<double> plain_rounds, capturing_rounds;
   std::size_t captured = 0;
-  const double capturing = norv::bench::best_seconds(rounds, [&] {
+  for (int round = 0; round < rounds; ++round) {
+    unsetenv("NORV_CAPTURE");
+    plain_rounds.push_back(norv::bench::best_seconds(1, [&] { ok = norv::bench::run_quietly(play) && ok; }));
     std::error_code error;
     fs::remove_all(frames, error);
-    ok = norv::bench::run_quietly(play) && ok;
+    setenv("NORV_CAPTURE", frames.c_str(), 1);
+    capturing_rounds.push_back(norv::bench::best_seconds(1, [&] { ok = norv::bench::run_quietly(play) && ok; }));
     captured = count_frames(frames);
-  });
+  }
+  const double plain = norv::bench::median_seconds(plain_rounds);
+  const double capturing = norv::bench::median_seconds(capturing_rounds);
   unsetenv("NORV_CAPTURE");
   if (chdir("/") != 0) ok = false;
   std::error_code error;
@@ -94,7 +101,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "a play failed or captured nothing\n");
     return 1;
   }
-  std::printf("the demo show, headless on the virtual clock, best of %d rounds\n", rounds);
+  std::printf("the demo show, headless on the virtual clock, median of %d rounds\n", rounds);
   std::printf("%-34s %10s %10s\n", "run", "s", "ratio");
   std::printf("%-34s %10.3f %10.2f\n", "without capture", plain, 1.0);
   std::printf("%-34s %10.3f %10.2f   (%zu frames; target <= 3)\n", "every frame captured as PNG", capturing,

@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
 
     // The reduced file as BGR bytes, read back through ImageMagick so both sides are measured alike.
     auto quality_of = [&](const std::filesystem::path& file) {
-      if (!run_program({"convert", file.string(), "-depth", "8", "PPM:" + readable.string()})) return 0.0;
+      if (!run_program({norv::bench::kConvert, file.string(), "-depth", "8", "PPM:" + readable.string()})) return 0.0;
       return psnr(bgr, read_ppm_bgr(readable, width, height));
     };
     struct Side {
@@ -159,8 +159,8 @@ int main(int argc, char** argv) {
         {"pixconv depth=8", {PIXCONV_PATH, input.string(), output.string(), "depth=8"},
          {PIXCONV_PATH, input.string(), copy.string()}},
         {"convert -dither FloydSteinberg -colors 256",
-         {"convert", input.string(), "-dither", "FloydSteinberg", "-colors", "256", "BMP3:" + output.string()},
-         {"convert", input.string(), "BMP3:" + copy.string()}},
+         {norv::bench::kConvert, input.string(), "-dither", "FloydSteinberg", "-colors", "256", "BMP3:" + output.string()},
+         {norv::bench::kConvert, input.string(), "BMP3:" + copy.string()}},
     };
     double times[2] = {-1, -1};
     for (int i = 0; i < 2; ++i) {

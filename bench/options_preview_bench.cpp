@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
   const std::filesystem::path photo = folder / "photo.ppm", jpeg = folder / "photo.jpg";
-  if (!norv::bench::run_quietly({"convert", "-size", size, "plasma:fractal", "-seed", "5", photo.string()}) ||
-      !norv::bench::run_quietly({"convert", photo.string(), "-quality", "90", jpeg.string()}))
+  if (!norv::bench::run_quietly({norv::bench::kConvert, "-size", size, "plasma:fractal", "-seed", "5", photo.string()}) ||
+      !norv::bench::run_quietly({norv::bench::kConvert, photo.string(), "-quality", "90", jpeg.string()}))
     return Fail("ImageMagick could not make the pictures");
   if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
   for (const char* library : {"pixvert2.so", "ctlkit2.so", "zxr_mmx.so"})
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   // Zoom steps of a large picture in a 1024 x 768 view.
   const std::string zoom_size = std::to_string(options.zoom_width) + "x" + std::to_string(options.zoom_height);
   const std::filesystem::path large = folder / "large.bmp", resized = folder / "resized.ppm";
-  if (!norv::bench::run_quietly({"convert", "-size", zoom_size, "plasma:fractal", "-seed", "9", "BMP3:" + large.string()}))
+  if (!norv::bench::run_quietly({norv::bench::kConvert, "-size", zoom_size, "plasma:fractal", "-seed", "9", "BMP3:" + large.string()}))
     return Fail("ImageMagick could not make the large picture");
   double step_ms = 0, resize_ms = 0;
   {
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     view.Close();
     bool resized_well = true;
     resize_ms = 1000 * norv::bench::best_seconds(options.rounds, [&] {
-      resized_well = norv::bench::run_quietly({"convert", large.string(), "-resize", "1024x768", resized.string()}) &&
+      resized_well = norv::bench::run_quietly({norv::bench::kConvert, large.string(), "-resize", "1024x768", resized.string()}) &&
                      resized_well;
     });
     if (!resized_well) return Fail("ImageMagick could not resize the large picture");

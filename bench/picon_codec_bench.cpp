@@ -4,7 +4,7 @@
 //
 // Then `binsrvpicon get` over JPEG photographs' stand-ins (ImageMagick plasma, 640 x 480,
 // quality 90) on a mapped drive, cold (a fresh cache) and again from its cache, beside
-// `convert -thumbnail 64x48` of the same files, all as whole commands. Targets: faster cold,
+// `convert -define jpeg:size=128x96 -thumbnail 64x48` of the same files, all as whole commands. Targets: faster cold,
 // and 200 cached picons under 0.1 s. The cached run is timed twice: again into the folder that
 // already holds its pictures, and into an empty one, where every picture is written.
 //
@@ -127,7 +127,7 @@ void command_side(int photos) {
   for (int i = 0; i < photos; ++i) {
     const std::string name = std::string("p").append(std::to_string(i)) + ".jpg";
     const fs::path file = drive / "Photos" / name;
-    if (!norv::bench::run_quietly({"convert", "-seed", std::to_string(i + 1), "-size", "640x480", "plasma:fractal",
+    if (!norv::bench::run_quietly({norv::bench::kConvert, "-seed", std::to_string(i + 1), "-size", "640x480", "plasma:fractal",
                                    "-quality", "90", file.string()})) {
       std::printf("ImageMagick's convert is needed\n");
       return;
@@ -143,7 +143,9 @@ void command_side(int photos) {
   get.insert(get.end(), paths.begin(), paths.end());
   for (const char* a : {"--size", "64x48", "--out"}) get.push_back(a);
   get.push_back(out.string());
-  std::vector<std::string> convert{"convert"};
+  // Told the size wanted before it reads, as the picons' makers know it, ImageMagick decodes each
+  // JPEG at a reduced scale as they do, instead of whole.
+  std::vector<std::string> convert{norv::bench::kConvert, "-define", "jpeg:size=128x96"};
   convert.insert(convert.end(), files.begin(), files.end());
   for (const char* a : {"-thumbnail", "64x48"}) convert.push_back(a);
   convert.push_back((thumbs / "t%d.bmp").string());

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   setenv("NORV_ROOT", (work / "root").c_str(), 1);
   const fs::path first = pictures / "p0000.jpg";
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  if (!norv::bench::run_quietly({"convert", "-size", size, "plasma:fractal", "-quality", "90", first.string()})) {
+  if (!norv::bench::run_quietly({norv::bench::kConvert, "-size", size, "plasma:fractal", "-quality", "90", first.string()})) {
     std::fprintf(stderr, "bench_picon_make: convert (imagemagick) cannot make the pictures\n");
     return 1;
   }

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   const std::filesystem::path picture = folder / "large.bmp", frame = folder / "frame.v";
-  if (!norv::bench::run_quietly({"convert", "-size", size, "gradient:#F04000-#0060F0", "-swirl", "90",
+  if (!norv::bench::run_quietly({norv::bench::kConvert, "-size", size, "gradient:#F04000-#0060F0", "-swirl", "90",
                                  "BMP3:" + picture.string()}))
     return Fail("ImageMagick could not make the picture");
   const std::filesystem::path program = NORV_BENCH_PROGRAM_FOLDER;

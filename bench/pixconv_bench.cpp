@@ -26,6 +26,7 @@ using norv::bench::best_seconds;
 using norv::run_program;
 
 bool on_path(const std::string& tool) {
+  if (tool.find('/') != std::string::npos) return access(tool.c_str(), X_OK) == 0;
   const char* path = std::getenv("PATH");
   std::string folders = path != nullptr ? path : "";
   for (std::size_t start = 0; start <= folders.size();) {
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_pixconv [width height [runs]]\n");
     return 2;
   }
-  if (!on_path("convert")) {
+  if (!on_path(norv::bench::kConvert)) {
     std::printf("ImageMagick's convert is needed to make the pictures; nothing timed\n");
     return 0;
   }
@@ -98,9 +99,9 @@ int main(int argc, char** argv) {
   const std::string png = (folder / "picture.png").string();
   const std::string tiff = (folder / "picture.tif").string();
   // A smooth picture with grain, like a photograph, made once and saved in the three formats.
-  if (!run_program({"convert", "-size", size, "gradient:#203040-#e0c080", "-seed", "7", "-attenuate",
+  if (!run_program({norv::bench::kConvert, "-size", size, "gradient:#203040-#e0c080", "-seed", "7", "-attenuate",
             "0.4", "+noise", "Gaussian", "-quality", "90", jpeg}) ||
-      !run_program({"convert", jpeg, png}) || !run_program({"convert", jpeg, "-compress", "None", tiff})) {
+      !run_program({norv::bench::kConvert, jpeg, png}) || !run_program({norv::bench::kConvert, jpeg, "-compress", "None", tiff})) {
     std::fprintf(stderr, "making the pictures failed\n");
     return 2;
   }
@@ -117,11 +118,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> commands[3];  // pixconv, convert, vips
   };
   const Row rows[] = {
-      {"JPEG to BMP", jpeg, "out.bmp", {{PIXCONV_PATH}, {"convert"}, {"vips", "copy"}}},
-      {"PNG to JPEG", png, "out.jpg", {{PIXCONV_PATH}, {"convert", "-quality", "75"}, {"vips", "copy"}}},
+      {"JPEG to BMP", jpeg, "out.bmp", {{PIXCONV_PATH}, {norv::bench::kConvert}, {"vips", "copy"}}},
+      {"PNG to JPEG", png, "out.jpg", {{PIXCONV_PATH}, {norv::bench::kConvert, "-quality", "75"}, {"vips", "copy"}}},
       {"TIFF to PNG", tiff, "out.png",
        {{PIXCONV_PATH},
-        {"convert", "-quality", "65", "-interlace", "PNG"},
+        {norv::bench::kConvert, "-quality", "65", "-interlace", "PNG"},
         {"vips", "pngsave", "--compression", "6", "--filter", "all", "--interlace"}}},
   };
   const char* names[3] = {"pixconv", "convert", "vips"};

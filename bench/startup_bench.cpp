@@ -2,6 +2,8 @@
 // without arguments, they print their usage and exit) beside `unzip -v` and `sox --version`, the
 // public tools whose work ours is compared with elsewhere, and prints the ratios. Nearly all of a
 // no-op run is the dynamic loader mapping the libraries a program links. Target: under 20 ms.
+// Every round runs each command once, in turn, so that a busy moment of the machine falls on
+// all of them alike.
 //
 //   bench_startup [runs]   (21 unless given; medians and bests of the runs)
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,28 +22,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Timing {
-  double median = 0;
-  double best = 0;
-};
-
-// Runs the command `runs` times (after one untimed run that warms the page cache); nothing when
-// it cannot be started.
-std::optional<Timing> time_command(const std::vector<std::string>& command, int runs) {
-  if (!norv::bench::ran_quietly(command)) return std::nullopt;
+struct Command {
+  std::string name;
+  std::vector<std::string> argv;
+  bool ours = false;
+  bool started = true;  // false once a run could not start it
   std::vector<double> times;
-  bool started = true;
-  for (int i = 0; i < runs; ++i)
-    times.push_back(norv::bench::best_seconds(1, [&] { started = norv::bench::ran_quietly(command) && started; }));
-  if (!started) return std::nullopt;
-  std::sort(times.begin(), times.end());
-  return Timing{times[times.size() / 2], times.front()};
-}
+  double median() const { return norv::bench::median_seconds(times); }
+  double best() const { return times.empty() ? 0 : *std::min_element(times.begin(), times.end()); }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  norv::bench::print_timing("every side a whole command with its output discarded; median and best of the runs");
+  norv::bench::print_timing(
+      "every side a whole command with its output discarded, the commands taking turns; median and best of the runs");
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
   // A state folder of their own, so that no program touches the machine's.
   const fs::path root = fs::temp_directory_path() / ("bench-startup-" + std::to_string(::getpid()));
@@ -51,33 +45,48 @@ int main(int argc, char** argv) {
   setenv("NORV_DISPLAY", "headless", 1);
   setenv("NORV_AUDIO", "null", 1);
 
-  const std::optional<Timing> unzip = time_command({"unzip", "-v"}, runs);
-  const std::optional<Timing> sox = time_command({"sox", "--version"}, runs);
-  const auto cell = [](const std::optional<Timing>& peer, double ours) {
+  std::vector<Command> commands{{"unzip -v", {"unzip", "-v"}}, {"sox --version", {"sox", "--version"}}};
+  std::vector<std::string> missing;
+  for (const char* program : {"pixconv", "selfopener", "packsound", "packshow", "regtool", "rjv", "fxplay"}) {
+    const fs::path path = fs::path(NORV_BENCH_PROGRAM_FOLDER) / program;
+    if (fs::exists(path)) commands.push_back({program, {path.string()}, true});
+    else missing.push_back(program);
+  }
+  // One untimed run each warms the page cache.
+  for (Command& command : commands) command.started = norv::bench::ran_quietly(command.argv);
+  for (int run = 0; run < runs; ++run)
+    for (Command& command : commands) {
+      if (!command.started) continue;
+      bool ran = true;
+      command.times.push_back(norv::bench::best_seconds(1, [&] { ran = norv::bench::ran_quietly(command.argv); }));
+      command.started = ran;
+    }
+
+  const Command& unzip = commands[0];
+  const Command& sox = commands[1];
+  const auto cell = [](const Command& peer, double ours) {
     char text[32] = "-";
-    if (peer) std::snprintf(text, sizeof text, "%.2f", ours / peer->median);
+    if (peer.started && peer.median() > 0) std::snprintf(text, sizeof text, "%.2f", ours / peer.median());
     return std::string(text);
   };
   std::printf("%-22s %12s %10s %14s %12s\n", "program (no arguments)", "median ms", "best ms", "x unzip -v",
               "x sox");
-  if (unzip) std::printf("%-22s %12.2f %10.2f %14s %12s\n", "unzip -v", unzip->median * 1e3, unzip->best * 1e3, "1.00", "");
-  if (sox) std::printf("%-22s %12.2f %10.2f %14s %12s\n", "sox --version", sox->median * 1e3, sox->best * 1e3, "", "1.00");
+  if (unzip.started)
+    std::printf("%-22s %12.2f %10.2f %14s %12s\n", "unzip -v", unzip.median() * 1e3, unzip.best() * 1e3, "1.00", "");
+  if (sox.started)
+    std::printf("%-22s %12.2f %10.2f %14s %12s\n", "sox --version", sox.median() * 1e3, sox.best() * 1e3, "", "1.00");
   int status = 0;
-  for (const char* program : {"pixconv", "selfopener", "packsound", "packshow", "regtool", "rjv", "fxplay"}) {
-    const fs::path path = fs::path(NORV_BENCH_PROGRAM_FOLDER) / program;
-    if (!fs::exists(path)) {
-      std::printf("%-22s %12s   (not built)\n", program, "-");
-      continue;
-    }
-    const std::optional<Timing> ours = time_command({path.string()}, runs);
-    if (!ours) {
-      std::printf("%-22s %12s   (could not be started)\n", program, "-");
+  for (const Command& command : commands) {
+    if (!command.ours) continue;
+    if (!command.started) {
+      std::printf("%-22s %12s   (could not be started)\n", command.name.c_str(), "-");
       status = 1;
       continue;
     }
-    std::printf("%-22s %12.2f %10.2f %14s %12s\n", program, ours->median * 1e3, ours->best * 1e3,
-                cell(unzip, ours->median).c_str(), cell(sox, ours->median).c_str());
+    std::printf("%-22s %12.2f %10.2f %14s %12s\n", command.name.c_str(), command.median() * 1e3, command.best() * 1e3,
+                cell(unzip, command.median()).c_str(), cell(sox, command.median()).c_str());
   }
+  for (const std::string& program : missing) std::printf("%-22s %12s   (not built)\n", program.c_str(), "-");
   std::printf("\nratios are medians over medians; target: every program under 20 ms\n");
   std::error_code error;
   fs::remove_all(root, error);

@@ -1,10 +1,12 @@
 // Times the whole load of a large JPEG onto a 640x480 16-bit frame (decode, fit, halving and
-// bilinear scaling, dithering, border plot) as a whole command beside ImageMagick's convert
-// resizing the same file to the same size (and beside djpeg followed by convert's resize), and,
-// in memory, beside a memcpy of the decoded picture's bytes (the memory bandwidth); prints the
-// ratios. Target: a load under 50 ms.
+// bilinear scaling, dithering, border plot) as a whole command, the way a show's play loads it
+// (through the picture library, registered as the player's installer registers it) and through
+// the engine's own decoder (when no picture library is there), beside `djpeg` decoding the same
+// file as a whole command, the sides taking turns; and ImageMagick's convert resizing the same
+// file to the same size. In memory, the engine's decoder beside a memcpy of the decoded
+// picture's bytes (the memory bandwidth). Target: a load for play under 100 ms.
 //
-//   bench_vireo_picture [width height [rounds]]   (3000 x 2000, 3 rounds unless given)
+//   bench_vireo_picture [width height [rounds]]   (3000 x 2000, 7 rounds unless given)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +22,11 @@
 #include "pictures/border_plot.h"
 #include "pictures/jpeg_decoder.h"
 #include "support/full_screen.h"
+#include "win/com.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Loads the JPEG onto a 640x480 16-bit frame of the display, as the engine does.
 bool LoadOntoFrame(const vireo::test::FullScreen& screen, const char* jpeg) {
@@ -34,35 +39,50 @@ bool LoadOntoFrame(const vireo::test::FullScreen& screen, const char* jpeg) {
   return loaded;
 }
 
-// Our side as a command, like convert's: JPEG, loaded onto a frame of a 16-bit display.
+// Our side as a command, like djpeg: JPEG, loaded onto a frame of a 16-bit display. With COM
+// started the engine finds the picture library where it is registered, as in a show's play;
+// without, it decodes the file itself.
 int OurSide(int argc, char** argv) {
-  if (argc != 1) return 2;
-  vireo::test::FullScreen screen(16);
-  return screen.ok() && LoadOntoFrame(screen, argv[0]) ? 0 : 1;
+  if (argc != 2) return 2;
+  const bool library = std::strcmp(argv[1], "library") == 0;
+  if (library && FAILED(CoInitialize(nullptr))) return 1;
+  int status = 1;
+  {
+    vireo::test::FullScreen screen(16);
+    status = screen.ok() && LoadOntoFrame(screen, argv[0]) ? 0 : 1;
+  }
+  if (library) CoUninitialize();
+  return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (norv::bench::is_our_side(argc, argv)) return OurSide(argc - 2, argv + 2);
-  norv::bench::print_timing("the loads as whole commands (ours, convert, djpeg then convert); the decode and memcpy in memory");
+  norv::bench::print_timing(
+      "the loads as whole commands, ours and djpeg taking turns, medians; convert best of the rounds; the decode and "
+      "memcpy in memory");
   const int width = argc > 2 ? std::atoi(argv[1]) : 3000;
   const int height = argc > 2 ? std::atoi(argv[2]) : 2000;
-  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
   if (width <= 0 || height <= 0) {
     std::fprintf(stderr, "usage: bench_vireo_picture [width height [rounds]]\n");
     return 2;
   }
-  namespace fs = std::filesystem;
   const fs::path folder = fs::temp_directory_path() / ("vireo-picture-bench-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
+  fs::create_directories(folder / "root");
   const std::string jpeg = (folder / "large.jpg").string();
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  if (!norv::run_program({"convert", "-size", size, "gradient:#204080-#F0C020", "-attenuate", "0.4", "+noise",
-                          "Gaussian", "-quality", "90", jpeg})) {
+  if (!norv::run_program({norv::bench::kConvert, "-size", size, "gradient:#204080-#F0C020", "-attenuate", "0.4",
+                          "+noise", "Gaussian", "-quality", "90", jpeg})) {
     std::fprintf(stderr, "ImageMagick could not make the picture\n");
     return 1;
   }
+  // The picture library registered in a settings root of the bench's own.
+  setenv("NORV_ROOT", (folder / "root").c_str(), 1);
+  setenv("NORV_DISPLAY", "headless", 0);
+  const bool registered = norv::run_program({std::string(NORV_BENCH_PROGRAM_FOLDER) + "/regsvr32", "/s",
+                                             std::string(NORV_BENCH_PROGRAM_FOLDER) + "/pixvert2.so"});
   using norv::bench::best_seconds;
   vireo::test::FullScreen screen(16);
   if (!screen.ok()) {
@@ -71,8 +91,23 @@ int main(int argc, char** argv) {
   }
   bool ok = true;
   const double inMemory = best_seconds(rounds, [&] { ok = LoadOntoFrame(screen, jpeg.c_str()) && ok; });
-  const std::vector<std::string> ours = norv::bench::our_side_command({jpeg});
-  const double load = best_seconds(rounds, [&] { ok = norv::run_program(ours) && ok; });
+
+  const std::string ppm = (folder / "decoded.ppm").string(), small = (folder / "small.ppm").string();
+  const std::vector<std::string> library = norv::bench::our_side_command({jpeg, "library"});
+  const std::vector<std::string> builtin = norv::bench::our_side_command({jpeg, "builtin"});
+  const std::vector<std::string> djpeg = {"djpeg", "-outfile", ppm, jpeg};
+  bool library_ok = registered && norv::run_program(library);
+  ok = norv::run_program(builtin) && norv::run_program(djpeg) && ok;
+  std::vector<double> library_rounds, builtin_rounds, djpeg_rounds;
+  for (int round = 0; round < rounds; ++round) {
+    if (library_ok) library_rounds.push_back(best_seconds(1, [&] { library_ok = norv::run_program(library) && library_ok; }));
+    builtin_rounds.push_back(best_seconds(1, [&] { ok = norv::run_program(builtin) && ok; }));
+    djpeg_rounds.push_back(best_seconds(1, [&] { ok = norv::run_program(djpeg) && ok; }));
+  }
+  const double through_library = norv::bench::median_seconds(library_rounds);
+  const double own_decoder = norv::bench::median_seconds(builtin_rounds);
+  const double decoded_by_djpeg = norv::bench::median_seconds(djpeg_rounds);
+
   vireo::Picture24 decoded;
   const double decode = best_seconds(rounds, [&] {
     vireo::FreePicture(decoded);
@@ -83,25 +118,29 @@ int main(int argc, char** argv) {
   const double memory =
       std::max(best_seconds(rounds, [&] { std::memcpy(copy.data(), decoded.bits, bytes); }), 1e-9);
   vireo::FreePicture(decoded);
-  const std::string ppm = (folder / "decoded.ppm").string(), small = (folder / "small.ppm").string();
-  const double djpeg = best_seconds(rounds, [&] { ok = norv::run_program({"djpeg", "-outfile", ppm, jpeg}) && ok; });
-  const double resize =
-      best_seconds(rounds, [&] { ok = norv::run_program({"convert", ppm, "-resize", "640x480", small}) && ok; });
-  const double convert =
-      best_seconds(rounds, [&] { ok = norv::run_program({"convert", jpeg, "-resize", "640x480", small}) && ok; });
+  const double convert = best_seconds(
+      rounds, [&] { ok = norv::run_program({norv::bench::kConvert, jpeg, "-resize", "640x480", small}) && ok; });
   fs::remove_all(folder);
   if (!ok) {
     std::fprintf(stderr, "a load or a public tool failed\n");
     return 1;
   }
-  const double tools = djpeg + resize;
-  std::printf("JPEG %s to a fitted 640x480 16-bit frame, best of %d rounds\n", size.c_str(), rounds);
-  std::printf("%-40s %10s %16s %16s\n", "operation", "ms", "ratio to convert", "ratio to memcpy");
-  std::printf("%-40s %10.3f %16.2f %16s\n", "ours, whole command (< 50 ms in memory)", load * 1e3, load / convert, "");
-  std::printf("%-40s %10.3f %16.2f %16s\n", "convert -resize, whole command", convert * 1e3, 1.0, "");
-  std::printf("%-40s %10.3f %16.2f %16s\n", "djpeg, then convert -resize", tools * 1e3, tools / convert, "");
-  std::printf("%-40s %10.3f %16s %16.2f\n", "ours in memory: the whole load", inMemory * 1e3, "", inMemory / memory);
-  std::printf("%-40s %10.3f %16s %16.2f\n", "ours in memory: the JPEG decode", decode * 1e3, "", decode / memory);
-  std::printf("%-40s %10.3f %16s %16.2f\n", "memcpy of the decoded picture", memory * 1e3, "", 1.0);
-  return 0;
+  std::printf("JPEG %s to a fitted 640x480 16-bit frame, %d rounds\n", size.c_str(), rounds);
+  std::printf("%-52s %10s %14s %14s\n", "operation", "ms", "ratio to djpeg", "ratio to memcpy");
+  if (library_ok)
+    std::printf("%-52s %10.3f %14.2f %14s   (target < 100 ms)\n", "ours for play, through the picture library",
+                through_library * 1e3, through_library / decoded_by_djpeg, "");
+  else
+    std::printf("%-52s %10s   (the picture library could not be registered or failed)\n",
+                "ours for play, through the picture library", "-");
+  std::printf("%-52s %10.3f %14.2f %14s\n", "ours, the engine's own decoder", own_decoder * 1e3,
+              own_decoder / decoded_by_djpeg, "");
+  std::printf("%-52s %10.3f %14.2f %14s\n", "djpeg to a PPM file", decoded_by_djpeg * 1e3, 1.0, "");
+  std::printf("%-52s %10.3f %14.2f %14s\n", "convert -resize 640x480 (best)", convert * 1e3, convert / decoded_by_djpeg,
+              "");
+  std::printf("%-52s %10.3f %14s %14.2f\n", "ours in memory: the whole load (engine's decoder)", inMemory * 1e3, "",
+              inMemory / memory);
+  std::printf("%-52s %10.3f %14s %14.2f\n", "ours in memory: the JPEG decode", decode * 1e3, "", decode / memory);
+  std::printf("%-52s %10.3f %14s %14.2f\n", "memcpy of the decoded picture", memory * 1e3, "", 1.0);
+  return library_ok ? 0 : 1;
 }

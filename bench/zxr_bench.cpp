@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
                                    {PIXCONV_PATH, file, result});
   const double vips = tool_seconds({"vips", "resize", file, result, std::to_string(hscale), "--kernel", "linear"},
                                    {"vips", "copy", file, result});
-  const double magick = tool_seconds({"convert", file, "-resize", size, "BMP3:" + result},
-                                     {"convert", file, "BMP3:" + result});
+  const double magick = tool_seconds({norv::bench::kConvert, file, "-resize", size, "BMP3:" + result},
+                                     {norv::bench::kConvert, file, "BMP3:" + result});
   report("zxrresize", ours, vips, "vips resize");
   report("", ours, magick, "convert -resize");
 
