@@ -3,11 +3,11 @@
 //   missing show   TellarionPlayer on a show that does not exist, until it has answered and
 //                  ended, beside `convert -version` (a program that starts, says something and
 //                  ends; ImageMagick by its package's path);
-//   normal start   TellarionPlayer on a show of one picture whose picture is missing: all of a
-//                  start (the engine's start with its kept analysis, the show read and its files
-//                  checked) but the display's own work, which a missing picture stops short of;
-//                  the whole run of the same show with its picture (entering play mode and
-//                  showing the frame on the headless display) is shown too.
+//   normal start   TellarionPlayer on a show file that holds no item: all of a start (the
+//                  engine's start with its kept analysis, the show read through it) up to the
+//                  play, which such a show stops short of with its message; the whole run of a
+//                  show of one picture (entering play mode and showing the frame on the headless
+//                  display) is shown too.
 // The sides take turns and the medians are compared. Targets: the missing show answered in under
 // 50 ms, a normal start under 150 ms.
 //
@@ -77,13 +77,14 @@ int main(int argc, char** argv) {
                            "Duration=0.100000\r\n\r\n[Object 0]\r\nDuration=0.100000\r\nFilename=..\\Pictures\\"
                         << picture_name << "\r\nType=2\r\n";
   };
-  const fs::path show = content / "Shows" / "One.tlv", without_picture = content / "Shows" / "Missing.tlv";
+  const fs::path show = content / "Shows" / "One.tlv", without_items = content / "Shows" / "Empty.tlv";
   write_show(show, "One.jpg");
-  write_show(without_picture, "Missing.jpg");
+  std::ofstream(without_items) << "[File ID]\r\nType=Tellarion\r\nVersion=1.1\r\nDate=2026/12/15\r\n\r\n"
+                                  "[Show Object]\r\nDuration=0.100000\r\n";
   if (chdir(start.c_str()) != 0) return Fail("no start folder");
   const fs::path player = folder / "TellarionPlayer";
   const std::vector<std::string> missing = {player.string(), (work / "NoSuchShow.tlv").string()};
-  const std::vector<std::string> checked = {player.string(), without_picture.string()};
+  const std::vector<std::string> checked = {player.string(), without_items.string()};
   const std::vector<std::string> played = {player.string(), show.string()};
   const std::vector<std::string> peer = {norv::bench::kConvert, "-version"};
   // The first play analyses the display and keeps the analysis; the missing show's run must fail.
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
   norv::bench::run_quietly(missing, &status);
   if (status != 1) return Fail("the player did not fail on a missing show");
   norv::bench::run_quietly(checked, &status);
-  if (status != 1) return Fail("the player did not fail on a show whose picture is missing");
+  if (status != 1) return Fail("the player did not fail on a show without items");
   if (!norv::bench::run_quietly(peer)) return Fail("convert -version failed");
 
   norv::bench::print_timing("whole commands, taking turns; medians of the rounds");
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
   std::printf("%-44s %10.1f %10.2f   (target < 50 ms)\n", "player on a missing show, answered and ended", answer * 1e3,
               answer / version);
   std::printf("%-44s %10.1f %10.2f\n", "convert -version", version * 1e3, 1.0);
-  std::printf("%-44s %10.1f %10s   (target < 150 ms)\n", "normal start: show read, checked, answered", ready * 1e3,
+  std::printf("%-44s %10.1f %10s   (target < 150 ms)\n", "normal start: engine, show read, answered", ready * 1e3,
               "");
   std::printf("%-44s %10.1f %10s   (with the display's play mode and frame)\n", "a show of one picture, whole run",
               whole * 1e3, "");

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (vireo::ParseSavedAnalysis(std::span(data, size), contents)) {
     for (const vireo::ModeResult& mode : contents.modes)
       if (mode.size != vireo::kModeResultSize) __builtin_trap();
-    if (size != vireo::kSavedAnalysisFileSize) __builtin_trap();
+    if (size != vireo::kSavedAnalysisFileSize && size != vireo::kSavedAnalysisWithoutClockSize) __builtin_trap();
+    if (!(contents.cpuClock >= 0)) __builtin_trap();
   }
   return 0;
 }

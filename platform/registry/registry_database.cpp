@@ -20,6 +20,8 @@ namespace norv::platform::registry {
 namespace {
 
 constexpr int kSchemaVersion = 1;
+// Pages of changes after which the log is copied into the database and begun anew.
+constexpr int kCheckpointPages = 64;
 // Another process may hold the write lock for a moment (a bulk load); wait rather than fail.
 constexpr int kBusyTimeoutMs = 30000;
 
@@ -116,8 +118,12 @@ sqlite3* open_checked(const std::filesystem::path& file, std::string& error, boo
     error = "the database was written by a newer version (schema " + std::to_string(version) + ")";
     return fail(false);
   }
-  if (!exec(db, "PRAGMA synchronous=NORMAL", &error) || !exec(db, "BEGIN IMMEDIATE", &error))
-    return fail(false);
+  if (!exec(db, "PRAGMA synchronous=NORMAL", &error)) return fail(false);
+  // Every program's start opens the registry: a short log of changes keeps that open short (it
+  // reads the whole log), and a database already at its schema is not written by opening it.
+  sqlite3_wal_autocheckpoint(db, kCheckpointPages);
+  if (version == kSchemaVersion) return db;
+  if (!exec(db, "BEGIN IMMEDIATE", &error)) return fail(false);
   if (!exec(db, kSchema, &error) || !exec(db, "PRAGMA user_version=1", &error) ||
       !exec(db, "COMMIT", &error)) {
     exec(db, "ROLLBACK", nullptr);

@@ -1,11 +1,14 @@
 // Registry conformance: names, enumeration order, the NT delete rule, value types and sizes,
-// error codes, several processes at once, and a damaged database.
+// error codes, several processes at once, a database that opening does not write and whose log
+// of changes stays short, and a damaged database.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -293,6 +296,53 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
   EXPECT_EQ(sub_keys, 2u * kValues);
   EXPECT_EQ(values, 2u * kValues);
   RegCloseKey(key);
+}
+
+// Runs `work` in a child process, which opens the registry afresh as a program's start does.
+template <class Work>
+bool InChild(Work work) {
+  pid_t child = fork();
+  if (child == 0) _exit(work() ? 0 : 1);
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every program's start opens the registry and reads its whole log of changes: many changes
+// over time keep that log short, and a start that changes nothing adds nothing to it.
+TEST(Registry, OpeningWritesNothingAndTheLogOfChangesStaysShort) {
+  // Neither child inherits an open database: this process has not touched the registry yet.
+  ASSERT_TRUE(InChild([] {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Busy", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+      return false;
+    const std::string text(200, 'x');
+    for (int i = 0; i < 2000; ++i) {
+      std::string name = "v";
+      name += std::to_string(i);
+      if (set_string(key, name.c_str(), text.c_str()) != ERROR_SUCCESS) return false;
+    }
+    return RegCloseKey(key) == ERROR_SUCCESS;
+  }));
+  const auto log = norv::settings::root() / "registry.db-wal";
+  ASSERT_TRUE(std::filesystem::exists(log));
+  EXPECT_LE(std::filesystem::file_size(log), 128u * 4120u);  // pages with their frame headers
+  const std::string before = FileBytes(log);
+  for (int start = 0; start < 5; ++start)
+    ASSERT_TRUE(InChild([] {
+      HKEY key = nullptr;
+      char text[256];
+      DWORD size = sizeof text;
+      return RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Busy", 0, KEY_READ, &key) == ERROR_SUCCESS &&
+             RegQueryValueExA(key, "v1999", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS &&
+             size == 201 && RegCloseKey(key) == ERROR_SUCCESS;
+    }));
+  EXPECT_TRUE(FileBytes(log) == before);
 }
 
 TEST(Registry, DamagedDatabaseIsMovedAsideNotEmptied) {

@@ -87,6 +87,7 @@ void TellarionPlayerProgram::PlaceWindow(bool topmost, bool full_screen) {
 }
 
 bool TellarionPlayerProgram::ChooseShows(ShowPathList* list, int* selected_count) {
+  if (!StartEngine()) return false;
   PlaceWindow(false, false);
   show()->SetLastResult(0);
   // The chooser offers the depths the engine graded when the program started.
@@ -123,6 +124,8 @@ void TellarionPlayerProgram::ShowMissing(const std::string& entry) {
 }
 
 bool TellarionPlayerProgram::PrepareShow(const std::string& path, int selected_count) {
+  // Container shows are read through the engine: it starts now that a show is to be played.
+  if (!StartEngine()) return false;
   show()->SetShowFileName(path.c_str());
   // A file that is no show (or holds no item) is as unreadable as a missing one.
   if (!show()->ReadShowFile() || show()->GetObjectCount() < 1) {
@@ -220,17 +223,27 @@ bool TellarionPlayerProgram::IsInPlayMode() { return show()->IsInPlayMode(); }
 void TellarionPlayerProgram::StopPlayMode() { show()->SetShowState(tellarion::kShowStateStopPlayMode); }
 void TellarionPlayerProgram::EndShowThread() { show()->SetShowState(tellarion::kShowStateExit); }
 
-// The engine starts before any show is read: container shows are read through it, and the
-// chooser offers the depths its analysis graded.
+void TellarionPlayerProgram::MakePlayback() {
+  if (playback_ != nullptr) return;
+  playback_ = std::make_unique<tellarion::ShowPlayback>(this, show());
+  controls_ = std::make_unique<PlaybackControls>(playback_.get(), show());
+  BindPlayerShowControls(controls_.get());
+}
+
+// The engine starts before any show is read (container shows are read through it) and before
+// the chooser, which offers the depths its analysis graded; not before a show named on the
+// command line has been found, so that a missing show is answered at once.
 bool TellarionPlayerProgram::StartEngine() {
-  if (playback_ == nullptr) {
-    playback_ = std::make_unique<tellarion::ShowPlayback>(this, show());
-    controls_ = std::make_unique<PlaybackControls>(playback_.get(), show());
-    BindPlayerShowControls(controls_.get());
+  MakePlayback();
+  if (engine_failed_) return false;
+  if (playback_->StartEngine()) {
+    playback_->UpdateDepthSummary();
+    return true;
   }
-  playback_->UpdateDepthSummary();
-  if (playback_->StartEngine()) return true;
+  engine_failed_ = true;
   AppendLogLine("TellarionPlayer: the engine could not be started; no show can be played");
+  PlaceWindow(false, false);
+  FlushQueuedReports(true);
   return false;
 }
 
@@ -243,24 +256,21 @@ bool TellarionPlayerProgram::Run() {
   main_window_ = std::move(window);
   keep_on_top_ = true;
   PlaceWindow(false, true);
-  if (!StartEngine()) {
-    PlaceWindow(false, false);
-    FlushQueuedReports(true);
-    exit_code_ = 1;  // nothing could play: a caller must not take the run for a success
-    return false;
-  }
+  MakePlayback();
   show()->SetShowState(tellarion::kShowStateIdle);
   show()->SetLastResult(0);
   walk_.selected_count = 0;
   SetTimer(main_hwnd(), 0, 10, nullptr);
   const bool chosen = WalkPlayLists(walk_, *this);
   KillTimer(main_hwnd(), 0);
-  if (!chosen) {
-    main_window_.reset();
+  main_window_.reset();
+  // Nothing could play without the engine: a caller must not take the run for a success.
+  if (engine_failed_) {
+    exit_code_ = 1;
     return false;
   }
+  if (!chosen) return false;
   exit_code_ = walk_.exit_code;
-  main_window_.reset();
   return true;
 }
 

@@ -52,7 +52,10 @@ class TellarionPlayerProgram : public tellarion::ProgramBase, private WalkHooks 
   void EndShowThread() override;
   void SetShowPath(const std::string& path) override { SetShowPath(path.c_str()); }
 
-  // Makes the playback; the engine itself starts with the first show that plays.
+  // Makes the playback and its controls; the engine is not started.
+  void MakePlayback();
+  // Starts the engine (once), when a show is about to be read or chosen; false, with the log's
+  // line, when it cannot be started.
   bool StartEngine();
   // Presents the playing show's frames and takes the user's keys until the show has ended.
   void PumpUntilShowEnds();
@@ -62,6 +65,8 @@ class TellarionPlayerProgram : public tellarion::ProgramBase, private WalkHooks 
   bool keep_on_top_ = false;
   // The play was ended because it waited for input that cannot come.
   bool waited_in_vain_ = false;
+  // The engine could not be started: no show can be played in this run.
+  bool engine_failed_ = false;
   std::unique_ptr<tellarion::ShowPlayback> playback_;
   std::unique_ptr<PlaybackControls> controls_;
 };

@@ -1,8 +1,9 @@
 // The player program run as a person runs it, headless: a show named on the command line is
 // read and walked once, a relative path taken from where the player was started; a show that
 // cannot be found or read gets its message (answered headless by its button, and written to
-// standard error), no play and the exit status 1; without an engine in the folder nothing is read
-// and the program ends with 1.
+// standard error), no play and the exit status 1; a show that is not there is looked for before
+// the engine starts, so its answer waits for no engine; without an engine in the folder nothing
+// is read and the program ends with 1.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,6 +117,28 @@ TEST_F(PlayerRunTest, AShowThatCannotBeFoundOrReadGetsItsMessageNothingPlaysAndT
     EXPECT_NE(output.find("answered by its default button 1 \"OK\""), std::string::npos) << output;
     EXPECT_NE(Log().find("TellarionPlayer: The requested show file ("), std::string::npos) << Log();
     EXPECT_EQ(Log().find("read "), std::string::npos) << Log();
+  }
+}
+
+// The show is looked for first: the engine (and its measurements) start only for a show that is
+// there, and a missing one is answered as such even where no engine could start.
+TEST_F(PlayerRunTest, AMissingShowIsAnsweredBeforeTheEngineStarts) {
+  for (const bool engine : {true, false}) {
+    SCOPED_TRACE(engine ? "with an engine" : "without an engine");
+    fs::remove(folder_ / "TellarionLog.txt");
+    fs::remove(folder_ / "engine-record.txt");
+    if (engine) InstallEngine();
+    else fs::remove(folder_ / "vireo.so");
+    std::string output;
+    EXPECT_EQ(norv::test::run_tool({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", player_.string(),
+                                    (folder_ / "Shows" / "gone.tlv").string()},
+                                   &output),
+              1);
+    EXPECT_NE(output.find("cannot be found or read.\n"), std::string::npos) << output;
+    EXPECT_NE(Log().find("TellarionPlayer: The requested show file ("), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("the engine could not be started"), std::string::npos) << Log();
+    // The stand-in engine writes down every command it is given: it was given none.
+    EXPECT_FALSE(fs::exists(folder_ / "engine-record.txt"));
   }
 }
 

@@ -22,11 +22,12 @@ double CountReads(double cyclesPerSecond) {
 
 }  // namespace
 
-HRESULT AudioBenchmark(audio::AudioDriver& driver, HWND window, double& usagePercent) {
+HRESULT AudioBenchmark(audio::AudioDriver& driver, HWND window, double& usagePercent, bool measureUsage) {
   usagePercent = 0;
   if (HRESULT hr = driver.StartAudio(window, true); FAILED(hr)) return hr;
   driver.StopAudio(0);
   driver.NewSession();
+  if (!measureUsage) return S_OK;
   driver.Lower();
   double clock = 0;
   if (HRESULT hr = CpuClock(clock); FAILED(hr)) return hr;

@@ -7,8 +7,9 @@
 
 namespace vireo {
 
-// Starts and stops audio once to learn whether it works (a failed start is the result), then
-// compares the two counts at raised priority. `usagePercent` is at least 0.
-HRESULT AudioBenchmark(audio::AudioDriver& driver, HWND window, double& usagePercent);
+// Starts and stops audio once to learn whether it works (a failed start is the result), then,
+// with `measureUsage`, compares the two counts at raised priority (0.4 s of the processor).
+// `usagePercent` is at least 0; 0 when not measured.
+HRESULT AudioBenchmark(audio::AudioDriver& driver, HWND window, double& usagePercent, bool measureUsage = true);
 
 }  // namespace vireo

@@ -1,9 +1,11 @@
 #include "base/saved_analysis.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "display/cpu_clock.h"
 #include "foundation/restart_schedule.h"
 #include "norv/owned_handle.h"
 #include "norv/temporary_file.h"
@@ -39,11 +41,12 @@ bool CurrentMachineIdentity(MachineIdentity& identity) {
 }
 
 bool ParseSavedAnalysis(std::span<const std::uint8_t> bytes, SavedAnalysisFile& contents) {
-  if (bytes.size() != kSavedAnalysisFileSize) return false;
-  std::memcpy(&contents, bytes.data(), kSavedAnalysisFileSize);
+  if (bytes.size() != kSavedAnalysisFileSize && bytes.size() != kSavedAnalysisWithoutClockSize) return false;
+  contents.cpuClock = 0;
+  std::memcpy(&contents, bytes.data(), bytes.size());
   for (const ModeResult& mode : contents.modes)
     if (mode.size != kModeResultSize) return false;
-  return true;
+  return std::isfinite(contents.cpuClock) && contents.cpuClock >= 0;
 }
 
 std::string SavedAnalysisPath() {
@@ -57,6 +60,7 @@ bool WriteSavedAnalysisTo(const std::string& path, const MachineIdentity& runnin
   contents.header = SavedHeader();
   // The stamp also catches a restart of the host, which never applies the restart-time work.
   contents.boot = running.boot;
+  contents.cpuClock = KnownCpuClock();
 
   norv::TemporaryFile temporary(path, "vir");
   if (temporary.name().empty()) return false;
@@ -111,6 +115,7 @@ bool ReadSavedAnalysisFrom(const std::string& path, const MachineIdentity& runni
   }
   ModeResults() = contents.modes;
   SavedHeader() = contents.header;
+  KeepCpuClock(contents.cpuClock);
   SetAnalysisLoaded(true);
   if (VireoState* state = GetVireoState()) state->analysisLoaded = 1;
   return true;

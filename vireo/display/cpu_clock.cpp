@@ -1,6 +1,7 @@
 #include "display/cpu_clock.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "base/diagnostics.h"
 #include "display/cycle_counter.h"
@@ -58,6 +59,12 @@ HRESULT CpuClock(double& cyclesPerSecond) {
   g_clock.store(clock);
   cyclesPerSecond = clock;
   return S_OK;
+}
+
+double KnownCpuClock() { return g_clock.load(); }
+
+void KeepCpuClock(double cyclesPerSecond) {
+  if (std::isfinite(cyclesPerSecond) && cyclesPerSecond > 0) g_clock.store(cyclesPerSecond);
 }
 
 void ForgetCpuClockForTesting() { g_clock.store(0); }

@@ -10,6 +10,11 @@ namespace vireo {
 
 // Cycles per second, measured over 500 ms at raised priority and cached for the process.
 HRESULT CpuClock(double& cyclesPerSecond);
+// The clock measured or kept so far, 0 when there is none yet.
+double KnownCpuClock();
+// Takes a clock measured earlier in this machine start (the saved analysis keeps it), so that it
+// is not measured again; values that no measurement gives (0, negative, not finite) are ignored.
+void KeepCpuClock(double cyclesPerSecond);
 // Forgets the cached clock. For tests only.
 void ForgetCpuClockForTesting();
 

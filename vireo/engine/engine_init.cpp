@@ -105,7 +105,10 @@ HRESULT CheckSystem(VireoState& state) {
   Print("[CPU Information:]\n");
   if (const HRESULT result = CheckProcessor(); FAILED(result)) return result;
   if (FAILED(CpuInformation())) Print("Error: = Unable to access CPU's CPUID register\n");
-  if (const HRESULT result = TestRDTSC(); FAILED(result)) {
+  // The saved analysis keeps the clock measured in this machine start, with the cycle counter
+  // it was counted with: neither is measured again.
+  const bool clockKept = AnalysisLoaded() && KnownCpuClock() > 0;
+  if (const HRESULT result = clockKept ? S_OK : TestRDTSC(); FAILED(result)) {
     Print("Error: = Unable to access CPU's RDTSC register\n");
     return result;
   }
@@ -116,6 +119,8 @@ HRESULT CheckSystem(VireoState& state) {
     Print("Error: = This CPU is running below %d Hz\n", int(kMinimumCpuClock));
     return VIREO_E_CPU_REQUIREMENTS;
   }
+  // A saved analysis from before the clock was kept keeps it from now on.
+  if (AnalysisLoaded() && !clockKept) WriteSavedAnalysis();
   return S_OK;
 }
 
@@ -221,7 +226,9 @@ void StartAudioObject(VireoState& state) {
   runtime.audioDriver = std::make_unique<audio::AudioDriver>(
       mixer, audio::AudioPriorities{state.audioHighPriority, state.audioLowPriority});
   double usage = 0;
-  const HRESULT benchmark = AudioBenchmark(*runtime.audioDriver, state.engineWindow, usage);
+  // The share of the processor is only ever written to the report: a start from the saved
+  // analysis writes none, and learns no more than whether audio works.
+  const HRESULT benchmark = AudioBenchmark(*runtime.audioDriver, state.engineWindow, usage, PrintingEnabled());
   if (FAILED(benchmark)) {
     state.audioStatus.store(1);
     Print("Error: = Audio benchmark failed.  Error# = 0x%08x\n", unsigned(benchmark));

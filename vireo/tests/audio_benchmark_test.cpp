@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "analysis/audio_benchmark.h"
+#include "norv/clock.h"
 #include "vireo/audio_codes.h"
 
 namespace vireo {
@@ -56,6 +57,24 @@ TEST(AudioBenchmark, WorkingAudioGivesAShareOfTheProcessorAndLeavesAudioStopped)
   EXPECT_LE(usage, 100.0);
   EXPECT_EQ(mixer.opens, 2);
   EXPECT_FALSE(driver.started() || driver.running() || driver.failed());
+}
+
+// Without the share measured (nobody would read it), the benchmark only learns whether audio
+// works: one start, no counting at raised priority.
+TEST(AudioBenchmark, WithoutTheShareOnlyTheStartIsTried) {
+  ASSERT_TRUE(g_virtual);
+  QuietMixer mixer(S_OK);
+  audio::AudioDriver driver(&mixer, kPriorities);
+  double usage = -1;
+  const std::int64_t before = norv::clock::now_ns();
+  ASSERT_EQ(AudioBenchmark(driver, nullptr, usage, false), S_OK);
+  EXPECT_LT(norv::clock::now_ns() - before, 200'000'000);  // one count alone takes 0.2 s
+  EXPECT_EQ(usage, 0.0);
+  EXPECT_EQ(mixer.opens, 1);
+  EXPECT_FALSE(driver.started() || driver.running() || driver.failed());
+  QuietMixer broken(audio_codes::kNoDevice);
+  audio::AudioDriver failing(&broken, kPriorities);
+  EXPECT_EQ(AudioBenchmark(failing, nullptr, usage, false), audio_codes::kNoDevice);
 }
 
 TEST(AudioBenchmark, FailedStartIsTheResult) {

@@ -1,5 +1,6 @@
 // The saved analysis: written through a temporary file, read back field for field (also by an
-// independent Python reader), and refused across another system or another machine start.
+// independent Python reader) with the processor clock measured in the same machine start, and
+// refused across another system or another machine start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <fstream>
 
 #include "base/saved_analysis.h"
+#include "display/cpu_clock.h"
+#include "display/cycle_counter.h"
 #include "log_test_support.h"
 #include "norv/restart.h"
 
@@ -19,7 +22,7 @@ using test::WindowsPath;
 
 constexpr const char* kPythonReader = R"(import struct, sys
 data = open(sys.argv[1], 'rb').read()
-assert len(data) == 680, len(data)
+assert len(data) == 688, len(data)
 mode = '<6I2H3I4d2I4d6d2I6d'
 assert struct.calcsize(mode) == 216
 for i in range(3):
@@ -29,6 +32,7 @@ for i in range(3):
 maximum, nt, os_code = struct.unpack_from('<dII', data, 648)
 print('header max=%.2f nt=%d os=%d' % (maximum, nt, os_code))
 print('boot=' + data[664:680].hex())
+print('clock=%.1f' % struct.unpack_from('<d', data, 680))
 )";
 
 norv::BootIdentifier Boot(std::uint8_t seed) {
@@ -69,9 +73,11 @@ class SavedAnalysisTest : public LogTest {
 
 TEST_F(SavedAnalysisTest, WrittenThroughATemporaryFileAndReadBackFieldForField) {
   FillAnalysis();
+  ForgetCpuClockForTesting();
+  KeepCpuClock(2412345678.0);
   const std::array<ModeResult, 3> written = ModeResults();
   ASSERT_TRUE(WriteSavedAnalysisTo(Path(), Machine(1, 5, 3)));
-  EXPECT_EQ(std::filesystem::file_size(folder_ / "vireoState.dat"), 680u);
+  EXPECT_EQ(std::filesystem::file_size(folder_ / "vireoState.dat"), 688u);
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_)) ++files;
   EXPECT_EQ(files, 2u);  // the analysis and the error log; no temporary file is left
@@ -99,17 +105,58 @@ TEST_F(SavedAnalysisTest, WrittenThroughATemporaryFileAndReadBackFieldForField) 
     std::snprintf(hex, sizeof hex, "%02x", byte);
     expected += hex;
   }
-  EXPECT_EQ(output, expected + "\n");
+  EXPECT_EQ(output, expected + "\nclock=2412345678.0\n");
 
   ClearAnalysis();
   SetAnalysisLoaded(false);
+  ForgetCpuClockForTesting();
   ASSERT_TRUE(ReadSavedAnalysisFrom(Path(), Machine(1, 5, 3)));
   EXPECT_TRUE(AnalysisLoaded());
+  EXPECT_EQ(KnownCpuClock(), 2412345678.0);
   for (std::size_t i = 0; i < 3; ++i)
     EXPECT_EQ(std::memcmp(&ModeResults()[i], &written[i], sizeof(ModeResult)), 0) << i;
   EXPECT_EQ(SavedHeader().maxAllowedRefresh, 85.5);
   EXPECT_EQ(SavedHeader().isWindowsNT, 1u);
   EXPECT_EQ(SavedHeader().osCode, 5u);
+}
+
+// The clock kept with the analysis is the process's clock: asking for it measures nothing (a
+// measurement with a cycle counter that does not move would fail).
+bool StuckCycleRead(std::uint64_t& value, DWORD& exception) {
+  exception = 0;
+  value = 12345;
+  return true;
+}
+
+TEST_F(SavedAnalysisTest, TheKeptClockIsNotMeasuredAgain) {
+  FillAnalysis();
+  ForgetCpuClockForTesting();
+  KeepCpuClock(1.5e9);
+  ASSERT_TRUE(WriteSavedAnalysisTo(Path(), Machine(1, 5, 3)));
+  ForgetCpuClockForTesting();
+  ASSERT_TRUE(ReadSavedAnalysisFrom(Path(), Machine(1, 5, 3)));
+  SetCycleCounterSourceForTesting(&StuckCycleRead);
+  double clock = 0;
+  EXPECT_EQ(CpuClock(clock), S_OK);
+  EXPECT_EQ(clock, 1.5e9);
+  SetCycleCounterSourceForTesting(nullptr);
+  ForgetCpuClockForTesting();
+}
+
+// A file written before the clock was kept still holds its analysis; the clock is then unknown.
+TEST_F(SavedAnalysisTest, AFileWithoutTheClockStillHoldsItsAnalysis) {
+  FillAnalysis();
+  const std::array<ModeResult, 3> written = ModeResults();
+  ForgetCpuClockForTesting();
+  KeepCpuClock(1.5e9);
+  ASSERT_TRUE(WriteSavedAnalysisTo(Path(), Machine(1, 5, 3)));
+  std::filesystem::resize_file(folder_ / "vireoState.dat", kSavedAnalysisWithoutClockSize);
+  ForgetCpuClockForTesting();
+  ClearAnalysis();
+  ASSERT_TRUE(ReadSavedAnalysisFrom(Path(), Machine(1, 5, 3)));
+  EXPECT_TRUE(AnalysisLoaded());
+  EXPECT_EQ(std::memcmp(&ModeResults()[2], &written[2], sizeof(ModeResult)), 0);
+  EXPECT_EQ(KnownCpuClock(), 0.0);
 }
 
 TEST_F(SavedAnalysisTest, TheNextRestartDeletesIt) {
@@ -156,9 +203,11 @@ TEST_F(SavedAnalysisTest, RefusedAcrossAnotherSystemOrMachineStart) {
 
 TEST_F(SavedAnalysisTest, DamagedOrMissingFilesAreRefused) {
   FillAnalysis();
+  ForgetCpuClockForTesting();
+  KeepCpuClock(1.5e9);
   ASSERT_TRUE(WriteSavedAnalysisTo(Path(), Machine(1, 5, 3)));
-  std::vector<char> bytes(680);
-  std::ifstream(folder_ / "vireoState.dat", std::ios::binary).read(bytes.data(), 680);
+  std::vector<char> bytes(688);
+  std::ifstream(folder_ / "vireoState.dat", std::ios::binary).read(bytes.data(), 688);
   struct Case {
     const char* name;
     std::size_t length;
@@ -166,10 +215,12 @@ TEST_F(SavedAnalysisTest, DamagedOrMissingFilesAreRefused) {
   };
   const Case cases[] = {
       {"the layout without its machine start", 664, 9999},
-      {"one byte short", 679, 9999},
-      {"one byte long", 681, 9999},
+      {"one byte short", 687, 9999},
+      {"one byte long", 689, 9999},
+      {"one byte past the layout without the clock", 681, 9999},
       {"empty", 0, 9999},
-      {"a record's size word", 680, 216},
+      {"a record's size word", 688, 216},
+      {"a negative clock", 688, 687},  // its sign bit set
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
