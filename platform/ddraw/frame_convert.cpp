@@ -1,5 +1,7 @@
 #include "ddraw/frame_convert.h"
 
+#include <immintrin.h>
+
 #include <cstring>
 
 namespace norv::ddraw {
@@ -55,10 +57,76 @@ const SixteenTables& sixteen_tables() {
 }
 
 template <bool FiveSixFive>
-void row_from_sixteen(const std::uint8_t* in, std::uint32_t width, const std::array<std::uint32_t, 256>&,
-                      std::uint32_t* out) {
+void scalar_from_sixteen(const std::uint8_t* in, std::size_t first, std::uint32_t width, std::uint32_t* out) {
   const SixteenTables& tables = sixteen_tables<FiveSixFive>();
-  for (std::size_t x = 0; x < width; ++x) out[x] = tables.low[in[2 * x]] | tables.high[in[2 * x + 1]];
+  for (std::size_t x = first; x < width; ++x) out[x] = tables.low[in[2 * x]] | tables.high[in[2 * x + 1]];
+}
+
+// Eight pixels at a time: each channel is masked in place and widened by one high multiply,
+// (c << s) * k >> 16 giving (c << 3 | c >> 2) for five bits and (c << 2 | c >> 4) for six, the
+// same as the widening above; then blue and green are paired and each pair interleaved with red.
+// The multipliers: 264 widens five bits at 11 (8.25 = 33 / 4), 528 five bits at 10, 16896 five
+// bits at 5, 8320 six bits at 5 (65 / 16 x 32), blue being shifted up to bit 11 first.
+template <bool FiveSixFive>
+struct SixteenLanes {
+  static constexpr std::uint16_t kRedMask = FiveSixFive ? 0xF800 : 0x7C00;
+  static constexpr std::uint16_t kRedScale = FiveSixFive ? 264 : 528;
+  static constexpr std::uint16_t kGreenMask = FiveSixFive ? 0x07E0 : 0x03E0;
+  static constexpr std::uint16_t kGreenScale = FiveSixFive ? 8320 : 16896;
+  static constexpr std::uint16_t kBlueScale = 264;
+};
+
+template <bool FiveSixFive>
+void row_from_sixteen_sse2(const std::uint8_t* in, std::uint32_t width, const std::array<std::uint32_t, 256>&,
+                           std::uint32_t* out) {
+  using Lanes = SixteenLanes<FiveSixFive>;
+  const __m128i red_mask = _mm_set1_epi16(short(Lanes::kRedMask)), red_scale = _mm_set1_epi16(short(Lanes::kRedScale));
+  const __m128i green_mask = _mm_set1_epi16(short(Lanes::kGreenMask));
+  const __m128i green_scale = _mm_set1_epi16(short(Lanes::kGreenScale));
+  const __m128i blue_scale = _mm_set1_epi16(short(Lanes::kBlueScale));
+  std::size_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * x));
+    const __m128i r = _mm_mulhi_epu16(_mm_and_si128(v, red_mask), red_scale);
+    const __m128i g = _mm_mulhi_epu16(_mm_and_si128(v, green_mask), green_scale);
+    const __m128i b = _mm_mulhi_epu16(_mm_slli_epi16(v, 11), blue_scale);
+    const __m128i gb = _mm_or_si128(b, _mm_slli_epi16(g, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi16(gb, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi16(gb, r));
+  }
+  scalar_from_sixteen<FiveSixFive>(in, x, width, out);
+}
+
+// The same sixteen pixels at a time, where the processor has AVX2.
+template <bool FiveSixFive>
+__attribute__((target("avx2"))) void row_from_sixteen_avx2(const std::uint8_t* in, std::uint32_t width,
+                                                           const std::array<std::uint32_t, 256>& palette,
+                                                           std::uint32_t* out) {
+  using Lanes = SixteenLanes<FiveSixFive>;
+  const __m256i red_mask = _mm256_set1_epi16(short(Lanes::kRedMask));
+  const __m256i red_scale = _mm256_set1_epi16(short(Lanes::kRedScale));
+  const __m256i green_mask = _mm256_set1_epi16(short(Lanes::kGreenMask));
+  const __m256i green_scale = _mm256_set1_epi16(short(Lanes::kGreenScale));
+  const __m256i blue_scale = _mm256_set1_epi16(short(Lanes::kBlueScale));
+  std::size_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * x));
+    const __m256i r = _mm256_mulhi_epu16(_mm256_and_si256(v, red_mask), red_scale);
+    const __m256i g = _mm256_mulhi_epu16(_mm256_and_si256(v, green_mask), green_scale);
+    const __m256i b = _mm256_mulhi_epu16(_mm256_slli_epi16(v, 11), blue_scale);
+    const __m256i gb = _mm256_or_si256(b, _mm256_slli_epi16(g, 8));
+    // Each interleave works within its 128-bit half: pixels 0-3 and 8-11, then 4-7 and 12-15.
+    const __m256i low = _mm256_unpacklo_epi16(gb, r), high = _mm256_unpackhi_epi16(gb, r);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8), _mm256_permute2x128_si256(low, high, 0x31));
+  }
+  row_from_sixteen_sse2<FiveSixFive>(in + 2 * x, width - std::uint32_t(x), palette, out + x);
+}
+
+template <bool FiveSixFive>
+RowKernel sixteen_kernel() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? row_from_sixteen_avx2<FiveSixFive> : row_from_sixteen_sse2<FiveSixFive>;
 }
 
 void row_from_rgb24(const std::uint8_t* in, std::uint32_t width, const std::array<std::uint32_t, 256>&,
@@ -76,8 +144,8 @@ void row_from_xrgb32(const std::uint8_t* in, std::uint32_t width, const std::arr
 RowKernel kernel_for(std::uint32_t depth) {
   switch (depth) {
     case 8: return row_from_indices;
-    case 15: return row_from_sixteen<false>;
-    case 16: return row_from_sixteen<true>;
+    case 15: return sixteen_kernel<false>();
+    case 16: return sixteen_kernel<true>();
     case 24: return row_from_rgb24;
     default: return row_from_xrgb32;
   }

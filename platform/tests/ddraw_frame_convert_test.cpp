@@ -1,5 +1,6 @@
 // High-colour pixels as the display shows them: each 5- or 6-bit channel widened to 8 bits by
-// repeating its top bits below it, for every one of the 65,536 values of both layouts.
+// repeating its top bits below it, for every one of the 65,536 values of both layouts, at every
+// row width and at rows that start on any byte.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -52,6 +53,32 @@ TEST(FrameConvert, EveryHighColourValueWidensEachChannelAlone) {
         (widened((v >> 10) & 31, 5) << 16) | (widened((v >> 5) & 31, 5) << 8) | widened(v & 31, 5);
     ASSERT_EQ(sixteen[v], expected16) << "16 bits, raw " << std::hex << v;
     ASSERT_EQ(fifteen[v], expected15) << "15 bits, raw " << std::hex << v;
+  }
+}
+
+// Rows of every width from 1 to 40 pixels, read from odd addresses and rows padded to an odd
+// pitch: every pixel as the widening gives it, and nothing written past each row's end.
+TEST(FrameConvert, EveryRowWidthAndAlignmentGivesThePixelsAlone) {
+  for (const std::uint32_t depth : {15u, 16u}) {
+    for (std::uint32_t width = 1; width <= 40; ++width) {
+      SCOPED_TRACE(testing::Message() << depth << " bits, " << width << " pixels a row");
+      constexpr std::uint32_t kRows = 3;
+      const std::size_t pitch = 2 * width + 3;
+      std::vector<std::uint8_t> raw(1 + pitch * kRows);
+      for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = std::uint8_t(i * 97 + 31);
+      std::vector<std::uint32_t> out(width * kRows + 1, 0xDEADBEEF);
+      norv::ddraw::convert_to_xrgb(raw.data() + 1, pitch, width, kRows, depth, {}, out.data());
+      for (std::uint32_t y = 0; y < kRows; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+          const std::uint8_t* p = raw.data() + 1 + y * pitch + 2 * x;
+          const std::uint32_t v = p[0] | std::uint32_t(p[1]) << 8;
+          const std::uint32_t expected =
+              depth == 16 ? (widened(v >> 11, 5) << 16) | (widened((v >> 5) & 63, 6) << 8) | widened(v & 31, 5)
+                          : (widened((v >> 10) & 31, 5) << 16) | (widened((v >> 5) & 31, 5) << 8) | widened(v & 31, 5);
+          ASSERT_EQ(out[y * width + x], expected) << x << ", " << y;
+        }
+      EXPECT_EQ(out.back(), 0xDEADBEEFu);
+    }
   }
 }
 
