@@ -78,4 +78,26 @@ TEST(VirtualMemory, PageAlignedAndZeroed) {
   EXPECT_EQ(VirtualAlloc(nullptr, 0, MEM_COMMIT, PAGE_READWRITE), nullptr);
 }
 
+// A large block (a decoded picture's) is laid on large-page boundaries: zeroed, writable to its
+// last byte, committed again inside, released whole, and its neighbours' address space given back.
+TEST(VirtualMemory, LargeBlocksLieOnLargePagesAndBehaveAlike) {
+  constexpr std::size_t kLarge = 18u << 20, kLargePage = 2u << 20;
+  for (const DWORD type : {DWORD(MEM_COMMIT), DWORD(MEM_COMMIT | MEM_RESERVE)}) {
+    auto* block = static_cast<unsigned char*>(VirtualAlloc(nullptr, kLarge + 100, type, PAGE_READWRITE));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kLargePage, 0u);
+    for (std::size_t i = 0; i < kLarge + 100; i += 4093) ASSERT_EQ(block[i], 0) << i;
+    std::memset(block, 0x5A, kLarge + 100);
+    EXPECT_EQ(block[kLarge + 99], 0x5A);
+    EXPECT_EQ(VirtualAlloc(block + kLargePage, 4096, MEM_COMMIT, PAGE_READWRITE), block + kLargePage);
+    EXPECT_TRUE(VirtualFree(block, 0, MEM_RELEASE));
+    EXPECT_FALSE(VirtualFree(block, 0, MEM_RELEASE));
+  }
+  // A reservation alone is not offered large pages, but behaves the same.
+  auto* reserved = static_cast<unsigned char*>(VirtualAlloc(nullptr, kLarge, MEM_RESERVE, PAGE_READWRITE));
+  ASSERT_NE(reserved, nullptr);
+  EXPECT_EQ(VirtualAlloc(reserved + kLargePage, 4096, MEM_COMMIT, PAGE_READWRITE), reserved + kLargePage);
+  EXPECT_TRUE(VirtualFree(reserved, 0, MEM_RELEASE));
+}
+
 }  // namespace

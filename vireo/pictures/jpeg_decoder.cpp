@@ -1,5 +1,6 @@
 #include "pictures/jpeg_decoder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -142,14 +143,25 @@ void Decode(Decompressor& d, JpegInput& input, Picture24& out) {
   if (components != (fourComponents ? 4 : 3)) throw JpegFailure("unexpected number of output components");
   if (!AllocPicture24(out, width, height)) throw JpegFailure("picture too large");
 
-  JSAMPARRAY row = (*codec.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&codec), JPOOL_IMAGE,
-                                              JDIMENSION(width * components), 1);
-  std::uint8_t* target = out.bits + std::ptrdiff_t(height - 1) * out.stride;
-  while (codec.output_scanline < codec.output_height) {
-    if (jpeg_read_scanlines(&codec, row, 1) != 1) throw JpegFailure("no scanline");
-    if (fourComponents) CmykRowToBgr(row[0], target, width, codec.saw_Adobe_marker);
-    else std::memcpy(target, row[0], std::size_t(width) * 3);
-    target -= out.stride;
+  // Rows are filled bottom-up. Blue, green, red rows come straight into the picture, several at
+  // a time; CMYK rows pass through one row of the library's own.
+  auto rowOf = [&](JDIMENSION scanline) { return out.bits + std::ptrdiff_t(height - 1 - int(scanline)) * out.stride; };
+  if (fourComponents) {
+    JSAMPARRAY row = (*codec.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&codec), JPOOL_IMAGE,
+                                                JDIMENSION(width * components), 1);
+    while (codec.output_scanline < codec.output_height) {
+      std::uint8_t* target = rowOf(codec.output_scanline);
+      if (jpeg_read_scanlines(&codec, row, 1) != 1) throw JpegFailure("no scanline");
+      CmykRowToBgr(row[0], target, width, codec.saw_Adobe_marker);
+    }
+  } else {
+    constexpr JDIMENSION kRowsAtOnce = 16;
+    JSAMPROW rows[kRowsAtOnce];
+    while (codec.output_scanline < codec.output_height) {
+      const JDIMENSION count = std::min(kRowsAtOnce, codec.output_height - codec.output_scanline);
+      for (JDIMENSION i = 0; i < count; ++i) rows[i] = rowOf(codec.output_scanline + i);
+      if (jpeg_read_scanlines(&codec, rows, count) == 0) throw JpegFailure("no scanline");
+    }
   }
   jpeg_finish_decompress(&codec);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/diagnostics.h"
 
@@ -10,51 +11,42 @@ namespace {
 
 constexpr const char* kModule = "Images";
 
-struct Rgb {
-  int b, g, r;
-};
-
-Rgb PixelAt(const std::uint8_t* row, int x) {
-  const std::uint8_t* p = row + std::ptrdiff_t(x) * 3;
-  return {p[0], p[1], p[2]};
-}
-
 // a + ((b - a) x f >> 8) with an arithmetic shift, as the fixed-point blend is defined.
 int Lerp(int a, int b, int f) { return a + (((b - a) * f) >> 8); }
-
-Rgb Blend(const Rgb& a, const Rgb& b, int f) { return {Lerp(a.b, b.b, f), Lerp(a.g, b.g, f), Lerp(a.r, b.r, f)}; }
-
-void Store(std::uint8_t* p, const Rgb& c) {
-  p[0] = std::uint8_t(c.b);
-  p[1] = std::uint8_t(c.g);
-  p[2] = std::uint8_t(c.r);
-}
 
 std::int64_t Step(int source, int destination) {
   if (destination < 2) return 0;
   return ((std::int64_t(source) << 16) - 65536) / (destination - 1);
 }
 
-// One destination row from two source rows blended by `fy` (the same row twice for the last).
-// The vertical blend of a column pair is reused while the integer column stays the same.
-void ScaleRow(const std::uint8_t* upper, const std::uint8_t* lower, int fy, int sourceWidth, std::uint8_t* out,
-              int destinationWidth, std::int64_t stepX) {
+// The two source rows blended by `fy`, every byte alike (each pixel's three channels): the
+// vertical half of the bilinear blend, done once for every column a destination row reads.
+void BlendRows(const std::uint8_t* upper, const std::uint8_t* lower, int fy, std::size_t bytes, std::int16_t* out) {
+  for (std::size_t i = 0; i < bytes; ++i) out[i] = std::int16_t(Lerp(upper[i], lower[i], fy));
+}
+
+// One destination row from the blended source row: each pixel blends its column and the next
+// by the column's fraction (a one-column source has no next column; its fraction is 0 then),
+// and the last pixel is the last column.
+void ScaleRow(const std::int16_t* blended, int sourceWidth, std::uint8_t* out, int destinationWidth,
+              std::int64_t stepX) {
   std::int64_t x = 0;
-  std::int64_t column = -1;
-  Rgb left{}, right{};
   for (int i = 0; i < destinationWidth - 1; ++i, x += stepX) {
     const std::int64_t c = x >> 16;
-    if (c != column) {
-      column = c;
-      // A one-column source has no right neighbour; its fraction is 0 then.
-      const int next = int(c + 1 < sourceWidth ? c + 1 : c);
-      left = Blend(PixelAt(upper, int(c)), PixelAt(lower, int(c)), fy);
-      right = Blend(PixelAt(upper, next), PixelAt(lower, next), fy);
-    }
-    Store(out + std::ptrdiff_t(i) * 3, Blend(left, right, int((x >> 8) & 255)));
+    const std::int64_t next = c + 1 < sourceWidth ? c + 1 : c;
+    const int fx = int((x >> 8) & 255);
+    const std::int16_t* left = blended + c * 3;
+    const std::int16_t* right = blended + next * 3;
+    std::uint8_t* p = out + std::ptrdiff_t(i) * 3;
+    p[0] = std::uint8_t(Lerp(left[0], right[0], fx));
+    p[1] = std::uint8_t(Lerp(left[1], right[1], fx));
+    p[2] = std::uint8_t(Lerp(left[2], right[2], fx));
   }
-  Store(out + std::ptrdiff_t(destinationWidth - 1) * 3,
-        Blend(PixelAt(upper, sourceWidth - 1), PixelAt(lower, sourceWidth - 1), fy));
+  const std::int16_t* last = blended + std::ptrdiff_t(sourceWidth - 1) * 3;
+  std::uint8_t* p = out + std::ptrdiff_t(destinationWidth - 1) * 3;
+  p[0] = std::uint8_t(last[0]);
+  p[1] = std::uint8_t(last[1]);
+  p[2] = std::uint8_t(last[2]);
 }
 
 }  // namespace
@@ -65,16 +57,20 @@ void BilinearScale24(const std::uint8_t* source, int sourceWidth, int sourceHeig
   if (sourceWidth <= 0 || sourceHeight <= 0 || destinationWidth <= 0 || destinationHeight <= 0) return;
   const std::int64_t stepX = Step(sourceWidth, destinationWidth);
   const std::int64_t stepY = Step(sourceHeight, destinationHeight);
+  const std::size_t rowBytes = std::size_t(sourceWidth) * 3;
+  std::vector<std::int16_t> blended(rowBytes);
   auto sourceRow = [&](std::int64_t r) { return source + r * sourceStride; };
   std::int64_t y = 0;
   for (int row = 0; row < destinationHeight - 1; ++row, y += stepY) {
     const std::int64_t upper = y >> 16;
     const std::int64_t lower = upper + 1 < sourceHeight ? upper + 1 : upper;
-    ScaleRow(sourceRow(upper), sourceRow(lower), int((y >> 8) & 255), sourceWidth,
-             destination + std::ptrdiff_t(row) * destinationStride, destinationWidth, stepX);
+    BlendRows(sourceRow(upper), sourceRow(lower), int((y >> 8) & 255), rowBytes, blended.data());
+    ScaleRow(blended.data(), sourceWidth, destination + std::ptrdiff_t(row) * destinationStride, destinationWidth,
+             stepX);
   }
   const std::uint8_t* last = sourceRow(sourceHeight - 1);
-  ScaleRow(last, last, 0, sourceWidth, destination + std::ptrdiff_t(destinationHeight - 1) * destinationStride,
+  BlendRows(last, last, 0, rowBytes, blended.data());
+  ScaleRow(blended.data(), sourceWidth, destination + std::ptrdiff_t(destinationHeight - 1) * destinationStride,
            destinationWidth, stepX);
 }
 

@@ -153,6 +153,56 @@ TEST(BilinearScaleTest, LargeReductionsHalveFirst) {
   EXPECT_EQ(result, Scale(current, 100, 1));
 }
 
+// The bilinear pass pixel by pixel as it is defined: each channel of a destination pixel blends
+// the two source rows at its column and the next, then those two across.
+std::vector<std::uint8_t> ReferenceScale(const std::vector<std::uint8_t>& source, int sw, int sh, int sstride, int dw,
+                                         int dh, int dstride) {
+  auto lerp = [](int a, int b, int f) { return a + (((b - a) * f) >> 8); };
+  auto step = [](int from, int to) { return to < 2 ? std::int64_t(0) : ((std::int64_t(from) << 16) - 65536) / (to - 1); };
+  std::vector<std::uint8_t> out(std::size_t(dstride) * std::size_t(dh), 0xA5);
+  for (int row = 0; row < dh; ++row) {
+    const std::int64_t y = std::int64_t(row) * step(sh, dh);
+    const bool lastRow = row == dh - 1;
+    const std::int64_t upper = lastRow ? sh - 1 : y >> 16;
+    const std::int64_t lower = lastRow ? sh - 1 : (upper + 1 < sh ? upper + 1 : upper);
+    const int fy = lastRow ? 0 : int((y >> 8) & 255);
+    for (int i = 0; i < dw; ++i) {
+      const std::int64_t x = std::int64_t(i) * step(sw, dw);
+      const bool lastColumn = i == dw - 1;
+      const std::int64_t c = lastColumn ? sw - 1 : x >> 16;
+      const std::int64_t next = lastColumn ? sw - 1 : (c + 1 < sw ? c + 1 : c);
+      const int fx = lastColumn ? 0 : int((x >> 8) & 255);
+      for (int channel = 0; channel < 3; ++channel) {
+        auto at = [&](std::int64_t r, std::int64_t col) { return int(source[std::size_t(r * sstride + col * 3 + channel)]); };
+        const int left = lerp(at(upper, c), at(lower, c), fy), right = lerp(at(upper, next), at(lower, next), fy);
+        out[std::size_t(row) * std::size_t(dstride) + std::size_t(i) * 3 + std::size_t(channel)] =
+            std::uint8_t(lerp(left, right, fx));
+      }
+    }
+  }
+  return out;
+}
+
+// Coloured pictures of many shapes, shrunk and enlarged: every byte as the definition gives it,
+// each channel on its own, and the rows' padding left alone.
+TEST(BilinearScaleTest, EveryChannelOfEveryPixelAsDefined) {
+  struct Shape {
+    int sw, sh, dw, dh;
+  };
+  const Shape shapes[] = {{3000, 20, 1499, 9}, {301, 203, 150, 101}, {7, 5, 640, 3}, {1, 9, 4, 4},
+                          {9, 1, 5, 1},        {64, 48, 1, 1},       {2, 2, 3, 3},   {33, 17, 32, 16}};
+  std::uint32_t seed = 1;
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(testing::Message() << shape.sw << "x" << shape.sh << " to " << shape.dw << "x" << shape.dh);
+    const int sstride = (shape.sw * 3 + 3) & ~3, dstride = (shape.dw * 3 + 3) & ~3;
+    std::vector<std::uint8_t> source(std::size_t(sstride) * std::size_t(shape.sh));
+    for (std::uint8_t& byte : source) byte = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    std::vector<std::uint8_t> out(std::size_t(dstride) * std::size_t(shape.dh), 0xA5);
+    BilinearScale24(source.data(), shape.sw, shape.sh, sstride, out.data(), shape.dw, shape.dh, dstride);
+    ASSERT_EQ(out, ReferenceScale(source, shape.sw, shape.sh, sstride, shape.dw, shape.dh, dstride));
+  }
+}
+
 // A picture from ImageMagick as bottom-up 24-bit rows, and its resize by ImageMagick.
 std::vector<std::uint8_t> Magick(const std::vector<std::string>& argv) {
   std::string output;

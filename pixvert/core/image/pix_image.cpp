@@ -6,13 +6,32 @@
 
 #include "pixvert/core/image/conversion_hooks.h"
 #include "pixvert/format.h"
+#include "win/memory.h"
 
 namespace pixvert {
+
+namespace {
+
+// Bits of a large picture come from the system's pages, which arrive cleared and, being large,
+// in large pages: a decoder writing them through faults far fewer times than on heap memory.
+constexpr DWORD kPagedBitsFrom = 8u << 20;
+
+void* AllocateBits(DWORD size, bool* paged) {
+  *paged = size >= kPagedBitsFrom;
+  return *paged ? VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE) : std::calloc(1, size);
+}
+
+void FreeBits(void* bits, bool paged) {
+  if (paged && bits != nullptr) VirtualFree(bits, 0, MEM_RELEASE);
+  else std::free(bits);
+}
+
+}  // namespace
 
 PixImage::Pixels::~Pixels() {
   if (owned) {
     std::free(record.header);
-    std::free(record.bits);
+    FreeBits(record.bits, pagedBits);
   }
 }
 
@@ -74,10 +93,11 @@ HRESULT PixImage::Create(LONG width, LONG height, DWORD pixelFormat) {
   const std::size_t infoSize = GetInfoSizeForBitmap(pixelFormat);
   auto* header = static_cast<BITMAPINFOHEADER*>(std::calloc(1, infoSize));
   // Bits start cleared, so a reader that stops early never hands out stale heap memory.
-  void* bits = bitsSize != 0 ? std::calloc(1, bitsSize) : nullptr;
+  bool paged = false;
+  void* bits = bitsSize != 0 ? AllocateBits(bitsSize, &paged) : nullptr;
   if (header == nullptr || (bitsSize != 0 && bits == nullptr)) {
     std::free(header);
-    std::free(bits);
+    FreeBits(bits, paged);
     return E_OUTOFMEMORY;
   }
   header->biSize = sizeof(BITMAPINFOHEADER);
@@ -93,6 +113,7 @@ HRESULT PixImage::Create(LONG width, LONG height, DWORD pixelFormat) {
   }
   pixels->record = SNorvBitMap{header, pixelFormat, bits};
   pixels->owned = true;
+  pixels->pagedBits = paged;
   install(std::move(pixels));
   return S_OK;
 }

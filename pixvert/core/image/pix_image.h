@@ -57,6 +57,7 @@ class PixImage final : public ComUtilsObject, public IPixvertImage {
   struct Pixels {
     SNorvBitMap record{};
     bool owned = false;  // the header and bits were allocated here and are freed here
+    bool pagedBits = false;  // owned bits from the system's pages (VirtualAlloc), not the heap
 
     Pixels() = default;
     Pixels(const Pixels&) = delete;

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -33,6 +34,26 @@ Reservations& reservations() {
 std::size_t page_size() {
   static const std::size_t size = std::size_t(sysconf(_SC_PAGESIZE));
   return size;
+}
+
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+// Fresh zeroed pages. A large committed block (a picture being decoded, say) is put on large-page
+// boundaries and offered large pages, so that writing it through faults once for every 2 MB
+// instead of once for every page.
+void* map_committed(std::size_t length, int access, bool committed) {
+  if (!committed || access == PROT_NONE || length < 4 * kLargePage) {
+    void* pages = mmap(nullptr, length, access, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pages == MAP_FAILED ? nullptr : pages;
+  }
+  void* mapped = mmap(nullptr, length + kLargePage, access, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  auto* raw = static_cast<char*>(mapped);
+  auto* start = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(raw) + kLargePage - 1) & ~(kLargePage - 1));
+  if (start > raw) munmap(raw, std::size_t(start - raw));
+  if (char* end = start + length; end < raw + length + kLargePage) munmap(end, std::size_t(raw + length + kLargePage - end));
+  madvise(start, length, MADV_HUGEPAGE);
+  return start;
 }
 
 }  // namespace
@@ -110,8 +131,8 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocation_type, DWORD pr
   int access = protection == PAGE_NOACCESS ? PROT_NONE
                : protection == PAGE_READONLY ? PROT_READ
                                              : PROT_READ | PROT_WRITE;
-  void* pages = mmap(nullptr, length, access, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pages == MAP_FAILED) {
+  void* pages = map_committed(length, access, (allocation_type & MEM_COMMIT) != 0);
+  if (pages == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
