@@ -1,12 +1,14 @@
 #include "search/search_pictures.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <set>
 #include <utility>
 
 #include "search/format_list.h"
 #include "search/result_shortcut.h"
+#include "norv/folder_entries.h"
 #include "win/crt.h"
 #include "win/errors.h"
 #include "win/file.h"
@@ -82,45 +84,33 @@ int Spread(const std::string& results) {
 
 class Walk {
  public:
-  explicit Walk(SearchRequest& request) : request_(request) {}
+  explicit Walk(SearchRequest& request) : request_(request), shortcuts_(request.results) {}
 
   int SearchFolder(const std::string& folder) {
     if (!FirstVisit(folder)) return 0;
-    WIN32_FIND_DATAA entry{};
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return int(GetLastError());
+    // Entries are picked by name and kind, which the folder itself tells: no file that is not
+    // wanted is asked for its status.
+    const std::optional<std::vector<norv::FolderEntry>> entries = norv::list_folder_entries(folder);
+    if (!entries) return int(GetLastError());
     const bool at_drive_root = folder.size() == 2 && folder[1] == ':';
-    int result = 0;
-    int entries = 0;
-    do {
-      const std::string name = entry.cFileName;
-      if (++entries % kStopCheckEvery == 0 && request_.stop && request_.stop()) {
-        result = kSearchStopped;
-        break;
-      }
-      if (name == "." || name == "..") continue;
+    // A drive's root lists nothing else; other folders list "." and ".." first, counted too.
+    if (entries->empty() && at_drive_root) return int(ERROR_FILE_NOT_FOUND);
+    int counted = at_drive_root ? 0 : 2;
+    for (const norv::FolderEntry& entry : *entries) {
+      if (++counted % kStopCheckEvery == 0 && request_.stop && request_.stop()) return kSearchStopped;
       // A symbolic link is never followed: it may lead out of the tree or round in a loop.
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-      const std::string path = folder + "\\" + name;
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        if (at_drive_root && IsPseudoFileSystem(name)) continue;
-        result = SearchFolder(path);
-        if (result != 0) break;
+      if (entry.link) continue;
+      const std::string path = folder + "\\" + entry.name;
+      if (entry.folder) {
+        if (at_drive_root && IsPseudoFileSystem(entry.name)) continue;
+        if (const int result = SearchFolder(path); result != 0) return result;
         continue;
       }
-      if (!Wanted(name)) continue;
-      if (MakeResultShortcut(path, request_.results) != 0) {
-        result = -1;
-        break;
-      }
+      if (!Wanted(entry.name)) continue;
+      if (shortcuts_.Make(path) != 0) return -1;
       ++request_.found;
-    } while (FindNextFileA(find, &entry));
-    if (result == 0) {
-      const DWORD error = GetLastError();
-      if (error != ERROR_NO_MORE_FILES) result = int(error);
     }
-    FindClose(find);
-    return result;
+    return 0;
   }
 
  private:
@@ -152,6 +142,7 @@ class Walk {
   }
 
   SearchRequest& request_;
+  ResultShortcuts shortcuts_;
   std::set<std::pair<DWORD, std::uint64_t>> visited_;
 };
 

@@ -2,11 +2,14 @@
 // attributes and in the side records: set and read back through every call that reports them,
 // carried along by copies, renames and the shell's file operations, and forgotten with the file.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -161,6 +164,53 @@ TEST_P(FileAttributes, CopiesAndRenamesKeepThem) {
   ASSERT_EQ(SHFileOperationA(&operation), 0);
   EXPECT_EQ(attributes(path("again")), kFolder | kHidden);
   EXPECT_EQ(attributes(path("again/leaf.txt")), kSystem);
+}
+
+// The attributes of a folder's entries as one FindFirstFileA listing of it reports them.
+std::map<std::string, DWORD> listed(const std::string& folder) {
+  std::map<std::string, DWORD> entries;
+  WIN32_FIND_DATAA found{};
+  HANDLE find = FindFirstFileA((folder + "/*").c_str(), &found);
+  EXPECT_NE(find, INVALID_HANDLE_VALUE) << folder;
+  if (find == INVALID_HANDLE_VALUE) return entries;
+  do {
+    if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..")
+      entries[found.cFileName] = found.dwFileAttributes;
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  return entries;
+}
+
+// A listing asks where the attributes are kept once for its folder: whatever was stored since
+// the last listing (by this process or another, in the folder or below it) is in the next one.
+TEST_P(FileAttributes, EachListingSeesWhatWasStoredSinceTheLastOne) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) make_file(name);
+  make_folder("deeper");
+  const std::string deep = make_file("deeper/d.txt");
+  const std::map<std::string, DWORD> plain{{"a.txt", kArchive}, {"b.txt", kArchive}, {"c.txt", kArchive},
+                                           {"deeper", kFolder}};
+  EXPECT_EQ(listed(folder_.string()), plain);
+  // Another process, before this one has asked the side records anything.
+  const pid_t child = fork();
+  if (child == 0) _exit(SetFileAttributesA(path("c.txt").c_str(), kHidden) ? 0 : 1);
+  int status = 1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::map<std::string, DWORD> expected = plain;
+  expected["c.txt"] = kHidden;
+  EXPECT_EQ(listed(folder_.string()), expected);
+  ASSERT_TRUE(SetFileAttributesA(path("b.txt").c_str(), kSystem));
+  expected["b.txt"] = kSystem;
+  EXPECT_EQ(listed(folder_.string()), expected);
+  ASSERT_TRUE(SetFileAttributesA(deep.c_str(), kHidden | kSystem));
+  EXPECT_EQ(listed(folder_.string()), expected);
+  EXPECT_EQ(listed(path("deeper")), (std::map<std::string, DWORD>{{"d.txt", kHidden | kSystem}}));
+  ASSERT_TRUE(SetFileAttributesA(path("b.txt").c_str(), kArchive));
+  ASSERT_TRUE(MoveFileA(path("c.txt").c_str(), path("e.txt").c_str()));
+  expected["b.txt"] = kArchive;
+  expected.erase("c.txt");
+  expected["e.txt"] = kHidden;
+  EXPECT_EQ(listed(folder_.string()), expected);
 }
 
 TEST_P(FileAttributes, ANewFileInADeletedOnesPlaceStartsWithoutThem) {

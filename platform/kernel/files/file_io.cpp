@@ -63,11 +63,12 @@ FileObject::~FileObject() {
   if (fd >= 0) close(fd);
 }
 
-DWORD attributes_of(const struct stat& info, const std::filesystem::path& host_path, std::optional<bool> is_link) {
+DWORD attributes_of(const struct stat& info, const std::filesystem::path& host_path, std::optional<bool> is_link,
+                    FolderAttributeLookup* lookup) {
   bool folder = S_ISDIR(info.st_mode);
   DWORD attributes = folder ? FILE_ATTRIBUTE_DIRECTORY : 0;
   // A file's read-only attribute is its write permission; a folder's is stored.
-  if (auto stored = stored_attributes(host_path))
+  if (auto stored = lookup ? lookup->stored(host_path, info.st_dev) : stored_attributes(host_path, info.st_dev))
     attributes |= *stored & (folder ? kStoredAttributes : kStoredAttributes & ~FILE_ATTRIBUTE_READONLY);
   else if (!folder)
     attributes |= FILE_ATTRIBUTE_ARCHIVE;

@@ -29,10 +29,13 @@ class FileObject final : public KernelObject {
   std::filesystem::path host_path;
 };
 
+class FolderAttributeLookup;
+
 // Attributes of a host file as Windows reports them. `is_link` is whether the name itself is a
-// symbolic link, when the caller knows (a folder listing does); otherwise it is looked up.
+// symbolic link, when the caller knows (a folder listing does); otherwise it is looked up. A
+// listing passes the lookup of its folder's stored attributes.
 DWORD attributes_of(const struct stat& info, const std::filesystem::path& host_path,
-                    std::optional<bool> is_link = std::nullopt);
+                    std::optional<bool> is_link = std::nullopt, FolderAttributeLookup* lookup = nullptr);
 
 // FILETIME (100 ns since 1601) from and to host time.
 FILETIME filetime_from_timespec(const struct timespec& time);

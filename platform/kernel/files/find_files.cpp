@@ -11,6 +11,8 @@
 
 #include "kernel/files/file_object.h"
 #include "kernel/files/path_map.h"
+#include "kernel/files/stored_attributes.h"
+#include "norv/folder_entries.h"
 #include "win/file.h"
 
 namespace norv::platform {
@@ -41,15 +43,15 @@ bool plain_match(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-bool less_ignoring_case(const FoundEntry& a, const FoundEntry& b) {
+bool names_in_order(const std::string& a, const std::string& b) {
   auto rank = [](const std::string& name) { return name == "." ? 0 : name == ".." ? 1 : 2; };
-  if (rank(a.name) != rank(b.name)) return rank(a.name) < rank(b.name);
-  return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-                                      [](char x, char y) {
-                                        return std::tolower(static_cast<unsigned char>(x)) <
-                                               std::tolower(static_cast<unsigned char>(y));
-                                      });
+  if (rank(a) != rank(b)) return rank(a) < rank(b);
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+  });
 }
+
+bool less_ignoring_case(const FoundEntry& a, const FoundEntry& b) { return names_in_order(a.name, b.name); }
 
 class FindObject final : public KernelObject {
  public:
@@ -113,6 +115,7 @@ std::optional<std::vector<FoundEntry>> find_entries(std::string_view pattern_pat
     if (root && std::filesystem::path(*folder).lexically_normal() == *root) at_root = true;
   }
   std::vector<FoundEntry> found;
+  FolderAttributeLookup stored(*folder);
   while (dirent* entry = readdir(directory)) {
     std::string name = entry->d_name;
     if ((name == "." || name == "..") && at_root) continue;
@@ -126,7 +129,7 @@ std::optional<std::vector<FoundEntry>> find_entries(std::string_view pattern_pat
       continue;
     std::optional<bool> is_link;
     if (entry->d_type != DT_UNKNOWN) is_link = entry->d_type == DT_LNK;
-    item.attributes = attributes_of(item.info, full, is_link);
+    item.attributes = attributes_of(item.info, full, is_link, &stored);
     found.push_back(std::move(item));
   }
   closedir(directory);
@@ -140,6 +143,52 @@ std::optional<std::vector<FoundEntry>> find_entries(std::string_view pattern_pat
 }
 
 }  // namespace norv::platform
+
+namespace norv {
+
+std::optional<std::vector<FolderEntry>> list_folder_entries(const std::string& folder) {
+  DWORD error = ERROR_SUCCESS;
+  // As FindFirstFileA refuses the pattern "folder\*" that would not fit.
+  if (folder.size() + 2 >= MAX_PATH) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return std::nullopt;
+  }
+  auto host = platform::to_host_path(folder.empty() ? "." : folder, &error);
+  if (!host) {
+    SetLastError(error);
+    return std::nullopt;
+  }
+  DIR* directory = opendir(host->c_str());
+  if (directory == nullptr) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return std::nullopt;
+  }
+  const int at = dirfd(directory);
+  std::vector<FolderEntry> entries;
+  while (dirent* entry = readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    FolderEntry found{std::string(name), entry->d_type == DT_DIR, entry->d_type == DT_LNK};
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat own {};
+      if (fstatat(at, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      found.folder = S_ISDIR(own.st_mode);
+      found.link = S_ISLNK(own.st_mode);
+    }
+    if (found.link) {
+      struct stat target {};
+      found.folder = fstatat(at, entry->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+    }
+    entries.push_back(std::move(found));
+  }
+  closedir(directory);
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return platform::names_in_order(a.name, b.name); });
+  SetLastError(ERROR_SUCCESS);
+  return entries;
+}
+
+}  // namespace norv
 
 using namespace norv::platform;
 

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "kernel/files/path_map.h"
 #include "norv/settings.h"
@@ -85,6 +87,23 @@ class SideRecords {
     sqlite3_exec(db_, done ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
   }
 
+  // Whether any record lies below the folder `path` (an absolute key).
+  bool any_below(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    if (!open(false)) return false;
+    // Keys below the folder sort between "folder/" and "folder0" ('0' follows '/').
+    std::string first = path.ends_with('/') ? path : path + '/';
+    std::string past = first;
+    past.back() = '0';
+    sqlite3_stmt* statement = prepare("SELECT 1 FROM records WHERE path > ?1 AND path < ?2 LIMIT 1");
+    if (!statement) return true;  // unknown: each entry is asked
+    sqlite3_bind_text(statement, 1, first.c_str(), int(first.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, 2, past.c_str(), int(past.size()), SQLITE_TRANSIENT);
+    const int step = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return step != SQLITE_DONE;
+  }
+
   void remove_tree(const std::string& path) {
     std::lock_guard lock(mutex_);
     if (!open(false)) return;
@@ -143,16 +162,65 @@ std::string key_of(const std::filesystem::path& host_path) {
   return std::filesystem::absolute(host_path, ignored).lexically_normal().string();
 }
 
+// The file systems that refused extended attributes, by device: a file system's support does not
+// change while it is mounted.
+class DevicesWithoutAttributes {
+ public:
+  bool contains(dev_t device) {
+    std::lock_guard lock(mutex_);
+    return std::find(devices_.begin(), devices_.end(), device) != devices_.end();
+  }
+  void add(dev_t device) {
+    std::lock_guard lock(mutex_);
+    if (std::find(devices_.begin(), devices_.end(), device) == devices_.end()) devices_.push_back(device);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<dev_t> devices_;
+};
+
+DevicesWithoutAttributes& devices_without_attributes() {
+  static auto* devices = new DevicesWithoutAttributes;
+  return *devices;
+}
+
+enum class ExtendedAttribute { kFound, kNone, kUnsupported };
+
+// The extended attribute of the file: found (with its bits), none, or not kept where it lies.
+ExtendedAttribute read_extended_attribute(const std::filesystem::path& host_path, std::optional<dev_t> device,
+                                          std::optional<DWORD>* bits) {
+  if (device && devices_without_attributes().contains(*device)) return ExtendedAttribute::kUnsupported;
+  char text[16];
+  ssize_t length = getxattr(host_path.c_str(), kAttributeName, text, sizeof text);
+  if (length >= 0) {
+    *bits = parse_bits(text, length);
+    return ExtendedAttribute::kFound;
+  }
+  if (errno != ENOTSUP) return ExtendedAttribute::kNone;
+  if (device) devices_without_attributes().add(*device);
+  return ExtendedAttribute::kUnsupported;
+}
+
 }  // namespace
 
-std::optional<DWORD> stored_attributes(const std::filesystem::path& host_path) {
+std::optional<DWORD> stored_attributes(const std::filesystem::path& host_path, std::optional<dev_t> device) {
   if (!side_records_only()) {
-    char text[16];
-    ssize_t length = getxattr(host_path.c_str(), kAttributeName, text, sizeof text);
-    if (length >= 0) return parse_bits(text, length);
-    if (errno != ENOTSUP) return std::nullopt;
+    std::optional<DWORD> bits;
+    if (read_extended_attribute(host_path, device, &bits) != ExtendedAttribute::kUnsupported) return bits;
   }
   if (!SideRecords::in_use()) return std::nullopt;
+  return SideRecords::instance().get(key_of(host_path));
+}
+
+std::optional<DWORD> FolderAttributeLookup::stored(const std::filesystem::path& host_path, dev_t device) {
+  if (!side_records_only()) {
+    std::optional<DWORD> bits;
+    if (read_extended_attribute(host_path, device, &bits) != ExtendedAttribute::kUnsupported) return bits;
+  }
+  if (!side_records_below_)
+    side_records_below_ = SideRecords::in_use() && SideRecords::instance().any_below(key_of(folder_));
+  if (!*side_records_below_) return std::nullopt;
   return SideRecords::instance().get(key_of(host_path));
 }
 

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <filesystem>
+#include <sys/types.h>
+
 #include <optional>
 
 #include "win/file.h"
@@ -18,8 +20,24 @@ namespace norv::platform {
 inline constexpr DWORD kStoredAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
-// The bits stored for a file, or nullopt when it has none stored.
-std::optional<DWORD> stored_attributes(const std::filesystem::path& host_path);
+// The bits stored for a file, or nullopt when it has none stored. `device` (the file's st_dev),
+// when known, lets a file system that keeps no extended attributes go unasked: the first refusal
+// of a file system is remembered for the process.
+std::optional<DWORD> stored_attributes(const std::filesystem::path& host_path,
+                                       std::optional<dev_t> device = std::nullopt);
+
+// The stored bits of the entries of one folder, for one listing of it: the side records are
+// asked once whether they hold anything below the folder, and only then about each entry. A
+// lookup answers for the moment it was made, as a listing does.
+class FolderAttributeLookup {
+ public:
+  explicit FolderAttributeLookup(std::filesystem::path host_folder) : folder_(std::move(host_folder)) {}
+  std::optional<DWORD> stored(const std::filesystem::path& host_path, dev_t device);
+
+ private:
+  std::filesystem::path folder_;
+  std::optional<bool> side_records_below_;  // asked when first needed
+};
 // Stores the bits (nullopt: forgets them); false with *error (a Win32 code) when it cannot.
 bool store_attributes(const std::filesystem::path& host_path, std::optional<DWORD> bits, DWORD* error);
 

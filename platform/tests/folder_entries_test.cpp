@@ -1,0 +1,73 @@
+// A folder's entries by name and kind: in FindFirstFileA's order without "." and "..", folders
+// and links told apart as FindFirstFileA's attributes tell them, and the errors it gives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "norv/folder_entries.h"
+#include "norv/test_support.h"
+#include "win/file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Windows(const fs::path& host) {
+  std::string path = "C:" + host.string();
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+TEST(FolderEntries, NamesAndKindsInTheOrderAndWithTheKindsFindFirstFileGives) {
+  const fs::path folder = norv::test::fresh_dir("folder_entries");
+  for (const char* name : {"b.txt", "A.jpg", ".hidden", "c.JPG"}) std::ofstream(folder / name) << "x";
+  fs::create_directories(folder / "Sub");
+  fs::create_directory_symlink(folder / "Sub", folder / "link to sub");
+  fs::create_symlink(folder / "b.txt", folder / "link to file");
+  fs::create_symlink(folder / "gone", folder / "dangling");
+
+  const auto entries = norv::list_folder_entries(Windows(folder));
+  ASSERT_TRUE(entries.has_value());
+  // What FindFirstFileA lists, in its order, less "." and "..".
+  std::vector<std::string> names;
+  std::vector<DWORD> attributes;
+  WIN32_FIND_DATAA found{};
+  HANDLE find = FindFirstFileA((Windows(folder) + "\\*").c_str(), &found);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do {
+    if (std::string(found.cFileName) == "." || std::string(found.cFileName) == "..") continue;
+    names.emplace_back(found.cFileName);
+    attributes.push_back(found.dwFileAttributes);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  // The dangling link has no status FindFirstFileA could read beyond the link's own.
+  ASSERT_EQ(entries->size(), 8u);
+  std::vector<std::string> listed;
+  for (const norv::FolderEntry& entry : *entries) listed.push_back(entry.name);
+  EXPECT_EQ(listed, names);
+  for (std::size_t i = 0; i < entries->size(); ++i) {
+    SCOPED_TRACE((*entries)[i].name);
+    EXPECT_EQ((*entries)[i].folder, (attributes[i] & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    EXPECT_EQ((*entries)[i].link, (attributes[i] & FILE_ATTRIBUTE_REPARSE_POINT) != 0);
+  }
+  EXPECT_TRUE((*entries)[0].name == ".hidden");
+}
+
+TEST(FolderEntries, FoldersThatCannotBeListedGiveFindFirstFilesErrors) {
+  const fs::path folder = norv::test::fresh_dir("folder_entries_errors");
+  SetLastError(0);
+  EXPECT_FALSE(norv::list_folder_entries(Windows(folder / "missing")).has_value());
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+  SetLastError(0);
+  EXPECT_FALSE(norv::list_folder_entries("C:\\" + std::string(257, 'x')).has_value());
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
+  const auto empty = norv::list_folder_entries(Windows(folder));
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
+}
+
+}  // namespace
