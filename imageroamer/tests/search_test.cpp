@@ -101,6 +101,19 @@ TEST_F(Search, SameNamesGetNumbersAndASecondSearchRewritesTheSameShortcut) {
   EXPECT_EQ(Entries(drive_ / "results"), (std::set<std::string>{"a.lnk", "a(2).lnk"}));
 }
 
+// A shortcut the results folder holds under another case is the same name: a picture of that
+// name gets the next number, and the one it leads to has it rewritten.
+TEST_F(Search, AShortcutOfTheSameNameInAnotherCaseIsLookedAt) {
+  File("tree/one/pic.jpg");
+  ASSERT_EQ(Run({".jpg"}), 0);
+  fs::rename(drive_ / "results" / "pic.lnk", drive_ / "results" / "PIC.LNK");
+  File("tree/two/Pic.jpg");
+  ASSERT_EQ(Run({".jpg"}), 0);
+  EXPECT_EQ(Entries(drive_ / "results"), (std::set<std::string>{"PIC.LNK", "Pic(2).lnk"}));
+  EXPECT_NE(Target("PIC.LNK").find("tree\\one"), std::string::npos) << Target("PIC.LNK");
+  EXPECT_NE(Target("Pic(2).lnk").find("tree\\two"), std::string::npos) << Target("Pic(2).lnk");
+}
+
 TEST_F(Search, AnswerYesDeletesTheOldResultsThroughTheDeleteRoutine) {
   File("tree/a.jpg");
   File("results/old.lnk");
