@@ -11,6 +11,7 @@
 //   bench_bin_listing [--count N] [--rounds N]   (folders of 10,000 and 100,000 entries; 7 rounds)
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,24 @@ void MakeFolder(const fs::path& folder, int count) {
   }
 }
 
+// A side's output as a sorted list of lines. The peers of the size and date orders print each
+// name after its key and a tab (taken off here); the type order's peer prints each name with its
+// extension first, into which `extension_first` turns our names.
+std::vector<std::string> Names(const std::string& output, bool extension_first = false) {
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < output.size();) {
+    const std::size_t end = std::min(output.find('\n', at), output.size());
+    std::string line = output.substr(at, end - at);
+    if (const std::size_t tab = line.find('\t'); tab != std::string::npos) line = line.substr(tab + 1);
+    if (const std::size_t dot = line.rfind('.'); extension_first && dot != std::string::npos && dot > 0)
+      line = line.substr(dot) + line.substr(0, dot);
+    names.push_back(line);
+    at = end + 1;
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // The peer pipeline of each mode over `folder`.
 std::string Peer(int mode, const fs::path& folder) {
   const std::string find = "find '" + folder.string() + "' -mindepth 1 -maxdepth 1 -printf ";
@@ -86,8 +105,14 @@ int main(int argc, char** argv) {
     for (int mode = 0; mode < 5; ++mode) {
       const std::vector<std::string> ours = norv::bench::our_side_command({std::to_string(mode)});
       const std::vector<std::string> theirs = {"sh", "-c", Peer(mode, folder)};
-      // One untimed run of each warms the caches.
-      bool ran = norv::bench::run_quietly(ours), peer_ran = norv::bench::run_quietly(theirs);
+      // One untimed run of each warms the caches, and shows that both list the same names.
+      const std::string our_names = norv::program_output(ours), their_names = norv::program_output(theirs);
+      bool ran = !our_names.empty(), peer_ran = !their_names.empty();
+      if (ran && peer_ran && Names(our_names, mode == 3) != Names(their_names)) {
+        std::printf("  %-7s the two sides listed different names\n", modes[mode]);
+        ++failures;
+        continue;
+      }
       std::vector<double> our_rounds, their_rounds;
       for (int round = 0; round < rounds; ++round) {
         our_rounds.push_back(norv::bench::best_seconds(1, [&] { ran = norv::bench::run_quietly(ours) && ran; }));

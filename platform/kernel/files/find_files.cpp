@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <span>
+#include <thread>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "kernel/files/file_object.h"
@@ -51,7 +54,6 @@ bool names_in_order(const std::string& a, const std::string& b) {
   });
 }
 
-bool less_ignoring_case(const FoundEntry& a, const FoundEntry& b) { return names_in_order(a.name, b.name); }
 
 class FindObject final : public KernelObject {
  public:
@@ -72,6 +74,69 @@ void fill(const FoundEntry& entry, WIN32_FIND_DATAA* data) {
   }
   std::size_t length = std::min(entry.name.size(), std::size_t(MAX_PATH - 1));
   std::memcpy(data->cFileName, entry.name.data(), length);
+}
+
+// Status and attributes of entries [first, last): each asked relative to the open folder, which
+// spares the kernel walking the whole path again; `known` marks those that have one.
+void read_status_range(int at, const std::filesystem::path& folder, std::span<FoundEntry> found,
+                       std::span<const std::optional<bool>> links, std::span<char> known) {
+  FolderAttributeLookup stored(folder);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    FoundEntry& item = found[i];
+    if (fstatat(at, item.name.c_str(), &item.info, 0) != 0 &&
+        fstatat(at, item.name.c_str(), &item.info, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    item.attributes = attributes_of(item.info, folder / item.name, links[i], &stored);
+    known[i] = 1;
+  }
+}
+
+// A large listing reads its statuses on several threads, each taking a share of at least this
+// many entries: every status is a walk into the file system that other threads can make at the
+// same time.
+constexpr std::size_t kEntriesAThread = 2048;
+constexpr std::size_t kMostThreads = 4;
+
+void read_statuses(int at, const std::filesystem::path& folder, std::span<FoundEntry> found,
+                   std::span<const std::optional<bool>> links, std::span<char> known) {
+  const std::size_t threads = std::clamp<std::size_t>(
+      std::min<std::size_t>(std::thread::hardware_concurrency(), found.size() / kEntriesAThread), 1, kMostThreads);
+  const std::size_t share = (found.size() + threads - 1) / std::max<std::size_t>(threads, 1);
+  std::vector<std::thread> helpers;
+  for (std::size_t first = share; first < found.size(); first += share) {
+    const std::size_t count = std::min(share, found.size() - first);
+    helpers.emplace_back(read_status_range, at, std::cref(folder), found.subspan(first, count),
+                         links.subspan(first, count), known.subspan(first, count));
+  }
+  const std::size_t own = std::min(share, found.size());
+  read_status_range(at, folder, found.first(own), links.first(own), known.first(own));
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// Sorts as names_in_order does, each name lowered once rather than at every comparison.
+void sort_ignoring_case(std::vector<FoundEntry>& found) {
+  std::vector<std::string> keys(found.size());
+  std::vector<std::uint32_t> order(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const std::string& name = found[i].name;
+    // "." and ".." lead, in that order; every other name follows them, lowered.
+    if (name == "." || name == "..") {
+      keys[i] = std::string(name.size(), '\0');
+      order[i] = std::uint32_t(i);
+      continue;
+    }
+    keys[i] = std::string(1, '\1');
+    for (char c : name) keys[i] += char(std::tolower(static_cast<unsigned char>(c)));
+    order[i] = std::uint32_t(i);
+  }
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::lexicographical_compare(keys[a].begin(), keys[a].end(), keys[b].begin(), keys[b].end(),
+                                        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+  });
+  std::vector<FoundEntry> sorted;
+  sorted.reserve(found.size());
+  for (std::uint32_t index : order) sorted.push_back(std::move(found[index]));
+  found = std::move(sorted);
 }
 
 }  // namespace
@@ -114,30 +179,32 @@ std::optional<std::vector<FoundEntry>> find_entries(std::string_view pattern_pat
     auto root = drive_root(letter);
     if (root && std::filesystem::path(*folder).lexically_normal() == *root) at_root = true;
   }
+  // Names first, filtered by the pattern: only what matches is asked for its status.
   std::vector<FoundEntry> found;
-  FolderAttributeLookup stored(*folder);
+  std::vector<std::optional<bool>> links;
   while (dirent* entry = readdir(directory)) {
-    std::string name = entry->d_name;
+    const std::string_view name = entry->d_name;
     if ((name == "." || name == "..") && at_root) continue;
     if (!wildcard_match(pattern, name)) continue;
-    FoundEntry item{name, {}, 0};
-    auto full = *folder / name;
-    // Relative to the open folder, which spares the kernel walking the whole path again.
-    const int at = dirfd(directory);
-    if (fstatat(at, entry->d_name, &item.info, 0) != 0 &&
-        fstatat(at, entry->d_name, &item.info, AT_SYMLINK_NOFOLLOW) != 0)
-      continue;
-    std::optional<bool> is_link;
-    if (entry->d_type != DT_UNKNOWN) is_link = entry->d_type == DT_LNK;
-    item.attributes = attributes_of(item.info, full, is_link, &stored);
-    found.push_back(std::move(item));
+    found.push_back(FoundEntry{std::string(name), {}, 0});
+    links.push_back(entry->d_type == DT_UNKNOWN ? std::nullopt : std::optional<bool>(entry->d_type == DT_LNK));
   }
+  std::vector<char> known(found.size(), 0);
+  read_statuses(dirfd(directory), *folder, found, links, known);
   closedir(directory);
+  // Entries whose status could not be read (removed meanwhile) are left out.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!known[i]) continue;
+    if (kept != i) found[kept] = std::move(found[i]);
+    ++kept;
+  }
+  found.resize(kept);
   if (found.empty()) {
     *error = ERROR_FILE_NOT_FOUND;
     return std::nullopt;
   }
-  std::sort(found.begin(), found.end(), less_ignoring_case);
+  sort_ignoring_case(found);
   *error = ERROR_SUCCESS;
   return found;
 }

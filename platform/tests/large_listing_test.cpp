@@ -1,0 +1,85 @@
+// A listing large enough that its entries' statuses are read on several threads: every entry
+// once, in name order ignoring case, each with its own size, times and stored attributes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "norv/test_support.h"
+#include "win/file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Windows(const fs::path& host) {
+  std::string path = "C:" + host.string();
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+struct Listed {
+  std::string name;
+  DWORD attributes;
+  DWORD size;
+  FILETIME written;
+};
+
+std::vector<Listed> List(const fs::path& folder) {
+  std::vector<Listed> listed;
+  WIN32_FIND_DATAA found{};
+  HANDLE find = FindFirstFileA((Windows(folder) + "\\*").c_str(), &found);
+  EXPECT_NE(find, INVALID_HANDLE_VALUE);
+  if (find == INVALID_HANDLE_VALUE) return listed;
+  do {
+    if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..")
+      listed.push_back({found.cFileName, found.dwFileAttributes, found.nFileSizeLow, found.ftLastWriteTime});
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  return listed;
+}
+
+TEST(LargeListingThreads, EveryEntryOnceInOrderWithItsOwnStatus) {
+  const fs::path folder = norv::test::fresh_dir("large_listing");
+  constexpr int kEntries = 12000;
+  // Names in a mixed order and case; sizes and attributes that tell the entries apart.
+  for (int i = 0; i < kEntries; ++i) {
+    const int n = (i * 7919) % kEntries;
+    std::string name(1, n % 2 ? 'F' : 'f');
+    name += std::to_string(100000 + n);
+    name += ".txt";
+    std::ofstream(folder / name) << std::string(std::size_t(n % 97), 'x');
+    if (n % 1000 == 7) setxattr((folder / name).c_str(), "user.norv.attributes", "2", 1, 0);  // hidden
+  }
+  fs::create_directories(folder / "m100500.dir");
+  const std::vector<Listed> listed = List(folder);
+  ASSERT_EQ(listed.size(), std::size_t(kEntries + 1));
+  for (std::size_t i = 0; i + 1 < listed.size(); ++i) {
+    std::string a = listed[i].name, b = listed[i + 1].name;
+    for (char& c : a) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : b) c = char(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_LT(a, b) << i;
+  }
+  for (const Listed& entry : listed) {
+    SCOPED_TRACE(entry.name);
+    if (entry.name == "m100500.dir") {
+      EXPECT_EQ(entry.attributes, DWORD(FILE_ATTRIBUTE_DIRECTORY));
+      continue;
+    }
+    const int n = std::stoi(entry.name.substr(1, 6)) - 100000;
+    ASSERT_EQ(entry.size, DWORD(n % 97));
+    ASSERT_EQ(entry.attributes, DWORD(n % 1000 == 7 ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_ARCHIVE));
+    struct stat info {};
+    ASSERT_EQ(stat((folder / entry.name).c_str(), &info), 0);
+    const std::uint64_t written = (std::uint64_t(entry.written.dwHighDateTime) << 32) | entry.written.dwLowDateTime;
+    EXPECT_EQ(written, std::uint64_t(info.st_mtim.tv_sec) * 10'000'000 + std::uint64_t(info.st_mtim.tv_nsec) / 100 +
+                           116444736000000000ull);
+  }
+}
+
+}  // namespace
