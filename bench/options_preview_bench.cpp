@@ -2,10 +2,13 @@
 // - preview updates of a JPEG at qualities 10 to 100 (a save through a fresh translator and its
 //   read-back, shown in the view) beside cjpeg plus djpeg at the same qualities (target: at most
 //   1.0x), and the first display's time (target: under 200 ms);
-// - zoom steps of a large picture in a 1024 x 768 view (a right-button drag's move, composed and
-//   presented) beside ImageMagick's -resize of the picture to the view's size (target: under 16
-//   ms a step).
+// - zoom steps of a large picture in a 1024 x 768 view (a right-button drag's moves, 10 pixels
+//   below and above the middle in turn, each composed and presented) beside pixman doing the same
+//   number of steps in-process: the picture fitted to the view and zoomed in and out in turn about
+//   the middle, each step scaled bilinearly into a frame and the frame copied onto a second
+//   surface (target: under 16 ms a step).
 //   bench_options_preview [--rounds N] [--size WxH] [--zoom-size WxH]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include "bench_commands.h"
 #include "bench_support.h"
 #include "norv/register_server.h"
+#include "pixman_pictures.h"
 #include "pixvert/manager.h"
 #include "preview/preview_sub_panel.h"
 #include "view/picture_view.h"
@@ -113,7 +117,7 @@ int main(int argc, char** argv) {
 
   // Zoom steps of a large picture in a 1024 x 768 view.
   const std::string zoom_size = std::to_string(options.zoom_width) + "x" + std::to_string(options.zoom_height);
-  const std::filesystem::path large = folder / "large.bmp", resized = folder / "resized.ppm";
+  const std::filesystem::path large = folder / "large.bmp";
   if (!norv::bench::run_quietly({norv::bench::kConvert, "-size", zoom_size, "plasma:fractal", "-seed", "9", "BMP3:" + large.string()}))
     return Fail("ImageMagick could not make the large picture");
   double step_ms = 0, resize_ms = 0;
@@ -138,14 +142,16 @@ int main(int argc, char** argv) {
     });
     step_ms = seconds * 1000 / kSteps;
     view.Close();
-    bool resized_well = true;
+    // Every pixel of each of pixman's frames is sampled from the picture whatever the scale: the
+    // steps zoom in and out in turn, as the moves go down and up.
+    norv::bench::PixmanZoom peer(options.zoom_width, options.zoom_height, 1024, 768);
+    const double fit = std::min(1024.0 / options.zoom_width, 768.0 / options.zoom_height);
     resize_ms = 1000 * norv::bench::best_seconds(options.rounds, [&] {
-      resized_well = norv::bench::run_quietly({norv::bench::kConvert, large.string(), "-resize", "1024x768", resized.string()}) &&
-                     resized_well;
-    });
-    if (!resized_well) return Fail("ImageMagick could not resize the large picture");
+      double scale = fit;
+      for (int step = 0; step < kSteps; ++step) peer.Step(step % 2 == 0 ? scale *= 1.025 : scale /= 1.025);
+    }) / kSteps;
   }
-  std::printf("zoom steps of %s in 1024x768: ours %.2f ms a step (target under 16 ms), convert -resize %.1f ms, ratio %.3fx\n",
+  std::printf("zoom steps of %s in 1024x768: ours %.2f ms a step (target under 16 ms), pixman %.2f ms a step, ratio %.2fx\n",
               zoom_size.c_str(), step_ms, resize_ms, step_ms / resize_ms);
 
   if (IsWindow(host)) DestroyWindow(host);

@@ -1,14 +1,19 @@
 // Times the panel window's painting on the headless desktop: a 1024 x 768 panel whose 800 x 600
 // background is stretched to the window, with 40 children (the control tests' disc control) in
 // rows. Three jobs:
-//   full repaint   the whole window and every child painted again;
-//   hover repaint  one child painted again (what its hover highlight costs);
+//   full repaint   the whole window painted again after something drew over all of it (as a
+//                  window dragged across it does): every pixel of the window's picture comes back
+//                  from the panel's kept composition, which the first round checks against a
+//                  capture of the window; beside pixman copying a kept frame of the same size
+//                  onto a 32-bit surface;
+//   hover repaint  one child painted again (what its hover highlight costs), beside pixman
+//                  compositing that child's rectangle (the background and its face);
 //   resize step    one step of an edge drag: the window one pixel wider or narrower, its shape
-//                  applied, the children arranged, the background composed again and painted.
-// Beside each, pixman composites the same rectangles in-process onto a 32-bit surface: the
-// background (its four stretched blocks and the repeated gaps for the resize step) and each
-// child's 32-bit face over it. Times are the best of the rounds; the targets are a full repaint
-// under 16 ms and within 3x of pixman, and a hover repaint under 2 ms.
+//                  applied, the children arranged, the background composed again and painted,
+//                  beside pixman composing the stretched background (its four blocks and the
+//                  repeated gaps) and every child's 32-bit face over it.
+// Times are the best of the rounds; the targets are a full repaint under 16 ms and within 3x of
+// pixman, and a hover repaint under 2 ms.
 //
 //   bench_panel_paint [--rounds N] [--size WxH] [--children N]
 #include <pixman.h>
@@ -92,11 +97,13 @@ class PixmanScene {
                                            picture_width * 4);
     composite_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, nullptr, width * 4);
     target_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, nullptr, width * 4);
+    window_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, nullptr, width * 4);
     for (const RECT& r : children_) faces_.push_back(MakeFace(int(r.right - r.left), int(r.bottom - r.top)));
     Compose();
   }
   ~PixmanScene() {
     for (pixman_image_t* face : faces_) pixman_image_unref(face);
+    pixman_image_unref(window_);
     pixman_image_unref(target_);
     pixman_image_unref(composite_);
     pixman_image_unref(background_);
@@ -134,6 +141,10 @@ class PixmanScene {
     }
   }
   const RECT& child(std::size_t i) const { return children_[i]; }
+  // The whole composed frame, kept, copied onto the window's surface.
+  void CopyKeptFrame() {
+    pixman_image_composite32(PIXMAN_OP_SRC, target_, nullptr, window_, 0, 0, 0, 0, 0, 0, width_, height_);
+  }
 
  private:
   void Repeat(std::uint32_t* first, int w, int h, int x, int y, int gap_width, int gap_height) {
@@ -162,6 +173,7 @@ class PixmanScene {
   pixman_image_t* background_ = nullptr;
   pixman_image_t* composite_ = nullptr;
   pixman_image_t* target_ = nullptr;
+  pixman_image_t* window_ = nullptr;
   std::vector<pixman_image_t*> faces_;
 };
 
@@ -185,7 +197,8 @@ Options ParseOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  norv::bench::print_timing("both sides in-process, best of the rounds; ours on the headless desktop");
+  norv::bench::print_timing(
+      "both sides in-process, best of the rounds; ours on the headless desktop, into the window's picture");
   const Options o = ParseOptions(argc, argv);
   if (FAILED(CoInitialize(nullptr))) fail("no COM");
   HMODULE library = LoadLibraryA(NORV_PICTURE_LIBRARY);
@@ -223,11 +236,26 @@ int main(int argc, char** argv) {
   PixmanScene scene(o.width, o.height, picture_width, picture_height, rectangles);
   const RECT whole{0, 0, o.width, o.height};
 
-  const double full = best_seconds(o.rounds, [&] {
-    RedrawWindow(host, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    norv::desktop::run_until_idle();
-  });
-  const double full_pixman = best_seconds(o.rounds, [&] { scene.Paint(whole); });
+  // Before each full repaint, untimed, the whole window is drawn over through a DC of its own,
+  // as a window moved across it would: the repaint must bring every pixel back.
+  const norv::desktop::Image painted = norv::desktop::capture_window(host);
+  const auto draw_over = [&] {
+    HDC dc = GetDC(host);
+    PatBlt(dc, 0, 0, o.width, o.height, BLACKNESS);
+    ReleaseDC(host, dc);
+  };
+  double full = 1e30;
+  for (int round = 0; round < o.rounds; ++round) {
+    draw_over();
+    full = std::min(full, best_seconds(1, [&] {
+      RedrawWindow(host, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      norv::desktop::run_until_idle();
+    }));
+    if (round == 0 && norv::desktop::capture_window(host).pixels != painted.pixels)
+      fail("the full repaint did not bring back every pixel of the window");
+  }
+  scene.Paint(whole);
+  const double full_pixman = best_seconds(o.rounds, [&] { scene.CopyKeptFrame(); });
 
   control_test::TestControl* hovered = children[children.size() / 2];
   const double hover = best_seconds(o.rounds, [&] {

@@ -1,8 +1,10 @@
 // The picture browser's full-screen view on a 1920 x 1080 headless display: a large picture
 // (6000 x 4000 by default) zoomed in 100 steps of a right-button drag with smoothing on, each step
-// composed and presented, as frames a second (target: 30 or more), beside vips resizing the
-// picture to one frame of the screen as a whole command.
+// composed and presented, as frames a second (target: 30 or more), beside pixman doing the same
+// steps in-process: the picture, fitted to the screen and each step 1 % larger about the middle,
+// scaled bilinearly into a frame of the screen and the frame copied onto a second surface.
 //   bench_picture_view [--size WxH] [--steps N]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 
 #include "bench_commands.h"
 #include "bench_support.h"
+#include "pixman_pictures.h"
 #include "norv/desktop_test.h"
 #include "view/picture_view.h"
 #include "view/view_record.h"
@@ -46,7 +49,7 @@ int main(int argc, char** argv) {
     if (!norv::bench::run_quietly({(program / "regsvr32").string(), "/s", (program / server).string()}))
       return Fail("a server does not register");
 
-  norv::bench::print_timing("our zoom steps in process (each composed and presented); vips resize as a whole command");
+  norv::bench::print_timing("both sides' zoom steps in-process (each composed and presented)");
   // The drag runs inside the view's own loop, the first time it has nothing to do.
   double seconds = 0;
   bool zoomed = false;
@@ -70,17 +73,17 @@ int main(int argc, char** argv) {
   norv::desktop::set_idle_hook({});
   if (!zoomed) return Fail("the view did not show the picture");
 
-  bool resized = true;
-  const double vips = norv::bench::best_seconds(3, [&] {
-    resized = norv::bench::run_quietly({"vips", "resize", picture.string(), frame.string(),
-                                        std::to_string(1080.0 / height)}) &&
-              resized;
+  // The same steps by pixman: the view starts fitted to the screen and each step shows 1 % more.
+  norv::bench::PixmanZoom peer(width, height, 1920, 1080);
+  const double fit = std::min(1920.0 / width, 1080.0 / height);
+  const double pixman = norv::bench::best_seconds(1, [&] {
+    double scale = fit;
+    for (int step = 0; step < steps; ++step) peer.Step(scale *= 1.01);
   });
-  if (!resized) return Fail("vips could not resize the picture");
-  const double frame_ms = seconds * 1000 / steps;
+  const double frame_ms = seconds * 1000 / steps, pixman_ms = pixman * 1000 / steps;
   std::printf("zoom of %s on 1920x1080 in %d steps: %.1f frames a second (%.2f ms a frame, target 30 a second or "
-              "more); vips resize of one frame %.1f ms; ratio %.2fx\n",
-              size.c_str(), steps, steps / seconds, frame_ms, vips * 1000, frame_ms / (vips * 1000));
+              "more); pixman %.2f ms a frame; ratio %.2fx\n",
+              size.c_str(), steps, steps / seconds, frame_ms, pixman_ms, frame_ms / pixman_ms);
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -1,9 +1,11 @@
 // Times the effect player painting every frame of a long wipe (blit lists), a dissolve of many
 // short runs and a push (span jobs) into a 640x480 back buffer at 8 and 16 bits, and prints ns
-// per pixel and frames per second beside memcpy of a frame (both in memory), and, as whole
-// commands that make their two pictures and play the transition once, beside ffmpeg's xfade
-// filter (wipeleft, dissolve) at the same size, as ratios.
-// Arguments: [frames [rounds]] (120 and 3 by default). A missing ffmpeg is shown as "-".
+// per pixel and frames per second beside memcpy of a frame (both in memory), and beside ffmpeg's
+// xfade filter (wipeleft, dissolve) at the same size and the same bytes a pixel (8-bit grey
+// beside our 8 bits, 16-bit grey beside our 16): ffmpeg's time of the transition alone, its run
+// with the transition less the same run (the same two plain colour sources, made every frame)
+// without it, the two runs taking turns; both sides per frame, as ratios.
+// Arguments: [frames [rounds]] (120 and 5 by default). A missing ffmpeg is shown as "-".
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -14,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "bench_commands.h"
 #include "bench_support.h"
 #include "effects/video_fx.h"
 #include "support/effect_writer.h"
@@ -59,47 +60,39 @@ double MemcpyFrames(int bytesPerPixel, int frames, int rounds) {
   });
 }
 
-// ffmpeg's frames per second for one xfade transition of `frames` frames at 60 per second.
-std::optional<double> FfmpegFps(const char* transition, int frames, int rounds) {
+// ffmpeg's seconds per frame of one xfade transition of `frames` frames at 60 per second between
+// two colour pictures in `format`: the run with the transition less the same run without it.
+std::optional<double> FfmpegFrameSeconds(const char* transition, const char* format, int frames, int rounds) {
   const double seconds = frames / 60.0;
-  char length[32], filter[160];
+  char length[32], filter[200], plain[96];
   std::snprintf(length, sizeof length, "%.4f", seconds);
   std::snprintf(filter, sizeof filter, "[0][1]xfade=transition=%s:duration=%.4f:offset=0", transition,
                 seconds - 1.0 / 60);
-  const std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                                         std::string("color=c=red:s=640x480:r=60:d=") + length, "-f", "lavfi", "-i",
-                                         std::string("testsrc=s=640x480:r=60:d=") + length, "-filter_complex", filter,
-                                         "-f", "null", "-"};
-  if (!norv::run_program(argv)) return std::nullopt;
-  return frames / best_seconds(rounds, [&] { norv::run_program(argv); });
+  std::snprintf(plain, sizeof plain, "[1]nullsink;[0]null");
+  const auto command = [&](const char* graph) {
+    return std::vector<std::string>{"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                    std::string("color=c=red:s=640x480:r=60:d=") + length + ",format=" + format,
+                                    "-f", "lavfi", "-i",
+                                    std::string("color=c=blue:s=640x480:r=60:d=") + length + ",format=" + format,
+                                    "-filter_complex", graph, "-f", "null", "-"};
+  };
+  const std::vector<std::string> with = command(filter), without = command(plain);
+  if (!norv::run_program(with) || !norv::run_program(without)) return std::nullopt;
+  std::vector<double> with_rounds, without_rounds;
+  for (int round = 0; round < rounds; ++round) {
+    with_rounds.push_back(best_seconds(1, [&] { norv::run_program(with); }));
+    without_rounds.push_back(best_seconds(1, [&] { norv::run_program(without); }));
+  }
+  const double transition_alone =
+      norv::bench::median_seconds(with_rounds) - norv::bench::median_seconds(without_rounds);
+  if (transition_alone <= 0) return std::nullopt;
+  return transition_alone / frames;
 }
 
 test::EffectSpec SpecOf(const std::string& name, int frames) {
   if (name == "dissolve") return test::DissolveBySpans(std::size_t(frames));
   if (name == "push") return test::PushBySpans(std::size_t(frames));
   return test::WipeByBlits(std::size_t(frames), 0);
-}
-
-// Our side as a command, like ffmpeg's: EFFECT DEPTH FRAMES makes the two pictures and plays the
-// effect's frames once.
-int OurSide(int argc, char** argv) {
-  if (argc != 3) return 2;
-  const int depth = std::atoi(argv[1]), frames = std::atoi(argv[2]);
-  test::FullScreen display(depth);
-  if (!display.ok()) return 1;
-  test::EffectImage image = test::EffectWriter::Write(SpecOf(argv[0], frames));
-  return PaintAllFrames(display, image, 1) ? 0 : 1;
-}
-
-// Frames per second of our side as a whole command.
-std::optional<double> OurCommandFps(const char* effect, int depth, int frames, int rounds) {
-  const std::vector<std::string> command =
-      norv::bench::our_side_command({effect, std::to_string(depth), std::to_string(frames)});
-  if (!norv::run_program(command)) return std::nullopt;
-  bool ok = true;
-  const double seconds = best_seconds(rounds, [&] { ok = norv::run_program(command) && ok; });
-  if (!ok) return std::nullopt;
-  return frames / seconds;
 }
 
 std::string Cell(const std::optional<double>& value, const char* format) {
@@ -113,16 +106,13 @@ std::string Cell(const std::optional<double>& value, const char* format) {
 
 int main(int argc, char** argv) {
   setenv("NORV_DISPLAY", "headless", 0);
-  if (norv::bench::is_our_side(argc, argv)) return OurSide(argc - 2, argv + 2);
-  norv::bench::print_timing("ms/frame and x memcpy both in memory; x ffmpeg both whole commands that make their pictures and play the transition once");
+  norv::bench::print_timing(
+      "ours in memory; memcpy in memory; ffmpeg the transition's own time (runs with and without it, taking turns)");
   const int frames = argc > 1 ? std::max(2, std::atoi(argv[1])) : 120;
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  const std::optional<double> ffmpegWipe = FfmpegFps("wipeleft", frames, rounds);
-  const std::optional<double> ffmpegDissolve = FfmpegFps("dissolve", frames, rounds);
-  std::printf("%d frames of 640x480; ffmpeg xfade: wipeleft %s fps, dissolve %s fps\n\n", frames,
-              Cell(ffmpegWipe, "%.0f").c_str(), Cell(ffmpegDissolve, "%.0f").c_str());
-  std::printf("%-9s %5s %10s %8s %9s %12s %12s\n", "effect", "bits", "ms/frame", "ns/px", "fps", "x memcpy",
-              "x ffmpeg fps");
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  std::printf("%d frames of 640x480\n", frames);
+  std::printf("%-9s %5s %10s %8s %9s %12s %16s %10s\n", "effect", "bits", "ms/frame", "ns/px", "fps", "x memcpy",
+              "ffmpeg ms/frame", "x ffmpeg");
   bool failed = false;
   for (int depth : {8, 16}) {
     test::FullScreen display(depth);
@@ -130,11 +120,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "no 640x480 display at %d bits\n", depth);
       return 1;
     }
+    const char* format = depth == 8 ? "gray" : "gray16le";
+    const std::optional<double> ffmpegWipe = FfmpegFrameSeconds("wipeleft", format, frames, rounds);
+    const std::optional<double> ffmpegDissolve = FfmpegFrameSeconds("dissolve", format, frames, rounds);
     const double memcpySeconds = MemcpyFrames(depth / 8, frames, rounds) / frames;
     struct Effect {
       const char* name;
       test::EffectSpec spec;
-      std::optional<double> ffmpegFps;
+      std::optional<double> ffmpegFrame;
     };
     Effect effects[] = {{"wipe", SpecOf("wipe", frames), ffmpegWipe},
                         {"dissolve", SpecOf("dissolve", frames), ffmpegDissolve},
@@ -149,14 +142,15 @@ int main(int argc, char** argv) {
       }
       const double perFrame = *total / frames;
       std::optional<double> versusFfmpeg;
-      const std::optional<double> commandFps = OurCommandFps(effect.name, depth, frames, rounds);
-      if (effect.ffmpegFps && commandFps) versusFfmpeg = *commandFps / *effect.ffmpegFps;
-      std::printf("%-9s %5d %10.3f %8.2f %9.0f %12.2f %12s\n", effect.name, depth, perFrame * 1e3,
-                  perFrame * 1e9 / kPixels, 1 / perFrame, perFrame / memcpySeconds,
-                  Cell(versusFfmpeg, "%.1f").c_str());
+      if (effect.ffmpegFrame) versusFfmpeg = perFrame / *effect.ffmpegFrame;
+      std::optional<double> ffmpegMs;
+      if (effect.ffmpegFrame) ffmpegMs = *effect.ffmpegFrame * 1e3;
+      std::printf("%-9s %5d %10.3f %8.2f %9.0f %12.2f %16s %10s\n", effect.name, depth, perFrame * 1e3,
+                  perFrame * 1e9 / kPixels, 1 / perFrame, perFrame / memcpySeconds, Cell(ffmpegMs, "%.3f").c_str(),
+                  Cell(versusFfmpeg, "%.2f").c_str());
     }
   }
-  std::printf("\n\"x memcpy\": our time per frame over memcpy of one frame, in memory; \"x ffmpeg fps\": our "
-              "command's frames per second over ffmpeg's command's (push beside wipeleft).\n");
+  std::printf("\n\"x memcpy\": our time per frame over memcpy of one frame, in memory; \"x ffmpeg\": our time per "
+              "frame over ffmpeg's transition alone per frame, at the same bytes a pixel (push beside wipeleft).\n");
   return failed ? 1 : 0;
 }
