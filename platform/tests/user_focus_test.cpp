@@ -256,4 +256,39 @@ TEST(UserFocus, AWindowGetsBackTheFocusItHadWhenWhatTookTheActivationGoesAway) {
   }
 }
 
+// A window whose procedure hands every message to another window's procedure with that window's
+// handle, as a full-screen window passes its messages to its owner's.
+std::atomic<HWND> g_handed_to{nullptr};
+std::atomic<WNDPROC> g_handed_proc{nullptr};
+LRESULT CALLBACK handing_proc(HWND, UINT m, WPARAM w, LPARAM l) {
+  return CallWindowProcA(g_handed_proc.load(), g_handed_to.load(), m, w, l);
+}
+
+// The focus of an activation goes to the window activated: a window that hands its activation
+// on to its owner's procedure keeps the foreground it was given.
+TEST(UserFocus, AnActivationHandedToAnotherWindowsProcedureLeavesTheActivationWhereItIs) {
+  HWND owner = make_popup(0, 0, 100, 100);
+  ASSERT_TRUE(SetForegroundWindow(owner));
+  run_until_idle();
+  g_handed_to = owner;
+  g_handed_proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(owner, GWL_WNDPROC));
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = handing_proc;
+  wc.lpszClassName = "HandingOn";
+  RegisterClassA(&wc);
+  HWND screen = CreateWindowExA(WS_EX_TOPMOST, "HandingOn", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, owner,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(SetForegroundWindow(screen));
+  run_until_idle();
+  EXPECT_EQ(GetForegroundWindow(), screen);
+  EXPECT_EQ(GetActiveWindow(), screen);
+  // The owner's own activation still gives it the focus.
+  ASSERT_TRUE(SetForegroundWindow(owner));
+  run_until_idle();
+  EXPECT_EQ(GetForegroundWindow(), owner);
+  EXPECT_EQ(GetFocus(), owner);
+  DestroyWindow(screen);
+}
+
 }  // namespace

@@ -171,7 +171,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return MA_ACTIVATE;
     }
     case WM_ACTIVATE:
-      if (LOWORD(wparam) != WA_INACTIVE && !HIWORD(wparam)) SetFocus(hwnd);
+      // The focus goes to the window being activated. A procedure that hands another window's
+      // messages on to this one (a full-screen window passing its messages to its owner's) must
+      // not take the activation away from that window by it.
+      if (LOWORD(wparam) != WA_INACTIVE && !HIWORD(wparam) && GetActiveWindow() == hwnd) SetFocus(hwnd);
       return 0;
     case WM_NCACTIVATE:
       paint_frame(hwnd, wparam != FALSE);
