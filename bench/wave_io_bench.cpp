@@ -6,7 +6,8 @@
 // recorder (a null sound device would take the sound as fast as it is written); its start-up is
 // taken out by subtracting a one-second run. The recorder runs in the program's two narration
 // formats (22,050 Hz stereo in halves of 32,767 bytes, and 11,025 Hz mono in halves of 8,191,
-// both ticking every 100 ms), ten runs each. For each side: CPU seconds per audio second and late
+// both ticking every 100 ms) and in the camera software's sound-note format (44,000 Hz mono in
+// halves of 64,000 bytes, ticking every 500 ms), ten runs each. For each side: CPU seconds per audio second and late
 // buffers: ours counts the buffers' worth by which a run took longer than its audio, the peer the
 // same of its wall time. The benchmark waits for our end without polling, so that its own waiting
 // is not counted as ours. Targets: no late buffer in any run, the recorder's CPU at most 3 ms per
@@ -48,15 +49,19 @@ constexpr std::uint32_t kRate = 44100;
 constexpr std::uint32_t kBytesPerSecond = kRate * 4;
 constexpr double kPlayBufferSeconds = 32000.0 / kBytesPerSecond;
 
-// The formats the program records narration in.
+// The formats the authoring program records narration in, and the camera software's sound notes
+// (whose rate differs from the input's, so that every frame is converted).
 struct RecordFormat {
   const char* name;
   DWORD rate;
   WORD channels;
   DWORD half_bytes;
+  DWORD tick_ms;
   double buffer_seconds() const { return half_bytes / (rate * channels * 2.0); }
 };
-constexpr RecordFormat kRecordFormats[] = {{"22,050 Hz stereo", 22050, 2, 32767}, {"11,025 Hz mono", 11025, 1, 8191}};
+constexpr RecordFormat kRecordFormats[] = {{"narration 22,050 Hz stereo", 22050, 2, 32767, 100},
+                                           {"narration 11,025 Hz mono", 11025, 1, 8191, 100},
+                                           {"sound note 44,000 Hz mono", 44000, 1, 64000, 500}};
 
 void put32(std::ofstream& out, std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); }
 void put16(std::ofstream& out, std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); }
@@ -162,7 +167,7 @@ Figures record_ours(const fs::path& out, int seconds, const RecordFormat& format
   recorder.SetChannels(format.channels);
   recorder.SetBitsPerSample(16);
   recorder.SetBufferSize(format.half_bytes);
-  recorder.SetTickInterval(100);
+  recorder.SetTickInterval(format.tick_ms);
   RecordingEnd end;
   const double cpu = cpu_seconds(RUSAGE_SELF);
   const auto start = Clock::now();
