@@ -6,7 +6,9 @@
 //   date          find -printf '%T@\t%f\n' | sort by time, then name
 //   type          find -printf '%f\n', each name's extension put first by sed, | sort -f
 // sort compares bytes (LC_ALL=C), as ours does. Both sides take turns; the medians are compared.
-// Target: within 1.5x.
+// Target: within 1.5x. The listing reads every entry's status, which the names-only pipeline
+// does not: for the groups and name orders the same pipeline reading size, time and type too is
+// shown beside it.
 //
 //   bench_bin_listing [--count N] [--rounds N]   (folders of 10,000 and 100,000 entries; 7 rounds)
 #include <unistd.h>
@@ -82,6 +84,11 @@ std::string Peer(int mode, const fs::path& folder) {
   }
 }
 
+// The names modes' pipeline reading each entry's status as the listing does: size, time, type.
+std::string StatusPeer(const fs::path& folder) {
+  return "find '" + folder.string() + "' -mindepth 1 -maxdepth 1 -printf '%f\\t%s\\t%T@\\t%y\\n' | LC_ALL=C sort -f";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,16 +120,30 @@ int main(int argc, char** argv) {
         ++failures;
         continue;
       }
-      std::vector<double> our_rounds, their_rounds;
+      // The listing reads every entry's status (the browser shows sizes, dates and types) and the
+      // names-only pipeline reads none: in the names orders the same pipeline reading them too
+      // takes its turn beside the two.
+      const bool names_order = mode <= 1;
+      const std::vector<std::string> with_status = {"sh", "-c", StatusPeer(folder)};
+      std::vector<double> our_rounds, their_rounds, status_rounds;
+      bool status_ran = true;
       for (int round = 0; round < rounds; ++round) {
         our_rounds.push_back(norv::bench::best_seconds(1, [&] { ran = norv::bench::run_quietly(ours) && ran; }));
         their_rounds.push_back(
             norv::bench::best_seconds(1, [&] { peer_ran = norv::bench::run_quietly(theirs) && peer_ran; }));
+        if (names_order)
+          status_rounds.push_back(
+              norv::bench::best_seconds(1, [&] { status_ran = norv::bench::run_quietly(with_status) && status_ran; }));
       }
-      if (!ran || !peer_ran) ++failures;
+      if (!ran || !peer_ran || !status_ran) ++failures;
       const double mine = norv::bench::median_seconds(our_rounds), peer = norv::bench::median_seconds(their_rounds);
       std::printf("  %-7s ours %.4f s   %-20s %.4f s   ratio %.2f (target: within 1.5)%s\n", modes[mode], mine,
                   peers[mode], peer, mine / peer, ran && peer_ran ? "" : "   (a side failed)");
+      if (names_order) {
+        const double status_peer = norv::bench::median_seconds(status_rounds);
+        std::printf("  %-24s %-20s %.4f s   ratio %.2f (the same status read)%s\n", "", "find %s %T@ %y | sort",
+                    status_peer, mine / status_peer, status_ran ? "" : "   (it failed)");
+      }
     }
     fs::remove_all(folder);
   }

@@ -16,6 +16,7 @@
 #include "kernel/files/path_map.h"
 #include "norv/test_support.h"
 #include "win/file.h"
+#include "win/filemap.h"
 #include "win/wait.h"
 
 extern char** environ;
@@ -251,6 +252,39 @@ TEST_F(Files, ShareModesBetweenOpens) {
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   CloseHandle(held);
   EXPECT_TRUE(DeleteFileA("s.bin"));
+}
+
+// A write-only handle, on a file it makes or on one that was there, writes and nothing more: it
+// neither reads nor maps the file for reading, and its share mode holds against later opens.
+TEST_F(Files, WriteOnlyHandlesNeitherReadNorShareWhatTheyDeny) {
+  write_text(folder_ / "there.bin", "old");
+  for (const auto& [name, disposition] : {std::pair{"made.bin", CREATE_NEW}, std::pair{"there.bin", CREATE_ALWAYS}}) {
+    SCOPED_TRACE(name);
+    HANDLE file = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, disposition, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD count = 0;
+    EXPECT_TRUE(WriteFile(file, "new", 3, &count, nullptr));
+    char buffer[4] = {};
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    EXPECT_FALSE(ReadFile(file, buffer, sizeof buffer, &count, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    EXPECT_EQ(mapping, nullptr);
+    if (mapping) CloseHandle(mapping);
+    // Reading is not shared; writing is.
+    EXPECT_EQ(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    HANDLE writer = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+    CloseHandle(file);
+    HANDLE reader = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(ReadFile(reader, buffer, 3, &count, nullptr));
+    EXPECT_EQ(std::string(buffer, count), "new");
+    CloseHandle(reader);
+  }
 }
 
 TEST_F(Files, ExclusiveOpenInAnotherProcessIsASharingViolation) {

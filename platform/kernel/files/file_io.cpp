@@ -148,27 +148,40 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
   if (existed && read_only(info) && ((rights & kShareWrite) || truncating || (flags & FILE_FLAG_DELETE_ON_CLOSE)))
     return fail(ERROR_ACCESS_DENIED);
 
+  // A write-only open of a regular file is made readable too where the file allows it, so that
+  // its own descriptor can carry the share-mode markers (a read lock needs a readable
+  // descriptor) instead of a second one opened through /proc for every open; the handle still
+  // refuses reads.
+  const bool write_only = (rights & kShareWrite) && !(rights & kShareRead);
+  const bool regular = !existed || S_ISREG(info.st_mode);
+  int access_flags = O_RDONLY;
+  if ((rights & kShareRead) && (rights & kShareWrite)) access_flags = O_RDWR;
+  else if (write_only) access_flags = regular ? O_RDWR : O_WRONLY;
   int open_flags = O_CLOEXEC | O_NOCTTY;
-  if ((rights & kShareRead) && (rights & kShareWrite))
-    open_flags |= O_RDWR;
-  else if (rights & kShareWrite)
-    open_flags |= O_WRONLY;
-  else
-    open_flags |= O_RDONLY;
   if (!existed) open_flags |= O_CREAT | (disposition == CREATE_NEW ? O_EXCL : 0);
   mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-  int fd = open(host->c_str(), open_flags, mode);
-  if (fd < 0 && errno == EEXIST && disposition != CREATE_NEW) {
-    existed = true;  // created by someone else meanwhile
-    fd = open(host->c_str(), open_flags & ~(O_CREAT | O_EXCL));
+  auto open_file = [&] {
+    int opened = open(host->c_str(), open_flags | access_flags, mode);
+    if (opened < 0 && errno == EEXIST && disposition != CREATE_NEW) {
+      existed = true;  // created by someone else meanwhile
+      open_flags &= ~(O_CREAT | O_EXCL);
+      opened = open(host->c_str(), open_flags | access_flags);
+    }
+    return opened;
+  };
+  int fd = open_file();
+  if (fd < 0 && (errno == EACCES || errno == EPERM) && write_only && access_flags == O_RDWR) {
+    access_flags = O_WRONLY;  // a file its owner may write but not read
+    fd = open_file();
   }
   if (fd < 0) return fail(win32_error_from_errno(errno, *host));
 
   int share_fd = -1;
   if (rights != 0) {
-    share_fd = open_share_descriptor(fd);
-    if (share_fd >= 0 && !claim_share(share_fd, rights, share_mode)) {
-      close(share_fd);
+    int marker_fd = fd;
+    if (access_flags == O_WRONLY) marker_fd = share_fd = open_share_descriptor(fd);
+    if (marker_fd >= 0 && !claim_share(marker_fd, rights, share_mode)) {
+      if (share_fd >= 0) close(share_fd);
       close(fd);
       return fail(ERROR_SHARING_VIOLATION);
     }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -213,8 +214,11 @@ class KeptFolders {
     return watch_fd_ >= 0;
   }
 
+  // A read that leaves room for the longest event has emptied the queue as it was then, so a
+  // lookup asks the queue once rather than once more only to hear that it is empty.
   void apply_queued_changes() {
     alignas(inotify_event) char buffer[16 * 1024];
+    constexpr ssize_t kLongestEvent = ssize_t(sizeof(inotify_event)) + NAME_MAX + 1;
     for (;;) {
       const ssize_t length = read(watch_fd_, buffer, sizeof buffer);
       if (length < 0 && errno == EINTR) continue;
@@ -226,6 +230,7 @@ class KeptFolders {
         apply(event, std::string_view(name, strnlen(name, event.len)));
         at += ssize_t(sizeof event + event.len);
       }
+      if (ssize_t(sizeof buffer) - length >= kLongestEvent) return;
     }
   }
 
