@@ -80,7 +80,7 @@ void fill(const FoundEntry& entry, WIN32_FIND_DATAA* data) {
 // spares the kernel walking the whole path again; `known` marks those that have one.
 void read_status_range(int at, const std::filesystem::path& folder, std::span<FoundEntry> found,
                        std::span<const std::optional<bool>> links, std::span<char> known) {
-  FolderAttributeLookup stored(folder);
+  FolderAttributeLookup stored(folder, at);
   for (std::size_t i = 0; i < found.size(); ++i) {
     FoundEntry& item = found[i];
     if (fstatat(at, item.name.c_str(), &item.info, 0) != 0 &&

@@ -2,10 +2,14 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -187,12 +191,41 @@ DevicesWithoutAttributes& devices_without_attributes() {
 
 enum class ExtendedAttribute { kFound, kNone, kUnsupported };
 
+// Reading an extended attribute relative to an open folder (getxattrat, Linux 6.13 on); the C
+// library has no wrapper for it yet.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+struct XattrArguments {
+  std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
+static_assert(sizeof(XattrArguments) == 16);
+std::atomic<bool> g_relative_reads_missing{false};
+
+// The attribute's text by the entry's name in the open folder, falling back on its whole path
+// where the kernel cannot read it relative to the folder.
+ssize_t read_attribute_text(int folder_fd, const std::filesystem::path& host_path, char* text, std::size_t size) {
+  if (folder_fd >= 0 && !g_relative_reads_missing.load(std::memory_order_relaxed)) {
+    const std::string name = host_path.filename().string();
+    XattrArguments arguments{reinterpret_cast<std::uintptr_t>(text), std::uint32_t(size), 0};
+    const long length =
+        syscall(SYS_getxattrat, folder_fd, name.c_str(), 0u, kAttributeName, &arguments, sizeof arguments);
+    if (length >= 0 || errno == ENODATA || errno == ENOTSUP) return ssize_t(length);
+    // A kernel without the call, or a sandbox that refuses it: by whole paths from now on.
+    if (errno == ENOSYS || errno == EPERM) g_relative_reads_missing = true;
+  }
+  return getxattr(host_path.c_str(), kAttributeName, text, size);
+}
+
 // The extended attribute of the file: found (with its bits), none, or not kept where it lies.
+// `folder_fd`, when not -1, is the open folder that holds it.
 ExtendedAttribute read_extended_attribute(const std::filesystem::path& host_path, std::optional<dev_t> device,
-                                          std::optional<DWORD>* bits) {
+                                          std::optional<DWORD>* bits, int folder_fd = -1) {
   if (device && devices_without_attributes().contains(*device)) return ExtendedAttribute::kUnsupported;
   char text[16];
-  ssize_t length = getxattr(host_path.c_str(), kAttributeName, text, sizeof text);
+  ssize_t length = read_attribute_text(folder_fd, host_path, text, sizeof text);
   if (length >= 0) {
     *bits = parse_bits(text, length);
     return ExtendedAttribute::kFound;
@@ -213,10 +246,13 @@ std::optional<DWORD> stored_attributes(const std::filesystem::path& host_path, s
   return SideRecords::instance().get(key_of(host_path));
 }
 
+FolderAttributeLookup::FolderAttributeLookup(std::filesystem::path host_folder, int folder_fd)
+    : folder_(std::move(host_folder)), folder_fd_(folder_fd), side_records_only_(side_records_only()) {}
+
 std::optional<DWORD> FolderAttributeLookup::stored(const std::filesystem::path& host_path, dev_t device) {
-  if (!side_records_only()) {
+  if (!side_records_only_) {
     std::optional<DWORD> bits;
-    if (read_extended_attribute(host_path, device, &bits) != ExtendedAttribute::kUnsupported) return bits;
+    if (read_extended_attribute(host_path, device, &bits, folder_fd_) != ExtendedAttribute::kUnsupported) return bits;
   }
   if (!side_records_below_)
     side_records_below_ = SideRecords::in_use() && SideRecords::instance().any_below(key_of(folder_));

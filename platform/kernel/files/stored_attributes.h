@@ -27,15 +27,19 @@ std::optional<DWORD> stored_attributes(const std::filesystem::path& host_path,
                                        std::optional<dev_t> device = std::nullopt);
 
 // The stored bits of the entries of one folder, for one listing of it: the side records are
-// asked once whether they hold anything below the folder, and only then about each entry. A
-// lookup answers for the moment it was made, as a listing does.
+// asked once whether they hold anything below the folder, and only then about each entry. With
+// the folder open (`folder_fd`, kept open by the caller), each entry's extended attribute is
+// read relative to it rather than by its whole path. A lookup answers for the moment it was
+// made, as a listing does.
 class FolderAttributeLookup {
  public:
-  explicit FolderAttributeLookup(std::filesystem::path host_folder) : folder_(std::move(host_folder)) {}
+  explicit FolderAttributeLookup(std::filesystem::path host_folder, int folder_fd = -1);
   std::optional<DWORD> stored(const std::filesystem::path& host_path, dev_t device);
 
  private:
   std::filesystem::path folder_;
+  int folder_fd_;
+  bool side_records_only_;
   std::optional<bool> side_records_below_;  // asked when first needed
 };
 // Stores the bits (nullopt: forgets them); false with *error (a Win32 code) when it cannot.
