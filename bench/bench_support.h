@@ -14,9 +14,10 @@
 
 namespace norv::bench {
 
-// ImageMagick's convert by the path its package installs it at: a wrapper of the same name earlier
-// on the search path would add its own start-up to every timed run of the peer.
+// ImageMagick's convert and mogrify by the paths their package installs them at: a wrapper of the
+// same name earlier on the search path would add its own start-up to every timed run of the peer.
 inline constexpr const char* kConvert = "/usr/bin/convert";
+inline constexpr const char* kMogrify = "/usr/bin/mogrify";
 
 // The fastest of `rounds` runs of `work`, in seconds: the least disturbed by the rest of the
 // machine.

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> ours = norv::bench::our_side_command({pictures.string()});
   std::vector<std::string> vips{"vipsthumbnail", "--size", "64x48", "-o", (out / "%s.png").string()};
   vips.insert(vips.end(), files.begin(), files.end());
-  std::vector<std::string> magick{"mogrify", "-path", out.string(), "-define", "jpeg:size=128x96", "-thumbnail",
+  std::vector<std::string> magick{norv::bench::kMogrify, "-path", out.string(), "-define", "jpeg:size=128x96", "-thumbnail",
                                   "64x48", "-format", "png"};
   magick.insert(magick.end(), files.begin(), files.end());
 
