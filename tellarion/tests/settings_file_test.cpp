@@ -1,6 +1,7 @@
 #include "tellarion/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -162,6 +163,28 @@ TEST(SettingsFileTest, SaveMatchesTheGoldenByteForByte) {
   again.SetPath(file.GetPath());
   ASSERT_TRUE(again.Load());
   EXPECT_EQ(Written(again), "Show Warning 1=true\nShow Warning 3=false\nLogging Level=2\nShow Warning 2=false\n");
+}
+
+// A save of what the file already holds leaves the file itself alone (the same file, not a
+// replacement); a change is saved.
+TEST(SettingsFileTest, ASaveThatChangesNothingLeavesTheFileAsItIs) {
+  auto folder = norv::test::fresh_dir("settings_unchanged");
+  SettingsFile file;
+  ASSERT_TRUE(file.SetPath(WinPath(folder / "Tellarion.ini").c_str()));
+  file.SetString("Show Warning 1", "true");
+  ASSERT_TRUE(file.Save());
+  struct stat before {};
+  ASSERT_EQ(stat((folder / "Tellarion.ini").c_str(), &before), 0);
+  SettingsFile again;
+  again.SetPath(file.GetPath());
+  ASSERT_TRUE(again.Load());
+  ASSERT_TRUE(again.Save());
+  struct stat after {};
+  ASSERT_EQ(stat((folder / "Tellarion.ini").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  again.SetString("Show Warning 1", "false");
+  ASSERT_TRUE(again.Save());
+  EXPECT_EQ(ReadBytes(folder / "Tellarion.ini"), "Show Warning 1=false\r\n");
 }
 
 TEST(SettingsFileTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {

@@ -177,7 +177,11 @@ bool SettingsFile::Save() const {
   if (path_.empty()) return false;
   TextWriter writer;
   WriteToStream(&writer);
-  return SaveFileReplacing(path_.c_str(), writer.DiskBytes());
+  const std::string bytes = writer.DiskBytes();
+  // Settings that did not change leave their file as it is: a program's end does not rewrite it
+  // (nor wait for the disk) every time.
+  if (ReadWholeFile(path_.c_str()) == bytes) return true;
+  return SaveFileReplacing(path_.c_str(), bytes);
 }
 
 }  // namespace tellarion
