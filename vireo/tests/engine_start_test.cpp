@@ -13,7 +13,6 @@
 #include "display/cycle_counter.h"
 #include "engine/commands.h"
 #include "log_test_support.h"
-#include "norv/clock.h"
 #include "support/engine_client.h"
 #include "vireo/vireo_codes.h"
 
@@ -74,18 +73,15 @@ class EngineStartTest : public test::LogTest {
   HWND client_ = test::MakeClientWindow();
 };
 
-// The cycle-counter test alone waits 100 ms of the clock and the clock's measurement 500 ms; on
-// the virtual clock a start that runs neither takes less than the first.
+// With the cycle counter stuck, a start that tested it would fail (as the next test shows) and
+// a measurement of the clock could not give the kept one: the start succeeds with the kept clock.
 TEST_F(EngineStartTest, AKeptClockAndItsCycleCounterAreNotMeasuredAgain) {
-  ASSERT_TRUE(norv::clock::is_virtual());
   Save(1.0e9);
-  const std::int64_t before = norv::clock::now_ns();
+  SetCycleCounterSourceForTesting(&StuckCycleRead);
   const HRESULT started = engine::InitializeAll(client_);
-  const std::int64_t took = norv::clock::now_ns() - before;
   EXPECT_TRUE(SUCCEEDED(started)) << std::hex << started;
   EXPECT_TRUE(AnalysisLoaded());
   EXPECT_EQ(KnownCpuClock(), 1.0e9);
-  EXPECT_LT(took, 100'000'000) << took;
 }
 
 TEST_F(EngineStartTest, WithoutAKeptAnalysisTheCycleCounterIsTested) {
