@@ -266,12 +266,24 @@ int check_video_mode(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   if (main.empty()) return fail("the main window did not appear");
   Geometry place;
   if (!wait_centred(main, &place)) return fail("the main window did not come to the centre");
-  // "Options" opens the show's property panel.
-  if (!norv::run_program({"xdotool", "mousemove", "--sync", std::to_string(place.x + 4 + 44),
-                          std::to_string(place.y + 442 + 10), "click", "1"}))
-    return fail("xdotool could not click Options");
+  // "Options" opens the show's property panel. On a busy machine a click that comes before the
+  // program's panel takes clicks is lost: it is given again while no property window has come.
+  const auto click_options = [&] {
+    return norv::run_program({"xdotool", "mousemove", "--sync", std::to_string(place.x + 4 + 44),
+                              std::to_string(place.y + 442 + 10), "click", "1"});
+  };
+  if (!click_options()) return fail("xdotool could not click Options");
   std::string shown;
-  if (!wait_until(kPatience, [&] { return !(shown = property_window(main, place)).empty() || !alive(*pid); }) ||
+  auto next_click = Clock::now() + std::chrono::seconds(15);
+  if (!wait_until(kPatience,
+                  [&] {
+                    if (!(shown = property_window(main, place)).empty() || !alive(*pid)) return true;
+                    if (Clock::now() >= next_click) {
+                      click_options();
+                      next_click = Clock::now() + std::chrono::seconds(15);
+                    }
+                    return false;
+                  }) ||
       shown.empty() || shown == "several")
     return fail("Options opened no property window (" + shown + ")");
   const fs::path before = folder / "before.png";
