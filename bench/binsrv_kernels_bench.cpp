@@ -40,8 +40,6 @@ using norv::bench::best_seconds;
 
 int width = 640, height = 480, rounds = 5;
 
-constexpr double kOne = 4294967296.0;
-
 // A picture of w x h pixels of `bytes` each, with room for the pixel and row some scalers read
 // past their span; smooth content with some grain.
 struct Buffer {

@@ -44,6 +44,14 @@ if(NORV_SANITIZE)
   string(REPLACE "-O2" "-O1" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
 endif()
 
+# Shared libraries must resolve every symbol when they are linked. Under clang's sanitizers they
+# cannot: clang links the sanitizer runtime into programs only, and a library's calls into it are
+# resolved from the program when the library is loaded.
+set(NORV_NO_UNDEFINED -Wl,--no-undefined)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (NORV_SANITIZE OR NORV_TSAN))
+  set(NORV_NO_UNDEFINED)
+endif()
+
 if(NORV_TSAN)
   if(NORV_SANITIZE)
     message(FATAL_ERROR "NORV_TSAN cannot be combined with NORV_SANITIZE")
@@ -62,7 +70,7 @@ function(norv_add_server name)
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/server_exports.map)
   target_link_options(${name} PRIVATE
-    -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/server_exports.map -Wl,--no-undefined)
+    -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/server_exports.map ${NORV_NO_UNDEFINED})
   # The COM server framework and the control framework bring the entry points themselves, which
   # nothing in the server references: link the whole of them.
   set(libs ${ARG_LIBS})

@@ -17,7 +17,7 @@ std::size_t RowStride(std::int64_t width) { return (static_cast<std::size_t>(wid
 
 }  // namespace
 
-CClipWindow::CClipWindow(CWnd*, void* viewer, ClipOwner* owner) : owner_(owner), viewer_(viewer) {
+CClipWindow::CClipWindow(CWnd*, void*, ClipOwner* owner) : owner_(owner) {
   WNDCLASSA window_class{};
   window_class.lpfnWndProc = WindowProc;
   window_class.hInstance = owner_ != nullptr ? owner_->Module() : nullptr;

@@ -64,7 +64,6 @@ class CClipWindow {
   HWND window_ = nullptr;
   RECT button_{};
   ClipOwner* owner_;
-  void* viewer_;
   ATOM atom_ = 0;
 };
 

@@ -24,8 +24,6 @@ namespace fotrix {
 
 namespace {
 
-constexpr SCODE kSystemError = static_cast<SCODE>(0x800A01E2);
-
 // The power preview the adjust page shows, over the control's rotation and palette.
 class ControlPowerPreview final : public PowerPreview, public PowerPreviewOwner {
  public:

@@ -14,7 +14,7 @@ constexpr LONG kDestroyingCount = 8000999;
 }  // namespace
 
 COHelpServer2::COHelpServer2(IUnknown* outer, HelpModule& module)
-    : interface_(*this, outer != nullptr ? outer : this), outer_(outer), module_(module) {}
+    : interface_(*this, outer != nullptr ? outer : this), module_(module) {}
 
 COHelpServer2::~COHelpServer2() {
   OutputDebugStringA("COHelpServer2 destructor executing...");

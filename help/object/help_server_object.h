@@ -52,7 +52,6 @@ class COHelpServer2 final : public IUnknown {
   std::unique_ptr<CUIMain> ui_;
   std::unique_ptr<CDirMain> directory_;
   std::atomic<LONG> refs_{0};
-  IUnknown* outer_;
   HelpModule& module_;
 };
 

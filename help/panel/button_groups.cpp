@@ -22,7 +22,6 @@ constexpr long kAttrBarFixedThumb = 46;
 constexpr long kAttrRangeMaximum = 15;
 constexpr long kAttrRangeMinimum = 16;
 constexpr long kInitialMaximum = 100;
-constexpr DWORD kGreyed = ctlkit::kStateDisabled | ctlkit::kStateGhosted;
 
 LPARAM CursorParam() {
   POINT cursor{};

@@ -16,7 +16,6 @@ namespace pixoptions {
 namespace {
 
 constexpr LONG kMargin = 10;
-constexpr LONG kCapabilityNoPreview = 1;
 constexpr LONG kCapabilityStream = 2;
 constexpr DWORD kReadBackFormat = 0x400;
 // The name the translator stores under when its files live in memory.

@@ -5,7 +5,7 @@ function(norv_platform_test_library name)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PRIVATE platform)
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE ${NORV_NO_UNDEFINED})
 endfunction()
 
 norv_platform_test_library(dllmain_probe ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/dllmain_probe.cpp)

@@ -17,7 +17,6 @@ namespace setup {
 namespace {
 
 constexpr std::size_t kRowsPerPage = 5;
-constexpr char kTitle[] = "Fotrix Video Snapshot Setup";
 constexpr char kStopping[] = "Stopping Install...";
 
 std::string Format(const char* pattern, auto... values) {

@@ -106,18 +106,18 @@ class StoryboardCtrl : public WindowBase, public StoryboardStrip {
   bool SetWindowRect(const RECT* rect) override;
   virtual void ShadeSunken(BYTE* bits, int stride, int x0, int y0, int x1, int y1);
   virtual void ShadeRaised(BYTE* bits, int stride, int x0, int y0, int x1, int y1);
-  virtual void UpdateScrollRange();
+  void UpdateScrollRange() override;
   virtual void SetShow(TellarionShow* show) { show_ = show; }
   virtual void SetLayout(bool show_tile);
   virtual void SetBusy(bool busy) { busy_ = busy; }
   virtual bool IsBusy() { return busy_; }
-  virtual void UpdateAudioCell(int index);
+  void UpdateAudioCell(int index) override;
   virtual bool UpdatePictureCell(int index);
   virtual bool InsertItemAtPoint(const ContentIconRecord* picture, const char* name, const POINT* point);
   virtual bool InsertItem(const ContentIconRecord* picture, const char* name, int index);
   virtual bool AppendItem(const ContentIconRecord* picture, const char* name);
   bool RemoveItem(int index, bool animate_close, bool notify) override;
-  virtual bool RemoveAllItems();
+  bool RemoveAllItems() override;
   virtual bool ReplaceItemAtPoint(const ContentIconRecord* picture, const char* name, const POINT* point);
   virtual bool ReplaceItem(const ContentIconRecord* picture, const char* name, int index);
   virtual bool CloseGap(bool on_thread);
@@ -134,14 +134,14 @@ class StoryboardCtrl : public WindowBase, public StoryboardStrip {
   virtual bool IsGapOpen() { return gap_state_ != kGapClosed; }
   bool Redraw() override;
   virtual bool SetBounds(const RECT* rect);
-  virtual bool SetScrollFraction(double fraction, bool unused);
+  bool SetScrollFraction(double fraction, bool unused) override;
   virtual bool StartAutoScroll(double start_speed, double growth, bool on_thread);
   virtual bool ScrollIntoView(int index, bool on_thread);
   virtual bool SelectAtPoint(const POINT* screen_point, bool scroll_into_view, bool keep_buttons);
   bool Select(int index, bool scroll_into_view, bool audio_cell, bool keep_buttons) override;
   virtual bool SetMaxItems(int count);
   virtual bool OpenGapAt(int index);
-  virtual bool SetShowTile(const ContentIconRecord* picture, const char* name);
+  bool SetShowTile(const ContentIconRecord* picture, const char* name) override;
   virtual bool InsertFileAtPoint(const char* path, const POINT* point);
   virtual bool InsertFile(const char* path, int index);
   virtual bool PasteAtPoint(const POINT* point);

@@ -67,16 +67,19 @@ inline constexpr SHORT PICTYPE_ICON = 3;
 inline constexpr SHORT PICTYPE_ENHMETAFILE = 4;
 
 struct PICTDESC {
+  // Named, so that the union below declares no anonymous type (which ISO C++ does not allow).
+  struct Bitmap {
+    HBITMAP hbitmap;
+    HPALETTE hpal;
+  };
+  struct Icon {
+    HICON hicon;
+  };
   UINT cbSizeofstruct;
   UINT picType;
   union {
-    struct {
-      HBITMAP hbitmap;
-      HPALETTE hpal;
-    } bmp;
-    struct {
-      HICON hicon;
-    } icon;
+    Bitmap bmp;
+    Icon icon;
   };
 };
 using LPPICTDESC = PICTDESC*;

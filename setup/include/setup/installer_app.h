@@ -182,7 +182,6 @@ class InstallerApp {
   std::vector<std::string> root_made_;  // the install root's folders that the copy made
   bool copy_taken_back_ = false;
   std::optional<InstallProgress> progress_;
-  std::size_t progress_messages_ = 0;
   HANDLE post_install_thread_ = nullptr;
   std::mutex status_lock_;
   std::string pending_status_;
