@@ -1,24 +1,19 @@
 // The printers' papers and the default one.
 #include "gdi/paper.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 
-extern char** environ;
+#include "gdi/print_tool.h"
 
 namespace norv::gdi {
 namespace {
@@ -64,39 +59,8 @@ std::optional<std::int16_t> paper_of_media(const std::string& media) {
   return std::nullopt;
 }
 
-// What `lpoptions` prints (the default destination's options), cut at 64 KiB; empty when it
-// cannot run or fails. Started directly, never through a shell.
-std::string lpoptions() {
-  int pipe_ends[2];
-  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  char program[] = "lpoptions";
-  char* argv[] = {program, nullptr};
-  pid_t pid = 0;
-  const int started = posix_spawnp(&pid, "lpoptions", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_ends[1]);
-  std::string out;
-  if (started == 0) {
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) != 0;) {
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      if (out.size() < 65536) out.append(buffer, std::size_t(n));
-    }
-  }
-  ::close(pipe_ends[0]);
-  if (started != 0) return {};
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
-}
+// What `lpoptions` prints (the default destination's options); empty when it cannot run or fails.
+std::string lpoptions() { return print_tool_output({"lpoptions"}); }
 
 // The locale name the paper follows, as the C library chooses it: LC_ALL, LC_PAPER, LANG.
 std::string paper_locale_name() {
