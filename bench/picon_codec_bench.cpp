@@ -96,8 +96,9 @@ void codec_side(int rounds) {
   std::printf("%-22s %12s %12s %12s %12s %8s %8s %7s %7s\n", "picture", "ours enc", "jpeg enc", "ours dec", "jpeg dec",
               "record", "jpeg", "enc", "dec");
   const PiconCodec plain(PiconCodec::Decoder::plain), mmx(PiconCodec::Decoder::mmx);
-  for (auto [w, h] : {std::pair{64, 48}, std::pair{128, 96}})
+  for (const auto& size : {std::pair{64, 48}, std::pair{128, 96}})
     for (bool textured : {false, true}) {
+      const int w = size.first, h = size.second;
       std::vector<std::uint8_t> bgr = picture(w, h, textured);
       const BinImageDescriptor image{1, SHORT(w), SHORT(h), bgr.data(), LONG(w * 3)};
       binsrv::PiconRecordHeader header{};

@@ -19,6 +19,15 @@ extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* dso_h
 namespace norv::platform::modules {
 namespace {
 
+// libFuzzer keeps pointers into every instrumented library's coverage counters, and a library
+// unmapped under it makes the fuzzer write into memory that is gone: when fuzzing, a freed
+// library stays mapped.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr int kKeepMapped = RTLD_NODELETE;
+#else
+constexpr int kKeepMapped = 0;
+#endif
+
 // What a library told us about its DllMain, by the loader's handle of the library.
 struct Registration {
   void* dso_handle = nullptr;
@@ -117,7 +126,7 @@ HMODULE load_module(std::string_view windows_name, const void* caller_address) {
     SetLastError(error);
     return nullptr;
   }
-  void* handle = dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL | kKeepMapped);
   if (!handle) {
     const char* why = dlerror();
     std::fprintf(stderr, "norv: cannot load %s: %s\n", file->c_str(), why ? why : "unknown error");
