@@ -5,8 +5,8 @@
 // the window.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "app_fakes.h"
@@ -14,6 +14,7 @@
 #include "norv/test_support.h"
 #include "program/tellarion_program.h"
 #include "recording_engine.h"
+#include "strip_painter.h"
 #include "test_paths.h"
 #include "win/module.h"
 #include "win/user.h"
@@ -45,21 +46,13 @@ TEST(MainDisplayThreads, PaintsRedrawsAndPostedCommandsRunBesideAnAnimationThrea
                             std::make_unique<test::FakeStrip>(&log, "storyboard"));
     return true;
   };
-  std::atomic<bool> running{true};
-  std::thread animation, poster;
+  std::optional<test::StripPainter> animation;
+  std::thread poster;
   Factories().create_bin_browser = [&](TellarionProgram& program) {
     program.set_bin_browser(std::make_unique<test::FakeBin>(&log));
     HWND main = program.main_hwnd();
     IWMX* display = program.wmx();
-    animation = std::thread([&program, display, &running] {
-      const RECT strip{50, 24, 592, 117};
-      while (running) {
-        std::lock_guard lock(program.display_lock());
-        display->InvalidateRect(&strip);
-        display->Compose();
-        display->Present();
-      }
-    });
+    animation.emplace(program.display_lock(), display, RECT{50, 24, 592, 117});
     poster = std::thread([main] {
       for (int round = 0; round < 200; ++round) {
         PostMessageA(main, WM_COMMAND, kCommandStop, 0);
@@ -80,9 +73,8 @@ TEST(MainDisplayThreads, PaintsRedrawsAndPostedCommandsRunBesideAnAnimationThrea
     ASSERT_TRUE(program.Initialize());
     ASSERT_TRUE(program.Setup());
     const bool ran = program.Run();
-    running = false;
     if (poster.joinable()) poster.join();
-    if (animation.joinable()) animation.join();
+    animation.reset();
     EXPECT_TRUE(ran);
     EXPECT_EQ(program.exit_code(), 0);
   }

@@ -2,10 +2,8 @@
 // and beside a painter composing the display under the display lock as the program's paints do;
 // the slot animator's thread beside a drag's moves over the strip, which open, move and close its
 // gaps, and beside the drops that end them. Run under ThreadSanitizer as well.
-#include <atomic>
-#include <thread>
-
 #include "storyboard_fixture.h"
+#include "strip_painter.h"
 #include "win/timing.h"
 
 namespace tellarion::app::test {
@@ -13,39 +11,11 @@ namespace {
 
 const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
 
-// Composes the strip on a thread of its own under the display lock, as the program's paints do,
-// until stopped.
-class StripPainter {
- public:
-  explicit StripPainter(HostRecord& record)
-      : thread_([this, &record] {
-          const RECT strip{48, 5, 592, 103};
-          while (painting_) {
-            std::lock_guard lock(record.lock);
-            record.wmx->InvalidateRect(&strip);
-            record.wmx->Compose();
-            record.wmx->Present();
-          }
-        }) {}
-  StripPainter(const StripPainter&) = delete;
-  StripPainter& operator=(const StripPainter&) = delete;
-  ~StripPainter() { Stop(); }
-
-  void Stop() {
-    painting_ = false;
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  std::atomic<bool> painting_{true};
-  std::thread thread_;
-};
-
 using StoryboardThreads = StoryboardTest;
 
 TEST_F(StoryboardThreads, GlidesRedrawsSelectionsAndDropsTogether) {
   AddItems(12);
-  StripPainter painter(record_);
+  StripPainter painter(record_.lock, record_.wmx, RECT{48, 5, 592, 103});
   const std::string picture = Content("late.bmp");
   constexpr int kRounds = 12;
   for (int round = 0; round < kRounds; ++round) {
@@ -83,7 +53,7 @@ using SlotAnimationThreads = StoryboardTest;
 
 TEST_F(SlotAnimationThreads, GapsMoveUnderADragWhileTheWindowGoesOn) {
   AddItems(8);
-  StripPainter painter(record_);
+  StripPainter painter(record_.lock, record_.wmx, RECT{48, 5, 592, 103});
   const std::string picture = Content("dragged.bmp");
   constexpr int kDrags = 6;
   for (int drag = 0; drag < kDrags; ++drag) {
