@@ -58,37 +58,38 @@ int check_edited(const fs::path& folder, const fs::path& bin, pid_t* pid) {
 
   // The window goes only once the question is answered and the panel closed.
   key(main, "alt+F4");
-  std::string question;
-  if (!wait_until(kPatience, [&] {
-        std::istringstream found(norv::program_output({"xdotool", "search", "--onlyvisible", "--name", kMainTitle}));
-        for (std::string window; found >> window;)
-          if (window != main) question = window;
-        return !question.empty() || !alive(*pid);
-      }) ||
-      question.empty()) {
-    if (!alive(*pid)) return fail("Alt+F4 on an edited show ended the program without asking");
-    norv::run_program({"import", "-window", "root", (folder / "asked_nothing.png").string()});
-    return fail("Alt+F4 on an edited show asked nothing; windows: " +
-                norv::program_output({"xdotool", "search", "--onlyvisible", "--name", ".", "getwindowname", "%@"}));
-  }
-  // Return answers Yes, the default button; a key that came before the box could take it is
-  // pressed again while the box is there.
-  auto question_open = [&] {
+  // Every other visible window with the program's title, found afresh at each look: a window seen
+  // once (one the program shows for a moment) need not be the box that asks.
+  auto other_windows = [&] {
+    std::vector<std::string> others;
     std::istringstream found(norv::program_output({"xdotool", "search", "--onlyvisible", "--name", kMainTitle}));
     for (std::string window; found >> window;)
-      if (window == question) return true;
-    return false;
+      if (window != main) others.push_back(window);
+    return others;
   };
+  auto windows_now = [&] {
+    return norv::program_output({"xdotool", "search", "--onlyvisible", "--name", ".", "getwindowname", "%@"});
+  };
+  if (!wait_until(kPatience, [&] { return !other_windows().empty() || !alive(*pid); }) || other_windows().empty()) {
+    if (!alive(*pid)) return fail("Alt+F4 on an edited show ended the program without asking");
+    norv::run_program({"import", "-window", "root", (folder / "asked_nothing.png").string()});
+    return fail("Alt+F4 on an edited show asked nothing; windows: " + windows_now());
+  }
+  // Return answers Yes, the default button; a key that came before the box could take it is
+  // pressed again while a box is there. The press goes to the focused box as a whole-screen key,
+  // so that the box going on the press cannot leave Return held down.
   std::ifstream where;
   long left = 0, top = 0, right = 0, bottom = 0;
   if (!wait_until(kPatience, [&] {
         where = std::ifstream(save_rect);
         if (where >> left >> top >> right >> bottom) return true;
-        if (question_open()) key(question, "Return");
+        if (const auto others = other_windows(); !others.empty()) press_on(others.front(), "Return");
         return !alive(*pid);
       }) ||
-      right <= left)
-    return fail("Yes did not open the save-as panel");
+      right <= left) {
+    norv::run_program({"import", "-window", "root", (folder / "no_save_panel.png").string()});
+    return fail("Yes did not open the save-as panel; windows: " + windows_now());
+  }
   if (!alive(*pid)) return fail("the program ended before the show was saved");
   const std::string x = std::to_string((left + right) / 2), y = std::to_string((top + bottom) / 2);
   if (!norv::run_program({"xdotool", "mousemove", "--sync", x, y, "click", "1"}))
