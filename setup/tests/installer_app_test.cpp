@@ -153,6 +153,14 @@ class InstallerApp : public ::testing::Test {
     return start;
   }
 
+  // The installed copy at `root` started as its uninstaller, without a medium.
+  setup::InstallerStart UninstallerStart(const std::string& root) {
+    setup::InstallerStart start = Start(false, true);
+    start.medium_folder.clear();
+    start.installed_root = root;
+    return start;
+  }
+
   fs::path drive_, medium_;
   char previous_[MAX_PATH] = {};
 };
@@ -204,10 +212,7 @@ TEST_F(InstallerApp, AFullInstallThenAFullRemovalWithItsSelfCleanUp) {
   }
   {
     // The uninstaller: the installed copy without a medium.
-    setup::InstallerStart start = Start(false, true);
-    start.medium_folder.clear();
-    start.installed_root = root;
-    InstallerRun run(start);
+    InstallerRun run(UninstallerStart(root));
     auto& [host, context, app] = run;
     ASSERT_TRUE(app.Begin());
     app.Press(InstallerButton::next);
@@ -302,10 +307,7 @@ TEST_F(InstallerApp, ContentIsCountedOnceHoweverOftenItIsInstalledAndTheFullRemo
     ASSERT_EQ(app.stage(), InstallerStage::finish) << install;
     EXPECT_EQ(ContentCount(), 1u) << "after install " << install;
   }
-  setup::InstallerStart start = Start(false, true);
-  start.medium_folder.clear();
-  start.installed_root = root;
-  InstallerRun run(start);
+  InstallerRun run(UninstallerStart(root));
   auto& [host, context, app] = run;
   ASSERT_TRUE(app.Begin());
   app.Press(InstallerButton::next);

@@ -17,13 +17,15 @@
 #include "foundation/dib.h"
 #include "norv/test_support.h"
 #include "testing/driver_run.h"
+#include "tool_runs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
-
-void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using pnlmake_test::Dumped;
+using pnlmake_test::Tool;
+using pnlmake_test::WriteText;
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -74,22 +76,6 @@ const char* const kDescription = R"({
     {"class": "NorvPanel", "layout": 4, "size": [12, 10], "background": "art/source.bmp"}
   ]
 })";
-
-drivers::DriverRun Tool(const std::string& program, const fs::path& folder, const std::vector<std::string>& args) {
-  return drivers::RunDriver(program, folder, args, {"NORV_ROOT=" + (folder / "root").string()});
-}
-
-Json Dumped(const fs::path& folder, const std::vector<std::string>& args) {
-  const drivers::DriverRun run = Tool("pnldump", folder, args);
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(run.Clean()) << run.output;
-  try {
-    return Json::parse(run.output);
-  } catch (const Json::exception& e) {
-    ADD_FAILURE() << e.what() << "\n" << run.output;
-    return {};
-  }
-}
 
 TEST(Pnlmake, CompilesADescriptionThatPnldumpReadsBack) {
   const fs::path folder = ArtFolder("pnlmake_compile");
