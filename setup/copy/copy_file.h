@@ -29,6 +29,7 @@ struct FileJob {
   bool font = false;
   // What the copy found and did, for the run's journal.
   bool existed = false;  // the destination was there (or locked) before
+  std::string replaced;  // where the file it replaced is kept aside (empty: none)
   CopyJournal::File done;
 };
 

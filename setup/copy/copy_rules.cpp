@@ -72,6 +72,23 @@ class TemporaryCopy {
   HANDLE handle_ = nullptr;
 };
 
+// Moves the file at `path` aside under a temporary name beside it, so that a cancelled install
+// can put it back; empty (the file stays where it is) when it cannot be moved.
+std::string KeepAside(const std::string& path) {
+  norv::TemporaryFile aside(path, "Old");
+  if (aside.name().empty() || !MoveFileExA(path.c_str(), aside.name().c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+  aside.keep();
+  return aside.name();
+}
+
+// The new file did not take the old one's place: the old one goes back.
+void PutBackKept(std::string& kept, const std::string& path) {
+  if (kept.empty()) return;
+  if (!MoveFileExA(kept.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+    DebugLog("the old file stays at " + kept + " for " + path);
+  kept.clear();
+}
+
 void SetRunOnce(const char* value, const std::string& command) {
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0, nullptr, 0,
@@ -136,10 +153,13 @@ FileOutcome CopyOneFile(const CopyRequest& request, FileJob& job, bool& reboot_n
     // A program is installed for the whole machine: every user may start it.
     if (job.entry.runnable == 1) norv::allow_everyone_to_run(temporary.path());
     bool later = at_restart;
+    std::string replaced = exists && !later ? KeepAside(destination) : std::string();
     if (!later && FAILED(temporary.Replace(destination))) {
       DebugLog("in use, replaced at the next restart: " + destination);
+      PutBackKept(replaced, destination);
       later = true;
     }
+    job.replaced = std::move(replaced);
     if (later) {
       if (!ReplaceAtReboot(temporary.path(), destination.c_str())) return Stop(kPageSchedule);
       reboot_needed = true;

@@ -135,6 +135,7 @@ FileOutcome CopyRun::ProcessNode(const FileQueueNode& node) {
   if (outcome.kind == FileOutcome::written || outcome.kind == FileOutcome::skipped) {
     job.done.path = job.destination;
     job.done.existed = job.existed;
+    job.done.replaced = std::move(job.replaced);
     ApplyShareMode(request_, job);
     Record(job.destination);
     journal_.files.push_back(std::move(job.done));

@@ -35,6 +35,19 @@ void DeleteMadeFile(const std::string& path, UndoResult& result) {
   }
 }
 
+// Puts back the old file the run replaced; one in use takes its place at the next restart.
+void PutBackReplaced(const CopyJournal::File& file, UndoResult& result) {
+  if (file.replaced.empty()) return;
+  if (MoveFileExA(file.replaced.c_str(), file.path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    ++result.restored;
+    return;
+  }
+  if (ReplaceAtReboot(file.replaced, file.path.c_str())) {
+    DebugLog("in use, put back at the next restart: " + file.path);
+    ++result.at_restart;
+  }
+}
+
 // Puts a record back as it was before the run: deleted when the run made it, rewritten (through
 // a temporary file beside it) when its old bytes are known, else left as it is.
 void PutBack(const CopyJournal::Record& record) {
@@ -61,8 +74,11 @@ UndoResult UndoCopy(const CopyJournal& journal) {
   UndoResult result;
   for (auto file = journal.files.rbegin(); file != journal.files.rend(); ++file) {
     TakeBackRaise(file->raised, file->count_name, file->component);
-    // A file that was there before stays, and so do the values that go with it.
-    if (file->existed) continue;
+    // A file that was there before stays, as it was, and so do the values that go with it.
+    if (file->existed) {
+      PutBackReplaced(*file, result);
+      continue;
+    }
     if (!file->run_once.empty()) DeleteRunOnce(file->run_once);
     if (file->font) {
       RemoveFontResourceA(file->path.c_str());
@@ -76,6 +92,11 @@ UndoResult UndoCopy(const CopyJournal& journal) {
   for (auto folder = journal.made_folders.rbegin(); folder != journal.made_folders.rend(); ++folder)
     RemoveDirectoryA(folder->c_str());
   return result;
+}
+
+void ForgetReplacedFiles(const CopyJournal& journal) {
+  for (const CopyJournal::File& file : journal.files)
+    if (!file.replaced.empty()) DeleteFileA(file.replaced.c_str());
 }
 
 }  // namespace setup

@@ -52,6 +52,7 @@ InstallerApp::~InstallerApp() {
     WaitForSingleObject(post_install_thread_, INFINITE);
     CloseHandle(post_install_thread_);
   }
+  KeepCopy();
 }
 
 bool InstallerApp::Begin() {
@@ -605,13 +606,19 @@ std::string InstallerApp::TakeBackCopy() {
     CloseHandle(copy_thread_);
     copy_thread_ = nullptr;
   }
-  if (copy_taken_back_) return {};
-  copy_taken_back_ = true;
+  if (copy_settled_) return {};
+  copy_settled_ = true;
   const UndoResult undone = UndoCopy(copy_result_.journal);
   for (auto folder = root_made_.rbegin(); folder != root_made_.rend(); ++folder) RemoveDirectoryA(folder->c_str());
   if (undone.at_restart > 0) return "The files it had copied will be removed when the computer restarts.";
-  if (undone.removed > 0) return "The files it had copied have been removed.";
+  if (undone.removed > 0 || undone.restored > 0) return "The files it had copied have been removed.";
   return {};
+}
+
+void InstallerApp::KeepCopy() {
+  if (copy_settled_) return;
+  copy_settled_ = true;
+  ForgetReplacedFiles(copy_result_.journal);
 }
 
 void InstallerApp::ShowNotInstalled(const std::string& note) {
@@ -650,6 +657,7 @@ void InstallerApp::StartPostInstall() {
     CloseHandle(copy_thread_);
     copy_thread_ = nullptr;
   }
+  KeepCopy();
   stage_ = InstallerStage::post_install;
   screen_.status.lines[5] = "Creating Start Menu Entries...";
   screen_.billboard = -1;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <set>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -439,6 +440,24 @@ TEST_F(CopyThread, AFontInUseIsSkippedWithoutARecord) {
   EXPECT_EQ(CountIn(setup::kSystemCountsKey, font), std::nullopt);
 }
 
+// The names of the files in a folder.
+std::set<std::string> FilesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST_F(CopyThread, AFinishedRunKeepsItsFilesAndNoCopyOfTheOldOnes) {
+  norv::test::write_file(Host("Data/Noise.bin"), "old noise");
+  const setup::CopyResult result = Install("Noise.bin,1,Data,NA,NotShared,CopyForce,,10\n");
+  ASSERT_EQ(result.ending, setup::kQueueInstalled);
+  ASSERT_EQ(result.journal.files.size(), 1u);
+  EXPECT_FALSE(result.journal.files[0].replaced.empty()) << "the old file waits for a take-back";
+  setup::ForgetReplacedFiles(result.journal);
+  EXPECT_EQ(fs::file_size(Host("Data/Noise.bin")), 1u << 21) << "the new file stays";
+  EXPECT_EQ(FilesIn(Host("Data")), std::set<std::string>{"Noise.bin"});
+}
+
 TEST_F(CopyThread, ACancelledRunIsTakenBackAndWhatWasThereBeforeStays) {
   const std::string queue =
       "Fotrix,1,Fotrix,NA,NotShared,CopyForce,,10\n"
@@ -476,6 +495,7 @@ TEST_F(CopyThread, ACancelledRunIsTakenBackAndWhatWasThereBeforeStays) {
 
     const setup::UndoResult undone = setup::UndoCopy(result.journal);
     EXPECT_EQ(undone.removed, earlier ? 4 : 5);
+    EXPECT_EQ(undone.restored, earlier ? 1 : 0);
     EXPECT_EQ(undone.at_restart, 0);
     for (const char* made : {"Fotrix/Fotrix", "Fotrix/Config/Fotrix.ini", "Data/Shared.txt"})
       EXPECT_FALSE(fs::exists(Host(made))) << made;
@@ -488,7 +508,8 @@ TEST_F(CopyThread, ACancelledRunIsTakenBackAndWhatWasThereBeforeStays) {
               std::nullopt);
     if (earlier) {
       EXPECT_EQ(norv::test::file_text(Host("Data/notes.txt")), "mine");
-      EXPECT_EQ(fs::file_size(Host("Data/Noise.bin")), 1u << 21) << "a file that was there stays";
+      EXPECT_EQ(norv::test::file_text(Host("Data/Noise.bin")), "old noise") << "a file that was there is as it was";
+      EXPECT_EQ(FilesIn(Host("Data")), (std::set<std::string>{"Noise.bin", "notes.txt"})) << "nothing kept aside is left";
       EXPECT_EQ(CountIn(setup::kSystemCountsKey, noise), 3u) << "its count as before the run";
       EXPECT_EQ(norv::test::file_text(Host("Uninstall.log")), noise + "\r\n");
       EXPECT_EQ(norv::test::file_text(Host("Unins.stg")), earlier_storage);

@@ -91,6 +91,9 @@ struct CopyJournal {
   struct File {
     std::string path;
     bool existed = false;  // there before the run: it stays
+    // The file it replaced, kept aside under a temporary name beside it until the install is
+    // done, so that a cancelled install puts it back; empty when nothing was replaced now.
+    std::string replaced;
     CountStore raised = CountStore::none;
     std::string count_name;  // the value the run raised (the component store's is in lower case)
     std::string component;   // the component store's key
@@ -122,13 +125,17 @@ struct CopyResult {
 struct UndoResult {
   int removed = 0;     // files the run had made, deleted
   int at_restart = 0;  // files that could not be deleted now, deleted at the next restart
+  int restored = 0;    // files the run had replaced, put back as they were
 };
 
 // Takes back what a cancelled run changed: the counts it raised and the RunOnce values and fonts
 // it added go, the files it made are deleted (or, when in use, at the next restart), the
 // uninstall records are put back as they were before the run (or deleted when it made them),
-// and the folders it made are removed when empty. Files that were there before the run stay.
+// and the folders it made are removed when empty. Files that were there before the run stay, as
+// they were before it: one the run replaced gets its old bytes back.
 UndoResult UndoCopy(const CopyJournal& journal);
+// The install stays: the old files the run kept aside to put back are deleted.
+void ForgetReplacedFiles(const CopyJournal& journal);
 
 // Runs the copy on the calling thread (the thread's body).
 CopyResult RunCopy(const CopyRequest& request);

@@ -145,6 +145,8 @@ class InstallerApp {
   void ShowNotInstalled(const std::string& note = {});
   // Waits for the cancelled copy's thread and takes back what it did; the note for the page.
   std::string TakeBackCopy();
+  // The copy's files stay: the old files it kept aside for a take-back go.
+  void KeepCopy();
   void ShowFinish(bool removal, bool reboot_needed);
   void Progress(std::uint64_t bytes);
   void StartPostInstall();
@@ -180,7 +182,7 @@ class InstallerApp {
   CopyResult copy_result_;
   HANDLE copy_thread_ = nullptr;
   std::vector<std::string> root_made_;  // the install root's folders that the copy made
-  bool copy_taken_back_ = false;
+  bool copy_settled_ = false;  // taken back or kept
   std::optional<InstallProgress> progress_;
   HANDLE post_install_thread_ = nullptr;
   std::mutex status_lock_;
