@@ -1,6 +1,7 @@
 // The program's compiled panel files: what an outside reader (python3-olefile) finds in each, the
 // drawn backgrounds' sizes, and the rows the program adds against the panel's description and
-// against what pnldump reads back from the compiled file, entry by entry.
+// against what pnldump reads back from the compiled file, entry by entry, and no caption shown
+// twice.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -194,6 +195,27 @@ TEST(TellarionPanelFiles, CompiledFilesHoldTheirDescriptionsEntriesAndPlaces) {
       if (want.contains("stringId")) text = description["strings"][std::to_string(want["stringId"].get<int>())];
       EXPECT_EQ(got.value("text", std::string()), text) << panel.name << " entry " << i;
       EXPECT_EQ(got["at"], want["at"]) << panel.name << " entry " << i;
+      EXPECT_EQ(got.value("hidden", false), want.value("hidden", false)) << panel.name << " entry " << i;
+    }
+  }
+}
+
+// A button whose text alignment puts its caption beside it draws that caption itself: a label
+// with the same text shown too would read as the caption written twice.
+TEST(TellarionPanelFiles, NoShownLabelRepeatsACaptionAButtonDrawsBesideItself) {
+  constexpr int kBesideBits = 0x70;
+  for (const PanelCount& panel : kPanels) {
+    const Json description = ReadJson(Description(panel.name));
+    std::set<std::string> beside;
+    for (const Json& entry : description["controls"]) {
+      const Json attributes = entry.value("attributes", Json::object());
+      if (entry["class"] == "NorvButton" && attributes.contains("27") && (attributes["27"].get<int>() & kBesideBits) != 0)
+        beside.insert(entry.value("text", std::string()));
+    }
+    for (const Json& entry : description["controls"]) {
+      if (entry["class"] != "NorvLabel" || entry.value("hidden", false)) continue;
+      EXPECT_FALSE(beside.contains(entry.value("text", std::string())))
+          << panel.name << ": the label \"" << entry.value("text", std::string()) << "\" repeats a button's caption";
     }
   }
 }
