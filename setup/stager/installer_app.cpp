@@ -1,12 +1,13 @@
 #include "setup/installer_app.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <utility>
 
 #include "setup/folders.h"
 #include "setup/install_paths.h"
 #include "setup/installer_steps.h"
 #include "setup/system_setup.h"
+#include "stager/wizard_pages.h"
 #include "win/file.h"
 #include "win/ole.h"
 #include "win/thread.h"
@@ -16,18 +17,11 @@
 namespace setup {
 namespace {
 
-constexpr std::size_t kRowsPerPage = 5;
+using wizard_text::DriveText;
+using wizard_text::Format;
+using wizard_text::Megabytes;
+
 constexpr char kStopping[] = "Stopping Install...";
-
-std::string Format(const char* pattern, auto... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, pattern, values...);
-  return text;
-}
-
-std::uint32_t Megabytes(std::uint64_t bytes) { return std::uint32_t(bytes >> 20); }
-
-std::string DriveText(char drive) { return std::string(1, drive) + ":\\"; }
 
 }  // namespace
 
@@ -36,7 +30,10 @@ InstallerApp::InstallerApp(InstallerHost& host, SystemInstallerContext& context,
       context_(context),
       start_(std::move(start)),
       table_(BuildComponentTable(start_.suite_installed)),
-      decisions_(context_, table_, start_.suite_installed) {
+      decisions_(context_, table_, start_.suite_installed),
+      pages_{std::make_unique<WelcomePage>(*this), std::make_unique<DrivePage>(*this),
+             std::make_unique<WhatToDoPage>(*this), std::make_unique<PortionsPage>(*this),
+             std::make_unique<ComponentsPage>(*this)} {
   if (const auto best = BestFixedDrive(start_.drives)) drive_ = *best;
   if (start_.installed_root.size() >= 2 && start_.installed_root[1] == ':') drive_ = start_.installed_root[0];
 }
@@ -87,46 +84,37 @@ void InstallerApp::Measure() {
   decisions_.MeasureAndPropose(start_.installed_build);
 }
 
-void InstallerApp::ClearPage() {
+void InstallerApp::ClearScreen() {
   const auto lines = screen_.status.lines;
   screen_ = InstallerScreen{};
   // The status strip's activity line stays until it is changed.
   screen_.status.lines[5] = lines[5];
 }
 
+void InstallerApp::ClearPage() {
+  if (page_ != nullptr)
+    std::exchange(page_, nullptr)->Hide();
+  else
+    ClearScreen();
+}
+
+InstallerApp::WizardPage* InstallerApp::PageFor(InstallerStage stage) {
+  switch (stage) {
+    case InstallerStage::welcome: return pages_[0].get();
+    case InstallerStage::drive: return pages_[1].get();
+    case InstallerStage::what_to_do: return pages_[2].get();
+    case InstallerStage::portions: return pages_[3].get();
+    case InstallerStage::components: return pages_[4].get();
+    default: return nullptr;
+  }
+}
+
 void InstallerApp::ShowPage(InstallerStage stage) {
   stage_ = stage;
   ClearPage();
-  switch (stage) {
-    case InstallerStage::welcome: FillWelcome(); break;
-    case InstallerStage::drive: FillDrive(); break;
-    case InstallerStage::what_to_do: FillWhatToDo(); break;
-    case InstallerStage::portions: FillPortions(); break;
-    case InstallerStage::components: FillComponents(); break;
-    default: break;
-  }
+  page_ = PageFor(stage);
+  if (page_ != nullptr) page_->Show();
   host_.Show(screen_);
-}
-
-void InstallerApp::FillWelcome() {
-  screen_.status.lines[0] = "Welcome to Fotrix Video Snapshot Setup";
-  screen_.texts = {"Please read the licence agreement that comes with Fotrix.",
-                   "Pressing Next accepts it."};
-  screen_.next = "Next";
-  screen_.cancel = "Cancel";
-}
-
-void InstallerApp::FillDrive() {
-  screen_.status.lines[0] = "Select the hard drive on which";
-  screen_.status.lines[1] = "you wish to install Fotrix:";
-  screen_.texts = {"install drive:"};
-  screen_.drive_field = drive_ != 0 ? DriveText(drive_) : std::string();
-  for (const DriveEntry& entry : start_.drives)
-    if (entry.type == DRIVE_FIXED && !entry.root.empty()) screen_.drives.push_back(entry.root[0]);
-  screen_.previous = "Previous";
-  screen_.previous_enabled = false;
-  screen_.next = "Next";
-  screen_.cancel = "Cancel";
 }
 
 void InstallerApp::AddSpaceLines() {
@@ -171,74 +159,11 @@ void InstallerApp::AddSpaceLines() {
                                  int(Megabytes(system_bytes))));
 }
 
-void InstallerApp::FillWhatToDo() {
-  screen_.status.lines[0] = "What would you like to do?";
-  screen_.box_layout = BoxLayout::lines;
-  const std::string drive = DriveText(drive_);
-  const bool room = HasEnoughSpace(drive_, Drives(), context_.disk());
-  screen_.boxes.push_back({room ? Format("Full Install of Fotrix on drive %s", drive.c_str())
-                                : Format("Full Install on %s (may have insufficient space)", drive.c_str()),
-                           choice_ == Choice::full_install});
-  screen_.boxes.push_back({Format("Install/Uninstall parts of Fotrix on drive %s", drive.c_str()), choice_ == Choice::parts});
-  if (start_.capture_installed)
-    screen_.boxes.push_back({Format("Full Uninstall of Fotrix from drive %s", drive.c_str()),
-                             choice_ == Choice::full_uninstall});
-  AddSpaceLines();
-  screen_.previous = "Previous";
-  screen_.previous_enabled = !start_.suite_installed;
-  screen_.next = "Next";
-  screen_.begin = "Begin";
-  screen_.cancel = "Cancel";
-}
-
-void InstallerApp::FillPortions() {
-  screen_.status.lines[0] = "Which portions of Fotrix do you want to install?";
-  screen_.box_layout = BoxLayout::lines;
-  const auto& sections = context_.disk().sections();
-  const auto mb = [&](std::size_t i) { return int(i < sections.size() ? Megabytes(sections[i].size) : 0); };
-  const auto status = [&](const Portion& portion, const char* missing, int size) {
-    return portion.already_installed ? std::string("(Already installed)") : Format(missing, size);
-  };
-  screen_.boxes.push_back({"Fotrix software " + status(decisions_.software, "(Not installed but mandatory, requires %d MB)", mb(0)),
-                           decisions_.software.checked});
-  if (start_.suite_installed) {
-    screen_.texts = {"               Existing Wexlo detected: Install", "Tellarion and ImageRoamer through Wexlo."};
-  } else {
-    screen_.boxes.push_back({"Fotrix Basic Content " + status(decisions_.basic_content, "(Not installed, requires %d MB)", mb(1)),
-                             decisions_.basic_content.checked});
-    screen_.boxes.push_back(
-        {"Fotrix Additional Content " + status(decisions_.additional_content, "(Not installed, requires %d MB)", mb(2)),
-         decisions_.additional_content.checked});
-  }
-  AddSpaceLines();
-  screen_.previous = "Previous";
-  screen_.next = "Next";
-  screen_.begin = "Begin";
-  screen_.cancel = "Cancel";
-}
-
 std::vector<InstallComponent*> InstallerApp::Rows() {
   std::vector<InstallComponent*> rows;
   for (auto& component : table_)
     if (component->display_name() != kCommonComponentsName) rows.push_back(component.get());
   return rows;
-}
-
-void InstallerApp::FillComponents() {
-  const std::vector<InstallComponent*> rows = Rows();
-  const std::size_t pages = std::max<std::size_t>(1, (rows.size() + kRowsPerPage - 1) / kRowsPerPage);
-  component_page_ = std::min(component_page_, pages - 1);
-  screen_.status.lines[0] = "Choose which components to Install/Uninstall";
-  screen_.texts = {Format("Page %d of %d", int(component_page_ + 1), int(pages)), "Install    Uninstall"};
-  for (std::size_t i = component_page_ * kRowsPerPage; i < rows.size() && i < (component_page_ + 1) * kRowsPerPage; ++i) {
-    screen_.texts.push_back(ComponentRowText(*rows[i]));
-    screen_.boxes.push_back({"Install " + rows[i]->display_name(), rows[i]->install_selected});
-    screen_.boxes.push_back({"Uninstall " + rows[i]->display_name(), rows[i]->remove_selected});
-  }
-  screen_.previous = "Previous";
-  screen_.next = "Next";
-  screen_.begin = "Begin";
-  screen_.cancel = "Cancel";
 }
 
 void InstallerApp::ChooseDrive(char drive) {
@@ -249,116 +174,16 @@ void InstallerApp::ChooseDrive(char drive) {
 
 void InstallerApp::ToggleBox(std::size_t index) {
   if (index >= screen_.boxes.size()) return;
-  switch (stage_) {
-    case InstallerStage::what_to_do:
-      choice_ = index == 0 ? Choice::full_install : index == 1 ? Choice::parts : Choice::full_uninstall;
-      break;
-    case InstallerStage::portions: {
-      Portion* portions[] = {&decisions_.software, &decisions_.basic_content, &decisions_.additional_content};
-      Portion& portion = *portions[index];
-      portion.checked = !portion.checked;
-      decisions_.SelectGroup(int(index) + 1, portion.checked);
-      break;
-    }
-    case InstallerStage::components: {
-      const std::vector<InstallComponent*> rows = Rows();
-      const std::size_t row = component_page_ * kRowsPerPage + index / 2;
-      if (row >= rows.size()) return;
-      InstallComponent& component = *rows[row];
-      // Checking one box of a row clears the other.
-      if (index % 2 == 0) {
-        component.install_selected = !component.install_selected;
-        if (component.install_selected) component.remove_selected = false;
-      } else {
-        component.remove_selected = !component.remove_selected;
-        if (component.remove_selected) component.install_selected = false;
-      }
-      break;
-    }
-    default: return;
-  }
-  ShowPage(stage_);
+  if (WizardPage* page = PageFor(stage_)) page->OnButton(PageCode::box, index);
 }
 
 void InstallerApp::Press(InstallerButton button) {
+  if (WizardPage* page = PageFor(stage_)) {
+    constexpr PageCode kCodes[] = {PageCode::begin, PageCode::cancel, PageCode::previous, PageCode::next};
+    page->OnButton(kCodes[static_cast<int>(button)], 0);
+    return;
+  }
   switch (stage_) {
-    case InstallerStage::welcome:
-      if (button == InstallerButton::next) {
-        if (start_.suite_installed) {
-          Measure();
-          ShowPage(InstallerStage::what_to_do);
-        } else {
-          ShowPage(InstallerStage::drive);
-        }
-      } else if (button == InstallerButton::cancel) {
-        StopInstall(false);
-      }
-      return;
-    case InstallerStage::drive:
-      if (button == InstallerButton::next) {
-        Measure();
-        choice_ = HasEnoughSpace(drive_, Drives(), context_.disk()) ? Choice::full_install : Choice::parts;
-        ShowPage(InstallerStage::what_to_do);
-      } else if (button == InstallerButton::cancel) {
-        StopInstall(false);
-      }
-      return;
-    case InstallerStage::what_to_do:
-      if (button == InstallerButton::previous && !start_.suite_installed) {
-        ShowPage(InstallerStage::drive);
-      } else if (button == InstallerButton::next || (button == InstallerButton::begin && choice_ == Choice::parts)) {
-        ShowPage(InstallerStage::portions);
-      } else if (button == InstallerButton::begin && choice_ == Choice::full_install) {
-        Measure();
-        for (int group = 1; group <= 3; ++group) decisions_.SelectGroup(group, true);
-        decisions_.remove_everything = false;
-        StartActions();
-      } else if (button == InstallerButton::begin && choice_ == Choice::full_uninstall) {
-        decisions_.remove_everything = true;
-        for (auto& component : table_) {
-          component->install_selected = false;
-          component->remove_selected = component->installed();
-        }
-        StartActions();
-      } else if (button == InstallerButton::cancel) {
-        StopInstall(false);
-      }
-      return;
-    case InstallerStage::portions:
-      if (button == InstallerButton::previous) {
-        ShowPage(InstallerStage::what_to_do);
-      } else if (button == InstallerButton::next) {
-        component_page_ = 0;
-        ShowPage(InstallerStage::components);
-      } else if (button == InstallerButton::begin) {
-        decisions_.remove_everything = false;
-        StartActions();
-      } else if (button == InstallerButton::cancel) {
-        StopInstall(false);
-      }
-      return;
-    case InstallerStage::components: {
-      const std::size_t rows = Rows().size();
-      if (button == InstallerButton::previous) {
-        if (component_page_ > 0) {
-          --component_page_;
-          ShowPage(InstallerStage::components);
-        } else {
-          ShowPage(InstallerStage::portions);
-        }
-      } else if (button == InstallerButton::next) {
-        if ((component_page_ + 1) * kRowsPerPage < rows) ++component_page_;
-        ShowPage(InstallerStage::components);
-      } else if (button == InstallerButton::begin) {
-        decisions_.remove_everything = false;
-        StartActions();
-      } else if (button == InstallerButton::cancel) {
-        RegisterMakerSharedDlls();
-        stage_ = InstallerStage::closed;
-        host_.Close();
-      }
-      return;
-    }
     case InstallerStage::error:
     case InstallerStage::not_installed:
       if (button == InstallerButton::begin || button == InstallerButton::cancel) StopInstall(false);

@@ -126,12 +126,16 @@ class InstallerApp {
  private:
   enum class Choice { full_install, parts, full_uninstall };
 
+  // The wizard's pages: each shows itself on the screen and answers its buttons and boxes.
+  class WizardPage;
+  class WelcomePage;
+  class DrivePage;
+  class WhatToDoPage;
+  class PortionsPage;
+  class ComponentsPage;
+  // The page of a wizard stage; null for the other stages.
+  WizardPage* PageFor(InstallerStage stage);
   void ShowPage(InstallerStage stage);
-  void FillWelcome();
-  void FillDrive();
-  void FillWhatToDo();
-  void FillPortions();
-  void FillComponents();
   void AddSpaceLines();
   std::vector<InstallDrive> Drives() const;
   char SelectedDrive() const;
@@ -154,7 +158,9 @@ class InstallerApp {
   void StopInstall(bool remove_installed);
   // From the post-install thread: the activity line's next text (null hides it).
   void PostStatus(const char* text);
+  // Hides the page shown (or clears the screen of another stage); the activity line stays.
   void ClearPage();
+  void ClearScreen();
   std::vector<InstallComponent*> Rows();
 
   InstallerHost& host_;
@@ -163,6 +169,8 @@ class InstallerApp {
   List<std::unique_ptr<InstallComponent>> table_;
   InstallDecisions decisions_;
   InstallerScreen screen_;
+  std::array<std::unique_ptr<WizardPage>, 5> pages_;
+  WizardPage* page_ = nullptr;  // the page shown
   InstallerStage stage_ = InstallerStage::welcome;
   char drive_ = 0;
   Choice choice_ = Choice::full_install;
