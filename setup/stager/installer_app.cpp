@@ -31,9 +31,7 @@ InstallerApp::InstallerApp(InstallerHost& host, SystemInstallerContext& context,
       start_(std::move(start)),
       table_(BuildComponentTable(start_.suite_installed)),
       decisions_(context_, table_, start_.suite_installed),
-      pages_{std::make_unique<WelcomePage>(*this), std::make_unique<DrivePage>(*this),
-             std::make_unique<WhatToDoPage>(*this), std::make_unique<PortionsPage>(*this),
-             std::make_unique<ComponentsPage>(*this)} {
+      pages_(MakePages(*this)) {
   if (const auto best = BestFixedDrive(start_.drives)) drive_ = *best;
   if (start_.installed_root.size() >= 2 && start_.installed_root[1] == ':') drive_ = start_.installed_root[0];
 }

@@ -1,6 +1,7 @@
 #include "stager/wizard_pages.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "setup/install_paths.h"
 #include "setup/installer_steps.h"
@@ -14,6 +15,7 @@ using wizard_text::Format;
 using wizard_text::kRowsPerPage;
 using wizard_text::Megabytes;
 
+template <>
 void InstallerApp::WelcomePage::Show() {
   InstallerScreen& screen = app_.screen_;
   screen.status.lines[0] = "Welcome to Fotrix Video Snapshot Setup";
@@ -22,6 +24,7 @@ void InstallerApp::WelcomePage::Show() {
   screen.cancel = "Cancel";
 }
 
+template <>
 void InstallerApp::WelcomePage::OnButton(PageCode code, std::size_t) {
   if (code == PageCode::next) {
     if (app_.start_.suite_installed) {
@@ -35,6 +38,7 @@ void InstallerApp::WelcomePage::OnButton(PageCode code, std::size_t) {
   }
 }
 
+template <>
 void InstallerApp::DrivePage::Show() {
   InstallerScreen& screen = app_.screen_;
   screen.status.lines[0] = "Select the hard drive on which";
@@ -49,6 +53,7 @@ void InstallerApp::DrivePage::Show() {
   screen.cancel = "Cancel";
 }
 
+template <>
 void InstallerApp::DrivePage::OnButton(PageCode code, std::size_t) {
   if (code == PageCode::next) {
     app_.Measure();
@@ -59,6 +64,7 @@ void InstallerApp::DrivePage::OnButton(PageCode code, std::size_t) {
   }
 }
 
+template <>
 void InstallerApp::WhatToDoPage::Show() {
   InstallerScreen& screen = app_.screen_;
   screen.status.lines[0] = "What would you like to do?";
@@ -81,6 +87,7 @@ void InstallerApp::WhatToDoPage::Show() {
   screen.cancel = "Cancel";
 }
 
+template <>
 void InstallerApp::WhatToDoPage::OnButton(PageCode code, std::size_t control) {
   const Choice choice = app_.choice_;
   if (code == PageCode::box) {
@@ -107,6 +114,7 @@ void InstallerApp::WhatToDoPage::OnButton(PageCode code, std::size_t control) {
   }
 }
 
+template <>
 void InstallerApp::PortionsPage::Show() {
   InstallerScreen& screen = app_.screen_;
   InstallDecisions& decisions = app_.decisions_;
@@ -137,6 +145,7 @@ void InstallerApp::PortionsPage::Show() {
   screen.cancel = "Cancel";
 }
 
+template <>
 void InstallerApp::PortionsPage::OnButton(PageCode code, std::size_t control) {
   InstallDecisions& decisions = app_.decisions_;
   if (code == PageCode::box) {
@@ -158,6 +167,7 @@ void InstallerApp::PortionsPage::OnButton(PageCode code, std::size_t control) {
   }
 }
 
+template <>
 void InstallerApp::ComponentsPage::Show() {
   InstallerScreen& screen = app_.screen_;
   const std::vector<InstallComponent*> rows = app_.Rows();
@@ -177,6 +187,7 @@ void InstallerApp::ComponentsPage::Show() {
   screen.cancel = "Cancel";
 }
 
+template <>
 void InstallerApp::ComponentsPage::OnButton(PageCode code, std::size_t control) {
   std::size_t& page = app_.component_page_;
   const std::vector<InstallComponent*> rows = app_.Rows();
@@ -218,6 +229,12 @@ void InstallerApp::ComponentsPage::OnButton(PageCode code, std::size_t control) 
       app_.host_.Close();
       return;
   }
+}
+
+// Made here, after every page's operations, so that no other file instantiates a page.
+std::array<std::unique_ptr<InstallerApp::WizardPage>, 5> InstallerApp::MakePages(InstallerApp& app) {
+  return {std::make_unique<WelcomePage>(app), std::make_unique<DrivePage>(app), std::make_unique<WhatToDoPage>(app),
+          std::make_unique<PortionsPage>(app), std::make_unique<ComponentsPage>(app)};
 }
 
 }  // namespace setup

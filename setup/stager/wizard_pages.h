@@ -52,35 +52,10 @@ class InstallerApp::WizardPage {
   InstallerApp& app_;
 };
 
-class InstallerApp::WelcomePage final : public InstallerApp::WizardPage {
- public:
-  using WizardPage::WizardPage;
-  void Show() override;
-  void OnButton(PageCode code, std::size_t control) override;
-};
-
-class InstallerApp::DrivePage final : public InstallerApp::WizardPage {
- public:
-  using WizardPage::WizardPage;
-  void Show() override;
-  void OnButton(PageCode code, std::size_t control) override;
-};
-
-class InstallerApp::WhatToDoPage final : public InstallerApp::WizardPage {
- public:
-  using WizardPage::WizardPage;
-  void Show() override;
-  void OnButton(PageCode code, std::size_t control) override;
-};
-
-class InstallerApp::PortionsPage final : public InstallerApp::WizardPage {
- public:
-  using WizardPage::WizardPage;
-  void Show() override;
-  void OnButton(PageCode code, std::size_t control) override;
-};
-
-class InstallerApp::ComponentsPage final : public InstallerApp::WizardPage {
+// A page of the wizard: every page has the same operations, each its own Show and OnButton
+// (defined, with the pages' making, in one file).
+template <InstallerStage kStage>
+class InstallerApp::Page final : public InstallerApp::WizardPage {
  public:
   using WizardPage::WizardPage;
   void Show() override;

@@ -128,11 +128,15 @@ class InstallerApp {
 
   // The wizard's pages: each shows itself on the screen and answers its buttons and boxes.
   class WizardPage;
-  class WelcomePage;
-  class DrivePage;
-  class WhatToDoPage;
-  class PortionsPage;
-  class ComponentsPage;
+  template <InstallerStage kStage>
+  class Page;
+  using WelcomePage = Page<InstallerStage::welcome>;
+  using DrivePage = Page<InstallerStage::drive>;
+  using WhatToDoPage = Page<InstallerStage::what_to_do>;
+  using PortionsPage = Page<InstallerStage::portions>;
+  using ComponentsPage = Page<InstallerStage::components>;
+  // The five pages, in the order of their stages.
+  static std::array<std::unique_ptr<WizardPage>, 5> MakePages(InstallerApp& app);
   // The page of a wizard stage; null for the other stages.
   WizardPage* PageFor(InstallerStage stage);
   void ShowPage(InstallerStage stage);
