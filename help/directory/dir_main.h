@@ -11,6 +11,7 @@
 
 #include "directory/history.h"
 #include "directory/page_record.h"
+#include "display/link_host.h"
 #include "help/help_server.h"
 #include "layout/page_layout.h"
 #include "page/html_parser.h"
@@ -31,7 +32,7 @@ inline constexpr std::int32_t kMessageNoName = 12;
 inline constexpr std::int32_t kMessageCannotLaunch = 13;
 inline constexpr std::int32_t kMessageCannotView = 14;
 
-class CDirMain {
+class CDirMain final : public HelpLinkHost {
  public:
   // Keeps the panel and the reporter that pages are shown and failures reported through; the
   // history starts empty. E_FAIL without either.
@@ -41,7 +42,7 @@ class CDirMain {
   HRESULT ShowPage(long reserved, long kind, std::string_view name);
   // Makes `path` the pending page. E_FAIL for an empty path or one too long for the path
   // buffers (message 12 or 11).
-  HRESULT LoadPage(std::string_view path);
+  HRESULT LoadPage(std::string_view path) override;
   // Reads the pending page; a failed read records message 9, 10 or 11 by the file's name.
   HRESULT ParsePage();
   HRESULT BuildDocument();
@@ -53,7 +54,7 @@ class CDirMain {
   HRESULT GoBack();
   HRESULT GoForward();
   HRESULT ShowHistoryEntry(const HelpPageRecord& record);
-  HRESULT SetLinkTarget(std::string_view target);
+  HRESULT SetLinkTarget(std::string_view target) override;
   HRESULT ShowMessagePage(std::string_view title, std::string_view text);
   // Lays the current document out afresh for the page view (after a size change).
   HRESULT Relayout();

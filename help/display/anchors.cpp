@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "directory/dir_main.h"
 #include "help/help_messages.h"
 #include "win/user.h"
 #include "win/user_constants.h"
@@ -43,7 +42,7 @@ LRESULT CAnchorList::OnClick(const CAnchorItem& anchor, UINT mouseMessage) const
   return anchor.OnClick(mouseMessage, directory_, panel_);
 }
 
-LRESULT CAnchorItem::OnClick(UINT mouseMessage, CDirMain* directory, HWND panel) const {
+LRESULT CAnchorItem::OnClick(UINT mouseMessage, HelpLinkHost* directory, HWND panel) const {
   if (kind == HelpLinkKind::None || element == nullptr) return 0;
   const std::string target = element->target.value_or("");
   if (target.size() >= kLinkBufferBytes) return 0;

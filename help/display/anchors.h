@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/link_host.h"
 #include "page/html_element.h"
 #include "win/types.h"
 
 namespace help {
-
-class CDirMain;
 
 enum class HelpLinkKind : std::int32_t { Href = 0, Picon = 1, View = 2, Program = 3, None = 4 };
 
@@ -35,13 +34,13 @@ struct CAnchorItem {
   // sends its name to `panel` on a press or a double click. A target too long for the 256-byte
   // link buffer is refused (nothing happens) rather than cut. Without a directory (on the printer)
   // only picons answer. Always 0.
-  LRESULT OnClick(UINT mouseMessage, CDirMain* directory, HWND panel) const;
+  LRESULT OnClick(UINT mouseMessage, HelpLinkHost* directory, HWND panel) const;
 };
 
 class CAnchorList {
  public:
   // `directory` is null on the printer, where clicks do nothing; `panel` gets the messages.
-  CAnchorList(CDirMain* directory, HWND panel) : directory_(directory), panel_(panel) {}
+  CAnchorList(HelpLinkHost* directory, HWND panel) : directory_(directory), panel_(panel) {}
 
   void Add(const AnchorRect& rect, HelpLinkKind kind, const HtmlElement* element);
   const std::vector<CAnchorItem>& Items() const { return anchors_; }
@@ -52,7 +51,7 @@ class CAnchorList {
 
  private:
   std::vector<CAnchorItem> anchors_;
-  CDirMain* directory_;
+  HelpLinkHost* directory_;
   HWND panel_;
 };
 

@@ -137,13 +137,13 @@ HRESULT CTextRunItem::Print(long originX, long originY, long offsetX, long offse
   return S_OK;
 }
 
-CAnchorList& CLayoutLine::AnchorsFor(CDirMain* directory, HWND panel) {
+CAnchorList& CLayoutLine::AnchorsFor(HelpLinkHost* directory, HWND panel) {
   if (!anchors_) anchors_.emplace(directory, panel);
   return *anchors_;
 }
 
 HRESULT CLayoutLine::AddTextRun(IClassFactory* renderers, std::string_view text, SIZE size,
-                                const HelpFontRecord& font, const HtmlElement* element, CDirMain* directory,
+                                const HelpFontRecord& font, const HtmlElement* element, HelpLinkHost* directory,
                                 HWND panel) {
   ctlkit::ComRef<INorvTextRenderer> renderer;
   if (renderers == nullptr || FAILED(renderers->CreateInstance(nullptr, IID_INorvTextRenderer, renderer.put_void())) ||
@@ -161,7 +161,7 @@ HRESULT CLayoutLine::AddTextRun(IClassFactory* renderers, std::string_view text,
   return S_OK;
 }
 
-void CLayoutLine::SetPictureSlice(const CPictureSlice* slice, const HtmlElement* element, CDirMain* directory,
+void CLayoutLine::SetPictureSlice(const CPictureSlice* slice, const HtmlElement* element, HelpLinkHost* directory,
                                   HWND panel) {
   slice_ = slice;
   if (slice == nullptr || element == nullptr) return;

@@ -13,13 +13,12 @@
 #include "ctlkit/com_ref.h"
 #include "ctlkit/text_renderer.h"
 #include "display/anchors.h"
+#include "display/link_host.h"
 #include "foundation/dib.h"
 #include "page/html_element.h"
 #include "win/types.h"
 
 namespace help {
-
-class CDirMain;
 
 // The font, colour and alpha a run is drawn with.
 struct HelpFontRecord {
@@ -102,10 +101,10 @@ class CLayoutLine {
   // object); a run of an HREF, VIEW or PROG element also adds an anchor over it. The pen moves
   // right by the run's width. E_FAIL when no renderer can be made.
   HRESULT AddTextRun(IClassFactory* renderers, std::string_view text, SIZE size, const HelpFontRecord& font,
-                     const HtmlElement* element, CDirMain* directory, HWND panel);
+                     const HtmlElement* element, HelpLinkHost* directory, HWND panel);
   // Keeps the slice; a linked element adds an anchor over the slice, moved down by the line's
   // height.
-  void SetPictureSlice(const CPictureSlice* slice, const HtmlElement* element, CDirMain* directory, HWND panel);
+  void SetPictureSlice(const CPictureSlice* slice, const HtmlElement* element, HelpLinkHost* directory, HWND panel);
 
   void Draw(long scrollX, long topY, Dib& page) const;
   // The slice, then each run; a slice that fails ends the line with its failure.
@@ -122,7 +121,7 @@ class CLayoutLine {
   const CPictureSlice* Slice() const { return slice_; }
 
  private:
-  CAnchorList& AnchorsFor(CDirMain* directory, HWND panel);
+  CAnchorList& AnchorsFor(HelpLinkHost* directory, HWND panel);
 
   POINT position_;
   long height_ = kInitialHeight;

@@ -12,6 +12,7 @@
 #include "ctlkit/com_ref.h"
 #include "ctlkit/text_renderer.h"
 #include "display/layout_line.h"
+#include "display/link_host.h"
 #include "layout/picture_cache.h"
 #include "layout/run_measure.h"
 #include "foundation/dib.h"
@@ -19,8 +20,6 @@
 #include "win/types.h"
 
 namespace help {
-
-class CDirMain;
 
 // A placed image, picon or rule: its frame, its picture and the bevelled image it draws from
 // (both held from the caches while the layout lives), and its slices.
@@ -46,7 +45,7 @@ class CPageLayout {
 
   // `directory` and `panel` are where link clicks go (null on a printer or in a dump); `library`
   // is the module whose version block gives a FIELD its build label.
-  CPageLayout(CDirMain* directory, HWND panel, HINSTANCE library = nullptr)
+  CPageLayout(HelpLinkHost* directory, HWND panel, HINSTANCE library = nullptr)
       : directory_(directory), panel_(panel), library_(library) {}
   CPageLayout(const CPageLayout&) = delete;
   CPageLayout& operator=(const CPageLayout&) = delete;
@@ -102,7 +101,7 @@ class CPageLayout {
   long LineHeight() const { return ForPrinter() ? kPrintLineHeight : kLineHeight; }
   std::list<CLayoutLine>::const_iterator FirstVisible(long lines) const;
 
-  CDirMain* directory_;
+  HelpLinkHost* directory_;
   HWND panel_;
   HINSTANCE library_;
   HelpPrintTarget printer_;

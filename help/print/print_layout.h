@@ -17,15 +17,13 @@
 
 namespace help {
 
-class CDirMain;
-
 class CPrintLayout final : public HelpPrintPages {
  public:
   // The line at the right end of every page's header.
   static constexpr const char* kFooter = "Printed from the suite's help";
   static constexpr float kHeaderFontSize = 18.0f;
 
-  CPrintLayout(CDirMain* directory, HINSTANCE library) : layout_(directory, nullptr, library) {}
+  CPrintLayout(HelpLinkHost* directory, HINSTANCE library) : layout_(directory, nullptr, library) {}
 
   // Ready for the printer's device context, printable size and scale; the renderers hold the
   // runs' text as on screen.

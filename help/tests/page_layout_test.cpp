@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "directory/dir_main.h"
+#include "display/link_host.h"
 #include "help/help_messages.h"
 #include "host_window.h"
 #include "layout/page_layout.h"
@@ -35,7 +37,7 @@ class HelpPageLayout : public help::test::WithTextRenderers {
 
   // Lays `page` out in a view of `width` x `height`.
   CPageLayout& LayOut(const std::string& page, long width = 400, long height = 300, HWND panel = nullptr,
-                      help::CDirMain* directory = nullptr) {
+                      help::HelpLinkHost* directory = nullptr) {
     help::CPageStream stream;
     const std::vector<std::uint8_t> bytes(page.begin(), page.end());
     EXPECT_EQ(stream.Assign(bytes), S_OK);
@@ -362,6 +364,58 @@ TEST_F(HelpPageLayout, DrawsTheVisibleLinesAndFindsLinksAtTheScrollPosition) {
     for (int x = link.left; x < link.right; ++x) inked = inked || (view.GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
   }
   EXPECT_TRUE(inked);
+  DestroyWindow(host);
+}
+
+// Stands in for the page directory: keeps what each link click asked of it.
+class RecordingLinkHost final : public help::HelpLinkHost {
+ public:
+  HRESULT LoadPage(std::string_view path) override {
+    asked.push_back("load " + std::string(path));
+    return S_OK;
+  }
+  HRESULT SetLinkTarget(std::string_view target) override {
+    asked.push_back("target " + std::string(target));
+    return S_OK;
+  }
+  std::vector<std::string> asked;
+};
+
+TEST_F(HelpPageLayout, AClickOnEachLinkOfALaidOutPageReachesTheLinkHost) {
+  HWND host = help::test::MakeHostWindow();
+  ASSERT_NE(host, nullptr);
+  RecordingLinkHost directory;
+  const CPageLayout& layout = LayOut(
+      "<BODY><P><A HREF=\"next.htm\">page</A><P><A VIEW=\"photo.bmp\">view</A><P><A PROG=\"calc.exe\">program</A>", 400,
+      300, host, &directory);
+
+  struct Case {
+    const char* run;
+    HelpLinkKind kind;
+    const char* asked;
+    UINT posted;
+  };
+  const Case cases[] = {{"page", HelpLinkKind::Href, "load next.htm", HSM_SHOWPAGE},
+                        {"view", HelpLinkKind::View, "target photo.bmp", HSM_OPENVIEWER},
+                        {"program", HelpLinkKind::Program, "target calc.exe", HSM_RUNPROGRAM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run);
+    RECT rect{};
+    for (const CLayoutLine& line : layout.Lines()) {
+      for (const help::CTextRunItem& run : line.Runs()) {
+        if (run.Text() == c.run) rect = run.Rect();
+      }
+    }
+    ASSERT_GT(rect.right, rect.left);
+    directory.asked.clear();
+    // Hovering asks nothing of the directory; only the click does, once.
+    EXPECT_EQ(layout.HitTest({rect.left + 2, rect.top + 2}, false, WM_MOUSEMOVE, {}), c.kind);
+    EXPECT_TRUE(directory.asked.empty());
+    EXPECT_EQ(layout.HitTest({rect.left + 2, rect.top + 2}, true, WM_LBUTTONDOWN, {}), c.kind);
+    EXPECT_EQ(directory.asked, std::vector<std::string>{c.asked});
+    MSG message{};
+    EXPECT_TRUE(PeekMessageA(&message, host, c.posted, c.posted, PM_REMOVE));
+  }
   DestroyWindow(host);
 }
 
