@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "panel/ui_main.h"
 #include "print/print_layout.h"
 #include "win/com.h"
 #include "win/errors.h"
@@ -19,7 +18,7 @@ bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str()
 
 }  // namespace
 
-HRESULT CDirMain::Init(HWND owner, CUIMain* ui, CHelpErrorReporter* reporter) {
+HRESULT CDirMain::Init(HWND owner, HelpDirectoryHost* ui, CHelpErrorReporter* reporter) {
   owner_ = owner;
   ui_ = ui;
   reporter_ = reporter;

@@ -1,15 +1,13 @@
 #include "directory/error_reporter.h"
 
 #include "ctlkit/message_box.h"
-#include "directory/dir_main.h"
 #include "directory/messages.h"
-#include "panel/ui_main.h"
 #include "win/com.h"
 #include "win/errors.h"
 
 namespace help {
 
-HRESULT CHelpErrorReporter::Init(CDirMain* directory, CUIMain* ui) {
+HRESULT CHelpErrorReporter::Init(HelpMessagePages* directory, HelpDirectoryHost* ui) {
   directory_ = directory;
   ui_ = ui;
   return directory_ != nullptr && ui_ != nullptr ? S_OK : E_FAIL;

@@ -6,19 +6,18 @@
 #include <cstdint>
 #include <string>
 
+#include "directory/directory_host.h"
+#include "directory/message_pages.h"
 #include "help/help_server.h"
 #include "win/types.h"
 
 namespace help {
 
-class CDirMain;
-class CUIMain;
-
 class CHelpErrorReporter {
  public:
   // E_FAIL without a directory or without a panel (the directory is kept all the same, so
   // message pages can be shown before the panel is there).
-  HRESULT Init(CDirMain* directory, CUIMain* ui);
+  HRESULT Init(HelpMessagePages* directory, HelpDirectoryHost* ui);
   // Shows what `error` names at a level of 0 to 6 (other levels show nothing). A message page
   // that cannot be shown falls back to the general fatal text. Returns the display's result;
   // E_FAIL with no record, since a caller's failure must not come back as success.
@@ -27,8 +26,8 @@ class CHelpErrorReporter {
   HRESULT ShowFatal(std::int32_t code, HRESULT hr);
 
  private:
-  CDirMain* directory_ = nullptr;
-  CUIMain* ui_ = nullptr;
+  HelpMessagePages* directory_ = nullptr;
+  HelpDirectoryHost* ui_ = nullptr;
 };
 
 }  // namespace help

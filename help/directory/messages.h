@@ -8,6 +8,14 @@
 
 namespace help {
 
+// Message numbers of a page that could not be taken.
+inline constexpr std::int32_t kMessageHomeMissing = 9;
+inline constexpr std::int32_t kMessageIndexMissing = 10;
+inline constexpr std::int32_t kMessageFileMissing = 11;
+inline constexpr std::int32_t kMessageNoName = 12;
+inline constexpr std::int32_t kMessageCannotLaunch = 13;
+inline constexpr std::int32_t kMessageCannotView = 14;
+
 // A text of the library's string table by its id; string 20 does not exist.
 std::optional<std::string> HelpString(int id);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "directory/dir_main.h"
 #include "layout/page_layout.h"
 #include "win/com.h"
 #include "win/errors.h"

@@ -11,11 +11,11 @@
 #include "ctlkit/com_ref.h"
 #include "ctlkit/control.h"
 #include "ctlkit/notify_sink.h"
+#include "panel/page_commands.h"
 #include "win/types.h"
 
 namespace help {
 
-class CDirMain;
 struct HelpScroll;
 
 class HelpButtonSink : public ctlkit::NorvNotifySink {
@@ -81,7 +81,7 @@ class HelpFrameButtons final : public HelpButtonSink {
 class HelpNavigationButtons final : public HelpButtonSink {
  public:
   enum Button : std::size_t { kBack, kForward, kHome, kIndex, kCount };
-  HelpNavigationButtons(INorvPanel* panel, CDirMain* directory) : HelpButtonSink(panel), directory_(directory) {}
+  HelpNavigationButtons(INorvPanel* panel, HelpPageCommands* directory) : HelpButtonSink(panel), directory_(directory) {}
   HRESULT Create();
   // The history's state to usable and greyed buttons; Index stays usable.
   void SetHistoryState(int state);
@@ -93,7 +93,7 @@ class HelpNavigationButtons final : public HelpButtonSink {
   std::size_t ControlCount() const override { return kCount; }
   ctlkit::ComRef<INorvControl>* Controls() override { return buttons_.data(); }
   void SetUsable(std::size_t which, bool usable);
-  CDirMain* directory_;
+  HelpPageCommands* directory_;
   std::array<ctlkit::ComRef<INorvControl>, kCount> buttons_;
 };
 
@@ -102,7 +102,7 @@ class HelpPrintControl final : public HelpButtonSink {
   enum Button : std::size_t { kPrint, kCancel, kCount };
   // What SetState's kind 3 changes: whether Print can be pressed.
   static constexpr int kStatePrintGreyed = 3;
-  HelpPrintControl(INorvPanel* panel, CDirMain* directory) : HelpButtonSink(panel), directory_(directory) {}
+  HelpPrintControl(INorvPanel* panel, HelpPageCommands* directory) : HelpButtonSink(panel), directory_(directory) {}
   HRESULT Create();
   // Cancel in Print's place while a job runs, Print otherwise.
   void SetPrinting(bool printing);
@@ -114,7 +114,7 @@ class HelpPrintControl final : public HelpButtonSink {
  private:
   std::size_t ControlCount() const override { return kCount; }
   ctlkit::ComRef<INorvControl>* Controls() override { return buttons_.data(); }
-  CDirMain* directory_;
+  HelpPageCommands* directory_;
   std::array<ctlkit::ComRef<INorvControl>, kCount> buttons_;
   bool printing_ = false;
 };

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "directory/dir_main.h"
 #include "directory/error_reporter.h"
+#include "directory/messages.h"
 #include "help/help_messages.h"
 #include "ctlkit/ids.h"
 #include "layout/page_layout.h"
@@ -114,7 +114,7 @@ const char* CUIMain::FindPanelFile() const {
   return nullptr;
 }
 
-HRESULT CUIMain::Init(CDirMain* directory, CHelpErrorReporter* reporter) {
+HRESULT CUIMain::Init(HelpPanelDirectory* directory, CHelpErrorReporter* reporter) {
   directory_ = directory;
   reporter_ = reporter;
   panelFileMissing_ = false;
@@ -267,7 +267,7 @@ LinkScope CUIMain::Scope() const {
 }
 
 bool CUIMain::PageMayStartThings(const LinkScope& scope) const {
-  const HelpPageRecord* shown = directory_ != nullptr ? directory_->History().Current() : nullptr;
+  const HelpPageRecord* shown = directory_ != nullptr ? directory_->ShownPage() : nullptr;
   return shown != nullptr && Inside(FullPath(shown->GetFullPath()), scope.contentFolder);
 }
 

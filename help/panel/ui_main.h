@@ -10,34 +10,32 @@
 #include "ctlkit/com_ref.h"
 #include "ctlkit/control.h"
 #include "ctlkit/look_config.h"
+#include "directory/directory_host.h"
 #include "layout/page_layout.h"
 #include "panel/button_groups.h"
+#include "panel/cursor_kinds.h"
 #include "panel/link_launcher.h"
+#include "panel/panel_directory.h"
+#include "view/view_host.h"
 #include "win/shellapi.h"
 #include "win/types.h"
 #include "win/user.h"
 
 namespace help {
 
-class CDirMain;
 class CHelpErrorReporter;
 class CRenderWindow;
-
-// The cursor kinds the help server sets through the cursor provider.
-inline constexpr long kCursorArrow = 0;
-inline constexpr long kCursorBusy = 1;
-inline constexpr long kCursorLink = 7;
 
 // The help panel's file: in the current folder, else in the suite's panel folder.
 inline constexpr const char* kHelpPanelFile = "Help.pnl";
 inline constexpr const char* kSuiteHelpPanelFile = "..\\Panels\\Help.pnl";
 
-class CUIMain {
+class CUIMain final : public HelpDirectoryHost, public HelpViewHost {
  public:
   // `library`: the help library's instance, whose page-view window class the view is made of.
   explicit CUIMain(HINSTANCE library) : library_(library) {}
   // Takes the panel out of the host's window and gives the window its own procedure back.
-  ~CUIMain();
+  ~CUIMain() override;
   CUIMain(const CUIMain&) = delete;
   CUIMain& operator=(const CUIMain&) = delete;
 
@@ -47,36 +45,36 @@ class CUIMain {
   HRESULT AttachWindow(HWND panelWindow);
   // Puts the help panel, its controls and the page view into the panel window and lays them
   // out. Without a panel file the fatal {4, 3} is reported and E_FAIL returned.
-  HRESULT Init(CDirMain* directory, CHelpErrorReporter* reporter);
+  HRESULT Init(HelpPanelDirectory* directory, CHelpErrorReporter* reporter);
   // Places the frame buttons, the page view and the scroll bars in the panel window's client area.
   HRESULT Layout();
   // Whether the last Init failed for want of a panel file (already reported).
   bool PanelFileMissing() const { return panelFileMissing_; }
 
-  HWND GetPanelWindow() const { return panelWindow_; }
-  HINSTANCE Library() const { return library_; }
+  HWND GetPanelWindow() const override { return panelWindow_; }
+  HINSTANCE Library() const override { return library_; }
   HWND GetViewWindow() const;
   // Left + 82, top + 50, right - 75 and bottom - 35 of the client area at the last layout.
-  RECT GetViewRect() const { return view_; }
-  bool IsPanelUp() const { return panelUp_; }
-  void SetPanelUp(bool up) { panelUp_ = up; }
+  RECT GetViewRect() const override { return view_; }
+  bool IsPanelUp() const override { return panelUp_; }
+  void SetPanelUp(bool up) override { panelUp_ = up; }
   // Has the page view drawn again: whole, or only what a scroll uncovered.
-  void Repaint(bool scrolled);
+  void Repaint(bool scrolled) override;
   void SetBackgroundColour(COLORREF colour);
-  void DisablePrint(bool disabled);
+  void DisablePrint(bool disabled) override;
   // A new layout's title, extent and scroll ranges for the panel's controls.
-  void ShowLayout(const CPageLayout& layout);
-  void SetHistoryState(int state);
+  void ShowLayout(const CPageLayout& layout) override;
+  void SetHistoryState(int state) override;
   // Where the scroll bars stand: x in pixels, y in lines.
-  HelpScroll ScrollPositions() const;
+  HelpScroll ScrollPositions() const override;
   // Where the view shows the page.
   HelpScroll Scroll() const;
   // The cursor of that kind through the cursor provider; answers the kind set before.
-  long SetCursorKind(long kind);
+  long SetCursorKind(long kind) override;
   // Puts back a kind SetCursorKind answered.
-  void RestoreCursorKind(long kind);
+  void RestoreCursorKind(long kind) override;
   // A file dropped on the page view: shown and added to the history when it is a web page.
-  void ShowDroppedPage(HDROP drop);
+  void ShowDroppedPage(HDROP drop) override;
 
   INorvPanel* Panel() const { return panel_.get(); }
   CRenderWindow* View() const { return view_window_; }
@@ -106,7 +104,7 @@ class CUIMain {
   const char* FindPanelFile() const;
 
   HINSTANCE library_;
-  CDirMain* directory_ = nullptr;
+  HelpPanelDirectory* directory_ = nullptr;
   CHelpErrorReporter* reporter_ = nullptr;
   HWND panelWindow_ = nullptr;
   WNDPROC previous_ = nullptr;
@@ -123,22 +121,6 @@ class CUIMain {
   HelpNavigationButtons* navigation_ = nullptr;
   HelpPrintControl* print_ = nullptr;
   HelpScrollBars* scrollBars_ = nullptr;
-};
-
-// The busy cursor while a page is read and laid out; the cursor set before comes back at the end,
-// whichever way the work ends.
-class BusyCursor {
- public:
-  explicit BusyCursor(CUIMain* ui) : ui_(ui), previous_(ui != nullptr ? ui->SetCursorKind(kCursorBusy) : kCursorArrow) {}
-  ~BusyCursor() {
-    if (ui_ != nullptr) ui_->RestoreCursorKind(previous_);
-  }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-
- private:
-  CUIMain* ui_;
-  long previous_;
 };
 
 }  // namespace help

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "directory/dir_main.h"
 #include "display/anchors.h"
-#include "panel/ui_main.h"
+#include "panel/cursor_kinds.h"
 #include "win/errors.h"
 #include "win/gdi_window.h"
 #include "win/user.h"
@@ -76,7 +75,7 @@ SIZE CRenderWindow::ControlSize() {
 
 const CPageLayout* CRenderWindow::Layout() const { return directory_ != nullptr ? directory_->Layout() : nullptr; }
 
-HRESULT CRenderWindow::Init(CUIMain* ui, CDirMain* directory) {
+HRESULT CRenderWindow::Init(HelpViewHost* ui, HelpLayoutSource* directory) {
   ui_ = ui;
   directory_ = directory;
   const SIZE size = ControlSize();

@@ -9,13 +9,12 @@
 #include "ctlkit/panel_control_defaults.h"
 #include "foundation/dib.h"
 #include "layout/page_layout.h"
+#include "view/layout_source.h"
+#include "view/view_host.h"
 #include "win/gdi.h"
 #include "win/types.h"
 
 namespace help {
-
-class CDirMain;
-class CUIMain;
 
 inline constexpr const char* kRenderWindowClass = "RenderWindow";
 
@@ -35,9 +34,9 @@ class CRenderWindow final : public ctlkit::NorvControlImpl {
   ULONG AddRef() override { return ++references_; }
   ULONG Release() override;
 
-  // Keeps the panel and the directory and makes both buffers at the control's size; E_FAIL when
+  // Keeps the panel and where the shown layout comes from and makes both buffers at the control's size; E_FAIL when
   // the scratch region cannot be made.
-  HRESULT Init(CUIMain* ui, CDirMain* directory);
+  HRESULT Init(HelpViewHost* ui, HelpLayoutSource* directory);
   HRESULT CreateWindow(HWND parent, long x, long y) override;
   HRESULT Paint(BITMAPINFO* info, void* bits, const RECT* area, const POINT* offset) override;
 
@@ -71,8 +70,8 @@ class CRenderWindow final : public ctlkit::NorvControlImpl {
   HINSTANCE library_;
   ULONG references_ = 1;
   HWND parent_ = nullptr;
-  CUIMain* ui_ = nullptr;
-  CDirMain* directory_ = nullptr;
+  HelpViewHost* ui_ = nullptr;
+  HelpLayoutSource* directory_ = nullptr;
   bool sizing_ = false;
   bool scrollPending_ = false;
   POINT origin_{0, 0};
