@@ -81,7 +81,8 @@ class HelpFrameButtons final : public HelpButtonSink {
 class HelpNavigationButtons final : public HelpButtonSink {
  public:
   enum Button : std::size_t { kBack, kForward, kHome, kIndex, kCount };
-  HelpNavigationButtons(INorvPanel* panel, HelpPageCommands* directory) : HelpButtonSink(panel), directory_(directory) {}
+  HelpNavigationButtons(INorvPanel* panel, HelpPageCommands* directory)
+      : HelpButtonSink(panel), directory_(directory) {}
   HRESULT Create();
   // The history's state to usable and greyed buttons; Index stays usable.
   void SetHistoryState(int state);

@@ -4,14 +4,17 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "directory/dir_main.h"
+#include "directory/directory_host.h"
 #include "directory/error_reporter.h"
 #include "panel/ui_main.h"
 #include "norv/test_support.h"
 #include "win/com.h"
 #include "win/errors.h"
 #include "win/file.h"
+#include "layout/page_layout.h"
 
 namespace {
 
@@ -178,6 +181,54 @@ TEST_F(HelpDirectory, ReportsShowMessagePagesAndRefuseWhatTheyCannotShow) {
   EXPECT_EQ(reporter.Report(0, 6, nullptr, &fatal), REGDB_E_CLASSNOTREG);
   EXPECT_EQ(reporter.Report(0, 6, nullptr, &kHelpSuccess), REGDB_E_CLASSNOTREG);
   CoUninitialize();
+}
+
+}  // namespace
+
+namespace {
+
+// Stands in for the panel: a page view of 300 x 200 that is up, and a record of what the
+// directory asked of it.
+class RecordingPanel final : public help::HelpDirectoryHost {
+ public:
+  bool IsPanelUp() const override { return true; }
+  HWND GetPanelWindow() const override { return nullptr; }
+  HINSTANCE Library() const override { return nullptr; }
+  RECT GetViewRect() const override { return {10, 20, 310, 220}; }
+  void ShowLayout(const help::CPageLayout& layout) override {
+    asked.push_back("layout " + layout.Title().value_or("untitled"));
+  }
+  void Repaint(bool scrolled) override { asked.push_back(scrolled ? "scroll" : "repaint"); }
+  void SetHistoryState(int state) override { asked.push_back("history " + std::to_string(state)); }
+  void DisablePrint(bool disabled) override { asked.push_back(disabled ? "print greyed" : "print usable"); }
+  long SetCursorKind(long kind) override {
+    asked.push_back("cursor " + std::to_string(kind));
+    return help::kCursorLink;
+  }
+  void RestoreCursorKind(long kind) override { asked.push_back("cursor back to " + std::to_string(kind)); }
+  std::vector<std::string> asked;
+};
+
+TEST_F(HelpDirectory, APageIsShownThroughThePanelHostUnderTheBusyCursor) {
+  norv::test::write_file("../Help/Content/Fxd/titled.htm", "<TITLE>Titled</TITLE><P>Words<P>");
+  CDirMain directory;
+  RecordingPanel panel;
+  help::CHelpErrorReporter reporter;
+  ASSERT_EQ(directory.Init(nullptr, &panel, &reporter), S_OK);
+
+  ASSERT_EQ(directory.LoadPage("..\\Help\\Content\\Fxd\\titled.htm"), S_OK);
+  EXPECT_EQ(directory.PresentPage().category, 4);
+  ASSERT_NE(directory.Layout(), nullptr);
+  EXPECT_EQ(directory.Layout()->DocumentWidth(), 300);
+  const std::vector<std::string> shown = {"cursor 1", "print usable", "layout Titled", "repaint",
+                                          "history " + std::to_string(directory.HistoryState()), "cursor back to 7"};
+  EXPECT_EQ(panel.asked, shown);
+
+  // A page that cannot be read leaves the panel as it was, but for the cursor.
+  panel.asked.clear();
+  ASSERT_EQ(directory.LoadPage("missing.htm"), S_OK);
+  EXPECT_NE(directory.PresentPage().category, 4);
+  EXPECT_EQ(panel.asked, (std::vector<std::string>{"cursor 1", "cursor back to 7"}));
 }
 
 }  // namespace

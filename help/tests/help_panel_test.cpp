@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ctlkit/com_ref.h"
@@ -19,6 +21,7 @@
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "panel_fixture.h"
+#include "panel/panel_directory.h"
 #include "panel/ui_main.h"
 #include "view/render_window.h"
 #include "win/errors.h"
@@ -410,6 +413,77 @@ TEST_F(HelpPanelControls, MovingRepaintsWithoutANewLayoutAndResizingLaysOutAgain
   const RECT view = ui_.GetViewRect();
   EXPECT_EQ(directory_.Layout()->DocumentWidth(), view.right - view.left) << "laid out again at the end";
   EXPECT_GT(view.right - view.left, width);
+}
+
+}  // namespace
+
+namespace {
+
+// Stands in for the page directory behind the panel: keeps what the panel asked of it.
+class RecordingDirectory final : public help::HelpPanelDirectory {
+ public:
+  HRESULT LoadPage(std::string_view path) override { return Ask("load " + std::string(path)); }
+  HRESULT SetLinkTarget(std::string_view target) override { return Ask("target " + std::string(target)); }
+  HRESULT GoBack() override { return Ask("back"); }
+  HRESULT GoForward() override { return Ask("forward"); }
+  HRESULT GoHome() override { return Ask("home"); }
+  HelpError GoIndex() override {
+    Ask("index");
+    return kHelpSuccess;
+  }
+  HRESULT Print(bool askUser) override { return Ask(askUser ? "print, asking" : "print"); }
+  void CancelPrinting() override { Ask("cancel"); }
+  const help::CPageLayout* Layout() const override { return nullptr; }
+  HelpError PresentPage() override {
+    Ask("present");
+    return kHelpSuccess;
+  }
+  HRESULT Relayout() override { return Ask("relayout"); }
+  void SetPrintControl(help::HelpPrintControl* control) override {
+    Ask(control != nullptr ? "print control" : "no print control");
+  }
+  const help::HelpPageRecord* ShownPage() const override { return nullptr; }
+  const std::optional<std::string>& LinkTarget() const override { return target_; }
+
+  std::vector<std::string> asked;
+
+ private:
+  HRESULT Ask(std::string what) {
+    asked.push_back(std::move(what));
+    return S_OK;
+  }
+  std::optional<std::string> target_;
+};
+
+class HelpPanelOverAnyDirectory : public help::test::InHostWindow {
+ protected:
+  void SetUp() override {
+    InHostWindow::SetUp();
+    ASSERT_TRUE(SetCurrentDirectoryA(norv::test::fresh_dir("panel-only").string().c_str()));
+    help::test::PlaceHelpPanel();
+    ASSERT_EQ(ui_.AttachWindow(host_), S_OK);
+    ASSERT_EQ(ui_.Init(&directory_, &reporter_), S_OK);
+  }
+
+  RecordingDirectory directory_;
+};
+
+TEST_F(HelpPanelOverAnyDirectory, ButtonsAndPostedPagesReachTheDirectoryThePanelWasGiven) {
+  EXPECT_EQ(directory_.asked, std::vector<std::string>{"print control"});
+  directory_.asked.clear();
+
+  HelpNavigationButtons& navigation = *ui_.NavigationButtons();
+  for (const auto button : {HelpNavigationButtons::kBack, HelpNavigationButtons::kForward,
+                            HelpNavigationButtons::kHome, HelpNavigationButtons::kIndex}) {
+    EXPECT_EQ(navigation.OnClick(navigation.Button(button)), S_OK);
+  }
+  HelpPrintControl& print = *ui_.PrintControl();
+  EXPECT_EQ(print.OnClick(print.Button(HelpPrintControl::kPrint)), S_OK);
+  EXPECT_EQ(print.OnClick(print.Button(HelpPrintControl::kCancel)), S_OK);
+  ASSERT_TRUE(PostMessageA(host_, HSM_SHOWPAGE, 0, 0));
+  Dispatch();
+  EXPECT_EQ(directory_.asked,
+            (std::vector<std::string>{"back", "forward", "home", "index", "print, asking", "cancel", "present"}));
 }
 
 }  // namespace
