@@ -12,11 +12,11 @@ namespace tellarion::app {
 TellarionDraggedWindow::TellarionDraggedWindow(TellarionProgram* program) : WindowBase(program), owner_(program) {}
 
 int TellarionDraggedWindow::Width(const TellarionProgram& program) {
-  return static_cast<int>(program.dragged_picture_width * 1.2);
+  return static_cast<int>(program.item_drag().picture_width * 1.2);
 }
 
 int TellarionDraggedWindow::Height(const TellarionProgram& program) {
-  return static_cast<int>(program.dragged_picture_height * 1.2);
+  return static_cast<int>(program.item_drag().picture_height * 1.2);
 }
 
 bool TellarionDraggedWindow::Prepare() {
@@ -41,7 +41,7 @@ bool TellarionDraggedWindow::Prepare() {
 LRESULT CALLBACK TellarionDraggedWindow::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   TellarionProgram* program = TellarionProgram::Current();
   IWMX* display = program != nullptr ? program->wmx_dragged_item() : nullptr;
-  if (FromHandle(window) == nullptr || display == nullptr || program->dragged_item_sprite == nullptr)
+  if (FromHandle(window) == nullptr || display == nullptr || program->item_drag().sprite == nullptr)
     return DefWindowProcA(window, message, wparam, lparam);
   switch (message) {
     case WM_MOVE: display->UpdateWindowOrigin(); return 0;

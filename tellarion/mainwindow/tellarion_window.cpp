@@ -77,7 +77,7 @@ void CloseSequence(TellarionProgram& program, ShowControls& show, HWND window, W
 
 void OnTimer(TellarionProgram& program, ShowControls& show, HWND window, UINT_PTR timer) {
   if (timer != 0 && timer == program.bin_tick_timer) {
-    if (program.drag_started || show.IsPlaying() || program.bin_browser() == nullptr) return;
+    if (program.item_drag().started || show.IsPlaying() || program.bin_browser() == nullptr) return;
     POINT cursor{};
     GetCursorPos(&cursor);
     if (program.bin_window != nullptr) ScreenToClient(program.bin_window->hwnd(), &cursor);
@@ -99,7 +99,7 @@ LRESULT OnButtonDown(TellarionProgram& program, ShowControls& show, HWND window,
   }
   SetCapture(window);
   if (left) {
-    program.mouse_down = PointOf(lparam);
+    program.item_drag().mouse_down = PointOf(lparam);
     if (window == program.main_hwnd()) program.BeginItemDrag(window, message, wparam, lparam);
     return 0;
   }
@@ -115,7 +115,7 @@ LRESULT OnButtonUp(TellarionProgram& program, ShowControls& show, HWND window, U
                    LPARAM lparam) {
   ReleaseCapture();
   if (window == program.main_hwnd() && !show.IsPlaying()) {
-    if (program.button_down) program.EndItemDrag(window, message, wparam, lparam);
+    if (program.item_drag().button_down) program.EndItemDrag(window, message, wparam, lparam);
     if (program.storyboard() != nullptr && program.storyboard()->IsGrabScrolling())
       program.storyboard()->EndGrabScroll(window, message, wparam, lparam);
   }
@@ -241,7 +241,7 @@ LRESULT CALLBACK TellarionWindow::WindowProc(HWND window, UINT message, WPARAM w
         program->SetCursorHidden(true);
         return 0;
       }
-      if (program->button_down) program->MoveItemDrag(window, message, wparam, lparam);
+      if (program->item_drag().button_down) program->MoveItemDrag(window, message, wparam, lparam);
       if (program->storyboard() != nullptr && program->storyboard()->IsGrabScrolling())
         program->storyboard()->GrabScrollMove(window, message, wparam, lparam);
       return 0;

@@ -60,22 +60,24 @@ LRESULT CALLBACK TellarionBinWindow::WindowProc(HWND window, UINT message, WPARA
     }
     case WM_ERASEBKGND:
       return 1;
-    case WM_MOUSEMOVE:
-      if (!program->drag_started && (std::abs(x - program->mouse_down.x) > kMoveThreshold ||
-                                     std::abs(y - program->mouse_down.y) > kMoveThreshold))
+    case WM_MOUSEMOVE: {
+      const ItemDrag& drag = program->item_drag();
+      if (!drag.started &&
+          (std::abs(x - drag.mouse_down.x) > kMoveThreshold || std::abs(y - drag.mouse_down.y) > kMoveThreshold))
         bin->HandleMessage(x, y, 0);
       return 0;
+    }
     case WM_LBUTTONDOWN:
       SetCapture(window);
       program->bin_double_click = false;
-      program->mouse_down = POINT{x, y};
+      program->item_drag().mouse_down = POINT{x, y};
       bin->HandleMessage(x, y, 1);
       program->BeginItemDrag(window, message, wparam, lparam);
       return 0;
     case WM_LBUTTONUP:
       ReleaseCapture();
       program->bin_double_click = false;
-      if (program->button_down)
+      if (program->item_drag().button_down)
         program->EndItemDrag(window, message, wparam, lparam);
       else
         bin->HandleMessage(x, y, 5);

@@ -57,7 +57,7 @@ const char* DefaultIconFile(bool missing, int kind) {
 HRESULT TellarionProgram::BinItemPicture(const std::string& path, ZxrSurface* record) {
   BinBrowserPort* bin = bin_browser();
   if (bin == nullptr) return E_FAIL;
-  if (!drag_from_outside && current_bin_item >= 0 && _stricmp(current_bin_item_path.c_str(), path.c_str()) == 0)
+  if (!drag_.from_outside && current_bin_item >= 0 && _stricmp(current_bin_item_path.c_str(), path.c_str()) == 0)
     return bin->GetSelectedItemPicture(record);
   // The bin lists the file's folder for the lookup and then its own folder again.
   const SplitPath parts = Split(path.c_str());

@@ -65,42 +65,39 @@ ULONG TellarionDropTarget::Release() {
 HRESULT TellarionDropTarget::DragEnter(IDataObject* data, DWORD, POINTL point, DWORD* effect) {
   if (data == nullptr || effect == nullptr) return E_INVALIDARG;
   *effect = DROPEFFECT_NONE;
-  TellarionProgram* program = TellarionProgram::Current();
-  if (program == nullptr) return S_OK;
   std::string path = FirstDroppedFile(data, &last_get_data_);
   if (FAILED(last_get_data_) || path.empty()) return S_OK;
   if (IsShortcut(path)) {
     std::string target;
-    if (FAILED(program->ResolveShortcut(path.c_str(), &target)) || target.empty()) return S_OK;
+    if (FAILED(program_.ResolveShortcut(path.c_str(), &target)) || target.empty()) return S_OK;
     path = target;
   }
   const int kind = ClassifyContentFile(path.c_str());
   if (kind == kContentUnknown || kind == kContentNoFile) return S_OK;
-  if (!program->drag_started) {
-    SetForegroundWindow(program->main_hwnd());
-    UpdateWindow(program->main_hwnd());
+  ItemDrag& drag = program_.item_drag();
+  if (!drag.started) {
+    SetForegroundWindow(program_.main_hwnd());
+    UpdateWindow(program_.main_hwnd());
   }
   previous_ = current_ = POINT{point.x, point.y};
-  program->SetDraggedFile(path.c_str());
-  program->button_down = true;
-  program->drag_from_bin = false;
-  program->drag_from_storyboard = false;
-  program->drag_from_outside = true;
+  drag.SetFile(path.c_str());
+  drag.button_down = true;
+  drag.from_bin = false;
+  drag.from_storyboard = false;
+  drag.from_outside = true;
   *effect = DROPEFFECT_LINK;
   return S_OK;
 }
 
 HRESULT TellarionDropTarget::DragOver(DWORD, POINTL point, DWORD* effect) {
-  TellarionProgram* program = TellarionProgram::Current();
-  const bool dragging =
-      program != nullptr && program->dragged_kind != kContentUnknown && program->dragged_kind != kNoDraggedKind;
-  if (!dragging) {
+  const int kind = program_.item_drag().kind;
+  if (kind == kContentUnknown || kind == kNoDraggedKind) {
     if (effect != nullptr) *effect = DROPEFFECT_NONE;
     return S_OK;
   }
   if (point.x != previous_.x || point.y != previous_.y) {
     current_ = POINT{point.x, point.y};
-    program->MoveItemDrag(program->main_hwnd(), WM_MOUSEMOVE, 0, ClientLParam(program->main_hwnd(), point));
+    program_.MoveItemDrag(program_.main_hwnd(), WM_MOUSEMOVE, 0, ClientLParam(program_.main_hwnd(), point));
     previous_ = current_;
   }
   if (effect != nullptr) *effect = DROPEFFECT_LINK;
@@ -108,26 +105,17 @@ HRESULT TellarionDropTarget::DragOver(DWORD, POINTL point, DWORD* effect) {
 }
 
 HRESULT TellarionDropTarget::DragLeave() {
-  TellarionProgram* program = TellarionProgram::Current();
-  if (program == nullptr) return S_OK;
-  program->EndItemDrag(program->main_hwnd(), WM_LBUTTONUP, 0, 0);
-  if (auto* board = dynamic_cast<StoryboardCtrl*>(program->storyboard()); board != nullptr) board->CloseGap(false);
-  program->drag_from_outside = false;
-  program->dragged_kind = kNoDraggedKind;
-  program->dragged_path.clear();
+  program_.EndItemDrag(program_.main_hwnd(), WM_LBUTTONUP, 0, 0);
+  if (auto* board = dynamic_cast<StoryboardCtrl*>(program_.storyboard()); board != nullptr) board->CloseGap(false);
+  program_.item_drag().ForgetOutsideFile();
   return S_OK;
 }
 
 HRESULT TellarionDropTarget::Drop(IDataObject*, DWORD, POINTL point, DWORD* effect) {
-  TellarionProgram* program = TellarionProgram::Current();
-  if (program != nullptr) {
-    const bool show_file = program->dragged_kind == kContentShow;
-    program->EndItemDrag(program->main_hwnd(), WM_LBUTTONUP, 0, ClientLParam(program->main_hwnd(), point));
-    if (show_file) program->RefreshShowTile();
-    program->drag_from_outside = false;
-    program->dragged_kind = kNoDraggedKind;
-    program->dragged_path.clear();
-  }
+  const bool show_file = program_.item_drag().kind == kContentShow;
+  program_.EndItemDrag(program_.main_hwnd(), WM_LBUTTONUP, 0, ClientLParam(program_.main_hwnd(), point));
+  if (show_file) program_.RefreshShowTile();
+  program_.item_drag().ForgetOutsideFile();
   if (effect != nullptr) *effect = DROPEFFECT_COPY;
   return DRAGDROP_S_DROP;
 }

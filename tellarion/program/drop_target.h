@@ -10,9 +10,12 @@
 
 namespace tellarion::app {
 
+class TellarionProgram;
+
 class TellarionDropTarget final : public IDropTarget {
  public:
-  TellarionDropTarget() = default;
+  // The program outlives its drop target (it revokes and releases it at shut-down).
+  explicit TellarionDropTarget(TellarionProgram& program) : program_(program) {}
 
   HRESULT QueryInterface(const IID& iid, void** out) override;
   ULONG AddRef() override { return ++references_; }
@@ -25,6 +28,7 @@ class TellarionDropTarget final : public IDropTarget {
 
  private:
   ~TellarionDropTarget() = default;
+  TellarionProgram& program_;
   std::atomic<ULONG> references_{1};
   POINT previous_{0, 0};
   POINT current_{0, 0};

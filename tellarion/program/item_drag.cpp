@@ -66,25 +66,31 @@ StoryboardCtrl* Strip(StoryboardStrip* strip) { return dynamic_cast<StoryboardCt
 
 }  // namespace
 
-bool TellarionProgram::SetDraggedFile(const char* path) {
-  if (path == nullptr || *path == '\0') return false;
-  const int kind = ClassifyContentFile(path);
-  dragged_kind = kind == kContentUnknown ? kNoDraggedKind : kind;
-  if (kind != kContentUnknown) dragged_path = path;
+bool ItemDrag::SetFile(const char* file) {
+  if (file == nullptr || *file == '\0') return false;
+  const int classified = ClassifyContentFile(file);
+  kind = classified == kContentUnknown ? kNoDraggedKind : classified;
+  if (classified != kContentUnknown) path = file;
   return true;
+}
+
+void ItemDrag::ForgetOutsideFile() {
+  from_outside = false;
+  kind = kNoDraggedKind;
+  path.clear();
 }
 
 void TellarionProgram::BeginItemDrag(HWND window, UINT, WPARAM, LPARAM lparam) {
   const POINT p = Between(window, main_hwnd(), ClientPoint(lparam));
   auto arm = [&](bool capture, bool from_bin, bool from_storyboard) {
-    button_down = true;
+    drag_.button_down = true;
     if (capture) {
       SetCapture(main_hwnd());
-      mouse_captured = true;
+      drag_.mouse_captured = true;
     }
-    drag_from_bin = from_bin;
-    drag_from_outside = false;
-    drag_from_storyboard = from_storyboard;
+    drag_.from_bin = from_bin;
+    drag_.from_outside = false;
+    drag_.from_storyboard = from_storyboard;
   };
   if (Inside(layout()[kLayoutBin], p)) {
     if (current_bin_item >= 0) arm(true, true, false);
@@ -97,10 +103,10 @@ void TellarionProgram::BeginItemDrag(HWND window, UINT, WPARAM, LPARAM lparam) {
 
 bool TellarionProgram::PlaceDraggedWindow(bool show_sized, POINT client, bool repaint) {
   if (dragged_window() == nullptr && !InitDraggedWindow()) return false;
-  dragged_picture_width = show_sized ? 64 : 96;
-  dragged_picture_height = show_sized ? 48 : 72;
-  const int width = int(dragged_picture_width * kDraggedScale);
-  const int height = int(dragged_picture_height * kDraggedScale);
+  drag_.picture_width = show_sized ? 64 : 96;
+  drag_.picture_height = show_sized ? 48 : 72;
+  const int width = int(drag_.picture_width * kDraggedScale);
+  const int height = int(drag_.picture_height * kDraggedScale);
   POINT screen = client;
   ClientToScreen(main_hwnd(), &screen);
   SetWindowPos(dragged_window()->hwnd(), nullptr, screen.x - width / 2, screen.y - height / 2, width, height,
@@ -110,36 +116,36 @@ bool TellarionProgram::PlaceDraggedWindow(bool show_sized, POINT client, bool re
 
 bool TellarionProgram::MakeDraggedSprite() {
   std::lock_guard lock(display_lock());
-  if (wmx_dragged_item() == nullptr || dragged_picture.bits == nullptr) return false;
-  dragged_item_sprite = nullptr;
-  if (FAILED(wmx_dragged_item()->CreateSprite(&dragged_item_sprite, layer_of[9], 0, 0, dragged_picture.width,
-                                              dragged_picture.height, kDraggedScale, kDraggedScale, 1,
-                                              dragged_picture.bits, dragged_picture.stride, 0)))
-    dragged_item_sprite = nullptr;
-  if (dragged_item_sprite != nullptr) {
-    wmx_dragged_item()->SetSpriteFlags(dragged_item_sprite, 1);
-    wmx_dragged_item()->InvalidateSprite(dragged_item_sprite);
+  if (wmx_dragged_item() == nullptr || drag_.picture.bits == nullptr) return false;
+  drag_.sprite = nullptr;
+  if (FAILED(wmx_dragged_item()->CreateSprite(&drag_.sprite, layer_of[9], 0, 0, drag_.picture.width,
+                                              drag_.picture.height, kDraggedScale, kDraggedScale, 1,
+                                              drag_.picture.bits, drag_.picture.stride, 0)))
+    drag_.sprite = nullptr;
+  if (drag_.sprite != nullptr) {
+    wmx_dragged_item()->SetSpriteFlags(drag_.sprite, 1);
+    wmx_dragged_item()->InvalidateSprite(drag_.sprite);
   }
   wmx_dragged_item()->Compose();
-  return dragged_item_sprite != nullptr;
+  return drag_.sprite != nullptr;
 }
 
 void TellarionProgram::StartItemDrag(POINT client) {
   StoryboardCtrl* board = Strip(storyboard());
   auto picture_of_file = [&] {
-    const bool show_file = dragged_kind == kContentShow;
-    dragged_picture = ZxrSurface{nullptr, 1, (show_file ? 64 : 96) * 3, show_file ? 64 : 96, show_file ? 48 : 72};
-    GetContentIcon(dragged_path, dragged_kind, &dragged_picture);
+    const bool show_file = drag_.kind == kContentShow;
+    drag_.picture = ZxrSurface{nullptr, 1, (show_file ? 64 : 96) * 3, show_file ? 64 : 96, show_file ? 48 : 72};
+    GetContentIcon(drag_.path, drag_.kind, &drag_.picture);
   };
-  if (drag_from_bin && current_bin_item >= 0 && bin_browser() != nullptr) {
+  if (drag_.from_bin && current_bin_item >= 0 && bin_browser() != nullptr) {
     if (board != nullptr) board->ClearClipboard();
-    dragged_path = WithDesktopFolder(bin_browser()->SelectedItemPath());
-    dragged_kind = ClassifyContentFile(dragged_path.c_str());
-    if (!PlaceDraggedWindow(dragged_kind == kContentShow, client, false)) return;
+    drag_.path = WithDesktopFolder(bin_browser()->SelectedItemPath());
+    drag_.kind = ClassifyContentFile(drag_.path.c_str());
+    if (!PlaceDraggedWindow(drag_.kind == kContentShow, client, false)) return;
     picture_of_file();
     MakeDraggedSprite();
     ShowWindow(dragged_window()->hwnd(), SW_SHOWNOACTIVATE);
-  } else if (drag_from_storyboard && board != nullptr) {
+  } else if (drag_.from_storyboard && board != nullptr) {
     DeselectAll();
     if (!PlaceDraggedWindow(false, client, false)) return;
     POINT screen = client;
@@ -153,17 +159,17 @@ void TellarionProgram::StartItemDrag(POINT client) {
       g_setting_up = true;
       return;
     }
-    dragged_path = item->name;
+    drag_.path = item->name;
     const ShowObject* object = show()->GetObject(index);
-    dragged_kind = object != nullptr ? object->type : kNoDraggedKind;
-    dragged_picture = ZxrSurface{nullptr, item->normal.format, item->normal.stride, item->normal.width,
-                                 item->normal.height};
+    drag_.kind = object != nullptr ? object->type : kNoDraggedKind;
+    drag_.picture =
+        ZxrSurface{nullptr, item->normal.format, item->normal.stride, item->normal.width, item->normal.height};
     {
       std::lock_guard lock(display_lock());
       if (zxr() != nullptr && item->normal.bits != nullptr &&
-          FAILED(zxr()->CreateBuffer24(item->normal.bits, &dragged_picture.bits, item->normal.stride,
+          FAILED(zxr()->CreateBuffer24(item->normal.bits, &drag_.picture.bits, item->normal.stride,
                                        item->normal.width, item->normal.height, nullptr, 0)))
-        dragged_picture.bits = nullptr;
+        drag_.picture.bits = nullptr;
     }
     MakeDraggedSprite();
     board->RemoveItem(index, false, false);
@@ -172,9 +178,9 @@ void TellarionProgram::StartItemDrag(POINT client) {
     SyncStoryboardSlider();
     board->Cut(index);
     ShowWindow(dragged_window()->hwnd(), SW_SHOWNOACTIVATE);
-  } else if (drag_from_outside) {
+  } else if (drag_.from_outside) {
     if (board != nullptr) board->ClearClipboard();
-    if (!PlaceDraggedWindow(dragged_kind == kContentShow, client, false)) return;
+    if (!PlaceDraggedWindow(drag_.kind == kContentShow, client, false)) return;
     picture_of_file();
     MakeDraggedSprite();
   }
@@ -183,31 +189,31 @@ void TellarionProgram::StartItemDrag(POINT client) {
 void TellarionProgram::MoveItemDrag(HWND window, UINT, WPARAM, LPARAM lparam) {
   if (g_setting_up.exchange(true)) return;
   const POINT client = Between(window, main_hwnd(), ClientPoint(lparam));
-  if (dragged_picture.bits == nullptr && dragged_item_sprite == nullptr) {
+  if (drag_.picture.bits == nullptr && drag_.sprite == nullptr) {
     POINT p = client;
-    if (drag_from_bin && bin_window != nullptr) p = Between(main_hwnd(), bin_window->hwnd(), client);
-    if (std::abs(mouse_down.x - p.x) < kDragThreshold && std::abs(mouse_down.y - p.y) < kDragThreshold) {
+    if (drag_.from_bin && bin_window != nullptr) p = Between(main_hwnd(), bin_window->hwnd(), client);
+    if (std::abs(drag_.mouse_down.x - p.x) < kDragThreshold && std::abs(drag_.mouse_down.y - p.y) < kDragThreshold) {
       g_setting_up = false;
       return;
     }
     StartItemDrag(client);
   } else if (dragged_window() != nullptr) {
-    PlaceDraggedWindow(dragged_kind == kContentShow, client, true);
+    PlaceDraggedWindow(drag_.kind == kContentShow, client, true);
     if (wmx_dragged_item() != nullptr) wmx_dragged_item()->UpdateWindowOrigin();
   }
   g_setting_up = false;
-  if (dragged_picture.bits != nullptr && wmx_dragged_item() != nullptr && dragged_window() != nullptr) {
+  if (drag_.picture.bits != nullptr && wmx_dragged_item() != nullptr && dragged_window() != nullptr) {
     std::lock_guard lock(display_lock());
     RECT whole{};
     GetClientRect(dragged_window()->hwnd(), &whole);
     wmx_dragged_item()->InvalidateWindowRect(&whole);
     wmx_dragged_item()->Present();
   }
-  if ((drag_from_bin || drag_from_outside || drag_from_storyboard) && dragged_kind != kNoDraggedKind &&
-      !dragged_path.empty()) {
+  if ((drag_.from_bin || drag_.from_outside || drag_.from_storyboard) && drag_.kind != kNoDraggedKind &&
+      !drag_.path.empty()) {
     if (StoryboardCtrl* board = Strip(storyboard()); board != nullptr)
-      board->DragMove(dragged_path.c_str(), dragged_kind, client.x, client.y);
-    drag_started = true;
+      board->DragMove(drag_.path.c_str(), drag_.kind, client.x, client.y);
+    drag_.started = true;
   }
 }
 
@@ -215,7 +221,7 @@ void TellarionProgram::DropDraggedItem(POINT client) {
   char kept[260] = {};
   INorvControl* box = folder_path_box();
   if (box != nullptr) box->GetText(kept, sizeof kept);
-  const bool show_file = dragged_kind == kContentShow;
+  const bool show_file = drag_.kind == kContentShow;
   auto loading = [&] {
     SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     if (box != nullptr) {
@@ -232,33 +238,33 @@ void TellarionProgram::DropDraggedItem(POINT client) {
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
   };
   if (StoryboardCtrl* tile = Strip(show_tile());
-      tile != nullptr && Inside(layout()[kLayoutShowTile], client) && (current_bin_item >= 0 || drag_from_outside)) {
+      tile != nullptr && Inside(layout()[kLayoutShowTile], client) && (current_bin_item >= 0 || drag_.from_outside)) {
     if (show_file) {
-      KeepPendingShow(dragged_path, dragged_picture);
+      KeepPendingShow(drag_.path, drag_.picture);
       // The save question may leave the load to the save-as panel's closing.
       if (QuerySaveChanges()) {
         loading();
-        tile->DropItem(&dragged_picture, dragged_path.c_str(), kContentShow, client.x, client.y);
+        tile->DropItem(&drag_.picture, drag_.path.c_str(), kContentShow, client.x, client.y);
         restore();
       }
     } else {
-      tile->DropItem(&dragged_picture, dragged_path.c_str(), dragged_kind, client.x, client.y);
+      tile->DropItem(&drag_.picture, drag_.path.c_str(), drag_.kind, client.x, client.y);
     }
   }
   const LayoutRect& board_place = layout()[kLayoutStoryboard];
   LayoutRect zone{board_place.x, 0, board_place.width, board_place.y + board_place.height * 3 / 2};
-  if (drag_from_storyboard) {
-    const int half = int(dragged_picture_width * kDraggedScale) / 2;
+  if (drag_.from_storyboard) {
+    const int half = int(drag_.picture_width * kDraggedScale) / 2;
     zone.x = -half;
     zone.width = layout()[kLayoutMainWindow].width + 2 * half;
   }
   if (show_file) loading();
   if (StoryboardCtrl* board = Strip(storyboard()); board != nullptr && Inside(zone, client))
-    board->DropItem(&dragged_picture, dragged_path.c_str(), dragged_kind, client.x, client.y);
+    board->DropItem(&drag_.picture, drag_.path.c_str(), drag_.kind, client.x, client.y);
   {
     std::lock_guard lock(display_lock());
-    if (wmx_dragged_item() != nullptr) wmx_dragged_item()->DeleteSprite(dragged_item_sprite);
-    if (zxr() != nullptr && dragged_picture.bits != nullptr) zxr()->FreeBuffer(dragged_picture.bits);
+    if (wmx_dragged_item() != nullptr) wmx_dragged_item()->DeleteSprite(drag_.sprite);
+    if (zxr() != nullptr && drag_.picture.bits != nullptr) zxr()->FreeBuffer(drag_.picture.bits);
   }
   if (show_file) restore();
 }
@@ -268,18 +274,18 @@ void TellarionProgram::EndItemDrag(HWND window, UINT, WPARAM, LPARAM lparam) {
   if (board != nullptr) board->StopScrollAnimation();
   if (dragged_window() == nullptr && !InitDraggedWindow()) return;
   ShowWindow(dragged_window()->hwnd(), SW_HIDE);
-  button_down = false;
+  drag_.button_down = false;
   ReleaseCapture();
-  mouse_captured = false;
+  drag_.mouse_captured = false;
   const POINT client = Between(window, main_hwnd(), ClientPoint(lparam));
-  if (drag_from_bin) {
+  if (drag_.from_bin) {
     if (bin_browser() != nullptr && bin_window != nullptr) {
       const POINT in_bin = Between(main_hwnd(), bin_window->hwnd(), client);
       bin_browser()->HandleMessage(in_bin.x, in_bin.y, 5);
     }
-    drag_from_bin = false;
+    drag_.from_bin = false;
   }
-  if (!drag_started) {
+  if (!drag_.started) {
     // A release before the drag started is a click on a slot or on the show tile.
     StoryboardStrip* clicked = Inside(layout()[kLayoutStoryboard], client) ? storyboard()
                                : Inside(layout()[kLayoutShowTile], client) ? show_tile()
@@ -294,17 +300,17 @@ void TellarionProgram::EndItemDrag(HWND window, UINT, WPARAM, LPARAM lparam) {
       }
     }
   } else {
-    drag_started = false;
-    if (dragged_item_sprite != nullptr) {
+    drag_.started = false;
+    if (drag_.sprite != nullptr) {
       DropDraggedItem(client);
-      dragged_path.clear();
-      dragged_item_sprite = nullptr;
-      dragged_picture.bits = nullptr;
-      dragged_kind = kNoDraggedKind;
+      drag_.path.clear();
+      drag_.sprite = nullptr;
+      drag_.picture.bits = nullptr;
+      drag_.kind = kNoDraggedKind;
       RedrawShowArea(0);
     }
   }
-  drag_from_storyboard = false;
+  drag_.from_storyboard = false;
   // A drop may have given the show its first item (or taken its last): Save and Play follow.
   UpdateMainPanelButtons();
 }

@@ -162,7 +162,7 @@ bool TellarionProgram::SetupOle() {
   ole_initialized_ = SUCCEEDED(OleInitialize(nullptr));
   if (!ole_initialized_) return false;
   panel_sink_ = new TellarionPanelSink(this);
-  drop_target_ = new TellarionDropTarget();
+  drop_target_ = new TellarionDropTarget(*this);
   IUnknown* unknown = nullptr;
   if (SUCCEEDED(drop_target_->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)))) {
     CoLockObjectExternal(unknown, TRUE, TRUE);

@@ -15,6 +15,7 @@
 #include "mainwindow/show_controls.h"
 #include "panelbuild/panel_rows.h"
 #include "program/app_parts.h"
+#include "program/item_drag.h"
 #include "program/property_slots.h"
 #include "program/window_layout.h"
 #include "tellarion/program_base.h"
@@ -56,9 +57,6 @@ struct ProcessRecord {
   DWORD process_id = 0;
   DWORD thread_id = 0;
 };
-
-// The content kind of no dragged item.
-inline constexpr int kNoDraggedKind = 9;
 
 class TellarionProgram : public ProgramBase {
  public:
@@ -287,12 +285,6 @@ class TellarionProgram : public ProgramBase {
 
   // Flags shared with the show, sound, recorder and storyboard threads.
   std::atomic<bool> property_panel_open{false};
-  std::atomic<bool> button_down{false};
-  std::atomic<bool> drag_from_bin{false};
-  std::atomic<bool> drag_from_outside{false};
-  std::atomic<bool> drag_from_storyboard{false};
-  std::atomic<bool> drag_started{false};
-  std::atomic<bool> mouse_captured{false};
   std::atomic<bool> bin_caption_edit{false};
   std::atomic<bool> bin_double_click{false};
   std::atomic<bool> viewing_object{false};
@@ -326,11 +318,8 @@ class TellarionProgram : public ProgramBase {
   // True while the show or the current item names the temporary narration file.
   bool NarrationFileInUse();
   bool insert_transitions = true;
-  std::string dragged_path;
-  int dragged_kind = kNoDraggedKind;
   std::int32_t pending_action = kPendingNone;
   std::string pending_show_path;
-  POINT mouse_down{0, 0};
   int current_bin_item = -1;
   std::string current_bin_item_path;
   UINT_PTR bin_tick_timer = 0;
@@ -338,15 +327,13 @@ class TellarionProgram : public ProgramBase {
   ProcessRecord help_process;
   ProcessRecord volume_process;
   std::array<std::int32_t, 10> layer_of{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-  std::int32_t dragged_picture_width = 96;
-  std::int32_t dragged_picture_height = 72;
   const char* narration_temp_name = "\\tmp.wav";
-  WmxSprite* dragged_item_sprite = nullptr;
-  // The dragged item's picture (bits owned by the drag; null before a drag starts).
-  ZxrSurface dragged_picture{nullptr, 1, 0, 0, 0};
   // Records a file dragged in from outside: its kind and (unless unknown) its path. False for
   // an empty path.
-  bool SetDraggedFile(const char* path);
+  bool SetDraggedFile(const char* path) { return drag_.SetFile(path); }
+  // The drag under way (or the press that may start one).
+  ItemDrag& item_drag() { return drag_; }
+  const ItemDrag& item_drag() const { return drag_; }
   // The dragged-item window and the floating windows (each made by its own concern).
   std::unique_ptr<WindowBase> bin_window;
   std::unique_ptr<WindowBase> property_window;
@@ -403,6 +390,8 @@ class TellarionProgram : public ProgramBase {
   bool ReadDesktopMode();
 
   static std::atomic<TellarionProgram*> current_;
+
+  ItemDrag drag_;
 
   WindowLayout layout_;
   std::recursive_mutex display_lock_;

@@ -42,7 +42,7 @@ class ProgramStoryboardHost final : public StoryboardHost {
     icon->bits = nullptr;
     return false;
   }
-  bool DragFromStoryboard() override { return program_.drag_from_storyboard; }
+  bool DragFromStoryboard() override { return program_.item_drag().from_storyboard; }
   RECT ShowArea() override {
     const LayoutRect& tile = program_.layout()[kLayoutShowTile];
     return RECT{tile.x, tile.y, tile.x + tile.width, tile.y + tile.height};

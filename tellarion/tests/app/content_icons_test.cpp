@@ -177,10 +177,10 @@ TEST_F(ContentIcons, TheCacheComesFirstThenTheBinThenADefault) {
     EXPECT_EQ(log_.lines()[2], "bin.GetSelectedItemPicture");
     // ... but not while an item is dragged in from outside.
     log_.Clear();
-    program.drag_from_outside = true;
+    program.item_drag().from_outside = true;
     EXPECT_EQ(GetIcon(program, Picture("binned.bmp"), kContentPicture).result, 1);
     EXPECT_EQ(log_.lines()[2], "bin.SetFolder(" + folder + ")");
-    program.drag_from_outside = false;
+    program.item_drag().from_outside = false;
     program.current_bin_item = -1;
 
     const Icon plain = GetIcon(program, Picture("plain.bmp"), kContentPicture);

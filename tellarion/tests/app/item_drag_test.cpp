@@ -90,22 +90,22 @@ TEST(ItemDrag, FilesFromOutsideAreTakenOneAtATimeAndUnknownOnesRefused) {
       std::vector<std::string> host;
       for (const fs::path& file : row.files) host.push_back(file.string());
       EXPECT_EQ(norv::desktop::drag_enter(over.x, over.y, host), row.effect) << host[0];
-      const std::string& taken = program.dragged_path;
+      const std::string& taken = program.item_drag().path;
       EXPECT_EQ(taken.substr(taken.find_last_of('\\') + 1), std::string(row.taken)) << host[0];
       // Leaving the window ends the drag.
       norv::desktop::drag_leave();
-      EXPECT_EQ(program.dragged_kind, kNoDraggedKind);
-      EXPECT_TRUE(program.dragged_path.empty());
-      EXPECT_FALSE(program.button_down);
+      EXPECT_EQ(program.item_drag().kind, kNoDraggedKind);
+      EXPECT_TRUE(program.item_drag().path.empty());
+      EXPECT_FALSE(program.item_drag().button_down);
     }
     // A picture moved over the storyboard and dropped there joins the show.
     EXPECT_EQ(norv::desktop::drag_enter(over.x, over.y, {(folder / "A.bmp").string()}), DWORD(DROPEFFECT_LINK));
     EXPECT_EQ(norv::desktop::drag_over(over.x + 15, over.y + 5), DWORD(DROPEFFECT_LINK));
-    EXPECT_TRUE(program.drag_started);
+    EXPECT_TRUE(program.item_drag().started);
     EXPECT_EQ(norv::desktop::drag_drop(over.x + 15, over.y + 5), DWORD(DROPEFFECT_COPY));
     EXPECT_EQ(ShowFiles(program), std::vector<std::string>{"A.bmp"});
-    EXPECT_EQ(program.dragged_kind, kNoDraggedKind);
-    EXPECT_FALSE(program.drag_from_outside);
+    EXPECT_EQ(program.item_drag().kind, kNoDraggedKind);
+    EXPECT_FALSE(program.item_drag().from_outside);
   });
 }
 
@@ -124,29 +124,29 @@ TEST(ItemDrag, AStoryboardItemMovesAfterTenPixelsAndLeavesTheShowBelowTheZone) {
     // Press on the first item.
     const int x = place.x + board->PiconWidth() / 2, y = place.y + place.height / 2;
     send(WM_LBUTTONDOWN, x, y);
-    EXPECT_TRUE(program.button_down);
-    EXPECT_TRUE(program.drag_from_storyboard);
+    EXPECT_TRUE(program.item_drag().button_down);
+    EXPECT_TRUE(program.item_drag().from_storyboard);
     send(WM_MOUSEMOVE, x + 9, y + 9);
-    EXPECT_FALSE(program.drag_started);
-    EXPECT_EQ(program.dragged_item_sprite, nullptr);
+    EXPECT_FALSE(program.item_drag().started);
+    EXPECT_EQ(program.item_drag().sprite, nullptr);
     EXPECT_EQ(program.show()->GetObjectCount(), 3);
     send(WM_MOUSEMOVE, x + 10, y);
-    EXPECT_TRUE(program.drag_started);
-    EXPECT_NE(program.dragged_item_sprite, nullptr);
+    EXPECT_TRUE(program.item_drag().started);
+    EXPECT_NE(program.item_drag().sprite, nullptr);
     EXPECT_EQ(ShowFiles(program), (std::vector<std::string>{"B.bmp", "C.bmp"}));
     // Dropped far below the storyboard: the item stays out of the show.
     const int below = place.y + place.height * 3 / 2 + 5;
     send(WM_MOUSEMOVE, x + 10, below);
     send(WM_LBUTTONUP, x + 10, below);
-    EXPECT_FALSE(program.drag_started);
-    EXPECT_FALSE(program.button_down);
-    EXPECT_EQ(program.dragged_item_sprite, nullptr);
+    EXPECT_FALSE(program.item_drag().started);
+    EXPECT_FALSE(program.item_drag().button_down);
+    EXPECT_EQ(program.item_drag().sprite, nullptr);
     EXPECT_EQ(ShowFiles(program), (std::vector<std::string>{"B.bmp", "C.bmp"}));
 
     // Dropped to the left of the storyboard, inside the zone's height: back into the show.
     send(WM_LBUTTONDOWN, x, y);
     send(WM_MOUSEMOVE, x + 30, y);
-    EXPECT_TRUE(program.drag_started);
+    EXPECT_TRUE(program.item_drag().started);
     EXPECT_EQ(program.show()->GetObjectCount(), 1);
     send(WM_MOUSEMOVE, place.x - 5, y);
     send(WM_LBUTTONUP, place.x - 5, y);
@@ -176,13 +176,13 @@ TEST(ItemDrag, AMoveDuringTheSetUpIsLeftOut) {
         started = &program;
         ASSERT_NE(program.picon_cache(), nullptr);
         ASSERT_TRUE(program.SetDraggedFile(running.WinPath(folder / "A.bmp").c_str()));
-        program.drag_from_outside = true;
+        program.item_drag().from_outside = true;
         program.MoveItemDrag(program.main_hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(120, 60));
         EXPECT_EQ(picons_asked, 1);
-        EXPECT_TRUE(program.drag_started);
-        EXPECT_NE(program.dragged_item_sprite, nullptr);
+        EXPECT_TRUE(program.item_drag().started);
+        EXPECT_NE(program.item_drag().sprite, nullptr);
         program.EndItemDrag(program.main_hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(600, 400));
-        program.drag_from_outside = false;
+        program.item_drag().from_outside = false;
         started = nullptr;
       },
       cache);

@@ -227,7 +227,7 @@ TEST_F(MainCommandsTest, MessagesActAsTheirRowsSay) {
   EXPECT_EQ(send(WM_SYSCOMMAND, 0xF140, 0).first, 0);
   EXPECT_EQ(send(WM_SETCURSOR, 0, 0).first, 1);
   EXPECT_EQ(send(WM_LBUTTONDOWN, 0, MAKELPARAM(30, 40)).second, Lines{"program.BeginItemDrag"});
-  EXPECT_EQ(program_->mouse_down.x, 30);
+  EXPECT_EQ(program_->item_drag().mouse_down.x, 30);
   // A right press inside the storyboard starts its grab scroll.
   EXPECT_EQ(send(WM_RBUTTONDOWN, 0, MAKELPARAM(60, 30)).second, Lines{"storyboard.BeginGrabScroll"});
   EXPECT_EQ(send(WM_RBUTTONDOWN, 0, MAKELPARAM(10, 300)).second, Lines{});
