@@ -8,6 +8,9 @@
 #   check-module-arrows.sh private SOURCE_DIR FOLDER INCLUDE_DIRS
 #     INCLUDE_DIRS (a library's interface include directories, separated by ";") do not hand the
 #     library's own source FOLDER to whoever links it.
+#   check-module-arrows.sh members SOURCE_DIR
+#     The authoring program's object (TellarionProgram) has its members defined only in its own
+#     folder, tellarion/program/; the other concerns keep their own classes' members.
 set -u
 
 fail() {
@@ -33,8 +36,15 @@ case "${1:-}" in
       [ "${directory%/}" != "$source_dir/$folder" ] || fail "$folder/ is an interface include directory: $4"
     done
     ;;
+  members)
+    source_dir=$2
+    definitions=$(grep -rnE --include='*.cpp' --include='*.h' \
+                  '^[A-Za-z][^"=(]*\bTellarionProgram::[A-Za-z_~][A-Za-z0-9_]*[ ({]' "$source_dir/tellarion" |
+                  grep -v "^$source_dir/tellarion/program/" | grep -v "^$source_dir/tellarion/tests/")
+    [ -z "$definitions" ] || fail "TellarionProgram members defined outside tellarion/program/:"$'\n'"$definitions"
+    ;;
   *)
-    echo "usage: $0 uses SOURCE_DIR MODULE | private SOURCE_DIR FOLDER INCLUDE_DIRS" >&2
+    echo "usage: $0 uses SOURCE_DIR MODULE | private SOURCE_DIR FOLDER INCLUDE_DIRS | members SOURCE_DIR" >&2
     exit 2
     ;;
 esac

@@ -30,8 +30,6 @@ class ShowObject;
 
 namespace tellarion::app {
 
-class TellarionProgram;
-
 // One slot of the strip.
 struct StoryboardItem {
   virtual ~StoryboardItem() = default;
@@ -96,8 +94,7 @@ int SlotStep(int distance);
 
 class StoryboardCtrl : public WindowBase, public StoryboardStrip {
  public:
-  // The program's own strips reach the program through its adapter.
-  explicit StoryboardCtrl(TellarionProgram& program);
+  // The strips reach the program only through their host (the program's adapter, or a test's).
   explicit StoryboardCtrl(std::unique_ptr<StoryboardHost> host);
   ~StoryboardCtrl() override;
 

@@ -1,4 +1,5 @@
-// The program object as the host of its two strips.
+// The program object as the host of its two strips: the strips reach the program only through
+// the StoryboardHost that this adapter implements.
 #include "program/tellarion_program.h"
 #include "storyboard/storyboard_ctrl.h"
 #include "win/user.h"
@@ -59,22 +60,19 @@ class ProgramStoryboardHost final : public StoryboardHost {
 
 }  // namespace
 
-StoryboardCtrl::StoryboardCtrl(TellarionProgram& program)
-    : StoryboardCtrl(std::make_unique<ProgramStoryboardHost>(program)) {}
-
 bool TellarionProgram::CreateStoryboards() {
   auto rect_of = [this](LayoutEntry entry) {
     const LayoutRect& r = layout_[std::size_t(entry)];
     return RECT{r.x, r.y, r.width, r.height};
   };
-  auto tile = std::make_unique<StoryboardCtrl>(*this);
+  auto tile = std::make_unique<StoryboardCtrl>(std::make_unique<ProgramStoryboardHost>(*this));
   tile->Prepare();
   tile->SetMaxItems(1);
   tile->SetLayout(true);
   tile->SetShow(show());
   RECT tile_rect = rect_of(kLayoutShowTile);
   tile->SetWindowRect(&tile_rect);
-  auto board = std::make_unique<StoryboardCtrl>(*this);
+  auto board = std::make_unique<StoryboardCtrl>(std::make_unique<ProgramStoryboardHost>(*this));
   board->Prepare();
   board->SetShow(show());
   RECT board_rect = rect_of(kLayoutStoryboard);
