@@ -11,6 +11,9 @@
 #   check-module-arrows.sh members SOURCE_DIR
 #     The authoring program's object (TellarionProgram) has its members defined only in its own
 #     folder, tellarion/program/; the other concerns keep their own classes' members.
+#   check-module-arrows.sh hosts SOURCE_DIR
+#     The authoring program's main window, panel builder and storyboard reach the program only
+#     through their narrow hosts: none of them names TellarionProgram or includes its header.
 set -u
 
 fail() {
@@ -43,8 +46,15 @@ case "${1:-}" in
                   grep -v "^$source_dir/tellarion/program/" | grep -v "^$source_dir/tellarion/tests/")
     [ -z "$definitions" ] || fail "TellarionProgram members defined outside tellarion/program/:"$'\n'"$definitions"
     ;;
+  hosts)
+    source_dir=$2
+    reaches=$(grep -rnE --include='*.cpp' --include='*.h' 'TellarionProgram|program/tellarion_program\.h' \
+              "$source_dir/tellarion/mainwindow" "$source_dir/tellarion/panelbuild" "$source_dir/tellarion/storyboard")
+    [ -z "$reaches" ] || fail "these reach the program object past their hosts:"$'\n'"$reaches"
+    ;;
   *)
-    echo "usage: $0 uses SOURCE_DIR MODULE | private SOURCE_DIR FOLDER INCLUDE_DIRS | members SOURCE_DIR" >&2
+    echo "usage: $0 uses SOURCE_DIR MODULE | private SOURCE_DIR FOLDER INCLUDE_DIRS | members SOURCE_DIR |" \
+         "hosts SOURCE_DIR" >&2
     exit 2
     ;;
 esac

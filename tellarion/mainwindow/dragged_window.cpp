@@ -1,6 +1,5 @@
 #include "mainwindow/dragged_window.h"
 
-#include "program/tellarion_program.h"
 #include "win/gdi.h"
 #include "win/gdi_window.h"
 #include "win/user.h"
@@ -9,14 +8,15 @@
 
 namespace tellarion::app {
 
-TellarionDraggedWindow::TellarionDraggedWindow(TellarionProgram* program) : WindowBase(program), owner_(program) {}
+TellarionDraggedWindow::TellarionDraggedWindow(ApplicationBase* program, DraggedWindowHost& host)
+    : WindowBase(program), host_(host) {}
 
-int TellarionDraggedWindow::Width(const TellarionProgram& program) {
-  return static_cast<int>(program.item_drag().picture_width * 1.2);
+int TellarionDraggedWindow::Width(DraggedWindowHost& host) {
+  return static_cast<int>(host.DraggedPictureSize().cx * 1.2);
 }
 
-int TellarionDraggedWindow::Height(const TellarionProgram& program) {
-  return static_cast<int>(program.item_drag().picture_height * 1.2);
+int TellarionDraggedWindow::Height(DraggedWindowHost& host) {
+  return static_cast<int>(host.DraggedPictureSize().cy * 1.2);
 }
 
 bool TellarionDraggedWindow::Prepare() {
@@ -32,17 +32,16 @@ bool TellarionDraggedWindow::Prepare() {
   window_proc_ = &TellarionDraggedWindow::WindowProc;
   x_ = 0;
   y_ = 0;
-  width_ = Width(*owner_);
-  height_ = Height(*owner_);
+  width_ = Width(host_);
+  height_ = Height(host_);
   prepared_ = 1;
   return true;
 }
 
 LRESULT CALLBACK TellarionDraggedWindow::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  TellarionProgram* program = TellarionProgram::Current();
-  IWMX* display = program != nullptr ? program->wmx_dragged_item() : nullptr;
-  if (FromHandle(window) == nullptr || display == nullptr || program->item_drag().sprite == nullptr)
-    return DefWindowProcA(window, message, wparam, lparam);
+  auto* self = dynamic_cast<TellarionDraggedWindow*>(FromHandle(window));
+  IWMX* display = self != nullptr ? self->host_.DraggedItemDisplay() : nullptr;
+  if (display == nullptr) return DefWindowProcA(window, message, wparam, lparam);
   switch (message) {
     case WM_MOVE: display->UpdateWindowOrigin(); return 0;
     case WM_PAINT: {

@@ -2,23 +2,23 @@
 // own display, 1.2 times the dragged picture's size.
 #pragma once
 
+#include "mainwindow/window_hosts.h"
 #include "tellarion/window_base.h"
 
 namespace tellarion::app {
 
-class TellarionProgram;
-
 class TellarionDraggedWindow : public WindowBase {
  public:
-  explicit TellarionDraggedWindow(TellarionProgram* program);
+  // The host outlives the window.
+  TellarionDraggedWindow(ApplicationBase* program, DraggedWindowHost& host);
   bool Prepare() override;
 
-  static int Width(const TellarionProgram& program);
-  static int Height(const TellarionProgram& program);
+  static int Width(DraggedWindowHost& host);
+  static int Height(DraggedWindowHost& host);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
-  TellarionProgram* owner_;
+  DraggedWindowHost& host_;
 };
 
 }  // namespace tellarion::app

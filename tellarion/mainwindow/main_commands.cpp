@@ -4,7 +4,8 @@
 
 #include "ctlkit/control.h"
 #include "mainwindow/show_controls.h"
-#include "program/tellarion_program.h"
+#include "mainwindow/main_window_host.h"
+#include "program/app_parts.h"
 #include "tellarion/tellarion_show.h"
 #include "win/user.h"
 #include "win/user_constants.h"
@@ -55,13 +56,13 @@ void Input(ShowControls& show, int kind) {
 }
 
 // Space and the Play button.
-void PlayOrHold(TellarionProgram& program, ShowControls& show) {
+void PlayOrHold(MainWindowHost& program, ShowControls& show) {
   if (show.IsPlaying()) {
     show.UserInput(show.IsManualAdvance() ? kPlayNext : kPlayWait);
     show.ToggleManualAdvance();
     return;
   }
-  if (program.sound_busy) {
+  if (program.sound_busy()) {
     program.StopAllSounds();
     return;
   }
@@ -71,7 +72,7 @@ void PlayOrHold(TellarionProgram& program, ShowControls& show) {
   }
 }
 
-void Properties(TellarionProgram& program) {
+void Properties(MainWindowHost& program) {
   StoryboardStrip* board = program.storyboard();
   StoryboardStrip* tile = program.show_tile();
   if (board != nullptr && board->HasSelection()) {
@@ -84,7 +85,7 @@ void Properties(TellarionProgram& program) {
 }
 
 // A navigation key: a play input while playing, a storyboard scroll otherwise.
-void Navigate(TellarionProgram& program, ShowControls& show, int input, bool forward, int amount) {
+void Navigate(MainWindowHost& program, ShowControls& show, int input, bool forward, int amount) {
   if (show.IsPlaying()) {
     Input(show, input);
     return;
@@ -102,7 +103,7 @@ void Navigate(TellarionProgram& program, ShowControls& show, int input, bool for
 
 std::span<const AcceleratorEntry> MainAccelerators() { return kAccelerators; }
 
-void StopSequence(TellarionProgram& program, ShowControls& show, HWND window) {
+void StopSequence(MainWindowHost& program, ShowControls& show, HWND window) {
   if (show.IsInitPending()) {
     show.SetInitCancel(true);
     return;
@@ -121,26 +122,26 @@ void StopSequence(TellarionProgram& program, ShowControls& show, HWND window) {
     show.AbortShow();
     return;
   }
-  if (program.sound_busy) {
+  if (program.sound_busy()) {
     program.StopAllSounds();
     return;
   }
-  if (program.bin_caption_edit) {
-    if (program.viewing_object) {
+  if (program.bin_caption_edit()) {
+    if (program.viewing_object()) {
       program.ShowEnded();
-      program.viewing_object = false;
+      program.set_viewing_object(false);
     }
     if (BinBrowserPort* bin = program.bin_browser()) {
       bin->HandleKey(VK_ESCAPE, 0);
       bin->HandleKey(VK_ESCAPE, 1);
     }
-    program.bin_caption_edit = false;
+    program.set_bin_caption_edit(false);
     return;
   }
   program.ShowEnded();
 }
 
-LRESULT HandleMainCommand(TellarionProgram& program, ShowControls& show, HWND window, int command, LPARAM lparam) {
+LRESULT HandleMainCommand(MainWindowHost& program, ShowControls& show, HWND window, int command, LPARAM lparam) {
   const bool playing = show.IsPlaying();
   switch (command) {
     case kCommandHelpDebug: break;
@@ -203,7 +204,7 @@ LRESULT HandleMainCommand(TellarionProgram& program, ShowControls& show, HWND wi
     case kCommandNarrate:
       if (playing) {
         program.StartNarration();
-        if (program.narration_active) program.FinishNarration();
+        if (program.narration_active()) program.FinishNarration();
       } else {
         program.PlayShow(1);
       }

@@ -9,7 +9,7 @@
 
 namespace tellarion::app {
 
-class TellarionProgram;
+class MainWindowHost;
 class ShowControls;
 
 enum MainCommand : int {
@@ -67,9 +67,9 @@ std::span<const AcceleratorEntry> MainAccelerators();
 
 // Carries out a WM_COMMAND of the main window (or of another window of the thread, for which
 // close does nothing). The answer is the procedure's result.
-LRESULT HandleMainCommand(TellarionProgram& program, ShowControls& show, HWND window, int command, LPARAM lparam);
+LRESULT HandleMainCommand(MainWindowHost& program, ShowControls& show, HWND window, int command, LPARAM lparam);
 
 // The stop sequence (command 1040).
-void StopSequence(TellarionProgram& program, ShowControls& show, HWND window);
+void StopSequence(MainWindowHost& program, ShowControls& show, HWND window);
 
 }  // namespace tellarion::app

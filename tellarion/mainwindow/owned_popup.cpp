@@ -1,14 +1,13 @@
 #include "mainwindow/owned_popup.h"
 
-#include "program/tellarion_program.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
 namespace tellarion::app {
 
-OwnedPopupWindow::OwnedPopupWindow(TellarionProgram* program, const char* class_name, LayoutEntry place,
-                                   WNDPROC procedure)
-    : WindowBase(program), owner_(program), popup_class_(class_name), place_(place), procedure_(procedure) {}
+OwnedPopupWindow::OwnedPopupWindow(ApplicationBase* program, PopupHost& host, const char* class_name,
+                                   LayoutEntry place, WNDPROC procedure)
+    : WindowBase(program), host_(host), popup_class_(class_name), place_(place), procedure_(procedure) {}
 
 bool OwnedPopupWindow::Prepare() {
   class_name_ = popup_class_;
@@ -20,8 +19,8 @@ bool OwnedPopupWindow::Prepare() {
   cursor_ = nullptr;
   background_brush_ = nullptr;
   window_proc_ = procedure_;
-  parent_ = owner_ != nullptr ? owner_->main_hwnd() : nullptr;
-  const RECT place = FloatingWindowPlace(parent_, owner_ != nullptr ? owner_->layout()[place_] : LayoutRect{});
+  parent_ = host_.main_window();
+  const RECT place = FloatingWindowPlace(parent_, host_.Place(place_));
   SetWindowRect(&place);
   prepared_ = 1;
   return true;

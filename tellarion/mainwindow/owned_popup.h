@@ -3,12 +3,11 @@
 // class is registered once at start-up; later objects only create their window.
 #pragma once
 
+#include "mainwindow/window_hosts.h"
 #include "program/window_layout.h"
 #include "tellarion/window_base.h"
 
 namespace tellarion::app {
-
-class TellarionProgram;
 
 class OwnedPopupWindow : public WindowBase {
  public:
@@ -17,8 +16,10 @@ class OwnedPopupWindow : public WindowBase {
   bool class_registered() const { return class_registered_; }
 
  protected:
-  OwnedPopupWindow(TellarionProgram* program, const char* class_name, LayoutEntry place, WNDPROC procedure);
-  TellarionProgram* owner_;
+  // The host outlives the window.
+  OwnedPopupWindow(ApplicationBase* program, PopupHost& host, const char* class_name, LayoutEntry place,
+                   WNDPROC procedure);
+  PopupHost& host_;
 
  private:
   const char* popup_class_;

@@ -1,23 +1,20 @@
 #include "mainwindow/property_window.h"
 
-#include "ctlkit/control.h"
-#include "program/tellarion_program.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
 namespace tellarion::app {
 
-TellarionPropertyWindow::TellarionPropertyWindow(TellarionProgram* program)
-    : OwnedPopupWindow(program, "TellarionPropertyWindow", kLayoutPropertyWindow,
-                       &TellarionPropertyWindow::WindowProc) {}
+TellarionPropertyWindow::TellarionPropertyWindow(ApplicationBase* program, PropertyWindowHost& host)
+    : OwnedPopupWindow(program, host, "TellarionPropertyWindow", kLayoutPropertyWindow,
+                       &TellarionPropertyWindow::WindowProc),
+      property_host_(host) {}
 
 LRESULT CALLBACK TellarionPropertyWindow::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   // Messages that arrive before the window is attached to its object, or for a window that is
   // not the object's own, get the default handling.
-  WindowBase* object = WindowBase::FromHandle(window);
-  TellarionProgram* program = TellarionProgram::Current();
-  if (object == nullptr || object->hwnd() != window || program == nullptr)
-    return DefWindowProcA(window, message, wparam, lparam);
+  auto* object = dynamic_cast<TellarionPropertyWindow*>(WindowBase::FromHandle(window));
+  if (object == nullptr || object->hwnd() != window) return DefWindowProcA(window, message, wparam, lparam);
   switch (message) {
     case WM_WINDOWPOSCHANGED: {
       // The main window stays directly behind. Only a change of the z-order is answered, and not
@@ -35,9 +32,7 @@ LRESULT CALLBACK TellarionPropertyWindow::WindowProc(HWND window, UINT message, 
       return 0;
     }
     case WM_MOUSEMOVE:
-      if (INorvControl* label = program->property_slots.file_name_label;
-          label != nullptr && program->panel_sink() != nullptr)
-        return program->panel_sink()->OnHover(label, wparam, lparam);
+      if (LRESULT hovered = 0; object->property_host_.HoverFileNameLabel(wparam, lparam, &hovered)) return hovered;
       return DefWindowProcA(window, message, wparam, lparam);
     default:
       return DefWindowProcA(window, message, wparam, lparam);

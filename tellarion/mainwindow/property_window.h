@@ -9,8 +9,12 @@ namespace tellarion::app {
 
 class TellarionPropertyWindow : public OwnedPopupWindow {
  public:
-  explicit TellarionPropertyWindow(TellarionProgram* program);
+  // The host outlives the window.
+  TellarionPropertyWindow(ApplicationBase* program, PropertyWindowHost& host);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+ private:
+  PropertyWindowHost& property_host_;
 };
 
 }  // namespace tellarion::app

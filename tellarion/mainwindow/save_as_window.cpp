@@ -4,7 +4,7 @@
 
 namespace tellarion::app {
 
-TellarionSaveAsWindow::TellarionSaveAsWindow(TellarionProgram* program)
-    : OwnedPopupWindow(program, "TellarionSaveAsWindow", kLayoutSaveAsWindow, &DefWindowProcA) {}
+TellarionSaveAsWindow::TellarionSaveAsWindow(ApplicationBase* program, PopupHost& host)
+    : OwnedPopupWindow(program, host, "TellarionSaveAsWindow", kLayoutSaveAsWindow, &DefWindowProcA) {}
 
 }  // namespace tellarion::app

@@ -8,7 +8,7 @@ namespace tellarion::app {
 
 class TellarionSaveAsWindow : public OwnedPopupWindow {
  public:
-  explicit TellarionSaveAsWindow(TellarionProgram* program);
+  TellarionSaveAsWindow(ApplicationBase* program, PopupHost& host);
 };
 
 }  // namespace tellarion::app

@@ -5,8 +5,8 @@
 #include "ctlkit/control.h"
 #include "mainwindow/main_commands.h"
 #include "mainwindow/show_controls.h"
-#include "program/panel_sink.h"
-#include "program/tellarion_program.h"
+#include "program/app_parts.h"
+#include "program/item_drag.h"
 #include "tellarion/settings_keys.h"
 #include "tellarion/tellarion_show.h"
 #include "win/resource.h"
@@ -32,63 +32,54 @@ POINT PointOf(LPARAM lparam) {
   return {static_cast<short>(lparam & 0xFFFF), static_cast<short>((lparam >> 16) & 0xFFFF)};
 }
 
-bool ShowPlaying(TellarionProgram& program) { return program.show_controls().IsPlaying(); }
-bool SoundBusy(TellarionProgram& program) { return program.sound_busy; }
+bool ShowPlaying(MainWindowHost& program) { return program.show_controls().IsPlaying(); }
+bool SoundBusy(MainWindowHost& program) { return program.sound_busy(); }
 
 void MoveFloating(WindowBase* window, int x, int y, const LayoutRect& entry) {
   if (window == nullptr || window->hwnd() == nullptr) return;
   MoveWindow(window->hwnd(), x + entry.x, y + entry.y, entry.width, entry.height, TRUE);
 }
 
-void FollowMainWindow(TellarionProgram& program, const WINDOWPOS& position) {
-  const WindowLayout& layout = program.layout();
-  MoveFloating(program.property_window.get(), position.x, position.y, layout[kLayoutPropertyWindow]);
-  MoveFloating(program.save_as_window.get(), position.x, position.y, layout[kLayoutSaveAsWindow]);
-  WindowBase* package = program.package_panel.get();
+void FollowMainWindow(MainWindowHost& program, const WINDOWPOS& position) {
+  MoveFloating(program.property_window(), position.x, position.y, program.Place(kLayoutPropertyWindow));
+  MoveFloating(program.save_as_window(), position.x, position.y, program.Place(kLayoutSaveAsWindow));
+  WindowBase* package = program.package_panel();
   if (package != nullptr && IsWindow(package->hwnd()))
-    MoveFloating(package, position.x, position.y, layout[kLayoutSaveAsWindow]);
+    MoveFloating(package, position.x, position.y, program.Place(kLayoutSaveAsWindow));
 }
 
-void OpenHelpForLastFailure(TellarionProgram& program, ShowControls& show) {
-  HRESULT code = program.GetLastResult();
-  if (code == 0) code = show.LastResult();
-  WriteErrorSubject(program, code);
-  program.ShowHelp(static_cast<std::uint32_t>(code));
-}
-
-void CloseSequence(TellarionProgram& program, ShowControls& show, HWND window, WPARAM wparam, LPARAM lparam) {
+void CloseSequence(MainWindowHost& program, ShowControls& show, HWND window, WPARAM wparam, LPARAM lparam) {
   if (show.IsPlaying()) {
     // The show stops first; the close comes again after it.
     SendMessageA(program.main_hwnd(), WM_COMMAND, kCommandStop, 0);
     PostMessageA(window, WM_CLOSE, wparam, lparam);
     return;
   }
-  if (program.sound_busy || program.test_sound_busy) {
+  if (program.sound_busy() || program.test_sound_busy()) {
     program.StopAllSounds();
     WaitWhile(program, &SoundBusy, 50, kWaitLimitMs, "the sound threads to end before closing");
     Sleep(500);
   }
-  program.pending_action = kPendingExit;
-  if (program.QuerySaveChanges()) {
-    if (program.playback() != nullptr) program.playback()->Abort();
+  if (program.QueryCloseProgram()) {
+    program.AbortPlayback();
     DestroyWindow(window);
   }
 }
 
-void OnTimer(TellarionProgram& program, ShowControls& show, HWND window, UINT_PTR timer) {
-  if (timer != 0 && timer == program.bin_tick_timer) {
+void OnTimer(MainWindowHost& program, ShowControls& show, HWND window, UINT_PTR timer) {
+  if (timer != 0 && timer == program.bin_tick_timer()) {
     if (program.item_drag().started || show.IsPlaying() || program.bin_browser() == nullptr) return;
     POINT cursor{};
     GetCursorPos(&cursor);
-    if (program.bin_window != nullptr) ScreenToClient(program.bin_window->hwnd(), &cursor);
+    if (program.bin_window() != nullptr) ScreenToClient(program.bin_window()->hwnd(), &cursor);
     program.bin_browser()->HandleMessage(cursor.x, cursor.y, kBinTickMessage);
-  } else if (timer != 0 && timer == program.click_guard_timer) {
+  } else if (timer != 0 && timer == program.click_guard_timer()) {
     KillTimer(window, timer);
-    program.click_guard_timer = 0;
+    program.set_click_guard_timer(0);
   }
 }
 
-LRESULT OnButtonDown(TellarionProgram& program, ShowControls& show, HWND window, UINT message, WPARAM wparam,
+LRESULT OnButtonDown(MainWindowHost& program, ShowControls& show, HWND window, UINT message, WPARAM wparam,
                      LPARAM lparam) {
   const bool left = message == WM_LBUTTONDOWN;
   if (show.IsPlaying()) {
@@ -104,14 +95,14 @@ LRESULT OnButtonDown(TellarionProgram& program, ShowControls& show, HWND window,
     return 0;
   }
   if (window != program.main_hwnd() || program.storyboard() == nullptr) return 0;
-  const LayoutRect& board = program.layout()[kLayoutStoryboard];
+  const LayoutRect board = program.Place(kLayoutStoryboard);
   const POINT point = PointOf(lparam);
   if (point.x >= board.x && point.x < board.x + board.width && point.y >= board.y && point.y < board.y + board.height)
     program.storyboard()->BeginGrabScroll(window, message, wparam, lparam);
   return 0;
 }
 
-LRESULT OnButtonUp(TellarionProgram& program, ShowControls& show, HWND window, UINT message, WPARAM wparam,
+LRESULT OnButtonUp(MainWindowHost& program, ShowControls& show, HWND window, UINT message, WPARAM wparam,
                    LPARAM lparam) {
   ReleaseCapture();
   if (window == program.main_hwnd() && !show.IsPlaying()) {
@@ -119,14 +110,14 @@ LRESULT OnButtonUp(TellarionProgram& program, ShowControls& show, HWND window, U
     if (program.storyboard() != nullptr && program.storyboard()->IsGrabScrolling())
       program.storyboard()->EndGrabScroll(window, message, wparam, lparam);
   }
-  if (program.bin_caption_edit && program.bin_browser() != nullptr)
+  if (program.bin_caption_edit() && program.bin_browser() != nullptr)
     program.bin_browser()->HandleMessage(0, 0, kBinCaptionClickMessage);
   return 0;
 }
 
 }  // namespace
 
-bool WaitWhile(TellarionProgram& program, bool (*busy)(TellarionProgram&), unsigned step_ms, unsigned limit_ms,
+bool WaitWhile(MainWindowHost& program, bool (*busy)(MainWindowHost&), unsigned step_ms, unsigned limit_ms,
                const char* what) {
   const ULONGLONG start = GetTickCount64();
   while (busy(program)) {
@@ -140,7 +131,7 @@ bool WaitWhile(TellarionProgram& program, bool (*busy)(TellarionProgram&), unsig
   return true;
 }
 
-TellarionWindow::TellarionWindow(TellarionProgram* program) : WindowBase(program), owner_(program) {}
+TellarionWindow::TellarionWindow(ApplicationBase* program, MainWindowHost& host) : WindowBase(program), host_(host) {}
 
 TellarionWindow::~TellarionWindow() {
   for (INorvControl*& control : controls) {
@@ -154,7 +145,7 @@ bool TellarionWindow::Prepare() {
   accelerator_name_ = "TellarionMainAccel";
   icon_name_ = "TellarionIcon";
   menu_name_ = nullptr;
-  if (LoadStringA(owner_->instance(), kTitleString, title_text_, sizeof title_text_) <= 0)
+  if (LoadStringA(host_.instance(), kTitleString, title_text_, sizeof title_text_) <= 0)
     std::snprintf(title_text_, sizeof title_text_, "%s", "Tellarion   ");
   title_ = title_text_;
   class_style_ = 0x2b;
@@ -162,9 +153,9 @@ bool TellarionWindow::Prepare() {
   background_brush_ = nullptr;
   ex_style_ = 0;
   style_ = WS_POPUP;
-  large_icon_ = LoadIconA(owner_->instance(), icon_name_);
+  large_icon_ = LoadIconA(host_.instance(), icon_name_);
   small_icon_ = large_icon_;
-  const LayoutRect& size = owner_->layout()[kLayoutMainWindow];
+  const LayoutRect size = host_.Place(kLayoutMainWindow);
   width_ = size.width;
   height_ = size.height;
   x_ = (ScreenWidth() - width_) / 2;
@@ -175,17 +166,18 @@ bool TellarionWindow::Prepare() {
 }
 
 bool TellarionWindow::SetAccelerators(const char* table_name) {
-  accelerator_table_ = LoadAcceleratorsA(owner_->instance(), table_name);
+  accelerator_table_ = LoadAcceleratorsA(host_.instance(), table_name);
   if (accelerator_table_ == nullptr) {
-    owner_->ReportError(static_cast<HRESULT>(GetLastError()), "TellarionWindow::SetAccelerators", "tlrnwnds", 202,
-                        "LoadAccelerators failed.", true, false, false);
+    host_.ReportError(static_cast<HRESULT>(GetLastError()), "TellarionWindow::SetAccelerators", "tlrnwnds", 202,
+                      "LoadAccelerators failed.");
   }
   return true;
 }
 
 LRESULT CALLBACK TellarionWindow::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  TellarionProgram* program = TellarionProgram::Current();
-  if (program == nullptr || FromHandle(window) == nullptr) return DefWindowProcA(window, message, wparam, lparam);
+  auto* self = dynamic_cast<TellarionWindow*>(FromHandle(window));
+  if (self == nullptr) return DefWindowProcA(window, message, wparam, lparam);
+  MainWindowHost* program = &self->host_;
   ShowControls& show = program->show_controls();
   const bool is_main = window == program->main_hwnd();
   switch (message) {
@@ -196,7 +188,7 @@ LRESULT CALLBACK TellarionWindow::WindowProc(HWND window, UINT message, WPARAM w
       if (is_main && lparam != 0) FollowMainWindow(*program, *reinterpret_cast<const WINDOWPOS*>(lparam));
       return 0;
     case WM_HELP:
-      if (!show.IsPlaying()) OpenHelpForLastFailure(*program, show);
+      if (!show.IsPlaying()) program->OpenHelpForLastFailure(show.LastResult());
       return 0;
     case WM_DISPLAYCHANGE:
       if (show.IsCursorRestorePending()) {
@@ -217,9 +209,9 @@ LRESULT CALLBACK TellarionWindow::WindowProc(HWND window, UINT message, WPARAM w
     case WM_CHAR:
       if (show.IsPlaying() || program->bin_browser() == nullptr) return 0;
       program->bin_browser()->HandleKey(static_cast<int>(wparam), 1);
-      if (wparam == 13 && program->bin_caption_edit) {
+      if (wparam == 13 && program->bin_caption_edit()) {
         program->bin_browser()->StartScan();
-        program->bin_caption_edit = false;
+        program->set_bin_caption_edit(false);
       }
       return 0;
     case WM_SYSKEYDOWN:

@@ -5,17 +5,17 @@
 
 #include <array>
 
+#include "mainwindow/main_window_host.h"
 #include "tellarion/window_base.h"
 
 struct INorvControl;
 
 namespace tellarion::app {
 
-class TellarionProgram;
-
 class TellarionWindow : public WindowBase {
  public:
-  explicit TellarionWindow(TellarionProgram* program);
+  // The host outlives the window.
+  TellarionWindow(ApplicationBase* program, MainWindowHost& host);
   ~TellarionWindow() override;
 
   bool Prepare() override;
@@ -29,14 +29,14 @@ class TellarionWindow : public WindowBase {
   std::array<INorvControl*, 23> controls{};
 
  private:
-  TellarionProgram* owner_;
+  MainWindowHost& host_;
   char title_text_[80] = {};
   bool flag_ = false;
 };
 
 // Waits in `step_ms` sleeps while `busy` answers true, at most `limit_ms` on the layer's clock;
 // false (after a log line naming `what`) when the limit was reached.
-bool WaitWhile(TellarionProgram& program, bool (*busy)(TellarionProgram&), unsigned step_ms, unsigned limit_ms,
+bool WaitWhile(MainWindowHost& program, bool (*busy)(MainWindowHost&), unsigned step_ms, unsigned limit_ms,
                const char* what);
 
 }  // namespace tellarion::app

@@ -106,7 +106,7 @@ void TellarionProgram::BuildBackdrops() {
 }
 
 bool TellarionProgram::InitDraggedWindow() {
-  auto window = std::make_unique<TellarionDraggedWindow>(this);
+  auto window = std::make_unique<TellarionDraggedWindow>(this, window_host_);
   if (!window->Prepare() || !window->Create()) {
     ReportError(static_cast<HRESULT>(0xFFFFFFFFu), "TellarionProgram::InitDraggedWindow", "tellarion", 924, nullptr,
                 true, false, false);
@@ -121,7 +121,7 @@ bool TellarionProgram::InitDraggedWindow() {
                 "Error in CoCreateInstance of CLSID_WMX, IID_IWMX", true, false, false);
     return false;
   }
-  const int width = TellarionDraggedWindow::Width(*this), height = TellarionDraggedWindow::Height(*this);
+  const int width = TellarionDraggedWindow::Width(window_host_), height = TellarionDraggedWindow::Height(window_host_);
   HWND handle = dragged_window_->hwnd();
   result = wmx_dragged_item_->Initialize(handle, kDisplayFlags, nullptr, 0, width, height);
   if (FAILED(result)) {

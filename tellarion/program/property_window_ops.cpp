@@ -49,7 +49,7 @@ bool TellarionProgram::OpenPropertyPanel(int index, bool audio_cell, bool show_w
 
   // The window on screen stays until the new one has its panel.
   retired_property_window = std::move(property_window);
-  auto window = std::make_unique<TellarionPropertyWindow>(this);
+  auto window = std::make_unique<TellarionPropertyWindow>(this, window_host_);
   window->MarkClassRegistered();
   const bool created = window->Prepare() && window->Create();
   property_window = std::move(window);

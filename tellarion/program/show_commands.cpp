@@ -278,7 +278,7 @@ bool TellarionProgram::RefreshShowTile() {
 
 bool TellarionProgram::OpenSaveAsPanel(bool package_notice) {
   if (save_as_window != nullptr) return false;
-  auto window = std::make_unique<TellarionSaveAsWindow>(this);
+  auto window = std::make_unique<TellarionSaveAsWindow>(this, window_host_);
   window->MarkClassRegistered();
   if (!window->Prepare() || !window->Create() || window->hwnd() == nullptr) return false;
   save_as_window = std::move(window);

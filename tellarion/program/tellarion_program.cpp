@@ -125,7 +125,7 @@ bool TellarionProgram::Initialize() {
   SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   // Each class is registered once through a throw-away object of it.
   {
-    TellarionWindow main(this);
+    TellarionWindow main(this, main_window_host_);
     main.Prepare();
     main.RegisterClass();
   }
@@ -135,12 +135,12 @@ bool TellarionProgram::Initialize() {
     bin.RegisterClass();
   }
   {
-    TellarionDraggedWindow dragged(this);
+    TellarionDraggedWindow dragged(this, window_host_);
     dragged.Prepare();
     dragged.RegisterClass();
   }
   {
-    TellarionSaveAsWindow save_as(this);
+    TellarionSaveAsWindow save_as(this, window_host_);
     save_as.Prepare();
     save_as.RegisterClass();
   }
@@ -150,7 +150,7 @@ bool TellarionProgram::Initialize() {
     package.RegisterClass();
   }
   {
-    TellarionPropertyWindow property(this);
+    TellarionPropertyWindow property(this, window_host_);
     property.Prepare();
     property.RegisterClass();
   }
@@ -173,7 +173,7 @@ bool TellarionProgram::SetupOle() {
 }
 
 bool TellarionProgram::CreateMainWindow() {
-  auto window = std::make_unique<TellarionWindow>(this);
+  auto window = std::make_unique<TellarionWindow>(this, main_window_host_);
   if (!window->Prepare()) return false;
   main_window_ = std::move(window);
   // Created hidden; the editing start shows it.

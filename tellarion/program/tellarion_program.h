@@ -16,7 +16,9 @@
 #include "panelbuild/panel_rows.h"
 #include "program/app_parts.h"
 #include "program/item_drag.h"
+#include "program/main_window_host_adapter.h"
 #include "program/property_slots.h"
+#include "program/window_host_adapter.h"
 #include "program/window_layout.h"
 #include "tellarion/program_base.h"
 #include "tellarion/show_object.h"
@@ -331,6 +333,10 @@ class TellarionProgram : public ProgramBase {
   // Records a file dragged in from outside: its kind and (unless unknown) its path. False for
   // an empty path.
   bool SetDraggedFile(const char* path) { return drag_.SetFile(path); }
+  // What the main window reaches of the program.
+  ProgramMainWindowHost& main_window_host() { return main_window_host_; }
+  // What the floating windows reach of the program.
+  ProgramWindowHost& window_host() { return window_host_; }
   // The drag under way (or the press that may start one).
   ItemDrag& item_drag() { return drag_; }
   const ItemDrag& item_drag() const { return drag_; }
@@ -392,6 +398,8 @@ class TellarionProgram : public ProgramBase {
   static std::atomic<TellarionProgram*> current_;
 
   ItemDrag drag_;
+  ProgramWindowHost window_host_{*this};
+  ProgramMainWindowHost main_window_host_{*this};
 
   WindowLayout layout_;
   std::recursive_mutex display_lock_;
