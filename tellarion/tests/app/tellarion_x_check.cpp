@@ -50,11 +50,17 @@ int check_edited(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   const fs::path show = folder / "Trip.tlv";
   write_picture(folder / "Sea.bmp");
   std::ofstream(show) << "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\n\n[Object 0]\nFilename=Sea.bmp\n";
-  const fs::path save_rect = folder / "save_rect.txt";
+  const fs::path save_rect = folder / "save_rect.txt", edited = folder / "edited.txt";
+  fs::remove(save_rect);
+  fs::remove(edited);
   setenv("NORV_X_SAVE_RECT", save_rect.c_str(), 1);
+  setenv("NORV_X_EDITED", edited.c_str(), 1);
   if (!start(folder, bin, "tellarion_x_edit", {"/AUTOLOAD:" + windows_path(show)}, pid)) return 1;
   const std::string main = wait_for_main_window(*pid);
   if (main.empty()) return fail("the main window did not appear");
+  // The show is changed a moment after it is read: an Alt+F4 before that rightly asks nothing.
+  if (!wait_until(kPatience, [&] { return fs::exists(edited) || !alive(*pid); }) || !fs::exists(edited))
+    return fail("the program did not change the loaded show");
 
   // The window goes only once the question is answered and the panel closed.
   key(main, "alt+F4");

@@ -1,8 +1,9 @@
 // The authoring program for the X check of closing an edited show: the program itself, started as
 // the real one is, with one change made to the loaded show once it has been read (the program has
-// no editing panels of its own yet to make one). When the save-as panel opens it
-// writes the screen rectangle of its "Save" button into the file NORV_X_SAVE_RECT names, where
-// the check reads where to click.
+// no editing panels of its own yet to make one). Once the change is made it writes the file
+// NORV_X_EDITED names, so that the check closes only a show that is changed. When the save-as
+// panel opens it writes the screen rectangle of its "Save" button into the file NORV_X_SAVE_RECT
+// names, where the check reads where to click.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -45,6 +46,8 @@ void CALLBACK MarkEdited(HWND, UINT, UINT_PTR timer, DWORD) {
   if (g_program == nullptr || g_program->show() == nullptr || g_program->show()->GetObjectCount() == 0) return;
   KillTimer(nullptr, timer);
   g_program->set_show_modified(true);
+  if (const char* edited = std::getenv("NORV_X_EDITED"))
+    if (std::FILE* out = std::fopen(edited, "w")) std::fclose(out);
 }
 
 }  // namespace
