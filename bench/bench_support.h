@@ -10,6 +10,7 @@
 #include <fstream>
 #include <vector>
 
+#include "norv/picture_files.h"
 #include "norv/run_program.h"
 
 namespace norv::bench {
@@ -72,25 +73,10 @@ double best_cold_seconds(int rounds, Work&& work) {
 // the plainest file that our tools and the public ones all read.
 inline void write_bmp24(const std::filesystem::path& path, const std::uint8_t* bgr, std::uint32_t width,
                         std::uint32_t height) {
-  const std::uint32_t stride = (width * 3 + 3) & ~3u;
-  const std::uint32_t bits = stride * height;
-  std::vector<std::uint8_t> file(54 + std::size_t{bits});
-  auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) file[at + std::size_t(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put(2, static_cast<std::uint32_t>(file.size()), 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, width, 4);
-  put(22, height, 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  put(34, bits, 4);
-  for (std::uint32_t y = 0; y < height; ++y)
-    std::copy_n(bgr + std::size_t{y} * width * 3, std::size_t{width} * 3, &file[54 + std::size_t{height - 1 - y} * stride]);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  norv::test::write_bmp(path, int(width), int(height), [&](int x, int y) {
+    const std::uint8_t* pixel = bgr + (std::size_t(y) * width + std::size_t(x)) * 3;
+    return std::uint32_t(pixel[2]) << 16 | std::uint32_t(pixel[1]) << 8 | pixel[0];
+  });
 }
 
 }  // namespace norv::bench

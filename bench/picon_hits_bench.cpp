@@ -41,16 +41,7 @@ bool register_server(const char* name) {
 
 // A small 24-bit BMP: the pictures only need to be made once, to fill the cache.
 void write_bmp(const fs::path& file) {
-  std::vector<char> bytes(54 + 8 * 8 * 3, char(0x40));
-  std::fill(bytes.begin(), bytes.begin() + 54, char(0));
-  const std::uint32_t values[][2] = {{2, std::uint32_t(bytes.size())}, {10, 54}, {14, 40}, {18, 8}, {22, 8}};
-  for (const auto& [at, value] : values)
-    for (int i = 0; i < 4; ++i) bytes[at + i] = char(value >> (8 * i));
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  bytes[26] = 1;
-  bytes[28] = 24;
-  std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  norv::test::write_bmp(file, 8, 8, [](int, int) { return 0x404040u; });
 }
 
 }  // namespace

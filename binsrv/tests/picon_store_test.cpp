@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frame/class_table.h"
+#include "norv/picture_files.h"
 #include "norv/test_support.h"
 #include "norv/utf16.h"
 #include "picon/icon_cache.h"
@@ -33,30 +34,14 @@ struct Rgb {
   std::uint8_t b, g, r;
 };
 
-// A 24-bit BMP file of one colour with a stripe of another along its top row.
+// A 24-bit BMP file of one colour with a white stripe along its top row; `stored_width`, when
+// given, is the width its header claims instead of the width its rows hold.
 std::string bmp_bytes(int width, int height, Rgb colour, std::int32_t stored_width = 0) {
-  const int stride = (width * 3 + 3) & ~3;
-  std::string bytes(54 + std::size_t(stride) * std::size_t(height), '\0');
-  auto put32 = [&](std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = char(value >> (8 * i));
-  };
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put32(2, std::uint32_t(bytes.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, std::uint32_t(stored_width != 0 ? stored_width : width));
-  put32(22, std::uint32_t(height));
-  bytes[26] = 1;
-  bytes[28] = 24;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const std::size_t at = 54 + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 3;
-      const Rgb c = y == height - 1 ? Rgb{255, 255, 255} : colour;
-      bytes[at] = char(c.b);
-      bytes[at + 1] = char(c.g);
-      bytes[at + 2] = char(c.r);
-    }
+  const std::uint32_t value = std::uint32_t(colour.r) << 16 | std::uint32_t(colour.g) << 8 | colour.b;
+  std::string bytes =
+      norv::test::bmp_bytes(width, height, [&](int, int y) { return y == 0 ? 0xFFFFFFu : value; });
+  if (stored_width != 0)
+    for (int i = 0; i < 4; ++i) bytes[18 + std::size_t(i)] = char(std::uint32_t(stored_width) >> (8 * i));
   return bytes;
 }
 

@@ -2,7 +2,6 @@
 // output, and the colours a Dib holds at a pixel.
 #pragma once
 
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "foundation/dib.h"
+#include "norv/picture_files.h"
 
 namespace dibtest {
 
@@ -39,69 +39,17 @@ inline void write_bytes(const std::filesystem::path& path, const std::vector<std
 
 // Binary PBM, PGM and PPM (P4, P5, P6) with a maximum value up to 255.
 inline std::optional<Picture> parse_pnm(const std::string& data) {
-  std::size_t pos = 0;
-  auto token = [&]() -> std::optional<int> {
-    while (pos < data.size()) {
-      if (data[pos] == '#') {
-        while (pos < data.size() && data[pos] != '\n') ++pos;
-      } else if (std::isspace(static_cast<unsigned char>(data[pos]))) {
-        ++pos;
-      } else {
-        break;
-      }
-    }
-    std::size_t start = pos;
-    while (pos < data.size() && std::isdigit(static_cast<unsigned char>(data[pos]))) ++pos;
-    if (start == pos) return std::nullopt;
-    return std::stoi(data.substr(start, pos - start));
-  };
-  if (data.size() < 2 || data[0] != 'P') return std::nullopt;
-  char kind = data[1];
-  pos = 2;
-  auto w = token(), h = token();
-  if (!w || !h) return std::nullopt;
-  int max = 1;
-  if (kind != '4') {
-    auto m = token();
-    if (!m || *m > 255) return std::nullopt;
-    max = *m;
-  }
-  ++pos;  // the one whitespace byte before the raster
-  Picture p{*w, *h, {}};
-  auto scale = [&](int v) { return max == 255 ? v : v * 255 / max; };
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      if (kind == '6') {
-        if (pos + 3 > data.size()) return std::nullopt;
-        p.pixels.push_back({scale(std::uint8_t(data[pos])), scale(std::uint8_t(data[pos + 1])), scale(std::uint8_t(data[pos + 2]))});
-        pos += 3;
-      } else if (kind == '5') {
-        if (pos + 1 > data.size()) return std::nullopt;
-        int v = scale(std::uint8_t(data[pos++]));
-        p.pixels.push_back({v, v, v});
-      } else if (kind == '4') {
-        std::size_t row_bytes = (static_cast<std::size_t>(p.width) + 7) / 8;
-        std::size_t at = pos + row_bytes * y + x / 8;
-        if (at >= data.size()) return std::nullopt;
-        int v = (std::uint8_t(data[at]) >> (7 - x % 8)) & 1 ? 0 : 255;  // 1 is black
-        p.pixels.push_back({v, v, v});
-      } else {
-        return std::nullopt;
-      }
-    }
-  }
+  const std::optional<norv::test::Picture> read = norv::test::read_pnm(data);
+  if (!read) return std::nullopt;
+  Picture p{read->width, read->height, {}};
+  for (const std::uint32_t c : read->pixels) p.pixels.push_back({int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)});
   return p;
 }
 
 inline void write_ppm(const std::filesystem::path& path, const Picture& p) {
-  std::string header = "P6\n" + std::to_string(p.width) + " " + std::to_string(p.height) + "\n255\n";
-  std::vector<std::uint8_t> bytes(header.begin(), header.end());
-  for (const Rgb& c : p.pixels) {
-    bytes.push_back(static_cast<std::uint8_t>(c.r));
-    bytes.push_back(static_cast<std::uint8_t>(c.g));
-    bytes.push_back(static_cast<std::uint8_t>(c.b));
-  }
-  write_bytes(path, bytes);
+  norv::test::Picture picture{p.width, p.height, {}};
+  for (const Rgb& c : p.pixels) picture.pixels.push_back(std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | std::uint32_t(c.b));
+  norv::test::write_ppm(path, picture);
 }
 
 // A picture with many distinct colours, an odd width (so rows have padding) and no symmetry.

@@ -4,12 +4,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pixvert/core/reduction/colour_tree.h"
 #include "pixvert/core/reduction/palette_info.h"
+#include "norv/picture_files.h"
 #include "norv/test_support.h"
 
 namespace {
@@ -25,17 +26,13 @@ struct Rgb24Picture {
 
 // A binary PPM (P6, 8 bits) as ImageMagick writes it.
 bool parse_ppm(const std::string& data, Rgb24Picture& picture) {
-  std::istringstream in(data);
-  std::string magic;
-  unsigned maxValue = 0;
-  in >> magic >> picture.width >> picture.height >> maxValue;
-  if (magic != "P6" || maxValue != 255 || !in) return false;
-  in.get();
-  const std::size_t bytes = std::size_t{picture.width} * picture.height * 3;
-  const auto offset = static_cast<std::size_t>(in.tellg());
-  if (data.size() < offset + bytes) return false;
-  picture.rgb.assign(data.begin() + static_cast<std::ptrdiff_t>(offset),
-                     data.begin() + static_cast<std::ptrdiff_t>(offset + bytes));
+  const std::optional<norv::test::Picture> read = norv::test::read_pnm(data);
+  if (!data.starts_with("P6") || !read) return false;
+  picture.width = std::uint32_t(read->width);
+  picture.height = std::uint32_t(read->height);
+  picture.rgb.clear();
+  for (const std::uint32_t c : read->pixels)
+    picture.rgb.insert(picture.rgb.end(), {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)});
   return true;
 }
 

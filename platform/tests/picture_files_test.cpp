@@ -21,7 +21,8 @@ std::string raw(const char (&text)[N]) {
 // A value for every pixel that differs from its neighbours in each byte it stores.
 std::uint32_t pattern(int x, int y, int bits) {
   if (bits == 8) return std::uint32_t(x * 7 + y * 31) & 0xFF;
-  const std::uint32_t colour = std::uint32_t(x * 37 + 1) << 16 | std::uint32_t(y * 53 + 2) << 8 | std::uint32_t(x * y + 3);
+  const std::uint32_t colour =
+      std::uint32_t(x * 37 + 1) << 16 | std::uint32_t(y * 53 + 2) << 8 | std::uint32_t(x * y + 3);
   return bits == 32 ? colour | std::uint32_t(x + y + 9) << 24 : colour & 0xFFFFFF;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ctlkit/com_ref.h"
+#include "norv/picture_files.h"
 #include "norv/test_support.h"
 #include "norv/utf16.h"
 #include "rvx/ipicon_cache.h"
@@ -32,28 +33,8 @@ constexpr Rgb kRed{0, 0, 255};
 
 // A 24-bit BMP of one colour, as a file's bytes.
 std::string bmp_bytes(int width, int height, Rgb colour) {
-  const int stride = (width * 3 + 3) & ~3;
-  std::string bytes(54 + std::size_t(stride) * std::size_t(height), '\0');
-  auto put32 = [&](std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = char(value >> (8 * i));
-  };
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put32(2, std::uint32_t(bytes.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, std::uint32_t(width));
-  put32(22, std::uint32_t(height));
-  bytes[26] = 1;
-  bytes[28] = 24;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const std::size_t at = 54 + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 3;
-      bytes[at] = char(colour.b);
-      bytes[at + 1] = char(colour.g);
-      bytes[at + 2] = char(colour.r);
-    }
-  return bytes;
+  const std::uint32_t value = std::uint32_t(colour.r) << 16 | std::uint32_t(colour.g) << 8 | colour.b;
+  return norv::test::bmp_bytes(width, height, [value](int, int) { return value; });
 }
 
 std::string program(const char* name) { return (norv::test::bin_dir() / name).string(); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "norv/desktop_test.h"
+#include "norv/picture_files.h"
 #include "norv/test_support.h"
 #include "storyboard/storyboard_ctrl.h"
 #include "tellarion/show_object.h"
@@ -140,31 +141,7 @@ class RecordingHost final : public StoryboardHost {
 // colour(x, y) as 0xRRGGBB.
 inline void WriteBmp24(const fs::path& path, int width, int height,
                        const std::function<std::uint32_t(int, int)>& colour) {
-  const int stride = (width * 3 + 3) / 4 * 4;
-  const std::uint32_t image = std::uint32_t(stride * height);
-  std::string bytes(54 + image, '\0');
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = char(v >> (8 * i));
-  };
-  bytes[0] = 'B', bytes[1] = 'M';
-  put32(2, 54 + image);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, std::uint32_t(width));
-  put32(22, std::uint32_t(height));
-  bytes[26] = 1;
-  bytes[28] = 24;
-  put32(34, image);
-  for (int y = 0; y < height; ++y) {
-    const std::size_t row = 54 + std::size_t(height - 1 - y) * std::size_t(stride);
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t c = colour(x, y);
-      bytes[row + std::size_t(x) * 3] = char(c);
-      bytes[row + std::size_t(x) * 3 + 1] = char(c >> 8);
-      bytes[row + std::size_t(x) * 3 + 2] = char(c >> 16);
-    }
-  }
-  norv::test::write_file(path, bytes);
+  norv::test::write_bmp(path, width, height, colour);
 }
 
 // A 32-bit TGA with alpha (bottom-up); colour(x, y) as 0xAARRGGBB, y from the top.

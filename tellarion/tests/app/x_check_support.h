@@ -23,6 +23,7 @@
 
 #include "main_road.h"
 #include "norv/desktop_test.h"
+#include "norv/picture_files.h"
 #include "norv/run_program.h"
 
 extern char** environ;
@@ -152,10 +153,7 @@ inline std::string windows_path(const fs::path& host) { return main_road::Window
 
 // A picture of 1 x 1 blue pixel, so that loading it reports nothing.
 inline void write_picture(const fs::path& path) {
-  const unsigned char picture[58] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0,
-                                     0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4,  0, 0, 0, 0, 0,
-                                     0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0};
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(picture), sizeof picture);
+  norv::test::write_bmp(path, 1, 1, [](int, int) { return 0x0000FFu; });
 }
 
 // The place and size of a window as xdotool reads them.

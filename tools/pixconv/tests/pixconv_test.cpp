@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "norv/picture_files.h"
 #include "norv/test_support.h"
 #include "support/raster_compare.h"
 
@@ -416,30 +417,11 @@ MeasuredRun pixconv_measured(const std::vector<std::string>& arguments) {
   return run;
 }
 
-// Width, height and the 0xRRGGBB colour at (x, y) from the top of a 24-bit BMP file.
-struct BmpPicture {
-  int width = 0, height = 0;
-  std::string bytes;
-  std::uint32_t at(int x, int y) const {
-    auto le32 = [&](std::size_t at) {
-      return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8 |
-                                        static_cast<unsigned char>(bytes[at + 2]) << 16 |
-                                        static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24);
-    };
-    const std::size_t pitch = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    const std::size_t pixel = le32(10) + static_cast<std::size_t>(height - 1 - y) * pitch + static_cast<std::size_t>(x) * 3;
-    return static_cast<unsigned char>(bytes[pixel]) | static_cast<unsigned char>(bytes[pixel + 1]) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[pixel + 2])) << 16;
-  }
-};
-
-std::optional<BmpPicture> read_bmp24(const std::string& path) {
-  BmpPicture picture;
-  picture.bytes = t::read_bytes(path);
-  if (picture.bytes.size() < 54 || picture.bytes.compare(0, 2, "BM") != 0 || picture.bytes[28] != 24) return std::nullopt;
-  std::memcpy(&picture.width, picture.bytes.data() + 18, 4);
-  std::memcpy(&picture.height, picture.bytes.data() + 22, 4);
-  return picture;
+// A 24-bit BMP file as colours; nothing when it is no such file.
+std::optional<norv::test::Picture> read_bmp24(const std::string& path) {
+  const std::string bytes = norv::test::read_file_bytes(path);
+  if (bytes.size() < 54 || bytes[28] != 24) return std::nullopt;
+  return norv::test::read_bmp(bytes);
 }
 
 // Pictures of a few dozen bytes that once drew for minutes or took gigabytes (pens thousands
@@ -477,7 +459,7 @@ TEST_F(PixconvTest, HostilePicturesConvertOrAreRefusedInBoundedMemory) {
     EXPECT_LT(run.peakKilobytes - baseline.peakKilobytes, 100 * 1024) << "peak " << run.peakKilobytes << " KB";
     if (const auto* drawn = std::get_if<Drawn>(&c.outcome)) {
       ASSERT_EQ(run.status, 0) << run.errors;
-      const std::optional<BmpPicture> picture = read_bmp24(output);
+      const std::optional<norv::test::Picture> picture = read_bmp24(output);
       ASSERT_TRUE(picture.has_value());
       EXPECT_EQ(picture->width, drawn->width);
       EXPECT_EQ(picture->height, drawn->height);

@@ -5,10 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "norv/picture_files.h"
 #include "zxr/kernels/pixel.h"
 
 namespace zxr::test {
@@ -18,46 +19,21 @@ struct Photo {
   std::vector<Px24> pixels;
 };
 
+// An empty photo when the file is no binary PPM.
 inline Photo read_ppm(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  // "P6", then width, height and the largest value, each possibly after comment lines.
-  auto number = [&in] {
-    in >> std::ws;
-    while (in.peek() == '#') {
-      std::string comment;
-      std::getline(in, comment);
-      in >> std::ws;
-    }
-    int value = 0;
-    in >> value;
-    return value;
-  };
-  std::string magic;
-  in >> magic;
-  Photo photo;
-  if (magic != "P6") return photo;
-  photo.width = number();
-  photo.height = number();
-  number();
-  in.get();
-  if (photo.width <= 0 || photo.height <= 0) return {};
-  photo.pixels.resize(std::size_t(photo.width) * std::size_t(photo.height));
-  for (Px24& p : photo.pixels) {
-    char rgb[3];
-    in.read(rgb, 3);
-    p = {std::uint8_t(rgb[2]), std::uint8_t(rgb[1]), std::uint8_t(rgb[0])};
-  }
-  if (!in) return {};
+  const std::optional<norv::test::Picture> picture = norv::test::read_pnm(norv::test::read_file_bytes(file));
+  if (!picture) return {};
+  Photo photo{picture->width, picture->height, {}};
+  for (const std::uint32_t c : picture->pixels)
+    photo.pixels.push_back({std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16)});
   return photo;
 }
 
 inline void write_ppm(const std::filesystem::path& file, const Photo& photo) {
-  std::ofstream out(file, std::ios::binary);
-  out << "P6\n" << photo.width << ' ' << photo.height << "\n255\n";
-  for (const Px24& p : photo.pixels) {
-    const char rgb[3] = {char(p.r), char(p.g), char(p.b)};
-    out.write(rgb, 3);
-  }
+  norv::test::Picture picture{photo.width, photo.height, {}};
+  for (const Px24& p : photo.pixels)
+    picture.pixels.push_back(std::uint32_t(p.r) << 16 | std::uint32_t(p.g) << 8 | p.b);
+  norv::test::write_ppm(file, picture);
 }
 
 // Peak signal-to-noise ratio of two pictures of the same size over their three channels, in
