@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,17 +74,16 @@ std::vector<std::uint8_t> through_palette(const std::vector<std::uint8_t>& indic
 // A binary PPM's pixels as BGR bytes; empty when the file is not one of `width` x `height`.
 std::vector<std::uint8_t> read_ppm_bgr(const std::filesystem::path& file, std::uint32_t width,
                                        std::uint32_t height) {
-  std::ifstream in(file, std::ios::binary);
-  std::string magic;
-  std::uint32_t w = 0, h = 0, maximum = 0;
-  in >> magic >> w >> h >> maximum;
-  in.get();
-  if (!in || magic != "P6" || w != width || h != height || maximum != 255) return {};
-  std::vector<std::uint8_t> rgb(std::size_t{w} * h * 3);
-  in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-  if (!in) return {};
-  for (std::size_t i = 0; i < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
-  return rgb;
+  const std::string bytes = norv::test::read_file_bytes(file);
+  const std::optional<norv::test::Picture> picture = norv::test::read_pnm(bytes);
+  if (!bytes.starts_with("P6") || !picture || std::uint32_t(picture->width) != width ||
+      std::uint32_t(picture->height) != height)
+    return {};
+  std::vector<std::uint8_t> bgr;
+  bgr.reserve(picture->pixels.size() * 3);
+  for (const std::uint32_t c : picture->pixels)
+    bgr.insert(bgr.end(), {std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16)});
+  return bgr;
 }
 
 // Two photograph-like pictures as BGR bytes: smooth colour fields with grain, and a landscape

@@ -7,6 +7,7 @@
 #include "ctlkit/classes.h"
 #include "ctlkit/control_attributes.h"
 #include "win/com.h"
+#include "norv/picture_files.h"
 #include "norv/test_support.h"
 #include "pictures/picture_dib.h"
 
@@ -62,27 +63,14 @@ std::string Summary(INorvBitmap* bitmap) {
 COLORREF ColourOfFrame(int n) { return RGB(20 * n, 255 - 3 * n, 100); }
 
 std::string WriteBmp(const std::filesystem::path& path, LONG width, LONG height, int bits, const Colour& colour) {
-  std::filesystem::create_directories(path.parent_path());
-  Dib dib;
-  EXPECT_TRUE(dib.Create(int(width), int(height), bits));
-  for (LONG y = 0; y < height; ++y)
-    for (LONG x = 0; x < width; ++x) {
-      const COLORREF c = colour(x, y);
-      BYTE* p = dib.Row(int(y)) + std::size_t(x) * std::size_t(bits) / 8;
-      if (bits == 8) {
-        p[0] = GetRValue(c);
-      } else if (bits == 16) {
-        const unsigned value = unsigned(GetRValue(c) >> 3) << 10 | unsigned(GetGValue(c) >> 3) << 5 | GetBValue(c) >> 3;
-        p[0] = BYTE(value);
-        p[1] = BYTE(value >> 8);
-      } else {
-        p[0] = GetBValue(c);
-        p[1] = GetGValue(c);
-        p[2] = GetRValue(c);
-        if (bits == 32) p[3] = 255;
-      }
-    }
-  EXPECT_EQ(dib.WriteBMPFile(path.string().c_str()), 0) << path;
+  // An 8-bit picture holds the red of each colour, as an index into a table of greys.
+  const auto value = [&](int x, int y) -> std::uint32_t {
+    const COLORREF c = colour(x, y);
+    if (bits == 8) return GetRValue(c);
+    const std::uint32_t rgb = std::uint32_t(GetRValue(c)) << 16 | std::uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+    return bits == 32 ? rgb | 0xFF000000u : rgb;
+  };
+  EXPECT_TRUE(norv::test::write_bmp(path, int(width), int(height), value, {bits, {}})) << path;
   return path.string();
 }
 

@@ -53,7 +53,8 @@ std::string bmp_bytes(int width, int height, const PixelValue& value, const BmpL
   put_le(bytes, 26, 1, 2);
   put_le(bytes, 28, std::uint32_t(bits), 2);
   put_le(bytes, 34, std::uint32_t(image), 4);
-  put_le(bytes, 46, std::uint32_t(palette.size()), 4);
+  // A full table is left uncounted, as most writers leave it.
+  put_le(bytes, 46, palette.size() == 256 ? 0 : std::uint32_t(palette.size()), 4);
   for (std::size_t i = 0; i < palette.size(); ++i) put_le(bytes, kHeadersSize + 4 * i, palette[i] & 0xFFFFFF, 4);
   const int bytes_per_pixel = bits / 8;
   for (int y = 0; y < height; ++y) {

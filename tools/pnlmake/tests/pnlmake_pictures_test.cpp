@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/dib.h"
+#include "norv/picture_files.h"
 #include "norv/test_support.h"
 #include "png_fixture.h"
 #include "tool_runs.h"
@@ -23,11 +24,8 @@ using ctlkit::test::WritePng;
 
 // A 24-bit BMP of one colour.
 void WriteBmp(const fs::path& path, int width, int height, COLORREF colour) {
-  fs::create_directories(path.parent_path());
-  Dib dib;
-  ASSERT_TRUE(dib.Create(width, height, 24));
-  dib.Clear(colour);
-  ASSERT_EQ(dib.WriteBMPFile(path.string().c_str()), 0);
+  const std::uint32_t rgb = std::uint32_t(GetRValue(colour)) << 16 | std::uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
+  ASSERT_TRUE(norv::test::write_bmp(path, width, height, [rgb](int, int) { return rgb; }));
 }
 
 // A numbered folder of `count` pictures, each of its own colour; the numbers of `digits` digits.

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "foundation/dib.h"
+#include "norv/picture_files.h"
 #include "norv/test_support.h"
 #include "testing/driver_run.h"
 #include "tool_runs.h"
@@ -32,22 +33,15 @@ std::string ReadText(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A 24-bit BMP picture (or an 8-bit mask when `bits` is 8) whose pixel (x, y) is colour(x, y).
+// A 24-bit BMP picture (or an 8-bit mask of greys, the red of each colour, when `bits` is 8)
+// whose pixel (x, y) is colour(x, y).
 void WriteBmp(const fs::path& path, int width, int height, int bits, const std::function<COLORREF(int, int)>& colour) {
-  fs::create_directories(path.parent_path());
-  Dib dib;
-  ASSERT_TRUE(dib.Create(width, height, bits));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const COLORREF c = colour(x, y);
-      BYTE* p = dib.Row(y) + x * bits / 8;
-      if (bits == 8) {
-        p[0] = GetRValue(c);
-      } else {
-        p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
-      }
-    }
-  ASSERT_EQ(dib.WriteBMPFile(path.string().c_str()), 0);
+  const auto value = [&](int x, int y) -> std::uint32_t {
+    const COLORREF c = colour(x, y);
+    if (bits == 8) return GetRValue(c);
+    return std::uint32_t(GetRValue(c)) << 16 | std::uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+  };
+  ASSERT_TRUE(norv::test::write_bmp(path, width, height, value, {bits, {}}));
 }
 
 // A folder with the pictures the descriptions below use.
