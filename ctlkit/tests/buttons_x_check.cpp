@@ -90,8 +90,7 @@ int main(int argc, char** argv) {
   Checker checker;
   checker.folder = argv[2];
   std::filesystem::create_directories(checker.folder);
-  const char* backend = std::getenv("NORV_DISPLAY");
-  checker.headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
+  checker.headless = norv::headless_twin::is_twin();
   if (!checker.headless) {
     if (argc < 4) return Fail("the X run needs the headless run's folder");
     checker.headless_folder = argv[3];

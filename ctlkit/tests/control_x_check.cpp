@@ -11,6 +11,7 @@
 
 #include "control_fixture.h"
 #include "norv/desktop_test.h"
+#include "norv/headless_twin.h"
 #include "norv/screen_check.h"
 
 namespace {
@@ -51,26 +52,14 @@ class SelectingSink final : public INorvNotify {
   int presses = 0;
 };
 
-long Compare(const norv::desktop::Image& real, const norv::desktop::Image& headless) {
-  long differing = 0;
-  for (int y = kBackdropY; y < kBackdropY + kBackdropHeight; ++y)
-    for (int x = kBackdropX; x < kBackdropX + kBackdropWidth; ++x) {
-      if (x >= real.width || y >= real.height || x >= headless.width || y >= headless.height) return -1;
-      if (real.at(x, y) == headless.at(x, y)) continue;
-      if (differing++ == 0)
-        std::fprintf(stderr, "first difference at (%d,%d): screen %06X, headless %06X\n", x, y, real.at(x, y),
-                     headless.at(x, y));
-    }
-  return differing;
-}
+constexpr RECT kBackdrop{kBackdropX, kBackdropY, kBackdropX + kBackdropWidth, kBackdropY + kBackdropHeight};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::filesystem::path folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path();
   std::filesystem::create_directories(folder);
-  const char* backend = std::getenv("NORV_DISPLAY");
-  const bool headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
+  const bool headless = norv::headless_twin::is_twin();
 
   Backdrop backdrop(kBackdropX, kBackdropY, kBackdropWidth, kBackdropHeight);
   SelectingSink sink;
@@ -107,23 +96,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "after the click: %d presses, state 0x%X\n", sink.presses, unsigned(control->GetState()));
     return finish(1);
   }
-  if (headless) return finish(norv::desktop::save_png(norv::desktop::capture_desktop(), folder / "headless.png") ? 0 : 1);
+  if (headless) return finish(norv::headless_twin::save_picture(folder / "headless.png") ? 0 : 1);
 
   norv::desktop::Image expected;
-  if (argc < 3 || !norv::desktop::load_png(argv[2], &expected)) {
+  if (argc < 3 || !norv::headless_twin::load_picture(argv[2], &expected)) {
     std::fprintf(stderr, "cannot read the headless picture\n");
     return finish(1);
   }
-  long differing = -1;
-  bool no_screenshot = false;
-  pump_messages_until([&] {
-    const auto shot = folder / "screen.png";
-    norv::desktop::Image real;
-    if (!norv::screen_check::screenshot(shot) || !norv::desktop::load_png(shot, &real)) return no_screenshot = true;
-    differing = Compare(real, expected);
-    return differing == 0;
+  const long differing = norv::headless_twin::wait_for_picture(folder / "screen.png", [&](const norv::desktop::Image& real) {
+    return norv::screen_check::count_differences(real, expected, kBackdrop);
   });
-  if (no_screenshot) {
+  if (differing == -2) {
     std::fprintf(stderr, "no screenshot\n");
     return finish(1);
   }

@@ -14,6 +14,7 @@
 #include "control_fixture.h"
 #include "ctlkit/classes.h"
 #include "norv/desktop_test.h"
+#include "norv/headless_twin.h"
 #include "norv/register_server.h"
 #include "norv/screen_check.h"
 #include "panel/norv_panel.h"
@@ -143,8 +144,7 @@ int main(int argc, char** argv) {
   const std::string step = argv[2];
   const std::filesystem::path folder = argv[3];
   std::filesystem::create_directories(folder);
-  const char* backend = std::getenv("NORV_DISPLAY");
-  const bool headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
+  const bool headless = norv::headless_twin::is_twin();
   if (step != "move" && step != "resize" && step != "close") return Fail("the step is move, resize or close");
   if (FAILED(CoInitialize(nullptr)) || !norv::register_server(argv[1])) return Fail("no picture library");
 
@@ -223,24 +223,16 @@ int main(int argc, char** argv) {
                  long(expected.right), long(expected.bottom));
     return finish(1);
   }
-  if (headless) {
-    const bool saved = norv::desktop::save_png(norv::desktop::capture_desktop(), folder / ("headless-" + step + ".png"));
-    return finish(saved ? 0 : 1);
-  }
+  if (headless) return finish(norv::headless_twin::save_picture(folder / ("headless-" + step + ".png")) ? 0 : 1);
 
   norv::desktop::Image wanted;
-  if (argc < 5 || !norv::desktop::load_png(argv[4], &wanted)) return finish(Fail("cannot read the headless picture"));
+  if (argc < 5 || !norv::headless_twin::load_picture(argv[4], &wanted)) {
+    return finish(Fail("cannot read the headless picture"));
+  }
   // The X server shows the window's last picture once SDL has caught up.
-  long differing = -1;
-  bool no_screenshot = false;
-  pump_messages_until([&] {
-    const auto shot = folder / ("screen-" + step + ".png");
-    norv::desktop::Image real;
-    if (!norv::screen_check::screenshot(shot) || !norv::desktop::load_png(shot, &real)) return no_screenshot = true;
-    differing = Compare(host, real, wanted);
-    return differing == 0;
-  });
-  if (no_screenshot) return finish(Fail("no screenshot"));
+  const auto differing_in_window = [&](const norv::desktop::Image& real) { return Compare(host, real, wanted); };
+  const long differing = norv::headless_twin::wait_for_picture(folder / ("screen-" + step + ".png"), differing_in_window);
+  if (differing == -2) return finish(Fail("no screenshot"));
   std::fprintf(stderr, "%ld differing pixels\n", differing);
   return finish(differing == 0 ? 0 : 1);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "norv/desktop_test.h"
+#include "norv/headless_twin.h"
 #include "norv/run_program.h"
 #include "norv/screen_check.h"
 #include "ctlkit/control.h"
@@ -41,8 +42,7 @@ inline Run StartRun(int argc, char** argv) {
   Run run;
   run.folder = argv[2];
   std::filesystem::create_directories(run.folder);
-  const char* backend = std::getenv("NORV_DISPLAY");
-  run.headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
+  run.headless = norv::headless_twin::is_twin();
   if (!run.headless && argc < 4) {
     run.problem = "the X run needs the headless run's folder";
     return run;
@@ -102,12 +102,11 @@ struct Checker {
   bool failed = false;
 
   bool Matches(const std::string& name, const std::vector<RECT>& windows) {
-    if (headless) return norv::desktop::save_png(norv::desktop::capture_desktop(), folder / ("headless-" + name + ".png"));
+    if (headless) return norv::headless_twin::save_picture(folder / ("headless-" + name + ".png"));
     Image wanted;
     if (!norv::desktop::load_png(headless_folder / ("headless-" + name + ".png"), &wanted)) return false;
-    const auto shot = folder / ("screen-" + name + ".png");
     Image real;
-    if (!norv::screen_check::screenshot(shot) || !norv::desktop::load_png(shot, &real)) return false;
+    if (!norv::headless_twin::take_screenshot(folder / ("screen-" + name + ".png"), &real)) return false;
     return Compare(windows, real, wanted) == 0;
   }
   // Pumps until the screen shows it (the X run) or saves it (the headless run).

@@ -14,6 +14,7 @@
 
 #include "dialogs/fotrix_file_dialog.h"
 #include "norv/desktop_test.h"
+#include "norv/headless_twin.h"
 #include "norv/screen_check.h"
 #include "win/com.h"
 #include "win/commdlg.h"
@@ -61,20 +62,11 @@ void Look(HWND dialog) {
 void Drive() {
   Run& r = run();
   norv::desktop::Image headless;
-  if (!norv::desktop::load_png(r.headless_picture, &headless)) {
-    std::fprintf(stderr, "cannot read the headless picture %s\n", r.headless_picture.c_str());
-  } else {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(norv::screen_check::kPatienceMs);
-    while (r.differing != 0 && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      const auto shot = r.folder / "screen.png";
-      norv::desktop::Image real;
-      if (!norv::screen_check::screenshot(shot) || !norv::desktop::load_png(shot, &real)) {
-        std::fprintf(stderr, "no screenshot\n");
-        break;
-      }
-      r.differing = norv::screen_check::count_differences(real, headless, r.dialog);
-    }
+  if (norv::headless_twin::load_picture(r.headless_picture, &headless)) {
+    r.differing = norv::headless_twin::watch_for_picture(
+        r.folder / "screen.png",
+        [&](const norv::desktop::Image& real) { return norv::screen_check::count_differences(real, headless, r.dialog); });
+    if (r.differing == -2) std::fprintf(stderr, "no screenshot\n");
   }
   const POINT name{(r.dialog.left + r.dialog.right) / 2, r.dialog.top + 10};
   bool ok = norv::run_program({"xdotool", "mousemove", std::to_string(name.x), std::to_string(name.y)});
@@ -95,8 +87,7 @@ int main(int argc, char** argv) {
   Run& r = run();
   r.folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path();
   std::filesystem::create_directories(r.folder);
-  const char* backend = std::getenv("NORV_DISPLAY");
-  r.headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
+  r.headless = norv::headless_twin::is_twin();
   if (!r.headless && argc < 3) {
     std::fprintf(stderr, "usage: fotrix_save_as_x_check FOLDER HEADLESS_PICTURE\n");
     return 2;
@@ -126,7 +117,7 @@ int main(int argc, char** argv) {
       bool saved = false;
       norv::desktop::set_modal_dialog_hook([&](HWND shown) {
         Look(shown);
-        saved = norv::desktop::save_png(norv::desktop::capture_desktop(), r.folder / "headless.png");
+        saved = norv::headless_twin::save_picture(r.folder / "headless.png");
         norv::desktop::answer_file_dialog(shown, "shot");
       });
       result = dialog.RunSaveAs(name, &format, TRUE, FALSE);

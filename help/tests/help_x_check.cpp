@@ -13,6 +13,7 @@
 #include "help/help_server.h"
 #include "help_x_support.h"
 #include "norv/desktop_test.h"
+#include "norv/headless_twin.h"
 #include "norv/screen_check.h"
 #include "win/com.h"
 #include "win/errors.h"
@@ -36,8 +37,7 @@ int main(int argc, char** argv) {
   const std::string page = argv[3];
   const std::filesystem::path folder = argv[4];
   std::filesystem::create_directories(folder);
-  const char* backend = std::getenv("NORV_DISPLAY");
-  const bool headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
+  const bool headless = norv::headless_twin::is_twin();
   help::x_check::HostedServer hosted(programs, {"help.so", "ctlkit2.so", "pixvert2.so"}, help, kPlace);
   if (hosted.problem != nullptr) return Fail(hosted.problem);
   HWND host = hosted.host;
@@ -48,18 +48,15 @@ int main(int argc, char** argv) {
     return Fail("the page is not shown");
   }
   norv::desktop::run_until_idle();
-  if (headless) {
-    const bool saved = norv::desktop::save_png(norv::desktop::capture_desktop(), folder / "headless.png");
-    return saved ? 0 : 1;
-  }
+  if (headless) return norv::headless_twin::save_picture(folder / "headless.png") ? 0 : 1;
   if (!norv::screen_check::wait_for_own_window()) return Fail("the window did not come");
 
   norv::desktop::Image wanted;
-  if (argc < 6 || !norv::desktop::load_png(argv[5], &wanted)) return Fail("cannot read the headless picture");
+  if (argc < 6 || !norv::headless_twin::load_picture(argv[5], &wanted)) return Fail("cannot read the headless picture");
   // The X server shows the window's last picture once SDL has caught up.
-  const long differing = norv::screen_check::wait_for_screen<norv::desktop::Image>(
-      folder / "screen.png", norv::desktop::load_png,
-      [&](const norv::desktop::Image& real) { return help::x_check::Compare(real, wanted, kPlace); });
+  const long differing = norv::headless_twin::wait_for_picture(
+      folder / "screen.png",
+      [&](const norv::desktop::Image& real) { return norv::screen_check::count_differences(real, wanted, kPlace); });
   if (differing == -2) return Fail("no screenshot");
   std::fprintf(stderr, "%ld differing pixels\n", differing);
   return differing == 0 ? 0 : 1;

@@ -1,9 +1,8 @@
 // What the help server's checks on a real X server share: the server in a host window made the
-// way the help host makes it, and the count of pixels in which the X screen and the headless
-// picture differ inside the window.
+// way the help host makes it. The screen is compared with the headless picture by
+// norv::screen_check::count_differences.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -85,32 +84,5 @@ class HostedServer {
  private:
   bool com_started_ = false;
 };
-
-// Whether two colours differ by more than `tolerance` in any channel.
-inline bool Differ(std::uint32_t a, std::uint32_t b, int tolerance) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int delta = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-    if (delta > tolerance || delta < -tolerance) return true;
-  }
-  return false;
-}
-
-// Pixels inside `area` that differ between the X screen and the headless picture by more than
-// `tolerance` in a channel; -1 when a picture does not cover it.
-inline long Compare(const norv::desktop::Image& real, const norv::desktop::Image& headless, const RECT& area,
-                    int tolerance = 0) {
-  long differing = 0;
-  for (int y = area.top; y < area.bottom; ++y) {
-    for (int x = area.left; x < area.right; ++x) {
-      if (x >= real.width || y >= real.height || x >= headless.width || y >= headless.height) return -1;
-      if (!Differ(real.at(x, y), headless.at(x, y), tolerance)) continue;
-      if (differing++ == 0) {
-        std::fprintf(stderr, "first difference at (%d,%d): screen %06X, headless %06X\n", x, y, real.at(x, y),
-                     headless.at(x, y));
-      }
-    }
-  }
-  return differing;
-}
 
 }  // namespace help::x_check

@@ -25,6 +25,7 @@
 #include "help/help_server.h"
 #include "help_x_support.h"
 #include "norv/desktop_test.h"
+#include "norv/headless_twin.h"
 #include "norv/screen_check.h"
 #include "win/com.h"
 #include "win/errors.h"
@@ -92,8 +93,8 @@ bool RealClick(POINT at, const std::filesystem::path& shot, const norv::desktop:
   }
   norv::screen_check::pump_messages_until([&] {
     norv::desktop::Image real;
-    return norv::screen_check::screenshot(shot) && norv::desktop::load_png(shot, &real) &&
-           help::x_check::Compare(real, before, area, kTolerance) != 0;
+    return norv::headless_twin::take_screenshot(shot, &real) &&
+           norv::screen_check::count_differences(real, before, area, kTolerance) != 0;
   });
   return norv::run_program({"xdotool", "mousemove", std::to_string(kAway.x), std::to_string(kAway.y)});
 }
@@ -121,7 +122,7 @@ bool RealDrop(const std::string& source, POINT at, const std::filesystem::path& 
 
 // The pixels of `area` (screen coordinates) in which two pictures differ.
 long Differing(const norv::desktop::Image& one, const norv::desktop::Image& other, const RECT& area) {
-  return help::x_check::Compare(one, other, area);
+  return norv::screen_check::count_differences(one, other, area);
 }
 
 }  // namespace
@@ -141,8 +142,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path help = args[1];
   const std::filesystem::path folder = args[2];
   std::filesystem::create_directories(folder);
-  const char* backend = std::getenv("NORV_DISPLAY");
-  const bool headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
+  const bool headless = norv::headless_twin::is_twin();
   if (!headless && (args.size() < 4 || dragSource.empty())) {
     return Fail("the X run needs the headless run's folder and the drag source");
   }
@@ -251,10 +251,11 @@ int main(int argc, char** argv) {
       continue;
     }
     norv::desktop::Image expected;
-    if (!norv::desktop::load_png(picture, &expected)) return Fail("cannot read a headless picture");
-    const long differing = norv::screen_check::wait_for_screen<norv::desktop::Image>(
-        folder / (std::string(step.name) + ".png"), norv::desktop::load_png,
-        [&](const norv::desktop::Image& real) { return help::x_check::Compare(real, expected, area, kTolerance); });
+    if (!norv::headless_twin::load_picture(picture, &expected)) return Fail("cannot read a headless picture");
+    const long differing = norv::headless_twin::wait_for_picture(
+        folder / (std::string(step.name) + ".png"), [&](const norv::desktop::Image& real) {
+          return norv::screen_check::count_differences(real, expected, area, kTolerance);
+        });
     std::fprintf(stderr, "%s: %ld differing pixels\n", step.name, differing);
     if (differing != 0) status = 1;
     previous = std::move(expected);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "norv/desktop_test.h"
+#include "norv/headless_twin.h"
 #include "norv/screen_check.h"
 #include "win/commdlg.h"
 #include "win/file.h"
@@ -59,22 +60,13 @@ POINT centre(HWND control) {
 void drive(Places places) {
   Run& r = run();
   norv::desktop::Image headless;
-  if (!norv::desktop::load_png(r.headless_picture, &headless)) {
-    std::fprintf(stderr, "cannot read the headless picture %s\n", r.headless_picture.c_str());
-  } else {
-    // The dialog's thread runs its own loop: this side only waits, until the picture is there or
+  if (norv::headless_twin::load_picture(r.headless_picture, &headless)) {
+    // The dialog's thread runs its own loop: this side only looks, until the picture is there or
     // a busy machine's patience has run out.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(norv::screen_check::kPatienceMs);
-    while (r.differing != 0 && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      auto shot = r.folder / "screen.png";
-      norv::desktop::Image real;
-      if (!norv::screen_check::screenshot(shot) || !norv::desktop::load_png(shot, &real)) {
-        std::fprintf(stderr, "no screenshot\n");
-        break;
-      }
-      r.differing = norv::screen_check::count_differences(real, headless, places.dialog);
-    }
+    r.differing = norv::headless_twin::watch_for_picture(
+        r.folder / "screen.png",
+        [&](const norv::desktop::Image& real) { return norv::screen_check::count_differences(real, headless, places.dialog); });
+    if (r.differing == -2) std::fprintf(stderr, "no screenshot\n");
   }
   auto click = [](POINT p) {
     return norv::run_program({"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y), "click", "1"});
@@ -139,8 +131,7 @@ int main(int argc, char** argv) {
   Run& r = run();
   r.folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path();
   std::filesystem::create_directories(r.folder);
-  const char* backend = std::getenv("NORV_DISPLAY");
-  r.headless = backend && std::strcmp(backend, "headless") == 0;
+  r.headless = norv::headless_twin::is_twin();
   if (!r.headless && argc < 3) {
     std::fprintf(stderr, "usage: file_dialog_x_check FOLDER HEADLESS_PICTURE\n");
     return 2;
@@ -165,7 +156,7 @@ int main(int argc, char** argv) {
     // The picture of the dialog as the headless display shows it; then the dialog is cancelled.
     bool saved = false;
     norv::desktop::set_modal_dialog_hook([&saved, &r](HWND dialog) {
-      saved = norv::desktop::save_png(norv::desktop::capture_desktop(), r.folder / "headless.png");
+      saved = norv::headless_twin::save_picture(r.folder / "headless.png");
       norv::desktop::answer_file_dialog(dialog, "", IDCANCEL);
     });
     BOOL chosen = GetOpenFileNameA(&ofn);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -79,16 +80,27 @@ inline double share_of_colour(const std::filesystem::path& shot, const std::stri
   return out.empty() ? -1 : std::atof(out.c_str());
 }
 
-// Pixels inside `area` where the screen and the headless picture differ, the first of them
-// printed; -1 when either picture does not cover the area.
+// Whether two colours differ by more than `tolerance` in any of their red, green and blue
+// channels (0: any difference counts).
+inline bool colours_differ(std::uint32_t a, std::uint32_t b, int tolerance = 0) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int delta = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (delta > tolerance || delta < -tolerance) return true;
+  }
+  return false;
+}
+
+// Pixels inside `area` where the screen and the headless picture differ by more than
+// `tolerance` in a channel (0: exactly equal colours), the first of them printed; -1 when either
+// picture does not cover the area.
 template <typename Image>
-long count_differences(const Image& screen, const Image& headless, const RECT& area) {
+long count_differences(const Image& screen, const Image& headless, const RECT& area, int tolerance = 0) {
   long differing = 0;
   for (int y = area.top; y < area.bottom; ++y)
     for (int x = area.left; x < area.right; ++x) {
       if (x < 0 || y < 0 || x >= screen.width || y >= screen.height || x >= headless.width || y >= headless.height)
         return -1;
-      if (screen.at(x, y) == headless.at(x, y)) continue;
+      if (!colours_differ(screen.at(x, y), headless.at(x, y), tolerance)) continue;
       if (differing++ == 0)
         std::fprintf(stderr, "first difference at (%d,%d): screen %06X, headless %06X\n", x, y, screen.at(x, y),
                      headless.at(x, y));
