@@ -24,6 +24,7 @@
 
 #include "norv/run_program.h"
 #include "norv/screen_check.h"
+#include "roamer_x_support.h"
 
 namespace {
 
@@ -42,40 +43,15 @@ std::string read_text(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string windows_path(const fs::path& host) {
-  std::string text = "C:" + host.string();
-  for (char& c : text)
-    if (c == '/') c = '\\';
-  return text;
-}
-
-// The share of the screenshot's rectangle at (x, y) that is close to a colour.
-double share_of(const fs::path& shot, const std::string& colour, int x, int y, int width, int height) {
-  return norv::screen_check::share_of_colour(shot, colour, RECT{x, y, x + width, y + height});
-}
+using roamer_x::share_of;
 
 int check(const fs::path& folder, const fs::path& bin, const std::string& target_program,
           const std::string& source_program, pid_t* pid) {
   const fs::path photos = folder / "drive" / "Photos";
-  fs::create_directories(photos);
-  for (const char* picture : {"a.jpg:red", "b.jpg:lime"}) {
-    const std::string spec = picture;
-    const std::string name = spec.substr(0, spec.find(':'));
-    if (!norv::run_program({"convert", "-size", "64x48", "xc:" + spec.substr(spec.find(':') + 1), (photos / name).string()}))
-      return fail("ImageMagick cannot draw the pictures");
-  }
-  setenv("NORV_DRIVE_D", (folder / "drive").c_str(), 1);
-  for (const char* server : {"zxr_mmx.so", "pixvert2.so", "rvx.so", "binlook.so"})
-    if (!norv::run_program({(bin / "regsvr32").string(), "/s", (bin / server).string()}))
-      return fail(std::string("cannot register ") + server);
-  if (!norv::run_program({(bin / "regtool").string(), "set", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Norv\\Wexlo", "ImageRoamer",
-                          "sz", windows_path(bin) + "\\ImageRoamer.exe"}))
-    return fail("cannot record the program folder");
-
-  std::string path = (bin / "ImageRoamer").string();
-  std::string argument = "D:\\Photos";
-  char* argv[] = {path.data(), argument.data(), nullptr};
-  if (posix_spawn(pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return fail("cannot start ImageRoamer");
+  if (const std::string problem = roamer_x::prepare(folder, bin, {{"a.jpg", "red", ""}, {"b.jpg", "lime", ""}}, "64x48", true);
+      !problem.empty())
+    return fail(problem);
+  if (!roamer_x::start_roamer(bin, "D:\\Photos", pid)) return fail("cannot start ImageRoamer");
 
   // The window opens at the screen's corner at 460 x 465; the picons fill in as they are made.
   const fs::path shot = folder / "window.png";

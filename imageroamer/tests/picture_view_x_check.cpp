@@ -15,6 +15,7 @@
 
 #include "norv/run_program.h"
 #include "norv/screen_check.h"
+#include "roamer_x_support.h"
 #include "settings/roamer_settings.h"
 
 namespace {
@@ -29,11 +30,7 @@ int fail(const std::string& message) {
   return 1;
 }
 
-// The share of the screenshot's rectangle at (x, y) that is close to a colour.
-double share_of(const fs::path& shot, const std::string& colour, int x, int y, int width, int height) {
-  return norv::screen_check::share_of_colour(shot, colour, RECT{x, y, x + width, y + height});
-}
-
+using roamer_x::share_of;
 using norv::screen_check::screenshot;
 
 // The view options in the settings' "Data" value as regtool dumps it ("hex:" and comma-separated bytes).
@@ -51,21 +48,12 @@ long view_options(const std::string& dump) {
 }
 
 int check(const fs::path& folder, const fs::path& bin, pid_t* pid) {
-  const fs::path photos = folder / "drive" / "Photos";
-  fs::create_directories(photos);
-  if (!norv::run_program({"convert", "-size", "400x300", "xc:magenta", "BMP3:" + (photos / "big.bmp").string()}))
-    return fail("ImageMagick cannot draw the picture");
-  setenv("NORV_DRIVE_D", (folder / "drive").c_str(), 1);
   const fs::path pdf = folder / "printed.pdf";
   setenv("NORV_PRINTER", ("pdf:" + pdf.string()).c_str(), 1);
-  for (const char* server : {"zxr_mmx.so", "pixvert2.so", "rvx.so", "binlook.so"})
-    if (!norv::run_program({(bin / "regsvr32").string(), "/s", (bin / server).string()}))
-      return fail(std::string("cannot register ") + server);
-
-  std::string path = (bin / "ImageRoamer").string();
-  std::string argument = "D:\\Photos\\big.bmp";
-  char* argv[] = {path.data(), argument.data(), nullptr};
-  if (posix_spawn(pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return fail("cannot start ImageRoamer");
+  if (const std::string problem = roamer_x::prepare(folder, bin, {{"big.bmp", "magenta", "BMP3:"}}, "400x300", false);
+      !problem.empty())
+    return fail(problem);
+  if (!roamer_x::start_roamer(bin, "D:\\Photos\\big.bmp", pid)) return fail("cannot start ImageRoamer");
 
   // The 1024 x 768 screen: the picture (399 x 299 shown) in its middle, black around it.
   const fs::path shot = folder / "view.png";
