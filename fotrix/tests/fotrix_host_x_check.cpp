@@ -26,6 +26,7 @@
 
 #include "fotrix/fotrix_ids.h"
 #include "norv/desktop_test.h"
+#include "norv/headless_twin.h"
 #include "norv/run_program.h"
 #include "norv/screen_check.h"
 #include "olecontrol/control_site.h"
@@ -509,8 +510,7 @@ int main(int argc, char** argv) {
   fs::remove_all(install.folder);
   fs::create_directories(install.folder);
   if (!Prepare(install)) return 1;
-  const char* backend = std::getenv("NORV_DISPLAY");
-  if (backend != nullptr && std::strcmp(backend, "headless") == 0) {
+  if (norv::headless_twin::is_twin()) {
     const int result = Headless(install);
     if (result == 0) std::puts("fotrix_host_x_check: the headless run left the frame's pictures");
     return result;

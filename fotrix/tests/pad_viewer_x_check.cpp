@@ -10,6 +10,7 @@
 #include <string>
 
 #include "norv/desktop_test.h"
+#include "norv/headless_twin.h"
 #include "norv/run_program.h"
 #include "norv/screen_check.h"
 #include "picture_viewer_fakes.h"
@@ -128,9 +129,8 @@ int main(int argc, char** argv) {
   norv::screen_check::pump_messages_for(200);
   const Shown shown{pad.background_window(), viewer.window()};
 
-  const char* backend = std::getenv("NORV_DISPLAY");
   int status = 0;
-  if (backend != nullptr && std::strcmp(backend, "headless") == 0) {
+  if (norv::headless_twin::is_twin()) {
     fs::create_directories(folder);
     if (!norv::desktop::save_png(norv::desktop::capture_window(shown.pad), folder / "pad.png") ||
         !norv::desktop::save_png(norv::desktop::capture_window(shown.viewer), folder / "viewer.png"))
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     const long allowed = (long(wanted_pad.width) * wanted_pad.height + long(wanted_viewer.width) * wanted_viewer.height) / 1000;
     norv::screen_check::pump_messages_until([&] {
       norv::desktop::Image real;
-      if (!norv::screen_check::screenshot(folder / "screen.png") || !norv::desktop::load_png(folder / "screen.png", &real)) {
+      if (!norv::headless_twin::take_screenshot(folder / "screen.png", &real)) {
         differing = -2;
         return true;
       }

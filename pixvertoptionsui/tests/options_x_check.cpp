@@ -10,6 +10,7 @@
 #include <string>
 
 #include "norv/desktop_test.h"
+#include "norv/headless_twin.h"
 #include "norv/register_server.h"
 #include "norv/run_program.h"
 #include "norv/screen_check.h"
@@ -39,33 +40,17 @@ int Fail(const char* what) {
   return 1;
 }
 
-// Pixels inside `area` (screen coordinates) that differ between the two pictures; -1 when a
-// picture does not cover it.
-long Compare(const norv::desktop::Image& real, const norv::desktop::Image& headless, const RECT& area) {
-  long differing = 0;
-  for (int y = area.top; y < area.bottom; ++y) {
-    for (int x = area.left; x < area.right; ++x) {
-      if (x < 0 || y < 0 || x >= real.width || y >= real.height || x >= headless.width || y >= headless.height) return -1;
-      if (real.at(x, y) == headless.at(x, y)) continue;
-      if (differing++ == 0)
-        std::fprintf(stderr, "first difference at (%d,%d): screen %06X, headless %06X\n", x, y, real.at(x, y),
-                     headless.at(x, y));
-    }
-  }
-  return differing;
-}
-
 // The window's picture: saved headless, compared with the headless one on the X screen.
 bool Matches(HWND window, const char* name) {
   RECT area{};
   GetWindowRect(window, &area);
   const std::filesystem::path picture = g_check.folder / (std::string(name) + ".png");
-  if (g_check.headless) return norv::desktop::save_png(norv::desktop::capture_desktop(), picture);
+  if (g_check.headless) return norv::headless_twin::save_picture(picture);
   norv::desktop::Image wanted;
-  if (!norv::desktop::load_png(g_check.headless_folder / (std::string(name) + ".png"), &wanted)) return false;
-  const long differing = norv::screen_check::wait_for_screen<norv::desktop::Image>(
-      g_check.folder / (std::string(name) + "-screen.png"), norv::desktop::load_png,
-      [&](const norv::desktop::Image& real) { return Compare(real, wanted, area); });
+  if (!norv::headless_twin::load_picture(g_check.headless_folder / (std::string(name) + ".png"), &wanted)) return false;
+  const long differing = norv::headless_twin::wait_for_picture(
+      g_check.folder / (std::string(name) + "-screen.png"),
+      [&](const norv::desktop::Image& real) { return norv::screen_check::count_differences(real, wanted, area); });
   std::fprintf(stderr, "%s: %ld differing pixels\n", name, differing);
   return differing == 0;
 }
@@ -158,8 +143,7 @@ int main(int argc, char** argv) {
   g_check.folder = argv[3];
   if (argc > 4) g_check.headless_folder = argv[4];
   std::filesystem::create_directories(g_check.folder);
-  const char* backend = std::getenv("NORV_DISPLAY");
-  g_check.headless = backend != nullptr && std::strcmp(backend, "headless") == 0;
+  g_check.headless = norv::headless_twin::is_twin();
   if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
   for (const char* library : {"pixvert2.so", "ctlkit2.so", "zxr_mmx.so"})
     if (!norv::register_server(programs / library)) return Fail("a server does not register");

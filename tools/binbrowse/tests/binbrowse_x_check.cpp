@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "norv/desktop_test.h"
+#include "norv/headless_twin.h"
 #include "norv/run_program.h"
 #include "norv/screen_check.h"
 #include "support/bmp_fixture.h"
@@ -182,8 +183,7 @@ int main(int argc, char** argv) {
   const fs::path folder = argv[2];
   fs::create_directories(folder);
   MakeDrive(folder / "drive");
-  const char* backend = std::getenv("NORV_DISPLAY");
-  if (backend != nullptr && std::strcmp(backend, "headless") == 0) return Headless(argv[1], folder);
+  if (norv::headless_twin::is_twin()) return Headless(argv[1], folder);
   if (argc < 4) return Fail("the X run needs the headless folder");
   if (std::strcmp(argv[3], "--drop") == 0) {
     if (argc < 5) return Fail("--drop needs the drag source program");
