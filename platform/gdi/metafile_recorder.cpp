@@ -42,37 +42,28 @@ std::optional<MetafileSink::Dib> MetafileSink::copy_dib(const BITMAPINFO* info, 
   return dib;
 }
 
-RecordingDc::RecordingDc(std::unique_ptr<MetafileSink> sink, DWORD type, std::string target, std::string temporary)
+// A recording deleted without being closed leaves no file behind: the temporary file goes with it.
+RecordingDc::RecordingDc(std::unique_ptr<MetafileSink> sink, DWORD type, std::string target,
+                         std::optional<norv::TemporaryFile> temporary)
     : DeviceContext(Device::display, false),
       sink_(std::move(sink)),
       type_(type),
       target_(std::move(target)),
       temporary_(std::move(temporary)) {}
 
-RecordingDc::~RecordingDc() {
-  // A recording deleted without being closed leaves no file behind.
-  if (!temporary_.empty()) DeleteFileA(temporary_.c_str());
-}
-
 std::optional<std::vector<std::uint8_t>> RecordingDc::close() {
   auto bytes = sink_->finish();
   if (!bytes || target_.empty()) return bytes;
-  if (!write_whole(temporary_, *bytes) ||
-      !MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return std::nullopt;
-  }
-  temporary_.clear();
+  if (!write_whole(temporary_->name(), *bytes) || FAILED(temporary_->replace(target_))) return std::nullopt;
   return bytes;
 }
 
 HDC make_recording_dc(std::unique_ptr<MetafileSink> sink, DWORD type, LPCSTR file_name) {
-  std::string target = file_name ? file_name : "", temporary;
+  std::string target = file_name ? file_name : "";
+  std::optional<norv::TemporaryFile> temporary;
   if (!target.empty()) {
-    auto slash = target.find_last_of("\\/");
-    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    char name[MAX_PATH];
-    if (GetTempFileNameA(folder.c_str(), "mf", 0, name) == 0) return nullptr;
-    temporary = name;
+    temporary.emplace(target, "mf");
+    if (temporary->name().empty()) return nullptr;
   }
   auto dc = std::make_shared<RecordingDc>(std::move(sink), type, std::move(target), std::move(temporary));
   return dc_insert(std::move(dc));

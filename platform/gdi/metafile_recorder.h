@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gdi/dc.h"
+#include "norv/temporary_file.h"
 
 namespace norv::gdi {
 
@@ -41,8 +42,8 @@ class MetafileSink {
 
 class RecordingDc final : public DeviceContext {
  public:
-  RecordingDc(std::unique_ptr<MetafileSink> sink, DWORD type, std::string target, std::string temporary);
-  ~RecordingDc() override;
+  RecordingDc(std::unique_ptr<MetafileSink> sink, DWORD type, std::string target,
+              std::optional<norv::TemporaryFile> temporary);
   DWORD object_type() const override { return type_; }
   Surface surface() override { return {}; }
   MetafileSink* recording() override { return sink_.get(); }
@@ -54,7 +55,7 @@ class RecordingDc final : public DeviceContext {
   std::unique_ptr<MetafileSink> sink_;
   DWORD type_;
   std::string target_;
-  std::string temporary_;
+  std::optional<norv::TemporaryFile> temporary_;  // with a target only
 };
 
 // Makes the DC: with a file name, reserves a temporary file beside it (nullptr when that

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ansi_text.h"
@@ -24,6 +25,7 @@
 #include "win/errors.h"
 #include "kernel/files/path_map.h"
 #include "norv/settings.h"
+#include "norv/host_temporary_file.h"
 #include "norv/utf16.h"
 
 extern char** environ;
@@ -130,13 +132,22 @@ class PrinterDc final : public DeviceContext {
     }
     if (target.empty()) return failed(ERROR_INVALID_NAME);
     target_ = target;
-    temporary_ = target + ".part";
     const PdfServices* services = pdf_services();
     if (services == nullptr) return failed(ERROR_NOT_SUPPORTED);
+    temporary_.emplace(target);
+    if (temporary_->path().empty()) {
+      temporary_.reset();
+      return failed(file_error(target));
+    }
     const std::optional<std::string> title =
         info && info->lpszDocName ? std::optional(document_title(info->lpszDocName)) : std::nullopt;
-    pdf_ = services->create(temporary_, points(extent_.cx), points(extent_.cy), title ? title->c_str() : nullptr);
-    if (!pdf_) return failed(file_error(temporary_));
+    pdf_ = services->create(temporary_->path().string(), points(extent_.cx), points(extent_.cy),
+                            title ? title->c_str() : nullptr);
+    if (!pdf_) {
+      const DWORD reason = file_error(temporary_->path().string());
+      temporary_.reset();
+      return failed(reason);
+    }
     return g_next_job++;
   }
 
@@ -166,13 +177,10 @@ class PrinterDc final : public DeviceContext {
     if (page_) end_page(nullptr);
     bool ok = pdf_->finish();
     pdf_.reset();
+    std::optional<norv::HostTemporaryFile> temporary = std::exchange(temporary_, std::nullopt);
+    if (!ok) return failed(ERROR_WRITE_FAULT);
+    if (!temporary->replace(target_)) return failed(file_error(target_));
     std::error_code error;
-    if (!ok) {
-      std::filesystem::remove(temporary_, error);
-      return failed(ERROR_WRITE_FAULT);
-    }
-    std::filesystem::rename(temporary_, target_, error);
-    if (error) return failed(file_error(target_));
     if (queue_ && !to_file_) {
       ok = send_to_lp(target_);
       std::filesystem::remove(target_, error);
@@ -185,8 +193,7 @@ class PrinterDc final : public DeviceContext {
     pdf_.reset();
     page_.reset();
     texts_.clear();
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
+    temporary_.reset();
     return 1;
   }
 
@@ -224,7 +231,7 @@ class PrinterDc final : public DeviceContext {
   int width_;    // the whole paper in dots
   int height_;
   std::string target_;
-  std::string temporary_;
+  std::optional<norv::HostTemporaryFile> temporary_;  // while a document is open
   bool to_file_ = false;
   std::unique_ptr<PdfDocument> pdf_;
   std::shared_ptr<Bitmap> page_;

@@ -14,6 +14,7 @@
 #include "mapi/mime_message.h"
 #include "norv/builtin_modules.h"
 #include "norv/settings.h"
+#include "norv/temporary_file.h"
 #include "win/file.h"
 #include "win/mapi.h"
 #include "win/registry.h"
@@ -99,7 +100,8 @@ ULONG read_attachment(const MapiFileDesc& file, Attachment* out, std::string* ho
   return SUCCESS_SUCCESS;
 }
 
-// Writes the message into the outbox under a temporary name, then renames it.
+// Writes the message into the outbox under a temporary name, then renames it: a mail program
+// that watches the outbox sees only whole ".eml" files.
 ULONG write_to_outbox(const Mail& mail) {
   static std::atomic<unsigned> counter{0};
   std::time_t now = std::time(nullptr);
@@ -108,17 +110,15 @@ ULONG write_to_outbox(const Mail& mail) {
   std::string text = compose(mail, now, id);
   std::string folder = outbox();
   std::string stem = folder + "\\" + id.substr(0, id.find('@'));
-  std::string temporary = stem + ".tmp", final_name = stem + ".eml";
-  HANDLE handle = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  const std::string final_name = stem + ".eml";
+  norv::TemporaryFile temporary(final_name, "eml");
+  if (temporary.name().empty()) return MAPI_E_FAILURE;
+  HANDLE handle = CreateFileA(temporary.name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return MAPI_E_FAILURE;
   DWORD written = 0;
   bool ok = WriteFile(handle, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
-  CloseHandle(handle);
-  if (!ok || !MoveFileExA(temporary.c_str(), final_name.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(temporary.c_str());
-    return MAPI_E_FAILURE;
-  }
-  return SUCCESS_SUCCESS;
+  ok = CloseHandle(handle) && ok;
+  return ok && SUCCEEDED(temporary.replace(final_name)) ? SUCCESS_SUCCESS : MAPI_E_FAILURE;
 }
 
 ULONG hand_to_mail_program(const Mail& mail, const std::vector<std::string>& attachment_paths) {

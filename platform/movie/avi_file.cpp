@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "movie/avi_objects.h"
+#include "norv/temporary_file.h"
 #include "win/errors.h"
 #include "win/file.h"
 #include "win/kernel.h"
@@ -33,28 +34,19 @@ HRESULT commit(IAVIFile& file) {
   char* namePart = nullptr;
   const DWORD length = GetFullPathNameA(file.name.c_str(), MAX_PATH, full, &namePart);
   if (length == 0 || length >= MAX_PATH || namePart == nullptr) return AVIERR_FILEWRITE;
-  const std::string folder(full, namePart);
-  char temporary[MAX_PATH];
-  if (GetTempFileNameA(folder.c_str(), "avi", 0, temporary) == 0) return AVIERR_FILEWRITE;
-  HANDLE out = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) {
-    DeleteFileA(temporary);
-    return AVIERR_FILEWRITE;
-  }
+  norv::TemporaryFile temporary(full, "avi");
+  if (temporary.name().empty()) return AVIERR_FILEWRITE;
+  HANDLE out =
+      CreateFileA(temporary.name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return AVIERR_FILEWRITE;
   HRESULT written = write_avi(file.container, file.source.get(), out);
   if (CloseHandle(out) == 0 && written == AVIERR_OK) written = AVIERR_FILEWRITE;
-  if (written != AVIERR_OK) {
-    DeleteFileA(temporary);
-    return written;
-  }
+  if (written != AVIERR_OK) return written;
   // The old file is closed before the new one takes its name; either one is open again after.
   if (file.file != nullptr) CloseHandle(file.file);
   file.file = nullptr;
   file.source.reset();
-  if (MoveFileExA(temporary, full, MOVEFILE_REPLACE_EXISTING) == 0) {
-    written = AVIERR_FILEWRITE;
-    DeleteFileA(temporary);
-  }
+  if (FAILED(temporary.replace(full))) written = AVIERR_FILEWRITE;
   file.file = CreateFileA(full, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file.file == INVALID_HANDLE_VALUE) file.file = nullptr;

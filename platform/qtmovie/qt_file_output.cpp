@@ -2,7 +2,6 @@
 #include "qtmovie/qt_file_output.h"
 
 #include <cstdio>
-#include <random>
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -16,19 +15,6 @@ namespace norv::qt {
 namespace {
 
 constexpr int kBufferSize = 64 * 1024;
-constexpr int kNameAttempts = 16;
-
-std::string folder_of(const std::string& path) {
-  const auto cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-std::string passing_name(const std::string& folder) {
-  static thread_local std::mt19937 pick{std::random_device{}()};
-  char name[32];
-  std::snprintf(name, sizeof name, "temp-%06x.mov", static_cast<unsigned>(pick() & 0xFFFFFF));
-  return folder + name;
-}
 
 }  // namespace
 
@@ -37,18 +23,18 @@ MovieFileOutput::~MovieFileOutput() { discard(); }
 bool MovieFileOutput::open(const std::string& target) {
   discard();
   target_ = target;
-  const std::string folder = folder_of(target);
-  for (int attempt = 0; attempt < kNameAttempts && file_ == nullptr; ++attempt) {
-    passing_ = passing_name(folder);
-    HANDLE file = CreateFileA(passing_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) file_ = file;
-    else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
-  }
-  if (file_ == nullptr) {
-    passing_.clear();
+  passing_.emplace(target, "mov");
+  if (passing_->name().empty()) {
+    passing_.reset();
     return false;
   }
+  HANDLE file = CreateFileA(passing_->name().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    passing_.reset();
+    return false;
+  }
+  file_ = file;
   auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
   if (buffer != nullptr) io_ = avio_alloc_context(buffer, kBufferSize, 1, this, nullptr, &write_packet, &seek);
   if (io_ == nullptr) {
@@ -90,8 +76,8 @@ bool MovieFileOutput::commit() {
   avio_context_free(&io_);
   const bool closed = CloseHandle(file_) != FALSE;
   file_ = nullptr;
-  if (written && closed && MoveFileExA(passing_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    passing_.clear();
+  if (written && closed && SUCCEEDED(passing_->replace(target_))) {
+    passing_.reset();
     return true;
   }
   discard();
@@ -107,10 +93,7 @@ void MovieFileOutput::discard() {
     CloseHandle(file_);
     file_ = nullptr;
   }
-  if (!passing_.empty()) {
-    DeleteFileA(passing_.c_str());
-    passing_.clear();
-  }
+  passing_.reset();
 }
 
 }  // namespace norv::qt

@@ -3,12 +3,14 @@
 // Whatever is not committed is deleted, so a failed or abandoned movie leaves nothing behind.
 #pragma once
 
+#include <optional>
 #include <string>
 
 extern "C" {
 #include <libavformat/avio.h>
 }
 
+#include "norv/temporary_file.h"
 #include "win/types.h"
 
 namespace norv::qt {
@@ -35,7 +37,7 @@ class MovieFileOutput {
   void discard();
 
   std::string target_;
-  std::string passing_;
+  std::optional<norv::TemporaryFile> passing_;
   HANDLE file_ = nullptr;
   AVIOContext* io_ = nullptr;
   bool failed_ = false;

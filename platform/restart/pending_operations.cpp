@@ -13,6 +13,7 @@
 
 #include "core/text_case.h"
 #include "kernel/files/path_map.h"
+#include "norv/host_temporary_file.h"
 #include "norv/settings.h"
 #include "win/errors.h"
 
@@ -78,8 +79,8 @@ DWORD write_list(const std::vector<PendingOperation>& list) {
     return ERROR_SUCCESS;
   }
   const std::string text = format_pending_operations(list);
-  std::string temporary = file.string() + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  HostTemporaryFile temporary(file);
+  const int fd = temporary.take_descriptor();
   if (fd < 0) return win32_error_from_errno(errno);
   std::size_t done = 0;
   DWORD error = ERROR_SUCCESS;
@@ -91,8 +92,7 @@ DWORD write_list(const std::vector<PendingOperation>& list) {
   }
   if (error == ERROR_SUCCESS && ::fsync(fd) != 0) error = win32_error_from_errno(errno);
   if (::close(fd) != 0 && error == ERROR_SUCCESS) error = win32_error_from_errno(errno);
-  if (error == ERROR_SUCCESS && ::rename(temporary.c_str(), file.c_str()) != 0) error = win32_error_from_errno(errno);
-  if (error != ERROR_SUCCESS) ::unlink(temporary.c_str());
+  if (error == ERROR_SUCCESS && !temporary.replace(file)) error = win32_error_from_errno(errno);
   return error;
 }
 

@@ -10,6 +10,7 @@
 #include "com/builtin_class.h"
 #include "norv/utf16.h"
 #include "kernel/files/path_map.h"
+#include "norv/temporary_file.h"
 #include "norv/whole_file.h"
 #include "norv/builtin_modules.h"
 #include "shell/link_format.h"
@@ -237,16 +238,17 @@ HRESULT ShellLink::write_file(const std::string& name) {
   std::vector<std::uint8_t> bytes = platform::write_shell_link(fields_);
   // Written beside the target under a temporary name, then renamed over it, so a reader never
   // sees half a link.
-  std::string temporary = name + "." + std::to_string(::getpid()) + ".tmp";
-  HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  norv::TemporaryFile temporary(name, "lnk");
+  if (temporary.name().empty()) return last_error_result();
+  HANDLE file =
+      CreateFileA(temporary.name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return last_error_result();
   DWORD written = 0;
   bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
   HRESULT hr = ok ? S_OK : last_error_result();
   CloseHandle(file);
-  if (ok && !MoveFileExA(temporary.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) hr = last_error_result();
-  if (FAILED(hr)) DeleteFileA(temporary.c_str());
-  else dirty_ = false;
+  if (ok && FAILED(temporary.replace(name))) hr = last_error_result();
+  if (SUCCEEDED(hr)) dirty_ = false;
   return hr;
 }
 

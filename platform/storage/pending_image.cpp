@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <random>
 #include <string>
 
 #include "storage/share_locks.h"
@@ -19,22 +17,6 @@ namespace {
 // Sector numbers from here up are the allocation table's markers.
 constexpr std::uint32_t kFirstMarker = 0xFFFFFFFA;
 
-// Opens a new file beside `path` that nobody else can have chosen.
-int open_temporary(const std::filesystem::path& path, std::filesystem::path* temp) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device entropy;
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    std::string name = ".";
-    name += path.filename().string() + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-            std::to_string(entropy() % 100000) + ".tmp";
-    *temp = path.parent_path() / name;
-    int fd = ::open(temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 std::uint64_t sector_offset(std::uint32_t sector) {
   return (std::uint64_t(sector) + 1) * PendingImage::kSectorSize;
 }
@@ -43,19 +25,15 @@ std::uint64_t sector_offset(std::uint32_t sector) {
 
 HRESULT PendingImage::create_beside(const std::filesystem::path& target, DWORD mode, mode_t permissions,
                                     std::unique_ptr<PendingImage>* out) {
-  std::filesystem::path temp;
-  int fd = open_temporary(target, &temp);
+  HostTemporaryFile temporary(target);
+  const int fd = temporary.take_descriptor();
   if (fd < 0) return hresult_from_errno(errno, STG_E_ACCESSDENIED);
-  std::unique_ptr<PendingImage> image(new PendingImage(temp, FileLockBytes::adopt_fd(fd)));
+  std::unique_ptr<PendingImage> image(new PendingImage(std::move(temporary), FileLockBytes::adopt_fd(fd)));
   ::fchmod(fd, permissions);
   HRESULT hr = lock_for_sharing(fd, mode);
   if (FAILED(hr)) return hr;
   *out = std::move(image);
   return S_OK;
-}
-
-PendingImage::~PendingImage() {
-  if (!replaced_) ::unlink(path_.c_str());
 }
 
 HRESULT PendingImage::grow(std::vector<std::uint32_t>& chain, std::uint64_t size) {
@@ -142,8 +120,7 @@ HRESULT PendingImage::trim() {
 HRESULT PendingImage::replace(const std::filesystem::path& target) {
   HRESULT hr = file_->Flush();
   if (FAILED(hr)) return hr;
-  if (::rename(path_.c_str(), target.c_str()) != 0) return hresult_from_errno(errno, STG_E_WRITEFAULT);
-  replaced_ = true;
+  if (!temporary_.replace(target)) return hresult_from_errno(errno, STG_E_WRITEFAULT);
   return S_OK;
 }
 

@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "norv/host_temporary_file.h"
 #include "storage/file_lock_bytes.h"
 
 namespace norv::platform::storage {
@@ -27,8 +28,6 @@ class PendingImage {
   // A new, empty image beside `target`, with `permissions` and the share rights of `mode`.
   static HRESULT create_beside(const std::filesystem::path& target, DWORD mode, mode_t permissions,
                                std::unique_ptr<PendingImage>* out);
-  // Removes the temporary file unless it has become the target.
-  ~PendingImage();
   PendingImage(const PendingImage&) = delete;
   PendingImage& operator=(const PendingImage&) = delete;
 
@@ -51,8 +50,8 @@ class PendingImage {
   HRESULT replace(const std::filesystem::path& target);
 
  private:
-  PendingImage(std::filesystem::path path, ComRef<FileLockBytes> file)
-      : path_(std::move(path)), file_(std::move(file)) {}
+  PendingImage(HostTemporaryFile temporary, ComRef<FileLockBytes> file)
+      : temporary_(std::move(temporary)), file_(std::move(file)) {}
 
   // Calls `piece` for each run of consecutive sectors under [offset, offset + length) of the
   // chain, with the file offset and the length of the run.
@@ -60,10 +59,10 @@ class PendingImage {
   HRESULT for_each_run(std::span<const std::uint32_t> chain, std::uint64_t offset, std::uint64_t length,
                        Piece piece) const;
 
-  std::filesystem::path path_;
+  // Removed unless it has become the target.
+  HostTemporaryFile temporary_;
   ComRef<FileLockBytes> file_;
   std::uint32_t next_sector_ = 0;
-  bool replaced_ = false;
 };
 
 }  // namespace norv::platform::storage

@@ -2,6 +2,9 @@
 // put in its place; every other ending keeps the old file and leaves no temporary behind.
 #include "norv/temporary_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <string>
 
 #include "kernel/files/path_map.h"
+#include "norv/host_temporary_file.h"
 #include "norv/test_support.h"
 
 namespace {
@@ -135,6 +139,113 @@ TEST(TemporaryFile, NoNameInAMissingFolder) {
   EXPECT_TRUE(temporary.name().empty());
   EXPECT_EQ(temporary.replace(norv::platform::to_windows_path(folder / "Show.txt")), STG_E_WRITEFAULT);
   EXPECT_TRUE(NamesIn(folder).empty());
+}
+
+// The same save for a file named by its host path.
+struct HostSaveCase {
+  const char* name;
+  std::function<bool(norv::HostTemporaryFile&, const fs::path& target)> save;
+  bool replaced;
+};
+
+TEST(HostTemporaryFile, OnlyAFinishedSaveReplacesTheFileAndNoTemporaryStays) {
+  const std::vector<HostSaveCase> cases = {
+      {"finished",
+       [](norv::HostTemporaryFile& temporary, const fs::path& target) {
+         WriteHost(temporary.path(), "new");
+         return temporary.replace(target);
+       },
+       true},
+      {"finished through its descriptor",
+       [](norv::HostTemporaryFile& temporary, const fs::path& target) {
+         const int fd = temporary.take_descriptor();
+         const bool written = fd >= 0 && ::write(fd, "new", 3) == 3;
+         return ::close(fd) == 0 && written && temporary.replace(target);
+       },
+       true},
+      {"given up half-written",
+       [](norv::HostTemporaryFile& temporary, const fs::path&) {
+         WriteHost(temporary.path(), "ne");
+         return false;
+       },
+       false},
+      {"discarded",
+       [](norv::HostTemporaryFile& temporary, const fs::path& target) {
+         WriteHost(temporary.path(), "new");
+         temporary.discard();
+         return temporary.replace(target);
+       },
+       false},
+      {"moved to another holder and given up",
+       [](norv::HostTemporaryFile& temporary, const fs::path&) {
+         WriteHost(temporary.path(), "new");
+         std::optional<norv::HostTemporaryFile> holder(std::move(temporary));
+         return holder->path().empty();
+       },
+       false},
+  };
+  for (const HostSaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = norv::test::fresh_dir("host-temporary-save");
+    WriteHost(folder / "Show.txt", "old");
+    {
+      norv::HostTemporaryFile temporary(folder / "Show.txt");
+      ASSERT_FALSE(temporary.path().empty());
+      EXPECT_EQ(temporary.path().parent_path(), folder);
+      EXPECT_TRUE(fs::exists(temporary.path()));
+      EXPECT_EQ(c.save(temporary, folder / "Show.txt"), c.replaced);
+    }
+    EXPECT_EQ(ReadHost(folder / "Show.txt"), c.replaced ? "new" : "old");
+    EXPECT_EQ(NamesIn(folder), std::set<std::string>{"Show.txt"});
+  }
+}
+
+TEST(HostTemporaryFile, AReplaceThatFailsKeepsTheOldFileAndLeavesNoTemporary) {
+  const fs::path folder = norv::test::fresh_dir("host-temporary-refused");
+  fs::create_directory(folder / "Show.txt");
+  WriteHost(folder / "Show.txt" / "inside", "old");
+  int refusal = 0;
+  {
+    norv::HostTemporaryFile temporary(folder / "Show.txt");
+    ASSERT_FALSE(temporary.path().empty());
+    WriteHost(temporary.path(), "new");
+    EXPECT_FALSE(temporary.replace(folder / "Show.txt"));
+    refusal = errno;
+  }
+  EXPECT_NE(refusal, 0);
+  EXPECT_EQ(errno, refusal) << "the removal of the temporary file keeps the reason";
+  EXPECT_EQ(ReadHost(folder / "Show.txt" / "inside"), "old");
+  EXPECT_EQ(NamesIn(folder), std::set<std::string>{"Show.txt"});
+}
+
+TEST(HostTemporaryFile, EverySaveHasItsOwnNameAndANewFilesPermissions) {
+  const fs::path folder = norv::test::fresh_dir("host-temporary-names");
+  norv::HostTemporaryFile first(folder / "Show.txt"), second(folder / "Show.txt");
+  ASSERT_FALSE(first.path().empty());
+  ASSERT_FALSE(second.path().empty());
+  EXPECT_NE(first.path(), second.path());
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  struct stat info {};
+  ASSERT_EQ(::stat(first.path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(HostTemporaryFile, AKeptFileStaysAndAMissingFolderGivesNone) {
+  const fs::path folder = norv::test::fresh_dir("host-temporary-kept");
+  fs::path kept;
+  {
+    norv::HostTemporaryFile temporary(folder / "Show.txt");
+    WriteHost(temporary.path(), "new");
+    temporary.keep();
+    kept = temporary.path();
+  }
+  EXPECT_EQ(ReadHost(kept), "new");
+  norv::HostTemporaryFile missing(folder / "gone" / "Show.txt");
+  EXPECT_TRUE(missing.path().empty());
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(missing.replace(folder / "Show.txt"));
+  EXPECT_FALSE(fs::exists(folder / "Show.txt"));
 }
 
 }  // namespace

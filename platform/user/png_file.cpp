@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "norv/desktop_test.h"
+#include "norv/host_temporary_file.h"
 
 namespace norv::desktop {
 
@@ -93,17 +94,12 @@ bool save_png(const Image& image, const std::filesystem::path& path) {
     return false;
   thread_local PngScratch scratch;
   if (!encode_png(image, scratch)) return false;
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  norv::HostTemporaryFile temporary(path);
+  std::FILE* file = temporary.path().empty() ? nullptr : std::fopen(temporary.path().c_str(), "wb");
   if (!file) return false;
   bool written = std::fwrite(scratch.file.data(), 1, scratch.file.size(), file) == scratch.file.size();
   written = std::fclose(file) == 0 && written;
-  std::error_code error;
-  if (written) std::filesystem::rename(temporary, path, error);
-  if (written && !error) return true;
-  std::filesystem::remove(temporary, error);
-  return false;
+  return written && temporary.replace(path);
 }
 
 bool load_png(const std::filesystem::path& path, Image* image) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "norv/temporary_file.h"
 #include "videodev/video_folders.h"
 #include "videodev/video_objects.h"
 #include "win/com.h"
@@ -40,16 +41,16 @@ HRESULT read_file(const std::string& name, std::span<std::uint8_t> bytes) {
 
 // Written beside the target under another name, then put in its place.
 HRESULT write_file(const std::string& name, std::span<const std::uint8_t> bytes) {
-  const std::string temporary = name + ".new";
-  HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  norv::TemporaryFile temporary(name, "clp");
+  if (temporary.name().empty()) return last_error();
+  HANDLE file = CreateFileA(temporary.name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return last_error();
   DWORD written = 0;
   const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                   written == bytes.size() && FlushFileBuffers(file);
   HRESULT hr = ok ? S_OK : last_error();
   CloseHandle(file);
-  if (SUCCEEDED(hr) && !MoveFileExA(temporary.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) hr = last_error();
-  if (FAILED(hr)) DeleteFileA(temporary.c_str());
+  if (SUCCEEDED(hr) && FAILED(temporary.replace(name))) hr = last_error();
   return hr;
 }
 

@@ -14,6 +14,7 @@
 
 #include "kernel/files/path_map.h"
 #include "kernel/files/special_folders.h"
+#include "norv/host_temporary_file.h"
 #include "win/profile.h"
 
 namespace norv::platform {
@@ -100,15 +101,13 @@ std::vector<Line> load(const std::filesystem::path& path) {
 bool save(const std::filesystem::path& path, const std::vector<Line>& lines) {
   std::string content;
   for (const auto& line : lines) content += line.text + "\r\n";
-  std::string temporary = path.string() + ".norv-ini-XXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  norv::HostTemporaryFile temporary(path);
+  const int fd = temporary.take_descriptor();
   if (fd < 0) return false;
   bool ok = write(fd, content.data(), content.size()) == ssize_t(content.size());
   fchmod(fd, 0644);
   ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temporary.c_str());
-  return ok;
+  return ok && temporary.replace(path);
 }
 
 // Copies a list of NUL-terminated strings with a final NUL; when it does not fit, as much as
