@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fotrix/fotrix_ids.h"
+#include "norv/host_temporary_file.h"
 #include "norv/settings.h"
 #include "olecontrol/control_site.h"
 #include "win/com.h"
@@ -63,19 +64,17 @@ void SaveProperties(ControlSite& site) {
     stream->Stat(&stat, STATFLAG_NONAME);
     const auto* bytes = static_cast<const char*>(GlobalLock(block));
     const std::filesystem::path target = PropertiesFile();
-    const std::filesystem::path temporary = target.string() + ".new";
+    norv::HostTemporaryFile temporary(target);
     bool written = false;
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!temporary.path().empty()) {
+      std::ofstream out(temporary.path(), std::ios::binary | std::ios::trunc);
       out.write(bytes, std::streamsize(stat.cbSize.QuadPart));
       out.close();
       written = !out.fail();
     }
     GlobalUnlock(block);
-    std::error_code error;
     // A write that failed half-way (a full disk) must not take the last properties' place.
-    if (written) std::filesystem::rename(temporary, target, error);
-    if (!written || error) std::filesystem::remove(temporary, error);
+    if (written) temporary.replace(target);
   }
   stream->Release();
 }

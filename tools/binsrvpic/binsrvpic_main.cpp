@@ -101,22 +101,14 @@ struct Session {
     return S_OK;
   }
 
-  // Saves through a temporary file beside the output, renamed over it once complete.
+  // The format writes a temporary file beside the output and renames it over the output once
+  // complete, so a failed save keeps the old file.
   int save(IPixvertImage* image, const char* output) {
     Held<IPixvertFormat> writer;
     if (FAILED(manager.p->GetFormatForExt("BMP", &writer.p)) || writer.p == nullptr)
       return fail(kSaveFailed, "no format saves BMP files");
-    const std::string partial = std::string(output) + ".partial";
-    std::error_code error;
-    if (FAILED(writer.p->Save(partial.c_str(), image, 0))) {
-      std::filesystem::remove(partial, error);
+    if (FAILED(writer.p->Save(output, image, 0)))
       return fail(kSaveFailed, std::string("\"") + output + "\" could not be saved");
-    }
-    std::filesystem::rename(partial, output, error);
-    if (error) {
-      std::filesystem::remove(partial, error);
-      return fail(kSaveFailed, std::string("\"") + output + "\" could not be saved");
-    }
     return kDone;
   }
 };

@@ -75,8 +75,6 @@ bool save(const std::filesystem::path& path, const std::vector<std::uint8_t>& by
     toolkit::SaveBytesUnlessSame(path, bytes);
     return true;
   } catch (const std::exception&) {
-    std::error_code ignored;
-    std::filesystem::remove(path.string() + ".tmp", ignored);
     return false;
   }
 }

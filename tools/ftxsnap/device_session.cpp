@@ -283,16 +283,11 @@ FrameFacts RawFacts(Device& device) {
   return facts;
 }
 
-// Saves the raw frame through the device, by a temporary file renamed into place.
+// Saves the raw frame through the device, which writes a temporary file and renames it into
+// place: a failed save keeps the old file.
 void SaveRaw(Device& device, const std::string& path) {
-  const std::string temporary = path + ".tmp";
-  const HRESULT hr = device.process->SaveRawFile(temporary.c_str());
-  if (FAILED(hr)) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw DeviceFailure{hr};
-  }
-  std::filesystem::rename(temporary, path);
+  const HRESULT hr = device.process->SaveRawFile(path.c_str());
+  if (FAILED(hr)) throw DeviceFailure{hr};
 }
 
 void PrintFacts(const std::string& command, const FrameFacts& facts, Device& device, Sink& sink) {

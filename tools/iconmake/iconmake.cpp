@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "norv/host_temporary_file.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -273,14 +275,14 @@ std::vector<std::uint8_t> ico_file(const Icon& icon) {
 
 // Written beside the target and renamed over it, so a reader never sees half a file.
 void write_file(const fs::path& path, const std::string& bytes) {
-  fs::path temporary = path;
-  temporary += ".tmp";
+  norv::HostTemporaryFile temporary(path);
+  if (temporary.path().empty()) throw std::runtime_error("cannot write beside " + path.string());
   {
-    std::ofstream out(temporary, std::ios::binary);
+    std::ofstream out(temporary.path(), std::ios::binary);
     out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!out.flush()) throw std::runtime_error("cannot write " + temporary.string());
+    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
   }
-  fs::rename(temporary, path);
+  if (!temporary.replace(path)) throw std::runtime_error("cannot replace " + path.string());
 }
 
 }  // namespace

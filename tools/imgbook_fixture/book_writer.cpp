@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "norv/host_temporary_file.h"
 #include "zxr/book_records.h"
 
 namespace imgbook_fixture {
@@ -100,16 +101,14 @@ std::vector<std::uint8_t> BookWriter::finish() {
 }
 
 bool save(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
+  norv::HostTemporaryFile temporary(path);
+  if (temporary.path().empty()) return false;
   {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    std::ofstream file(temporary.path(), std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!file) return false;
   }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  return !error;
+  return temporary.replace(path);
 }
 
 }  // namespace imgbook_fixture

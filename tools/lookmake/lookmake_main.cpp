@@ -12,6 +12,7 @@
 #include "com_session.h"
 #include "ctlkit/com_ref.h"
 #include "look_pictures.h"
+#include "norv/host_temporary_file.h"
 #include "norv/utf16.h"
 #include "tool_files.h"
 #include "win/storage.h"
@@ -61,7 +62,9 @@ int main(int argc, char** argv) {
     if (sizes.empty()) sizes.push_back({64, 48});
 
     toolkit::ComSession com;
-    const std::filesystem::path temporary = out.string() + ".tmp";
+    norv::HostTemporaryFile staging(out);
+    if (staging.path().empty()) throw std::runtime_error("cannot write beside " + out.string());
+    const std::filesystem::path& temporary = staging.path();
     {
       ctlkit::ComRef<IStorage> root;
       if (FAILED(StgCreateDocfile(Wide(toolkit::WindowsPath(temporary)).c_str(), kCreate, 0, root.put())) || !root)
@@ -80,7 +83,7 @@ int main(int argc, char** argv) {
                   lookmake::BitmapFile(lookmake::DrawClassPicture("rjv", sizes[0].width, sizes[0].height)));
       if (FAILED(root->Commit(0))) throw std::runtime_error("cannot write " + temporary.string());
     }
-    std::filesystem::rename(temporary, out);
+    if (!staging.replace(out)) throw std::runtime_error("cannot replace " + out.string());
     return 0;
   });
 }

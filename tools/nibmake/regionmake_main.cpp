@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/host_temporary_file.h"
 #include "png_picture.h"
 
 namespace {
@@ -81,14 +82,15 @@ int main(int argc, char** argv) {
       << "inline constexpr RegionRect kRegionTable[] = {\n";
   for (const Rect& r : rects) out << "    {" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "},\n";
   out << "};\n";
-  const std::string temporary = std::string(argv[2]) + ".tmp";
+  norv::HostTemporaryFile temporary{std::filesystem::path(argv[2])};
   {
-    std::ofstream file(temporary, std::ios::binary);
+    std::ofstream file;
+    if (!temporary.path().empty()) file.open(temporary.path(), std::ios::binary);
     file << out.str();
     if (!file) {
       std::fprintf(stderr, "regionmake: cannot write %s\n", argv[2]);
       return 1;
     }
   }
-  return std::rename(temporary.c_str(), argv[2]) == 0 ? 0 : 1;
+  return temporary.replace(argv[2]) ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "norv/temporary_file.h"
 #include "tellarion/sound_conversion.h"
 #include "win/file.h"
 #include "win/process.h"
@@ -28,11 +29,6 @@ int fail(HRESULT hr, const char* what) {
   return kFailed;
 }
 
-// A name beside `target` that no other run uses, so that OUT changes only when all went well.
-std::string staging_name(const std::string& target) {
-  return target + "." + std::to_string(GetCurrentProcessId()) + ".partial";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,7 +39,10 @@ int main(int argc, char** argv) {
   if (*end != '\0' || (quality != 35 && quality != 75 && quality != 95 && quality != 100)) return usage();
 
   tellarion::SoundConversionPlan plan;
-  const std::string staged = staging_name(output);
+  // Staged beside OUT under a name no other run uses, so that OUT changes only when all went well.
+  norv::TemporaryFile staging(output, "snd");
+  if (staging.name().empty()) return fail(HRESULT_FROM_WIN32(GetLastError()), "cannot write the output");
+  const std::string& staged = staging.name();
   bool converted = false;
   if (tellarion::RequestSoundQuality(static_cast<int>(quality), &plan)) {
     const HRESULT hr = tellarion::ConvertSoundFile(input, staged, &plan, false);
@@ -52,15 +51,9 @@ int main(int argc, char** argv) {
   } else if (const HRESULT hr = tellarion::EstimateSoundConversion(input, &plan, false); FAILED(hr)) {
     return fail(hr, "not a PCM WAVE file");
   }
-  if (!converted && !CopyFileA(input.c_str(), staged.c_str(), FALSE)) {
-    DeleteFileA(staged.c_str());
+  if (!converted && !CopyFileA(input.c_str(), staged.c_str(), FALSE))
     return fail(HRESULT_FROM_WIN32(GetLastError()), "copy failed");
-  }
-  if (!MoveFileExA(staged.c_str(), output.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    const DWORD error = GetLastError();
-    DeleteFileA(staged.c_str());
-    return fail(HRESULT_FROM_WIN32(error), "cannot write the output");
-  }
+  if (FAILED(staging.replace(output))) return fail(HRESULT_FROM_WIN32(GetLastError()), "cannot write the output");
   if (converted)
     std::printf("converted: %u Hz, %u channel(s), %u bits -> %u Hz, %u channel(s), %u bits; %u frames\n",
                 plan.source_rate, plan.source_channels, plan.source_bits, plan.output_rate,

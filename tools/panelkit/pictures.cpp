@@ -12,6 +12,7 @@
 
 #include "ctlkit/classes.h"
 #include "ctlkit/picture_file.h"
+#include "norv/host_temporary_file.h"
 #include "pixvert/ids.h"
 #include "pixvert/manager.h"
 #include "sha1.h"
@@ -202,16 +203,12 @@ bool WriteMaskPng(std::FILE* out, const SNorvBitMap& map) {
 
 // Written beside the file first; only a whole file takes its place.
 void SaveMaskPng(const SNorvBitMap& map, const std::filesystem::path& file) {
-  std::filesystem::path part = file;
-  part += ".part";
-  std::FILE* out = std::fopen(part.string().c_str(), "wb");
+  norv::HostTemporaryFile part(file);
+  std::FILE* out = part.path().empty() ? nullptr : std::fopen(part.path().c_str(), "wb");
   if (out == nullptr) throw std::runtime_error("cannot write " + file.string());
   bool written = WriteMaskPng(out, map);
   written = std::fclose(out) == 0 && written;
-  std::error_code error;
-  if (written) std::filesystem::rename(part, file, error);
-  if (!written || error) {
-    std::filesystem::remove(part, error);
+  if (!written || !part.replace(file)) {
     throw std::runtime_error("cannot write " + file.string());
   }
 }

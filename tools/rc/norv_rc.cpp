@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/host_temporary_file.h"
 #include "norv/resource_bundle.h"
 
 namespace {
@@ -711,13 +712,14 @@ int main(int argc, char** argv) {
     Compiler compiler(fs::path(argv[1]).parent_path());
     compiler.compile(in, argv[1]);
     std::string source = generated_source(compiler.bundle(), argv[1]);
-    std::string temporary = std::string(argv[2]) + ".tmp";
+    norv::HostTemporaryFile temporary{fs::path(argv[2])};
     {
-      std::ofstream out(temporary, std::ios::binary);
+      std::ofstream out;
+      if (!temporary.path().empty()) out.open(temporary.path(), std::ios::binary);
       out << source;
       if (!out) throw std::runtime_error(std::string(argv[2]) + ": cannot write");
     }
-    fs::rename(temporary, argv[2]);
+    if (!temporary.replace(argv[2])) throw std::runtime_error(std::string(argv[2]) + ": cannot replace");
   } catch (const std::exception& error) {
     std::cerr << "norv_rc: " << error.what() << "\n";
     return 1;

@@ -4,6 +4,7 @@
 // main that turns an exception into a message and exit code 1.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -12,7 +13,10 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include "norv/host_temporary_file.h"
 
 namespace toolkit {
 
@@ -31,13 +35,15 @@ inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
 }
 
 inline void SaveBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  const std::filesystem::path temporary = path.string() + ".tmp";
+  norv::HostTemporaryFile temporary(path);
+  if (temporary.path().empty()) throw std::runtime_error("cannot write beside " + path.string());
   {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    std::ofstream out(temporary.path(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out.flush()) throw std::runtime_error("cannot write " + temporary.string());
+    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
   }
-  std::filesystem::rename(temporary, path);
+  if (!temporary.replace(path))
+    throw std::filesystem::filesystem_error("cannot replace", path, std::error_code(errno, std::generic_category()));
 }
 
 // As SaveBytes, but a file that already holds exactly these bytes is left alone: writing it again

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 
+#include "norv/temporary_file.h"
 #include "setup/install_container.h"
 #include "tool_files.h"
 #include "win/errors.h"
@@ -62,15 +63,16 @@ int Extract(const std::filesystem::path& container, bool plain, const char* name
   setup::TrnEntry entry{};
   if (reader.Find(name, tag, entry) != 1) return Refused(std::string("no entry ") + name + " in " + tag);
   if (entry.compressed == 0) return Refused(std::string("the entry ") + name + " cannot be installed");
-  const std::string temporary = target + ".part";
-  HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  norv::TemporaryFile temporary(target, "trn");
+  HANDLE file = temporary.name().empty() ? INVALID_HANDLE_VALUE
+                                         : CreateFileA(temporary.name().c_str(), GENERIC_WRITE, 0, nullptr,
+                                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Refused("cannot create " + out.string());
   const HRESULT result =
       setup::SmallBufUncomp(file, entry.compressed_size, entry.size, entry.crc, nullptr, entry.data_offset, reader);
   const int error = setup::LastInflateError();
   const bool closed = CloseHandle(file);
-  if (result != S_OK || !closed || !MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(temporary.c_str());
+  if (result != S_OK || !closed || FAILED(temporary.replace(target))) {
     return Refused("inflating " + std::string(name) + " failed: result 0x" + [&] {
       char hex[16];
       std::snprintf(hex, sizeof hex, "%08X", unsigned(result));
