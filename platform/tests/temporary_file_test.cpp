@@ -218,6 +218,25 @@ TEST(HostTemporaryFile, AReplaceThatFailsKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(NamesIn(folder), std::set<std::string>{"Show.txt"});
 }
 
+// A copy that must not replace a file takes the name only while no file has it.
+TEST(HostTemporaryFile, APlaceForANewFileNeverReplacesOne) {
+  for (const bool taken : {false, true}) {
+    SCOPED_TRACE(taken ? "name taken" : "name free");
+    const fs::path folder = norv::test::fresh_dir("host-temporary-new");
+    if (taken) WriteHost(folder / "Show.txt", "old");
+    {
+      norv::HostTemporaryFile temporary(folder / "Show.txt");
+      WriteHost(temporary.path(), "new");
+      EXPECT_EQ(temporary.place_new(folder / "Show.txt"), !taken);
+      if (taken) {
+        EXPECT_EQ(errno, EEXIST);
+      }
+    }
+    EXPECT_EQ(ReadHost(folder / "Show.txt"), taken ? "old" : "new");
+    EXPECT_EQ(NamesIn(folder), std::set<std::string>{"Show.txt"});
+  }
+}
+
 TEST(HostTemporaryFile, EverySaveHasItsOwnNameAndANewFilesPermissions) {
   const fs::path folder = norv::test::fresh_dir("host-temporary-names");
   norv::HostTemporaryFile first(folder / "Show.txt"), second(folder / "Show.txt");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -72,6 +73,17 @@ class HostTemporaryFile {
       errno = error.value();
       return false;
     }
+    kept_ = true;
+    return true;
+  }
+  // As replace, but only where no file has the target's name yet (errno EEXIST when one has).
+  bool place_new(const std::filesystem::path& target) {
+    close_descriptor();
+    if (path_.empty() || kept_) {
+      errno = EINVAL;
+      return false;
+    }
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) return false;
     kept_ = true;
     return true;
   }

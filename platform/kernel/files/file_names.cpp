@@ -14,6 +14,7 @@
 #include "kernel/files/path_map.h"
 #include "kernel/files/share_modes.h"
 #include "kernel/files/stored_attributes.h"
+#include "norv/host_temporary_file.h"
 #include "restart/pending_operations.h"
 #include "win/file.h"
 
@@ -54,8 +55,8 @@ DWORD copy_file(const std::filesystem::path& source, const std::filesystem::path
   if (in < 0) return win32_error_from_errno(errno, source);
   struct stat info {};
   fstat(in, &info);
-  std::string temporary = target.string() + ".norv-copy-XXXXXX";
-  int out = mkostemp(temporary.data(), O_CLOEXEC);
+  HostTemporaryFile temporary(target);
+  int out = temporary.take_descriptor();
   if (out < 0) {
     DWORD error = win32_error_from_errno(errno, target);
     close(in);
@@ -88,13 +89,9 @@ DWORD copy_file(const std::filesystem::path& source, const std::filesystem::path
   futimens(out, times);
   fchmod(out, info.st_mode & 07777);
   if (close(out) != 0 && error == ERROR_SUCCESS) error = win32_error_from_errno(errno);
-  if (error == ERROR_SUCCESS) {
-    int rc = replace ? rename(temporary.c_str(), target.c_str())
-                     : renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-    if (rc != 0) error = errno == EEXIST ? ERROR_FILE_EXISTS : win32_error_from_errno(errno, target);
-  }
-  if (error != ERROR_SUCCESS) unlink(temporary.c_str());
-  else attributes_copied(source, target);
+  if (error == ERROR_SUCCESS && !(replace ? temporary.replace(target) : temporary.place_new(target)))
+    error = errno == EEXIST ? ERROR_FILE_EXISTS : win32_error_from_errno(errno, target);
+  if (error == ERROR_SUCCESS) attributes_copied(source, target);
   return error;
 }
 
