@@ -80,6 +80,7 @@ TEST(ToolFiles, AToolWhoseOutputCannotBeReplacedLeavesNoTemporary) {
   const Case cases[] = {
       {"norv_rc", {(bin / "norv_rc").string(), (folder / "in.rc").string(), out.string()}},
       {"lookmake", {(bin / "lookmake").string(), out.string(), "--size", "32x24"}},
+      {"imgbook_fixture_tool", {(bin / "imgbook_fixture_tool").string(), out.string()}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
