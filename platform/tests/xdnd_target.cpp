@@ -13,9 +13,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "norv/host_temporary_file.h"
 #include "xdnd_test_protocol.h"
 
 namespace {
@@ -23,10 +25,12 @@ namespace {
 using xdnd_test::Atoms;
 using xdnd_test::send;
 
+// The waiting test never reads half a result.
 void write_file(const std::string& path, const std::string& text) {
-  std::string part = path + ".part";
-  std::ofstream(part, std::ios::binary) << text;
-  std::rename(part.c_str(), path.c_str());
+  norv::HostTemporaryFile part{std::filesystem::path(path)};
+  if (part.path().empty()) return;
+  std::ofstream out(part.path(), std::ios::binary);
+  if (out << text && out.flush()) part.replace(path);
 }
 
 }  // namespace
