@@ -122,7 +122,13 @@ TEST(FrameWriter, SavedFramesDecodeToThePixelsHandedOverAndStopWritesTheRestAtOn
     EXPECT_EQ(loaded.height, 11);
     EXPECT_EQ(loaded.pixels, numbered_frame(9, int(n)).pixels) << paths[n];
   }
-  EXPECT_FALSE(std::filesystem::exists(folder / "frame-0.png.tmp"));
+  // No temporary file of the saves stays behind, whatever its name.
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+    ++files;
+  }
+  EXPECT_EQ(files, paths.size());
 }
 
 }  // namespace
