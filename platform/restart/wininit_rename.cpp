@@ -1,3 +1,4 @@
+#include "norv/temporary_file.h"
 #include "restart/wininit_rename.h"
 
 #include <cctype>
@@ -118,21 +119,16 @@ DWORD schedule_wininit_line(const std::string& windows_folder, std::string_view 
   std::string folder = windows_folder;
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
   const std::string ini = folder + "WinInit.ini";
-  const std::string temporary = folder + "WinInit.tmp";
   std::string text;
   bool exists = false;
   if (DWORD error = read_whole(ini, text, exists); error != ERROR_SUCCESS) return error;
   if (!exists) text.clear();
-  if (DWORD error = write_whole(temporary, add_wininit_line(text, line, keep_one)); error != ERROR_SUCCESS) {
-    DeleteFileA(temporary.c_str());
+  // Written beside the old file and renamed over it, so that a failure leaves the old list whole.
+  norv::TemporaryFile temporary(ini, "Win");
+  if (temporary.name().empty()) return GetLastError() != ERROR_SUCCESS ? GetLastError() : DWORD(ERROR_PATH_NOT_FOUND);
+  if (DWORD error = write_whole(temporary.name(), add_wininit_line(text, line, keep_one)); error != ERROR_SUCCESS)
     return error;
-  }
-  // Renamed over the old file, so that a failure leaves the old list whole.
-  if (!MoveFileExA(temporary.c_str(), ini.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    const DWORD error = GetLastError();
-    DeleteFileA(temporary.c_str());
-    return error;
-  }
+  if (FAILED(temporary.replace(ini))) return GetLastError();
   return ERROR_SUCCESS;
 }
 

@@ -21,7 +21,7 @@ std::string wininit_line(std::string_view short_path, const char* new_name);
 std::string add_wininit_line(std::string_view ini_text, std::string_view line, bool keep_one);
 
 // WinInit.ini in `windows_folder` (Windows path) with the line added, created when missing,
-// rewritten through "WinInit.tmp" renamed over it. A Win32 error code.
+// rewritten through a temporary file beside it renamed over it. A Win32 error code.
 DWORD schedule_wininit_line(const std::string& windows_folder, std::string_view line, bool keep_one);
 
 // The renames of every "[Rename]" section, in file order; lines without "=" are left out.

@@ -1,11 +1,13 @@
 // Restart-time work: the pending-operations list that MoveFileExA(MOVEFILE_DELAY_UNTIL_REBOOT)
 // fills, WinInit.ini's "[Rename]" section, and a restart applying both.
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "kernel/files/path_map.h"
+#include "norv/file_fault_test.h"
 #include "norv/restart.h"
 #include "norv/test_support.h"
 #include "restart/pending_operations.h"
@@ -191,12 +193,18 @@ TEST(WinInitRename, TheFileIsReplacedWhole) {
   ASSERT_TRUE(norv::restart::add_wininit_line(windows, "NUL=C:\\Y.DAT", RepeatedLine::add));
   ASSERT_TRUE(norv::restart::add_wininit_line(windows, "NUL=C:\\Y.DAT", RepeatedLine::add));
   EXPECT_EQ(norv::test::file_text(folder / "WinInit.ini"), "[Rename]\r\nNUL=C:\\X.DAT\r\nNUL=C:\\Y.DAT\r\nNUL=C:\\Y.DAT\r\n");
-  EXPECT_FALSE(fs::exists(folder / "WinInit.tmp"));
+  const auto files_in_folder = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+  };
+  EXPECT_EQ(files_in_folder(), std::vector<std::string>{"WinInit.ini"}) << "no temporary file is left";
 
-  // When the new text cannot be written, the file stays as it was.
-  fs::create_directory(folder / "WinInit.tmp");
+  // When the new text cannot be written, the file stays as it was and nothing is left beside it.
+  norv::files::fail_nth_write(1, windows);
   EXPECT_FALSE(norv::restart::add_wininit_line(windows, "NUL=C:\\Z.DAT", RepeatedLine::add));
-  fs::remove(folder / "WinInit.tmp");
+  norv::files::clear_file_faults();
+  EXPECT_EQ(files_in_folder(), std::vector<std::string>{"WinInit.ini"});
   EXPECT_EQ(norv::test::file_text(folder / "WinInit.ini"), "[Rename]\r\nNUL=C:\\X.DAT\r\nNUL=C:\\Y.DAT\r\nNUL=C:\\Y.DAT\r\n");
   EXPECT_FALSE(norv::restart::add_wininit_line(windows + "\\missing", "NUL=C:\\X.DAT", RepeatedLine::add));
 }

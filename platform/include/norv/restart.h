@@ -23,7 +23,8 @@ enum class RepeatedLine {
 };
 // Adds `line` at the end of the "[Rename]" section of WinInit.ini in `windows_folder` (a
 // Windows path), creating the section and the file when missing; the file is rewritten through
-// "WinInit.tmp" renamed over it, so a failure leaves it as it was. False with the last error set.
+// a temporary file beside it renamed over it, so a failure leaves it as it was. False with the last
+// error set.
 bool add_wininit_line(const std::string& windows_folder, std::string_view line, RepeatedLine repeated);
 
 // One ExitWindowsEx call as recorded: the program that asked and the flags it gave.
