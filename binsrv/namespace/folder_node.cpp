@@ -58,7 +58,7 @@ FolderNode::FolderNode(const std::string& path, const WIN32_FIND_DATAA* data) {
 
 FolderNode::~FolderNode() {
   CloseFind();
-  if (change_ != INVALID_HANDLE_VALUE) FindCloseChangeNotification(change_);
+  change_.close();
 }
 
 void FolderNode::Renamed(const std::string& path) {
@@ -114,8 +114,7 @@ INamespaceFolder* FolderNode::NodeOfEntry(const WIN32_FIND_DATAA& data) {
 }
 
 void FolderNode::CloseFind() {
-  if (find_ != INVALID_HANDLE_VALUE) FindClose(find_);
-  find_ = INVALID_HANDLE_VALUE;
+  find_.close();
   foundPending_ = false;
 }
 
@@ -124,9 +123,7 @@ HRESULT FolderNode::OpenChild(INamespaceFolder** node, const char* name) {
   *node = nullptr;
   if (!plain_name(name)) return E_FAIL;
   WIN32_FIND_DATAA data{};
-  const HANDLE find = FindFirstFileA((path_ + name).c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return E_FAIL;
-  FindClose(find);
+  if (!norv::OwnedFindHandle(FindFirstFileA((path_ + name).c_str(), &data)).valid()) return E_FAIL;
   *node = NodeOfEntry(data);
   return *node != nullptr ? S_OK : E_FAIL;
 }
@@ -145,16 +142,16 @@ HRESULT FolderNode::EnumChildren(BinChildId* ids, LONG start, LONG* count) {
   *count = 0;
   std::lock_guard guard(lock_);
   // A call that does not continue where the last one stopped starts a new find.
-  if (start == 0 || find_ == INVALID_HANDLE_VALUE || start != index_) {
+  if (start == 0 || !find_.valid() || start != index_) {
     CloseFind();
     index_ = 0;
-    find_ = FindFirstFileA((path_ + "*.*").c_str(), &found_);
-    if (find_ == INVALID_HANDLE_VALUE) return BIN_S_ENUM_END;
+    find_.reset(FindFirstFileA((path_ + "*.*").c_str(), &found_));
+    if (!find_.valid()) return BIN_S_ENUM_END;
     foundPending_ = true;
   }
   auto next = [&]() {
     while (true) {
-      if (!foundPending_ && !FindNextFileA(find_, &found_)) return false;
+      if (!foundPending_ && !FindNextFileA(find_.get(), &found_)) return false;
       foundPending_ = false;
       if (!is_dots(found_.cFileName)) return true;
     }
@@ -262,12 +259,12 @@ HRESULT FolderNode::WatchChanges() {
   IBinFolderEvents* watcher = nullptr;
   {
     std::lock_guard guard(lock_);
-    if (change_ == INVALID_HANDLE_VALUE) {
-      change_ = FindFirstChangeNotificationA(path_.c_str(), FALSE, kWatched);
-      return change_ != INVALID_HANDLE_VALUE ? S_OK : E_FAIL;
+    if (!change_.valid()) {
+      change_.reset(FindFirstChangeNotificationA(path_.c_str(), FALSE, kWatched));
+      return change_.valid() ? S_OK : E_FAIL;
     }
-    if (WaitForSingleObject(change_, 0) != WAIT_OBJECT_0) return S_FALSE;
-    FindNextChangeNotification(change_);
+    if (WaitForSingleObject(change_.get(), 0) != WAIT_OBJECT_0) return S_FALSE;
+    FindNextChangeNotification(change_.get());
     watcher = watcher_;
   }
   if (watcher != nullptr) watcher->FolderChanged(this);
@@ -278,13 +275,13 @@ HRESULT FolderNode::WaitForChange(DWORD timeout) {
   HANDLE change = INVALID_HANDLE_VALUE;
   {
     std::lock_guard guard(lock_);
-    if (change_ == INVALID_HANDLE_VALUE) change_ = FindFirstChangeNotificationA(path_.c_str(), FALSE, kWatched);
-    change = change_;
+    if (!change_.valid()) change_.reset(FindFirstChangeNotificationA(path_.c_str(), FALSE, kWatched));
+    change = change_.get();
   }
   if (change == INVALID_HANDLE_VALUE) return E_FAIL;
   if (WaitForSingleObject(change, timeout) != WAIT_OBJECT_0) return S_FALSE;
   std::lock_guard guard(lock_);
-  FindNextChangeNotification(change_);
+  FindNextChangeNotification(change_.get());
   return S_OK;
 }
 

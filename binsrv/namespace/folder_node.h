@@ -8,6 +8,7 @@
 #include <string>
 
 #include "namespace/node_support.h"
+#include "norv/owned_handle.h"
 #include "win/file.h"
 
 namespace binsrv {
@@ -66,11 +67,11 @@ class FolderNode final : public FolderBase, public INamespaceWatch, public IName
   ULONGLONG size_ = 0;
 
   std::mutex lock_;  // the running enumeration and the watch
-  HANDLE find_ = INVALID_HANDLE_VALUE;
+  norv::OwnedFindHandle find_;
   WIN32_FIND_DATAA found_{};
   bool foundPending_ = false;
   LONG index_ = 0;
-  HANDLE change_ = INVALID_HANDLE_VALUE;
+  norv::OwnedChangeHandle change_;
   IBinFolderEvents* watcher_ = nullptr;
 };
 

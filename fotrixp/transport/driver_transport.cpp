@@ -20,34 +20,34 @@ constexpr DWORD kSkipChunk = 6144;
 
 }  // namespace
 
-DriverTransport::DriverTransport(FotrixDevice& device) : TransportBase(device) {
+DriverTransport::DriverTransport(FotrixDevice& device)
+    : TransportBase(device), request_done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
   error_info_ = kDriverErrorInfo;
-  overlapped_.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  overlapped_.hEvent = request_done_.get();
 }
 
 DriverTransport::~DriverTransport() {
-  if (driver_ != INVALID_HANDLE_VALUE) {
+  if (driver_.valid()) {
     Tell(IOCTL_FTX_SET_TERMINATION, 0);
     Tell(IOCTL_FTX_SET_POWER_MODE, 0);
   }
   Close();
-  if (overlapped_.hEvent) CloseHandle(overlapped_.hEvent);
 }
 
 bool DriverTransport::Request(DWORD code, const void* input, DWORD input_size, void* output, DWORD output_size) {
-  if (driver_ == INVALID_HANDLE_VALUE) {
+  if (!driver_.valid()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
   Locker locker(lock());
   DWORD returned = 0;
-  if (DeviceIoControl(driver_, code, const_cast<void*>(input), input_size, output, output_size, &returned,
+  if (DeviceIoControl(driver_.get(), code, const_cast<void*>(input), input_size, output, output_size, &returned,
                       &overlapped_))
     return true;
   // The output is read as soon as the call returns: a request the driver keeps pending is
   // waited for rather than read before it was written.
   if (GetLastError() != ERROR_IO_PENDING) return false;
-  return GetOverlappedResult(driver_, &overlapped_, &returned, TRUE) != FALSE;
+  return GetOverlappedResult(driver_.get(), &overlapped_, &returned, TRUE) != FALSE;
 }
 
 DWORD DriverTransport::Ask(DWORD code, DWORD preset) {
@@ -65,21 +65,21 @@ int DriverTransport::OpenDriver(WORD number) {
   int error = kOpened;
   char name[32];
   std::snprintf(name, sizeof name, "\\\\.\\FtxTHP%u", unsigned(number));
-  if (driver_ == INVALID_HANDLE_VALUE)
-    driver_ = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (driver_ == INVALID_HANDLE_VALUE) {
+  if (!driver_.valid())
+    driver_.reset(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!driver_.valid()) {
     error = kNoDevice;
   } else {
-    if (!started_) started_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!started_.valid()) started_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     const DWORD version = Ask(IOCTL_FTX_GET_VERSION);
     if (version < kFtxDriverVersionLowest || version > kFtxDriverVersionHighest) {
       error = kWrongVersion;
     } else {
-      if (!event_thread_) event_thread_ = CreateThread(nullptr, 0, EventThreadMain, this, 0, nullptr);
-      if (!event_thread_) {
+      if (!event_thread_.valid()) event_thread_.reset(CreateThread(nullptr, 0, EventThreadMain, this, 0, nullptr));
+      if (!event_thread_.valid()) {
         error = kNoEventThread;
-      } else if (WaitForSingleObject(started_, kEventThreadStartMs) == WAIT_FAILED) {
+      } else if (WaitForSingleObject(started_.get(), kEventThreadStartMs) == WAIT_FAILED) {
         error = kEventThreadSilent;
       }
     }
@@ -100,10 +100,8 @@ int DriverTransport::OpenDriver(WORD number) {
     // so that the next port is asked through a handle of its own.
     open_ = false;
     StopEventThread();
-    if (driver_ != INVALID_HANDLE_VALUE) CloseHandle(driver_);
-    driver_ = INVALID_HANDLE_VALUE;
-    if (started_) CloseHandle(started_);
-    started_ = nullptr;
+    driver_.close();
+    started_.close();
   }
   open_error_ = error;
   return error;
@@ -219,14 +217,14 @@ BOOL DriverTransport::UnlockPort() {
 void DriverTransport::Cancel() {
   // The preview reads its frames under the transport's lock: the cancel goes to the driver
   // beside it, with an OVERLAPPED of its own.
-  if (driver_ != INVALID_HANDLE_VALUE) {
+  if (driver_.valid()) {
+    const norv::OwnedHandle cancel_done(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     OVERLAPPED own{};
-    own.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    own.hEvent = cancel_done.get();
     DWORD returned = 0;
-    if (!DeviceIoControl(driver_, IOCTL_FTX_CANCEL, nullptr, 0, nullptr, 0, &returned, &own) &&
+    if (!DeviceIoControl(driver_.get(), IOCTL_FTX_CANCEL, nullptr, 0, nullptr, 0, &returned, &own) &&
         GetLastError() == ERROR_IO_PENDING)
-      GetOverlappedResult(driver_, &own, &returned, TRUE);
-    if (own.hEvent) CloseHandle(own.hEvent);
+      GetOverlappedResult(driver_.get(), &own, &returned, TRUE);
   }
   TransportBase::Cancel();
 }
@@ -278,27 +276,27 @@ DWORD DriverTransport::EventThreadMain(LPVOID transport) {
 }
 
 void DriverTransport::RunEvents() {
+  const norv::OwnedHandle wait_done(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   OVERLAPPED overlapped{};
-  overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  overlapped.hEvent = wait_done.get();
   DWORD code = 0, returned = 0;
   enum class Wait { pending, ended, failed };
   const auto issue = [&] {
-    if (DeviceIoControl(driver_, IOCTL_FTX_WAIT_EVENT, nullptr, 0, &code, sizeof code, &returned, &overlapped))
+    if (DeviceIoControl(driver_.get(), IOCTL_FTX_WAIT_EVENT, nullptr, 0, &code, sizeof code, &returned, &overlapped))
       return Wait::ended;
     return GetLastError() == ERROR_IO_PENDING ? Wait::pending : Wait::failed;
   };
   Wait wait = issue();
-  SetEvent(started_);
+  SetEvent(started_.get());
   for (;;) {
     // An event the driver had ready at once is an event like any other.
     if (wait == Wait::failed) break;
-    if (wait == Wait::pending && !GetOverlappedResult(driver_, &overlapped, &returned, TRUE)) break;
+    if (wait == Wait::pending && !GetOverlappedResult(driver_.get(), &overlapped, &returned, TRUE)) break;
     const DWORD event = code;
     if (event == kFtxEventStop) break;
     wait = issue();
     Dispatch(event);
   }
-  CloseHandle(overlapped.hEvent);
 }
 
 void DriverTransport::Dispatch(DWORD event) {
@@ -319,16 +317,15 @@ void DriverTransport::Dispatch(DWORD event) {
 }
 
 void DriverTransport::StopEventThread() {
-  if (!event_thread_) return;
+  if (!event_thread_.valid()) return;
   // The driver ends the thread's wait; should it not, the wait is cancelled. Either way the
   // thread leaves by itself and is joined.
   Request(IOCTL_FTX_DETACH, nullptr, 0, nullptr, 0);
-  if (WaitForSingleObject(event_thread_, kEventThreadStartMs) != WAIT_OBJECT_0) {
-    CancelIo(driver_);
-    WaitForSingleObject(event_thread_, INFINITE);
+  if (WaitForSingleObject(event_thread_.get(), kEventThreadStartMs) != WAIT_OBJECT_0) {
+    CancelIo(driver_.get());
+    WaitForSingleObject(event_thread_.get(), INFINITE);
   }
-  CloseHandle(event_thread_);
-  event_thread_ = nullptr;
+  event_thread_.close();
 }
 
 void DriverTransport::Close() {
@@ -342,12 +339,10 @@ void DriverTransport::Close() {
   }
   open_error_ = kClosed;
   StopEventThread();
-  if (started_) CloseHandle(started_);
-  started_ = nullptr;
-  if (driver_ != INVALID_HANDLE_VALUE) {
+  started_.close();
+  if (driver_.valid()) {
     Request(IOCTL_FTX_UNLOCK_PORT, nullptr, 0, nullptr, 0);
-    CloseHandle(driver_);
-    driver_ = INVALID_HANDLE_VALUE;
+    driver_.close();
   }
 }
 

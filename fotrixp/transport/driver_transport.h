@@ -4,6 +4,7 @@
 // over-exposure, battery) and hands them to the device's sinks.
 #pragma once
 
+#include "norv/owned_handle.h"
 #include "transport/transport_base.h"
 #include "win/file.h"
 
@@ -65,10 +66,11 @@ class DriverTransport final : public TransportBase {
   void RunEvents();
   void Dispatch(DWORD event);
 
-  HANDLE driver_ = INVALID_HANDLE_VALUE;
+  norv::OwnedHandle driver_;
+  norv::OwnedHandle request_done_;  // manual reset, the event of overlapped_
   OVERLAPPED overlapped_{};
-  HANDLE started_ = nullptr;       // manual reset
-  HANDLE event_thread_ = nullptr;
+  norv::OwnedHandle started_;  // manual reset
+  norv::OwnedHandle event_thread_;
   int open_error_ = kClosed;
   int current_mode_ = 0;
   int requested_mode_ = 1;

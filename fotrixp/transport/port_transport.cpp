@@ -14,15 +14,8 @@ PortTransport::PortTransport(FotrixDevice& device) : TransportBase(device) {
   lines_.on_battery_low_changed = [this](bool low) { NotifyBatteryLowChanged(low); };
 }
 
-PortTransport::~PortTransport() { ClosePortHandle(); }
-
-void PortTransport::ClosePortHandle() {
-  if (port_handle_ != INVALID_HANDLE_VALUE) CloseHandle(port_handle_);
-  port_handle_ = INVALID_HANDLE_VALUE;
-}
-
 bool PortTransport::TryPort(WORD number, WORD base) {
-  if (number != port_number_) ClosePortHandle();
+  if (number != port_number_) port_handle_.close();
   port_number_ = number;
   if (!LockPort()) return false;
   if (lines_.Probe(base) != 0) return true;
@@ -152,8 +145,8 @@ BOOL PortTransport::LockPort() {
   if (TransportBase::LockPort() || port_number_ == kRawAddress) return TRUE;
   char name[32];
   std::snprintf(name, sizeof name, "\\\\.\\LPT%u", unsigned(port_number_));
-  port_handle_ = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (port_handle_ == INVALID_HANDLE_VALUE) {
+  port_handle_.reset(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!port_handle_.valid()) {
     TransportBase::UnlockPort();
     return FALSE;
   }
@@ -161,7 +154,7 @@ BOOL PortTransport::LockPort() {
 }
 
 BOOL PortTransport::UnlockPort() {
-  if (!TransportBase::UnlockPort()) ClosePortHandle();
+  if (!TransportBase::UnlockPort()) port_handle_.close();
   return TRUE;
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "norv/owned_handle.h"
 #include "transport/port_lines.h"
 #include "transport/transport_base.h"
 
@@ -14,7 +15,6 @@ namespace fotrixp {
 class PortTransport final : public TransportBase {
  public:
   explicit PortTransport(FotrixDevice& device);
-  ~PortTransport() override;
 
   WORD Open(WORD port) override;
   BOOL SetPower(BOOL on, int mode) override;
@@ -42,12 +42,11 @@ class PortTransport final : public TransportBase {
  private:
   // Locks LPT `number` and probes `base` on it; the lock is let go again when nothing answers.
   bool TryPort(WORD number, WORD base);
-  void ClosePortHandle();
   void ReadColourFrame();
 
   PortLines lines_;
   std::array<WORD, 3> bios_bases_{};
-  HANDLE port_handle_ = INVALID_HANDLE_VALUE;
+  norv::OwnedHandle port_handle_;
 };
 
 }  // namespace fotrixp

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "win/file.h"
 
@@ -34,18 +35,17 @@ namespace {
 // A file opened through the layer, so that other openers' share modes hold.
 class FileSource final : public ByteSource {
  public:
-  explicit FileSource(HANDLE file) : file_(file) {
+  explicit FileSource(norv::OwnedHandle file) : file_(std::move(file)) {
     LARGE_INTEGER total{};
-    if (GetFileSizeEx(file_, &total)) size_ = static_cast<std::uint64_t>(total.QuadPart);
+    if (GetFileSizeEx(file_.get(), &total)) size_ = static_cast<std::uint64_t>(total.QuadPart);
   }
-  ~FileSource() override { CloseHandle(file_); }
 
   std::size_t read(std::span<std::uint8_t> bytes) override {
     std::size_t done = 0;
     while (done < bytes.size()) {
       DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
       DWORD got = 0;
-      if (!ReadFile(file_, bytes.data() + done, chunk, &got, nullptr) || got == 0) break;
+      if (!ReadFile(file_.get(), bytes.data() + done, chunk, &got, nullptr) || got == 0) break;
       done += got;
     }
     position_ += done;
@@ -55,7 +55,7 @@ class FileSource final : public ByteSource {
   bool seek(std::uint64_t position) override {
     LARGE_INTEGER to{};
     to.QuadPart = static_cast<LONGLONG>(position);
-    if (!SetFilePointerEx(file_, to, nullptr, FILE_BEGIN)) return false;
+    if (!SetFilePointerEx(file_.get(), to, nullptr, FILE_BEGIN)) return false;
     position_ = position;
     return true;
   }
@@ -64,7 +64,7 @@ class FileSource final : public ByteSource {
   std::optional<std::uint64_t> size() const override { return size_; }
 
  private:
-  HANDLE file_;
+  norv::OwnedHandle file_;
   std::uint64_t position_ = 0;
   std::optional<std::uint64_t> size_;
 };
@@ -135,14 +135,10 @@ std::unique_ptr<ByteSource> open_file_source(const char* windows_path) {
   if (windows_path == nullptr) return nullptr;
   DWORD attributes = GetFileAttributesA(windows_path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return nullptr;
-  HANDLE file = CreateFileA(windows_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<FileSource>(file);
-}
-
-FileSink::~FileSink() {
-  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  norv::OwnedHandle file(CreateFileA(windows_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return nullptr;
+  return std::make_unique<FileSource>(std::move(file));
 }
 
 bool FileSink::open(const char* windows_path) {
@@ -154,9 +150,9 @@ bool FileSink::open(const char* windows_path) {
   // the whole of it is written.
   temporary_.emplace(target_, "nrv");
   if (temporary_->name().empty()) return false;
-  file_ = CreateFileA(temporary_->name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                      nullptr);
-  if (file_ == INVALID_HANDLE_VALUE) {
+  file_.reset(CreateFileA(temporary_->name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file_.valid()) {
     temporary_.reset();
     return false;
   }
@@ -168,17 +164,16 @@ bool FileSink::write(std::span<const std::uint8_t> bytes) {
   while (done < bytes.size()) {
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
     DWORD written = 0;
-    if (!WriteFile(file_, bytes.data() + done, chunk, &written, nullptr) || written != chunk) return false;
+    if (!WriteFile(file_.get(), bytes.data() + done, chunk, &written, nullptr) || written != chunk) return false;
     done += written;
   }
   return true;
 }
 
 bool FileSink::commit() {
-  if (file_ == INVALID_HANDLE_VALUE) return false;
-  bool ok = FlushFileBuffers(file_) != FALSE;
-  ok = CloseHandle(file_) != FALSE && ok;
-  file_ = INVALID_HANDLE_VALUE;
+  if (!file_.valid()) return false;
+  bool ok = FlushFileBuffers(file_.get()) != FALSE;
+  ok = file_.close() && ok;
   if (ok) ok = SUCCEEDED(temporary_->replace(target_));
   temporary_.reset();
   return ok;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "norv/owned_handle.h"
 #include "norv/temporary_file.h"
 #include "win/storage.h"
 
@@ -69,16 +70,16 @@ class StreamSink final : public ByteSink {
 // failed write never leaves a half-written file under the name.
 class FileSink final : public ByteSink {
  public:
-  ~FileSink() override;
   // False when the temporary file cannot be created.
   bool open(const char* windows_path);
   bool write(std::span<const std::uint8_t> bytes) override;
   bool commit();
 
  private:
-  HANDLE file_ = INVALID_HANDLE_VALUE;
   std::string target_;  // Windows path text
   std::optional<norv::TemporaryFile> temporary_;
+  // Declared after the temporary file, so that it is closed before an uncommitted temporary goes.
+  norv::OwnedHandle file_;
 };
 
 }  // namespace norv::foundation::dib

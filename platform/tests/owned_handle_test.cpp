@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <string>
 #include <utility>
 
+#include "kernel/files/path_map.h"
+#include "norv/test_support.h"
 #include "win/errors.h"
+#include "win/file.h"
 #include "win/wait.h"
 
 namespace {
@@ -71,6 +76,60 @@ TEST(OwnedHandle, NoHandleIsNeverClosed) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
   }
   EXPECT_FALSE(norv::OwnedHandle().valid());
+}
+
+// A find over a folder and a folder's change watch are let go by their own calls: the holder of
+// each kind closes it, and the handle answers no more.
+TEST(OwnedHandle, EachKindClosesWithItsOwnCall) {
+  const auto folder = norv::test::fresh_dir("owned_kinds");
+  std::ofstream(folder / "a.txt") << "a";
+  std::ofstream(folder / "b.txt") << "b";
+  const std::string folder_path = norv::platform::to_windows_path(folder);
+
+  struct Case {
+    const char* name;
+    HANDLE (*open)(const std::string& path);
+    bool (*hold_and_close)(HANDLE handle);  // the holder's close() answer
+    void (*hold_and_drop)(HANDLE handle);
+    bool (*answers)(HANDLE handle);         // the handle still works
+  };
+  const Case cases[] = {
+      {"find",
+       [](const std::string& path) {
+         WIN32_FIND_DATAA data{};
+         return FindFirstFileA((path + "\\*.txt").c_str(), &data);
+       },
+       [](HANDLE handle) { return norv::OwnedFindHandle(handle).close(); },
+       [](HANDLE handle) { const norv::OwnedFindHandle holder(handle); },
+       [](HANDLE handle) {
+         WIN32_FIND_DATAA data{};
+         SetLastError(ERROR_SUCCESS);
+         return FindNextFileA(handle, &data) != FALSE || GetLastError() != ERROR_INVALID_HANDLE;
+       }},
+      {"change watch",
+       [](const std::string& path) {
+         return FindFirstChangeNotificationA(path.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+       },
+       [](HANDLE handle) { return norv::OwnedChangeHandle(handle).close(); },
+       [](HANDLE handle) { const norv::OwnedChangeHandle holder(handle); },
+       [](HANDLE handle) { return WaitForSingleObject(handle, 0) != WAIT_FAILED; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HANDLE handle = c.open(folder_path);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(c.answers(handle));
+    EXPECT_TRUE(c.hold_and_close(handle));
+    EXPECT_FALSE(c.answers(handle));
+  }
+  // Held and dropped without a close, each kind goes with its holder.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HANDLE handle = c.open(folder_path);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    c.hold_and_drop(handle);
+    EXPECT_FALSE(c.answers(handle));
+  }
 }
 
 }  // namespace

@@ -80,11 +80,8 @@ HRESULT InstallContainerReader::Open(const std::string& path) {
   path_ = path;
   if (!ComputeBufferSize(path)) return E_FAIL;
   const DWORD flags = buffered_mode_ ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_NO_BUFFERING;
-  file_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr);
-  if (file_ == INVALID_HANDLE_VALUE) {
-    file_ = nullptr;
-    return E_FAIL;
-  }
+  file_.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr));
+  if (!file_.valid()) return E_FAIL;
   buffer_start_ = -1;
   buffer_valid_ = 0;
   cursor_ = 0;
@@ -102,7 +99,7 @@ HRESULT InstallContainerReader::Open(const std::string& path) {
 
 void InstallContainerReader::ReadDirectory() {
   LARGE_INTEGER size{};
-  const std::uint64_t file_size = GetFileSizeEx(file_, &size) ? std::uint64_t(size.QuadPart) : 0;
+  const std::uint64_t file_size = GetFileSizeEx(file_.get(), &size) ? std::uint64_t(size.QuadPart) : 0;
   directory_crc_ = std::uint32_t(crc32(0, Z_NULL, 0));
   std::int64_t offset = header_.directory_offset;
   std::uint8_t record[sizeof(TrnEntry)];
@@ -125,8 +122,7 @@ HRESULT InstallContainerReader::Reopen() {
 }
 
 void InstallContainerReader::Close() {
-  if (file_ != nullptr) CloseHandle(file_);
-  file_ = nullptr;
+  file_.close();
   directory_.Clear();
   header_ = {};
   buffer_start_ = -1;
@@ -138,9 +134,9 @@ bool InstallContainerReader::Fill(std::int64_t aligned_offset) {
   buffer_valid_ = 0;
   LARGE_INTEGER to{};
   to.QuadPart = aligned_offset;
-  if (!SetFilePointerEx(file_, to, nullptr, FILE_BEGIN)) return false;
+  if (!SetFilePointerEx(file_.get(), to, nullptr, FILE_BEGIN)) return false;
   DWORD got = 0;
-  if (!ReadFile(file_, buffer_->bytes, DWORD(buffer_size_), &got, nullptr)) return false;
+  if (!ReadFile(file_.get(), buffer_->bytes, DWORD(buffer_size_), &got, nullptr)) return false;
   buffer_start_ = aligned_offset;
   buffer_valid_ = got;
   return true;
@@ -148,15 +144,15 @@ bool InstallContainerReader::Fill(std::int64_t aligned_offset) {
 
 BOOL InstallContainerReader::Read(void* buffer, DWORD count, DWORD* bytes_read, std::int64_t offset) {
   if (bytes_read) *bytes_read = 0;
-  if (file_ == nullptr) return FALSE;
+  if (!file_.valid()) return FALSE;
   if (buffered_mode_) {
     if (offset != -1) {
       LARGE_INTEGER to{};
       to.QuadPart = offset;
-      if (!SetFilePointerEx(file_, to, nullptr, FILE_BEGIN)) return FALSE;
+      if (!SetFilePointerEx(file_.get(), to, nullptr, FILE_BEGIN)) return FALSE;
     }
     DWORD got = 0;
-    const BOOL ok = ReadFile(file_, buffer, count, &got, nullptr);
+    const BOOL ok = ReadFile(file_.get(), buffer, count, &got, nullptr);
     if (bytes_read) *bytes_read = got;
     return ok && got == count;
   }
@@ -190,7 +186,7 @@ int InstallContainerReader::Find(const char* name, const char* tag, TrnEntry& en
     if (buffered_mode_) {
       LARGE_INTEGER to{};
       to.QuadPart = candidate.data_offset;
-      SetFilePointerEx(file_, to, nullptr, FILE_BEGIN);
+      SetFilePointerEx(file_.get(), to, nullptr, FILE_BEGIN);
     }
     return 1;
   }

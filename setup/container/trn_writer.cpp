@@ -40,25 +40,20 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
 
 TrnWriter::TrnWriter(std::string path) : path_(std::move(path)) {}
 
-TrnWriter::~TrnWriter() {
-  if (file_ != nullptr) CloseHandle(file_);
-}
-
 bool TrnWriter::Begin() {
-  if (file_ != nullptr || failed_) return !failed_;
+  if (file_.valid() || failed_) return !failed_;
   temporary_.emplace(path_, "trn");
   if (!temporary_->name().empty())
-    file_ = CreateFileA(temporary_->name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
-  if (file_ == nullptr || file_ == INVALID_HANDLE_VALUE) {
-    file_ = nullptr;
+    file_.reset(CreateFileA(temporary_->name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file_.valid()) {
     temporary_.reset();
     failed_ = true;
     return false;
   }
   const TrnHeader placeholder{};
   position_ = sizeof placeholder;
-  failed_ = !WriteAll(file_, &placeholder, sizeof placeholder);
+  failed_ = !WriteAll(file_.get(), &placeholder, sizeof placeholder);
   return !failed_;
 }
 
@@ -94,7 +89,7 @@ bool TrnWriter::Add(const TrnFileFacts& facts, Source&& next_piece) {
       stream.avail_out = uInt(output.size());
       status = deflate(&stream, at_end ? Z_FINISH : Z_NO_FLUSH);
       const std::size_t produced = output.size() - stream.avail_out;
-      ok = status != Z_STREAM_ERROR && WriteAll(file_, output.data(), produced);
+      ok = status != Z_STREAM_ERROR && WriteAll(file_.get(), output.data(), produced);
       compressed += produced;
     } while (ok && (stream.avail_out == 0 || (at_end && status != Z_STREAM_END)));
   }
@@ -132,16 +127,16 @@ bool TrnWriter::AddBytes(const TrnFileFacts& facts, std::span<const std::uint8_t
 }
 
 bool TrnWriter::AddFile(const TrnFileFacts& facts, const std::string& source) {
-  HANDLE input = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (input == INVALID_HANDLE_VALUE) return false;
+  const norv::OwnedHandle input(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!input.valid()) return false;
   std::vector<std::uint8_t> buffer(kPieceBytes);
   const bool ok = Add(facts, [&](std::span<const std::uint8_t>& piece) {
     DWORD got = 0;
-    if (!ReadFile(input, buffer.data(), DWORD(buffer.size()), &got, nullptr)) return false;
+    if (!ReadFile(input.get(), buffer.data(), DWORD(buffer.size()), &got, nullptr)) return false;
     piece = std::span<const std::uint8_t>(buffer.data(), got);
     return true;
   });
-  CloseHandle(input);
   return ok;
 }
 
@@ -152,10 +147,9 @@ bool TrnWriter::Finish(std::uint32_t build_number) {
   header.build_number = build_number;
   header.directory_offset = std::uint32_t(position_);
   bool ok = true;
-  for (const TrnEntry& entry : entries_) ok = ok && WriteAll(file_, &entry, sizeof entry);
-  ok = ok && SetFilePointer(file_, 0, nullptr, FILE_BEGIN) == 0 && WriteAll(file_, &header, sizeof header);
-  ok = CloseHandle(file_) && ok;
-  file_ = nullptr;
+  for (const TrnEntry& entry : entries_) ok = ok && WriteAll(file_.get(), &entry, sizeof entry);
+  ok = ok && SetFilePointer(file_.get(), 0, nullptr, FILE_BEGIN) == 0 && WriteAll(file_.get(), &header, sizeof header);
+  ok = file_.close() && ok;
   ok = ok && SUCCEEDED(temporary_->replace(path_));
   temporary_.reset();
   if (!ok) failed_ = true;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
+#include "norv/owned_handle.h"
 #include "norv/riff_wave.h"
 #include "win/errors.h"
 #include "win/file.h"
@@ -37,36 +39,34 @@ std::size_t MemorySource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> i
   return count;
 }
 
-WaveFileSource::~WaveFileSource() { Close(); }
-
 bool WaveFileSource::Open(const char* path) {
   Close();
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE || file == nullptr) return false;
+  norv::OwnedHandle file(
+      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return false;
   DWORD high = 0;
-  DWORD low = GetFileSize(file, &high);
-  file_ = file;
+  DWORD low = GetFileSize(file.get(), &high);
+  file_ = std::move(file);
   size_ = std::uint64_t(high) << 32 | low;
   return true;
 }
 
 void WaveFileSource::Close() {
-  if (file_) CloseHandle(file_);
-  file_ = nullptr;
+  file_.close();
   size_ = 0;
 }
 
 std::size_t WaveFileSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
-  if (!file_ || offset >= size_) return 0;
+  if (!file_.valid() || offset >= size_) return 0;
   LONG high = LONG(offset >> 32);
-  if (SetFilePointer(file_, LONG(offset & 0xFFFFFFFF), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+  if (SetFilePointer(file_.get(), LONG(offset & 0xFFFFFFFF), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
       GetLastError() != 0)
     return 0;
   std::size_t total = 0;
   while (total < into.size()) {
     DWORD got = 0;
     DWORD want = DWORD(std::min<std::size_t>(into.size() - total, 1u << 30));
-    if (!ReadFile(file_, into.data() + total, want, &got, nullptr) || got == 0) break;
+    if (!ReadFile(file_.get(), into.data() + total, want, &got, nullptr) || got == 0) break;
     total += got;
   }
   return total;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "norv/owned_handle.h"
 #include "win/types.h"
 
 namespace vireo::audio {
@@ -72,7 +73,6 @@ class WaveFileSource final : public ByteSource {
   WaveFileSource() = default;
   WaveFileSource(const WaveFileSource&) = delete;
   WaveFileSource& operator=(const WaveFileSource&) = delete;
-  ~WaveFileSource();
 
   bool Open(const char* path);
   void Close();
@@ -80,7 +80,7 @@ class WaveFileSource final : public ByteSource {
   std::uint64_t Size() const override { return size_; }
 
  private:
-  HANDLE file_ = nullptr;
+  norv::OwnedHandle file_;
   std::uint64_t size_ = 0;
 };
 

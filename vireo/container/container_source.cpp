@@ -1,5 +1,7 @@
 #include <cstring>
+#include <utility>
 
+#include "norv/owned_handle.h"
 #include "vireo/rjv_container.h"
 #include "win/file.h"
 
@@ -9,29 +11,26 @@ namespace {
 // Reads through the layer's file calls so that other programs' share modes hold.
 class FileSource final : public RjvSource {
  public:
-  FileSource(HANDLE file, std::uint64_t size) : file_(file), size_(size) {}
-  ~FileSource() override { CloseHandle(file_); }
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
+  FileSource(norv::OwnedHandle file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
 
   std::uint64_t size() const override { return size_; }
   bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
     if (offset > size_ || buffer.size() > size_ - offset) return false;
     LARGE_INTEGER position{};
     position.QuadPart = LONGLONG(offset);
-    if (!SetFilePointerEx(file_, position, nullptr, FILE_BEGIN)) return false;
+    if (!SetFilePointerEx(file_.get(), position, nullptr, FILE_BEGIN)) return false;
     std::size_t done = 0;
     while (done < buffer.size()) {
       const DWORD want = DWORD(std::min<std::size_t>(buffer.size() - done, 1u << 30));
       DWORD got = 0;
-      if (!ReadFile(file_, buffer.data() + done, want, &got, nullptr) || got == 0) return false;
+      if (!ReadFile(file_.get(), buffer.data() + done, want, &got, nullptr) || got == 0) return false;
       done += got;
     }
     return true;
   }
 
  private:
-  HANDLE file_;
+  norv::OwnedHandle file_;
   std::uint64_t size_;
 };
 
@@ -52,15 +51,12 @@ class MemorySource final : public RjvSource {
 }  // namespace
 
 std::unique_ptr<RjvSource> OpenRjvFile(const char* path) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  norv::OwnedHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return nullptr;
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size) || size.QuadPart < 0) {
-    CloseHandle(file);
-    return nullptr;
-  }
-  return std::make_unique<FileSource>(file, std::uint64_t(size.QuadPart));
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return nullptr;
+  return std::make_unique<FileSource>(std::move(file), std::uint64_t(size.QuadPart));
 }
 
 std::unique_ptr<RjvSource> RjvMemorySource(std::span<const std::uint8_t> bytes) {

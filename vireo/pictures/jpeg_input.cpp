@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
+#include "norv/owned_handle.h"
 #include "vireo/rjv_container.h"
 #include "win/file.h"
 
@@ -11,18 +13,15 @@ namespace {
 
 class FileInput final : public JpegInput {
  public:
-  explicit FileInput(HANDLE file) : file_(file) {}
-  ~FileInput() override { CloseHandle(file_); }
-  FileInput(const FileInput&) = delete;
-  FileInput& operator=(const FileInput&) = delete;
+  explicit FileInput(norv::OwnedHandle file) : file_(std::move(file)) {}
   int Read(std::span<std::uint8_t> buffer) override {
     DWORD read = 0;
-    if (!ReadFile(file_, buffer.data(), DWORD(buffer.size()), &read, nullptr)) return -1;
+    if (!ReadFile(file_.get(), buffer.data(), DWORD(buffer.size()), &read, nullptr)) return -1;
     return int(read);
   }
 
  private:
-  HANDLE file_;
+  norv::OwnedHandle file_;
 };
 
 class StreamInput final : public JpegInput {
@@ -60,10 +59,10 @@ class MemoryInput final : public JpegInput {
 }  // namespace
 
 std::unique_ptr<JpegInput> OpenJpegFile(const char* path) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<FileInput>(file);
+  norv::OwnedHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return nullptr;
+  return std::make_unique<FileInput>(std::move(file));
 }
 
 std::unique_ptr<JpegInput> OpenJpegStream(RjvContainer& container, const char* name) {

@@ -13,12 +13,9 @@ namespace zxr {
 std::unique_ptr<UnbufferedReader> UnbufferedReader::open(const char* path) {
   if (path == nullptr) return nullptr;
   std::unique_ptr<UnbufferedReader> r(new UnbufferedReader());
-  r->handle_ = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (r->handle_ == INVALID_HANDLE_VALUE) {
-    r->handle_ = nullptr;
-    return nullptr;
-  }
+  r->handle_.reset(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!r->handle_.valid()) return nullptr;
   // The unit comes from the file's own volume: unbuffered reads must be whole sectors of the
   // device that holds the file, whatever the current directory's drive is.
   DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
@@ -28,10 +25,10 @@ std::unique_ptr<UnbufferedReader> UnbufferedReader::open(const char* path) {
   r->unit_ = static_cast<std::uint32_t>(unit);
   LONG high = 0;
   SetLastError(NO_ERROR);
-  const DWORD low = SetFilePointer(r->handle_, 0, &high, FILE_END);
+  const DWORD low = SetFilePointer(r->handle_.get(), 0, &high, FILE_END);
   if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return nullptr;
   r->size_ = (static_cast<std::int64_t>(high) << 32) | low;
-  if (SetFilePointer(r->handle_, 0, nullptr, FILE_BEGIN) != 0) return nullptr;
+  if (SetFilePointer(r->handle_.get(), 0, nullptr, FILE_BEGIN) != 0) return nullptr;
   r->buffer_ = static_cast<std::uint8_t*>(VirtualAlloc(nullptr, r->unit_, MEM_COMMIT, PAGE_READWRITE));
   if (r->buffer_ == nullptr) return nullptr;
   return r;
@@ -39,7 +36,6 @@ std::unique_ptr<UnbufferedReader> UnbufferedReader::open(const char* path) {
 
 UnbufferedReader::~UnbufferedReader() {
   if (buffer_ != nullptr) VirtualFree(buffer_, 0, MEM_RELEASE);
-  if (handle_ != nullptr) CloseHandle(handle_);
 }
 
 std::int64_t UnbufferedReader::seek(std::int64_t offset, int origin) {
@@ -55,7 +51,7 @@ std::int64_t UnbufferedReader::seek(std::int64_t offset, int origin) {
 bool UnbufferedReader::position_system(std::int64_t offset) {
   LONG high = static_cast<LONG>(offset >> 32);
   SetLastError(NO_ERROR);
-  const DWORD low = SetFilePointer(handle_, static_cast<LONG>(offset & 0xFFFFFFFF), &high, FILE_BEGIN);
+  const DWORD low = SetFilePointer(handle_.get(), static_cast<LONG>(offset & 0xFFFFFFFF), &high, FILE_BEGIN);
   if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return false;
   filePointer_ = (static_cast<std::int64_t>(high) << 32) | low;
   return true;
@@ -77,7 +73,7 @@ std::uint32_t UnbufferedReader::read(void* buffer, std::uint32_t count) {
       if (!position_system(filePointer_ + unit_)) return 0;
     } else {
       DWORD got = 0;
-      if (!ReadFile(handle_, buffer_, unit_, &got, nullptr)) return 0;
+      if (!ReadFile(handle_.get(), buffer_, unit_, &got, nullptr)) return 0;
       ++systemReads_;
       bufferedUnit_ = filePointer_;
       filePointer_ += unit_;

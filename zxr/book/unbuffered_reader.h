@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "norv/owned_handle.h"
 #include "win/types.h"
 
 namespace zxr {
@@ -36,7 +37,7 @@ class UnbufferedReader {
   UnbufferedReader() = default;
   bool position_system(std::int64_t offset);
 
-  HANDLE handle_ = nullptr;
+  norv::OwnedHandle handle_;  // closed after the buffer goes
   std::int64_t size_ = 0;
   std::int64_t filePointer_ = 0;     // offset of the next unit the system reads
   std::int64_t position_ = 0;        // the caller's position

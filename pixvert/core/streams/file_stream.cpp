@@ -24,7 +24,7 @@ HRESULT short_write_failure() {
 }  // namespace
 
 FileStream::FileStream(IUnknown* outer, HRESULT* result)
-    : ComUtilsObject(outer, result), file_(INVALID_HANDLE_VALUE) {}
+    : ComUtilsObject(outer, result) {}
 
 // A write never closed was never completed: its temporary file goes.
 FileStream::~FileStream() { Discard(); }
@@ -45,35 +45,34 @@ HRESULT FileStream::Open(const char* name, DWORD access) {
   if (name == nullptr) return E_FAIL;
   switch (access) {
     case kAccessRead:
-      file_ = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_RANDOM_ACCESS, nullptr);
+      file_.reset(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_RANDOM_ACCESS, nullptr));
       break;
     case kAccessWrite: {
       // Written beside the target and renamed over it on Close, so a reader never meets a
       // half-written file.
       norv::TemporaryFile temporary(name, "pxv");
       if (temporary.name().empty()) return E_FAIL;
-      file_ = CreateFileA(temporary.name().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                          FILE_FLAG_RANDOM_ACCESS, nullptr);
-      if (file_ == INVALID_HANDLE_VALUE) return E_FAIL;
+      file_.reset(CreateFileA(temporary.name().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_FLAG_RANDOM_ACCESS, nullptr));
+      if (!file_.valid()) return E_FAIL;
       temporary_ = std::move(temporary);
       targetName_ = name;
       break;
     }
     case kAccessReadWrite:
-      file_ = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+      file_.reset(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
       break;
     default:
       return E_FAIL;
   }
-  return file_ == INVALID_HANDLE_VALUE ? E_FAIL : S_OK;
+  return file_.valid() ? S_OK : E_FAIL;
 }
 
 HRESULT FileStream::Close() {
   HRESULT hr = S_OK;
-  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  file_ = INVALID_HANDLE_VALUE;
+  file_.close();
   if (temporary_) {
     if (FAILED(temporary_->replace(targetName_))) hr = last_failure();
     temporary_.reset();
@@ -83,14 +82,13 @@ HRESULT FileStream::Close() {
 }
 
 HRESULT FileStream::Discard() {
-  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  file_ = INVALID_HANDLE_VALUE;
+  file_.close();
   temporary_.reset();
   targetName_.clear();
   return S_OK;
 }
 
-HRESULT FileStream::IsClosed() { return file_ == INVALID_HANDLE_VALUE ? S_FALSE : S_OK; }
+HRESULT FileStream::IsClosed() { return file_.valid() ? S_OK : S_FALSE; }
 
 HRESULT FileStream::GetByteOrder(LONG* order) {
   if (order != nullptr) *order = byteOrder_;
@@ -103,10 +101,10 @@ HRESULT FileStream::SetByteOrder(LONG order) {
 }
 
 HRESULT FileStream::Seek(LONG offset, LONG origin) {
-  if (file_ == INVALID_HANDLE_VALUE) return E_FAIL;
+  if (!file_.valid()) return E_FAIL;
   const DWORD method = origin == kSeekFromEnd ? FILE_END : origin == kSeekFromCurrent ? FILE_CURRENT : FILE_BEGIN;
   SetLastError(0);
-  if (SetFilePointer(file_, offset, nullptr, method) == INVALID_SET_FILE_POINTER &&
+  if (SetFilePointer(file_.get(), offset, nullptr, method) == INVALID_SET_FILE_POINTER &&
       GetLastError() != 0)
     return last_failure();
   return S_OK;
@@ -115,10 +113,10 @@ HRESULT FileStream::Seek(LONG offset, LONG origin) {
 template <class T>
 HRESULT FileStream::read_value(T* value) {
   if (value == nullptr) return E_INVALIDARG;
-  if (file_ == INVALID_HANDLE_VALUE) return E_FAIL;
+  if (!file_.valid()) return E_FAIL;
   std::uint8_t bytes[sizeof(T)] = {};
   DWORD read = 0;
-  if (!ReadFile(file_, bytes, sizeof(T), &read, nullptr)) return last_failure();
+  if (!ReadFile(file_.get(), bytes, sizeof(T), &read, nullptr)) return last_failure();
   if (read != sizeof(T)) return S_FALSE;  // the end of the file, nothing assembled
   *value = load_ordered<T>(bytes, little_endian());
   return S_OK;
@@ -130,12 +128,12 @@ HRESULT FileStream::ReadLong(DWORD* value) { return read_value(value); }
 
 HRESULT FileStream::Read(void* buffer, DWORD* count) {
   if (buffer == nullptr || count == nullptr) return E_INVALIDARG;
-  if (file_ == INVALID_HANDLE_VALUE) {
+  if (!file_.valid()) {
     *count = 0;
     return E_FAIL;
   }
   DWORD read = 0;
-  const BOOL ok = ReadFile(file_, buffer, *count, &read, nullptr);
+  const BOOL ok = ReadFile(file_.get(), buffer, *count, &read, nullptr);
   *count = read;
   if (!ok) return last_failure();
   return read == 0 ? S_FALSE : S_OK;
@@ -143,9 +141,9 @@ HRESULT FileStream::Read(void* buffer, DWORD* count) {
 
 HRESULT FileStream::write_all(const void* data, DWORD count, DWORD* written) {
   *written = 0;
-  if (file_ == INVALID_HANDLE_VALUE) return E_FAIL;
+  if (!file_.valid()) return E_FAIL;
   SetLastError(0);
-  if (!WriteFile(file_, data, count, written, nullptr)) return last_failure();
+  if (!WriteFile(file_.get(), data, count, written, nullptr)) return last_failure();
   return *written == count ? S_OK : short_write_failure();
 }
 
@@ -172,9 +170,9 @@ HRESULT FileStream::Write(const void* buffer, DWORD* count) {
 HRESULT FileStream::GetSize(LONG* size) {
   if (size == nullptr) return E_INVALIDARG;
   *size = 0;
-  if (file_ == INVALID_HANDLE_VALUE) return E_FAIL;
+  if (!file_.valid()) return E_FAIL;
   SetLastError(0);
-  const DWORD bytes = GetFileSize(file_, nullptr);
+  const DWORD bytes = GetFileSize(file_.get(), nullptr);
   if (bytes == INVALID_FILE_SIZE && GetLastError() != 0) return last_failure();
   *size = static_cast<LONG>(bytes);
   return S_OK;
@@ -183,9 +181,9 @@ HRESULT FileStream::GetSize(LONG* size) {
 HRESULT FileStream::Tell(LONG* position) {
   if (position == nullptr) return E_INVALIDARG;
   *position = 0;
-  if (file_ == INVALID_HANDLE_VALUE) return E_FAIL;
+  if (!file_.valid()) return E_FAIL;
   SetLastError(0);
-  const DWORD at = SetFilePointer(file_, 0, nullptr, FILE_CURRENT);
+  const DWORD at = SetFilePointer(file_.get(), 0, nullptr, FILE_CURRENT);
   if (at == INVALID_SET_FILE_POINTER && GetLastError() != 0) return last_failure();
   *position = static_cast<LONG>(at);
   return S_OK;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "norv/owned_handle.h"
 #include "norv/temporary_file.h"
 #include "pixvert/core/com_support.h"
 #include "pixvert/core/streams/save_target.h"
@@ -52,7 +53,7 @@ class FileStream final : public ComUtilsObject, public IPixvertStream, public IP
   bool little_endian() const { return byteOrder_ == kLittleEndian; }
 
   LONG byteOrder_ = kLittleEndian;
-  HANDLE file_;
+  norv::OwnedHandle file_;
   std::optional<norv::TemporaryFile> temporary_;  // set while a write goes to a temporary file
   std::string targetName_;
 };

@@ -125,38 +125,31 @@ bool for_each_entry(const AviBytes& bytes, const AviPlaces& places, int stream, 
 
 }  // namespace
 
-AviFileBytes::AviFileBytes(const char* name) {
-  file_ = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file_ == INVALID_HANDLE_VALUE) {
-    file_ = nullptr;
-    return;
-  }
+AviFileBytes::AviFileBytes(const char* name)
+    : file_(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr)) {
+  if (!file_.valid()) return;
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(file_, &size) != 0 && size.QuadPart > 0) size_ = static_cast<std::uint64_t>(size.QuadPart);
-}
-
-AviFileBytes::~AviFileBytes() {
-  if (file_ != nullptr) CloseHandle(file_);
+  if (GetFileSizeEx(file_.get(), &size) != 0 && size.QuadPart > 0) size_ = static_cast<std::uint64_t>(size.QuadPart);
 }
 
 bool AviFileBytes::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
-  if (file_ == nullptr || offset > size_ || out.size() > size_ - offset) return false;
+  if (!file_.valid() || offset > size_ || out.size() > size_ - offset) return false;
   LARGE_INTEGER position{};
   position.QuadPart = static_cast<LONGLONG>(offset);
   DWORD got = 0;
-  return SetFilePointerEx(file_, position, nullptr, FILE_BEGIN) != 0 &&
-         ReadFile(file_, out.data(), static_cast<DWORD>(out.size()), &got, nullptr) != 0 && got == out.size();
+  return SetFilePointerEx(file_.get(), position, nullptr, FILE_BEGIN) != 0 &&
+         ReadFile(file_.get(), out.data(), static_cast<DWORD>(out.size()), &got, nullptr) != 0 && got == out.size();
 }
 
 bool AviFileBytes::write(std::uint64_t offset, std::span<const std::uint8_t> data) {
   // Only bytes inside the file are ever rewritten: it never grows here.
-  if (file_ == nullptr || offset > size_ || data.size() > size_ - offset) return false;
+  if (!file_.valid() || offset > size_ || data.size() > size_ - offset) return false;
   LARGE_INTEGER position{};
   position.QuadPart = static_cast<LONGLONG>(offset);
   DWORD written = 0;
-  return SetFilePointerEx(file_, position, nullptr, FILE_BEGIN) != 0 &&
-         WriteFile(file_, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) != 0 &&
+  return SetFilePointerEx(file_.get(), position, nullptr, FILE_BEGIN) != 0 &&
+         WriteFile(file_.get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr) != 0 &&
          written == data.size();
 }
 

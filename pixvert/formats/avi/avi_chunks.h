@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "norv/owned_handle.h"
 #include "win/types.h"
 
 namespace pixvert {
@@ -28,16 +29,15 @@ class AviFileBytes final : public AviBytes {
  public:
   // Opens an existing file; ok() tells whether it could be.
   explicit AviFileBytes(const char* name);
-  ~AviFileBytes() override;
   AviFileBytes(const AviFileBytes&) = delete;
   AviFileBytes& operator=(const AviFileBytes&) = delete;
-  bool ok() const { return file_ != nullptr; }
+  bool ok() const { return file_.valid(); }
   std::uint64_t size() const override { return size_; }
   bool read(std::uint64_t offset, std::span<std::uint8_t> out) const override;
   bool write(std::uint64_t offset, std::span<const std::uint8_t> data) override;
 
  private:
-  HANDLE file_ = nullptr;
+  norv::OwnedHandle file_;
   std::uint64_t size_ = 0;
 };
 

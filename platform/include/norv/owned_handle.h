@@ -1,23 +1,27 @@
-// A kernel handle (a file, an event, a token) that is closed when its holder goes; null and
-// INVALID_HANDLE_VALUE both mean none, as the calls that make handles answer either on failure.
+// A kernel handle (a file, an event, a token, a find over a folder, a folder's change watch)
+// that is closed when its holder goes; null and INVALID_HANDLE_VALUE both mean none, as the calls
+// that make handles answer either on failure.
 #pragma once
 
 #include <utility>
 
+#include "win/file.h"
 #include "win/kernel.h"
 
 namespace norv {
 
-class OwnedHandle {
+// Holds a handle that `CloseCall` lets go: each kind of handle has the call that closes it.
+template <BOOL (*CloseCall)(HANDLE)>
+class OwnedHandleOf {
  public:
-  OwnedHandle() = default;
+  OwnedHandleOf() = default;
   // Takes over a handle the caller owns.
-  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-  ~OwnedHandle() { close(); }
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-  OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.release()) {}
-  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+  explicit OwnedHandleOf(HANDLE handle) : handle_(handle) {}
+  ~OwnedHandleOf() { close(); }
+  OwnedHandleOf(const OwnedHandleOf&) = delete;
+  OwnedHandleOf& operator=(const OwnedHandleOf&) = delete;
+  OwnedHandleOf(OwnedHandleOf&& other) noexcept : handle_(other.release()) {}
+  OwnedHandleOf& operator=(OwnedHandleOf&& other) noexcept {
     if (this != &other) reset(other.release());
     return *this;
   }
@@ -30,7 +34,7 @@ class OwnedHandle {
   // True when there was none.
   bool close() {
     const HANDLE handle = release();
-    return handle == nullptr || handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != FALSE;
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE || CloseCall(handle) != FALSE;
   }
   void reset(HANDLE handle = INVALID_HANDLE_VALUE) {
     close();
@@ -40,5 +44,12 @@ class OwnedHandle {
  private:
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
+
+// A file, an event, a thread, a mapping, a mutex, a token.
+using OwnedHandle = OwnedHandleOf<CloseHandle>;
+// A find over a folder's entries (FindFirstFileA).
+using OwnedFindHandle = OwnedHandleOf<FindClose>;
+// A watch on a folder's changes (FindFirstChangeNotificationA).
+using OwnedChangeHandle = OwnedHandleOf<FindCloseChangeNotification>;
 
 }  // namespace norv

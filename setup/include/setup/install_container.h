@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "norv/owned_handle.h"
 #include "setup/list.h"
 #include "setup/trn_format.h"
 #include "win/types.h"
@@ -42,7 +43,7 @@ class InstallContainerReader {
   int Check() const { return 1; }
   void Close();
 
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return file_.valid(); }
   bool buffered_mode() const { return buffered_mode_; }
   const std::string& path() const { return path_; }
   const TrnHeader& header() const { return header_; }
@@ -60,7 +61,7 @@ class InstallContainerReader {
 
   struct Buffer;
   std::string path_;
-  HANDLE file_ = nullptr;
+  norv::OwnedHandle file_;
   TrnHeader header_{};
   List<TrnEntry> directory_;
   std::uint32_t directory_crc_ = 0;

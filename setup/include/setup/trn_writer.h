@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/owned_handle.h"
 #include "norv/temporary_file.h"
 #include "setup/trn_format.h"
 #include "win/types.h"
@@ -28,7 +29,6 @@ class TrnWriter {
  public:
   // Starts a container that Finish() will put at `path` (a Windows path).
   explicit TrnWriter(std::string path);
-  ~TrnWriter();
   TrnWriter(const TrnWriter&) = delete;
   TrnWriter& operator=(const TrnWriter&) = delete;
 
@@ -48,7 +48,7 @@ class TrnWriter {
 
   std::string path_;
   std::optional<norv::TemporaryFile> temporary_;  // from the first write on
-  HANDLE file_ = nullptr;
+  norv::OwnedHandle file_;  // declared after the temporary file: closed before it goes
   std::uint64_t position_ = 0;
   std::vector<TrnEntry> entries_;
   bool failed_ = false;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "norv/owned_handle.h"
 #include "win/file.h"
 #include "win/filemap.h"
 #include "win/sysinfo.h"
@@ -69,19 +70,18 @@ HWND find_child(HWND parent, const char* class_name, const char* title) {
 // and positions; it goes away when closed.
 class IconSaver::Exchange {
  public:
-  explicit Exchange(const std::string& folder) {
-    file_ = CreateFileA((folder + kExchangeName).c_str(), GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE) return;
-    mapping_ = CreateFileMappingA(file_, nullptr, PAGE_READWRITE, 0, sizeof(ExchangeLayout), nullptr);
-    if (mapping_ != nullptr)
-      view_ = static_cast<ExchangeLayout*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, sizeof(ExchangeLayout)));
+  explicit Exchange(const std::string& folder)
+      : file_(CreateFileA((folder + kExchangeName).c_str(), GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr)) {
+    if (!file_.valid()) return;
+    mapping_.reset(CreateFileMappingA(file_.get(), nullptr, PAGE_READWRITE, 0, sizeof(ExchangeLayout), nullptr));
+    if (mapping_.valid())
+      view_ = static_cast<ExchangeLayout*>(MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, sizeof(ExchangeLayout)));
   }
+  // The view goes first; the mapping and then the file close with their holders.
   ~Exchange() {
     if (view_ != nullptr) UnmapViewOfFile(view_);
-    if (mapping_ != nullptr) CloseHandle(mapping_);
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
   }
   Exchange(const Exchange&) = delete;
   Exchange& operator=(const Exchange&) = delete;
@@ -100,8 +100,8 @@ class IconSaver::Exchange {
   }
 
  private:
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-  HANDLE mapping_ = nullptr;
+  norv::OwnedHandle file_;
+  norv::OwnedHandle mapping_;
   ExchangeLayout* view_ = nullptr;
 };
 
