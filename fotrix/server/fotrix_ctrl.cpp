@@ -78,7 +78,6 @@ FotrixCtrl::~FotrixCtrl() {
   FreeKeptRawBlock();
   StopSounds();
   UnbindDevice();
-  if (render_event_ != nullptr) CloseHandle(render_event_);
 }
 
 void FotrixCtrl::WarnOfLowColour() {

@@ -13,6 +13,7 @@
 #include "common/com_ref.h"
 #include "ctlkit/control.h"
 #include "fotrixp/fotrix_device.h"
+#include "norv/owned_handle.h"
 #include "olecontrol/ole_control.h"
 #include "pad/snap_record.h"
 #include "pixvert/image.h"
@@ -370,7 +371,7 @@ class FotrixCtrl final : public COleControl {
   std::string time_text_;
   ComRef<IPixvertImage> frame_picture_;
   // Manual reset, initially set: one preview frame renders at a time.
-  HANDLE render_event_ = nullptr;
+  norv::OwnedHandle render_event_;
   DWORD rendering_thread_ = 0;
   // The capture UI over the frame, made for the frame it was made for.
   std::unique_ptr<CaptureUi> frame_ui_;

@@ -321,9 +321,9 @@ HRESULT FotrixCtrl::OnPreviewAvailable(HGLOBAL dib, IFotrixPreview* source) {
     if (source != nullptr) source->ReleasePreviewFrame();
     return S_OK;
   }
-  if (render_event_ == nullptr) render_event_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
-  WaitForSingleObject(render_event_, INFINITE);
-  ResetEvent(render_event_);
+  if (!render_event_.valid()) render_event_.reset(CreateEventA(nullptr, TRUE, TRUE, nullptr));
+  WaitForSingleObject(render_event_.get(), INFINITE);
+  ResetEvent(render_event_.get());
   rendering_thread_ = GetCurrentThreadId();
   // Held here too: a failure below may let the control's own reference go.
   frame_picture_->AddRef();
@@ -358,7 +358,7 @@ HRESULT FotrixCtrl::OnPreviewAvailable(HGLOBAL dib, IFotrixPreview* source) {
   }
   if (fire) FireEvent(kEventPreviewAvailable);
   rendering_thread_ = 0;
-  SetEvent(render_event_);
+  SetEvent(render_event_.get());
   return S_OK;
 }
 

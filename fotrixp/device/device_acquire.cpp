@@ -32,8 +32,8 @@ HRESULT FotrixDevice::SnapInto(HGLOBAL dib) {
     return result;
   }
   abort_.store(FALSE);
-  SignalJob(acquire_job_, acquire_pending_);
-  SignalJob(process_job_, process_pending_);
+  SignalJob(acquire_job_.get(), acquire_pending_);
+  SignalJob(process_job_.get(), process_pending_);
   return S_OK;
 }
 
@@ -51,7 +51,7 @@ HRESULT FotrixDevice::Snap() {
     return result;
   }
   abort_.store(FALSE);
-  SignalJob(acquire_job_, acquire_pending_);
+  SignalJob(acquire_job_.get(), acquire_pending_);
   return S_OK;
 }
 

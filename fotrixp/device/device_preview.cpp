@@ -64,7 +64,7 @@ HRESULT FotrixDevice::StartPreview() {
   }
   job_running_.store(TRUE);
   preview_mode_.store(TRUE);
-  SignalJob(preview_job_, preview_pending_);
+  SignalJob(preview_job_.get(), preview_pending_);
   return S_OK;
 }
 

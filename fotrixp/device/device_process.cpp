@@ -113,7 +113,7 @@ HRESULT FotrixDevice::Process() {
   BOOL can = FALSE;
   CanProcess(&can);
   if (!can) return E_FAIL;
-  SignalJob(process_job_, process_pending_);
+  SignalJob(process_job_.get(), process_pending_);
   return S_OK;
 }
 

@@ -14,14 +14,15 @@ DWORD FotrixDevice::WorkerMain(LPVOID device) {
 
 void FotrixDevice::RunWorker() {
   worker_thread_id_.store(GetCurrentThreadId());
-  const HANDLE events[] = {quit_, idle_request_, acquire_job_, process_job_, preview_job_};
+  const HANDLE events[] = {quit_.get(), idle_request_.get(), acquire_job_.get(), process_job_.get(),
+                          preview_job_.get()};
   for (;;) {
     // The lowest signalled index comes first: quit, then an idle request, then the jobs.
     switch (WaitForMultipleObjects(5, events, FALSE, INFINITE)) {
       case WAIT_OBJECT_0:
-        SetEvent(worker_ended_);
+        SetEvent(worker_ended_.get());
         return;
-      case WAIT_OBJECT_0 + 1: SetEvent(idle_acknowledged_); break;
+      case WAIT_OBJECT_0 + 1: SetEvent(idle_acknowledged_.get()); break;
       case WAIT_OBJECT_0 + 2: RunJob(acquire_pending_, &FotrixDevice::AcquireJob); break;
       case WAIT_OBJECT_0 + 3: RunJob(process_pending_, &FotrixDevice::ProcessJob); break;
       case WAIT_OBJECT_0 + 4: RunJob(preview_pending_, &FotrixDevice::PreviewJob); break;
@@ -36,23 +37,23 @@ void FotrixDevice::RunJob(std::atomic<bool>& pending, void (FotrixDevice::*job)(
   pending.store(false);
   (this->*job)();
   job_active_.store(false);
-  SetEvent(job_ended_);
+  SetEvent(job_ended_.get());
 }
 
 void FotrixDevice::WaitForJobs() {
   for (;;) {
-    ResetEvent(job_ended_);
+    ResetEvent(job_ended_.get());
     if (!acquire_pending_.load() && !process_pending_.load() && !preview_pending_.load() && !job_active_.load())
       return;
-    WaitForSingleObject(job_ended_, INFINITE);
+    WaitForSingleObject(job_ended_.get(), INFINITE);
   }
 }
 
 bool FotrixDevice::WaitForIdle(DWORD timeout_ms) {
   // An acknowledgement left over from an earlier wait that timed out must not answer this one.
-  ResetEvent(idle_acknowledged_);
-  SetEvent(idle_request_);
-  return WaitForSingleObject(idle_acknowledged_, timeout_ms) == WAIT_OBJECT_0;
+  ResetEvent(idle_acknowledged_.get());
+  SetEvent(idle_request_.get());
+  return WaitForSingleObject(idle_acknowledged_.get(), timeout_ms) == WAIT_OBJECT_0;
 }
 
 void FotrixDevice::SignalJob(HANDLE event, std::atomic<bool>& pending) {
@@ -175,14 +176,14 @@ void FotrixDevice::PreviewJob() {
 }
 
 HRESULT FotrixDevice::Abort() {
-  ResetEvent(acquire_job_);
-  ResetEvent(process_job_);
-  ResetEvent(preview_job_);
+  ResetEvent(acquire_job_.get());
+  ResetEvent(process_job_.get());
+  ResetEvent(preview_job_.get());
   acquire_pending_.store(false);
   process_pending_.store(false);
   preview_pending_.store(false);
   // A SnapAndWait waiting for jobs that will not run now looks again.
-  SetEvent(job_ended_);
+  SetEvent(job_ended_.get());
   RequestAbort();
   if (preview_mode_.load() && transport_) transport_->StopPreview();
   HRESULT result;

@@ -27,23 +27,23 @@ FotrixDevice::FotrixDevice(IUnknown* outer, HRESULT* hr) : ComUtilsObject(outer,
   }
   NotifyWindow();
   RegisterNotifyTarget(this);
-  worker_ended_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  idle_acknowledged_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  quit_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  idle_request_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  acquire_job_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  process_job_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  preview_job_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  job_ended_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  for (HANDLE event : {worker_ended_, idle_acknowledged_, quit_, idle_request_, acquire_job_, process_job_,
-                       preview_job_, job_ended_}) {
-    if (!event) {
+  worker_ended_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  idle_acknowledged_.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  quit_.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  idle_request_.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  acquire_job_.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  process_job_.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  preview_job_.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  job_ended_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  for (const norv::OwnedHandle* event : {&worker_ended_, &idle_acknowledged_, &quit_, &idle_request_, &acquire_job_,
+                                         &process_job_, &preview_job_, &job_ended_}) {
+    if (!event->valid()) {
       if (hr) *hr = E_OUTOFMEMORY;
       return;
     }
   }
-  worker_ = CreateThread(nullptr, 0, WorkerMain, this, 0, nullptr);
-  if (!worker_) {
+  worker_.reset(CreateThread(nullptr, 0, WorkerMain, this, 0, nullptr));
+  if (!worker_.valid()) {
     if (hr) *hr = E_OUTOFMEMORY;
     return;
   }
@@ -64,13 +64,13 @@ FotrixDevice::~FotrixDevice() {
       GlobalFree(owned);
     }
     // The worker must be gone before anything it uses is: jobs end at the abort.
-    SetEvent(quit_);
-    WaitForSingleObject(worker_, INFINITE);
+    SetEvent(quit_.get());
+    WaitForSingleObject(worker_.get(), INFINITE);
   }
-  if (worker_) CloseHandle(worker_);
-  for (HANDLE event : {worker_ended_, idle_acknowledged_, quit_, idle_request_, acquire_job_, process_job_,
-                       preview_job_, job_ended_})
-    if (event) CloseHandle(event);
+  worker_.close();
+  for (norv::OwnedHandle* event : {&worker_ended_, &idle_acknowledged_, &quit_, &idle_request_, &acquire_job_,
+                                   &process_job_, &preview_job_, &job_ended_})
+    event->close();
   raw_frame_.reset();
   if (transport_) {
     transport_->SetPower(FALSE, 1);

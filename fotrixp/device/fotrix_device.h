@@ -12,6 +12,7 @@
 #include "device/device_services.h"
 #include "foundation/comutils.h"
 #include "fotrixp/fotrix_device.h"
+#include "norv/owned_handle.h"
 #include "frame/raw_frame.h"
 #include "notify/notify_proxy.h"
 #include "notify/notify_window.h"
@@ -222,14 +223,14 @@ class FotrixDevice final : public IFotrixAcquire,
   AcquireOptions lock_port_options_;
   CRITICAL_SECTION lock_;
 
-  HANDLE worker_ended_ = nullptr;   // manual reset
-  HANDLE idle_acknowledged_ = nullptr;
-  HANDLE quit_ = nullptr;
-  HANDLE idle_request_ = nullptr;
-  HANDLE acquire_job_ = nullptr;
-  HANDLE process_job_ = nullptr;
-  HANDLE preview_job_ = nullptr;
-  HANDLE worker_ = nullptr;
+  norv::OwnedHandle worker_ended_;   // manual reset
+  norv::OwnedHandle idle_acknowledged_;
+  norv::OwnedHandle quit_;
+  norv::OwnedHandle idle_request_;
+  norv::OwnedHandle acquire_job_;
+  norv::OwnedHandle process_job_;
+  norv::OwnedHandle preview_job_;
+  norv::OwnedHandle worker_;
   std::atomic<DWORD> worker_thread_id_{0};
   // Set while a job is signalled and the worker has not taken it yet.
   std::atomic<bool> acquire_pending_{false};
@@ -237,7 +238,7 @@ class FotrixDevice final : public IFotrixAcquire,
   std::atomic<bool> preview_pending_{false};
   // Set while the worker runs a job; job_ended_ (manual reset) is set as each job ends.
   std::atomic<bool> job_active_{false};
-  HANDLE job_ended_ = nullptr;
+  norv::OwnedHandle job_ended_;
 };
 
 }  // namespace fotrixp

@@ -20,14 +20,14 @@ FotrixBoundedQueue::FotrixBoundedQueue(int capacity) : capacity_(capacity) {
   InitializeCriticalSection(&lock_);
   if (capacity > 1) slots_.reset(new (std::nothrow) void*[std::size_t(capacity)]);
   if (!on_win32s()) {
-    not_empty_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    not_full_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    not_empty_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    not_full_.reset(CreateEventA(nullptr, TRUE, TRUE, nullptr));
   }
 }
 
 FotrixBoundedQueue::~FotrixBoundedQueue() {
-  if (not_empty_) CloseHandle(not_empty_);
-  if (not_full_) CloseHandle(not_full_);
+  not_empty_.close();
+  not_full_.close();
   DeleteCriticalSection(&lock_);
 }
 
@@ -38,14 +38,14 @@ BOOL FotrixBoundedQueue::Push(void* item, DWORD timeout_ms) {
   }
   EnterCriticalSection(&lock_);
   while (count_ == capacity_) {
-    if (not_full_) ResetEvent(not_full_);
+    if (not_full_.valid()) ResetEvent(not_full_.get());
     LeaveCriticalSection(&lock_);
-    if (!not_full_ || WaitForSingleObject(not_full_, timeout_ms) != WAIT_OBJECT_0) return FALSE;
+    if (!not_full_.valid() || WaitForSingleObject(not_full_.get(), timeout_ms) != WAIT_OBJECT_0) return FALSE;
     EnterCriticalSection(&lock_);
   }
   slots_[std::size_t(write_)] = item;
   write_ = (write_ + 1) % capacity_;
-  if (count_++ == 0 && not_empty_) SetEvent(not_empty_);
+  if (count_++ == 0 && not_empty_.valid()) SetEvent(not_empty_.get());
   LeaveCriticalSection(&lock_);
   return TRUE;
 }
@@ -54,14 +54,14 @@ void* FotrixBoundedQueue::Pop(DWORD timeout_ms) {
   if (!slots_) return nullptr;
   EnterCriticalSection(&lock_);
   while (count_ == 0) {
-    if (not_empty_) ResetEvent(not_empty_);
+    if (not_empty_.valid()) ResetEvent(not_empty_.get());
     LeaveCriticalSection(&lock_);
-    if (!not_empty_ || WaitForSingleObject(not_empty_, timeout_ms) != WAIT_OBJECT_0) return nullptr;
+    if (!not_empty_.valid() || WaitForSingleObject(not_empty_.get(), timeout_ms) != WAIT_OBJECT_0) return nullptr;
     EnterCriticalSection(&lock_);
   }
   void* item = slots_[std::size_t(read_)];
   read_ = (read_ + 1) % capacity_;
-  if (count_-- == capacity_ && not_full_) SetEvent(not_full_);
+  if (count_-- == capacity_ && not_full_.valid()) SetEvent(not_full_.get());
   LeaveCriticalSection(&lock_);
   return item;
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "norv/owned_handle.h"
 #include "win/sync.h"
 #include "win/types.h"
 
@@ -31,8 +32,8 @@ class FotrixBoundedQueue {
   int read_ = 0;
   int count_ = 0;
   CRITICAL_SECTION lock_;
-  HANDLE not_empty_ = nullptr;  // manual reset
-  HANDLE not_full_ = nullptr;   // manual reset
+  norv::OwnedHandle not_empty_;  // manual reset
+  norv::OwnedHandle not_full_;   // manual reset
 };
 
 }  // namespace fotrixp

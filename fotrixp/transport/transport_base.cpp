@@ -43,9 +43,7 @@ void send_lock_port_bytes(const AcquireOptions& options, WORD number) {
 TransportBase::TransportBase(FotrixDevice& device)
     : device_(device), frame_event_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
 
-TransportBase::~TransportBase() {
-  if (frame_event_) CloseHandle(frame_event_);
-}
+TransportBase::~TransportBase() = default;
 
 void TransportBase::NotifyError(HRESULT hr) {
   device_.NotifySinks([&](IFotrixNotify* sink) { sink->Error(hr, error_info_); });
@@ -67,7 +65,7 @@ void TransportBase::StopPreview() {
   for (int i = 0; i < 20 && preview_busy_.load(); ++i) Sleep(50);
 }
 
-void TransportBase::SignalFrameDone() { SetEvent(frame_event_); }
+void TransportBase::SignalFrameDone() { SetEvent(frame_event_.get()); }
 
 BOOL TransportBase::LockPort() {
   std::lock_guard guard(port_lock_);
@@ -100,7 +98,7 @@ void TransportBase::DeliverFrame() {
     any_sink = true;
     sink->PreviewAvailable(frame, device_.PreviewInterface());
   });
-  if (any_sink && WaitForSingleObject(frame_event_, kFrameDrawnTimeoutMs) == WAIT_TIMEOUT) {
+  if (any_sink && WaitForSingleObject(frame_event_.get(), kFrameDrawnTimeoutMs) == WAIT_TIMEOUT) {
     Cancel();
     NotifyError(FTX_E_PREVIEWFAILED);
   }
@@ -123,7 +121,7 @@ BOOL TransportBase::RunPreview() {
     colour_tables_.Build(221, 64, 1.0, buffer_.IsNegative(), 1.0, 1.0, 1.0);
     if (grey) SetGreyRamp(buffer_.ColorTable(), buffer_.IsNegative(), 64, 224);
     SetLineMode(1);
-    ResetEvent(frame_event_);
+    ResetEvent(frame_event_.get());
     do {
       last = ReadPreviewFrame();
     } while (!cancel_.load() && SUCCEEDED(last));

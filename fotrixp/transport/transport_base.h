@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "norv/owned_handle.h"
 #include "process/colour_tables.h"
 #include "transport/preview_buffer.h"
 #include "transport/preview_decoder.h"
@@ -66,7 +67,7 @@ class TransportBase : public FotrixTransport {
   std::atomic<bool> cancel_{false};
   std::atomic<bool> preview_busy_{false};
   std::atomic<DWORD> preview_thread_{0};
-  HANDLE frame_event_ = nullptr;  // auto reset
+  norv::OwnedHandle frame_event_;  // auto reset
   FotrixPreviewBuffer buffer_;
   bool hot_ = false;
   // The info that errors reported to the sinks carry: which transport saw them.

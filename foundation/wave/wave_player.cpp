@@ -35,8 +35,8 @@ HRESULT WavePlayer::Start(const std::string& path, HWND notify_window, UINT noti
   path_ = path;
   notify_window_ = notify_window;
   notify_message_ = notify_message;
-  thread_ = StartWorker<WavePlayer, &WavePlayer::ThreadBody>(this);
-  if (thread_ == nullptr) {
+  thread_.reset(StartWorker<WavePlayer, &WavePlayer::ThreadBody>(this));
+  if (!thread_.valid()) {
     state_ = RunState::kIdle;
     return E_FAIL;
   }

@@ -55,14 +55,13 @@ WaveRecorder::WaveRecorder()
 WaveRecorder::~WaveRecorder() {
   if (state_ == RunState::kRunning) RequestStop();
   JoinWorker(thread_, INFINITE);
-  if (event_ != nullptr) CloseHandle(event_);
 }
 
 // The thread sees the request at once rather than when the half being filled is full, so that
 // the stop ends the recording where it was asked for.
 void WaveRecorder::RequestStop() {
   state_ = RunState::kStopRequested;
-  if (event_ != nullptr) SetEvent(event_);
+  if (event_.valid()) SetEvent(event_.get());
 }
 
 void WaveRecorder::RecomputeFormat() {
@@ -114,8 +113,8 @@ HRESULT WaveRecorder::Start(const std::string& path, DWORD duration_ms, WaveReco
   }
   path_ = path;
   state_ = RunState::kRunning;
-  thread_ = StartWorker<WaveRecorder, &WaveRecorder::RecordThread>(this);
-  if (thread_ == nullptr) {
+  thread_.reset(StartWorker<WaveRecorder, &WaveRecorder::RecordThread>(this));
+  if (!thread_.valid()) {
     state_ = RunState::kIdle;
     return E_FAIL;
   }
@@ -150,7 +149,7 @@ void WaveRecorder::MeasureLevel(const WAVEHDR& header) {
 }
 
 void WaveRecorder::RecordThread() {
-  if (event_ != nullptr) {
+  if (event_.valid()) {
     HANDLE file = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       const CanonicalHeader header{{'R', 'I', 'F', 'F'}, 0, {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}, 16,
@@ -169,7 +168,7 @@ void WaveRecorder::RecordThread() {
 }
 
 std::uint32_t WaveRecorder::RecordInto(HANDLE file) {
-  HANDLE event = event_;
+  HANDLE event = event_.get();
   HWAVEIN device = nullptr;
   if (waveInOpen(&device, WAVE_MAPPER, &format_, DWORD_PTR(event), 0, CALLBACK_EVENT) != MMSYSERR_NOERROR) return 0;
   int prepared = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "norv/owned_handle.h"
 #include "win/thread.h"
 #include "win/wait.h"
 
@@ -37,10 +38,9 @@ HANDLE StartWorker(Owner* owner) {
 // Forgets the thread once it has ended within `milliseconds`. One that is still running is kept,
 // so that a later join (at the latest the owner's destructor) waits for it: no thread ever runs
 // on a destroyed object.
-inline void JoinWorker(HANDLE& thread, DWORD milliseconds) {
-  if (thread == nullptr || WaitForSingleObject(thread, milliseconds) != WAIT_OBJECT_0) return;
-  CloseHandle(thread);
-  thread = nullptr;
+inline void JoinWorker(norv::OwnedHandle& thread, DWORD milliseconds) {
+  if (!thread.valid() || WaitForSingleObject(thread.get(), milliseconds) != WAIT_OBJECT_0) return;
+  thread.close();
 }
 
 }  // namespace norv::foundation::wave

@@ -397,10 +397,9 @@ void PictureView::Print() {
 }
 
 void PictureView::Close() {
-  if (load_thread_ != nullptr) {
-    WaitForSingleObject(load_thread_, INFINITE);
-    CloseHandle(load_thread_);
-    load_thread_ = nullptr;
+  if (load_thread_.valid()) {
+    WaitForSingleObject(load_thread_.get(), INFINITE);
+    load_thread_.close();
   }
   // A picture a finished load posted and nobody took.
   MSG posted{};

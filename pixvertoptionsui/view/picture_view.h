@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/owned_handle.h"
 #include "pixvert/image.h"
 #include "pixvert/manager.h"
 #include "win/user.h"
@@ -198,7 +199,7 @@ class PictureView {
   LONG navigator_drop_ = 256;
   // The slideshow's loads: one thread at a time; the picture it loaded is set on the window's
   // thread.
-  HANDLE load_thread_ = nullptr;
+  norv::OwnedHandle load_thread_;
   std::atomic<bool> thread_loading_{false};
 };
 

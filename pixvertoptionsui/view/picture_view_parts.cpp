@@ -292,14 +292,14 @@ void PictureView::NextInStream() {
   std::memcpy(name.data(), file_name_.c_str(), std::min(file_name_.size(), name.size() - 1));
   if (next_ != nullptr) next_(name.data());
   file_name_ = name.data();
-  if (load_thread_ != nullptr) {
-    WaitForSingleObject(load_thread_, INFINITE);
-    CloseHandle(load_thread_);
+  if (load_thread_.valid()) {
+    WaitForSingleObject(load_thread_.get(), INFINITE);
+    load_thread_.close();
   }
   thread_loading_ = true;
   DWORD id = 0;
-  load_thread_ = CreateThread(nullptr, 0, &PictureView::LoadThread, this, 0, &id);
-  if (load_thread_ == nullptr) {
+  load_thread_.reset(CreateThread(nullptr, 0, &PictureView::LoadThread, this, 0, &id));
+  if (!load_thread_.valid()) {
     thread_loading_ = false;
     DestroyWindow(window_);
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/owned_handle.h"
 #include "win/mmsystem.h"
 #include "win/user.h"
 
@@ -66,7 +67,7 @@ class WavePlayer {
  private:
   void PlayFrom(HANDLE file, HANDLE event, const PcmLayout& layout);
 
-  HANDLE thread_ = nullptr;
+  norv::OwnedHandle thread_;
   std::atomic<RunState> state_{RunState::kIdle};
   // Set by the destructor: the device is reset at once instead of finishing its last buffer.
   std::atomic<bool> discarding_{false};
@@ -137,9 +138,9 @@ class WaveRecorder {
   // Start stores the listener even when it refuses a running recording.
   std::atomic<WaveRecorderListener*> listener_{nullptr};
   DWORD tick_interval_ms_ = 500;
-  HANDLE thread_ = nullptr;
+  norv::OwnedHandle thread_;
   // The device's done event, kept for the object's life so that Stop can wake the thread.
-  HANDLE event_ = nullptr;
+  norv::OwnedHandle event_;
   bool level_metering_ = false;
   std::atomic<std::uint32_t> level_{0};
   std::atomic<RunState> state_{RunState::kIdle};
