@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "norv/owned_handle.h"
 #include "win/crt.h"
 #include "win/errors.h"
 #include "win/file.h"
@@ -32,19 +33,7 @@ bool user_says_yes(const std::string& text, const char* caption) {
 }
 
 // Closes a search on every path out of the walk.
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE handle) : handle_(handle) {}
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  ~FindHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
-  }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
+using FindHandle = norv::OwnedFindHandle;
 
 }  // namespace
 
@@ -69,7 +58,7 @@ DWORD DeleteWithConfirmation(const char* path, bool recurse, bool confirm, bool 
 DWORD DeleteFolderContents(const char* folder, bool recurse) {
   WIN32_FIND_DATAA entry{};
   const FindHandle search(FindFirstFileA((std::string(folder) + "\\*").c_str(), &entry));
-  if (search.get() == INVALID_HANDLE_VALUE) return GetLastError();
+  if (!search.valid()) return GetLastError();
   do {
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) return ERROR_DIR_NOT_EMPTY;
     if (_stricmp(entry.cFileName, ".") == 0 || _stricmp(entry.cFileName, "..") == 0) continue;

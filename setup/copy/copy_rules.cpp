@@ -8,6 +8,7 @@
 #include "copy/copy_file.h"
 #include "foundation/file_version.h"
 #include "norv/file_access.h"
+#include "norv/owned_handle.h"
 #include "norv/temporary_file.h"
 #include "setup/debug_log.h"
 #include "setup/destination.h"
@@ -49,27 +50,23 @@ class TemporaryCopy {
  public:
   explicit TemporaryCopy(const std::string& destination) : file_(destination, "Nrv") {
     if (file_.name().empty()) return;
-    handle_ = CreateFileA(file_.name().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle_.reset(CreateFileA(file_.name().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
   }
   ~TemporaryCopy() { Close(); }
   TemporaryCopy(const TemporaryCopy&) = delete;
   TemporaryCopy& operator=(const TemporaryCopy&) = delete;
-  bool ok() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-  HANDLE handle() const { return handle_; }
+  bool ok() const { return handle_.valid(); }
+  HANDLE handle() const { return handle_.get(); }
   const std::string& path() const { return file_.name(); }
-  bool Close() {
-    const bool closed = !ok() || CloseHandle(handle_);
-    handle_ = nullptr;
-    return closed;
-  }
+  bool Close() { return handle_.close(); }
   HRESULT Replace(const std::string& destination) { return file_.replace(destination); }
   // Leaves the file for the rename at the next restart.
   void Keep() { file_.keep(); }
 
  private:
   norv::TemporaryFile file_;
-  HANDLE handle_ = nullptr;
+  norv::OwnedHandle handle_;
 };
 
 // Moves the file at `path` aside under a temporary name beside it, so that a cancelled install

@@ -5,6 +5,7 @@
 
 #include "copy/copy_file.h"
 #include "foundation/restart_schedule.h"
+#include "norv/owned_handle.h"
 #include "norv/whole_file.h"
 #include "setup/copy_thread.h"
 #include "setup/debug_log.h"
@@ -62,7 +63,7 @@ class CopyRun {
   CopyHandshake& handshake_;
   UninstallStorage storage_;
   bool storage_open_ = false;
-  HANDLE log_ = INVALID_HANDLE_VALUE;
+  norv::OwnedHandle log_;
   std::string section_;
   std::string section_on_show_;
   std::uint32_t disk_ = 1;
@@ -87,16 +88,16 @@ void CopyRun::OpenRecords() {
   }
   if (!storage_open_) DebugLog("no uninstall storage: installing without its records");
   journal_.log = Snapshot(root + "\\Uninstall.log");
-  log_ = CreateFileA(journal_.log.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  log_.reset(CreateFileA(journal_.log.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 void CopyRun::Record(const std::string& path) {
-  if (log_ != INVALID_HANDLE_VALUE) {
+  if (log_.valid()) {
     const std::string line = path + "\r\n";
     DWORD written = 0;
-    WriteFile(log_, line.data(), DWORD(line.size()), &written, nullptr);
-    FlushFileBuffers(log_);
+    WriteFile(log_.get(), line.data(), DWORD(line.size()), &written, nullptr);
+    FlushFileBuffers(log_.get());
   }
   if (storage_open_) storage_.AddRecord(path);
 }
@@ -146,8 +147,7 @@ FileOutcome CopyRun::ProcessNode(const FileQueueNode& node) {
 CopyResult CopyRun::End(CopyResult result) {
   result.reboot_needed = reboot_needed_;
   result.journal = std::move(journal_);
-  if (log_ != INVALID_HANDLE_VALUE) CloseHandle(log_);
-  log_ = INVALID_HANDLE_VALUE;
+  log_.close();
   request_.reader->Close();
   switch (result.ending) {
     case kQueueInstalled:

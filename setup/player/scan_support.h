@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "norv/owned_handle.h"
 #include "win/file.h"
 
 namespace setup {
@@ -14,21 +15,18 @@ class Search {
   explicit Search(const std::string& pattern) : handle_(FindFirstFileA(pattern.c_str(), &data_)) {}
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
-  ~Search() {
-    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
-  }
   // Calls `visit` with each entry found while it answers true.
   template <class Visit>
   void Each(Visit visit) {
-    if (handle_ == INVALID_HANDLE_VALUE) return;
+    if (!handle_.valid()) return;
     do {
       if (!visit(data_)) return;
-    } while (FindNextFileA(handle_, &data_));
+    } while (FindNextFileA(handle_.get(), &data_));
   }
 
  private:
   WIN32_FIND_DATAA data_{};
-  HANDLE handle_;
+  norv::OwnedFindHandle handle_;
 };
 
 inline bool IsFolder(const WIN32_FIND_DATAA& entry) { return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }

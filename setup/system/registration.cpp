@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "norv/owned_handle.h"
 #include "setup/install_paths.h"
 #include "setup/system_setup.h"
 #include "win/com.h"
@@ -46,20 +47,17 @@ class RegistrationReport {
                           nullptr)) {}
   RegistrationReport(const RegistrationReport&) = delete;
   RegistrationReport& operator=(const RegistrationReport&) = delete;
-  ~RegistrationReport() {
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  }
   void Line(const std::string& path, HRESULT result) {
-    if (file_ == INVALID_HANDLE_VALUE) return;
+    if (!file_.valid()) return;
     char code[16];
     std::snprintf(code, sizeof code, "%x", static_cast<unsigned>(result));
     const std::string line = "dll " + path + ": hr == " + code + "\n";
     DWORD written = 0;
-    WriteFile(file_, line.data(), DWORD(line.size()), &written, nullptr);
+    WriteFile(file_.get(), line.data(), DWORD(line.size()), &written, nullptr);
   }
 
  private:
-  HANDLE file_;
+  norv::OwnedHandle file_;
 };
 
 // Whether `path` names the graphics library's build `windows_name`, by that name or by the name

@@ -12,6 +12,7 @@
 #include "packager/kinds.h"
 #include "reduction/picture_reduction.h"
 #include "reduction/temp_folder.h"
+#include "norv/owned_handle.h"
 #include "norv/temporary_file.h"
 #include "tellarion/packager.h"
 #include "tellarion/program_base.h"
@@ -39,16 +40,11 @@ class StagingFile {
   StagingFile(const StagingFile&) = delete;
   StagingFile& operator=(const StagingFile&) = delete;
   bool Open() {
-    handle_ = CreateFileA(path().c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    return handle_ != INVALID_HANDLE_VALUE;
+    handle_.reset(CreateFileA(path().c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    return handle_.valid();
   }
-  bool Close() {
-    if (handle_ == INVALID_HANDLE_VALUE) return true;
-    const bool closed = CloseHandle(handle_) != FALSE;
-    handle_ = INVALID_HANDLE_VALUE;
-    return closed;
-  }
+  bool Close() { return handle_.close(); }
   bool ReplaceTarget(const std::string& target) {
     const DWORD attributes = GetFileAttributesA(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
@@ -56,11 +52,11 @@ class StagingFile {
     return file_ && SUCCEEDED(file_->replace(target));
   }
   const std::string& path() const { return file_->name(); }
-  HANDLE handle() const { return handle_; }
+  HANDLE handle() const { return handle_.get(); }
 
  private:
   std::optional<norv::TemporaryFile> file_;
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  norv::OwnedHandle handle_;
 };
 
 bool same_file_name(const std::string& a, const std::string& b) {
