@@ -43,7 +43,7 @@ std::string BinBrowserObject::CurrentFolderText() {
 }
 
 void BinBrowserObject::RescanUnlessWatched() {
-  if (change_ == nullptr) scanWanted_ = true;
+  if (!change_.valid()) scanWanted_ = true;
 }
 
 HRESULT BinBrowserObject::GetItemPath(BinItem* item, char* path) {

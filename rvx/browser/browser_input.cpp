@@ -115,8 +115,9 @@ void BinBrowserObject::TimerTick(LONG x, LONG y) {
       }
     }
   }
-  if (change_ != nullptr && WaitForMultipleObjects(1, &change_, FALSE, 0) == WAIT_OBJECT_0) {
-    FindNextChangeNotification(change_);
+  const HANDLE change = change_.get();
+  if (change_.valid() && WaitForMultipleObjects(1, &change, FALSE, 0) == WAIT_OBJECT_0) {
+    FindNextChangeNotification(change);
     scanWanted_ = true;
   }
 }

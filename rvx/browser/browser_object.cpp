@@ -69,8 +69,7 @@ BinBrowserObject::~BinBrowserObject() {
       if (picture.bits != nullptr && raster_ != nullptr) raster_->FreeBuffer(picture.bits);
       picture = {};
     }
-    if (change_ != nullptr) FindCloseChangeNotification(change_);
-    change_ = nullptr;
+    change_.close();
     for (ZxrFont* font : {itemFont_, menuFont_, hoverFont_}) {
       if (font != nullptr && raster_ != nullptr) raster_->FreeFont(font);
     }

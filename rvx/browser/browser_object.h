@@ -20,6 +20,7 @@
 #include "listing/folder_listing.h"
 #include "listing/item_class.h"
 #include "listing/item_list.h"
+#include "norv/owned_handle.h"
 #include "rvx/ibin_browser.h"
 #include "rvx/ibin_look.h"
 #include "rvx/ibin_tile_view.h"
@@ -170,7 +171,7 @@ class BinBrowserObject final : public IBinBrowser {
   LONG dropX_ = 0;
   LONG dropY_ = 0;
   HWND window_ = nullptr;
-  HANDLE change_ = nullptr;
+  norv::OwnedChangeHandle change_;
   ZxrFont* itemFont_ = nullptr;
   ZxrFont* menuFont_ = nullptr;
   ZxrFont* hoverFont_ = nullptr;

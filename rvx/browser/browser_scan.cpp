@@ -74,13 +74,10 @@ HRESULT BinBrowserObject::StartScan() {
   const std::uint64_t pass = ++currentPass_;
   JoinPasses(false);
   CloseListing();
-  if (change_ != nullptr) FindCloseChangeNotification(change_);
-  change_ = nullptr;
+  change_.close();
   HistoryEntry* current = history_.Current();
-  if (current->shellFolder == nullptr) {
-    const HANDLE watch = FindFirstChangeNotificationA(current->text.c_str(), FALSE, kWatchedChanges);
-    change_ = watch == INVALID_HANDLE_VALUE ? nullptr : watch;
-  }
+  if (current->shellFolder == nullptr)
+    change_.reset(FindFirstChangeNotificationA(current->text.c_str(), FALSE, kWatchedChanges));
   items_ = std::move(listing.items);
   folderCount_ = listing.folderCount;
   SortListing(items_, sortMode_, reverse_);

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "common/ascii.h"
+#include "norv/owned_handle.h"
 #include "player/scan_support.h"
 #include "setup/show_content.h"
 #include "win/file.h"
@@ -27,18 +28,17 @@ bool AddShows(const std::string& folder, std::vector<std::string>& shows, const 
 class SharedView {
  public:
   explicit SharedView(const std::string& name) : mapping_(OpenFileMappingA(FILE_MAP_WRITE, FALSE, name.c_str())) {
-    if (mapping_) view_ = static_cast<char*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, 0));
+    if (mapping_.valid()) view_ = static_cast<char*>(MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, 0));
   }
   SharedView(const SharedView&) = delete;
   SharedView& operator=(const SharedView&) = delete;
   ~SharedView() {
     if (view_) UnmapViewOfFile(view_);
-    if (mapping_) CloseHandle(mapping_);
   }
   char* data() const { return view_; }
 
  private:
-  HANDLE mapping_;
+  norv::OwnedHandle mapping_;  // closed after the view goes
   char* view_ = nullptr;
 };
 

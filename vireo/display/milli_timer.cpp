@@ -14,10 +14,6 @@ constexpr DWORD kMissedTimerGraceMs = 1000;
 
 }  // namespace
 
-CMilliTimer::~CMilliTimer() {
-  if (event_) CloseHandle(event_);
-}
-
 HRESULT CMilliTimer::Start() {
   LARGE_INTEGER frequency{};
   if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart == 0) {
@@ -28,9 +24,9 @@ HRESULT CMilliTimer::Start() {
   TIMECAPS caps{};
   if (timeGetDevCaps(&caps, sizeof caps) != TIMERR_NOERROR) return Report(VIREO_E_TIME_GET_DEV_CAPS, kModule, __LINE__);
   minPeriod_ = caps.wPeriodMin;
-  if (!event_) {
-    event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!event_) return Report(HRESULT_FROM_WIN32(GetLastError()), kModule, __LINE__);
+  if (!event_.valid()) {
+    event_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!event_.valid()) return Report(HRESULT_FROM_WIN32(GetLastError()), kModule, __LINE__);
   }
   LARGE_INTEGER now{};
   QueryPerformanceCounter(&now);
@@ -50,7 +46,7 @@ HRESULT CMilliTimer::Wait(double seconds) {
     ~ClearMark() { mark.store(0); }
   } clear{waiting_};
   // Reset at once, so an abort that comes from now on is never lost.
-  ResetEvent(event_);
+  ResetEvent(event_.get());
 
   LARGE_INTEGER now{};
   QueryPerformanceCounter(&now);
@@ -65,19 +61,19 @@ HRESULT CMilliTimer::Wait(double seconds) {
       Print("ERROR: = timeBeginPeriod(%d ms) returns $%8x\n", int(minPeriod_), unsigned(result));
     return Report(VIREO_E_TIME_BEGIN_PERIOD, kModule, __LINE__);
   }
-  const MMRESULT timer = timeSetEvent(delay, 0, &TimerFired, reinterpret_cast<DWORD_PTR>(event_), TIME_ONESHOT);
+  const MMRESULT timer = timeSetEvent(delay, 0, &TimerFired, reinterpret_cast<DWORD_PTR>(event_.get()), TIME_ONESHOT);
   if (timer == 0) {
     timeEndPeriod(minPeriod_);
     return Report(VIREO_E_TIME_SET_EVENT, kModule, __LINE__);
   }
-  WaitForSingleObject(event_, delay + kMissedTimerGraceMs);
+  WaitForSingleObject(event_.get(), delay + kMissedTimerGraceMs);
   timeKillEvent(timer);
   timeEndPeriod(minPeriod_);
   return S_OK;
 }
 
 HRESULT CMilliTimer::Abort() {
-  if (waiting_.load() != 0 && event_ && !SetEvent(event_))
+  if (waiting_.load() != 0 && event_.valid() && !SetEvent(event_.get()))
     return Report(HRESULT_FROM_WIN32(GetLastError()), kModule, __LINE__);
   return S_OK;
 }

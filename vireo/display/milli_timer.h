@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "norv/owned_handle.h"
 #include "win/kernel.h"
 
 namespace vireo {
@@ -14,7 +15,7 @@ class CMilliTimer {
   CMilliTimer() = default;
   CMilliTimer(const CMilliTimer&) = delete;
   CMilliTimer& operator=(const CMilliTimer&) = delete;
-  virtual ~CMilliTimer();
+  virtual ~CMilliTimer() = default;
 
   // Learns the counter frequency and the timer's minimum period, makes the event and records
   // the start.
@@ -33,7 +34,7 @@ class CMilliTimer {
   static void CALLBACK TimerFired(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
 
   std::int64_t startCount_ = 0;  // performance counter at the start, 0 = not started
-  HANDLE event_ = nullptr;
+  norv::OwnedHandle event_;
   std::int64_t frequency_ = 0;
   std::atomic<int> waiting_{0};
   std::uint32_t minPeriod_ = 0;
