@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/owned_handle.h"
 #include "binsrv/bin_browser.h"
 #include "binsrv/display_list.h"
 #include "binsrv/display_window.h"
@@ -168,7 +169,7 @@ class SnapPad : public IBinControlEvents {
   HINSTANCE module_ = nullptr;
   HWND background_window_ = nullptr;
   HWND pad_window_ = nullptr;
-  HANDLE window_record_ = nullptr;
+  norv::OwnedHandle window_record_;
   ComRef<IDisplayView> display_;
   ComRef<IDisplayWindow> display_window_;
   ComRef<IBinBrowserControl> browser_;

@@ -116,7 +116,7 @@ bool SnapPad::Create(HINSTANCE module) {
   }
   SetWindowLongPtrA(pad_window_, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
   // The caption editor finds the window that takes its keys through this record.
-  window_record_ = binsrv::PublishKeyWindow(pad_window_);
+  window_record_.reset(binsrv::PublishKeyWindow(pad_window_));
   if (!MakeBrowser()) return false;
   BuildPanel();
   SetBackground(module);
@@ -360,7 +360,7 @@ void SnapPad::CloseWindows() {
     DestroyWindow(pad_window_);
   }
   if (background_window_ != nullptr) DestroyWindow(background_window_);
-  if (window_record_ != nullptr) CloseHandle(window_record_);
+  window_record_.close();
   // The classes' procedures live in the control's library, which may be unloaded after the pad
   // has gone; a class left behind would call into nothing the next time a pad opens.
   if (module_ != nullptr) {

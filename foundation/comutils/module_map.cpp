@@ -14,15 +14,15 @@ void ComUtilsModuleMapName(DWORD process_id, char (&name)[32]) {
   std::snprintf(name, sizeof name, "ComUtils_Map_%08x", static_cast<unsigned>(process_id));
 }
 
-ComUtilsModuleMap::ComUtilsModuleMap() : registered_(kNoModule), mapping_(INVALID_HANDLE_VALUE) {
+ComUtilsModuleMap::ComUtilsModuleMap() : registered_(kNoModule) {
   char name[32];
   ComUtilsModuleMapName(static_cast<DWORD>(::getpid()), name);
   HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                      sizeof(ComUtilsModuleBlock), name);
   if (!mapping) return;  // the module still loads; Add and Remove answer E_FAIL
-  mapping_ = mapping;
+  mapping_.reset(mapping);
   bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-  view_ = static_cast<ComUtilsModuleBlock*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, 0));
+  view_ = static_cast<ComUtilsModuleBlock*>(MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, 0));
   if (!view_) return;
   if (!existed) {
     view_->entry_count = 0;
@@ -38,7 +38,6 @@ ComUtilsModuleMap::~ComUtilsModuleMap() {
     if (InterlockedDecrement(&view_->use_count) == 0) DeleteCriticalSection(&view_->lock);
     UnmapViewOfFile(view_);
   }
-  if (mapping_ != INVALID_HANDLE_VALUE) CloseHandle(mapping_);
 }
 
 void ComUtilsModuleMap::RegisterModule(HMODULE module) {

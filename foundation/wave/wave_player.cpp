@@ -24,14 +24,14 @@ void MarkDone(WAVEHDR& header) {
 WavePlayer::~WavePlayer() {
   discarding_ = true;
   if (busy()) state_ = RunState::kStopRequested;
-  JoinWorker(thread_, INFINITE);
+  norv::join_thread(thread_);
 }
 
 HRESULT WavePlayer::Start(const std::string& path, HWND notify_window, UINT notify_message) {
   RunState idle = RunState::kIdle;
   if (!state_.compare_exchange_strong(idle, RunState::kRunning)) return E_FAIL;
   // The previous thread has set the state idle as its last act and is ending.
-  JoinWorker(thread_, INFINITE);
+  norv::join_thread(thread_);
   path_ = path;
   notify_window_ = notify_window;
   notify_message_ = notify_message;
@@ -46,7 +46,7 @@ HRESULT WavePlayer::Start(const std::string& path, HWND notify_window, UINT noti
 HRESULT WavePlayer::Stop() {
   if (!busy()) return S_OK;
   state_ = RunState::kStopRequested;
-  JoinWorker(thread_, kStopWaitMs);
+  norv::join_thread(thread_, kStopWaitMs);
   return S_OK;
 }
 

@@ -54,7 +54,7 @@ WaveRecorder::WaveRecorder()
 
 WaveRecorder::~WaveRecorder() {
   if (state_ == RunState::kRunning) RequestStop();
-  JoinWorker(thread_, INFINITE);
+  norv::join_thread(thread_);
 }
 
 // The thread sees the request at once rather than when the half being filled is full, so that
@@ -104,7 +104,7 @@ HRESULT WaveRecorder::Start(const std::string& path, DWORD duration_ms, WaveReco
   listener_ = listener;
   if (state_ != RunState::kIdle) return E_FAIL;
   // The previous thread has set the state idle as its last act and is ending.
-  JoinWorker(thread_, INFINITE);
+  norv::join_thread(thread_);
   if (duration_ms == 0 || half_bytes_ == 0) {
     budget_ = -1;
   } else {
@@ -124,7 +124,7 @@ HRESULT WaveRecorder::Start(const std::string& path, DWORD duration_ms, WaveReco
 HRESULT WaveRecorder::Stop() {
   if (state_ == RunState::kIdle) return S_OK;
   RequestStop();
-  JoinWorker(thread_, kStopWaitMs);
+  norv::join_thread(thread_, kStopWaitMs);
   return S_OK;
 }
 

@@ -35,12 +35,4 @@ HANDLE StartWorker(Owner* owner) {
   return thread;
 }
 
-// Forgets the thread once it has ended within `milliseconds`. One that is still running is kept,
-// so that a later join (at the latest the owner's destructor) waits for it: no thread ever runs
-// on a destroyed object.
-inline void JoinWorker(norv::OwnedHandle& thread, DWORD milliseconds) {
-  if (!thread.valid() || WaitForSingleObject(thread.get(), milliseconds) != WAIT_OBJECT_0) return;
-  thread.close();
-}
-
 }  // namespace norv::foundation::wave

@@ -12,6 +12,7 @@
 #include "norv/test_support.h"
 #include "win/errors.h"
 #include "win/file.h"
+#include "win/thread.h"
 #include "win/wait.h"
 
 namespace {
@@ -130,6 +131,27 @@ TEST(OwnedHandle, EachKindClosesWithItsOwnCall) {
     c.hold_and_drop(handle);
     EXPECT_FALSE(c.answers(handle));
   }
+}
+
+// A thread's holder lets go of it only once the thread has ended: one still running stays held,
+// so that a later join waits for it.
+TEST(OwnedHandle, AThreadIsLetGoOnlyOnceItHasEnded) {
+  norv::OwnedHandle none;
+  EXPECT_TRUE(norv::join_thread(none));
+
+  norv::OwnedHandle release_event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(release_event.valid());
+  const auto waits_for_the_event = [](LPVOID event) -> DWORD {
+    WaitForSingleObject(static_cast<HANDLE>(event), INFINITE);
+    return 0;
+  };
+  norv::OwnedHandle thread(CreateThread(nullptr, 0, waits_for_the_event, release_event.get(), 0, nullptr));
+  ASSERT_TRUE(thread.valid());
+  EXPECT_FALSE(norv::join_thread(thread, 0)) << "the thread still runs";
+  EXPECT_TRUE(thread.valid()) << "and stays held";
+  SetEvent(release_event.get());
+  EXPECT_TRUE(norv::join_thread(thread));
+  EXPECT_FALSE(thread.valid());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The copy thread's meeting point with the window: flags under one mutex and a manual-reset
 // event per flag. A waiter resets its event only after it saw the flag set, so an event set
 // before the wait began is never lost.
+#include "norv/owned_handle.h"
 #include "setup/copy_thread.h"
 #include "win/kernel.h"
 #include "win/wait.h"
@@ -8,36 +9,33 @@
 namespace setup {
 
 struct CopyHandshake::State {
-  HANDLE lock = CreateMutexA(nullptr, FALSE, nullptr);
-  HANDLE next = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE acknowledged = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE disk = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE file_done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  norv::OwnedHandle lock{CreateMutexA(nullptr, FALSE, nullptr)};
+  norv::OwnedHandle next{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  norv::OwnedHandle acknowledged{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  norv::OwnedHandle disk{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  norv::OwnedHandle file_done{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
   bool go = false;
   bool acknowledge = false;
   bool disk_answered = false;
   bool cancel = false;
   bool finished = false;
 
-  ~State() {
-    for (HANDLE handle : {lock, next, acknowledged, disk, file_done}) CloseHandle(handle);
-  }
   template <class Change>
   void Locked(Change&& change) {
-    WaitForSingleObject(lock, INFINITE);
+    WaitForSingleObject(lock.get(), INFINITE);
     change();
-    ReleaseMutex(lock);
+    ReleaseMutex(lock.get());
   }
   // Waits until `flag` is set, then resets `event`; the flag stays as it is.
   void WaitFor(const bool& flag, HANDLE event) {
-    WaitForSingleObject(lock, INFINITE);
+    WaitForSingleObject(lock.get(), INFINITE);
     while (!flag) {
-      ReleaseMutex(lock);
+      ReleaseMutex(lock.get());
       WaitForSingleObject(event, INFINITE);
-      WaitForSingleObject(lock, INFINITE);
+      WaitForSingleObject(lock.get(), INFINITE);
     }
     ResetEvent(event);
-    ReleaseMutex(lock);
+    ReleaseMutex(lock.get());
   }
 };
 
@@ -47,36 +45,36 @@ CopyHandshake::~CopyHandshake() = default;
 void CopyHandshake::Go() {
   state_->Locked([this] {
     state_->go = true;
-    SetEvent(state_->next);
+    SetEvent(state_->next.get());
   });
 }
 
 void CopyHandshake::Acknowledge() {
   state_->Locked([this] {
     state_->acknowledge = true;
-    SetEvent(state_->acknowledged);
+    SetEvent(state_->acknowledged.get());
   });
 }
 
 void CopyHandshake::AnswerDisk() {
   state_->Locked([this] {
     state_->disk_answered = true;
-    SetEvent(state_->disk);
+    SetEvent(state_->disk.get());
   });
 }
 
 void CopyHandshake::Cancel() {
   state_->Locked([this] {
     state_->cancel = state_->go = state_->acknowledge = state_->disk_answered = true;
-    for (HANDLE event : {state_->next, state_->acknowledged, state_->disk}) SetEvent(event);
+    for (const norv::OwnedHandle* event : {&state_->next, &state_->acknowledged, &state_->disk}) SetEvent(event->get());
   });
 }
 
-void CopyHandshake::WaitForGo() { state_->WaitFor(state_->go, state_->next); }
-void CopyHandshake::WaitForAcknowledge() { state_->WaitFor(state_->acknowledge, state_->acknowledged); }
+void CopyHandshake::WaitForGo() { state_->WaitFor(state_->go, state_->next.get()); }
+void CopyHandshake::WaitForAcknowledge() { state_->WaitFor(state_->acknowledge, state_->acknowledged.get()); }
 
 void CopyHandshake::WaitForDisk() {
-  state_->WaitFor(state_->disk_answered, state_->disk);
+  state_->WaitFor(state_->disk_answered, state_->disk.get());
   state_->Locked([this] { state_->disk_answered = state_->cancel; });
 }
 
@@ -84,7 +82,7 @@ void CopyHandshake::ClearForFile() {
   state_->Locked([this] {
     if (state_->cancel) return;
     state_->go = state_->acknowledge = false;
-    ResetEvent(state_->file_done);
+    ResetEvent(state_->file_done.get());
   });
 }
 
@@ -92,7 +90,7 @@ void CopyHandshake::FileDone(bool queue_finished) {
   state_->Locked([&] {
     state_->finished = queue_finished;
     if (!state_->cancel) state_->go = state_->acknowledge = false;
-    SetEvent(state_->file_done);
+    SetEvent(state_->file_done.get());
   });
 }
 

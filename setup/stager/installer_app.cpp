@@ -38,15 +38,9 @@ InstallerApp::InstallerApp(InstallerHost& host, SystemInstallerContext& context,
 
 InstallerApp::~InstallerApp() {
   // The threads use this object: the copy is cancelled and both are waited for.
-  if (copy_thread_ != nullptr) {
-    handshake_.Cancel();
-    WaitForSingleObject(copy_thread_, INFINITE);
-    CloseHandle(copy_thread_);
-  }
-  if (post_install_thread_ != nullptr) {
-    WaitForSingleObject(post_install_thread_, INFINITE);
-    CloseHandle(post_install_thread_);
-  }
+  if (copy_thread_.valid()) handshake_.Cancel();
+  norv::join_thread(copy_thread_);
+  norv::join_thread(post_install_thread_);
   KeepCopy();
 }
 
@@ -347,8 +341,8 @@ bool InstallerApp::StartCopy(const std::string& root) {
   request_.install_basic2_present = decisions_.install_basic2_present;
   request_.handshake = &handshake_;
   handshake_.Go();
-  copy_thread_ = StartCopyThread(request_, &copy_result_);
-  if (copy_thread_ == nullptr) {
+  copy_thread_.reset(StartCopyThread(request_, &copy_result_));
+  if (!copy_thread_.valid()) {
     ShowErrorPage(2, 0);
     return false;
   }
@@ -391,11 +385,7 @@ bool InstallerApp::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return true;
     }
     case kPostInstallDone:
-      if (post_install_thread_ != nullptr) {
-        WaitForSingleObject(post_install_thread_, INFINITE);
-        CloseHandle(post_install_thread_);
-        post_install_thread_ = nullptr;
-      }
+      norv::join_thread(post_install_thread_);
       ShowFinish(false, wparam != 0);
       return true;
     default: return false;
@@ -424,11 +414,7 @@ void InstallerApp::ShowDiskFull() {
 }
 
 std::string InstallerApp::TakeBackCopy() {
-  if (copy_thread_ != nullptr) {
-    WaitForSingleObject(copy_thread_, INFINITE);
-    CloseHandle(copy_thread_);
-    copy_thread_ = nullptr;
-  }
+  norv::join_thread(copy_thread_);
   if (copy_settled_) return {};
   copy_settled_ = true;
   const UndoResult undone = UndoCopy(copy_result_.journal);
@@ -475,24 +461,20 @@ void InstallerApp::ShowFinish(bool removal, bool reboot_needed) {
 }
 
 void InstallerApp::StartPostInstall() {
-  if (copy_thread_ != nullptr) {
-    WaitForSingleObject(copy_thread_, INFINITE);
-    CloseHandle(copy_thread_);
-    copy_thread_ = nullptr;
-  }
+  norv::join_thread(copy_thread_);
   KeepCopy();
   stage_ = InstallerStage::post_install;
   screen_.status.lines[5] = "Creating Start Menu Entries...";
   screen_.billboard = -1;
   host_.Show(screen_);
-  post_install_thread_ = CreateThread(
+  post_install_thread_.reset(CreateThread(
       nullptr, 0,
       [](LPVOID self) -> DWORD {
         static_cast<InstallerApp*>(self)->PostInstallWork();
         return 0;
       },
-      this, 0, nullptr);
-  if (post_install_thread_ == nullptr) PostInstallWork();
+      this, 0, nullptr));
+  if (!post_install_thread_.valid()) PostInstallWork();
 }
 
 void InstallerApp::PostStatus(const char* text) {

@@ -189,9 +189,9 @@ void StartBinProgram(const std::string& path) {
 }  // namespace
 
 bool TellarionProgram::CreateBinBrowser() {
-  if (bin_mutex_ != nullptr && WaitForSingleObject(bin_mutex_, kBinMutexPatience) == WAIT_TIMEOUT) return false;
+  if (bin_mutex_.valid() && WaitForSingleObject(bin_mutex_.get(), kBinMutexPatience) == WAIT_TIMEOUT) return false;
   auto release_mutex = [this] {
-    if (bin_mutex_ != nullptr) ReleaseMutex(bin_mutex_);
+    if (bin_mutex_.valid()) ReleaseMutex(bin_mutex_.get());
   };
   auto window = std::make_unique<TellarionBinWindow>(this);
   window->Prepare();

@@ -126,15 +126,13 @@ bool PackageShowPanel::BuildPackage(const std::string& target, const char* funct
   build_result_.store(false);
   progress_window_.store(hwnd());
   packager_->set_packaging_running(true);
-  thread_ = CreateThread(nullptr, 0, &PackageShowPanel::PackagingThread, this, 0, nullptr);
-  if (thread_ == nullptr) {
+  thread_.reset(CreateThread(nullptr, 0, &PackageShowPanel::PackagingThread, this, 0, nullptr));
+  if (!thread_.valid()) {
     build_result_.store(packager_->PackageShow());
     packager_->set_packaging_running(false);
   } else {
     RunPump();
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-    thread_ = nullptr;
+    norv::join_thread(thread_);
     // What the thread reported last, also when its message came after the pump had ended.
     ShowPostedProgress();
   }

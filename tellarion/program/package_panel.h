@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "norv/owned_handle.h"
 #include "tellarion/window_base.h"
 #include "win/types.h"
 
@@ -133,7 +134,7 @@ class PackageShowPanel : public WindowBase {
   DWORD ui_thread_ = 0;
   // Where the packaging thread posts its progress (the panel window when the build began).
   std::atomic<HWND> progress_window_{nullptr};
-  HANDLE thread_ = nullptr;
+  norv::OwnedHandle thread_;
   std::atomic<bool> build_result_{false};
   // Set by the packager's reports during a build, so that a failure is told once.
   std::atomic<bool> packager_reported_{false};

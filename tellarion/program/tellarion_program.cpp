@@ -49,7 +49,7 @@ TellarionProgram::TellarionProgram(const StartValues& start)
   show_controls_ = MakeShowControls(show(), [this] { return playback_.get(); });
   InterpretCommandLine(start.command_line);
   ReadWindowLayout();
-  bin_mutex_ = CreateMutexA(nullptr, FALSE, bin_mutex_name_);
+  bin_mutex_.reset(CreateMutexA(nullptr, FALSE, bin_mutex_name_));
   ReadWarnings();
   // The show ends the program after an autoplayed show.
   set_close_after_show(autoplay_);
@@ -383,8 +383,7 @@ TellarionProgram::~TellarionProgram() {
     drop_target_->Release();
     drop_target_ = nullptr;
   }
-  if (bin_mutex_ != nullptr) CloseHandle(bin_mutex_);
-  bin_mutex_ = nullptr;
+  bin_mutex_.close();
   ReleaseInto(panel_sink_);
   // The engine goes with the show, before the window it was started on.
   playback_.reset();

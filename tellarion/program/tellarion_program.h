@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "norv/owned_handle.h"
 #include "foundation/wave_io.h"
 #include "mainwindow/show_controls.h"
 #include "panelbuild/panel_rows.h"
@@ -406,7 +407,7 @@ class TellarionProgram : public ProgramBase {
   std::recursive_mutex paint_lock_;
   WNDPROC panel_window_procedure_ = nullptr;  // the main panel's procedure of the main window
   bool loop_painting_ = false;  // the message loop dispatches a paint and redraws after it
-  HANDLE bin_mutex_ = nullptr;
+  norv::OwnedHandle bin_mutex_;
   const char* bin_mutex_name_ = "MutexRVX";
   bool auto_load_ = false;
   bool autoplay_ = false;

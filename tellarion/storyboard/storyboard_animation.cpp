@@ -66,21 +66,9 @@ bool StoryboardCtrl::StopScrollAnimation() {
   return !IsScrollAnimating();
 }
 
-void StoryboardCtrl::WaitForSlots() {
-  if (slot_thread_ != nullptr) {
-    WaitForSingleObject(slot_thread_, INFINITE);
-    CloseHandle(slot_thread_);
-    slot_thread_ = nullptr;
-  }
-}
+void StoryboardCtrl::WaitForSlots() { norv::join_thread(slot_thread_); }
 
-void StoryboardCtrl::WaitForScroll() {
-  if (scroll_thread_ != nullptr) {
-    WaitForSingleObject(scroll_thread_, INFINITE);
-    CloseHandle(scroll_thread_);
-    scroll_thread_ = nullptr;
-  }
-}
+void StoryboardCtrl::WaitForScroll() { norv::join_thread(scroll_thread_); }
 
 void StoryboardCtrl::MoveItemSprites(StoryboardItem& item, int step) {
   IWMX* display = host_->display();
@@ -185,8 +173,8 @@ bool StoryboardCtrl::AnimateSlots(bool on_thread) {
   StopSlotAnimation();
   BeginSlotAnimation();
   if (on_thread && !slot_synchronous_) {
-    slot_thread_ = CreateThread(nullptr, 0, &StoryboardCtrl::SlotThreadStart, this, 0, nullptr);
-    if (slot_thread_ != nullptr) return true;
+    slot_thread_.reset(CreateThread(nullptr, 0, &StoryboardCtrl::SlotThreadStart, this, 0, nullptr));
+    if (slot_thread_.valid()) return true;
   }
   SlotAnimationThread();
   return true;
@@ -302,8 +290,8 @@ void StoryboardCtrl::RunScrollAnimation(bool on_thread) {
   SetScrollAnimating(true);
   if (on_thread && !scroll_synchronous_) {
     WaitForScroll();
-    scroll_thread_ = CreateThread(nullptr, 0, &StoryboardCtrl::ScrollThreadStart, this, 0, nullptr);
-    if (scroll_thread_ != nullptr) return;
+    scroll_thread_.reset(CreateThread(nullptr, 0, &StoryboardCtrl::ScrollThreadStart, this, 0, nullptr));
+    if (scroll_thread_.valid()) return;
   }
   ScrollAnimation();
 }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "norv/owned_handle.h"
 #include "program/app_parts.h"
 #include "storyboard/storyboard_host.h"
 #include "tellarion/window_base.h"
@@ -299,8 +300,8 @@ class StoryboardCtrl : public WindowBase, public StoryboardStrip {
   static constexpr DWORD kScrollFrameMs = 50;
   bool slot_synchronous_ = false;
   bool scroll_synchronous_ = false;
-  HANDLE slot_thread_ = nullptr;
-  HANDLE scroll_thread_ = nullptr;
+  norv::OwnedHandle slot_thread_;
+  norv::OwnedHandle scroll_thread_;
   std::function<void(int, int)> frame_observer_;
   // Grab scrolling.
   bool grabbing_ = false;

@@ -294,7 +294,8 @@ TEST_F(ShowPlayerTest, PlayFromIsSilentAndWaitsForEveryCommand) {
   show_.sound_file = Path("bg.wav");
   Picture("a.jpg").sound_file = Path("a.wav");
   Picture("b.jpg");
-  ScriptedUser user(&player_, &engine_, {});
+  // The player pauses and then selects the item it waits on: the user answers once it is selected.
+  ScriptedUser user(&player_, &engine_, {}, "select(");
   EXPECT_TRUE(Play(0, true));
   EXPECT_EQ(engine_.lines(),
             (Lines{"cmdGraphicsSetBackgroundColor(0,0,0)", "CommandLine(PrintStatus)",

@@ -83,7 +83,7 @@ HRESULT CreateVSQOnDevice(SoundDeviceFactory factory, IVSQAudio** out) {
 }
 
 VsqAudio::VsqAudio(SoundDeviceFactory factory) : factory_(std::move(factory)) {
-  lock_ = CreateMutexA(nullptr, FALSE, nullptr);
+  lock_.reset(CreateMutexA(nullptr, FALSE, nullptr));
   Cubic();
   format_.wFormatTag = WAVE_FORMAT_PCM;
   format_.nChannels = 2;
@@ -95,7 +95,6 @@ VsqAudio::VsqAudio(SoundDeviceFactory factory) : factory_(std::move(factory)) {
 
 VsqAudio::~VsqAudio() {
   ReleaseDevice();
-  if (lock_) CloseHandle(lock_);
 }
 
 HRESULT VsqAudio::QueryInterface(REFIID riid, void** ppv) {
@@ -125,7 +124,7 @@ void VsqAudio::ReleaseDevice() {
 
 HRESULT VsqAudio::Open(HWND window, DWORD buffer_bytes) {
   if (buffer_bytes < kMinBufferBytes) return kBufferTooSmall;
-  SectionLock hold(lock_);
+  SectionLock hold(lock_.get());
   auto fail = [this](HRESULT code) {
     ReleaseDevice();
     return code;
@@ -163,13 +162,13 @@ HRESULT VsqAudio::Open(HWND window, DWORD buffer_bytes) {
 
 HRESULT VsqAudio::Close() {
   Stop(0);
-  SectionLock hold(lock_);
+  SectionLock hold(lock_.get());
   ReleaseDevice();
   return S_OK;
 }
 
 HRESULT VsqAudio::Start() {
-  SectionLock hold(lock_);
+  SectionLock hold(lock_.get());
   return StartLocked();
 }
 
@@ -232,21 +231,21 @@ HRESULT VsqAudio::FillBuffer(int limit) {
 }
 
 HRESULT VsqAudio::Render() {
-  SectionLock hold(lock_);
+  SectionLock hold(lock_.get());
   if (!playing_) return S_OK;
   HRESULT hr = FillBuffer();
   return hr == kLockFailed ? hr : S_OK;
 }
 
 HRESULT VsqAudio::RenderOnce() {
-  SectionLock hold(lock_);
+  SectionLock hold(lock_.get());
   if (!playing_) return S_OK;
   HRESULT hr = FillBuffer(1);
   return hr == kLockFailed ? hr : S_OK;
 }
 
 HRESULT VsqAudio::Stop(float fade_seconds) {
-  SectionLock hold(lock_);
+  SectionLock hold(lock_.get());
   return StopLocked(fade_seconds);
 }
 
@@ -312,7 +311,7 @@ HRESULT VsqAudio::FadeOutQueued(DWORD fade_bytes, float fade_seconds) {
 void VsqAudio::SleepHeld(DWORD milliseconds) { Sleep(milliseconds); }
 
 VsqAudio::Counters VsqAudio::counters() {
-  SectionLock hold(lock_);
+  SectionLock hold(lock_.get());
   return {bytes_played_, bytes_written_, overlay_start_target_, overlay_end_, buffer_size_, write_position_, free_bytes_};
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "norv/owned_handle.h"
 #include "audio/track.h"
 #include "win/dsound.h"
 #include "win/unknown.h"
@@ -78,7 +79,7 @@ class VsqAudio final : public IVSQAudio {
     DWORD buffer_size, write_position, free_bytes;
   };
   Counters counters();
-  bool has_lock() const { return lock_ != nullptr; }
+  bool has_lock() const { return lock_.valid(); }
 
  private:
   ~VsqAudio();
@@ -103,7 +104,7 @@ class VsqAudio final : public IVSQAudio {
   // The one lock over everything below. A mutex object rather than a critical section: its
   // release hands it to the waiter through the layer's waits, so no waiter is passed over while
   // the render thread takes it round after round.
-  HANDLE lock_ = nullptr;
+  norv::OwnedHandle lock_;
   SoundDeviceFactory factory_;
   IDirectSound* device_ = nullptr;
   IDirectSoundBuffer* primary_ = nullptr;

@@ -27,7 +27,7 @@ HRESULT VsqAudio::PlayBackground(const char* file, float volume, float pan, BOOL
 }
 
 HRESULT VsqAudio::PlayBackgroundEx(float delay_seconds, const char* file, float volume, float pan, BOOL loop) {
-  SectionLock hold(lock_);
+  SectionLock hold(lock_.get());
   if (!background_) {
     background_.reset(new (std::nothrow) Track);
     if (!background_) return kNoBackgroundTrack;
@@ -59,7 +59,7 @@ HRESULT VsqAudio::PlayBackgroundEx(float delay_seconds, const char* file, float 
 
 HRESULT VsqAudio::PlayOverlay(float delay_seconds, const char* file, float volume, float pan) {
   abort_requested_ = false;
-  SectionLock hold(lock_);
+  SectionLock hold(lock_.get());
   // A previous overlay is first played to its end and heard to its end.
   if (overlay_) {
     while (overlay_->HasData()) {
@@ -122,7 +122,7 @@ void VsqAudio::TakeBack(DWORD bytes) {
 }
 
 HRESULT VsqAudio::WaitForOverlay() {
-  SectionLock hold(lock_);
+  SectionLock hold(lock_.get());
   if (!overlay_) return S_OK;
   while (overlay_->HasData()) {
     FillBuffer();
@@ -145,14 +145,14 @@ HRESULT VsqAudio::Abort() {
 }
 
 HRESULT VsqAudio::StopBackground() {
-  SectionLock hold(lock_);
+  SectionLock hold(lock_.get());
   background_.reset();
   background_active_ = false;
   return S_OK;
 }
 
 HRESULT VsqAudio::StopOverlay() {
-  SectionLock hold(lock_);
+  SectionLock hold(lock_.get());
   overlay_.reset();
   overlay_active_ = false;
   return S_OK;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "norv/owned_handle.h"
 #include "win/com.h"
 #include "win/sync.h"
 
@@ -230,7 +231,7 @@ class ComUtilsModuleMap {
 
  private:
   HMODULE registered_;
-  HANDLE mapping_;
+  norv::OwnedHandle mapping_;  // closed after the destructor has unmapped the view
   ComUtilsModuleBlock* view_ = nullptr;
 };
 

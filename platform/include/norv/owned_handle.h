@@ -7,6 +7,7 @@
 
 #include "win/file.h"
 #include "win/kernel.h"
+#include "win/wait.h"
 
 namespace norv {
 
@@ -51,5 +52,15 @@ using OwnedHandle = OwnedHandleOf<CloseHandle>;
 using OwnedFindHandle = OwnedHandleOf<FindClose>;
 // A watch on a folder's changes (FindFirstChangeNotificationA).
 using OwnedChangeHandle = OwnedHandleOf<FindCloseChangeNotification>;
+
+// Closes a thread's handle once the thread has ended within `milliseconds`; true then, or when
+// there is none. A thread still running is kept, so that a later join (at the latest its owner's
+// destructor) waits for it: no thread ever runs on an object that has gone.
+inline bool join_thread(OwnedHandle& thread, DWORD milliseconds = INFINITE) {
+  if (!thread.valid()) return true;
+  if (WaitForSingleObject(thread.get(), milliseconds) != WAIT_OBJECT_0) return false;
+  thread.close();
+  return true;
+}
 
 }  // namespace norv

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/owned_handle.h"
 #include "setup/copy_thread.h"
 #include "setup/install_decisions.h"
 #include "setup/install_progress.h"
@@ -192,11 +193,11 @@ class InstallerApp {
   CopyHandshake handshake_;
   CopyRequest request_;
   CopyResult copy_result_;
-  HANDLE copy_thread_ = nullptr;
+  norv::OwnedHandle copy_thread_;
   std::vector<std::string> root_made_;  // the install root's folders that the copy made
   bool copy_settled_ = false;  // taken back or kept
   std::optional<InstallProgress> progress_;
-  HANDLE post_install_thread_ = nullptr;
+  norv::OwnedHandle post_install_thread_;
   std::mutex status_lock_;
   std::string pending_status_;
 };

@@ -53,19 +53,18 @@ EngineStartLock::EngineStartLock(const char* name) : mutex_(CreateMutexA(nullptr
 
 EngineStartLock::~EngineStartLock() {
   Release();
-  if (mutex_ != nullptr) CloseHandle(mutex_);
 }
 
 bool EngineStartLock::Take(DWORD wait_ms) {
   if (owned_) return true;
-  DWORD outcome = mutex_ == nullptr ? WAIT_FAILED : WaitForSingleObject(mutex_, wait_ms);
+  DWORD outcome = !mutex_.valid() ? WAIT_FAILED : WaitForSingleObject(mutex_.get(), wait_ms);
   if (outcome == WAIT_TIMEOUT) return false;
   owned_ = outcome == WAIT_OBJECT_0 || outcome == WAIT_ABANDONED;
   return true;
 }
 
 void EngineStartLock::Release() {
-  if (owned_) ReleaseMutex(mutex_);
+  if (owned_) ReleaseMutex(mutex_.get());
   owned_ = false;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "norv/owned_handle.h"
 #include "win/guid.h"
 #include "win/types.h"
 
@@ -38,7 +39,7 @@ class EngineStartLock {
   bool owned() const { return owned_; }
 
  private:
-  HANDLE mutex_ = nullptr;
+  norv::OwnedHandle mutex_;
   bool owned_ = false;
 };
 

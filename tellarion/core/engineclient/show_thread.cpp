@@ -23,11 +23,8 @@ ShowThread::~ShowThread() {
 }
 
 void ShowThread::Join() {
-  if (thread_ == nullptr) return;
   // The thread leaves at its next state check once the state says exit.
-  WaitForSingleObject(thread_, INFINITE);
-  CloseHandle(thread_);
-  thread_ = nullptr;
+  norv::join_thread(thread_);
 }
 
 bool ShowThread::WaitUntilEnded(int timeout_ms) {
@@ -53,8 +50,8 @@ bool ShowThread::PlayShowFrom(const PlayRequest& request) {
   player_->set_audio_available(client_->audio_available());
   state_ = kShowStateInitPlayMode;
   running_ = true;
-  thread_ = CreateThread(nullptr, 0, &ShowThread::ThreadStart, this, 0, nullptr);
-  if (thread_ == nullptr) {
+  thread_.reset(CreateThread(nullptr, 0, &ShowThread::ThreadStart, this, 0, nullptr));
+  if (!thread_.valid()) {
     running_ = false;
     host_->ReportError(HRESULT_FROM_WIN32(GetLastError()), "TellarionShow::EngineStartThread", "_beginthread () failed.");
     return false;

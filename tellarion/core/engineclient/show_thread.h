@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "norv/owned_handle.h"
 #include "engineclient/engine_client.h"
 #include "play/show_player.h"
 #include "tellarion/tellarion_show.h"
@@ -56,7 +57,7 @@ class ShowThread {
   std::atomic<bool> play_after_init_{true};
   std::atomic<bool> stop_after_play_{true};
   std::atomic<bool> end_after_stop_{true};
-  HANDLE thread_ = nullptr;
+  norv::OwnedHandle thread_;
 };
 
 }  // namespace tellarion
