@@ -8,19 +8,14 @@
 #include <vector>
 
 #include "norv/folder_entries.h"
+#include "kernel/files/path_map.h"
 #include "norv/test_support.h"
 #include "win/file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Windows(const fs::path& host) {
-  std::string path = "C:" + host.string();
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
+using norv::platform::to_windows_path;
 
 TEST(FolderEntries, NamesAndKindsInTheOrderAndWithTheKindsFindFirstFileGives) {
   const fs::path folder = norv::test::fresh_dir("folder_entries");
@@ -30,13 +25,13 @@ TEST(FolderEntries, NamesAndKindsInTheOrderAndWithTheKindsFindFirstFileGives) {
   fs::create_symlink(folder / "b.txt", folder / "link to file");
   fs::create_symlink(folder / "gone", folder / "dangling");
 
-  const auto entries = norv::list_folder_entries(Windows(folder));
+  const auto entries = norv::list_folder_entries(to_windows_path(folder));
   ASSERT_TRUE(entries.has_value());
   // What FindFirstFileA lists, in its order, less "." and "..".
   std::vector<std::string> names;
   std::vector<DWORD> attributes;
   WIN32_FIND_DATAA found{};
-  HANDLE find = FindFirstFileA((Windows(folder) + "\\*").c_str(), &found);
+  HANDLE find = FindFirstFileA((to_windows_path(folder) + "\\*").c_str(), &found);
   ASSERT_NE(find, INVALID_HANDLE_VALUE);
   do {
     if (std::string(found.cFileName) == "." || std::string(found.cFileName) == "..") continue;
@@ -60,12 +55,12 @@ TEST(FolderEntries, NamesAndKindsInTheOrderAndWithTheKindsFindFirstFileGives) {
 TEST(FolderEntries, FoldersThatCannotBeListedGiveFindFirstFilesErrors) {
   const fs::path folder = norv::test::fresh_dir("folder_entries_errors");
   SetLastError(0);
-  EXPECT_FALSE(norv::list_folder_entries(Windows(folder / "missing")).has_value());
+  EXPECT_FALSE(norv::list_folder_entries(to_windows_path(folder / "missing")).has_value());
   EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
   SetLastError(0);
   EXPECT_FALSE(norv::list_folder_entries("C:\\" + std::string(257, 'x')).has_value());
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILENAME_EXCED_RANGE));
-  const auto empty = norv::list_folder_entries(Windows(folder));
+  const auto empty = norv::list_folder_entries(to_windows_path(folder));
   ASSERT_TRUE(empty.has_value());
   EXPECT_TRUE(empty->empty());
 }

@@ -9,19 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "kernel/files/path_map.h"
 #include "norv/test_support.h"
 #include "win/file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Windows(const fs::path& host) {
-  std::string path = "C:" + host.string();
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
+using norv::platform::to_windows_path;
 
 struct Listed {
   std::string name;
@@ -33,7 +28,7 @@ struct Listed {
 std::vector<Listed> List(const fs::path& folder) {
   std::vector<Listed> listed;
   WIN32_FIND_DATAA found{};
-  HANDLE find = FindFirstFileA((Windows(folder) + "\\*").c_str(), &found);
+  HANDLE find = FindFirstFileA((to_windows_path(folder) + "\\*").c_str(), &found);
   EXPECT_NE(find, INVALID_HANDLE_VALUE);
   if (find == INVALID_HANDLE_VALUE) return listed;
   do {
