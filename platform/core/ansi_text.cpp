@@ -23,33 +23,34 @@ std::optional<unsigned char> cp1252_byte(char32_t c) {
   return std::nullopt;
 }
 
+TextChar decode_ansi_char(std::string_view bytes, std::size_t i) {
+  auto b = static_cast<unsigned char>(bytes[i]);
+  std::size_t length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  if (length == 1) return {b, 1};
+  char32_t code = 0;
+  bool valid = length > 1 && i + length <= bytes.size();
+  if (valid) {
+    code = b & (0x7F >> length);
+    for (std::size_t k = 1; k < length && valid; ++k) {
+      auto c = static_cast<unsigned char>(bytes[i + k]);
+      valid = (c & 0xC0) == 0x80;
+      code = (code << 6) | (c & 0x3F);
+    }
+    // Overlong forms and surrogates are not UTF-8.
+    constexpr char32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+    valid = valid && code >= kMinimum[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+  }
+  if (valid) return {code, length};
+  return {cp1252_char(b), 1};
+}
+
 std::u32string decode_ansi(std::string_view bytes, std::vector<std::size_t>* offsets) {
   std::u32string out;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    auto b = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    char32_t code = 0;
-    bool valid = length > 1 && i + length <= bytes.size();
-    if (valid) {
-      code = b & (0x7F >> length);
-      for (std::size_t k = 1; k < length && valid; ++k) {
-        auto c = static_cast<unsigned char>(bytes[i + k]);
-        valid = (c & 0xC0) == 0x80;
-        code = (code << 6) | (c & 0x3F);
-      }
-      // Overlong forms and surrogates are not UTF-8.
-      constexpr char32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-      valid = valid && code >= kMinimum[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-    }
+  for (std::size_t i = 0; i < bytes.size();) {
+    TextChar c = decode_ansi_char(bytes, i);
     if (offsets) offsets->push_back(i);
-    if (valid) {
-      out.push_back(code);
-      i += length;
-    } else {
-      out.push_back(cp1252_char(b));
-      ++i;
-    }
+    out.push_back(c.code);
+    i += c.bytes;
   }
   return out;
 }

@@ -65,6 +65,13 @@ inline constexpr UINT WM_NCMBUTTONDBLCLK = 0x00A9;
 inline constexpr UINT WM_KEYFIRST = 0x0100;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
+// WM_CHAR (and WM_SYSCHAR) carries one character in wParam as its Unicode code point: the ASCII
+// characters and control codes as on Windows, and a character beyond ASCII (a key of any layout,
+// a dead key's or a compose sequence's result, text from an input method) as one message whose
+// wParam is its code point, U+00E9 for é, never as UTF-8 bytes one by one. A control that
+// keeps the layer's UTF-8 text inserts the character's UTF-8 form (norv::platform::utf8_of,
+// norv/utf8_text.h), so a byte limit never takes half a character; lParam is the key's bits as
+// for WM_KEYDOWN, or 1 for a character that came from text alone.
 inline constexpr UINT WM_CHAR = 0x0102;
 inline constexpr UINT WM_DEADCHAR = 0x0103;
 inline constexpr UINT WM_SYSKEYDOWN = 0x0104;

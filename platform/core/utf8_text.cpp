@@ -1,0 +1,77 @@
+#include "norv/utf8_text.h"
+
+#include "core/ansi_text.h"
+#include "norv/utf16.h"
+
+namespace norv::platform {
+
+TextChar char_at(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return {};
+  return decode_ansi_char(text, at);
+}
+
+std::size_t next_char_start(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return text.size();
+  return at + decode_ansi_char(text, at).bytes;
+}
+
+std::size_t char_start_at_or_before(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return text.size();
+  // A character is at most four bytes long: decoding from four bytes before `at` (or from a
+  // byte that can only start a character) finds the character boundaries near it as a walk from
+  // the text's start would, for UTF-8 and for code page 1252 bytes alike.
+  std::size_t from = at > 3 ? at - 3 : 0;
+  while (from < at && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+  std::size_t start = from;
+  while (start < at) {
+    std::size_t next = start + decode_ansi_char(text, start).bytes;
+    if (next > at) break;
+    start = next;
+  }
+  return start;
+}
+
+std::size_t previous_char_start(std::string_view text, std::size_t at) {
+  if (at == 0) return 0;
+  if (at > text.size()) at = text.size();
+  return char_start_at_or_before(text, at - 1);
+}
+
+std::size_t whole_chars_within(std::string_view text, std::size_t max_bytes) {
+  if (max_bytes >= text.size()) return text.size();
+  return char_start_at_or_before(text, max_bytes);
+}
+
+std::string_view cut_to_whole_chars(std::string_view text, std::size_t max_bytes) {
+  return text.substr(0, whole_chars_within(text, max_bytes));
+}
+
+std::size_t char_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); at += decode_ansi_char(text, at).bytes) ++count;
+  return count;
+}
+
+std::size_t byte_offset_of_char(std::string_view text, std::size_t index) {
+  std::size_t at = 0;
+  for (; index > 0 && at < text.size(); --index) at += decode_ansi_char(text, at).bytes;
+  return at;
+}
+
+std::string utf8_of(char32_t c) {
+  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+  std::string out;
+  append_utf8(out, c);
+  return out;
+}
+
+bool is_text_char(char32_t c) {
+  if (c < 0x80) return c >= 0x20 && c <= 0x7E;
+  if (c < 0xA0) return false;
+  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  if (c >= 0xFDD0 && c <= 0xFDEF) return false;
+  if ((c & 0xFFFE) == 0xFFFE) return false;
+  return c <= 0x10FFFF;
+}
+
+}  // namespace norv::platform
