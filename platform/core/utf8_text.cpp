@@ -74,4 +74,17 @@ bool is_text_char(char32_t c) {
   return c <= 0x10FFFF;
 }
 
+char32_t lower_case_char(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 0x20;
+  if ((c >= 0xC0 && c <= 0xDE) && c != 0xD7) return c + 0x20;  // À..Þ, not ×
+  if (c == 0x178) return 0xFF;                                  // Ÿ
+  if (c == 0x130) return 'i';                                   // İ
+  // Latin Extended-A pairs each capital with the small letter after it, from an even code
+  // up to U+0137 and from U+014A to U+0177, from an odd code in between and after.
+  const bool even_pairs = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+  const bool odd_pairs = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+  if ((even_pairs && c % 2 == 0) || (odd_pairs && c % 2 == 1)) return c + 1;
+  return c;
+}
+
 }  // namespace norv::platform

@@ -18,7 +18,7 @@ enum class MouseButton { left, right, middle };
 // Device input as the layer receives it from a display backend (or a test), before it becomes
 // messages.
 struct RawInput {
-  enum class Kind { move, button, wheel, key } kind = Kind::move;
+  enum class Kind { move, button, wheel, key, text } kind = Kind::move;
   POINT pt{};                      // screen position (move, button, wheel)
   MouseButton button = MouseButton::left;
   bool down = false;               // button and key
@@ -26,10 +26,16 @@ struct RawInput {
   int vk = 0;                      // key
   int scan = 0;                    // key
   bool extended = false;           // key
+  // key: the text the display's keyboard layout made of this press (empty for a dead key or a
+  // key that types nothing); none where the display gives no text, and the layer then takes the
+  // character from the key as a US keyboard has it. text: characters typed with no key of their
+  // own (a dead key's or a compose sequence's result), as UTF-8.
+  std::optional<std::string> text;
   DWORD time = 0;                  // message time
   // Filled in when queued: the keyboard as it was when the key changed.
   bool was_down = false;
   bool alt_down = false;
+  bool left_alt_down = false;
   bool control_down = false;
 };
 

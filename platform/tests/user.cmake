@@ -132,3 +132,18 @@ target_compile_definitions(platform_user_image_test PRIVATE
 norv_add_resources(platform_shell_namespace_test ${NORV_TEST_ICONS}/icons.rc)
 # The shell's folder values are written by every process that opens the registry: regtool shows it.
 add_dependencies(platform_shell_browse_folder_test regtool)
+
+# Text typed with the German and French layouts' own keys (direct keys, dead keys) reaches the
+# layer's edit control on the SDL2 display whole, each character once. Dead keys compose in a
+# UTF-8 locale only; the layout is set with setxkbmap.
+add_executable(text_input_x_check ${CMAKE_CURRENT_SOURCE_DIR}/text_input_x_check.cpp)
+set_target_properties(text_input_x_check PROPERTIES NORV_TEST_DRIVER ON)
+target_link_libraries(text_input_x_check PRIVATE platform norv_test_tools)
+norv_find_test_program(NORV_SETXKBMAP setxkbmap x11-xkb-utils)
+if(NORV_TESTS AND NORV_XVFB_RUN AND NORV_XDOTOOL AND NORV_SETXKBMAP)
+  foreach(layout IN ITEMS de fr)
+    norv_add_x_check(TextInputX.TheSentenceTypedOnLayout_${layout}
+      COMMAND $<TARGET_FILE:text_input_x_check> ${layout}
+      ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/text_input_x_check/${layout}-root;LC_ALL=C.UTF-8")
+  endforeach()
+endif()

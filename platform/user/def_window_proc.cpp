@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "norv/utf8_text.h"
 #include "user/message_queue.h"
 #include "user/scroll_bar_parts.h"
 #include "user/window_ops.h"
@@ -11,6 +12,15 @@
 #include "win/gdi.h"
 
 namespace norv::platform::user {
+
+LRESULT copy_text_out(std::string_view text, WPARAM size, LPARAM buffer) {
+  auto* out = reinterpret_cast<char*>(buffer);
+  if (!out || size == 0) return 0;
+  const std::string_view kept = cut_to_whole_chars(text, std::size_t(size) - 1);
+  std::memcpy(out, kept.data(), kept.size());
+  out[kept.size()] = '\0';
+  return LRESULT(kept.size());
+}
 
 void size_move_loop(HWND hwnd, WPARAM command);
 void scroll_bar_loop(HWND hwnd, int which, POINT screen);
@@ -115,12 +125,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_GETTEXT: {
       auto lock = tree_lock();
       auto w = find_window(hwnd);
-      auto* out = reinterpret_cast<char*>(lparam);
-      if (!w || !out || wparam == 0) return 0;
-      std::size_t n = std::min<std::size_t>(wparam - 1, w->text.size());
-      std::memcpy(out, w->text.data(), n);
-      out[n] = '\0';
-      return LRESULT(n);
+      return w ? copy_text_out(w->text, wparam, lparam) : 0;
     }
     case WM_SETTEXT: {
       {

@@ -3,6 +3,7 @@
 
 #include "user/desktop_compose.h"
 #include "display/window_host.h"
+#include "norv/utf8_text.h"
 #include "user/input.h"
 #include "user/message_queue.h"
 #include "user/window_tree.h"
@@ -112,7 +113,15 @@ void type_text(std::string_view text) {
                                                  {'-', '_', 0xBD}, {'.', '>', 0xBE}, {'/', '?', 0xBF},
                                                  {'`', '~', 0xC0}, {'[', '{', 0xDB}, {'\\', '|', 0xDC},
                                                  {']', '}', 0xDD}, {'\'', '"', 0xDE}};
-  for (char c : text) {
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t next = norv::platform::next_char_start(text, start);
+    const std::string_view whole = text.substr(start, next - start);
+    start = next;
+    if (whole.size() > 1 || static_cast<unsigned char>(whole[0]) >= 0x80) {
+      text_input(whole);
+      continue;
+    }
+    const char c = whole[0];
     int vk = 0;
     bool shift = false;
     if (c >= 'a' && c <= 'z') vk = c - 'a' + 'A';
@@ -129,6 +138,13 @@ void type_text(std::string_view text) {
     key_press(vk);
     if (shift) key_up(VK_SHIFT);
   }
+}
+
+void text_input(std::string_view text) {
+  RawInput input;
+  input.kind = RawInput::Kind::text;
+  input.text = std::string(text);
+  push_raw_input(input);
 }
 
 bool drop_files(int x, int y, const std::vector<std::string>& host_paths) {

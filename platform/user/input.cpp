@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "display/display.h"
+#include "norv/utf8_text.h"
 #include "user/message_queue.h"
 #include "user/window_tree.h"
 #include "win/errors.h"
@@ -91,7 +92,7 @@ std::deque<Queued>& queued() {
 // pointer), the mouse to a capture or the window under the pointer.
 HWND target_of(const Queued& item) {
   const RawInput& ev = item.input;
-  if (ev.kind == RawInput::Kind::key) return keyboard_window();
+  if (ev.kind == RawInput::Kind::key || ev.kind == RawInput::Kind::text) return keyboard_window();
   if (ev.kind == RawInput::Kind::wheel)
     if (HWND focus = keyboard_window()) return focus;
   bool button_held = (item.buttons_and_modifiers & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0 ||
@@ -186,7 +187,22 @@ void process_key(ThreadQueue& q, const RawInput& ev, HWND target) {
   if (!ev.down || ev.was_down) bits |= KF_REPEAT_BIT;
   if (!ev.down) bits |= KF_UP_BIT;
   UINT message = ev.down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-  deliver(q, MSG{target, message, WPARAM(vk), bits, ev.time, cursor_position()});
+  const MSG msg{target, message, WPARAM(vk), bits, ev.time, cursor_position()};
+  std::lock_guard lock(q.mutex);
+  q.input.push_back(msg);
+  // The press keeps the text it typed until TranslateMessage asks for it.
+  if (ev.down && ev.text) q.key_texts.push_back(ThreadQueue::KeyText{msg, *ev.text});
+}
+
+// Characters that came with no key go to the focus as they are, unless Ctrl or the left Alt is
+// held: text typed then is a shortcut's, which the keys themselves carry.
+void process_text(ThreadQueue& q, const RawInput& ev, HWND target) {
+  if (!ev.text || ev.control_down || ev.left_alt_down) return;
+  const std::string_view text = *ev.text;
+  for (std::size_t at = 0; at < text.size(); at = next_char_start(text, at)) {
+    const char32_t c = char_at(text, at).code;
+    if (is_text_char(c)) deliver(q, MSG{target, WM_CHAR, WPARAM(c), 1, ev.time, cursor_position()});
+  }
 }
 
 }  // namespace
@@ -198,7 +214,8 @@ void push_raw_input(RawInput input) {
   HWND target = nullptr;
   {
     std::lock_guard lock(s.mutex);
-    if (input.kind != RawInput::Kind::key) {
+    const bool keyboard = input.kind == RawInput::Kind::key || input.kind == RawInput::Kind::text;
+    if (!keyboard) {
       if (s.clip) {
         input.pt.x = std::clamp(input.pt.x, s.clip->left, s.clip->right - 1);
         input.pt.y = std::clamp(input.pt.y, s.clip->top, s.clip->bottom - 1);
@@ -213,6 +230,11 @@ void push_raw_input(RawInput input) {
       // Alt's own release still counts as Alt held, as on a PC keyboard.
       bool alt_key = input.vk == VK_MENU || input.vk == VK_LMENU || input.vk == VK_RMENU;
       item.input.alt_down = (s.async[VK_MENU] & 0x80) != 0 || (alt_key && !input.down);
+    }
+    if (keyboard) {
+      // A plain Alt (no side named) counts as the left one.
+      item.input.left_alt_down = (s.async[VK_LMENU] & 0x80) != 0 ||
+                                 ((s.async[VK_MENU] & 0x80) != 0 && (s.async[VK_RMENU] & 0x80) == 0);
       item.input.control_down = (s.async[VK_CONTROL] & 0x80) != 0;
     }
     item.buttons_and_modifiers = mk_flags(s.async);
@@ -266,6 +288,7 @@ void route_raw_input(ThreadQueue& q) {
       continue;
     }
     if (key) process_key(q, item.input, target);
+    else if (item.input.kind == RawInput::Kind::text) process_text(q, item.input, target);
     else process_mouse(q, item, target);
   }
 }

@@ -207,6 +207,9 @@ void forget_window_messages(HWND hwnd, DWORD thread_id) {
   auto same = [&](const MSG& m) { return m.hwnd == hwnd; };
   q->posted.erase(std::remove_if(q->posted.begin(), q->posted.end(), same), q->posted.end());
   q->input.erase(std::remove_if(q->input.begin(), q->input.end(), same), q->input.end());
+  q->key_texts.erase(std::remove_if(q->key_texts.begin(), q->key_texts.end(),
+                                    [&](const ThreadQueue::KeyText& k) { return k.key.hwnd == hwnd; }),
+                     q->key_texts.end());
   q->timers.erase(std::remove_if(q->timers.begin(), q->timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
                   q->timers.end());
 }

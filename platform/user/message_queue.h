@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kernel/sync/waitable.h"
@@ -47,6 +48,14 @@ struct ThreadQueue {
 
   std::deque<MSG> posted;
   std::deque<MSG> input;
+  // The text the display's layout made of a key press waiting in `input` (from displays that
+  // give text with keys), and that of the key press retrieved last, which TranslateMessage types.
+  struct KeyText {
+    MSG key{};
+    std::string text;
+  };
+  std::deque<KeyText> key_texts;
+  std::optional<KeyText> retrieved_key_text;
   std::deque<std::shared_ptr<SentMessage>> incoming;
   std::vector<Timer> timers;
   std::vector<std::function<void()>> tasks;

@@ -1,14 +1,17 @@
 // Sending, posting, retrieving and dispatching messages.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "user/idle_loop.h"
 #include "user/input.h"
 #include "user/message_queue.h"
 #include "user/window_tree.h"
 #include "norv/clock.h"
+#include "norv/utf8_text.h"
 #include "win/errors.h"
 #include "win/wait.h"
 
@@ -44,6 +47,56 @@ bool in_range(UINT message, UINT min, UINT max) {
   return message >= min && message <= max;
 }
 
+bool same_message(const MSG& a, const MSG& b) {
+  return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam &&
+         a.time == b.time && a.pt.x == b.pt.x && a.pt.y == b.pt.y;
+}
+
+// A key press leaves its queue (the queue's lock held): the text it typed, if the display gave
+// any, is what TranslateMessage types for it.
+void take_key_text(ThreadQueue& q, const MSG& msg) {
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return;
+  q.retrieved_key_text.reset();
+  auto it = std::find_if(q.key_texts.begin(), q.key_texts.end(),
+                         [&](const ThreadQueue::KeyText& k) { return same_message(k.key, msg); });
+  if (it == q.key_texts.end()) return;
+  q.retrieved_key_text = std::move(*it);
+  q.key_texts.erase(it);
+}
+
+// The characters TranslateMessage makes of a key press. Where the display gave the text the
+// press typed, printable characters come from that text only (so a layout's letters, dead keys
+// and AltGr arrive, each once); the key itself still gives the control characters (Backspace,
+// Tab, Enter, Escape) and, with Ctrl or the left Alt held, what the US keyboard gives: Ctrl+A
+// is 1 and Alt+F a WM_SYSCHAR for a menu, while the text typed with those held is dropped.
+struct KeyChars {
+  UINT message = WM_CHAR;
+  std::vector<char32_t> chars;
+};
+
+KeyChars chars_of_key(const MSG& msg, const std::optional<std::string>& text) {
+  KeyChars out;
+  out.message = msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  const bool left_alt = GetKeyState(VK_LMENU) < 0;
+  const int ch = key_to_char(int(msg.wParam), GetKeyState(VK_SHIFT) < 0, ctrl, (GetKeyState(VK_CAPITAL) & 1) != 0);
+  if (!text || ctrl || left_alt) {
+    if (ch) out.chars.push_back(char32_t(ch));
+    return out;
+  }
+  if (ch && (ch < 0x20 || ch == 0x7F)) {
+    out.chars.push_back(char32_t(ch));
+    return out;
+  }
+  for (std::size_t at = 0; at < text->size(); at = next_char_start(*text, at)) {
+    const char32_t c = char_at(*text, at).code;
+    if (is_text_char(c)) out.chars.push_back(c);
+  }
+  // Text typed with the right Alt alone is AltGr's: typed text, not a menu's letter.
+  if (GetKeyState(VK_RMENU) < 0) out.message = WM_CHAR;
+  return out;
+}
+
 bool take_matching(std::deque<MSG>& list, HWND filter, UINT min, UINT max, bool remove, MSG* out) {
   for (auto it = list.begin(); it != list.end(); ++it) {
     if (!in_range(it->message, min, max) || !matches_window_filter(it->hwnd, filter)) continue;
@@ -65,7 +118,10 @@ bool peek_once(ThreadQueue& q, MSG* msg, HWND filter, UINT min, UINT max, bool r
     std::lock_guard lock(q.mutex);
     if (take_matching(q.posted, filter, min, max, remove, msg)) return true;
     if (take_matching(q.input, filter, min, max, remove, msg)) {
-      if (remove) note_retrieved(*msg);
+      if (remove) {
+        note_retrieved(*msg);
+        take_key_text(q, *msg);
+      }
       return true;
     }
     if (q.quit) {
@@ -286,15 +342,19 @@ BOOL TranslateMessage(const MSG* msg) {
     PostMessageA(msg->hwnd, WM_KEYF1, 0, 0);
     return TRUE;
   }
-  int ch = key_to_char(int(msg->wParam), GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0,
-                       (GetKeyState(VK_CAPITAL) & 1) != 0);
-  if (ch == 0) return FALSE;
-  UINT char_message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
   auto q = current_queue();
+  std::optional<std::string> text;
   {
     std::lock_guard lock(q->mutex);
-    // The character comes before anything posted later, as if it were the next input.
-    q->posted.push_front(MSG{msg->hwnd, char_message, WPARAM(ch), msg->lParam, msg->time, msg->pt});
+    if (q->retrieved_key_text && same_message(q->retrieved_key_text->key, *msg)) text = q->retrieved_key_text->text;
+  }
+  const KeyChars typed = chars_of_key(*msg, text);
+  if (typed.chars.empty()) return FALSE;
+  {
+    std::lock_guard lock(q->mutex);
+    // The characters come before anything posted later, as if they were the next input.
+    for (auto c = typed.chars.rbegin(); c != typed.chars.rend(); ++c)
+      q->posted.push_front(MSG{msg->hwnd, typed.message, WPARAM(*c), msg->lParam, msg->time, msg->pt});
   }
   q->signal();
   return TRUE;

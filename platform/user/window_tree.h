@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "user/rect_set.h"
@@ -14,6 +15,10 @@
 #include "win/user.h"
 
 namespace norv::platform::user {
+
+// WM_GETTEXT's answer: as much of `text` as fits in a buffer of `size` bytes with its closing
+// zero, cut between two characters so that the caller never gets half of one; the bytes copied.
+LRESULT copy_text_out(std::string_view text, WPARAM size, LPARAM buffer);
 
 struct ThreadQueue;
 

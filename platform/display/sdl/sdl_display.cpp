@@ -212,6 +212,11 @@ class SdlDisplay final : public Display {
   bool shows_full_screen() const override { return true; }
 
   int pump() override {
+    if (!text_input_started_) {
+      // Typed text comes as SDL's text events, which arrive only while text input is on.
+      SDL_StartTextInput();
+      text_input_started_ = true;
+    }
     sync_clipboard(false);
     apply_mode();
     apply_window_changes();
@@ -657,9 +662,16 @@ class SdlDisplay final : public Display {
     SDL_Event e;
     // The screen point of the raw press or release SDL passed on just before its own event.
     std::optional<POINT> raw_point;
+    // A key press waits for the event after it: SDL reports the text a press typed (by the
+    // keyboard layout, a dead key before it, AltGr) right after the press itself.
+    std::optional<RawInput> press;
+    auto pass_press = [&] {
+      if (press) push_raw_input(*std::exchange(press, std::nullopt));
+    };
     while (SDL_PollEvent(&e)) {
       RawInput in;
       const std::optional<POINT> seen = std::exchange(raw_point, std::nullopt);
+      if (e.type != SDL_TEXTINPUT) pass_press();
       switch (e.type) {
         case SDL_MOUSEMOTION:
           if (raw_motion_) break;  // every motion came raw already
@@ -697,9 +709,25 @@ class SdlDisplay final : public Display {
           in.scan = key.scan;
           in.extended = key.extended;
           in.down = e.type == SDL_KEYDOWN;
-          push_raw_input(in);
+          if (in.down) {
+            in.text = std::string();  // until the text event says what it typed
+            press = in;
+          } else {
+            push_raw_input(in);
+          }
           break;
         }
+        case SDL_TEXTINPUT:
+          if (press) {
+            press->text = e.text.text;
+            pass_press();
+          } else {
+            // Text with no press of its own (a compose sequence's end, an input method).
+            in.kind = RawInput::Kind::text;
+            in.text = e.text.text;
+            push_raw_input(in);
+          }
+          break;
         case SDL_WINDOWEVENT:
           if (mode_window_ && SDL_GetWindowID(mode_window_) == e.window.windowID &&
               e.window.event == SDL_WINDOWEVENT_EXPOSED)
@@ -777,6 +805,7 @@ class SdlDisplay final : public Display {
           break;
       }
     }
+    pass_press();
   }
 
   const SIZE own_desktop_;
@@ -805,6 +834,7 @@ class SdlDisplay final : public Display {
   std::optional<std::string> outgoing_text_;
   bool clipboard_stale_ = true;
   // Display thread only.
+  bool text_input_started_ = false;
   std::map<HWND, Shown> shown_;
   bool shapes_supported_ = true;  // until the X server refuses a shaped window
   std::vector<HWND> stacked_;      // the shown windows as last stacked, bottom first

@@ -31,9 +31,15 @@ void wheel(int x, int y, int delta, DWORD time = 0);
 void key_down(int vk, DWORD time = 0);
 void key_up(int vk, DWORD time = 0);
 void key_press(int vk, DWORD time = 0);
-// Presses the keys that type `text` (letters, digits, space and the US punctuation keys; Shift
-// where a character needs it).
+// Types `text` (UTF-8) character by character: an ASCII character by pressing its key
+// (letters, digits, space and the US punctuation keys; Shift where it needs it), a character
+// beyond ASCII as text with no key (as a dead key's or a compose sequence's result comes), which
+// the focus window gets as WM_CHAR with the character's code point (lParam 1).
 void type_text(std::string_view text);
+// Text (UTF-8) typed with no key: the focus window gets one WM_CHAR per character, wParam its
+// code point and lParam 1, as for text a dead key or an input method makes. Dropped while Ctrl
+// or the left Alt is held, as the display drops the text typed with a shortcut.
+void text_input(std::string_view text);
 
 // Files dropped from the desktop at a screen position (host paths): the window there that accepts
 // files gets WM_DROPFILES. False when none does.

@@ -42,5 +42,8 @@ std::string utf8_of(char32_t c);
 // character from U+00A0 on that is no surrogate, no noncharacter and no formatting control of
 // the C1 range.
 bool is_text_char(char32_t c);
+// The lower-case form of a letter of ASCII, the Latin-1 Supplement or Latin Extended-A (the
+// letters that "&" shortcuts of dialogs and menus are matched by); any other character as it is.
+char32_t lower_case_char(char32_t c);
 
 }  // namespace norv::platform

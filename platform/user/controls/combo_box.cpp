@@ -230,12 +230,7 @@ LRESULT CALLBACK combo_box_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
       {
         std::string text = item_text(s, selection(s));
         if (message == WM_GETTEXTLENGTH) return LRESULT(text.size());
-        auto* out = reinterpret_cast<char*>(lparam);
-        if (!out || wparam == 0) return 0;
-        std::size_t n = std::min<std::size_t>(wparam - 1, text.size());
-        std::memcpy(out, text.data(), n);
-        out[n] = '\0';
-        return LRESULT(n);
+        return copy_text_out(text, wparam, lparam);
       }
     case WM_SETTEXT:
       if (s.edit) return SendMessageA(s.edit, message, wparam, lparam);

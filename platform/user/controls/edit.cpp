@@ -7,6 +7,7 @@
 #include "user/controls/control_common.h"
 #include "user/controls/controls.h"
 #include "user/controls/edit_text.h"
+#include "norv/utf8_text.h"
 #include "user/window_tree.h"
 
 namespace norv::platform::user {
@@ -139,7 +140,8 @@ void insert_text(HWND hwnd, EditState& s, std::string text) {
   if (cut) notify_parent(hwnd, EN_MAXTEXT);
 }
 
-void on_char(HWND hwnd, EditState& s, char c) {
+// A character from WM_CHAR (its code point): control characters act, text goes in as UTF-8.
+void on_char(HWND hwnd, EditState& s, char32_t c) {
   DWORD style = style_of(hwnd);
   if (style & ES_READONLY) return;
   if (c == '\b') {
@@ -149,12 +151,12 @@ void on_char(HWND hwnd, EditState& s, char c) {
   } else if (c == '\r' || c == '\n') {
     if (!(style & ES_MULTILINE)) return;
     insert_text(hwnd, s, "\r\n");
-  } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
-    if ((style & ES_NUMBER) && !std::isdigit(static_cast<unsigned char>(c))) {
+  } else if (is_text_char(c)) {
+    if ((style & ES_NUMBER) && !(c >= '0' && c <= '9')) {
       MessageBeep(0);
       return;
     }
-    insert_text(hwnd, s, std::string(1, c));
+    insert_text(hwnd, s, utf8_of(c));
   } else {
     return;
   }
@@ -252,7 +254,8 @@ std::size_t line_index(EditState& s, WPARAM line) {
 
 void set_text(HWND hwnd, EditState& s, const char* text) {
   s.model.set_text(text ? text : "");
-  if (s.model.text().size() > s.limit && !multiline(hwnd)) s.model.set_text(s.model.text().substr(0, s.limit));
+  if (s.model.text().size() > s.limit && !multiline(hwnd))
+    s.model.set_text(cut_to_whole_chars(s.model.text(), s.limit));
   s.modified = false;
   s.scroll_x = 0;
   s.first_line = 0;
@@ -287,14 +290,8 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
     }
     case WM_GETTEXTLENGTH:
       return LRESULT(s.model.text().size());
-    case WM_GETTEXT: {
-      auto* out = reinterpret_cast<char*>(lparam);
-      if (!out || wparam == 0) return 0;
-      std::size_t n = std::min<std::size_t>(wparam - 1, s.model.text().size());
-      std::memcpy(out, s.model.text().data(), n);
-      out[n] = '\0';
-      return LRESULT(n);
-    }
+    case WM_GETTEXT:
+      return copy_text_out(s.model.text(), wparam, lparam);
     case WM_SETTEXT:
       DefWindowProcA(hwnd, message, wparam, lparam);
       set_text(hwnd, s, reinterpret_cast<const char*>(lparam));
@@ -307,7 +304,7 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
     case WM_ERASEBKGND:
       return 1;
     case WM_CHAR:
-      on_char(hwnd, s, char(wparam));
+      on_char(hwnd, s, char32_t(wparam));
       return 0;
     case WM_KEYDOWN:
       on_key(hwnd, s, wparam);

@@ -3,11 +3,9 @@
 
 #include <algorithm>
 
-namespace norv::platform::user {
+#include "norv/utf8_text.h"
 
-namespace {
-bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-}  // namespace
+namespace norv::platform::user {
 
 void EditText::set_text(std::string_view text) {
   text_ = text;
@@ -15,8 +13,7 @@ void EditText::set_text(std::string_view text) {
 }
 
 std::size_t EditText::boundary(std::size_t at) const {
-  at = std::min(at, text_.size());
-  while (at > 0 && at < text_.size() && continuation(text_[at])) --at;
+  at = char_start_at_or_before(text_, std::min(at, text_.size()));
   // A caret never sits between the CR and LF of a line break.
   if (at > 0 && at < text_.size() && text_[at] == '\n' && text_[at - 1] == '\r') --at;
   return at;
@@ -35,9 +32,7 @@ void EditText::move_caret(std::size_t to, bool extend) {
 std::size_t EditText::next_char(std::size_t at) const {
   if (at >= text_.size()) return text_.size();
   if (text_[at] == '\r' && at + 1 < text_.size() && text_[at + 1] == '\n') return at + 2;
-  ++at;
-  while (at < text_.size() && continuation(text_[at])) ++at;
-  return at;
+  return next_char_start(text_, at);
 }
 
 std::size_t EditText::previous_char(std::size_t at) const {
@@ -56,12 +51,8 @@ void EditText::replace_selection(std::string_view text, std::size_t limit, bool*
   std::size_t kept = text_.size() - (sel_end() - start);
   std::size_t room = limit > kept ? limit - kept : 0;
   *cut = text.size() > room;
-  if (*cut) {
-    // Never keep half a character.
-    std::size_t end = room;
-    while (end > 0 && continuation(text[end])) --end;
-    text = text.substr(0, end);
-  }
+  // Never keep half a character.
+  if (*cut) text = cut_to_whole_chars(text, room);
   text_.replace(start, sel_end() - start, text);
   anchor_ = caret_ = start + text.size();
 }

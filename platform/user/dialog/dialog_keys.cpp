@@ -1,9 +1,8 @@
 // IsDialogMessage: the keyboard interface of dialogs (Tab order, arrows in a group, Enter for the
 // default button, Esc for Cancel, "&" shortcuts) in front of the controls' own keys.
-#include <cctype>
-
 #include "user/controls/control_common.h"
 #include "user/dialog/dialog.h"
+#include "user/mnemonic.h"
 #include "user/window_tree.h"
 
 namespace norv::platform::user {
@@ -30,26 +29,13 @@ void press_default(HWND dialog, HWND focus) {
   press_command(dialog, id, GetDlgItem(dialog, id));
 }
 
-// The "&x" shortcut of a text, lower case, or 0.
-char shortcut_of(const std::string& text) {
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '&') continue;
-    if (text[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return char(std::tolower(static_cast<unsigned char>(text[i + 1])));
-  }
-  return 0;
-}
-
 // A control whose text has the shortcut: buttons are pressed, a label hands the focus to the
 // control after it.
-bool take_shortcut(HWND dialog, char key) {
-  key = char(std::tolower(static_cast<unsigned char>(key)));
+bool take_shortcut(HWND dialog, char32_t key) {
+  key = lower_case_char(key);
   for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     if (!IsWindowEnabled(c) || !(GetWindowLongA(c, GWL_STYLE) & WS_VISIBLE)) continue;
-    if (shortcut_of(window_text(c)) != key) continue;
+    if (mnemonic_of(window_text(c)) != key) continue;
     LRESULT code = SendMessageA(c, WM_GETDLGCODE, 0, 0);
     if (code & DLGC_STATIC) {
       if (HWND next = GetNextDlgTabItem(dialog, c, FALSE)) focus_dialog_control(dialog, next);
@@ -112,12 +98,12 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
       }
     }
     if (msg->message == WM_CHAR) {
-      char c = char(msg->wParam);
+      const auto c = char32_t(msg->wParam);
       // The characters of Tab, Enter and Esc were handled as keys.
       if ((c == '\t' && !(code & DLGC_WANTTAB)) || c == '\r' || c == 27) return TRUE;
       if (!(code & DLGC_WANTCHARS) && take_shortcut(dialog, c)) return TRUE;
     }
-    if (msg->message == WM_SYSCHAR && take_shortcut(dialog, char(msg->wParam))) return TRUE;
+    if (msg->message == WM_SYSCHAR && take_shortcut(dialog, char32_t(msg->wParam))) return TRUE;
   }
   TranslateMessage(msg);
   DispatchMessageA(msg);

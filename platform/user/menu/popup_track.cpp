@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "norv/desktop_test.h"
 #include "user/menu/menu.h"
+#include "user/mnemonic.h"
 #include "win/gdi.h"
 #include "win/gdi_text.h"
 #include "win/gdi_window.h"
@@ -41,15 +42,6 @@ std::string shown_text(const std::string& text) {
     out += text[i];
   }
   return out;
-}
-
-char mnemonic_of(const std::string& text) {
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '&') continue;
-    if (text[i + 1] != '&') return char(std::tolower(static_cast<unsigned char>(text[i + 1])));
-    ++i;
-  }
-  return 0;
 }
 
 struct Popup {
@@ -300,7 +292,7 @@ Outcome Tracker::run(HMENU menu, POINT at, int depth) {
         TranslateMessage(&msg);  // letters come back as WM_CHAR for the mnemonics
         outcome = key(popup, window, int(msg.wParam), depth);
       } else if (msg.message == WM_CHAR) {
-        char letter = char(std::tolower(int(msg.wParam & 0xFF)));
+        const char32_t letter = lower_case_char(char32_t(msg.wParam));
         for (std::size_t i = 0; i < popup.items.size() && !outcome; ++i)
           if (popup.items[i].selectable() && mnemonic_of(popup.items[i].text) == letter)
             outcome = activate(popup, window, int(i), depth);
