@@ -208,6 +208,9 @@ TEST_F(RoamerWindow, KeysStillReachTheBrowserAfterTheDeleteDialog) {
     norv::desktop::key_press(VK_RETURN);  // Yes
   });
   Start("D:\\P");
+  // Once a picture is deleted the next one takes its place, and two clicks on one spot within
+  // the double-click time would open it: each pick clicks a few pixels away from the last.
+  LONG nudge = 0;
   const auto select = [&](const char* name) {
     BinItem* item = nullptr;
     ASSERT_EQ(app_.browser->FindItem(&item, name), S_OK) << name;
@@ -215,19 +218,34 @@ TEST_F(RoamerWindow, KeysStillReachTheBrowserAfterTheDeleteDialog) {
     app_.browser->GetItemPosition(item, &position);
     BinLayout layout{};
     app_.browser->GetLayout(&layout);
-    Click(84 + position.x + layout.scrollX + 32, 80 + position.y + layout.scrollY + 24);
+    Click(84 + position.x + layout.scrollX + 32 - nudge, 80 + position.y + layout.scrollY + 24 - nudge);
+    nudge += 6;
     ASSERT_EQ(app_.selected, item) << name;
+  };
+  // The browser lists the folder again when the folder's change notice reaches its timer, which
+  // drops the selection; on a busy machine that can come a while after the delete, so the next
+  // picture is selected only once the listing no longer holds the deleted one.
+  const auto relisted_without = [&](const char* name) {
+    for (int i = 0; i < 4000; ++i) {
+      norv::desktop::run_until_idle();
+      BinItem* item = nullptr;
+      if (app_.browser->FindItem(&item, name) != S_OK) return true;
+      Sleep(5);
+    }
+    return false;
   };
   select("a.jpg");
   Key(VK_DELETE);
   EXPECT_EQ(asked, 1);
   EXPECT_FALSE(fs::exists(drive_ / "P" / "a.jpg"));
   EXPECT_EQ(GetFocus(), app_.main_window) << "the focus did not come back from the dialog";
+  ASSERT_TRUE(relisted_without("a.jpg"));
 
   select("b.jpg");
   Key(VK_DELETE);
   EXPECT_EQ(asked, 2);
   EXPECT_FALSE(fs::exists(drive_ / "P" / "b.jpg"));
+  ASSERT_TRUE(relisted_without("b.jpg"));
   const auto after_m = [&] {
     BinItem* item = nullptr;
     if (app_.browser->FindItem(&item, "m.jpg") != S_OK || app_.browser->GetNextVisibleItem(&item) != S_OK)
