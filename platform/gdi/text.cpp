@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gdi/raster.h"
+#include "norv/glyph_outline.h"
 
 namespace norv::gdi {
 
@@ -263,13 +264,14 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
   return ExtTextOutA(dc, x, y, 0, nullptr, text, static_cast<UINT>(length), nullptr);
 }
 
-DWORD GetGlyphOutlineA(HDC dc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWORD size,
-                       LPVOID buffer, const MAT2*) {
+namespace {
+
+DWORD glyph_outline(HDC dc, char32_t ch, UINT format, GLYPHMETRICS* metrics, DWORD size, LPVOID buffer) {
   auto ctx = dc_get(dc);
   if (!ctx || (format != GGO_METRICS && format != GGO_BITMAP && format != GGO_GRAY8_BITMAP)) return GDI_ERROR;
   auto font = dc_font(*ctx);
   if (!font) return GDI_ERROR;
-  const Glyph& g = font->glyph(decode_char(ch), format == GGO_GRAY8_BITMAP);
+  const Glyph& g = font->glyph(ch, format == GGO_GRAY8_BITMAP);
   // An empty glyph (a space) still has a 1 x 1 black box, as Windows reports it.
   int box_w = std::max(1, g.width), box_h = std::max(1, g.height);
   GLYPHMETRICS gm{};
@@ -297,4 +299,19 @@ DWORD GetGlyphOutlineA(HDC dc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWOR
     }
   }
   return needed;
+}
+
+}  // namespace
+
+DWORD GetGlyphOutlineA(HDC dc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWORD size, LPVOID buffer,
+                       const MAT2*) {
+  return glyph_outline(dc, decode_char(ch), format, metrics, size, buffer);
+}
+
+DWORD GetGlyphOutlineW(HDC dc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWORD size, LPVOID buffer,
+                       const MAT2*) {
+  const auto unit = static_cast<char32_t>(ch & 0xFFFF);
+  // A surrogate alone names no character.
+  if (unit >= 0xD800 && unit < 0xE000) return GDI_ERROR;
+  return glyph_outline(dc, unit, format, metrics, size, buffer);
 }

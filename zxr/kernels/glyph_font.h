@@ -13,10 +13,11 @@
 
 namespace zxr {
 
-// Fills `font` (cleared by the caller) from the wanted codes of `characterSet`. `ascent16` is the
+// Fills `font` (cleared by the caller) from the wanted codes of `characterSet`, and the extra
+// glyphs when the set wants every printable ASCII code. `ascent16` is the
 // font's ascent in sixteen-fold pixels. Returns 0, ZXR_E_FONT_SELECT when no wanted code has a
 // glyph or the atlas cannot be made, or ZXR_E_FONT_CREATE when the size is too large for the
-// font's 16-bit metrics. On failure the caller frees whatever atlas `font` holds.
+// font's 16-bit metrics. On failure the caller frees whatever atlases `font` holds.
 HRESULT build_glyph_font(GlyphSource& source, LONG height, LONG ascent16, DWORD colour,
                          std::span<const BYTE, ZXR_CHARACTER_CODES> characterSet, ZxrFont& font);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "norv/glyph_outline.h"
 #include "zxr/zxr_result.h"
 
 namespace zxr {
@@ -27,6 +28,15 @@ constexpr std::array<std::uint8_t, 256> kBitCount = [] {
 
 constexpr MAT2 kIdentity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
 
+constexpr int kByteCodes = 256;
+
+// Byte codes are asked in the font's code page; characters beyond them by themselves.
+DWORD glyph_outline(HDC dc, int code, UINT format, GLYPHMETRICS* gm, DWORD size, void* buffer) {
+  if (code < kByteCodes) return GetGlyphOutlineA(dc, static_cast<UINT>(code), format, gm, size, buffer, &kIdentity);
+  if (code > 0xFFFF) return GDI_ERROR;
+  return GetGlyphOutlineW(dc, static_cast<UINT>(code), format, gm, size, buffer, &kIdentity);
+}
+
 GlyphOutline outline_of(const GLYPHMETRICS& gm) {
   return {gm.gmBlackBoxX, gm.gmBlackBoxY, gm.gmptGlyphOrigin.x, gm.gmptGlyphOrigin.y, gm.gmCellIncX};
 }
@@ -38,7 +48,7 @@ class SystemGlyphs final : public GlyphSource {
 
   bool metrics(int code, GlyphOutline& out) override {
     GLYPHMETRICS gm{};
-    if (GetGlyphOutlineA(dc_, static_cast<UINT>(code), GGO_METRICS, &gm, 0, nullptr, &kIdentity) == GDI_ERROR) {
+    if (glyph_outline(dc_, code, GGO_METRICS, &gm, 0, nullptr) == GDI_ERROR) {
       return false;
     }
     out = outline_of(gm);
@@ -47,8 +57,8 @@ class SystemGlyphs final : public GlyphSource {
 
   bool bitmap(int code, std::span<std::uint8_t> bits, GlyphOutline& out) override {
     GLYPHMETRICS gm{};
-    if (bits.empty() || GetGlyphOutlineA(dc_, static_cast<UINT>(code), GGO_BITMAP, &gm,
-                                         static_cast<DWORD>(bits.size()), bits.data(), &kIdentity) == GDI_ERROR) {
+    if (bits.empty() || glyph_outline(dc_, code, GGO_BITMAP, &gm, static_cast<DWORD>(bits.size()),
+                                                     bits.data()) == GDI_ERROR) {
       return false;
     }
     out = outline_of(gm);

@@ -21,12 +21,23 @@ bool clip_piece(GlyphPiece& piece, DrawBounds bounds) {
   return piece.width > 0 && piece.height > 0;
 }
 
+FontEntry entry_of(const ZxrFont& font, char32_t c) {
+  return pick_entry<FontEntry>(
+      c, [&](int code) { return FontEntry{&font.metrics[code], &font.glyphs[code], font.atlasStride, false}; },
+      [&](int entry) {
+        return FontEntry{&font.extraMetrics[entry], &font.extraGlyphs[entry], font.extraAtlasStride, true};
+      },
+      // A character the font has either draws or moves the pen (a no-break space only moves it).
+      [](const FontEntry& e) { return e.glyph->pixels != nullptr || e.metrics->left != 0 || e.metrics->advance != 0; });
+}
+
 LONG measure_text(const ZxrFont& font, std::string_view text) {
   long long sum = 255;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const ZxrGlyphMetrics& m = font.metrics[code_at(text, i)];
+  for_each_char(text, [&](char32_t c, std::size_t) {
+    const ZxrGlyphMetrics& m = *entry_of(font, c).metrics;
     sum += m.left + m.advance;
-  }
+    return true;
+  });
   return static_cast<LONG>(std::clamp<long long>(sum >> 8, std::numeric_limits<LONG>::min(),
                                                  std::numeric_limits<LONG>::max()));
 }
@@ -35,14 +46,15 @@ LONG fit_text(const ZxrFont& font, std::string_view text, LONG width) {
   if (width <= 0) return 0;
   const long long limit = static_cast<long long>(width) * 256;
   long long sum = 255;
-  LONG count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const ZxrGlyphMetrics& m = font.metrics[code_at(text, i)];
+  std::size_t count = 0;
+  for_each_char(text, [&](char32_t c, std::size_t bytes) {
+    const ZxrGlyphMetrics& m = *entry_of(font, c).metrics;
     sum += m.left + m.advance;
-    if (sum >= limit) break;
-    ++count;
-  }
-  return count;
+    if (sum >= limit) return false;
+    count += bytes;
+    return true;
+  });
+  return static_cast<LONG>(std::min<std::size_t>(count, std::numeric_limits<LONG>::max()));
 }
 
 }  // namespace zxr

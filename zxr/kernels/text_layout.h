@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "win/types.h"
+#include "zxr/kernels/glyph_chars.h"
 #include "zxr/zxr_font.h"
 
 namespace zxr {
@@ -21,6 +22,7 @@ struct GlyphPiece {
   LONG sourceY;
   LONG width;
   LONG height;
+  LONG stride = 0;  // of the atlas that holds the glyph
 };
 
 // The rectangle of the destination that may be written: [0, width) x [0, height).
@@ -32,23 +34,34 @@ struct DrawBounds {
 // Cuts a piece to the bounds; false when nothing of it is left.
 bool clip_piece(GlyphPiece& piece, DrawBounds bounds);
 
-inline unsigned char code_at(std::string_view text, std::size_t i) { return static_cast<unsigned char>(text[i]); }
+// The metrics and glyph that draw one character.
+struct FontEntry {
+  const ZxrGlyphMetrics* metrics;
+  const ZxrGlyph* glyph;
+  LONG stride;  // of the atlas that holds the glyph
+  bool extra;   // an extra glyph: the font's top and bottom need not hold it
+};
+
+// A character's entry (see pick_entry).
+FontEntry entry_of(const ZxrFont& font, char32_t c);
 
 // The glyphs of `text` with its line top at row y and the pen starting at column x, each clipped
 // to the bounds, in string order.
 template <class Visit>
 void lay_out_line(const ZxrFont& font, std::string_view text, LONG x, LONG y, DrawBounds bounds, Visit&& visit) {
   long long pen = 127;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char code = code_at(text, i);
-    const ZxrGlyphMetrics& m = font.metrics[code];
-    const ZxrGlyph& g = font.glyphs[code];
+  for_each_char(text, [&](char32_t c, std::size_t) {
+    const FontEntry e = entry_of(font, c);
+    const ZxrGlyphMetrics& m = *e.metrics;
+    const ZxrGlyph& g = *e.glyph;
     if (g.pixels != nullptr) {
-      GlyphPiece piece{&g, static_cast<LONG>(x + ((pen + m.left) >> 8)), y + m.top, 0, 0, g.width, g.height};
+      GlyphPiece piece{&g, static_cast<LONG>(x + ((pen + m.left) >> 8)), y + m.top, 0, 0, g.width, g.height,
+                       e.stride};
       if (clip_piece(piece, bounds)) visit(piece);
     }
     pen += m.left + m.advance;
-  }
+    return true;
+  });
 }
 
 // The glyphs of the part of `text` inside `window` (relative to the string's origin: the line
@@ -61,24 +74,25 @@ void lay_out_window(const ZxrFont& font, std::string_view text, LONG x, LONG y, 
   // Glyphs are cut in height only when some glyph of the font reaches outside the window.
   const bool cutRows = font.top < window.top || font.bottom > window.bottom;
   long long pen = 127 - static_cast<long long>(window.left) * 256;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char code = code_at(text, i);
-    const ZxrGlyphMetrics& m = font.metrics[code];
-    const ZxrGlyph& g = font.glyphs[code];
+  for_each_char(text, [&](char32_t c, std::size_t) {
+    const FontEntry e = entry_of(font, c);
+    const ZxrGlyphMetrics& m = *e.metrics;
+    const ZxrGlyph& g = *e.glyph;
     const long long column = (pen + m.left) >> 8;
     pen += m.left + m.advance;
-    if (g.pixels == nullptr) continue;
-    if (column >= windowWidth) break;
+    if (g.pixels == nullptr) return true;
+    if (column >= windowWidth) return false;
 
     long long firstRow = m.top, endRow = static_cast<long long>(m.top) + g.height;
-    if (cutRows) {
+    // A glyph beyond the byte codes may reach past the font's own top and bottom.
+    if (cutRows || e.extra) {
       firstRow = std::max<long long>(firstRow, window.top);
       endRow = std::min<long long>(endRow, window.bottom);
-      if (endRow <= firstRow) continue;
+      if (endRow <= firstRow) return true;
     }
     long long sourceX = 0, destination = column, width = g.width;
     if (column < 0) {
-      if (column + g.width <= 0) continue;
+      if (column + g.width <= 0) return true;
       sourceX = -column;
       destination = 0;
       width = std::min<long long>(column + g.width, windowWidth);
@@ -91,15 +105,17 @@ void lay_out_window(const ZxrFont& font, std::string_view text, LONG x, LONG y, 
                      static_cast<LONG>(sourceX),
                      static_cast<LONG>(firstRow - m.top),
                      static_cast<LONG>(width),
-                     static_cast<LONG>(endRow - firstRow)};
+                     static_cast<LONG>(endRow - firstRow),
+                     e.stride};
     if (clip_piece(piece, bounds)) visit(piece);
-  }
+    return true;
+  });
 }
 
 // Width in whole pixels of `text`: the sum of left bearings and advances rounded up.
 LONG measure_text(const ZxrFont& font, std::string_view text);
 
-// Number of leading characters of `text` whose advances stay below `width` pixels.
+// Number of bytes of the leading characters of `text` whose advances stay below `width` pixels.
 LONG fit_text(const ZxrFont& font, std::string_view text, LONG width);
 
 }  // namespace zxr

@@ -8,6 +8,7 @@
 #include "kernels/buffers.h"
 #include "kernels/glyph_font.h"
 #include "kernels/text_layout.h"
+#include "zxr/kernels/glyph_chars.h"
 #include "zxr/zxr_font.h"
 #include "zxr_raster.h"
 
@@ -18,6 +19,7 @@ namespace {
 struct FontRecordDeleter {
   void operator()(ZxrFont* font) const {
     free_buffer(font->atlas);
+    free_buffer(font->extraAtlas);
     delete font;
   }
 };
@@ -32,9 +34,9 @@ ZxrBlitBlock piece_block(const ZxrFont& font, const ZxrSurface& surface, const G
   block.destinationStride = surface.stride;
   block.width = piece.width;
   block.height = piece.height;
-  block.source = piece.glyph->pixels + static_cast<std::ptrdiff_t>(piece.sourceY) * font.atlasStride +
+  block.source = piece.glyph->pixels + static_cast<std::ptrdiff_t>(piece.sourceY) * piece.stride +
                  static_cast<std::ptrdiff_t>(piece.sourceX) * bytes_per_pixel(font.pixelFormat);
-  block.sourceStride = font.atlasStride;
+  block.sourceStride = piece.stride;
   return block;
 }
 
@@ -129,7 +131,11 @@ HRESULT ZxrRaster::GetDefaultCharacterSet(BYTE* characterSet) {
 
 HRESULT ZxrRaster::AddToCharacterSet(BYTE* characterSet, const char* text) {
   if (characterSet == nullptr || text == nullptr) return E_POINTER;
-  for (const char* p = text; *p != '\0'; ++p) characterSet[static_cast<unsigned char>(*p)] = 1;
+  // Each character of the text marks its code page 1252 byte; the others have none to mark.
+  for_each_char(text, [&](char32_t c, std::size_t) {
+    if (const int code = glyph_slots_of(c).code; code >= 0) characterSet[code] = 1;
+    return true;
+  });
   return 0;
 }
 

@@ -3,7 +3,9 @@
 // golden text sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,6 +19,8 @@
 #include "win/module.h"
 #include "zxr/izxr.h"
 #include "zxr/zxr_font.h"
+#include "zxr/testing/glyph_text.h"
+#include "norv/utf8_text.h"
 
 namespace {
 
@@ -329,6 +333,119 @@ TEST_F(ZxrText, GoldenSample) {
     }
   }
   EXPECT_TRUE(norv::test::matches_golden(pixels, width, height, "zxr/tests/data/zxr_text_golden.png"));
+}
+
+// Names are UTF-8: a default font draws "café" exactly as a font that asks for code 0xE9 draws the
+// code page 1252 bytes of the same name, and measures it alike.
+TEST_F(ZxrText, Utf8NamesDrawAsTheirCodePageCharacters) {
+  struct Case {
+    const char* utf8;
+    const char* cp1252;
+  };
+  const Case cases[] = {
+      {"caf\xC3\xA9", "caf\xE9"},
+      {"Stra\xC3\x9F" "e", "Stra\xDF" "e"},
+      {"\xC3\x9Crlaub \xC3\xB1 \xC3\xB4", "\xDCrlaub \xF1 \xF4"},
+  };
+  ZxrFont* f = font("Arial", 16, 50, 0x103070FF);
+  ASSERT_NE(f, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    BYTE set[256];
+    std::memcpy(set, defaultSet_, sizeof set);
+    ASSERT_EQ(raster_->AddToCharacterSet(set, c.utf8), 0);  // marks each character's 1252 byte
+    ZxrFont* byCode = font("Arial", 16, 50, 0x103070FF, set);
+    ASSERT_NE(byCode, nullptr);
+    auto draw = [&](ZxrFont* font, const char* text) {
+      Canvas canvas(160, 24, ZXR_FORMAT_RGB24, 0xEE);
+      raster_->DrawText24(font, text, canvas.surface(), 3, 2);
+      return canvas.bytes();
+    };
+    EXPECT_EQ(draw(f, c.utf8), draw(byCode, c.cp1252));
+    LONG utf8Width = 0, codeWidth = 0;
+    raster_->MeasureText(f, c.utf8, &utf8Width);
+    raster_->MeasureText(byCode, c.cp1252, &codeWidth);
+    EXPECT_EQ(utf8Width, codeWidth);
+  }
+}
+
+// A character the font lacks draws a hollow box in the capital H's place and advances as H does;
+// Latin Extended-A characters have glyphs of their own.
+TEST_F(ZxrText, MissingCharactersDrawTheReplacementMark) {
+  ZxrFont* f = font("Arial", 16, 50, 0x000000FF);
+  ASSERT_NE(f, nullptr);
+  auto draw = [&](const char* text) {
+    Canvas canvas(120, 24, ZXR_FORMAT_RGB24, 0xFF);
+    raster_->DrawText24(f, text, canvas.surface(), 3, 2);
+    return canvas.bytes();
+  };
+  auto width = [&](const char* text) {
+    LONG w = 0;
+    raster_->MeasureText(f, text, &w);
+    return w;
+  };
+  const char* withMark = "a\xE4\xB8\xAD" "b";  // U+4E2D
+  EXPECT_EQ(width(withMark), width("aHb"));
+  EXPECT_NE(draw(withMark), draw("aHb"));
+  EXPECT_NE(draw(withMark), draw("ab"));
+  EXPECT_EQ(draw(withMark), draw("a\xE5\xAD\x97" "b"));  // every missing character looks alike
+  // The box: its outline rows are dark, its middle light.
+  const ZxrGlyph& mark = f->extraGlyphs[256];
+  ASSERT_NE(mark.pixels, nullptr);
+  ASSERT_GE(mark.width, 3);
+  EXPECT_EQ(mark.pixels[0], 0xFF);                                             // top-left: full alpha
+  EXPECT_EQ(mark.pixels[(mark.height / 2) * f->extraAtlasStride + (mark.width / 2) * 4], 0);  // middle
+  for (const char* letter : {"\xC5\x81", "\xC5\xBA", "\xC4\x9B", "\xC5\x93"}) {  // Ł ź ě œ
+    EXPECT_NE(draw(letter), draw("\xE4\xB8\xAD")) << letter;
+    EXPECT_NE(draw(letter), draw("")) << letter;
+  }
+}
+
+TEST_F(ZxrText, FittingCutsBetweenCharacters) {
+  ZxrFont* f = font("Arial", 16, 50, 0x000000FF);
+  ASSERT_NE(f, nullptr);
+  const std::string text = "\xC3\xA9t\xC3\xA9 \xC5\x81\xC3\xB3""d\xC5\xBA \xE4\xB8\xAD!";
+  std::vector<LONG> starts;
+  for (std::size_t at = 0; at <= text.size(); at = norv::platform::next_char_start(text, at)) {
+    starts.push_back(static_cast<LONG>(at));
+    if (at == text.size()) break;
+  }
+  LONG previous = 0;
+  for (LONG width = 1; width < 160; ++width) {
+    LONG count = -1;
+    ASSERT_EQ(raster_->FitText(f, text.c_str(), width, &count), 0);
+    EXPECT_NE(std::find(starts.begin(), starts.end(), count), starts.end()) << width << ": " << count;
+    EXPECT_GE(count, previous);
+    previous = count;
+    // What fits measures within the width.
+    LONG fitted = 0;
+    raster_->MeasureText(f, text.substr(0, static_cast<std::size_t>(count)).c_str(), &fitted);
+    EXPECT_LE(fitted, width);
+  }
+  EXPECT_EQ(previous, static_cast<LONG>(text.size()));
+}
+
+// The test tools' picture of a text is what the raster draws onto a white surface.
+TEST_F(ZxrText, TestToolsDrawTextAsTheRasterDoes) {
+  ZxrFont* f = font("Arial", 14, 50, 0x000000FF);
+  ASSERT_NE(f, nullptr);
+  for (const char* text : {"caf\xC3\xA9.jpg", "Stra\xC3\x9F" "e", "\xC3\x9Crlaub \xC3\xB1 \xC3\xB4", "a\xE4\xB8\xAD"}) {
+    SCOPED_TRACE(text);
+    const std::optional<zxr::testing::TextPicture> picture =
+        zxr::testing::draw_glyph_text(text, {.face = "Arial", .height = 14, .weight = 50, .colour = 0x000000,
+                                             .background = 0xFFFFFF});
+    ASSERT_TRUE(picture.has_value());
+    Canvas canvas(picture->width, picture->height, ZXR_FORMAT_RGB24, 0xFF);
+    raster_->DrawText24(f, text, canvas.surface(), 2, 2);
+    EXPECT_EQ(canvas.bytes(), picture->pixels);
+    Canvas wider(picture->width + 30, picture->height + 10, ZXR_FORMAT_RGB24, 0xFF);
+    raster_->DrawText24(f, text, wider.surface(), 19, 7);
+    const zxr::testing::TextPicture whole{wider.surface()->width, wider.surface()->height, wider.bytes()};
+    const auto spot = zxr::testing::find_picture(whole, *picture);
+    ASSERT_TRUE(spot.has_value());
+    EXPECT_EQ(spot->x, 17);
+    EXPECT_EQ(spot->y, 5);
+  }
 }
 
 }  // namespace

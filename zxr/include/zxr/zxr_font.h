@@ -11,6 +11,8 @@
 
 // 256 bytes, one per character code; a non-zero byte means the code is wanted.
 inline constexpr int ZXR_CHARACTER_CODES = 256;
+// Glyphs beyond the wanted byte codes (see ZxrFont's extra entries).
+inline constexpr int ZXR_EXTRA_GLYPHS = 257;
 
 // Per-code metrics. Codes outside the character set are all zero (they neither draw nor advance).
 struct ZxrGlyphMetrics {
@@ -38,4 +40,14 @@ struct ZxrFont {
   LONG unused[2];
   LONG top;     // smallest top of all glyphs; starts at the requested height
   LONG bottom;  // largest bottom of all glyphs; starts at 0
+  // Text is UTF-8. A font whose set wants every code from 32 to 126 also carries, in an atlas of
+  // their own, the characters of codes 128-255 that the set did not want (entry code - 128),
+  // those of U+0100-U+017F that code page 1252 lacks (entry 128 + character - U+0100) and a
+  // replacement mark (entry 256) that draws for a character beyond ASCII the font lacks. The
+  // byte code tables, the atlas, top and bottom above stay as the wanted codes make them. Other
+  // fonts keep these fields zero.
+  ZxrGlyphMetrics extraMetrics[ZXR_EXTRA_GLYPHS];
+  ZxrGlyph extraGlyphs[ZXR_EXTRA_GLYPHS];
+  BYTE* extraAtlas;      // made like the atlas; null when there is no extra glyph
+  LONG extraAtlasStride;
 };

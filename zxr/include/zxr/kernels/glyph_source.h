@@ -21,7 +21,8 @@ struct GlyphOutline {
   LONG cellIncrement = 0;  // horizontal advance of the pen
 };
 
-// Where the outlines come from (the system's fonts; made-up ones in tests).
+// Where the outlines come from (the system's fonts; made-up ones in tests). A code below 256 is a
+// byte of the system font's code page (1252); from 256 on it is the character itself.
 class GlyphSource {
  public:
   // The black box and placement of a character; false when the system has none.
