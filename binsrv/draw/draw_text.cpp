@@ -8,6 +8,7 @@
 #include "draw/draw_surface_object.h"
 #include "text/glyph_font_build.h"
 #include "text/text_layout.h"
+#include "zxr/kernels/glyph_chars.h"
 #include "zxr/zxr_result.h"
 
 namespace binsrv {
@@ -53,7 +54,11 @@ HRESULT DrawSurface::GetDefaultCharacterSet(BYTE* characterSet) {
 
 HRESULT DrawSurface::AddToCharacterSet(BYTE* characterSet, const char* text) {
   if (characterSet == nullptr || text == nullptr) return E_POINTER;
-  for (const char* p = text; *p != '\0'; ++p) characterSet[static_cast<unsigned char>(*p)] = 1;
+  // Each character of the text marks its code page 1252 byte; the others have none to mark.
+  zxr::for_each_char(text, [&](char32_t c, std::size_t) {
+    if (const int code = zxr::glyph_slots_of(c).code; code >= 0) characterSet[code] = 1;
+    return true;
+  });
   return S_OK;
 }
 
@@ -81,8 +86,8 @@ void DrawSurface::blit_glyph(const BinGlyphFont& font, const BinSurfaceDescripto
                         surface.stride,
                         piece.width,
                         piece.height,
-                        piece.image->pixels + std::ptrdiff_t{piece.sourceY} * font.blockStride + piece.sourceX,
-                        font.blockStride,
+                        piece.image->pixels + std::ptrdiff_t{piece.sourceY} * piece.stride + piece.sourceX,
+                        piece.stride,
                         0,
                         0,
                         0,

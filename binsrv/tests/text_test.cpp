@@ -17,6 +17,7 @@
 #include "text/glyph_font_build.h"
 #include "text/text_layout.h"
 #include "zxr/zxr_result.h"
+#include "norv/utf8_text.h"
 
 namespace {
 
@@ -327,6 +328,62 @@ TEST_F(PinnedText, ClippedWrappedAndCode200Pictures) {
     const RECT box{0, 0, 76, 56};
     draw_->DrawTextWrapped(font_, "A caption long enough to wrap at its spaces", &s, 2, 2, &box, 0, 70);
   }));
+}
+
+// Names are UTF-8: the default font draws "café" as a font asking for code 0xE9 draws its code
+// page 1252 bytes; a character the font lacks draws a hollow box advancing like H; fitting cuts
+// between characters.
+TEST_F(PinnedText, Utf8NamesDrawAsTheirCodePageCharacters) {
+  struct Case {
+    const char* utf8;
+    const char* cp1252;
+  };
+  const Case cases[] = {
+      {"caf\xC3\xA9", "caf\xE9"},
+      {"Stra\xC3\x9F" "e", "Stra\xDF" "e"},
+      {"\xC3\x9Crlaub \xC3\xB1 \xC3\xB4", "\xDCrlaub \xF1 \xF4"},
+  };
+  auto draw = [&](const BinGlyphFont* font, const char* text) {
+    std::vector<BYTE> bits(140 * 3 * 20, 0xFF);
+    const BinSurfaceDescriptor surface{0, 140, 20, bits.data(), 140 * 3};
+    draw_->DrawText(font, text, &surface, 2, 2);
+    return bits;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    std::array<BYTE, BIN_CHARACTER_CODES> set{};
+    draw_->GetDefaultCharacterSet(set.data());
+    draw_->AddToCharacterSet(set.data(), c.utf8);
+    BinGlyphFont* byCode = nullptr;
+    ASSERT_EQ(draw_->CreateFont(&byCode, "Verdana", 12, 50, 0x202080FF, set.data()), S_OK);
+    EXPECT_EQ(draw(font_, c.utf8), draw(byCode, c.cp1252));
+    LONG utf8Width = 0, codeWidth = 0;
+    draw_->MeasureText(font_, c.utf8, &utf8Width);
+    draw_->MeasureText(byCode, c.cp1252, &codeWidth);
+    EXPECT_EQ(utf8Width, codeWidth);
+    draw_->FreeFont(byCode);
+  }
+
+  const char* withMark = "a\xE4\xB8\xAD" "b";  // U+4E2D
+  LONG markWidth = 0, hWidth = 0;
+  draw_->MeasureText(font_, withMark, &markWidth);
+  draw_->MeasureText(font_, "aHb", &hWidth);
+  EXPECT_EQ(markWidth, hWidth);
+  EXPECT_NE(draw(font_, withMark), draw(font_, "aHb"));
+  EXPECT_NE(draw(font_, withMark), draw(font_, "ab"));
+  EXPECT_NE(draw(font_, "\xC5\x81"), draw(font_, "\xE4\xB8\xAD"));  // Ł has a glyph of its own
+
+  const std::string text = "\xC3\xA9t\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE4\xB8\xAD!";
+  for (LONG width = 1; width < 120; ++width) {
+    LONG count = 0;
+    draw_->FitText(font_, text.c_str(), width, &count);
+    // The count takes whole characters (and the terminating zero once all of them fit).
+    if (count > 0 && count <= static_cast<LONG>(text.size())) {
+      EXPECT_EQ(norv::platform::char_start_at_or_before(text, static_cast<std::size_t>(count)),
+                static_cast<std::size_t>(count))
+          << width;
+    }
+  }
 }
 
 }  // namespace

@@ -13,10 +13,11 @@ namespace binsrv {
 // Level of a pixel whose 16 x 16 cell has `bits` set bits: trunc(0.5 + 255 x (bits / 256)^0.7).
 std::uint8_t coverage_level(unsigned bits);
 
-// Fills `font` (cleared by the caller) from the wanted codes of `characterSet`; `ascent16` is the
+// Fills `font` (cleared by the caller) from the wanted codes of `characterSet`, and the extra
+// glyphs when the set wants every printable ASCII code; `ascent16` is the
 // font's ascent in sixteen-fold pixels. Returns 0, 0xE8210004 when no wanted code has a glyph or
 // the pixel block cannot be had, or 0xE8210003 when the size is too large for the font's 16-bit
-// placement values. On failure the caller frees whatever block `font` holds.
+// placement values. On failure the caller frees whatever blocks `font` holds.
 HRESULT build_coverage_font(zxr::GlyphSource& source, LONG height, LONG ascent16, DWORD colour,
                             std::span<const BYTE, BIN_CHARACTER_CODES> characterSet, BinGlyphFont& font);
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "binsrv/draw_surface.h"
+#include "zxr/kernels/glyph_chars.h"
 
 namespace binsrv {
 
@@ -19,11 +20,24 @@ struct GlyphPiece {
   LONG height;
   LONG x;
   LONG y;
+  LONG stride = 0;  // of the pixel block that holds the image
 };
 using PieceSink = std::function<void(const GlyphPiece&)>;
 
-// Characters taken while the pen stays below maximumWidth x 256, the one that reaches the limit
-// (or the terminating zero) included; 0 when the limit is 255 or less.
+// The placement and image that draw one character.
+struct FontEntry {
+  const BinGlyphPlacement* placement;
+  const BinGlyphImage* image;
+  LONG stride;  // of the pixel block that holds the image
+  bool extra;   // an extra glyph: the font's minimum top and maximum bottom need not hold it
+};
+
+// A character's entry (see zxr::pick_entry).
+FontEntry entry_of(const BinGlyphFont& font, char32_t c);
+
+// Bytes of the whole characters taken while the pen stays below maximumWidth x 256, the one that
+// reaches the limit (or the terminating zero, one byte) included; 0 when the limit is 255 or
+// less.
 LONG fit_text(const BinGlyphFont& font, const char* text, LONG maximumWidth);
 // Pixels from the first pen position to the last character's image's right edge.
 LONG measure_text(const BinGlyphFont& font, std::string_view text);

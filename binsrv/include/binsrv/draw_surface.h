@@ -59,8 +59,10 @@ struct BinGlyphImage {
   WORD height;
 };
 
-// Characters per glyph font: text is single-byte.
+// Byte codes per glyph font (code page 1252), and the glyphs beyond the wanted ones (see
+// BinGlyphFont's extra entries).
 inline constexpr int BIN_CHARACTER_CODES = 256;
+inline constexpr int BIN_EXTRA_GLYPHS = 257;
 // The format of binsrv2's glyph fonts: one byte of coverage per pixel.
 inline constexpr LONG BIN_FONT_FORMAT_COVERAGE8 = 6;
 
@@ -77,6 +79,16 @@ struct BinGlyphFont {
   DWORD colour;
   LONG minimumTop;
   LONG maximumBottom;
+  // Text is UTF-8. A font whose set wants every code from 32 to 126 also carries, in a pixel
+  // block of their own, the characters of codes 128-255 that the set did not want (entry code -
+  // 128), those of U+0100-U+017F that code page 1252 lacks (entry 128 + character - U+0100) and
+  // a replacement mark (entry 256) that draws for a character beyond ASCII the font lacks. The
+  // byte code tables, the block, minimum top and maximum bottom above stay as the wanted codes
+  // make them. Other fonts keep these fields zero.
+  BinGlyphPlacement extraPlacement[BIN_EXTRA_GLYPHS];
+  BinGlyphImage extraImages[BIN_EXTRA_GLYPHS];
+  BYTE* extraBlock;  // from CreateBuffer, 1 byte per pixel; null when there is no extra glyph
+  LONG extraBlockStride;
 };
 
 struct IDrawSurface : IUnknown {
@@ -102,8 +114,8 @@ struct IDrawSurface : IUnknown {
   virtual HRESULT ClipRectList(RECT* rects, LONG* count, const RECT* clip) = 0;
   // 10-20: glyph fonts and text. CreateFont answers 0xE8210001-0xE8210004 (font block, device
   // context, system font, selection or no glyph at all) and then writes nothing. The pen counts
-  // 1/256 pixels; measuring starts it at 255, drawing at 0. Text is zero-terminated unless a
-  // length is given.
+  // 1/256 pixels; measuring starts it at 255, drawing at 0. Text is UTF-8, zero-terminated unless
+  // a length is given; lengths and counts are bytes, and FitText's count ends between characters.
   virtual HRESULT CreateFont(BinGlyphFont** font, const char* face, LONG height, LONG weight, DWORD colour,
                              const BYTE* characterSet) = 0;
   virtual HRESULT FreeFont(BinGlyphFont* font) = 0;
