@@ -104,6 +104,19 @@ TEST_F(Decorations, TheNameBandShadesTheBottomAndCutsALongName) {
   EXPECT_LT(lastLit, 2 + drawnWidth + 1);
 }
 
+TEST_F(Decorations, AUtf8NameDrawsItsLettersAndIsCutBetweenThem) {
+  // The same long name in UTF-8 and in code page 1252 bytes: the band shows the same letters and
+  // the cut never leaves half a character (which would draw as another letter).
+  const std::string utf8 = "\xC3\x96lgem\xC3\xA4lde Stra\xC3\x9F" "e \xC3\x9Crlaub caf\xC3\xA9 \xC3\xB1 \xC3\xB4.jpg";
+  const std::string cp1252 = "\xD6lgem\xE4lde Stra\xDF" "e \xDCrlaub caf\xE9 \xF1 \xF4.jpg";
+  for (LONG width : {40, 64, 90, 150, 260}) {
+    Picture fromUtf8(width, 48, 0), fromCodePage(width, 48, 0);
+    rvx::DrawNameBand(look_, fromUtf8.record, utf8);
+    rvx::DrawNameBand(look_, fromCodePage.record, cp1252);
+    EXPECT_EQ(fromUtf8.bits, fromCodePage.bits) << width;
+  }
+}
+
 TEST_F(Decorations, NumberBlockAndShortcutMark) {
   Picture picture(64, 48, 200);
   rvx::DrawNumber(look_, picture.record, 7);
