@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gdi/font.h"
+#include "norv/glyph_outline.h"
 #include "norv/test_support.h"
 
 using gdi_test::Canvas;
@@ -119,6 +120,36 @@ TEST(GdiText, ExtentsAddUpCharacterWidths) {
   GetTextExtentPoint32A(canvas.dc, "a b c", 5, &justified);
   EXPECT_EQ(justified.cx, plain.cx + 7);
   SetTextJustification(canvas.dc, 0, 0);
+  SelectObject(canvas.dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+}
+
+// GetGlyphOutlineW reaches characters by themselves: the code page's byte of a character and the
+// character's UTF-16 unit give the same outline, and Latin Extended-A has outlines of its own.
+TEST(GdiText, WideGlyphOutlinesNameCharactersByThemselves) {
+  ASSERT_TRUE(norv::test::pinned_fonts_installed());
+  Canvas canvas(8, 8);
+  HFONT f = font("Arial", -64);
+  SelectObject(canvas.dc, f);
+  const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  auto bitmap = [&](bool wide, UINT ch) {
+    GLYPHMETRICS gm{};
+    const DWORD size = wide ? GetGlyphOutlineW(canvas.dc, ch, GGO_BITMAP, &gm, 0, nullptr, &identity)
+                            : GetGlyphOutlineA(canvas.dc, ch, GGO_BITMAP, &gm, 0, nullptr, &identity);
+    std::vector<BYTE> bits(size == GDI_ERROR ? 0 : size);
+    if (!bits.empty()) {
+      wide ? GetGlyphOutlineW(canvas.dc, ch, GGO_BITMAP, &gm, size, bits.data(), &identity)
+           : GetGlyphOutlineA(canvas.dc, ch, GGO_BITMAP, &gm, size, bits.data(), &identity);
+    }
+    return std::pair(bits, gm.gmCellIncX);
+  };
+  EXPECT_EQ(bitmap(true, 'A'), bitmap(false, 'A'));
+  EXPECT_EQ(bitmap(true, 0xE9), bitmap(false, 0xE9));   // é
+  EXPECT_EQ(bitmap(true, 0x20AC), bitmap(false, 0x80));  // the euro sign is code page byte 0x80
+  EXPECT_NE(bitmap(true, 0x141), bitmap(true, 'L'));     // Ł
+  EXPECT_FALSE(bitmap(true, 0x141).first.empty());
+  GLYPHMETRICS gm{};
+  EXPECT_EQ(GetGlyphOutlineW(canvas.dc, 0xD800, GGO_METRICS, &gm, 0, nullptr, &identity), GDI_ERROR);
   SelectObject(canvas.dc, GetStockObject(SYSTEM_FONT));
   DeleteObject(f);
 }
