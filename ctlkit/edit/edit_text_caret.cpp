@@ -6,10 +6,13 @@
 
 #include "control/press_elsewhere.h"
 #include "edit/norv_edit_text.h"
+#include "norv/utf8_text.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
 namespace ctlkit {
+
+namespace platform = norv::platform;
 
 namespace {
 
@@ -27,6 +30,10 @@ LPARAM ParamOf(POINT point) { return MAKELPARAM(WORD(std::int16_t(point.x)), WOR
 
 }  // namespace
 
+unsigned long NorvEditText::Boundary(unsigned long index) const {
+  return static_cast<unsigned long>(platform::char_start_at_or_before(text_, index));
+}
+
 LONG NorvEditText::Measure(unsigned long start, unsigned long count) const {
   SIZE size{};
   if (count == 0 || !whole_ || FAILED(whole_->MeasureText(long(start), long(count), &size))) return 0;
@@ -43,23 +50,30 @@ HRESULT NorvEditText::ScrollTo(unsigned long index, BOOL from_start) {
   if (hwnd_ == nullptr) return E_FAIL;
   const auto length = static_cast<unsigned long>(text_.size());
   const unsigned long old_first = first_visible_, old_end = visible_end_;
-  unsigned long count = 0;
+  // The view holds whole characters: it grows one character at a time, and gives back the last
+  // one when that made it too wide.
+  unsigned long count = 0, fitting = 0;
   LONG measured = 0;
   if (from_start) {
-    index = std::min(index, length);
+    index = Boundary(std::min(index, length));
     if (width_ > 0)
-      while (count < length - index && measured < width_) measured = Measure(index, ++count);
-    if (measured > width_) --count;
+      while (count < length - index && measured < width_) {
+        fitting = count;
+        count = static_cast<unsigned long>(platform::next_char_start(text_, index + count)) - index;
+        measured = Measure(index, count);
+      }
+    if (measured > width_) count = fitting;
     first_visible_ = index;
     visible_end_ = index + count;
   } else {
-    const unsigned long end = std::min(index, length);
+    const unsigned long end = Boundary(std::min(index, length));
     if (width_ > 0)
       while (count < end && measured < width_) {
-        ++count;
+        fitting = count;
+        count = end - static_cast<unsigned long>(platform::previous_char_start(text_, end - count));
         measured = Measure(end - count, count);
       }
-    if (measured > width_) --count;
+    if (measured > width_) count = fitting;
     visible_end_ = end;
     first_visible_ = end - count;
   }
@@ -78,6 +92,8 @@ HRESULT NorvEditText::SetCaretIndex(unsigned long index) {
     else if (index < length)
       ++index;
   }
+  // The caret stands between whole characters.
+  if (!time_code && index < length) index = Boundary(index);
   caret_ = index;
   if (index > visible_end_) {
     const unsigned long clamped = std::min(index, length);
@@ -101,14 +117,17 @@ unsigned long NorvEditText::IndexFromPoint(LONG x) const {
     const unsigned long count = length - std::min(first_visible_, length);
     unsigned long boundary = count;
     LONG before = 0;
-    for (unsigned long k = 0; k < count; ++k) {
+    // k and the boundary before it are byte counts of whole characters from the first visible.
+    for (unsigned long k = 0, previous = 0; k < count;) {
       const LONG width = Measure(first_visible_, k);
       if (width > x) {
         // Nearer the left boundary goes left; exactly halfway goes right.
-        boundary = x - before < width - x ? k - 1 : k;
+        boundary = x - before < width - x ? previous : k;
         break;
       }
       before = width;
+      previous = k;
+      k = static_cast<unsigned long>(platform::next_char_start(text_, first_visible_ + k)) - first_visible_;
     }
     index = first_visible_ + boundary;
   }

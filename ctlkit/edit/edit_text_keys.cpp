@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "edit/norv_edit_text.h"
+#include "norv/utf8_text.h"
 #include "win/memory.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
 namespace ctlkit {
 
+namespace platform = norv::platform;
+
 namespace {
 
-bool Printable(unsigned character) { return character >= 0x20 && character < 0x7F; }
 bool Digit(unsigned character) { return character >= '0' && character <= '9'; }
 bool ControlDown() { return GetKeyState(VK_CONTROL) < 0; }
 
@@ -72,7 +75,8 @@ bool NorvEditText::Allows(unsigned character) {
         default: return false;
       }
     }
-    default: return Printable(character) && character != '\t';
+    // Printable ASCII and every character beyond ASCII that is text (never a tab).
+    default: return platform::is_text_char(char32_t(character));
   }
 }
 
@@ -90,17 +94,17 @@ LRESULT NorvEditText::OnChar(WPARAM wparam, LPARAM lparam) {
       SetCaretIndex(lower);
     }
     Select(caret_, caret_, false);
-    InsertCharacter(char(character));
+    InsertCharacter(platform::utf8_of(char32_t(character)));
   }
   RepaintOwner();
   return 0;
 }
 
-void NorvEditText::InsertCharacter(char character) {
-  text_.insert(std::min<std::size_t>(caret_, text_.size()), 1, character);
+void NorvEditText::InsertCharacter(std::string_view character) {
+  text_.insert(std::min<std::size_t>(caret_, text_.size()), character);
   TextChanged();
   ScrollTo(first_visible_, TRUE);
-  SetCaretIndex(caret_ + 1);
+  SetCaretIndex(caret_ + static_cast<unsigned long>(character.size()));
   RepaintOwner();
 }
 
@@ -110,9 +114,12 @@ void NorvEditText::DeleteOne(bool backwards) {
     MessageBeep(MB_ICONEXCLAMATION);
     return;
   }
-  if (backwards && caret_ == length && first_visible_ > 0) --first_visible_;
-  const unsigned long removed = backwards ? caret_ - 1 : caret_;
-  text_.erase(removed, 1);
+  // A whole character goes, and the view scrolls by a whole one.
+  if (backwards && caret_ == length && first_visible_ > 0)
+    first_visible_ = static_cast<unsigned long>(platform::previous_char_start(text_, first_visible_));
+  const unsigned long removed =
+      backwards ? static_cast<unsigned long>(platform::previous_char_start(text_, caret_)) : caret_;
+  text_.erase(removed, platform::next_char_start(text_, removed) - removed);
   TextChanged();
   ScrollTo(first_visible_, TRUE);
   SetCaretIndex(removed);
@@ -163,13 +170,13 @@ LRESULT NorvEditText::OnKeyDown(WPARAM key, LPARAM lparam) {
       if (caret_ == 0) break;
       const bool shift = (GetKeyState(VK_SHIFT) & 0xF000) != 0;
       const unsigned long old = caret_;
-      unsigned long target = caret_ - 1;
+      unsigned long target = static_cast<unsigned long>(platform::previous_char_start(text_, caret_));
       // A time code's selection is only the cell under the caret; the caret still moves.
       if (!shift && HasSelection() && !time_code) target = Lower();
       SetCaretIndex(target);
       if (time_code) break;
       if (shift && HasSelection())
-        Select(anchor_, end_ > 0 ? end_ - 1 : 0);
+        Select(anchor_, static_cast<unsigned long>(platform::previous_char_start(text_, end_)));
       else if (shift)
         Select(old, target);
       else
@@ -180,7 +187,7 @@ LRESULT NorvEditText::OnKeyDown(WPARAM key, LPARAM lparam) {
       if (caret_ >= length) break;
       const bool shift = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
       const unsigned long old = caret_;
-      unsigned long target = caret_ + 1;
+      unsigned long target = static_cast<unsigned long>(platform::next_char_start(text_, caret_));
       if (!shift && HasSelection() && !time_code) target = Upper();
       SetCaretIndex(target);
       if (time_code) break;
@@ -248,12 +255,20 @@ void NorvEditText::Paste() const {
     if (text != nullptr) {
       // The clipboard's block bounds the read whether or not its text is ended.
       const std::size_t room = GlobalSize(data);
-      for (std::size_t i = 0; i < room && Printable(static_cast<unsigned char>(text[i])); ++i) pasted += text[i];
+      std::size_t length = 0;
+      while (length < room && text[length] != '\0') ++length;
+      pasted.assign(text, length);
       GlobalUnlock(data);
     }
   }
   CloseClipboard();
-  for (const char character : pasted) PostMessageA(hwnd_, WM_CHAR, WPARAM(static_cast<unsigned char>(character)), 1);
+  // One character message for each whole character, up to the first that is not text.
+  for (std::size_t at = 0; at < pasted.size();) {
+    const platform::TextChar character = platform::char_at(pasted, at);
+    if (!platform::is_text_char(character.code)) break;
+    PostMessageA(hwnd_, WM_CHAR, WPARAM(character.code), 1);
+    at += character.bytes;
+  }
 }
 
 }  // namespace ctlkit

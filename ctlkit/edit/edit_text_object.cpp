@@ -6,6 +6,7 @@
 
 #include "ctlkit/classes.h"
 #include "edit/norv_edit_text.h"
+#include "norv/utf8_text.h"
 #include "win/gdi.h"
 #include "win/module.h"
 #include "win/user.h"
@@ -13,6 +14,8 @@
 #include "win/user_icon.h"
 
 namespace ctlkit {
+
+namespace platform = norv::platform;
 
 namespace {
 
@@ -333,10 +336,9 @@ void NorvEditText::TextChanged() {
 HRESULT NorvEditText::SetText(const char* text) {
   text_ = text != nullptr ? text : "";
   // The caret and the selection stay where they were, but never beyond the new text.
-  const auto length = static_cast<unsigned long>(text_.size());
-  caret_ = std::min(caret_, length);
-  anchor_ = std::min(anchor_, length);
-  end_ = std::min(end_, length);
+  caret_ = Boundary(caret_);
+  anchor_ = Boundary(anchor_);
+  end_ = Boundary(end_);
   TextChanged();
   ScrollTo(0, TRUE);
   RepaintOwner();
@@ -345,7 +347,8 @@ HRESULT NorvEditText::SetText(const char* text) {
 
 HRESULT NorvEditText::GetText(char* buffer, long size) {
   if (buffer == nullptr || size <= 0) return E_INVALIDARG;
-  const std::size_t copied = std::min(text_.size(), std::size_t(size) - 1);
+  // A buffer too small for the text takes the whole characters that fit.
+  const std::size_t copied = platform::whole_chars_within(text_, std::size_t(size) - 1);
   std::memcpy(buffer, text_.data(), copied);
   buffer[copied] = '\0';
   return S_OK;

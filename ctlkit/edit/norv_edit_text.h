@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ctlkit/com_ref.h"
 #include "ctlkit/edit_text.h"
@@ -94,7 +95,8 @@ class NorvEditText final : public ComUtilsObject, public INorvEditText {
   LRESULT OnKeyDown(WPARAM key, LPARAM lparam);
   LRESULT OnChar(WPARAM wparam, LPARAM lparam);
   bool Allows(unsigned character);
-  void InsertCharacter(char character);
+  // Inserts one character, given as its UTF-8 bytes, at the caret.
+  void InsertCharacter(std::string_view character);
   void DeleteOne(bool backwards);
   void DeleteSelection();
   void Select(unsigned long anchor, unsigned long end, bool repaint = true);
@@ -106,6 +108,8 @@ class NorvEditText final : public ComUtilsObject, public INorvEditText {
   void Paste() const;
 
   // Caret, scrolling and the mouse (edit_text_caret.cpp).
+  // The start of the character that holds byte `index` (the text's length at or past its end).
+  unsigned long Boundary(unsigned long index) const;
   LONG Measure(unsigned long start, unsigned long count) const;
   LONG CaretX(unsigned long index) const;
   unsigned long IndexFromPoint(LONG x) const;

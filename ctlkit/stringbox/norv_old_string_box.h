@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "norv/utf8_text.h"
 #include "stringbox/text_box_base.h"
 
 namespace ctlkit {
@@ -47,7 +48,8 @@ class NorvOldStringBox : public TextBoxBase {
   HRESULT GetMinimumSize(SIZE* out) override;
 
   // ---- The box's own operations -------------------------------------------------------------------
-  virtual bool IsValidChar(unsigned character) const { return character >= 32 && character <= 126; }
+  // Printable ASCII, and every character beyond ASCII that is text.
+  virtual bool IsValidChar(unsigned character) const { return norv::platform::is_text_char(char32_t(character)); }
   virtual SIZE GetTextAreaSize();
   // The text index under a client x.
   virtual std::uint32_t CharIndexFromPoint(LONG x);

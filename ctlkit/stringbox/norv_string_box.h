@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "norv/utf8_text.h"
 #include "stringbox/text_box_base.h"
 
 namespace ctlkit {
@@ -60,7 +61,8 @@ class NorvStringBox : public TextBoxBase {
   // ---- The box's own operations -------------------------------------------------------------------
   virtual std::uint32_t CaretIndexFromPoint(LPARAM lparam);
   virtual void PlaceCaret(std::uint32_t index);
-  virtual bool IsValidChar(unsigned character) const { return character >= 32 && character <= 126; }
+  // Printable ASCII, and every character beyond ASCII that is text.
+  virtual bool IsValidChar(unsigned character) const { return norv::platform::is_text_char(char32_t(character)); }
 
   // Works out the visible range and its text with the dot marks, and hands it to the renderer.
   void UpdateVisibleText();

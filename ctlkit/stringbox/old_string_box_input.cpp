@@ -2,13 +2,18 @@
 // character under a click, typing, keys, clicks and the focus.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "control/value_events.h"
+#include "norv/utf8_text.h"
 #include "stringbox/norv_old_string_box.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
 namespace ctlkit {
+
+namespace platform = norv::platform;
 
 namespace {
 
@@ -28,19 +33,23 @@ LONG NorvOldStringBox::TextStart(LONG area_x) const {
 
 void NorvOldStringBox::UpdateVisibleRange() {
   const std::uint32_t len = length();
+  const std::string_view text(text_.data(), len);
+  // The range moves and narrows by whole characters.
+  const auto before = [&](std::uint32_t at) { return std::uint32_t(platform::previous_char_start(text, at)); };
+  const auto after = [&](std::uint32_t at) { return std::uint32_t(platform::next_char_start(text, at)); };
   const bool following = (state_ & kStateFocused) && anchor_ == kAnchorNone;
   visible_end_ = std::min(visible_end_, len);
   first_visible_ = std::min(first_visible_, visible_end_);
   // One step of the range toward the caret; false when the caret is inside it.
   const auto follow_caret = [&] {
     if (caret_ < first_visible_) {
-      --first_visible_;
-      --visible_end_;
+      first_visible_ = before(first_visible_);
+      visible_end_ = before(visible_end_);
       return true;
     }
     if (caret_ > visible_end_ && visible_end_ < len) {
-      ++first_visible_;
-      ++visible_end_;
+      first_visible_ = after(first_visible_);
+      visible_end_ = after(visible_end_);
       return true;
     }
     return false;
@@ -57,16 +66,16 @@ void NorvOldStringBox::UpdateVisibleRange() {
   std::uint32_t steps = 2 * len + 2;
   while (first_visible_ < visible_end_ && MeasureText(first_visible_, visible_end_ - first_visible_) > area.cx) {
     if (steps == 0) {
-      --visible_end_;
+      visible_end_ = before(visible_end_);
       continue;
     }
     --steps;
     if (following) {
-      if (!follow_caret()) ++first_visible_;
+      if (!follow_caret()) first_visible_ = after(first_visible_);
     } else if (anchor_ == kAnchorEnd || (anchor_ == kAnchorNone && keep_start_ == 0)) {
-      ++first_visible_;
+      first_visible_ = after(first_visible_);
     } else {
-      --visible_end_;
+      visible_end_ = before(visible_end_);
     }
   }
   anchor_ = kAnchorNone;
@@ -75,6 +84,7 @@ void NorvOldStringBox::UpdateVisibleRange() {
 void NorvOldStringBox::PlaceCaret(long index) {
   const std::uint32_t len = length();
   caret_ = index < 0 || std::uint32_t(index) > len ? len : std::uint32_t(index);
+  caret_ = std::uint32_t(platform::char_start_at_or_before(std::string_view(text_.data(), len), caret_));
   const POINT body = area_offset();
   const LONG body_width = minimum_size_.cx, body_height = minimum_size_.cy;
   LONG x = TextStart(body.x + (square_ends() ? 5 : body_height / 2));
@@ -90,15 +100,16 @@ void NorvOldStringBox::PlaceCaret(long index) {
 std::uint32_t NorvOldStringBox::CharIndexFromPoint(LONG x) {
   const POINT body = area_offset();
   LONG edge = TextStart(body.x + (square_ends() ? 5 : minimum_size_.cy / 2));
-  std::uint32_t i = 0;
-  const std::uint32_t count = visible_end_ - first_visible_;
-  while (i < count) {
-    const LONG width = MeasureText(first_visible_ + i, 1);
+  const std::string_view text(text_.data(), length());
+  std::uint32_t at = first_visible_;
+  while (at < visible_end_) {
+    const auto next = std::uint32_t(platform::next_char_start(text, at));
+    const LONG width = MeasureText(at, next - at);
     if (x <= edge + width / 2) break;
     edge += width;
-    ++i;
+    at = next;
   }
-  return first_visible_ + i;
+  return at;
 }
 
 // ---- Typing and keys -----------------------------------------------------------------------------
@@ -111,15 +122,18 @@ LRESULT NorvOldStringBox::OnChar(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
     return 0;
   }
   const std::uint32_t len = length();
-  if (len + 1 >= max_length_) {
+  // The limit counts the text's bytes: a character that would not fit whole is refused.
+  const std::string typed = platform::utf8_of(char32_t(character));
+  const auto bytes = std::uint32_t(typed.size());
+  if (len + bytes >= max_length_) {
     Beep();
     return 0;
   }
   const std::uint32_t at = std::min(caret_, len);
-  std::memmove(text_.data() + at + 1, text_.data() + at, len - at + 1);
-  text_[at] = char(character);
-  ++visible_end_;
-  PlaceCaret(long(at + 1));
+  std::memmove(text_.data() + at + bytes, text_.data() + at, len - at + 1);
+  std::memcpy(text_.data() + at, typed.data(), bytes);
+  visible_end_ += bytes;
+  PlaceCaret(long(at + bytes));
   Invalidate(nullptr, FALSE);
   return 0;
 }
@@ -127,19 +141,26 @@ LRESULT NorvOldStringBox::OnChar(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
 LRESULT NorvOldStringBox::OnKeyDown(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (KeyReleased(lparam) || !(state_ & kStateFocused)) return NorvControl::OnKeyDown(hwnd, message, wparam, lparam);
   const std::uint32_t len = length();
+  const std::string_view text(text_.data(), len);
+  const auto before = [&](std::uint32_t at) { return std::uint32_t(platform::previous_char_start(text, at)); };
+  const auto after = [&](std::uint32_t at) { return std::uint32_t(platform::next_char_start(text, at)); };
+  // Removes the whole character that starts at `at`.
   const auto remove_at = [&](std::uint32_t at) {
-    std::memmove(text_.data() + at, text_.data() + at + 1, len - at);
-    if (visible_end_ > len - 1) --visible_end_;
+    const std::uint32_t next = after(at);
+    std::memmove(text_.data() + at, text_.data() + next, len - next + 1);
+    visible_end_ = std::min(visible_end_, len - (next - at));
   };
   switch (wparam) {
-    case VK_BACK:
+    case VK_BACK: {
       if (caret_ == 0) {
         Beep();
         break;
       }
-      remove_at(caret_ - 1);
-      PlaceCaret(long(caret_ - 1));
+      const std::uint32_t removed = before(caret_);
+      remove_at(removed);
+      PlaceCaret(long(removed));
       break;
+    }
     case VK_RETURN:
     case VK_ESCAPE: EndEditKey(wparam); break;
     case VK_END:
@@ -157,15 +178,15 @@ LRESULT NorvOldStringBox::OnKeyDown(HWND hwnd, UINT message, WPARAM wparam, LPAR
         Beep();
         break;
       }
-      if (caret_ == first_visible_ && visible_end_ < len) ++visible_end_;
-      PlaceCaret(long(caret_ - 1));
+      if (caret_ == first_visible_ && visible_end_ < len) visible_end_ = after(visible_end_);
+      PlaceCaret(long(before(caret_)));
       break;
     case VK_RIGHT:
       if (caret_ >= len) {
         Beep();
         break;
       }
-      PlaceCaret(long(caret_ + 1));
+      PlaceCaret(long(after(caret_)));
       break;
     case VK_DELETE:
       if (caret_ >= len) {

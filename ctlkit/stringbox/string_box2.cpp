@@ -4,8 +4,10 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "ctlkit/classes.h"
+#include "norv/utf8_text.h"
 #include "stringbox/norv_string_box2.h"
 #include "win/user.h"
 
@@ -122,30 +124,34 @@ void NorvStringBox2::UpdateRows() {
   if (!wrapped()) return;
   // The break steps back from the end, a few characters at a time and stopping at a space,
   // until what comes before it fits the box.
+  // Rows break and move between whole characters.
+  const std::string_view text(text_.data(), len);
   std::uint32_t brk = len;
   for (;;) {
     for (std::uint32_t step = 0; step < kRowBreakStep && brk > 0; ++step) {
-      --brk;
+      brk = std::uint32_t(norv::platform::previous_char_start(text, brk));
       if (text_[brk] == ' ') break;
     }
     const LONG before = MeasureUpper(brk);
     if (brk == 0 || before == 0 || before <= box_width) break;
   }
   visible_end_ = brk;
-  lower_start_ = std::min(brk + 1, len);
+  lower_start_ = std::uint32_t(norv::platform::next_char_start(text, brk));
   lower_length_ = len - lower_start_;
   while (lower_length_ > 0 && MeasureText(lower_start_, lower_length_) > box_width) {
     if (caret_ == len) {
       // Typing at the end keeps the end in view: the lower row moves on toward a space.
       for (std::uint32_t step = 0; step < kRowBreakStep && lower_length_ > 0; ++step) {
-        ++lower_start_;
-        --lower_length_;
-        ++first_visible_;
-        ++visible_end_;
+        const auto bytes = std::uint32_t(norv::platform::next_char_start(text, lower_start_)) - lower_start_;
+        lower_start_ += bytes;
+        lower_length_ -= bytes;
+        first_visible_ = std::uint32_t(norv::platform::next_char_start(text, first_visible_));
+        visible_end_ = std::uint32_t(norv::platform::next_char_start(text, visible_end_));
         if (lower_start_ >= len || text_[lower_start_] == ' ') break;
       }
     } else {
-      --lower_length_;
+      lower_length_ =
+          std::uint32_t(norv::platform::previous_char_start(text, lower_start_ + lower_length_)) - lower_start_;
     }
   }
 }
@@ -190,14 +196,16 @@ void NorvStringBox2::PlaceCaret(long index) {
 std::uint32_t NorvStringBox2::CharIndexFromPoint(LONG x) {
   const Row row = RowOf(caret_row_);
   LONG edge = RowStart(area_offset().x, MeasureText(row.start, row.count));
-  std::uint32_t i = 0;
-  while (i < row.count) {
-    const LONG width = MeasureText(row.start + i, 1);
+  const std::string_view text(text_.data(), length());
+  std::uint32_t at = row.start;
+  while (at < row.start + row.count) {
+    const auto next = std::uint32_t(norv::platform::next_char_start(text, at));
+    const LONG width = MeasureText(at, next - at);
     if (x <= edge + width / 2) break;
     edge += width;
-    ++i;
+    at = next;
   }
-  return row.start + i;
+  return at;
 }
 
 // ---- Drawing -------------------------------------------------------------------------------------

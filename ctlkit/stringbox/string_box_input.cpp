@@ -2,13 +2,18 @@
 // press that starts an edit and the focus that ends it.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "control/value_events.h"
+#include "norv/utf8_text.h"
 #include "stringbox/norv_string_box.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
 namespace ctlkit {
+
+namespace platform = norv::platform;
 
 namespace {
 
@@ -40,13 +45,18 @@ std::uint32_t NorvStringBox::CaretIndexFromPoint(LPARAM lparam) {
   const auto count = std::uint32_t(std::strlen(visible_.data()));
   if (style_.alignment == 1) x += Measure(0, long(count)) - text_area_width_;
   if (count == 0) return 0;
+  // Whole characters of the visible text: a click never lands inside one.
+  const std::string_view visible(visible_.data(), count);
+  const auto width_of = [&](std::uint32_t at) {
+    return Measure(long(at), long(platform::next_char_start(visible, at) - at));
+  };
   std::uint32_t i = 0;
-  LONG edge = Measure(0, 1) / 2;
+  LONG edge = width_of(0) / 2;
   while (x > edge && i < count) {
-    const LONG width = Measure(long(i), 1);
+    const LONG width = width_of(i);
     edge += width - width / 2;
-    ++i;
-    if (i < count) edge += Measure(long(i), 1) / 2;
+    i = std::uint32_t(platform::next_char_start(visible, i));
+    if (i < count) edge += width_of(i) / 2;
   }
   return std::min(i, count);
 }
@@ -63,31 +73,22 @@ LRESULT NorvStringBox::OnChar(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     if (character != 13 && character != 27 && character != 8) Beep();
     return 0;
   }
-  if (pos >= max_length_ || length >= max_length_) {
+  // The limit counts the text's bytes: a character that would not fit whole is refused.
+  const std::string typed = platform::utf8_of(char32_t(character));
+  const auto bytes = std::uint32_t(typed.size());
+  if (pos >= max_length_ || length + bytes > max_length_) {
     Beep();
     return 0;
   }
-  if (pos < length) {
-    std::memmove(text_.data() + pos + 1, text_.data() + pos, length - pos + 1);
-    text_[pos] = char(character);
-    trim_side_ = kTrimFront;
-    const bool at_visible_end = pos == visible_end_;
-    ++visible_end_;
-    if (at_visible_end) {
-      PlaceCaret(caret_index_);
-    } else {
-      UpdateVisibleText();
-      PlaceCaret(pos - first_visible_ + 1);
-    }
-    return 0;
-  }
-  pos = length;
-  text_[pos] = char(character);
-  text_[pos + 1] = '\0';
-  ++visible_end_;
+  pos = std::min(pos, length);
+  std::memmove(text_.data() + pos + bytes, text_.data() + pos, length - pos + 1);
+  std::memcpy(text_.data() + pos, typed.data(), bytes);
+  visible_end_ += bytes;
   trim_side_ = kTrimFront;
+  // The view loses characters at the front while the text is too wide; the caret stays after
+  // the character just typed.
   UpdateVisibleText();
-  PlaceCaret(pos - first_visible_ + 1);
+  PlaceCaret(pos + bytes - first_visible_);
   return 0;
 }
 
@@ -95,22 +96,28 @@ LRESULT NorvStringBox::OnKeyDown(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
   if (KeyReleased(lparam) || !(state_ & kStateFocused)) return NorvControl::OnKeyDown(hwnd, message, wparam, lparam);
   const std::uint32_t pos = first_visible_ + caret_index_;
   const auto length = std::uint32_t(std::strlen(text_.data()));
+  const std::string_view text(text_.data(), length);
   switch (wparam) {
-    case VK_BACK:
+    case VK_BACK: {
       if (pos == 0) {
         Beep();
         break;
       }
-      std::memmove(text_.data() + pos - 1, text_.data() + pos, length - pos + 1);
+      const auto removed = std::uint32_t(platform::previous_char_start(text, pos));
+      std::memmove(text_.data() + removed, text_.data() + pos, length - pos + 1);
       if (first_visible_ == 0) {
         trim_side_ = kTrimFront;
-        PlaceCaret(caret_index_ - 1);
+        PlaceCaret(removed);
       } else {
-        --first_visible_;
+        // The view scrolls right by one character and the caret stays after what is left.
+        first_visible_ = removed < first_visible_
+                             ? removed
+                             : std::uint32_t(platform::previous_char_start(text, first_visible_));
         trim_side_ = kTrimBack;
-        PlaceCaret(caret_index_);
+        PlaceCaret(removed - first_visible_);
       }
       break;
+    }
     case VK_RETURN:
     case VK_ESCAPE: EndEditKey(wparam); break;
     case VK_END:
@@ -134,36 +141,40 @@ LRESULT NorvStringBox::OnKeyDown(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       break;
     case VK_LEFT:
       if (caret_index_ == 0 && first_visible_ > 0) {
-        --first_visible_;
+        first_visible_ = std::uint32_t(platform::previous_char_start(text, first_visible_));
         trim_side_ = kTrimBack;
         PlaceCaret(0);
       } else if (pos == 0) {
         Beep();
       } else {
-        PlaceCaret(caret_index_ - 1);
+        PlaceCaret(std::uint32_t(platform::previous_char_start(text, pos)) - first_visible_);
       }
       break;
-    case VK_RIGHT:
+    case VK_RIGHT: {
       if (pos >= length) {
         Beep();
         break;
       }
       if (caret_index_ == visible_end_ - first_visible_) {
-        ++visible_end_;
+        visible_end_ = std::uint32_t(platform::next_char_start(text, visible_end_));
         trim_side_ = kTrimFront;
       }
+      const auto next = std::uint32_t(platform::next_char_start(text, pos));
       UpdateVisibleText();
-      PlaceCaret(pos - first_visible_ + 1);
+      PlaceCaret(next - first_visible_);
       break;
-    case VK_DELETE:
+    }
+    case VK_DELETE: {
       if (pos >= length) {
         Beep();
         break;
       }
-      std::memmove(text_.data() + pos, text_.data() + pos + 1, length - pos);
+      const auto next = std::uint32_t(platform::next_char_start(text, pos));
+      std::memmove(text_.data() + pos, text_.data() + next, length - next + 1);
       trim_side_ = kTrimBack;
       PlaceCaret(caret_index_);
       break;
+    }
     default: return NorvControl::OnKeyDown(hwnd, message, wparam, lparam);
   }
   return 0;

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "ctlkit/classes.h"
 #include "ctlkit/look_config.h"
+#include "norv/utf8_text.h"
 #include "stringbox/norv_string_box.h"
 #include "win/user.h"
 #include "win/user_constants.h"
@@ -58,24 +60,36 @@ LONG NorvStringBox::Measure(long start, long count) const {
 
 void NorvStringBox::UpdateVisibleText() {
   const auto length = std::uint32_t(std::strlen(text_.data()));
+  const std::string_view text(text_.data(), length);
   if (visible_end_ == kVisibleEndUnset || visible_end_ > length) visible_end_ = length;
   first_visible_ = std::min(first_visible_, visible_end_);
   if (renderer_) renderer_->SetText(text_.data());
   LONG width = Measure(long(first_visible_), long(visible_end_ - first_visible_));
+  // The view gains and loses whole characters only.
   while (width > text_area_width_ && first_visible_ < visible_end_) {
     if (trim_side_ == kTrimFront)
-      ++first_visible_;
+      first_visible_ = std::uint32_t(norv::platform::next_char_start(text, first_visible_));
     else
-      --visible_end_;
+      visible_end_ = std::uint32_t(norv::platform::previous_char_start(text, visible_end_));
     width = Measure(long(first_visible_), long(visible_end_ - first_visible_));
   }
   const std::uint32_t count = visible_end_ - first_visible_;
   std::memcpy(visible_.data(), text_.data() + first_visible_, count);
   visible_[count] = '\0';
   if (dot_marks_ == 1) {
-    // A cut front shorter than the three dots shows as many dots as it has characters.
-    if (first_visible_ > 0) std::fill_n(visible_.data(), std::min<std::uint32_t>(count, 3), '.');
-    if (visible_end_ < length && count >= 4) std::fill_n(visible_.data() + count - 3, 3, '.');
+    // A cut front shorter than the three dots shows as many dots as it has characters. Dots
+    // take the place of whole characters, one dot a byte, so the caret's byte index into the
+    // visible text keeps its place.
+    const std::string_view visible(visible_.data(), count);
+    const auto whole_end = [&](std::size_t at) {
+      const std::size_t start = norv::platform::char_start_at_or_before(visible, at);
+      return start < at ? norv::platform::next_char_start(visible, start) : start;
+    };
+    if (first_visible_ > 0) std::fill_n(visible_.data(), whole_end(std::min<std::uint32_t>(count, 3)), '.');
+    if (visible_end_ < length && count >= 4) {
+      const std::size_t start = norv::platform::char_start_at_or_before(visible, count - 3);
+      std::fill(visible_.data() + start, visible_.data() + count, '.');
+    }
   }
   if (renderer_) renderer_->SetText(visible_.data());
 }

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "control/mirrored_value.h"
 #include "ctlkit/control.h"
 #include "ctlkit/look_config.h"
+#include "norv/utf8_text.h"
 #include "win/storage.h"
 
 namespace ctlkit {
@@ -26,11 +28,14 @@ struct TextBoxStyle {
   std::int32_t alignment = 0;
 };
 
-// Copies at most the field's room less one and terminates.
+// Copies at most the field's room less one and terminates; a character that would not fit whole
+// is left out with all that follows it, so the field never ends in half a character.
 template <std::size_t N>
 void CopyBounded(std::array<char, N>& to, const char* from) {
-  std::size_t n = 0;
-  while (n + 1 < N && from[n] != '\0') ++n;
+  // A character is at most four bytes: looking that far past the room finds the one cut there.
+  std::size_t seen = 0;
+  while (seen < N + 3 && from[seen] != '\0') ++seen;
+  const std::size_t n = norv::platform::whole_chars_within(std::string_view(from, seen), N - 1);
   std::memcpy(to.data(), from, n);
   to[n] = '\0';
 }

@@ -7,11 +7,14 @@
 #include "control/press_elsewhere.h"
 #include "control/value_events.h"
 #include "ctlkit/render_engine.h"
+#include "norv/utf8_text.h"
 #include "timecode/norv_time_code_box.h"
 #include "win/user.h"
 #include "win/user_constants.h"
 
 namespace ctlkit {
+
+namespace platform = norv::platform;
 
 namespace {
 
@@ -227,7 +230,8 @@ LRESULT NorvTimeCodeBox::OnKeyDown(HWND hwnd, UINT message, WPARAM wparam, LPARA
 
 LRESULT NorvTimeCodeBox::OnChar(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (KeyReleased(lparam) || !(state_ & kStateFocused)) return NorvControl::OnChar(hwnd, message, wparam, lparam);
-  const auto character = char(wparam);
+  // Only ASCII stands for a digit or the point: a character beyond it is never read as its low byte.
+  const char character = wparam < 0x80 ? char(wparam) : '\0';
   const UINT scan_code = UINT(lparam >> 16) & 0xFF;
   auto type_over = [&](char digit) {
     if (caret_cell_ >= 0 && std::size_t(caret_cell_) < text_.size()) text_[std::size_t(caret_cell_)] = digit;
@@ -244,7 +248,7 @@ LRESULT NorvTimeCodeBox::OnChar(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     type_over(character);
     Invalidate(nullptr, TRUE);
     ShowCaret(hwnd);
-  } else if (wparam >= 0x20 && wparam < 0x7F && character != '.') {
+  } else if (platform::is_text_char(char32_t(wparam)) && character != '.') {
     MessageBeep(MB_ICONEXCLAMATION);
   }
   return 0;
