@@ -1,0 +1,111 @@
+// A name typed into the save-as panel's box with letters beyond ASCII: the user clicks into the
+// box, erases the name it shows and types a new one, one character message a character as the
+// layer delivers them; Save writes the show under exactly the typed name.
+#include <string>
+#include <vector>
+
+#include "norv/desktop_test.h"
+#include "sink_fixture.h"
+#include "tellarion/show_object.h"
+#include "tellarion/tellarion_show.h"
+
+namespace tellarion::app::test {
+namespace {
+
+namespace desktop = norv::desktop;
+
+class SaveAsTypingTest : public ProgramFixture<TellarionProgram> {
+ protected:
+  std::unique_ptr<TellarionProgram> MakeProgram(const StartValues& start) override {
+    return std::make_unique<TellarionProgram>(start);
+  }
+  void SetUp() override {
+    static const bool registered =
+        norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
+                              (norv::test::bin_dir() / "ctlkit2.so").string()}) == 0;
+    ASSERT_TRUE(registered);
+    ProgramFixture::SetUp();
+  }
+  void TearDown() override {
+    desktop::set_message_box_answer({});
+    ProgramFixture::TearDown();
+  }
+  // A changed show of one picture named Trip.tlv in the Shows folder.
+  void EditShow() {
+    ShowObject item("C:\\Pictures\\a.bmp");
+    program_->show()->AppendObject(&item);
+    program_->SetShowPath(tellarion::test::WinPath(folder_ / "Shows" / "Trip.tlv"));
+    program_->show()->SetShowFileName(program_->show_path().c_str());
+    program_->set_show_modified(true);
+  }
+  INorvControl* SaveAsControl(long id) {
+    INorvPanel* panel = program_->save_as_panel();
+    if (panel == nullptr) return nullptr;
+    INorvControl* control = panel->FindControlById(id);
+    if (control != nullptr) control->Release();  // the panel keeps it
+    return control;
+  }
+};
+
+// The window of the given class among the descendants of `parent`.
+HWND FindDescendant(HWND parent, const std::string& class_name) {
+  for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[64] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (class_name == name) return child;
+    if (HWND found = FindDescendant(child, class_name)) return found;
+  }
+  return nullptr;
+}
+
+TEST_F(SaveAsTypingTest, ANameTypedWithLettersBeyondAsciiIsSavedAsTyped) {
+  struct Case {
+    std::vector<unsigned> typed;  // code points, as WM_CHAR carries them
+    const char* file;
+  };
+  const Case cases[] = {
+      {{0xDC, 'r', 'l', 'a', 'u', 'b', ' ', 'T', 'o', 'u', 'r'}, "Ürlaub Tour.tlv"},
+      {{'S', 't', 'r', 'a', 0xDF, 'e', ' ', 'c', 'a', 'f', 0xE9, ' ', 0xF1, ' ', 0xF4}, "Straße café ñ ô.tlv"},
+      {{'T', 'o', 'u', 'r', ' ', 0x20AC}, "Tour €.tlv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TearDown();
+    SetUp();
+    std::vector<std::string> messages;
+    desktop::set_message_box_answer([&](const std::string& text, const std::string&, UINT) {
+      messages.push_back(text);
+      return IDOK;
+    });
+    EditShow();
+    ASSERT_TRUE(program_->OpenSaveAsPanel(false));
+    desktop::run_until_idle();
+    ASSERT_NE(program_->save_as_window, nullptr);
+    const HWND edit = FindDescendant(program_->save_as_window->hwnd(), "NorvEditTextClass");
+    ASSERT_NE(edit, nullptr);
+    RECT box{};
+    GetWindowRect(edit, &box);
+    desktop::click((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    desktop::run_until_idle();
+    ASSERT_EQ(GetFocus(), edit) << "the click starts an edit in the name box";
+
+    // The name it shows goes, and the new one is typed.
+    PostMessageA(edit, WM_KEYDOWN, VK_END, 1);
+    for (int i = 0; i < 4; ++i) PostMessageA(edit, WM_KEYDOWN, VK_BACK, 1);
+    desktop::run_until_idle();
+    for (const unsigned code_point : c.typed) {
+      PostMessageA(GetFocus(), WM_CHAR, WPARAM(code_point), 1);
+      desktop::run_until_idle();
+    }
+    sink()->OnClick(SaveAsControl(control_id::kSaveAsSave));
+    desktop::run_until_idle();
+
+    EXPECT_EQ(program_->show_file_name(), c.file);
+    EXPECT_TRUE(fs::exists(folder_ / "Shows" / c.file));
+    EXPECT_FALSE(program_->show_modified());
+    EXPECT_TRUE(messages.empty()) << messages.front();
+  }
+}
+
+}  // namespace
+}  // namespace tellarion::app::test
