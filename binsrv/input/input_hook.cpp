@@ -4,6 +4,7 @@
 
 #include "input/input_objects.h"
 #include "input/key_tables.h"
+#include "norv/utf8_text.h"
 #include "win/user_constants.h"
 #include "zxr/server_frame.h"
 
@@ -26,6 +27,11 @@ LRESULT CALLBACK hook_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       window->Record({(lparam & (1 << 30)) != 0 ? kEventKeyRepeat : kEventKeyDown, LONG(wparam & 0xFF)});
+      result = window->CallPrevious(message, wparam, lparam);
+      break;
+    case WM_CHAR:
+      if (wparam >= 0x80 && norv::platform::is_text_char(char32_t(wparam)))
+        window->Record({kEventCharacter, LONG(wparam)});
       result = window->CallPrevious(message, wparam, lparam);
       break;
     case WM_KEYUP:
@@ -195,6 +201,11 @@ LONG InputWindow::CharacterOf(LONG code) const {
 
 HRESULT InputWindow::Character(LONG code, LONG* character) const {
   *character = LONG(kNoCharacter);
+  // A typed character is itself whatever modifiers made it (AltGr among them).
+  if ((code & BIN_KEY_TEXT) != 0 && (code & ~(BIN_KEY_TEXT | BIN_KEY_TEXT_CHARACTER)) == 0) {
+    *character = code & BIN_KEY_TEXT_CHARACTER;
+    return S_OK;
+  }
   if (KeyDown(BIN_KEY_CONTROL) || KeyDown(BIN_KEY_RIGHT_CONTROL) || KeyDown(BIN_KEY_ALT) || KeyDown(BIN_KEY_RIGHT_ALT))
     return E_FAIL;
   if (code < 0 || code > 0xFF) return BIN_E_INPUT_ARGUMENT;
@@ -240,6 +251,10 @@ void InputWindow::Process(InputState* client, InputEvent event) {
     case kEventFocusLost:
       if (focused_ == client) focused_ = nullptr;
       client->Tell(kEventFocusLost, 255);
+      return;
+    case kEventCharacter:
+      client->Tell(kEventKeyDown, BIN_KEY_TEXT | event.value);
+      client->Tell(kEventKeyUp, BIN_KEY_TEXT | event.value);
       return;
     default: break;
   }

@@ -13,7 +13,8 @@
 namespace binsrv {
 
 struct InputEvent {
-  LONG kind;  // 0 key down, 1 key up, 2 key repeat (value: the virtual key); 3 focus gained, 4 lost
+  LONG kind;  // 0 key down, 1 key up, 2 key repeat (value: the virtual key); 3 focus gained, 4 lost;
+              // 5 a character typed beyond ASCII (value: its code point)
   LONG value;
 };
 inline constexpr LONG kEventKeyDown = 0;
@@ -21,6 +22,7 @@ inline constexpr LONG kEventKeyUp = 1;
 inline constexpr LONG kEventKeyRepeat = 2;
 inline constexpr LONG kEventFocusGained = 3;
 inline constexpr LONG kEventFocusLost = 4;
+inline constexpr LONG kEventCharacter = 5;
 
 // A ring that keeps the newest events: a full ring overwrites its oldest entry.
 class EventRing {

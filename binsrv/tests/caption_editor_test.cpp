@@ -142,6 +142,31 @@ TEST_F(EditorTest, TheThousandTwentyFourthCharacterIsIgnored) {
   EXPECT_EQ(std::string(editor_.text()), std::string(1022, 'a') + "b");
 }
 
+// The buffer's limit counts bytes: a character beyond ASCII (a WM_CHAR code point) goes in only
+// when all its bytes fit, a long name is cut between two characters, and the caret and
+// Backspace step over whole characters.
+TEST_F(EditorTest, TheByteLimitNeverSplitsACharacter) {
+  const auto post = [&](char32_t c) {
+    PostMessageA(host_.window(), WM_CHAR, WPARAM(c), 1);
+    desktop::run_until_idle();
+  };
+  const std::string full(1022, 'a');
+  ASSERT_EQ(Open((full + "\xC3\xA9" "b").c_str(), 200), S_OK);
+  EXPECT_EQ(std::string(editor_.text()), full) << "cut before the character that straddles the limit";
+  Press(VK_END);
+  post(U'\u00E9');
+  EXPECT_EQ(std::string(editor_.text()), full);
+  Press(VK_BACK);
+  post(U'\u00E9');
+  EXPECT_EQ(std::string(editor_.text()), std::string(1021, 'a') + "\xC3\xA9");
+  Press(VK_LEFT);
+  EXPECT_EQ(editor_.caret(), 1021);
+  Press(VK_RIGHT);
+  EXPECT_EQ(editor_.caret(), 1023);
+  Press(VK_BACK);
+  EXPECT_EQ(std::string(editor_.text()), std::string(1021, 'a'));
+}
+
 TEST_F(EditorTest, ScrollingKeepsTheCaretInsideTheBox) {
   const char* text = "a rather long name that does not fit.jpg";
   ASSERT_EQ(Open(text, 60), S_OK);

@@ -317,5 +317,53 @@ TEST_F(RenameTest, EnterHeldThroughAutoRepeatRenamesToo) {
   EXPECT_TRUE(std::filesystem::exists(drive_ / "new.txt"));
 }
 
+// Characters beyond ASCII come as WM_CHAR code points (the keys of other layouts, dead keys,
+// compose sequences) and land in the name as UTF-8; the editing keys take them whole.
+struct TypedName {
+  const char* what;
+  std::vector<std::pair<int, char32_t>> steps;  // a virtual key pressed, or 0 and a WM_CHAR
+  const char* expected;                           // the file's name, byte for byte
+};
+
+class TypedRenameTest : public RenameTest, public ::testing::WithParamInterface<TypedName> {};
+
+TEST_P(TypedRenameTest, LandsWithExactlyTheTypedName) {
+  const TypedName& typed = GetParam();
+  ViewUnderTest view(CLSID_PiconViewA, drawing_.get(), &host_, &params_);
+  TestPicture picture(1, 64, 48);
+  FakeItem item(folder_, child_, picture.image);
+  ASSERT_EQ(view->BuildRecord(&item, &item.record, BIN_MODE_SELECTED), S_OK);
+  ASSERT_EQ(view->ClickPart(&item, &item.record, BIN_PART_CAPTION, 10, 40), S_OK);
+  for (const auto& [vk, character] : typed.steps) {
+    if (vk != 0) {
+      norv::desktop::key_press(vk);
+    } else {
+      PostMessageA(window_.window(), WM_CHAR, WPARAM(character), 1);
+    }
+    norv::desktop::run_until_idle();
+  }
+  norv::desktop::key_press(VK_RETURN);
+  norv::desktop::run_until_idle();
+  EXPECT_EQ(item.moves, std::vector<std::string>{typed.expected});
+  EXPECT_TRUE(std::filesystem::exists(drive_ / typed.expected)) << typed.what;
+  EXPECT_FALSE(std::filesystem::exists(drive_ / "old.txt")) << typed.what;
+  view->FreeRecord(&item.record);
+}
+
+constexpr int kChar = 0;
+const TypedName kTypedNames[] = {
+    {"a letter over the selection", {{kChar, U'\u00E9'}}, "\xC3\xA9.txt"},
+    {"keys, then a letter", {{'C', 0}, {'A', 0}, {'F', 0}, {kChar, U'\u00E9'}}, "caf\xC3\xA9.txt"},
+    {"Backspace takes the whole letter", {{kChar, U'\u00FC'}, {kChar, U'\u00DF'}, {VK_BACK, 0}}, "\xC3\xBC.txt"},
+    {"Left and Delete step over whole letters",
+     {{kChar, U'\u00F1'}, {kChar, U'\u20AC'}, {VK_LEFT, 0}, {VK_LEFT, 0}, {VK_DELETE, 0}},
+     "\xE2\x82\xAC.txt"},
+    {"Right past a four-byte character", {{kChar, U'\U0001F600'}, {VK_HOME, 0}, {VK_RIGHT, 0}, {'X', 0}},
+     "\xF0\x9F\x98\x80x.txt"},
+    {"control characters are no text", {{'A', 0}, {kChar, 0x85}, {kChar, 0x9F}}, "a.txt"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, TypedRenameTest, ::testing::ValuesIn(kTypedNames));
+
 }  // namespace
 }  // namespace binsrv

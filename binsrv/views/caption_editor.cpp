@@ -9,6 +9,7 @@
 #include "binsrv/binsrv_ids.h"
 #include "binsrv/key_window_record.h"
 #include "frame/class_table.h"
+#include "norv/utf8_text.h"
 #include "win/filemap.h"
 #include "win/kernel.h"
 #include "win/process.h"
@@ -45,7 +46,7 @@ HRESULT CaptionEditor::Open(BinClippedGroupRecord* out, const BinEditorRecord& r
   height_ = record.bottom - record.y;
   const LONG textY = (height_ - fontHeight_) / 2;
   const char* text = record.text != nullptr ? record.text : "";
-  length_ = LONG(strnlen(text, kEditorTextBytes - 1));
+  length_ = LONG(norv::platform::cut_to_whole_chars(text, kEditorTextBytes - 1).size());
   std::memcpy(text_, text, std::size_t(length_));
   text_[length_] = '\0';
   box_record_ = {0, 0, width_, height_, record.boxColour};
@@ -61,7 +62,8 @@ HRESULT CaptionEditor::Open(BinClippedGroupRecord* out, const BinEditorRecord& r
 
   LONG start = 0;
   if (draw_ != nullptr && startX > 0) draw_->FitText(font_, text_, startX, &start);
-  caret_ = anchor_ = std::clamp<LONG>(start, 0, length_);
+  start = LONG(norv::platform::char_start_at_or_before(View(), std::size_t(std::clamp<LONG>(start, 0, length_))));
+  caret_ = anchor_ = start;
   caret_record_.x = Measure(caret_);
   // The name without its extension is selected.
   const char* dot = std::strchr(text_, '.');
@@ -148,20 +150,30 @@ void CaptionEditor::DeleteSelection() {
   SetCaret(from, false);
 }
 
-void CaptionEditor::Insert(char character) {
-  if (length_ >= kEditorTextBytes - 1) return;
+void CaptionEditor::Insert(char32_t character) {
+  const std::string bytes = norv::platform::utf8_of(character);
+  const LONG count = LONG(bytes.size());
+  // The buffer's limit is in bytes: a character that does not fit whole is not typed.
+  if (length_ + count > kEditorTextBytes - 1) return;
   if (caret_ != anchor_) DeleteSelection();
-  std::memmove(text_ + caret_ + 1, text_ + caret_, std::size_t(length_ - caret_ + 1));
-  text_[caret_] = character;
-  ++length_;
+  std::memmove(text_ + caret_ + count, text_ + caret_, std::size_t(length_ - caret_ + 1));
+  std::memcpy(text_ + caret_, bytes.data(), bytes.size());
+  length_ += count;
   Remeasure();
-  SetCaret(caret_ + 1, false);
+  SetCaret(caret_ + count, false);
+}
+
+void CaptionEditor::Remove(LONG from, LONG to) {
+  std::memmove(text_ + from, text_ + to, std::size_t(length_ - to + 1));
+  length_ -= to - from;
+  Remeasure();
+  SetCaret(from, false);
 }
 
 void CaptionEditor::Key(LONG code) {
   LONG character = 0;
   if (input_ != nullptr && input_->GetChar(code, &character) == S_OK) {
-    Insert(char(character));
+    if (character >= 0 && norv::platform::is_text_char(char32_t(character))) Insert(char32_t(character));
     return;
   }
   const bool shift = Held(BIN_KEY_SHIFT) || Held(BIN_KEY_RIGHT_SHIFT);
@@ -169,7 +181,7 @@ void CaptionEditor::Key(LONG code) {
   switch (code) {
     case BIN_KEY_LEFT: {
       if (caret_ == 0) break;
-      LONG at = caret_ - 1;
+      LONG at = LONG(norv::platform::previous_char_start(View(), std::size_t(caret_)));
       if (control) {
         at = caret_;
         while (at > 0 && text_[at - 1] == ' ') --at;
@@ -180,7 +192,7 @@ void CaptionEditor::Key(LONG code) {
     }
     case BIN_KEY_RIGHT: {
       if (caret_ >= length_) break;
-      LONG at = caret_ + 1;
+      LONG at = LONG(norv::platform::next_char_start(View(), std::size_t(caret_)));
       if (control) {
         at = caret_;
         while (at < length_ && text_[at] != ' ') ++at;
@@ -195,20 +207,14 @@ void CaptionEditor::Key(LONG code) {
       if (caret_ != anchor_) {
         DeleteSelection();
       } else if (caret_ < length_) {
-        std::memmove(text_ + caret_, text_ + caret_ + 1, std::size_t(length_ - caret_));
-        --length_;
-        Remeasure();
-        SetCaret(caret_, false);
+        Remove(caret_, LONG(norv::platform::next_char_start(View(), std::size_t(caret_))));
       }
       break;
     case BIN_KEY_BACKSPACE:
       if (caret_ != anchor_) {
         DeleteSelection();
       } else if (caret_ > 0) {
-        std::memmove(text_ + caret_ - 1, text_ + caret_, std::size_t(length_ - caret_ + 1));
-        --length_;
-        Remeasure();
-        SetCaret(caret_ - 1, false);
+        Remove(LONG(norv::platform::previous_char_start(View(), std::size_t(caret_))), caret_);
       }
       break;
     default: break;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "binsrv/display_list.h"
 #include "binsrv/input_hook.h"
@@ -79,7 +80,9 @@ class CaptionEditor final : public ICaretTimerListener, public IInputListener {
   void Remeasure();
   void SetCaret(LONG index, bool extend);
   void DeleteSelection();
-  void Insert(char character);
+  void Insert(char32_t character);
+  void Remove(LONG from, LONG to);
+  std::string_view View() const { return {text_, std::size_t(length_)}; }
   void Key(LONG code);
   bool Held(LONG code) const { return keys_ != nullptr && keys_[code] != 0; }
   HRESULT TakeKeyboard();

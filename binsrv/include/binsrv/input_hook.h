@@ -33,6 +33,12 @@ inline constexpr LONG BIN_KEY_ENTER = 0xC4;
 inline constexpr LONG BIN_KEY_CAPS_LOCK = 0xD0;
 inline constexpr LONG BIN_KEY_SCROLL_LOCK = 0xD1;
 inline constexpr LONG BIN_KEY_NUM_LOCK = 0xD2;
+// A character beyond ASCII that the window received as WM_CHAR (a key of another layout, a dead
+// key's or a compose sequence's result) has no key of its own: a client hears it as a key down
+// and a key up of BIN_KEY_TEXT | its code point, and GetChar of that code answers the code
+// point. ASCII characters keep coming from their keys alone, so none arrives twice.
+inline constexpr LONG BIN_KEY_TEXT = 0x01000000;
+inline constexpr LONG BIN_KEY_TEXT_CHARACTER = 0x001FFFFF;
 
 // Listener mask bits.
 inline constexpr DWORD BIN_INPUT_KEY_DOWN = 0x01;
