@@ -106,7 +106,7 @@ LRESULT RoamerApp::MainMessage(HWND window, UINT message, WPARAM wparam, LPARAM 
       return 0;
     case WM_CHAR:
       if (editing) {
-        PathKey(char(wparam));
+        PathKey(char32_t(wparam));
       } else if (!search_panel_open && wparam != '\r') {
         // Enter reached the browser as its virtual key already.
         browser->HandleKey(LONG(wparam), BIN_KEY_ON);

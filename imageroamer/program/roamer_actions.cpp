@@ -2,6 +2,7 @@
 // editing, the scroll bar's pages, maximizing, and help.
 #include <cmath>
 
+#include "norv/utf8_text.h"
 #include "program/roamer_app.h"
 #include "skin/invalidate.h"
 #include "win/gdi.h"
@@ -120,10 +121,10 @@ void RoamerApp::EndEditing() {
   ComposeAndPresent();
 }
 
-void RoamerApp::PathKey(char key) {
+void RoamerApp::PathKey(char32_t key) {
   switch (key) {
     case '\b':
-      if (!edited_path.empty()) edited_path.pop_back();
+      edited_path.resize(norv::platform::previous_char_start(edited_path, edited_path.size()));
       break;
     case '\r': {
       const std::string wanted = edited_path;
@@ -137,10 +138,13 @@ void RoamerApp::PathKey(char key) {
       EndEditing();
       if (GetCapture() == main_window) ReleaseCapture();
       return;
-    default:
-      if (static_cast<unsigned char>(key) < 32 || edited_path.size() >= kMaxEditedLength) return;
-      edited_path += key;
+    default: {
+      if (!norv::platform::is_text_char(key)) return;
+      const std::string bytes = norv::platform::utf8_of(key);
+      if (edited_path.size() + bytes.size() > kMaxEditedLength) return;
+      edited_path += bytes;
       break;
+    }
   }
   DrawPath(edited_path);
   ComposeAndPresent();

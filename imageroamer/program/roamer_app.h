@@ -80,7 +80,8 @@ class RoamerApp {
   bool ScanOrGoBack();
   void StartEditing();
   void EndEditing();
-  void PathKey(char key);
+  // A character of WM_CHAR (a code point) for the path being typed.
+  void PathKey(char32_t key);
   void PageView(int direction);
   void MaximizeOrRestore();
   HRESULT StartHelp();

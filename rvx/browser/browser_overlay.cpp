@@ -6,6 +6,7 @@
 
 #include "browser/browser_object.h"
 #include "listing/bin_item.h"
+#include "norv/utf8_text.h"
 #include "win/user.h"
 
 namespace rvx {
@@ -172,7 +173,7 @@ void BinBrowserObject::OpenRenameBox() {
   renameBox_.width = kRenameWidth;
   renameBox_.height = kRenameHeight;
   renameBox_.blink = kBlinkTicks;
-  renameText_ = selected_->name.substr(0, kRenameLimit);
+  renameText_ = std::string(norv::platform::cut_to_whole_chars(selected_->name, kRenameLimit));
   renamed_ = selected_;
   renaming_ = true;
   SetCapture(window_);
@@ -240,7 +241,7 @@ bool BinBrowserObject::RenameEvent(LONG x, LONG y, DWORD flags) {
 HRESULT BinBrowserObject::RenameKey(LONG code) {
   switch (code) {
     case 8:
-      if (!renameText_.empty()) renameText_.pop_back();
+      renameText_.resize(norv::platform::previous_char_start(renameText_, renameText_.size()));
       DrawRenameBox();
       return S_OK;
     case 13: {
@@ -253,12 +254,15 @@ HRESULT BinBrowserObject::RenameKey(LONG code) {
     case 27:
       CloseRenameBox(false);
       return S_OK;
-    default:
-      // Control characters never enter a name.
-      if (code < 32 || code == 127 || code > 255 || renameText_.size() >= kRenameLimit) return S_OK;
-      renameText_.push_back(char(code));
+    default: {
+      // Control characters never enter a name, and a character that does not fit whole stays out.
+      if (code < 0 || !norv::platform::is_text_char(char32_t(code))) return S_OK;
+      const std::string bytes = norv::platform::utf8_of(char32_t(code));
+      if (renameText_.size() + bytes.size() > kRenameLimit) return S_OK;
+      renameText_ += bytes;
       DrawRenameBox();
       return S_OK;
+    }
   }
 }
 

@@ -332,6 +332,36 @@ TEST_F(RenameBox, EnterRenamesEscapeKeepsAndRefusedNamesAreReported) {
   EXPECT_TRUE(tick_until_listed(expected));
 }
 
+// The host hands the box each WM_CHAR's code point: a character beyond ASCII lands in the name as
+// UTF-8, Backspace takes it whole, and the 127-byte limit keeps out a character that does not fit
+// whole.
+TEST_F(RenameBox, CharactersBeyondAsciiLandWhole) {
+  const struct {
+    std::u32string typed;  // \b is Backspace
+    std::string expected;  // the file's name, byte for byte
+  } cases[] = {
+      {U"\u00E9.jpg", "\xC3\xA9.jpg"},
+      {U"caf\u00E9.png", "caf\xC3\xA9.png"},
+      {U"\u00DCber \u00F1\u00F4\b.jpg", "\xC3\x9C" "ber \xC3\xB1.jpg"},
+      {U"\u20AC\U0001F600\b\b$", "$"},
+      {std::u32string(126, U'x') + U"\u00E9", std::string(126, 'x')},
+      {std::u32string(125, U'y') + U"\u00E9\u00E9", std::string(125, 'y') + "\xC3\xA9"},
+  };
+  file("bin/old.jpg", "data");
+  open("D:\\bin");
+  std::string current = "old.jpg";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    open_box(current);
+    erase(int(current.size()));
+    for (const char32_t code : c.typed) browser_->HandleKey(LONG(code), BIN_KEY_ON);
+    ASSERT_EQ(browser_->HandleKey(13, BIN_KEY_ON), S_OK);
+    EXPECT_EQ(norv::test::file_text(drive_ / "bin" / c.expected), "data");
+    ASSERT_TRUE(tick_until_listed(c.expected));
+    current = c.expected;
+  }
+}
+
 TEST_F(Browser, DropsFromOutsideCopyOrMoveWithoutReplacing) {
   folder("bin/box");
   file("outside/photo.jpg", "new");
