@@ -302,10 +302,6 @@ int main(int argc, char** argv) {
   g_browser->SetRect(&rect);
   g_browser->SetFlags(options.flags, 0);
   BinBrowserSettings settings{};
-  if (options.view >= 0) {
-    settings.mask |= BIN_SET_VIEW_KIND;
-    settings.viewKind = options.view;
-  }
   if (options.piconWidth > 0) {
     settings.mask |= BIN_SET_PICON_SIZE;
     settings.piconWidth = options.piconWidth;
@@ -325,7 +321,22 @@ int main(int argc, char** argv) {
     status = kFailed;
   }
   if (drives != nullptr) drives->Release();
-  if (status == 0 && (g_browser->OpenChild(node) != S_OK || g_browser->Rescan() != S_OK)) {
+  if (status == 0 && g_browser->OpenChild(node) != S_OK) {
+    std::fprintf(stderr, "binbrowse: %s cannot be read\n", options.folder.c_str());
+    status = kFailed;
+  }
+  // The control only stores a view kind given before a folder is open: the kind asked for takes
+  // over from the folder's own view once the folder is open.
+  if (status == 0 && options.view >= 0) {
+    BinBrowserSettings view{};
+    view.mask = BIN_SET_VIEW_KIND;
+    view.viewKind = options.view;
+    if (FAILED(g_browser->SetSettings(&view))) {
+      std::fprintf(stderr, "binbrowse: view %ld cannot be shown\n", static_cast<long>(options.view));
+      status = kFailed;
+    }
+  }
+  if (status == 0 && g_browser->Rescan() != S_OK) {
     std::fprintf(stderr, "binbrowse: %s cannot be read\n", options.folder.c_str());
     status = kFailed;
   }

@@ -117,6 +117,33 @@ TEST(Binbrowse, ItemsWithoutAPiconShowTheirClassPictureWhereverTheLookIsNamed) {
   }
 }
 
+// --view chooses how the open folder shows: the picon grid (0, as without --view), the file
+// details (1), the second picon view (2) and the clip details (3) each give their own picture.
+TEST(Binbrowse, EachViewKindShowsTheFolderItsOwnWay) {
+  const auto drive = norv::test::fresh_dir("binbrowse_views_d");
+  setenv("NORV_DRIVE_D", drive.c_str(), 1);
+  for (int i = 0; i < 3; ++i)
+    norv::test::write_file(drive / "pics" / (std::string("p").append(std::to_string(i)) + ".bmp"),
+                           binsrv::test::bmp_file(64, 48, std::uint8_t(60 * i)));
+  const auto shot = [&](const std::vector<std::string>& view) {
+    const fs::path file = drive / ("view" + (view.empty() ? std::string("none") : view[1]) + ".png");
+    std::vector<std::string> argv{program("binbrowse"), "D:\\pics", "--exit-when-loaded", "--shot", file.string()};
+    argv.insert(argv.end(), view.begin(), view.end());
+    std::string output;
+    EXPECT_EQ(norv::test::run_tool(argv, &output), 0) << output;
+    EXPECT_EQ(output, "3\n");
+    norv::desktop::Image image;
+    EXPECT_TRUE(norv::desktop::load_png(file, &image)) << file;
+    return image.pixels;
+  };
+  const std::vector<std::uint32_t> plain = shot({});
+  std::vector<std::vector<std::uint32_t>> shown;
+  for (const char* kind : {"0", "1", "2", "3"}) shown.push_back(shot({"--view", kind}));
+  EXPECT_EQ(shown[0], plain) << "view 0 is the picon grid the folder opens with";
+  for (std::size_t a = 0; a < shown.size(); ++a)
+    for (std::size_t b = a + 1; b < shown.size(); ++b) EXPECT_NE(shown[a], shown[b]) << "views " << a << " and " << b;
+}
+
 TEST(Binbrowse, RefusesBadArgumentsAndMissingFolders) {
   EXPECT_EQ(norv::test::run_tool({program("binbrowse")}), 2);
   EXPECT_EQ(norv::test::run_tool({program("binbrowse"), "D:\\x", "--picon", "0x5"}), 2);
