@@ -1,6 +1,7 @@
 // The main window driven through the headless desktop: resizing and its limits with the bin
 // window's place, the history buttons, the path line, F1 and F2, maximize and restore, keys
-// while the search panel is open, help, the window's outline, and its look at two sizes.
+// while the search panel is open, help, the window's outline, its look at two sizes, and names
+// typed beyond ASCII in the rename box and the path line.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -258,6 +259,79 @@ TEST_F(RoamerWindow, KeysStillReachTheBrowserAfterTheDeleteDialog) {
   EXPECT_EQ(after_m(), "n.txt");
   Key(VK_F1);
   EXPECT_EQ(after_m(), "");
+}
+
+// The rename box of the bin window, opened as a user does: a right click on the picture and a
+// click on the menu's second entry, "Rename".
+class RoamerRename : public RoamerFixture {
+ protected:
+  void OpenRenameBox(const char* name) {
+    BinItem* item = nullptr;
+    ASSERT_EQ(app_.browser->FindItem(&item, name), S_OK) << name;
+    BinItemPosition position{};
+    app_.browser->GetItemPosition(item, &position);
+    BinLayout layout{};
+    app_.browser->GetLayout(&layout);
+    const POINT at = Screen(kBinLeft + position.x + layout.scrollX + 32, kBinTop + position.y + layout.scrollY + 24);
+    norv::desktop::mouse_move(at.x, at.y);
+    norv::desktop::click(at.x, at.y, 1);
+    norv::desktop::run_until_idle();
+    const LONG menu_x = at.x + 60, menu_y = at.y + 24;
+    norv::desktop::mouse_move(menu_x, menu_y);
+    norv::desktop::run_until_idle();
+    norv::desktop::click(menu_x, menu_y);
+    norv::desktop::run_until_idle();
+  }
+  // Erases the name the box shows and types `typed` (US keys) and then `characters` (WM_CHAR code
+  // points, as a character of any keyboard layout comes), then Enter.
+  void TypeName(std::size_t shown_length, const std::string& typed, const std::u32string& characters = U"") {
+    for (std::size_t i = 0; i < shown_length; ++i) Key(VK_BACK);
+    norv::desktop::type_text(typed);
+    for (const char32_t c : characters) PostMessageA(app_.main_window, WM_CHAR, WPARAM(c), 1);
+    norv::desktop::run_until_idle();
+    Key(VK_RETURN);
+  }
+};
+
+// Characters of any keyboard layout (WM_CHAR code points) land in the name as UTF-8 and
+// Backspace takes a whole character; the path line takes them the same way.
+TEST_F(RoamerRename, NamesTypedBeyondAsciiLandWhole) {
+  MakePicture(drive_ / "P" / "one.jpg");
+  MakePicture(drive_ / "P" / "two.png", "blue");
+  fs::create_directories(drive_ / "\xC3\x9C" "ber");
+  Start("D:\\P");
+  const auto post = [&](char32_t c) {
+    PostMessageA(app_.main_window, WM_CHAR, WPARAM(c), 1);
+    norv::desktop::run_until_idle();
+  };
+  OpenRenameBox("one.jpg");
+  TypeName(7, "", U"\u00E9.jpg");
+  EXPECT_TRUE(fs::exists(drive_ / "P" / "\xC3\xA9.jpg"));
+  EXPECT_FALSE(fs::exists(drive_ / "P" / "one.jpg"));
+
+  OpenRenameBox("two.png");
+  for (int i = 0; i < 7; ++i) Key(VK_BACK);
+  norv::desktop::type_text("caf");
+  post(U'\u00EB');
+  Key(VK_BACK);
+  post(U'\u00E9');
+  norv::desktop::type_text(".png");
+  Key(VK_RETURN);
+  EXPECT_TRUE(fs::exists(drive_ / "P" / "caf\xC3\xA9.png"));
+  EXPECT_FALSE(fs::exists(drive_ / "P" / "two.png"));
+
+  Click(200, 63);
+  ASSERT_TRUE(app_.editing);
+  const std::size_t shown = app_.edited_path.size();
+  for (std::size_t i = 0; i < shown; ++i) Key(VK_BACK);
+  norv::desktop::type_text("D:\\");
+  post(U'\u00F1');
+  Key(VK_BACK);
+  post(U'\u00DC');
+  norv::desktop::type_text("ber");
+  EXPECT_EQ(app_.edited_path, "D:\\\xC3\x9C" "ber");
+  Key(VK_RETURN);
+  EXPECT_EQ(Folder(), "D:\\\xC3\x9C" "ber\\");
 }
 
 TEST_F(RoamerWindow, OpeningAPictureRunsTheViewWithNextPreviousAndPeek) {
