@@ -117,31 +117,52 @@ TEST(Binbrowse, ItemsWithoutAPiconShowTheirClassPictureWhereverTheLookIsNamed) {
   }
 }
 
-// --view chooses how the open folder shows: the picon grid (0, as without --view), the file
-// details (1), the second picon view (2) and the clip details (3) each give their own picture.
+// --view chooses how the open folder shows: the picon grid (0), the file details (1), the second
+// picon view with its cells one under another (2) and the clip details (3). The detail views
+// draw a header bar of column names across the top, each its own columns; the second picon view
+// puts the second picture below the first, where the grid leaves the background.
 TEST(Binbrowse, EachViewKindShowsTheFolderItsOwnWay) {
   const auto drive = norv::test::fresh_dir("binbrowse_views_d");
   setenv("NORV_DRIVE_D", drive.c_str(), 1);
   for (int i = 0; i < 3; ++i)
     norv::test::write_file(drive / "pics" / (std::string("p").append(std::to_string(i)) + ".bmp"),
                            binsrv::test::bmp_file(64, 48, std::uint8_t(60 * i)));
-  const auto shot = [&](const std::vector<std::string>& view) {
-    const fs::path file = drive / ("view" + (view.empty() ? std::string("none") : view[1]) + ".png");
-    std::vector<std::string> argv{program("binbrowse"), "D:\\pics", "--exit-when-loaded", "--shot", file.string()};
-    argv.insert(argv.end(), view.begin(), view.end());
+  const auto shot = [&](const std::string& kind) {
+    const fs::path file = drive / ("view" + kind + ".png");
     std::string output;
-    EXPECT_EQ(norv::test::run_tool(argv, &output), 0) << output;
+    EXPECT_EQ(norv::test::run_tool({program("binbrowse"), "D:\\pics", "--exit-when-loaded", "--view", kind, "--shot",
+                                    file.string()},
+                                   &output),
+              0)
+        << output;
     EXPECT_EQ(output, "3\n");
     norv::desktop::Image image;
     EXPECT_TRUE(norv::desktop::load_png(file, &image)) << file;
-    return image.pixels;
+    return image;
   };
-  const std::vector<std::uint32_t> plain = shot({});
-  std::vector<std::vector<std::uint32_t>> shown;
-  for (const char* kind : {"0", "1", "2", "3"}) shown.push_back(shot({"--view", kind}));
-  EXPECT_EQ(shown[0], plain) << "view 0 is the picon grid the folder opens with";
-  for (std::size_t a = 0; a < shown.size(); ++a)
-    for (std::size_t b = a + 1; b < shown.size(); ++b) EXPECT_NE(shown[a], shown[b]) << "views " << a << " and " << b;
+  // The pixels of a rectangle, left to right and top to bottom.
+  const auto area = [](const norv::desktop::Image& image, int left, int top, int right, int bottom) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = top; y < bottom && y < image.height; ++y)
+      for (int x = left; x < right && x < image.width; ++x) pixels.push_back(image.at(x, y));
+    return pixels;
+  };
+  const auto flat = [](const std::vector<std::uint32_t>& pixels) {
+    return !pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return p == pixels[0]; });
+  };
+  std::vector<std::vector<std::uint32_t>> headers, below_first;
+  for (const char* kind : {"0", "1", "2", "3"}) {
+    const norv::desktop::Image image = shot(kind);
+    headers.push_back(area(image, 220, 0, 640, 12));
+    below_first.push_back(area(image, 0, 60, 70, 200));
+  }
+  EXPECT_TRUE(flat(headers[0])) << "the grid has no header bar";
+  EXPECT_FALSE(flat(headers[1])) << "the file details have a header bar";
+  EXPECT_TRUE(flat(headers[2])) << "the second picon view has no header bar";
+  EXPECT_FALSE(flat(headers[3])) << "the clip details have a header bar";
+  EXPECT_NE(headers[1], headers[3]) << "the two detail views name other columns";
+  EXPECT_TRUE(flat(below_first[0])) << "the grid puts the pictures side by side";
+  EXPECT_FALSE(flat(below_first[2])) << "the second picon view puts them one under another";
 }
 
 TEST(Binbrowse, RefusesBadArgumentsAndMissingFolders) {
