@@ -287,6 +287,7 @@ class RoamerRename : public RoamerFixture {
   void TypeName(std::size_t shown_length, const std::string& typed, const std::u32string& characters = U"") {
     for (std::size_t i = 0; i < shown_length; ++i) Key(VK_BACK);
     norv::desktop::type_text(typed);
+    norv::desktop::run_until_idle();
     for (const char32_t c : characters) PostMessageA(app_.main_window, WM_CHAR, WPARAM(c), 1);
     norv::desktop::run_until_idle();
     Key(VK_RETURN);
@@ -300,6 +301,11 @@ TEST_F(RoamerRename, NamesTypedBeyondAsciiLandWhole) {
   MakePicture(drive_ / "P" / "two.png", "blue");
   fs::create_directories(drive_ / "\xC3\x9C" "ber");
   Start("D:\\P");
+  // Posted messages come before input: what is typed on the keys is served first.
+  const auto type = [&](const char* text) {
+    norv::desktop::type_text(text);
+    norv::desktop::run_until_idle();
+  };
   const auto post = [&](char32_t c) {
     PostMessageA(app_.main_window, WM_CHAR, WPARAM(c), 1);
     norv::desktop::run_until_idle();
@@ -311,11 +317,11 @@ TEST_F(RoamerRename, NamesTypedBeyondAsciiLandWhole) {
 
   OpenRenameBox("two.png");
   for (int i = 0; i < 7; ++i) Key(VK_BACK);
-  norv::desktop::type_text("caf");
+  type("caf");
   post(U'\u00EB');
   Key(VK_BACK);
   post(U'\u00E9');
-  norv::desktop::type_text(".png");
+  type(".png");
   Key(VK_RETURN);
   EXPECT_TRUE(fs::exists(drive_ / "P" / "caf\xC3\xA9.png"));
   EXPECT_FALSE(fs::exists(drive_ / "P" / "two.png"));
@@ -324,11 +330,11 @@ TEST_F(RoamerRename, NamesTypedBeyondAsciiLandWhole) {
   ASSERT_TRUE(app_.editing);
   const std::size_t shown = app_.edited_path.size();
   for (std::size_t i = 0; i < shown; ++i) Key(VK_BACK);
-  norv::desktop::type_text("D:\\");
+  type("D:\\");
   post(U'\u00F1');
   Key(VK_BACK);
   post(U'\u00DC');
-  norv::desktop::type_text("ber");
+  type("ber");
   EXPECT_EQ(app_.edited_path, "D:\\\xC3\x9C" "ber");
   Key(VK_RETURN);
   EXPECT_EQ(Folder(), "D:\\\xC3\x9C" "ber\\");
