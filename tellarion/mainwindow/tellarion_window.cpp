@@ -185,7 +185,13 @@ LRESULT CALLBACK TellarionWindow::WindowProc(HWND window, UINT message, WPARAM w
     case WM_CLOSE: CloseSequence(*program, show, window, wparam, lparam); return 0;
     case WM_SETCURSOR: return 1;
     case WM_WINDOWPOSCHANGED:
-      if (is_main && lparam != 0) FollowMainWindow(*program, *reinterpret_cast<const WINDOWPOS*>(lparam));
+      // The engine hands its own window's messages to this procedure under the main window's
+      // handle; the record names the window that moved, and only the main window's own moves
+      // take the floating windows along.
+      if (is_main && lparam != 0) {
+        const auto& position = *reinterpret_cast<const WINDOWPOS*>(lparam);
+        if (position.hwnd == window && (position.flags & SWP_NOMOVE) == 0) FollowMainWindow(*program, position);
+      }
       return 0;
     case WM_HELP:
       if (!show.IsPlaying()) program->OpenHelpForLastFailure(show.LastResult());

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app_fakes.h"
@@ -183,6 +184,70 @@ TEST_F(PropertyWindowTest, TheMainWindowStaysDirectlyBehindThePropertyWindow) {
     SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   EXPECT_EQ(GetWindow(window, GW_HWNDNEXT), program_->main_hwnd());
   DestroyWindow(other);
+}
+
+// The property window keeps its place beside the bin: it goes where the main window goes, and
+// nothing else moves it. The engine's window (at the screen's corner, owned by the main window)
+// hands its messages to the main window's procedure, as it does when a sound played through it
+// ends and it hides; its moves are not the main window's.
+TEST_F(PropertyWindowTest, ThePropertyWindowFollowsTheMainWindowAndNothingElse) {
+  SelectItem(0, true);
+  ASSERT_TRUE(program_->OpenPropertyPanel(0, true, false));
+  HWND main = program_->main_hwnd();
+  const LayoutRect offset = program_->layout()[kLayoutPropertyWindow];
+  auto property_corner = [&] {
+    RECT rect{};
+    GetWindowRect(PropertyHwnd(), &rect);
+    return POINT{rect.left, rect.top};
+  };
+  auto main_corner = [&] {
+    RECT rect{};
+    GetWindowRect(main, &rect);
+    return POINT{rect.left, rect.top};
+  };
+  auto expect_beside_main = [&](const char* after) {
+    const POINT at = property_corner(), corner = main_corner();
+    EXPECT_EQ(at.x, corner.x + offset.x) << after;
+    EXPECT_EQ(at.y, corner.y + offset.y) << after;
+  };
+  expect_beside_main("opening");
+
+  static WNDPROC main_procedure = nullptr;
+  static HWND main_window = nullptr;
+  main_procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(main, GWL_WNDPROC));
+  main_window = main;
+  WNDCLASSA engine_class{};
+  engine_class.lpfnWndProc = [](HWND, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+    return CallWindowProcA(main_procedure, main_window, message, wparam, lparam);
+  };
+  engine_class.hInstance = GetModuleHandleA(nullptr);
+  engine_class.lpszClassName = "PropertyWindowTestEngine";
+  RegisterClassA(&engine_class);
+  HWND engine = CreateWindowExA(WS_EX_TOPMOST, "PropertyWindowTestEngine", "", WS_POPUP, 0, 0, 640, 480, main,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(engine, nullptr);
+
+  const struct {
+    const char* what;
+    std::function<void()> step;
+  } steps[] = {
+      {"the main window moved", [&] { SetWindowPos(main, nullptr, 101, 57, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }},
+      {"the engine's window shown for a sound",
+       [&] { SetWindowPos(engine, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW); }},
+      {"the engine's window hidden at the sound's end",
+       [&] { SetWindowPos(engine, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW); }},
+      {"the engine's window moved", [&] { SetWindowPos(engine, nullptr, 3, 4, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }},
+      {"the main window brought to the front", [&] { SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+      {"the main window moved again", [&] { MoveWindow(main, 7, 9, 640, 480, TRUE); }},
+  };
+  for (const auto& step : steps) {
+    step.step();
+    program_->UpdatePropertyPanel();
+    expect_beside_main(step.what);
+  }
+  EXPECT_NE(main_corner().x, 0) << "the main window is away from the engine window's corner";
+  DestroyWindow(engine);
+  UnregisterClassA("PropertyWindowTestEngine", GetModuleHandleA(nullptr));
 }
 
 // The labels show the file's name (with its extension only where the kind needs one) and the
