@@ -5,6 +5,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ctlkit/control.h"
 #include "program/tellarion_program.h"
@@ -159,11 +160,11 @@ void SaveAsSave(Event& e) {
   if (e.program.save_as_panel() != nullptr &&
       SUCCEEDED(e.program.save_as_panel()->QueryInterface(IID_INorvPanel2, reinterpret_cast<void**>(&panel)))) {
     if (INorvControl* box = panel->FindControlById(control_id::kSaveAsPath)) {
-      char text[260] = {};
-      box->GetText(text, sizeof text);
+      // Room for more than any path: a longer name is refused whole, never cut to one that fits.
+      std::vector<char> text(4 * kMaxFileText + 1, '\0');
+      box->GetText(text.data(), long(text.size()));
       box->Release();
-      e.program.SetShowPath(text);
-      e.program.SaveShow();
+      e.program.SaveShowAs(text.data());
     }
     panel->Release();
   }

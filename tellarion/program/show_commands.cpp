@@ -9,9 +9,12 @@
 #include "mainwindow/save_as_window.h"
 #include "program/command_line.h"
 #include "program/panel_sink.h"
+#include "program/save_failure_text.h"
 #include "program/tellarion_program.h"
+#include "tellarion/show_object.h"
 #include "tellarion/tellarion_show.h"
 #include "win/com.h"
+#include "win/errors.h"
 #include "win/user_dialog.h"
 #include "win/file.h"
 #include "win/user.h"
@@ -79,6 +82,34 @@ std::string ShowsFolderForPaths(std::string folder) {
   return folder;
 }
 
+// Where a typed show path puts the show: its folder (with a closing separator) and its file
+// name with a show type; a path without a file part keeps `previous_file`.
+struct ShowPlace {
+  std::string folder, file;
+};
+
+ShowPlace PlaceOfShow(const std::string& path, const std::string& current_drive, const std::string& shows_folder,
+                      const std::string& previous_file) {
+  const PathParts parts = SplitPath(path);
+  ShowPlace place;
+  if (!parts.drive.empty()) {
+    place.folder = parts.drive;
+  } else if (!(parts.directory.size() >= 2 && IsSeparator(parts.directory[0]) && IsSeparator(parts.directory[1]))) {
+    place.folder = current_drive.substr(0, 1) + ":";
+  }
+  if (parts.directory.empty()) {
+    place.folder = ShowsFolderForPaths(shows_folder);
+  } else {
+    place.folder += parts.directory;
+  }
+  place.file = previous_file;
+  if (!parts.name.empty() || !parts.extension.empty()) {
+    place.file = parts.name + (parts.extension.empty() ? ".tlv" : parts.extension);
+    if (!EndsWithNoCase(place.file, ".shw") && !EndsWithNoCase(place.file, ".tlv")) place.file += ".tlv";
+  }
+  return place;
+}
+
 // The text the save-as box starts with: the show's file name without a show type.
 std::string NameForSaveAsBox(const std::string& file_name) {
   for (const char* type : {".shw", ".tlv", ".rjv"})
@@ -119,27 +150,31 @@ INT_PTR CALLBACK SaveChangesDialogProc(HWND dialog, UINT message, WPARAM wparam,
 }  // namespace
 
 bool TellarionProgram::SetShowPath(const std::string& path) {
-  const PathParts parts = SplitPath(path);
-  std::string folder;
-  if (!parts.drive.empty()) {
-    folder = parts.drive;
-  } else if (!(parts.directory.size() >= 2 && IsSeparator(parts.directory[0]) && IsSeparator(parts.directory[1]))) {
-    folder = current_drive().substr(0, 1) + ":";
-  }
-  if (parts.directory.empty()) {
-    folder = ShowsFolderForPaths(shows_folder());
-  } else {
-    folder += parts.directory;
-  }
-  show_folder_ = folder;
-  if (!parts.name.empty() || !parts.extension.empty()) {
-    std::string file = parts.name + (parts.extension.empty() ? ".tlv" : parts.extension);
-    if (!EndsWithNoCase(file, ".shw") && !EndsWithNoCase(file, ".tlv")) file += ".tlv";
-    show_file_name_ = file;
-  }
+  const ShowPlace place = PlaceOfShow(path, current_drive(), shows_folder(), show_file_name_);
+  // A path the files cannot hold whole is refused with everything kept: cut short, or left at
+  // the path before, it would name another file, and a save would write over that one.
+  if (path.size() > kMaxFileText || place.folder.size() + place.file.size() > kMaxFileText) return false;
+  show_folder_ = place.folder;
+  show_file_name_ = place.file;
   if (!show_folder_.empty() && !show_file_name_.empty()) show_path_ = show_folder_ + show_file_name_;
   spare_path(6) = show_path_;
   return true;
+}
+
+bool TellarionProgram::SaveShowAs(const std::string& typed) {
+  if (!SetShowPath(typed)) {
+    const ShowPlace place = PlaceOfShow(typed, current_drive(), shows_folder(), show_file_name_);
+    const PathParts parts = SplitPath(typed);
+    const std::string text =
+        NameTooLongText(parts.name + parts.extension, place.folder, place.folder.size() + place.file.size());
+    ReportError(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), "TellarionProgram::SaveShowAs", "tellarion", __LINE__,
+                text.c_str(), false, false, false);
+    ShowBox(text, LoadText(kReportErrorTitle), kReportBoxFlags);
+    // Nothing that waited for the save may now throw the unsaved show away.
+    ClearPendingAction();
+    return false;
+  }
+  return SaveShow();
 }
 
 void TellarionProgram::set_show_warning4(bool on) {
@@ -231,10 +266,14 @@ bool TellarionProgram::SaveShow() {
   DWORD error = ERROR_SUCCESS;
   {
     BoxStatus status(*this, kSavingString, "Saving show....");
-    show()->SetShowFileName(show_path_.c_str());
-    written = show()->WriteShowFile();
-    // Read at once: the refresh below makes calls of its own.
-    if (!written) error = GetLastError();
+    // A name the show cannot take leaves it with the file it had: that one must not be written.
+    if (!show()->SetShowFileName(show_path_.c_str()) || show_path_ != show()->show_names().path) {
+      error = ERROR_FILENAME_EXCED_RANGE;
+    } else {
+      written = show()->WriteShowFile();
+      // Read at once: the refresh below makes calls of its own.
+      if (!written) error = GetLastError();
+    }
   }
   ResetBinButtons();
   RefreshShowTile();

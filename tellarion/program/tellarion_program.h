@@ -166,7 +166,8 @@ class TellarionProgram : public ProgramBase {
   // Shows the current object's file name (full: its abbreviated path) in the property panel's
   // file-name or sound label; false while no panel is open or there is no name.
   bool ShowFileNameInLabel(bool full);
-  // Records a show path: its folder and file name, ".tlv" added to a name without a show type.
+  // Records a show path: its folder and file name, ".tlv" added to a name without a show type;
+  // false, with nothing changed, for a path longer than a path may be.
   bool SetShowPath(const std::string& path);
   const std::string& show_path() const { return show_path_; }
   const std::string& show_folder() const { return show_folder_; }
@@ -174,6 +175,9 @@ class TellarionProgram : public ProgramBase {
 
   // ---- Show commands, property setters and the panels' refresh ----
   virtual bool SaveShow();
+  // The save-as panel's Save: the typed name made the show path and the show saved there; a name
+  // that makes no usable path is refused with a message and changes nothing.
+  bool SaveShowAs(const std::string& typed);
   virtual bool OpenSaveAsPanel(bool package_notice);
   virtual bool PackageCommand();
   virtual bool RefreshShowTile();

@@ -340,5 +340,73 @@ TEST_F(ShowCommandsTest, ASaveTheUserDeclinesSaysNothingAndOneOverAReadOnlyShowN
   }
 }
 
+// What is typed into the save-as panel and Save pressed, as the user does: a name that makes
+// no usable path is refused with a message saying so, and never falls back on the show's old
+// file (which the replace question, answered Yes, would otherwise have written over).
+TEST_F(ShowCommandsTest, ASaveAsNameThatCannotBeAPathIsRefusedNotResolvedToTheOpenedShow) {
+  const fs::path shows = folder_ / "Shows";
+  const std::string shows_win = program_->shows_folder() + "\\";
+  // The longest name that still makes a path: folder, name and ".tlv" in 259 characters.
+  const std::string fits(259 - shows_win.size() - 4, 'f');
+  struct Row {
+    const char* what;
+    std::string typed;
+    std::string saved_as;                   // empty: nothing saved
+    std::vector<std::string> message_has;  // empty: no message
+  } rows[] = {
+      {"248 letters", std::string(248, 'n'), "", {"too long", std::string(40, 'n') + "...", "248 characters", shows_win}},
+      {"more letters than the box's old buffer", std::string(300, 'n'), "", {"too long"}},
+      {"a name that just fits", fits, fits + ".tlv", {}},
+  };
+  const std::string previous = "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TearDown();
+    SetUp();
+    fs::remove_all(shows);
+    fs::create_directories(shows);
+    tellarion::test::WriteBytes(shows / "Trip.tlv", previous);
+    EditShow();
+    program_->SetWarningEnabled(5, true);
+    int replace_asked = 0;
+    desktop::set_modal_dialog_hook([&](HWND dialog) {
+      ++replace_asked;
+      RECT rect{};
+      GetWindowRect(GetDlgItem(dialog, IDYES), &rect);
+      desktop::click((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    });
+    std::vector<std::string> messages;
+    desktop::set_message_box_answer([&](const std::string& text, const std::string&, UINT) {
+      messages.push_back(text);
+      return IDOK;
+    });
+    ASSERT_TRUE(program_->OpenSaveAsPanel(false));
+    ASSERT_NE(SaveAsControl(control_id::kSaveAsPath), nullptr);
+    SaveAsControl(control_id::kSaveAsPath)->SetText(row.typed.c_str());
+    Click(SaveAsControl(control_id::kSaveAsSave));
+    desktop::run_until_idle();
+
+    EXPECT_EQ(replace_asked, 0) << "no file of that name exists";
+    EXPECT_EQ(tellarion::test::ReadBytes(shows / "Trip.tlv"), previous) << "the opened show stays as it was";
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(shows)) files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> expected{"Trip.tlv"};
+    if (!row.saved_as.empty()) expected.push_back(row.saved_as);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+    if (row.saved_as.empty()) {
+      EXPECT_TRUE(program_->show_modified());
+      ASSERT_EQ(messages.size(), 1u);
+      for (const std::string& part : row.message_has) EXPECT_NE(messages[0].find(part), std::string::npos) << messages[0];
+      EXPECT_EQ(messages[0].find("General Win32"), std::string::npos) << messages[0];
+    } else {
+      EXPECT_FALSE(program_->show_modified());
+      EXPECT_TRUE(messages.empty()) << messages.front();
+      EXPECT_EQ(program_->show_file_name(), row.saved_as);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tellarion::app::test
