@@ -269,6 +269,8 @@ bool TellarionProgram::SaveShow() {
     // A name the show cannot take leaves it with the file it had: that one must not be written.
     if (!show()->SetShowFileName(show_path_.c_str()) || show_path_ != show()->show_names().path) {
       error = ERROR_FILENAME_EXCED_RANGE;
+    } else if (FirstCharacterNoNameHolds(show_file_name_) != '\0') {
+      error = ERROR_INVALID_NAME;
     } else {
       written = show()->WriteShowFile();
       // Read at once: the refresh below makes calls of its own.
@@ -290,17 +292,12 @@ bool TellarionProgram::SaveShow() {
   // The user's own answer not to replace the file is no failure to report.
   if (error == kSaveDeclinedByUser) return false;
   const HRESULT code = error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
-  const std::string detail = "The show was not saved as " + show_path_;
   const DWORD attributes = GetFileAttributesA(show_path_.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    // The text for the code would name no file: the user hears which one, and why.
-    ReportError(code, "TellarionProgram::SaveShow", "tellarion", __LINE__, detail.c_str(), false, false, false);
-    ShowBox("The show was not saved.\n\n" + show_path_ +
-                " is read-only.\nSave the show under another name, or make the file writable first.",
-            LoadText(kReportErrorTitle), kReportBoxFlags);
-    return false;
-  }
-  ReportError(code, "TellarionProgram::SaveShow", "tellarion", __LINE__, detail.c_str(), true, false, false);
+  const bool file_read_only = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  // The text for the code names neither the file nor the reason: the user hears both.
+  const std::string text = ShowNotSavedText(show_path_, error, file_read_only);
+  ReportError(code, "TellarionProgram::SaveShow", "tellarion", __LINE__, text.c_str(), false, false, false);
+  ShowBox(text, LoadText(kReportErrorTitle), kReportBoxFlags);
   return false;
 }
 

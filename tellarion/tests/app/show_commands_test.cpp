@@ -9,9 +9,12 @@
 #include <mutex>
 
 #include "norv/desktop_test.h"
+#include "norv/file_fault_test.h"
+#include "program/save_failure_text.h"
 #include "sink_fixture.h"
 #include "tellarion/show_object.h"
 #include "tellarion/tellarion_show.h"
+#include "win/errors.h"
 
 namespace tellarion::app::test {
 namespace {
@@ -342,8 +345,9 @@ TEST_F(ShowCommandsTest, ASaveTheUserDeclinesSaysNothingAndOneOverAReadOnlyShowN
 
 // What is typed into the save-as panel and Save pressed, as the user does: a name that makes
 // no usable path is refused with a message saying so, and never falls back on the show's old
-// file (which the replace question, answered Yes, would otherwise have written over).
-TEST_F(ShowCommandsTest, ASaveAsNameThatCannotBeAPathIsRefusedNotResolvedToTheOpenedShow) {
+// file (which the replace question, answered Yes, would otherwise have written over). A name
+// that cannot be a file's, or a disk that fills up, is named with its reason.
+TEST_F(ShowCommandsTest, ASaveAsNameThatCannotBeAPathIsRefusedAndEachFailureNamesFileAndReason) {
   const fs::path shows = folder_ / "Shows";
   const std::string shows_win = program_->shows_folder() + "\\";
   // The longest name that still makes a path: folder, name and ".tlv" in 259 characters.
@@ -351,12 +355,15 @@ TEST_F(ShowCommandsTest, ASaveAsNameThatCannotBeAPathIsRefusedNotResolvedToTheOp
   struct Row {
     const char* what;
     std::string typed;
+    bool fill_disk;
     std::string saved_as;                   // empty: nothing saved
     std::vector<std::string> message_has;  // empty: no message
   } rows[] = {
-      {"248 letters", std::string(248, 'n'), "", {"too long", std::string(40, 'n') + "...", "248 characters", shows_win}},
-      {"more letters than the box's old buffer", std::string(300, 'n'), "", {"too long"}},
-      {"a name that just fits", fits, fits + ".tlv", {}},
+      {"248 letters", std::string(248, 'n'), false, "", {"too long", std::string(40, 'n') + "...", "248 characters", shows_win}},
+      {"more letters than the box's old buffer", std::string(300, 'n'), false, "", {"too long"}},
+      {"a name that just fits", fits, false, fits + ".tlv", {}},
+      {"a drive and a question mark", "a:b?c", false, "", {shows_win + "b?c.tlv", "the character ?", "cannot hold"}},
+      {"a full disk", "Full", true, "", {shows_win + "Full.tlv", "disk is full", shows_win}},
   };
   const std::string previous = "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\n";
   for (const Row& row : rows) {
@@ -383,8 +390,10 @@ TEST_F(ShowCommandsTest, ASaveAsNameThatCannotBeAPathIsRefusedNotResolvedToTheOp
     ASSERT_TRUE(program_->OpenSaveAsPanel(false));
     ASSERT_NE(SaveAsControl(control_id::kSaveAsPath), nullptr);
     SaveAsControl(control_id::kSaveAsPath)->SetText(row.typed.c_str());
+    if (row.fill_disk) norv::files::fail_nth_write(1, program_->shows_folder());
     Click(SaveAsControl(control_id::kSaveAsSave));
     desktop::run_until_idle();
+    norv::files::clear_file_faults();
 
     EXPECT_EQ(replace_asked, 0) << "no file of that name exists";
     EXPECT_EQ(tellarion::test::ReadBytes(shows / "Trip.tlv"), previous) << "the opened show stays as it was";
@@ -405,6 +414,38 @@ TEST_F(ShowCommandsTest, ASaveAsNameThatCannotBeAPathIsRefusedNotResolvedToTheOp
       EXPECT_TRUE(messages.empty()) << messages.front();
       EXPECT_EQ(program_->show_file_name(), row.saved_as);
     }
+  }
+}
+
+// The reason given for each way a save can fail, the file and its folder named.
+TEST(ShowNotSavedText, NamesTheFileAndTheReason) {
+  const std::string path = "C:\\Content\\Shows\\Trip.tlv";
+  struct Row {
+    const char* what;
+    std::string path;
+    DWORD error;
+    bool read_only_file;
+    std::vector<std::string> has;
+  } rows[] = {
+      {"a colon", "C:\\Content\\Shows\\a:b.tlv", ERROR_INVALID_NAME, false, {"a:b.tlv", "the character :", "cannot hold"}},
+      {"a question mark, before any write", "C:\\Content\\Shows\\b?c.tlv", ERROR_SUCCESS, false, {"b?c.tlv", "the character ?"}},
+      {"a control character", "C:\\Content\\Shows\\b\tc.tlv", ERROR_INVALID_NAME, false, {"a control character"}},
+      {"a name the system refuses", path, ERROR_INVALID_NAME, false, {path, "a character that a file name cannot hold"}},
+      {"a read-only file", path, ERROR_ACCESS_DENIED, true, {path, "The file is read-only"}},
+      {"a read-only folder", path, ERROR_ACCESS_DENIED, false, {path, "The folder C:\\Content\\Shows\\ is read-only"}},
+      {"a read-only drive", path, ERROR_WRITE_PROTECT, false, {path, "The folder C:\\Content\\Shows\\ is read-only"}},
+      {"a full disk", path, ERROR_DISK_FULL, false, {path, "The disk is full", "C:\\Content\\Shows\\"}},
+      {"a full disk, the other number", path, ERROR_HANDLE_DISK_FULL, false, {"The disk is full"}},
+      {"a missing folder", path, ERROR_PATH_NOT_FOUND, false, {"The folder C:\\Content\\Shows\\ does not exist"}},
+      {"a path too long", path, ERROR_FILENAME_EXCED_RANGE, false, {path, "too long", "259"}},
+      {"the show refused to write itself", path, ERROR_SUCCESS, false, {path, "cannot be written"}},
+      {"anything else", path, 1117, false, {path, "error 1117"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string text = ShowNotSavedText(row.path, row.error, row.read_only_file);
+    EXPECT_EQ(text.rfind("The show was not saved.", 0), 0u) << text;
+    for (const std::string& part : row.has) EXPECT_NE(text.find(part), std::string::npos) << text;
   }
 }
 
