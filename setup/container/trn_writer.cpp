@@ -13,7 +13,6 @@ namespace setup {
 namespace {
 
 constexpr std::size_t kPieceBytes = 1 << 20;
-constexpr char kSignature[] = "Norv install container";
 
 bool WriteAll(HANDLE file, const void* bytes, std::size_t count) {
   DWORD written = 0;
@@ -143,7 +142,7 @@ bool TrnWriter::AddFile(const TrnFileFacts& facts, const std::string& source) {
 bool TrnWriter::Finish(std::uint32_t build_number) {
   if (!Begin()) return false;
   TrnHeader header{};
-  std::memcpy(header.signature, kSignature, sizeof kSignature);
+  std::memcpy(header.signature, kTrnSignature, sizeof kTrnSignature);
   header.build_number = build_number;
   header.directory_offset = std::uint32_t(position_);
   bool ok = true;

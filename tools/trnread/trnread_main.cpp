@@ -9,7 +9,8 @@
 // own folder, as a path without a drive, and read by plain reads. Relative paths are taken
 // relative to the folder the tool was started in, in both modes. Exit 0 on success; 1 when the
 // container or the entry is refused (with the last inflate error), and then OUT is not left
-// behind; 2 for a command line it cannot read.
+// behind; 2 for a command line it cannot read. A file without the container writer's signature,
+// or whose directory is not whole records inside it, is "not an install container" (exit 1).
 
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <string>
 
+#include "container_check.h"
 #include "norv/temporary_file.h"
 #include "setup/install_container.h"
 #include "tool_files.h"
@@ -35,7 +37,10 @@ int Refused(const std::string& what) {
   return 1;
 }
 
+int NotAContainer(const std::string& path) { return Refused(path + ": not an install container"); }
+
 int List(const char* container) {
+  if (!trnread::IsInstallContainer(container)) return NotAContainer(container);
   setup::InstallContainerReader reader;
   if (reader.Open(toolkit::WindowsPath(container)) != S_OK) return Refused(std::string("cannot open ") + container);
   for (const setup::TrnEntry& entry : reader.directory())
@@ -46,6 +51,7 @@ int List(const char* container) {
 
 int Extract(const std::filesystem::path& container, bool plain, const char* name, const char* tag,
             const std::filesystem::path& out) {
+  if (!trnread::IsInstallContainer(container)) return NotAContainer(container.string());
   setup::InstallContainerReader reader;
   // OUT is taken relative to the folder the tool was started in, before plain reads move into
   // the container's folder.

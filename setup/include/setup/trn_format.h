@@ -13,6 +13,9 @@ namespace setup {
 
 inline constexpr std::size_t kTrnNameBytes = 260;
 
+// What the suite's container writer puts at the start of the header, NUL included.
+inline constexpr char kTrnSignature[] = "Norv install container";
+
 struct TrnHeader {
   char signature[260];            // not read by the installer
   std::uint32_t build_number;     // carried into the copy request, never interpreted

@@ -93,7 +93,7 @@ for at in range(directory, len(data), 564):
 const char* kPythonContainer = R"(
 import struct, sys, zlib
 files = [(b'Fotrix.ini', b'Fotrix', b'[Fotrix]\r\n'), (b'Empty.txt', b' ', b'')]
-body = bytearray(268); records = b''
+body = bytearray(268); body[0:23] = b'Norv install container\0'; records = b''
 for name, tag, content in files:
     packed = zlib.compress(content)
     records += struct.pack('<260s260s11I', name, tag, len(content), len(packed), 0, zlib.crc32(content), len(body), 0, 1, 0, 0, 0, 0)
@@ -215,6 +215,45 @@ TEST_F(TrnTools, TrnreadListsAContainerWrittenByPython) {
             "Empty.txt\t \t0\t8\t00000000\t286\n");
 }
 
+// Files that are not containers as the writer makes them: list and extract both refuse them
+// with one reason, exit 1 and leave no OUT.
+TEST_F(TrnTools, NonContainersAreRefusedByListAndExtract) {
+  ASSERT_EQ(Make(kManifest), 0);
+  const std::string good = norv::test::file_text(out_ / "Data.trn");
+  const auto with_directory_offset = [&](std::uint32_t offset) {
+    std::string bytes = good;
+    for (int i = 0; i < 4; ++i) bytes[264 + i] = char(offset >> (8 * i));
+    return bytes;
+  };
+  // A JPEG's first bytes and more of its body, as a camera writes them.
+  std::string jpeg = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) + Noise(4000);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"a JPEG", jpeg},
+      {"an empty file", ""},
+      {"shorter than a header", good.substr(0, 200)},
+      {"another signature", "Some other container" + good.substr(20)},
+      {"a directory offset past the end", with_directory_offset(std::uint32_t(good.size() + 564))},
+      {"a directory offset inside the header", with_directory_offset(100)},
+      {"a directory of part records", good + "tail"},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = folder_ / "suspect.trn", target = folder_ / "extracted.bin";
+    norv::test::write_file(file, c.bytes);
+    std::string output;
+    EXPECT_EQ(Read("list " + file.string(), &output), 1) << c.name;
+    EXPECT_EQ(output, "trnread: " + file.string() + ": not an install container\n") << c.name;
+    for (const char* mode : {"", "--plain "}) {
+      EXPECT_EQ(Read(std::string("extract ") + mode + file.string() + " Fotrix Fotrix " + target.string(), &output), 1)
+          << c.name << " " << mode;
+      EXPECT_NE(output.find("not an install container"), std::string::npos) << c.name << " " << mode << output;
+      EXPECT_FALSE(fs::exists(target)) << c.name;
+    }
+  }
+}
+
 TEST_F(TrnTools, TrnmakeRefusesBadManifestsAndWritesNothing) {
   const auto with = [](const std::string& from, const std::string& to) {
     std::string text = kManifest;
@@ -267,7 +306,7 @@ open(sys.argv[2], 'wb').write(data)
       {"cleared compressed flag", 1, 544, 0, "cannot be installed"},
       {"offset past the end", 1, 536, 0xFFFFFF00, "cannot be installed"},
       {"a name without NUL", 1, 0, 0, "no entry"},
-      {"a directory cut mid-record", 4, -100, 0, "no entry"},
+      {"a directory cut mid-record", 4, -100, 0, "not an install container"},
   };
   const std::string names[] = {"Fotrix Fotrix", "fotrix.ini Fotrix", "Noise.bin Data", "One.bin SYSTEMDIR", "Empty.txt Data"};
   for (const auto& c : cases) {
