@@ -2,7 +2,10 @@
 // through the format that the output file's extension names.
 //
 //   pixconv INPUT OUTPUT [key=value...]
+//   pixconv --help          the usage and the formats pixconv writes, with their extensions
 //
+// Only still-picture savers write: an extension that no still-picture saver takes (one only a
+// movie translator saves, or none at all) is refused before anything is read or written.
 // Settings: quality=N (the output format's compression value, e.g. JPEG 0-100), scale=1/N
 // (a reduced-size load where the input format offers one), compression=N (the output
 // format's compression choice), depth=N (the output format's depth flag).
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "pixconv_save_formats.h"
 #include "pixconv_settings.h"
 #include "pixvert/error_text.h"
 #include "pixvert/manager.h"
@@ -71,24 +75,6 @@ std::string upper_extension(const std::string& path) {
   return extension;
 }
 
-// The translator that saves files with `extension`, found among the save formats' extensions.
-HRESULT save_format_for(IPixvertManager4* manager, const std::string& extension, IPixvertFormat4** format) {
-  Held<IPixvertFormatEnum> formats;
-  LONG largestBlock = 0, longestText = 0;
-  HRESULT hr = manager->GetSaveFormats(&formats.p, &largestBlock, &longestText);
-  if (FAILED(hr) || formats.p == nullptr) return FAILED(hr) ? hr : E_FAIL;
-  std::vector<char> block(static_cast<std::size_t>(largestBlock) + 2), text(static_cast<std::size_t>(longestText) + 2);
-  DWORD key = 0;
-  while (true) {
-    std::fill(block.begin(), block.end(), '\0');
-    if (formats.p->NextEx(static_cast<LONG>(block.size()), static_cast<LONG>(text.size()), block.data(),
-                          text.data(), &key) != S_OK)
-      return E_FAIL;
-    for (const char* ext = block.data(); *ext != '\0'; ext += std::strlen(ext) + 1)
-      if (extension == ext) return manager->GetFormatForKey4(key, format);
-  }
-}
-
 // The pixel format to ask the reader for first: the file's own when it is 24-bit, 32-bit or
 // 8-bit palette, else 32-bit (alpha kept), which every translator's pictures convert to.
 DWORD load_pixel_format(IPixvertFormat4* format, const std::string& input) {
@@ -105,6 +91,16 @@ int convert(const std::string& input, const std::string& output, const pixconv::
   Held<IPixvertManager4> manager;
   HRESULT hr = create_manager(&manager.p);
   if (FAILED(hr)) return fail(kNoLibrary, "the picture library could not start (" + hex(hr) + ")");
+
+  // The output's format is settled first, so that a name pixconv cannot write costs no load.
+  const std::string extension = upper_extension(output);
+  const std::vector<pixconv::SaveFormat> savers = pixconv::still_save_formats(manager.p);
+  const pixconv::SaveFormat* saver = pixconv::saver_for(savers, extension);
+  if (saver == nullptr)
+    return fail(kSaveFailed, "\"" + output + "\": " +
+                                 (extension.empty() ? std::string("the name has no extension to choose a format by")
+                                                    : "pixconv cannot write a still picture as " + extension) +
+                                 " (pixconv --help lists the formats it writes)");
 
   Held<IPixvertFormat4> reader;
   hr = manager.p->FindFormatForFile(input.c_str(), 0, nullptr, &reader.p, 1);
@@ -126,10 +122,9 @@ int convert(const std::string& input, const std::string& output, const pixconv::
   if (hr != S_OK || picture.p == nullptr)
     return fail(kLoadFailed, "\"" + input + "\": " + reason_for(manager.p, "could not be loaded", hr));
 
-  const std::string extension = upper_extension(output);
   Held<IPixvertFormat4> writer;
-  if (extension.empty() || FAILED(save_format_for(manager.p, extension, &writer.p)) || writer.p == nullptr)
-    return fail(kSaveFailed, "\"" + output + "\": no translator saves files with the extension \"" + extension + "\"");
+  if (FAILED(manager.p->GetFormatForKey4(saver->key, &writer.p)) || writer.p == nullptr)
+    return fail(kSaveFailed, "\"" + output + "\": the " + saver->name + " translator could not start");
   if (!pixconv::apply_save_settings(settings, writer.p, &error)) return fail(kUsage, error);
   hr = writer.p->Save4(output.c_str(), picture.p, 0);
   if (FAILED(hr))
@@ -137,11 +132,30 @@ int convert(const std::string& input, const std::string& output, const pixconv::
   return kConverted;
 }
 
+constexpr const char* kUsageText =
+    "usage: pixconv INPUT OUTPUT [quality=N] [scale=1/N] [compression=N] [depth=N]\n"
+    "       pixconv --help\n";
+
+int help() {
+  std::fputs(kUsageText, stdout);
+  ComSession com;
+  Held<IPixvertManager4> manager;
+  if (!com.started || FAILED(create_manager(&manager.p))) return fail(kNoLibrary, "the picture library could not start");
+  std::fputs("\nOUTPUT's extension chooses the format; pixconv writes still pictures as:\n", stdout);
+  for (const pixconv::SaveFormat& format : pixconv::still_save_formats(manager.p)) {
+    std::string extensions;
+    for (const std::string& extension : format.extensions) extensions += " ." + extension;
+    std::printf("  %-24s%s\n", format.name.c_str(), extensions.c_str());
+  }
+  return kConverted;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return help();
   if (argc < 3) {
-    std::fprintf(stderr, "usage: pixconv INPUT OUTPUT [quality=N] [scale=1/N] [compression=N] [depth=N]\n");
+    std::fputs(kUsageText, stderr);
     return kUsage;
   }
   pixconv::Settings settings;

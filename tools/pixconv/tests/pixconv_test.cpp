@@ -357,6 +357,45 @@ TEST_F(PixconvTest, RefusedFilesGiveOneLineNamingFileAndReason) {
   }
 }
 
+// A 24-bit BMP file as colours; nothing when it is no such file.
+std::optional<norv::test::Picture> read_bmp24(const std::string& path) {
+  const std::string bytes = norv::test::read_file_bytes(path);
+  if (bytes.size() < 54 || bytes[28] != 24) return std::nullopt;
+  return norv::test::read_bmp(bytes);
+}
+
+// A still picture is saved only by a still-picture translator: a name whose extension only a
+// movie translator takes (or none) is refused before anything is written, and --help lists
+// what pixconv writes.
+TEST_F(PixconvTest, WritesStillPicturesOnlyAndListsTheirFormats) {
+  const std::string photo = jpeg("photo.jpg", 16, 8);
+  const struct {
+    const char* output;
+    const char* reason;
+  } cases[] = {
+      {"out.gif", "cannot write a still picture as GIF"},
+      {"out.Gif", "cannot write a still picture as GIF"},
+      {"out.mov", "cannot write a still picture as MOV"},
+      {"out.avi", "cannot write a still picture as AVI"},
+      {"out.mpg", "cannot write a still picture as MPG"},
+      {"out.xyz", "cannot write a still picture as XYZ"},
+      {"out", "no extension"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const auto [status, errors] = pixconv_errors({photo, path(c.output)});
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+    EXPECT_NE(errors.find("pixconv --help"), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(path(c.output)));
+  }
+  std::string help;
+  ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "pixconv").string(), "--help"}, &help), 0);
+  for (const char* written : {" .JPG", " .PNG", " .BMP", " .TIF"}) EXPECT_NE(help.find(written), std::string::npos) << written;
+  for (const char* movie : {" .GIF", " .MOV", " .AVI"}) EXPECT_EQ(help.find(movie), std::string::npos) << movie;
+}
+
 // A save that fails leaves the file it was to replace byte for byte: a 1 x 32,768 picture is
 // valid but more rows than a BMP save converts.
 TEST_F(PixconvTest, FailedSaveKeepsTheOldFile) {
@@ -415,13 +454,6 @@ MeasuredRun pixconv_measured(const std::vector<std::string>& arguments) {
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.peakKilobytes = usage.ru_maxrss;
   return run;
-}
-
-// A 24-bit BMP file as colours; nothing when it is no such file.
-std::optional<norv::test::Picture> read_bmp24(const std::string& path) {
-  const std::string bytes = norv::test::read_file_bytes(path);
-  if (bytes.size() < 54 || bytes[28] != 24) return std::nullopt;
-  return norv::test::read_bmp(bytes);
 }
 
 // Pictures of a few dozen bytes that once drew for minutes or took gigabytes (pens thousands
