@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "pixconv_refusal.h"
 #include "pixconv_save_formats.h"
 #include "pixconv_settings.h"
 #include "pixvert/error_text.h"
@@ -104,8 +105,13 @@ int convert(const std::string& input, const std::string& output, const pixconv::
 
   Held<IPixvertFormat4> reader;
   hr = manager.p->FindFormatForFile(input.c_str(), 0, nullptr, &reader.p, 1);
-  if (FAILED(hr) || reader.p == nullptr)
-    return fail(kLoadFailed, "\"" + input + "\": " + reason_for(manager.p, "no translator recognises this file", hr));
+  if (FAILED(hr) || reader.p == nullptr) {
+    // The probes only answer yes or no; what is wrong with the file pixconv finds out itself.
+    const std::string own = pixconv::refusal_reason(input);
+    return fail(kLoadFailed, "\"" + input + "\": " +
+                                 (own.empty() ? reason_for(manager.p, "no translator recognises this file", hr)
+                                              : own));
+  }
   std::string error;
   if (!pixconv::apply_load_settings(settings, reader.p, &error)) return fail(kUsage, error);
   Held<IPixvertImage2> picture;
@@ -119,8 +125,11 @@ int convert(const std::string& input, const std::string& output, const pixconv::
     picture.p = nullptr;
     hr = reader.p->Load4(input.c_str(), 0x800, &picture.p, nullptr);
   }
-  if (hr != S_OK || picture.p == nullptr)
-    return fail(kLoadFailed, "\"" + input + "\": " + reason_for(manager.p, "could not be loaded", hr));
+  if (hr != S_OK || picture.p == nullptr) {
+    // A feature pixconv knows to be unsupported says more than the coding library's complaint.
+    const std::string own = pixconv::refusal_reason(input);
+    return fail(kLoadFailed, "\"" + input + "\": " + (own.empty() ? reason_for(manager.p, "could not be loaded", hr) : own));
+  }
 
   Held<IPixvertFormat4> writer;
   if (FAILED(manager.p->GetFormatForKey4(saver->key, &writer.p)) || writer.p == nullptr)

@@ -396,6 +396,47 @@ TEST_F(PixconvTest, WritesStillPicturesOnlyAndListsTheirFormats) {
   for (const char* movie : {" .GIF", " .MOV", " .AVI"}) EXPECT_EQ(help.find(movie), std::string::npos) << movie;
 }
 
+// When no translator takes a file, the message says what is wrong with it: it cannot be read,
+// or it is a kind the suite reads with a feature that none of its translators takes.
+TEST_F(PixconvTest, RefusalsSayWhatIsWrongWithTheFile) {
+  if (!norv::test::have_tool("convert")) GTEST_SKIP() << "ImageMagick is needed";
+  t::write_netpbm(path("pixels.ppm"), t::pattern_raster(32, 24, 3));
+  const auto make = [&](std::vector<std::string> options, const std::string& output) {
+    std::vector<std::string> argv{"convert", path("pixels.ppm")};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(output);
+    ASSERT_EQ(norv::test::run_tool(argv), 0) << output;
+  };
+  make({"-compress", "LZW"}, "TIFF:" + path("lzw.tif"));
+  make({"-compress", "None", "-define", "tiff:tile-geometry=16x16"}, "TIFF:" + path("tiled.tif"));
+  make({"-colorspace", "CMYK"}, "JPEG:" + path("cmyk.jpg"));
+  t::write_bytes(path("empty.png"), "");
+  std::filesystem::create_directory(path("folder.png"));
+  t::write_bytes(path("locked.png"), t::read_bytes(path("pixels.ppm")));
+  std::filesystem::permissions(path("locked.png"), std::filesystem::perms::none);
+  const bool mayReadAnything = geteuid() == 0;
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"missing.jpg", "no such file"},
+      {"folder.png", "a folder, not a file"},
+      {"empty.png", "the file is empty"},
+      {"locked.png", "permission denied"},
+      {"lzw.tif", "TIFF with LZW compression is not supported"},
+      {"tiled.tif", "tiled TIFF is not supported"},
+      {"cmyk.jpg", "CMYK JPEG is not supported"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (mayReadAnything && std::string(c.file) == "locked.png") continue;  // the superuser reads it
+    const auto [status, errors] = pixconv_errors({path(c.file), path("out.bmp")});
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(errors, "pixconv: \"" + path(c.file) + "\": " + c.reason + "\n");
+    EXPECT_FALSE(std::filesystem::exists(path("out.bmp")));
+  }
+}
+
 // A save that fails leaves the file it was to replace byte for byte: a 1 x 32,768 picture is
 // valid but more rows than a BMP save converts.
 TEST_F(PixconvTest, FailedSaveKeepsTheOldFile) {
