@@ -7,7 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "pixvert/error_text.h"
 #include "pixvert/formats/jpeg/jpeg_format.h"
+#include "pixvert/manager.h"
 #include "norv/test_support.h"
 #include "support/memory_source.h"
 #include "support/raster_compare.h"
@@ -212,19 +214,31 @@ TEST_F(JpegFormatTest, CutAndForeignFiles) {
   const std::string whole = t::read_bytes(encode("whole.jpg", t::pattern_raster(120, 90, 3), {}));
   const std::string grey = t::read_bytes(encode("grey.jpg", t::pattern_raster(120, 90, 1), {"-grayscale"}));
   ASSERT_GT(whole.size(), 1000u);
+  // A file that loads as far as it goes is reported to the caller as damaged, in the codec's words.
+  constexpr const char* kCut = "JPEG Premature end of JPEG file";
   struct Case {
     const char* name;
     std::string bytes;
     bool probes, loads;
+    const char* damage = "";
   } cases[] = {
       {"empty.jpg", "", false, false},
       {"signature_only.jpg", whole.substr(0, 2), false, false},
       {"cut_in_header.jpg", whole.substr(0, 100), false, false},
-      {"cut_in_scan.jpg", whole.substr(0, whole.size() / 2), true, true},
-      {"grey_cut_in_scan.jpg", grey.substr(0, grey.size() - 200), true, true},
-      {"no_end_marker.jpg", whole.substr(0, whole.size() - 2), true, true},
+      {"cut_in_scan.jpg", whole.substr(0, whole.size() / 2), true, true, kCut},
+      {"grey_cut_in_scan.jpg", grey.substr(0, grey.size() - 200), true, true, kCut},
+      {"no_end_marker.jpg", whole.substr(0, whole.size() - 2), true, true, kCut},
       {"not_jpeg.jpg", "BM" + whole.substr(2), false, false},
+      {"whole.jpg", whole, true, true},
   };
+  ComPtr<IPixvertDamageText> damage;
+  {
+    ComPtr<IPixvertManager4> manager;
+    ASSERT_EQ(CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertManager4,
+                               manager.put_void()),
+              S_OK);
+    ASSERT_EQ(manager->QueryInterface(IID_IPixvertDamageText, damage.put_void()), S_OK);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = path(c.name);
@@ -235,6 +249,9 @@ TEST_F(JpegFormatTest, CutAndForeignFiles) {
     const DWORD produced = c.name[0] == 'g' ? pixvert::PF_PAL8 : pixvert::PF_RGB24;
     EXPECT_EQ(load(format.get(), file, produced, &image), c.loads ? S_OK : E_FAIL);
     EXPECT_EQ(static_cast<bool>(image), c.loads);
+    char said[256] = "unchanged";
+    EXPECT_EQ(damage->GetDamageText(sizeof said, said), c.damage[0] != '\0' ? S_OK : S_FALSE);
+    EXPECT_STREQ(said, c.damage);
     if (image) {
       SNorvBitMap* bitmap = nullptr;
       image->GetSNorvBitMap(&bitmap);

@@ -10,8 +10,10 @@
 // (a reduced-size load where the input format offers one), compression=N (the output
 // format's compression choice), depth=N (the output format's depth flag).
 // Exit status: 0 converted, 1 wrong arguments, 2 the library could not start, 3 the input
-// could not be loaded, 4 the output could not be saved. A refusal is one line on standard
-// error naming the file and the library's reason; the coding libraries print nothing.
+// could not be loaded, 4 the output could not be saved, 5 the input was cut short or damaged:
+// what could be decoded of it was saved (as a viewer shows it), and one line on standard error
+// says so and whether an existing file was replaced. A refusal is one line on standard error
+// naming the file and the library's reason; the coding libraries print nothing.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +33,7 @@
 
 namespace {
 
-enum Exit { kConverted = 0, kUsage = 1, kNoLibrary = 2, kLoadFailed = 3, kSaveFailed = 4 };
+enum Exit { kConverted = 0, kUsage = 1, kNoLibrary = 2, kLoadFailed = 3, kSaveFailed = 4, kDamaged = 5 };
 
 using toolkit::ComSession;
 using toolkit::Held;
@@ -53,6 +55,16 @@ std::string library_reason(IPixvertManager4* manager) {
   char text[256] = {};
   if (SUCCEEDED(manager->QueryInterface(IID_IPixvertErrorText, errors.out())) && errors.p != nullptr &&
       errors.p->GetErrorText(sizeof text, text) == S_OK)
+    return text;
+  return {};
+}
+
+// What was wrong with the picture the last load delivered; empty when it was whole.
+std::string damage_of(IPixvertManager4* manager) {
+  Held<IPixvertDamageText> damage;
+  char text[256] = {};
+  if (SUCCEEDED(manager->QueryInterface(IID_IPixvertDamageText, damage.out())) && damage.p != nullptr &&
+      damage.p->GetDamageText(sizeof text, text) == S_OK)
     return text;
   return {};
 }
@@ -131,13 +143,21 @@ int convert(const std::string& input, const std::string& output, const pixconv::
     return fail(kLoadFailed, "\"" + input + "\": " + (own.empty() ? reason_for(manager.p, "could not be loaded", hr) : own));
   }
 
+  const std::string damage = damage_of(manager.p);
+
   Held<IPixvertFormat4> writer;
   if (FAILED(manager.p->GetFormatForKey4(saver->key, &writer.p)) || writer.p == nullptr)
     return fail(kSaveFailed, "\"" + output + "\": the " + saver->name + " translator could not start");
   if (!pixconv::apply_save_settings(settings, writer.p, &error)) return fail(kUsage, error);
+  std::error_code ignored;
+  const bool replacing = std::filesystem::exists(output, ignored);
   hr = writer.p->Save4(output.c_str(), picture.p, 0);
   if (FAILED(hr))
     return fail(kSaveFailed, "\"" + output + "\": " + reason_for(manager.p, "could not be saved", hr));
+  if (!damage.empty())
+    return fail(kDamaged, "\"" + input + "\": the picture is incomplete or damaged (" + damage +
+                              "); what could be read was saved as \"" + output + "\"" +
+                              (replacing ? ", replacing the file that was there" : ""));
   return kConverted;
 }
 

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t kReasonSize = 256;
 thread_local char lastRefusal[kReasonSize] = {};
+thread_local char lastDamage[kReasonSize] = {};
 
 }  // namespace
 
@@ -30,7 +31,10 @@ HRESULT refuse(HRESULT code, const char* file, const char* reasonFormat, ...) {
 }
 
 const char* last_refusal() { return lastRefusal; }
-void clear_refusal() { lastRefusal[0] = '\0'; }
+void clear_refusal() {
+  lastRefusal[0] = '\0';
+  lastDamage[0] = '\0';
+}
 void set_refusal(const char* reason) { std::snprintf(lastRefusal, sizeof lastRefusal, "%s", reason); }
 
 HRESULT refuse_for_library(HRESULT code, const char* file, const char* library, const char* message) {
@@ -46,6 +50,18 @@ void note_library_warning(const char* file, const char* library, const char* mes
                 message != nullptr ? message : "");
   OutputDebugStringA(line);
 }
+
+void note_damage(const char* file, const char* library, const char* message) {
+  const char* text = message != nullptr ? message : "";
+  const std::size_t named = std::strlen(library);
+  if (std::strncmp(text, library, named) == 0 && text[named] == ' ') text += named + 1;
+  std::snprintf(lastDamage, sizeof lastDamage, "%s %s", library, text);
+  char line[600];
+  std::snprintf(line, sizeof line, "%s: loaded as far as it goes: %s\n", file != nullptr ? file : "(stream)", lastDamage);
+  OutputDebugStringA(line);
+}
+
+const char* last_damage() { return lastDamage; }
 
 bool picture_size_acceptable(const char* file, std::int64_t width, std::int64_t height,
                              std::uint32_t pixelFormat, std::uint32_t convertedFormat) {

@@ -34,6 +34,12 @@ HRESULT refuse_for_library(HRESULT code, const char* file, const char* library, 
 // A coding library's warning: to the debug log only, never to the terminal.
 void note_library_warning(const char* file, const char* library, const char* message);
 
+// A load that delivers what it could decode of a cut or damaged file keeps "<library>
+// <message>" as the thread's last damage, which clients read through IPixvertDamageText;
+// cleared with the last refusal.
+void note_damage(const char* file, const char* library, const char* message);
+const char* last_damage();
+
 // Width and height positive and within the limits, and the bits of `pixelFormat` in bounds. A
 // load that will convert its picture to `convertedFormat` (a known format other than
 // `pixelFormat`) holds both pictures at once, and both count.

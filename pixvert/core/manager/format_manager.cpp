@@ -35,6 +35,7 @@ HRESULT FormatManager::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
       iid == IID_IPixvertManager4)
     return ComUtilsGetInterface(static_cast<IPixvertManager*>(this), ppv);
   if (iid == IID_IPixvertErrorText) return ComUtilsGetInterface(static_cast<IPixvertErrorText*>(this), ppv);
+  if (iid == IID_IPixvertDamageText) return ComUtilsGetInterface(static_cast<IPixvertDamageText*>(this), ppv);
   return ComUtilsObject::NonDelegatingQueryInterface(iid, ppv);
 }
 
@@ -43,6 +44,13 @@ HRESULT FormatManager::GetErrorText(LONG length, char* buffer) {
   const char* reason = last_refusal();
   std::snprintf(buffer, static_cast<std::size_t>(length), "%s", reason);
   return reason[0] != '\0' ? S_OK : S_FALSE;
+}
+
+HRESULT FormatManager::GetDamageText(LONG length, char* buffer) {
+  if (buffer == nullptr || length < 1) return E_INVALIDARG;
+  const char* damage = last_damage();
+  std::snprintf(buffer, static_cast<std::size_t>(length), "%s", damage);
+  return damage[0] != '\0' ? S_OK : S_FALSE;
 }
 
 void FormatManager::copy_settings(IPixvertFormat4* format) {

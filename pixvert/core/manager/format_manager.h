@@ -9,7 +9,8 @@
 
 namespace pixvert {
 
-class FormatManager final : public ComUtilsObject, public IPixvertManager, public IPixvertErrorText {
+class FormatManager final : public ComUtilsObject, public IPixvertManager, public IPixvertErrorText,
+                            public IPixvertDamageText {
  public:
   FormatManager(IUnknown* outer, HRESULT* result);
   ~FormatManager() override;
@@ -20,6 +21,8 @@ class FormatManager final : public ComUtilsObject, public IPixvertManager, publi
 
   // ---- IPixvertErrorText: the reason of the thread's last refusal ----
   HRESULT GetErrorText(LONG length, char* buffer) override;
+  // ---- IPixvertDamageText: what was wrong with the thread's last load ----
+  HRESULT GetDamageText(LONG length, char* buffer) override;
 
   HRESULT OpenFile(const char* name, LONG textLength, char* text, IPixvertFormat** format) override;
   HRESULT GetFormatForExt(const char* extension, IPixvertFormat** format) override;

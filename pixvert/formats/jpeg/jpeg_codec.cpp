@@ -1,6 +1,7 @@
 #include "pixvert/formats/jpeg/jpeg_codec.h"
 
 #include <csetjmp>
+#include <cstdio>
 
 #include "pixvert/core/format_base/translator_checks.h"
 
@@ -22,6 +23,8 @@ void log_message(j_common_ptr codec) {
   char message[JMSG_LENGTH_MAX] = {};
   codec->err->format_message(codec, message);
   note_library_warning(error_manager_of(codec)->file, "JPEG", message);
+  JpegErrorManager* manager = error_manager_of(codec);
+  if (manager->firstWarning[0] == '\0') std::snprintf(manager->firstWarning, sizeof manager->firstWarning, "%s", message);
 }
 
 JpegStreamSource* source_of(j_decompress_ptr codec) {
@@ -112,6 +115,7 @@ void jpeg_bind_error_manager(jpeg_common_struct* codec, JpegErrorManager* manage
   manager->standard.error_exit = unwind_to_operation;
   manager->standard.output_message = log_message;
   manager->file = file;
+  manager->firstWarning[0] = '\0';
 }
 
 void jpeg_bind_stream_source(j_decompress_ptr codec, JpegStreamSource* source, IPixvertStream* stream) {

@@ -23,13 +23,15 @@ namespace pixvert {
 std::recursive_mutex& jpeg_codec_lock();
 
 // An error manager whose fatal-error exit reports the library's message as the refusal of
-// `file` and jumps back to `exit`; its warnings go to the debug log, never to the terminal. The
+// `file` and jumps back to `exit`; its warnings go to the debug log, never to the terminal, and
+// the first is kept. The
 // codec call that can fail runs inside jpeg_guarded, which arms the jump; frames unwound by the
 // jump hold nothing that needs destroying.
 struct JpegErrorManager {
   jpeg_error_mgr standard{};
   std::jmp_buf exit{};
   const char* file = nullptr;
+  char firstWarning[JMSG_LENGTH_MAX] = {};  // the first warning since the manager was bound
 };
 void jpeg_bind_error_manager(jpeg_common_struct* codec, JpegErrorManager* manager, const char* file);
 

@@ -116,6 +116,9 @@ HRESULT JpegFormat::decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixPro
   if (!decoded) return E_FAIL;  // reported by the library's error exit
   if (stopped) return E_FAIL;
   if (grey) fill_grey_ramp(bitmap->header);
+  // Every warning of the codec is damage it decoded around: a cut file, a corrupt stretch of
+  // data, a broken marker. The picture is what there is; the caller is told.
+  if (decompress_.err->num_warnings > 0) note_damage(fileName_, "JPEG", decompressErrors_.firstWarning);
 
   ComPtr<IPixvertImage> result;
   hr = convert_loaded_picture(request, produced, picture.get(), progress, &result);

@@ -396,6 +396,44 @@ TEST_F(PixconvTest, WritesStillPicturesOnlyAndListsTheirFormats) {
   for (const char* movie : {" .GIF", " .MOV", " .AVI"}) EXPECT_EQ(help.find(movie), std::string::npos) << movie;
 }
 
+// A JPEG cut short still gives what can be decoded of it, as viewers show it; pixconv saves
+// that, says on standard error that the picture is incomplete and whether it replaced a file,
+// and exits 5.
+TEST_F(PixconvTest, CutJpegIsSavedAsFarAsItGoesAndReported) {
+  const std::string whole = t::read_bytes(jpeg("photo.jpg", 64, 48));
+  const struct {
+    const char* name;
+    std::size_t length;
+    bool existingOutput;
+  } cases[] = {
+      {"a third", whole.size() / 3, false},
+      {"all but its end marker", whole.size() - 2, false},
+      {"half, over an older file", whole.size() / 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = path("cut.jpg"), output = path("cut.bmp");
+    t::write_bytes(input, whole.substr(0, c.length));
+    std::filesystem::remove(output);
+    if (c.existingOutput) t::write_bytes(output, "an older file");
+    const auto [status, errors] = pixconv_errors({input, output});
+    EXPECT_EQ(status, 5);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_TRUE(errors.starts_with("pixconv: \"" + input + "\": the picture is incomplete or damaged")) << errors;
+    EXPECT_NE(errors.find("Premature end of JPEG file"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("saved as \"" + output + "\""), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("replacing") != std::string::npos, c.existingOutput) << errors;
+    const std::optional<norv::test::Picture> saved = read_bmp24(output);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->width, 64);
+    EXPECT_EQ(saved->height, 48);
+  }
+  // The whole file converts without a word.
+  const auto [status, errors] = pixconv_errors({path("photo.jpg"), path("whole.bmp")});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(errors, "");
+}
+
 // When no translator takes a file, the message says what is wrong with it: it cannot be read,
 // or it is a kind the suite reads with a feature that none of its translators takes.
 TEST_F(PixconvTest, RefusalsSayWhatIsWrongWithTheFile) {
