@@ -10,6 +10,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -55,7 +56,7 @@ class AvDecoder final : public MovieDecoder {
     return -1;
   }
 
-  bool decode_frame(int index, std::int64_t n, MovieFrame& frame, bool keepPalette) override;
+  bool decode_frame(int index, std::int64_t n, MovieFrame& frame, bool keepPalette, bool keepAlpha) override;
   std::int64_t count_frames(int index) override;
 
  private:
@@ -66,7 +67,9 @@ class AvDecoder final : public MovieDecoder {
   bool restart(int index);
   // The next decoded frame of the active stream into decoded_; false at the stream's end.
   bool next_frame();
-  bool convert(const AVFrame& source, MovieFrame& frame, bool keepPalette);
+  bool convert(const AVFrame& source, MovieFrame& frame, bool keepPalette, bool keepAlpha);
+  // A frame whose pixels carry alpha, as 32-bit when one of them is not opaque, else as 24-bit.
+  bool convert_with_alpha(const AVFrame& source, MovieFrame& frame);
 
   std::unique_ptr<AvInput> input_;
   std::unique_ptr<AVCodecContext, CodecDeleter> codec_;
@@ -170,9 +173,12 @@ bool AvDecoder::next_frame() {
   return false;
 }
 
-bool AvDecoder::convert(const AVFrame& source, MovieFrame& frame, bool keepPalette) {
+bool AvDecoder::convert(const AVFrame& source, MovieFrame& frame, bool keepPalette, bool keepAlpha) {
   if (source.width <= 0 || source.height <= 0) return false;
   const bool paletted = keepPalette && source.format == AV_PIX_FMT_PAL8;
+  const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source.format));
+  if (keepAlpha && !paletted && described != nullptr && (described->flags & AV_PIX_FMT_FLAG_ALPHA) != 0)
+    return convert_with_alpha(source, frame);
   frame.width = source.width;
   frame.height = source.height;
   frame.bitCount = paletted ? 8 : 24;
@@ -220,11 +226,44 @@ bool AvDecoder::convert(const AVFrame& source, MovieFrame& frame, bool keepPalet
   return true;
 }
 
-bool AvDecoder::decode_frame(int index, std::int64_t n, MovieFrame& frame, bool keepPalette) {
+bool AvDecoder::convert_with_alpha(const AVFrame& source, MovieFrame& frame) {
+  scale_.reset(sws_getCachedContext(scale_.release(), source.width, source.height,
+                                    static_cast<AVPixelFormat>(source.format), source.width, source.height,
+                                    AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
+  if (!scale_) return false;
+  const std::size_t width = static_cast<std::size_t>(source.width), height = static_cast<std::size_t>(source.height);
+  topDown_.resize(width * 4 * height);
+  std::uint8_t* planes[4] = {topDown_.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {static_cast<int>(width * 4), 0, 0, 0};
+  if (sws_scale(scale_.get(), source.data, source.linesize, 0, source.height, planes, strides) != source.height)
+    return false;
+  bool seeThrough = false;
+  for (std::size_t i = 3; i < topDown_.size() && !seeThrough; i += 4) seeThrough = topDown_[i] != 0xFF;
+  frame.width = source.width;
+  frame.height = source.height;
+  frame.bitCount = seeThrough ? 32 : 24;
+  frame.stride = dib_stride(source.width, frame.bitCount);
+  frame.bits.assign(frame.stride * height, 0);
+  frame.palette.clear();
+  const std::int64_t time = source.best_effort_timestamp;
+  const AVStream* stream = input_->format()->streams[active_];
+  const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+  frame.seconds = time != AV_NOPTS_VALUE ? static_cast<double>(time - start) * av_q2d(stream->time_base) : 0;
+  const std::size_t pixelBytes = static_cast<std::size_t>(frame.bitCount) / 8;
+  for (std::size_t y = 0; y < height; ++y) {
+    // Rows are stored from the last one up.
+    std::uint8_t* row = frame.bits.data() + frame.stride * (height - 1 - y);
+    const std::uint8_t* from = topDown_.data() + width * 4 * y;
+    for (std::size_t x = 0; x < width; ++x) std::memcpy(row + x * pixelBytes, from + x * 4, pixelBytes);
+  }
+  return true;
+}
+
+bool AvDecoder::decode_frame(int index, std::int64_t n, MovieFrame& frame, bool keepPalette, bool keepAlpha) {
   if (!is_video(index) || n < 0) return false;
   // The frame last given is still held: asking for it again needs no decoding.
   if (index == active_ && n == nextFrame_ - 1 && decoded_->width > 0) {
-    return convert(*decoded_, frame, keepPalette);
+    return convert(*decoded_, frame, keepPalette, keepAlpha);
   }
   if (index != active_ || n < nextFrame_ || !codec_) {
     if (!restart(index)) return false;
@@ -232,7 +271,7 @@ bool AvDecoder::decode_frame(int index, std::int64_t n, MovieFrame& frame, bool 
   while (nextFrame_ <= n) {
     if (!next_frame()) return false;
   }
-  return convert(*decoded_, frame, keepPalette);
+  return convert(*decoded_, frame, keepPalette, keepAlpha);
 }
 
 std::int64_t AvDecoder::count_frames(int index) {

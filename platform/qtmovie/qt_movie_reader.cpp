@@ -1,6 +1,7 @@
 // Reading movies for the translator: the layer's movie decoder, limited to the containers the
 // toolbox stands for (QuickTime movies, MPEG files and GIF files), with time measured in frames
-// of the picture track and pictures handed out as packed 24-bit bitmaps.
+// of the picture track and pictures handed out as packed 24-bit bitmaps (32-bit with alpha when
+// some pixel is see-through).
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -31,13 +32,16 @@ class DecodedMovie final : public Movie {
     // Frames share the duration evenly: the frame whose span holds the time.
     const auto n = static_cast<std::int64_t>(static_cast<long double>(time) * static_cast<long double>(frames_) / static_cast<long double>(duration_));
     MovieFrame frame;
-    if (!decoder_->decode_frame(track_, std::min(n, frames_ - 1), frame) || frame.bitCount != 24) return std::nullopt;
+    // A picture with see-through pixels (a GIF's transparent colour) keeps them as alpha.
+    if (!decoder_->decode_frame(track_, std::min(n, frames_ - 1), frame, false, true) ||
+        (frame.bitCount != 24 && frame.bitCount != 32))
+      return std::nullopt;
     BITMAPINFOHEADER header{};
     header.biSize = sizeof(BITMAPINFOHEADER);
     header.biWidth = frame.width;
     header.biHeight = frame.height;
     header.biPlanes = 1;
-    header.biBitCount = 24;
+    header.biBitCount = static_cast<WORD>(frame.bitCount);
     header.biSizeImage = static_cast<DWORD>(frame.stride * static_cast<std::size_t>(frame.height));
     std::vector<std::uint8_t> packed(sizeof header + frame.bits.size());
     std::memcpy(packed.data(), &header, sizeof header);

@@ -15,12 +15,16 @@
 // says so and whether an existing file was replaced. A refusal is one line on standard error
 // naming the file and the library's reason; the coding libraries print nothing.
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "pixconv_orientation.h"
 #include "pixconv_refusal.h"
 #include "pixconv_save_formats.h"
 #include "pixconv_settings.h"
@@ -67,6 +71,16 @@ std::string damage_of(IPixvertManager4* manager) {
       damage.p->GetDamageText(sizeof text, text) == S_OK)
     return text;
   return {};
+}
+
+// The EXIF orientation of `input` when it is a JPEG; 1 (upright as stored) otherwise.
+int orientation_of(const std::string& input) {
+  // The EXIF block lies among the first segments, before the picture's own data.
+  std::vector<std::uint8_t> head(256 * 1024);
+  std::ifstream file(input, std::ios::binary);
+  file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(file.gcount()));
+  return pixconv::jpeg_orientation(head);
 }
 
 // The library's reason, else what failed and its code.
@@ -144,6 +158,9 @@ int convert(const std::string& input, const std::string& output, const pixconv::
   }
 
   const std::string damage = damage_of(manager.p);
+  // A photo is saved as it is meant to be seen: the output keeps no note of how to turn it.
+  Held<IPixvertImage2> upright;
+  if (pixconv::turn_upright(picture.p, orientation_of(input), &upright.p) == S_OK) std::swap(picture.p, upright.p);
 
   Held<IPixvertFormat4> writer;
   if (FAILED(manager.p->GetFormatForKey4(saver->key, &writer.p)) || writer.p == nullptr)

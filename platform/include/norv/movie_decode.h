@@ -50,12 +50,13 @@ struct MovieStreamInfo {
 };
 
 // One decoded picture, laid out as a bottom-up device-independent bitmap: rows from the bottom of
-// the picture up, each `stride` bytes (a multiple of 4), pixels blue-green-red (24 bits) or
-// 8-bit indexes into `palette` (256 entries of blue, green, red, 0).
+// the picture up, each `stride` bytes (a multiple of 4), pixels blue-green-red (24 bits),
+// blue-green-red-alpha (32 bits) or 8-bit indexes into `palette` (256 entries of blue, green,
+// red, 0).
 struct MovieFrame {
   int width = 0;
   int height = 0;
-  int bitCount = 0;  // 24 or 8
+  int bitCount = 0;  // 24, 32 or 8
   std::size_t stride = 0;
   std::vector<std::uint8_t> bits;
   std::vector<std::uint8_t> palette;  // 1024 bytes for 8-bit frames, else empty
@@ -82,8 +83,11 @@ class MovieDecoder {
 
   // Decodes frame `n` of video stream `index` into `frame`. With `keepPalette`, a paletted stream
   // gives 8-bit frames with their colour table; every other stream (and paletted ones without
-  // it) gives 24-bit frames. False when the stream has no such frame or it cannot be decoded.
-  virtual bool decode_frame(int index, std::int64_t n, MovieFrame& frame, bool keepPalette = false) = 0;
+  // it) gives 24-bit frames. With `keepAlpha`, a frame of a stream whose pixels carry alpha
+  // (a GIF's transparent colour) in which some pixel is not opaque gives a 32-bit frame with its
+  // alpha. False when the stream has no such frame or it cannot be decoded.
+  virtual bool decode_frame(int index, std::int64_t n, MovieFrame& frame, bool keepPalette = false,
+                            bool keepAlpha = false) = 0;
 
   // Counts the frames of video stream `index` by reading the whole file's packets (one packet is
   // one frame in every container that the layer reads); the next decode_frame starts again from

@@ -41,8 +41,9 @@ class Movie {
   virtual std::int64_t time_scale() const = 0;
   virtual std::int64_t duration() const = 0;
   // The picture shown at `time` (time-scale units from 0) as a packed device-independent
-  // bitmap: a 40-byte BITMAPINFOHEADER and 24-bit rows, the bottom row first, each padded to
-  // four bytes. Nothing when no frame can be decoded there.
+  // bitmap: a 40-byte BITMAPINFOHEADER and 24-bit rows (32-bit, blue-green-red-alpha, when
+  // some pixel is see-through), the bottom row first, each padded to four bytes. Nothing when no
+  // frame can be decoded there.
   virtual std::optional<std::vector<std::uint8_t>> picture_at(std::int64_t time) = 0;
 };
 

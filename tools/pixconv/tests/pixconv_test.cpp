@@ -475,6 +475,83 @@ TEST_F(PixconvTest, RefusalsSayWhatIsWrongWithTheFile) {
   }
 }
 
+// A GIF's transparent colour stays see-through in a PNG: the pixels of the transparent index
+// come out with alpha 0, the others opaque in their colours.
+TEST_F(PixconvTest, TransparentGifKeepsItsTransparencyInPng) {
+  if (!norv::test::have_tool("convert")) GTEST_SKIP() << "ImageMagick is needed";
+  t::Raster drawn{12, 8, 4, {}};
+  for (int y = 0; y < drawn.height; ++y)
+    for (int x = 0; x < drawn.width; ++x) {
+      const bool clear = x >= 6 && y >= 2;
+      const std::uint8_t pixel[4] = {static_cast<std::uint8_t>(clear ? 0 : 255), 0, static_cast<std::uint8_t>(y < 2 ? 255 : 0),
+                                     static_cast<std::uint8_t>(clear ? 0 : 255)};
+      drawn.samples.insert(drawn.samples.end(), pixel, pixel + 4);
+    }
+  t::write_netpbm(path("drawn.pam"), drawn);
+  ASSERT_EQ(norv::test::run_tool({"convert", path("drawn.pam"), "GIF:" + path("clear.gif")}), 0);
+  ASSERT_EQ(pixconv({path("clear.gif"), path("clear.png")}), 0);
+  ASSERT_EQ(norv::test::run_tool({"convert", path("clear.png"), "-depth", "8", "PAM:" + path("clear.pam")}), 0);
+  const std::optional<t::Raster> copy = t::read_netpbm(path("clear.pam"));
+  ASSERT_TRUE(copy.has_value());
+  ASSERT_EQ(copy->channels, 4);
+  for (int y = 0; y < drawn.height; ++y)
+    for (int x = 0; x < drawn.width; ++x) {
+      SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+      EXPECT_EQ(copy->at(x, y, 3), drawn.at(x, y, 3));
+      if (drawn.at(x, y, 3) != 0) {
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(copy->at(x, y, c), drawn.at(x, y, c));
+      }
+    }
+}
+
+// A photo whose EXIF block says how it is to be turned comes out upright: a picture red on its
+// stored left half and blue on its right, written with each orientation.
+TEST_F(PixconvTest, PhotoIsTurnedUprightAsItsExifSays) {
+  t::Raster stored{32, 16, 3, {}};
+  for (int y = 0; y < stored.height; ++y)
+    for (int x = 0; x < stored.width; ++x) {
+      const std::uint8_t pixel[3] = {static_cast<std::uint8_t>(x < 16 ? 255 : 0), 0, static_cast<std::uint8_t>(x < 16 ? 0 : 255)};
+      stored.samples.insert(stored.samples.end(), pixel, pixel + 3);
+    }
+  t::write_netpbm(path("halves.ppm"), stored);
+  ASSERT_EQ(norv::test::run_tool({"cjpeg", "-quality", "95", "-outfile", path("halves.jpg"), path("halves.ppm")}), 0);
+  const std::string plain = t::read_bytes(path("halves.jpg"));
+  // An EXIF block of one big-endian TIFF directory with the orientation tag, after the SOI.
+  const auto with_orientation = [&](int orientation) {
+    std::string exif("\xFF\xE1\x00\x22" "Exif\0\0" "MM\x00\x2A\x00\x00\x00\x08" "\x00\x01"
+                     "\x01\x12\x00\x03\x00\x00\x00\x01\x00?\x00\x00" "\x00\x00\x00\x00", 36);
+    exif[29] = static_cast<char>(orientation);
+    return plain.substr(0, 2) + exif + plain.substr(2);
+  };
+  constexpr std::uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+  const struct {
+    int orientation;
+    int width, height;
+    std::uint32_t topLeft, bottomRight;  // the colours near two corners of the upright picture
+  } cases[] = {
+      {1, 32, 16, kRed, kBlue},
+      {3, 32, 16, kBlue, kRed},
+      {6, 16, 32, kRed, kBlue},   // turned a quarter clockwise: the stored left half on top
+      {8, 16, 32, kBlue, kRed},   // turned a quarter back: the stored left half below
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    t::write_bytes(path("turned.jpg"), with_orientation(c.orientation));
+    ASSERT_EQ(pixconv({path("turned.jpg"), path("turned.bmp")}), 0);
+    const std::optional<norv::test::Picture> upright = read_bmp24(path("turned.bmp"));
+    ASSERT_TRUE(upright.has_value());
+    ASSERT_EQ(upright->width, c.width);
+    ASSERT_EQ(upright->height, c.height);
+    const auto near = [](std::uint32_t seen, std::uint32_t wanted) {
+      for (int shift : {0, 8, 16})
+        if (std::abs(int(seen >> shift & 0xFF) - int(wanted >> shift & 0xFF)) > 16) return false;
+      return true;
+    };
+    EXPECT_TRUE(near(upright->at(2, 2), c.topLeft)) << std::hex << upright->at(2, 2);
+    EXPECT_TRUE(near(upright->at(c.width - 3, c.height - 3), c.bottomRight)) << std::hex << upright->at(c.width - 3, c.height - 3);
+  }
+}
+
 // A save that fails leaves the file it was to replace byte for byte: a 1 x 32,768 picture is
 // valid but more rows than a BMP save converts.
 TEST_F(PixconvTest, FailedSaveKeepsTheOldFile) {
