@@ -223,5 +223,24 @@ TEST_F(RealEnginePlayTest, TheDemoShowPlaysToTheEndWithItsPicturesAndSoundsAtThe
   }
 }
 
+// A picture's sound of one frame a second (two frames, two seconds, 46 bytes): an output block
+// stands for a fifth of a frame, and the show still ends when the sound has played.
+TEST_F(RealEnginePlayTest, AShowWithASoundOfOneFrameASecondEnds) {
+  const fs::path show_folder = folder_ / "Slow";
+  fs::create_directories(show_folder);
+  const unsigned char wave[] = {'R', 'I', 'F', 'F', 38, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0,
+                                0,   0,   1,   0,   1,   0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0,
+                                'd', 'a', 't', 'a', 2,   0,   0,   0,   0x40, 0xC0};
+  std::ofstream(show_folder / "slow.wav", std::ios::binary).write(reinterpret_cast<const char*>(wave), sizeof wave);
+  const fs::path show = test::WriteFlatShow(show_folder, {{0x2040c0, 0.5, "slow.wav"}}, nullptr);
+  // A play that hangs is ended after a generous bound, far beyond the few seconds of the show.
+  const int status = norv::test::run_tool({"timeout", "300", "env", "-C", show_folder.string(), "NORV_DISPLAY=headless",
+                                           "NORV_CLOCK=virtual", "NORV_AUDIO=null",
+                                           (folder_ / "TellarionPlayer").string(), show.string()});
+  ASSERT_EQ(status, 0) << Log();
+  EXPECT_NE(Log().find("TellarionPlayer: played " + show.string() + " (1 items), result 00000000"), std::string::npos)
+      << Log();
+}
+
 }  // namespace
 }  // namespace tellarionplayer

@@ -31,7 +31,7 @@ void MixDirect(const std::int16_t* source, std::size_t frames, Gains gains, std:
 }
 
 template <class Sample, int Channels>
-void MixCubic(const Sample* source, std::size_t frames, std::uint32_t step, Gains gains,
+void MixCubic(const Sample* source, std::size_t frames, std::uint32_t step, std::uint32_t start, Gains gains,
               std::span<std::int16_t> out) {
   if (frames < 4) return;
   // Eight-bit samples are scaled to the 16-bit range through the gains.
@@ -39,7 +39,7 @@ void MixCubic(const Sample* source, std::size_t frames, std::uint32_t step, Gain
   const float left = gains.left * scale;
   const float right = gains.right * scale;
   const CubicTable& table = Cubic();
-  std::uint32_t phase = kPhaseOne;
+  std::uint32_t phase = kPhaseOne + (start & (kPhaseOne - 1));
   std::size_t read = 0;
   const std::size_t last_window = frames - 4;
   const std::size_t count = out.size() / 2;
@@ -74,20 +74,21 @@ const CubicTable& Cubic() {
 
 bool CopiesDirectly(unsigned kind, std::uint32_t step) { return (kind & kSixteenBit) && step == kPhaseOne; }
 
-void MixSource(const SourceBlock& source, std::uint32_t step, Gains gains, std::span<std::int16_t> out) {
+void MixSource(const SourceBlock& source, std::uint32_t step, std::uint32_t start, Gains gains,
+               std::span<std::int16_t> out) {
   // Sixteen-bit blocks are int16 storage seen as bytes; eight-bit ones are signed bytes.
   const auto* wide = reinterpret_cast<const std::int16_t*>(source.bytes);
   const auto* narrow = reinterpret_cast<const std::int8_t*>(source.bytes);
   const bool stereo = (source.kind & kStereo) != 0;
-  if (CopiesDirectly(source.kind, step)) {
+  if (CopiesDirectly(source.kind, step) && start == 0) {
     if (stereo) MixDirect<2>(wide, source.frames, gains, out);
     else MixDirect<1>(wide, source.frames, gains, out);
   } else if (source.kind & kSixteenBit) {
-    if (stereo) MixCubic<std::int16_t, 2>(wide, source.frames, step, gains, out);
-    else MixCubic<std::int16_t, 1>(wide, source.frames, step, gains, out);
+    if (stereo) MixCubic<std::int16_t, 2>(wide, source.frames, step, start, gains, out);
+    else MixCubic<std::int16_t, 1>(wide, source.frames, step, start, gains, out);
   } else {
-    if (stereo) MixCubic<std::int8_t, 2>(narrow, source.frames, step, gains, out);
-    else MixCubic<std::int8_t, 1>(narrow, source.frames, step, gains, out);
+    if (stereo) MixCubic<std::int8_t, 2>(narrow, source.frames, step, start, gains, out);
+    else MixCubic<std::int8_t, 1>(narrow, source.frames, step, start, gains, out);
   }
 }
 

@@ -3,9 +3,10 @@
 // 16-bit stereo, into the output with a gain per channel and clipping.
 //
 // The source frames come with three frames of history before the block's own: output frame k
-// of a 44,100 Hz source takes source frame k + 1 of them, and the cubic routines centre their
-// first output frame on the same frame, interpolating between frames 1 and 2 of a four-frame
-// window that moves on by the phase's whole frames.
+// of a 44,100 Hz source takes source frame k + 1 of them, and the cubic routines put their
+// first output frame the start phase past the same frame, interpolating between frames 1 and 2
+// of a four-frame window that moves on by the phase's whole frames. A block of a source slower
+// than the output may end inside a frame: the next block starts with the fraction left over.
 
 #include <array>
 #include <cstdint>
@@ -42,7 +43,8 @@ struct SourceBlock {
 bool CopiesDirectly(unsigned kind, std::uint32_t step);
 
 // Adds `out.size() / 2` output frames from the source at `step` (source frames per output
-// frame in 8.24) into `out`.
-void MixSource(const SourceBlock& source, std::uint32_t step, Gains gains, std::span<std::int16_t> out);
+// frame in 8.24) into `out`, the first `start` (a fraction of a frame in 8.24) past frame 1.
+void MixSource(const SourceBlock& source, std::uint32_t step, std::uint32_t start, Gains gains,
+               std::span<std::int16_t> out);
 
 }  // namespace vireo::audio

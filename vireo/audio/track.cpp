@@ -9,6 +9,10 @@ namespace {
 
 // Source rate to 8.24 steps per 44,100 Hz output frame: 2^24 / 44100.
 constexpr double kStepPerHertz = 380.43573696145125;
+// Output frames of the usual 32 KiB block of 16-bit stereo.
+constexpr std::int64_t kBlockFrames = 8192;
+// Output frames are beyond what any block or seek asks for; held there, the phase cannot overflow.
+constexpr std::int64_t kMostOutputFrames = std::int64_t(1) << 32;
 // Output bytes a second: 44,100 frames of 16-bit stereo.
 constexpr double kOutputBytesPerSecond = 176400.0;
 // A sound starts at most this long after its command (a day).
@@ -36,13 +40,12 @@ int Track::Open(std::unique_ptr<ByteSource> source, bool loop) {
   data_size_ = layout_.data_size;
   remaining_ = data_size_;
   position_ = 0;
+  phase_ = 0;
   step_ = std::uint32_t(std::trunc(double(layout_.format.rate) * kStepPerHertz));
-  source_bytes_per_output_byte_ = double(step_) * std::ldexp(1.0, -26) * (layout_.kind & kSixteenBit ? 2 : 1) *
-                                  (layout_.kind & kStereo ? 2 : 1);
   history_bytes_ = kHistoryFrames * layout_.frame_bytes;
   // Room for the history and a whole block, however fast the source: the window of a source
   // faster than the output moves on by several frames at a time.
-  Reserve(history_bytes_ + std::size_t(SourceBytesFor(32768)) + 4 * layout_.frame_bytes);
+  Reserve(history_bytes_ + std::size_t(AdvanceBy(kBlockFrames).frames + 2) * layout_.frame_bytes);
   std::fill(samples_.begin(), samples_.end(), 0);
   delay_ = 0;
   return 0;
@@ -53,6 +56,7 @@ void Track::Close() {
   samples_.clear();
   layout_ = {};
   data_size_ = position_ = remaining_ = delay_ = 0;
+  phase_ = 0;
 }
 
 // Values come from show files as written there: each is held to its range, and one that is not
@@ -78,10 +82,11 @@ void Track::UpdateGains() {
   else gains_ = {volume_, volume_ * (1.0f + pan_)};
 }
 
-std::int64_t Track::SourceBytesFor(std::int64_t output_bytes) const {
-  const double frame = layout_.frame_bytes;
-  const auto frames = std::int64_t((double(output_bytes) * source_bytes_per_output_byte_ + frame - 1) / frame);
-  return frames * layout_.frame_bytes;
+Track::Advance Track::AdvanceBy(std::int64_t output_frames) const {
+  const std::int64_t frames = std::clamp(output_frames, -kMostOutputFrames, kMostOutputFrames);
+  // In 8.24 source frames; the shift and mask floor a negative total as well.
+  const std::int64_t total = std::int64_t(phase_) + frames * std::int64_t(step_);
+  return {total >> 24, std::uint32_t(total & (kPhaseOne - 1))};
 }
 
 void Track::Reserve(std::size_t bytes) {
@@ -103,12 +108,17 @@ void Track::Mix(std::span<std::int16_t> block) {
     delay_ -= bytes;
     return;
   }
-  const std::int64_t need = SourceBytesFor(bytes);
+  const Advance advance = AdvanceBy(std::int64_t(block.size() / 2));
+  const std::int64_t consumed = advance.frames * layout_.frame_bytes;
   if (position_ >= data_size_) {
-    position_ += need;
-    remaining_ -= need;
+    position_ += consumed;
+    remaining_ -= consumed;
+    phase_ = advance.phase;
     return;
   }
+  // The window around the block's last output frame reaches one frame past what the block
+  // consumes; that frame is read now and again as the next block's first.
+  const std::int64_t need = consumed + layout_.frame_bytes;
   Reserve(history_bytes_ + std::size_t(need));
   std::uint8_t* fresh = Bytes() + history_bytes_;
 
@@ -134,18 +144,21 @@ void Track::Mix(std::span<std::int16_t> block) {
   std::memset(fresh + filled, 0, std::size_t(need) - filled);
 
   SourceBlock source{Bytes(), (history_bytes_ + std::size_t(need)) / layout_.frame_bytes, layout_.kind};
-  MixSource(source, step_, gains_, block);
-  std::memmove(Bytes(), Bytes() + need, history_bytes_);
+  MixSource(source, step_, phase_, gains_, block);
+  std::memmove(Bytes(), Bytes() + consumed, history_bytes_);
 
-  if (loop_ && data_size_ > 0) position_ = at >= data_size_ ? at - data_size_ : at;
-  else position_ += need;
+  phase_ = advance.phase;
+  position_ += consumed;
+  if (loop_ && data_size_ > 0) position_ %= data_size_;
   remaining_ = data_size_ - position_;
 }
 
 int Track::SeekBy(std::int64_t output_bytes) {
   if (!source_) return -1;
-  // Rounded alike both ways, so going back over whole blocks returns to where they began.
-  position_ += output_bytes >= 0 ? SourceBytesFor(output_bytes) : -SourceBytesFor(-output_bytes);
+  // Exact in the phase, so going back over whole blocks returns to where they began.
+  const Advance advance = AdvanceBy(output_bytes / 4);
+  position_ += advance.frames * layout_.frame_bytes;
+  phase_ = advance.phase;
   if (data_size_ <= 0) position_ = 0;
   else if (position_ < 0) position_ = (position_ % data_size_ + data_size_) % data_size_;
   remaining_ = data_size_ - position_;

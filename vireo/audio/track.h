@@ -34,13 +34,20 @@ class Track {
 
   bool HasData() const { return remaining_ > 0; }
   std::int64_t position() const { return position_; }
+  // How far past `position()` the next block's first output frame lies, in 8.24 source frames.
+  std::uint32_t phase() const { return phase_; }
   const WaveLayout& layout() const { return layout_; }
   std::uint32_t step() const { return step_; }
   Gains gains() const { return gains_; }
 
  private:
-  // Whole source frames' bytes that `output_bytes` of output consume (towards zero).
-  std::int64_t SourceBytesFor(std::int64_t output_bytes) const;
+  // Where `output_frames` more output frames (fewer when negative) leave the source: the whole
+  // frames passed and the fraction of a frame left over.
+  struct Advance {
+    std::int64_t frames = 0;
+    std::uint32_t phase = 0;
+  };
+  Advance AdvanceBy(std::int64_t output_frames) const;
   std::uint8_t* Bytes() { return reinterpret_cast<std::uint8_t*>(samples_.data()); }
   void Reserve(std::size_t bytes);
   // Reads data bytes from `offset` on, made signed; fewer when the file ends early.
@@ -51,12 +58,14 @@ class Track {
   WaveLayout layout_;
   bool loop_ = false;
   std::uint32_t step_ = 0;
-  double source_bytes_per_output_byte_ = 0;
   std::size_t history_bytes_ = 0;
   // History frames, then the block's bytes; 16-bit storage so 16-bit samples can be read as such.
   std::vector<std::int16_t> samples_;
   std::int64_t data_size_ = 0;
   std::int64_t position_ = 0;
+  // The fraction of a source frame that the blocks so far have moved past `position_`: a block
+  // may stand for less than one frame of a slow source, and each must move it on by its share.
+  std::uint32_t phase_ = 0;
   std::int64_t remaining_ = 0;
   std::int64_t delay_ = 0;
   float volume_ = 1.0f;

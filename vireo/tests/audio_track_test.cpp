@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "audio/resampler.h"
 #include "audio/track.h"
@@ -57,8 +59,9 @@ std::vector<std::int16_t> MixBlock(Track& track) {
 
 class CubicPath : public testing::TestWithParam<Source> {};
 
-// Output frame k of a block lies at buffer frame 1 + k x step (the buffer being three frames
-// of history before the block's own); its value is c0 x0 + c1 x1 + c2 x2 + c3 x3 over the four
+// Output frame k of a block lies at buffer frame 1 + (phase + k x step) (the buffer being three
+// frames of history before the block's own, the phase what the blocks before left of a frame);
+// its value is c0 x0 + c1 x1 + c2 x2 + c3 x3 over the four
 // frames around it, with the weights of the 256-step table.
 TEST_P(CubicPath, AgreesWithTheFormula) {
   const Source s = GetParam();
@@ -68,11 +71,10 @@ TEST_P(CubicPath, AgreesWithTheFormula) {
   const double step = std::trunc(s.rate * 380.43573696145125);
   ASSERT_EQ(track->step(), std::uint32_t(step));
   const unsigned frame_bytes = s.channels * s.bits / 8;
-  const double per_output_byte = step * std::ldexp(1.0, -26) * (s.bits / 8) * s.channels;
-  const auto need_frames = std::int64_t((32768 * per_output_byte + frame_bytes - 1) / frame_bytes);
   const double scale = s.bits == 8 ? 256.0 : 1.0;
 
   std::int64_t first = 0;  // source frame at the block's first own frame
+  std::int64_t phase = 0;  // and how far past it, in 8.24, the block's first output frame lies
   int worst = 0;
   for (int b = 0; b < 4; ++b) {
     const auto block = MixBlock(*track);
@@ -82,7 +84,7 @@ TEST_P(CubicPath, AgreesWithTheFormula) {
       return f < 0 || index >= frames.size() ? 0.0 : double(frames[index]);
     };
     for (std::size_t k = 0; k < kBlockSamples / 2; ++k) {
-      const double at = double(1 << 24) + double(k) * step;  // phase from the block's start
+      const double at = double(1 << 24) + double(phase) + double(k) * step;  // phase from the block's start
       const auto whole = std::int64_t(at / double(1 << 24));
       const double t = std::floor((at - double(whole) * double(1 << 24)) / 65536.0) / 256.0;
       const double w[4] = {-t * (t - 1) * (t - 2) / 6, (t + 1) * (t - 1) * (t - 2) / 2, -(t + 1) * t * (t - 2) / 2,
@@ -95,8 +97,11 @@ TEST_P(CubicPath, AgreesWithTheFormula) {
         worst = std::max(worst, std::abs(expected - block[2 * k + c]));
       }
     }
-    first += need_frames;
+    const std::int64_t moved = phase + std::int64_t(kBlockSamples / 2) * std::int64_t(step);
+    first += moved >> 24;
+    phase = moved & ((1 << 24) - 1);
     EXPECT_EQ(track->position(), first * frame_bytes);
+    EXPECT_EQ(track->phase(), std::uint32_t(phase));
   }
   // The weights are single-precision floats: a value may land one step off.
   EXPECT_LE(worst, 1) << Name(s);
@@ -108,18 +113,48 @@ INSTANTIATE_TEST_SUITE_P(Rates, CubicPath,
                                          Source{48000, 1, 8}, Source{65535, 2, 16}),
                          [](const auto& param_info) { return Name(param_info.param); });
 
+// A block moves on by the source frames its output frames pass; a part of a frame left over
+// (48 kHz: 8916.46 frames a block) is carried into the next block.
 TEST(Track, BlockConsumesWholeSourceFrames) {
   struct Case {
     Source source;
     std::int64_t frames;
   };
   for (const Case c : {Case{{22050, 1, 16}, 4096}, Case{{11025, 1, 8}, 2048}, Case{{44100, 2, 16}, 8192},
-                       Case{{48000, 2, 16}, 8917}}) {
+                       Case{{48000, 2, 16}, 8916}}) {
     const std::string path = test::SoxTone(std::string("c").append(Name(c.source)).append(".wav"), c.source.rate, c.source.channels,
                                            c.source.bits, 2.0, 440, 0.5);
     auto track = OpenTrack(path);
     MixBlock(*track);
     EXPECT_EQ(track->position(), c.frames * c.source.channels * c.source.bits / 8) << Name(c.source);
+  }
+}
+
+// However slow or fast its source, a sound ends within the block in which its length has been
+// played: a block of a 1 Hz source stands for a fifth of a frame, and each must still move it on.
+TEST(Track, EverySoundEndsAfterItsOwnLength) {
+  constexpr std::int64_t kBlockBytes = 2 * kBlockSamples;
+  for (const unsigned rate : {1u, 2u, 5u, 7u, 10u, 8000u, 44100u, 48000u, 192000u}) {
+    for (const unsigned bits : {8u, 16u}) {
+      for (const unsigned channels : {1u, 2u}) {
+        const Source s{rate, channels, bits};
+        const std::size_t frames = std::max<std::size_t>(2, std::size_t(rate) * 5 / 2);
+        std::vector<std::uint8_t> data(frames * channels * bits / 8);
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 37);
+        const auto bytes = RiffWave({{"fmt ", FmtBody(1, std::uint16_t(channels), rate, std::uint16_t(bits))}, {"data", data}});
+        Track track;
+        ASSERT_EQ(track.Open(std::make_unique<MemorySource>(bytes), false), 0) << Name(s);
+        const double length = double(frames) / rate * 176400.0;  // in output bytes
+        std::int64_t mixed = 0;
+        while (track.HasData() && double(mixed) <= length + 4.0 * kBlockBytes) {
+          MixBlock(track);
+          mixed += kBlockBytes;
+        }
+        EXPECT_FALSE(track.HasData()) << Name(s) << " still plays after " << mixed << " bytes";
+        EXPECT_GE(double(mixed), length) << Name(s);
+        EXPECT_LE(double(mixed), length + double(kBlockBytes)) << Name(s);
+      }
+    }
   }
 }
 
