@@ -11,6 +11,14 @@ namespace {
 
 constexpr std::size_t kLongestSectionName = 255;
 
+thread_local std::size_t name_comparisons = 0;
+
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string_view trim(std::string_view text) {
@@ -103,6 +111,13 @@ InfLine parse_line(std::string_view text) {
 
 }  // namespace
 
+std::size_t inf_name_comparisons() { return name_comparisons; }
+
+bool InfFile::NameEqual::operator()(const std::string& a, const std::string& b) const {
+  ++name_comparisons;
+  return a == b;
+}
+
 std::optional<InfFile> InfFile::parse(std::string_view bytes, InfError& error) {
   const std::string text = as_utf8(bytes);
   InfFile file;
@@ -134,11 +149,9 @@ std::optional<InfFile> InfFile::parse(std::string_view bytes, InfError& error) {
         error = {ERROR_SECTION_NAME_TOO_LONG, number};
         return std::nullopt;
       }
-      current = file.find_section(name);
-      if (current < 0) {
-        file.sections_.push_back({std::string(name), {}});
-        current = int(file.sections_.size() - 1);
-      }
+      const auto [place, added] = file.section_index_.try_emplace(folded(name), file.sections_.size());
+      if (added) file.sections_.push_back({std::string(name), {}});
+      current = int(place->second);
       continue;
     }
     if (current < 0) {
@@ -147,13 +160,22 @@ std::optional<InfFile> InfFile::parse(std::string_view bytes, InfError& error) {
     }
     file.sections_[std::size_t(current)].lines.push_back(parse_line(content));
   }
+  file.index_strings();
   return file;
 }
 
+void InfFile::index_strings() {
+  const int strings = find_section("Strings");
+  if (strings < 0) return;
+  const std::vector<InfLine>& lines = sections_[std::size_t(strings)].lines;
+  // The first line of a key counts, as a search from the top would find it.
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].has_key) strings_.try_emplace(folded(lines[i].key), i);
+}
+
 int InfFile::find_section(std::string_view name) const {
-  for (std::size_t i = 0; i < sections_.size(); ++i)
-    if (equal_ignoring_case(sections_[i].name, name)) return int(i);
-  return -1;
+  const auto found = section_index_.find(folded(name));
+  return found == section_index_.end() ? -1 : int(found->second);
 }
 
 std::string InfFile::signature() const {
@@ -165,16 +187,13 @@ std::string InfFile::signature() const {
 }
 
 std::string InfFile::substitute(std::string_view raw, const DirectoryLookup& directory) const {
-  const int strings = find_section("Strings");
   const auto string_value = [&](std::string_view name) -> std::optional<std::string> {
-    if (strings < 0) return std::nullopt;
-    for (const InfLine& line : sections_[std::size_t(strings)].lines) {
-      if (!line.has_key || !equal_ignoring_case(line.key, name)) continue;
-      std::string value;
-      for (std::size_t i = 0; i < line.fields.size(); ++i) value += (i ? "," : "") + line.fields[i];
-      return value;
-    }
-    return std::nullopt;
+    const auto found = strings_.find(folded(name));
+    if (found == strings_.end()) return std::nullopt;
+    const InfLine& line = sections_[std::size_t(find_section("Strings"))].lines[found->second];
+    std::string value;
+    for (std::size_t i = 0; i < line.fields.size(); ++i) value += (i ? "," : "") + line.fields[i];
+    return value;
   };
   std::string out;
   for (std::size_t i = 0; i < raw.size();) {

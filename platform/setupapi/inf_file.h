@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "win/types.h"
@@ -39,6 +40,10 @@ struct InfError {
   UINT line = 0;   // 1-based line of the text where reading stopped
 };
 
+// Section and [Strings] names compared on this thread so far: each look-up compares a name with
+// the few of its hash bucket, so reading and looking up stay in proportion to the text.
+std::size_t inf_name_comparisons();
+
 class InfFile {
  public:
   // Nullopt with `error` set when the text is no INF file.
@@ -56,7 +61,16 @@ class InfFile {
   std::string substitute(std::string_view raw, const DirectoryLookup& directory) const;
 
  private:
+  // Names as matched: lowercased byte by byte, as equal_ignoring_case compares them.
+  struct NameEqual {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+  using NameIndex = std::unordered_map<std::string, std::size_t, std::hash<std::string>, NameEqual>;
+  void index_strings();
+
   std::vector<InfSection> sections_;
+  NameIndex section_index_;  // section by folded name
+  NameIndex strings_;        // the first [Strings] line of each folded key
 };
 
 }  // namespace norv::platform::setupapi
