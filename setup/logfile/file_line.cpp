@@ -56,8 +56,12 @@ std::optional<LogfileFileLine> ParseFileLine(std::string_view line, bool allow_p
   parsed.disk = *disk;
   if (!IsRelativeFolder(fields[2]) || fields[2].size() > kMaxName) return std::nullopt;
   parsed.source_tag = fields[2];
-  parsed.destination_macro = fields[3] == "NA" ? fields[2] : fields[3];
-  if (!IsRelativeFolder(parsed.destination_macro)) return std::nullopt;
+  const std::string_view destination = fields[3] == "NA" ? fields[2] : fields[3];
+  if (!IsRelativeFolder(destination)) return std::nullopt;
+  // One spelling of the folder ("Tag\\", ".\Tag" and "Tag" alike), so that the copy, the
+  // register list and the uninstall log all name a file by the same path. The source tag stays
+  // as written: the medium's directory names its files by it.
+  parsed.destination_macro = CanonicalPath(destination).value_or(std::string());
   const auto share = Keyword(fields[4], kShareModes);
   const auto copy = Keyword(fields[5], kCopyModes);
   if (!share || !copy) return std::nullopt;

@@ -236,6 +236,29 @@ TEST(DiskDescription, RegisterListHoldsLowerCasePathsWithoutTheDriverSetUpsServe
                                                               Lower(SystemFolder() + "\\Norv\\binsrv2.so")}));
 }
 
+// A folder written with empty or "." parts names the same folder as its plain spelling, and the
+// register list names the server by the path the copy puts it at.
+TEST(DiskDescription, RegisterPathsNameFoldersInOneSpelling) {
+  const struct {
+    const char* line;
+    const char* path;
+  } cases[] = {
+      {"a,1,Tag\\\\,NA,NotShared,CopyForce,Register,1", "c:\\root\\tag\\a"},
+      {"b,1,T,x\\.\\y,NotShared,CopyForce,Register,1", "c:\\root\\x\\y\\b"},
+      {"c,1,.\\Program,NA,NotShared,CopyForce,Register,1", "c:\\root\\program\\c"},
+      {"d,1,T,Sub//Deeper/,NotShared,CopyForce,Register,1", "c:\\root\\sub\\deeper\\d"},
+      {"e,1,T,.,NotShared,CopyForce,Register,1", "c:\\root\\e"},
+      {"f,1,T,Plain,NotShared,CopyForce,Register,1", "c:\\root\\plain\\f"},
+  };
+  for (const auto& c : cases) {
+    DiskDescription disk;
+    disk.OpenText(std::string("[S]\n") + c.line + "\n");
+    std::uint64_t bytes = 0;
+    ASSERT_TRUE(disk.QueueSection("foobar", "S", "C:\\Root", 1, bytes).has_value()) << c.line;
+    EXPECT_EQ(disk.register_list(), std::vector<std::string>{c.path}) << c.line;
+  }
+}
+
 TEST(DiskDescription, MalformedAndEscapingLinesFailTheWholeSection) {
   struct Case {
     const char* name;

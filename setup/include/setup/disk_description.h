@@ -31,7 +31,9 @@ struct LogfileFileLine {
   std::string file_name;
   std::uint32_t disk = 0;
   std::string source_tag;
-  std::string destination_macro;  // "NA" already replaced by the source tag
+  // "NA" already replaced by the source tag; one spelling of the folder: no empty or "." parts,
+  // backslashes between the others (".\Tag\\" is "Tag").
+  std::string destination_macro;
   ShareMode share = ShareMode::NotShared;
   CopyMode copy = CopyMode::CopyForce;
   bool register_server = false;
