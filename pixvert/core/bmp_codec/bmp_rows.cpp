@@ -10,11 +10,14 @@
 namespace pixvert {
 namespace {
 
-// Bytes left in the stream after its position.
+// Bytes left in the stream after its position; none at or past its end. A stream that was
+// sent far (a file's pixel offset is whatever it says) tells a position past 2 GiB as negative,
+// so both are checked before the difference is taken, and it is taken in 64 bits.
 std::uint64_t bytes_left(IPixvertStream* stream) {
   LONG size = 0, position = 0;
-  if (FAILED(stream->GetSize(&size)) || FAILED(stream->Tell(&position)) || size < position) return 0;
-  return static_cast<std::uint64_t>(size - position);
+  if (FAILED(stream->GetSize(&size)) || FAILED(stream->Tell(&position))) return 0;
+  if (size <= 0 || position < 0 || position >= size) return 0;
+  return static_cast<std::uint64_t>(std::int64_t{size} - std::int64_t{position});
 }
 
 }  // namespace
