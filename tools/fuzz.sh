@@ -10,8 +10,8 @@
 # at once. The seeds in fuzz/corpus/<name>/ are read, never written: inputs that reach new code
 # collect in build/fuzz/corpus/<name>/, and every finding (crash, leak, timeout, out of memory)
 # lands in build/fuzz/findings/<name>/, to be turned into a seed of fuzz/corpus/<name>/ with its
-# fix. Prints each target's coverage after the seeds and at the end; exits 1 when anything was
-# found.
+# fix. Prints each target's edges covered after the seeds and at the end, and the inputs it ran a
+# second; exits 1 when anything was found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -50,11 +50,14 @@ run_one() {
   mkdir -p "$corpus" "$findings" "$build/logs"
   NORV_ROOT=$(mktemp -d) "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "fuzz/corpus/$name" > "$log" 2>&1 || true
-  local seeded final found
+  local seeded final found speed
   seeded=$(grep -m1 -o 'INITED cov: [0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
   final=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo "?")
+  # The final statistics give the inputs run a second over the whole run.
+  speed=$(grep -m1 -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
   found=$(find "$findings" -type f | wc -l)
-  printf '%-16s seeds cov %-6s end cov %-6s findings %s\n' "$name" "$seeded" "$final" "$found"
+  printf '%-20s edges after seeds %-6s at end %-6s inputs/s %-7s findings %s\n' "$name" "$seeded" "$final" "$speed" \
+    "$found"
 }
 
 status=0
