@@ -245,18 +245,16 @@ Bytes with_palette(Bytes file, std::initializer_list<RGBQUAD> entries) {
   return file;
 }
 
-// A pixel offset past the end of a 1,078-byte file (header and palette, no pixels), also one
-// that the stream tells as a negative position: nothing is left to read, so the run-length
-// picture comes out blank and the plain 4-bit one, missing its rows, fails.
+// A pixel offset at or past the end of a 1,078-byte file (header and palette, no pixels), also
+// one that the stream tells as a negative position: nothing is left to read, and both a
+// run-length and a plain 4-bit picture fail without asking for more than the file holds.
 TEST(BmpCodec, PixelOffsetsPastTheFileLeaveNothingToRead) {
   for (const std::uint32_t offset : {0x80000000u, 0xB0000000u, 0xFFFFFFFFu, 0x7FFFFFFFu, 1078u, 5000u}) {
     SCOPED_TRACE(offset);
     Bytes rle8 = bmp_file(offset, 40, 40, 8, BI_RLE8);
     rle8.resize(rle8.size() + 1024, 0);
     ASSERT_EQ(rle8.size(), 1078u);
-    const ReadResult blank = read_rows(rle8);
-    EXPECT_EQ(blank.result, S_OK);
-    EXPECT_EQ(blank.rows, Bytes(8, 0));
+    EXPECT_EQ(read_rows(rle8).result, E_FAIL);
     Bytes four = bmp_file(offset, 40, 40, 4);
     four.resize(four.size() + 64, 0);
     EXPECT_EQ(read_rows(four).result, E_FAIL);

@@ -53,6 +53,7 @@ HRESULT BmpRowReader::load_picture(IPixvertStream* stream) {
   if (compression_ == BI_RLE8 || compression_ == BI_RLE4) {
     if ((compression_ == BI_RLE8 && bits_ != 8) || (compression_ == BI_RLE4 && bits_ != 4)) return E_FAIL;
     const std::uint64_t size = compressedSize_ != 0 ? std::min<std::uint64_t>(compressedSize_, left) : left;
+    if (size == 0) return E_FAIL;  // no runs at all: the pixels lie outside the file
     data.resize(static_cast<std::size_t>(size));
     DWORD count = static_cast<DWORD>(size);
     if (HRESULT hr = stream->Read(data.data(), &count); FAILED(hr)) return hr;
