@@ -135,6 +135,37 @@ TEST_F(EngineContainersTest, ContainersNeedTheLoadedEngineAndReadAsTheirPlainTwi
   EXPECT_FALSE(ShowContentFile(colour.c_str()).loaded);
 }
 
+// Inside a container a section's reader leaves the line that ends it under the cursor, so a
+// header right after a key line starts the next section instead of being lost.
+TEST_F(EngineContainersTest, AContainerHeaderRightAfterAKeyLineStartsItsSection) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"headers after key lines", "[File ID]\r\nType=Tellarion\r\nVersion=1.1\r\n[Show Object]\r\nLoop=true\r\n"
+                                  "[Object 0]\r\nType=2\r\n[Object 1]\r\nType=3\r\n"},
+      {"headers after empty lines", "[File ID]\r\nType=Tellarion\r\n\r\n[Show Object]\r\nLoop=true\r\n\r\n"
+                                    "[Object 0]\r\nType=2\r\n\r\n[Object 1]\r\nType=3\r\n"},
+  };
+  StartEngine();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteBytes(folder_ / "show.txt", c.text);
+    const fs::path made = folder_ / "Sections.rjv";
+    fs::remove(made);
+    ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "rjvmake").string(), made.string(), "show",
+                                    "show.txt=" + (folder_ / "show.txt").string()}),
+              0);
+    ASSERT_TRUE(show_->SetShowFileName(test::WinPath(made).c_str()));
+    ASSERT_TRUE(show_->ReadShowFile());
+    EXPECT_TRUE(show_->GetShowObject()->Loop);
+    ASSERT_EQ(show_->GetObjectCount(), 2);
+    EXPECT_EQ(show_->GetObject(0)->type, 2);
+    EXPECT_EQ(show_->GetObject(1)->type, 3);
+  }
+  EXPECT_TRUE(host_->codes.empty());
+}
+
 TEST_F(EngineContainersTest, AContainerShowFromRjvmakePlaysHeadlessWithItsColourContainer) {
   const std::string text = "[File ID]\r\nType=Tellarion\r\nVersion=1.1\r\n\r\n[Show Object]\r\nType=1\r\n\r\n[Object 0]\r\n"
                            "Filename=" + test::WinPath(kContent / "Pictures" / "Greyscale.jpg") +

@@ -172,6 +172,30 @@ TEST_F(ShowFileTest, PlayerListHonoursSafeFileLists) {
   EXPECT_TRUE(EqualsNoCase(show_->GetObject(0)->main_file(), program_->program_folder() + "Player.dll"));
 }
 
+// A player list's show object has its sound status determined as a show's does: no sound file
+// is "none" (1), not "not computed" (0).
+TEST_F(ShowFileTest, PlayerListShowObjectHasItsSoundStatus) {
+  WriteBytes(folder_ / "prog" / "Player.dll", "x");
+  WriteBytes(folder_ / "tune.wav", "x");
+  const struct {
+    const char* name;
+    std::string list;
+    int status;
+  } cases[] = {
+      {"no show object section", "[Tellarion files]\nFilename=Player.dll\n", kStatusNoFile},
+      {"a show object without sound", std::string(kHead) + "\n[Tellarion files]\nFilename=Player.dll\n", kStatusNoFile},
+      {"a show object with a sound", std::string(kHead) + "SoundFilename=tune.wav\n\n[Tellarion files]\nFilename=Player.dll\n",
+       kStatusPresent},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(folder_ / "list.ini", c.list);
+    ASSERT_TRUE(show_->SetShowFileName((WinPath(folder_) + "\\list.ini").c_str()));
+    ASSERT_TRUE(show_->ReadPlayerList());
+    EXPECT_EQ(show_->GetShowObject()->sound_file_status, c.status);
+  }
+}
+
 // Every item a player list appends, from an item section or a file line, has the file statuses
 // that appending the same file through InsertObject gives it.
 TEST_F(ShowFileTest, PlayerListItemsHaveTheStatusesOfTheSameFilesInserted) {

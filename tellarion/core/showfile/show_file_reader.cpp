@@ -15,6 +15,8 @@
 namespace tellarion {
 namespace {
 
+using SectionEnd = TellarionShow::SectionEnd;
+
 // Show lines are read in pieces of at most 511 characters.
 constexpr std::size_t kShowLineBuffer = 512;
 
@@ -28,16 +30,18 @@ int ReadableStatus(const std::string& path) {
   return kStatusPresent;
 }
 
-// A section's lines end at an empty line or at a header, which the section consumes.
+// A section's lines end at an empty line or at a header. A file's section consumes that line;
+// a container's leaves it under the cursor, so a header there starts the next section.
 template <typename ProcessLine>
-bool ReadSection(TextReader* file, ProcessLine process) {
+bool ReadSection(TextReader* file, SectionEnd end, ProcessLine process) {
   std::string line;
-  while (file->ReadRawLine(&line, kShowLineBuffer)) {
+  for (;;) {
+    if (end == SectionEnd::kLeft && (file->Peek() == '\n' || file->Peek() == '[')) return true;
+    if (!file->ReadRawLine(&line, kShowLineBuffer)) return true;
     if (line.empty() || line[0] == '\n' || line[0] == '[') return true;
     if (line.back() == '\n') line.pop_back();
     if (!process(line)) return false;
   }
-  return true;
 }
 
 }  // namespace
@@ -54,13 +58,13 @@ void TellarionShow::AppendReadItem(const ShowObject& read) {
   MarkModified(true);
 }
 
-bool TellarionShow::ReadShowFileID(TextReader* file) {
-  return ReadSection(file, [this](const std::string& line) { return ReadShowFileID_ProcessLine(line); });
+bool TellarionShow::ReadShowFileID(TextReader* file, SectionEnd end) {
+  return ReadSection(file, end, [this](const std::string& line) { return ReadShowFileID_ProcessLine(line); });
 }
 
-bool TellarionShow::ReadObject(TextReader* file, ShowObject* object) {
+bool TellarionShow::ReadObject(TextReader* file, ShowObject* object, SectionEnd end) {
   if (object == nullptr) return false;
-  return ReadSection(file, [this, object](const std::string& line) {
+  return ReadSection(file, end, [this, object](const std::string& line) {
     ReadObject_ProcessLine(line, object);
     return true;
   });
@@ -165,14 +169,15 @@ bool TellarionShow::ReadObject_ProcessLine(const std::string& line, ShowObject* 
 bool TellarionShow::ReadShowText(TextReader* file, TextKind kind) {
   ClearObjects();
   show_object_ = std::make_unique<ShowObject>();
+  const SectionEnd end = kind == TextKind::kContainer ? SectionEnd::kLeft : SectionEnd::kConsumed;
   std::string line;
   while (file->ReadLine(&line, kShowLineBuffer)) {
     if (line.rfind("[File ID]", 0) == 0) {
-      if (!ReadShowFileID(file)) return false;
+      if (!ReadShowFileID(file, end)) return false;
     } else if (line.rfind("[Object", 0) == 0 || line.rfind("[Show Object]", 0) == 0) {
       bool is_show_object = line[1] == 'S';
       ShowObject item;
-      ReadObject(file, is_show_object ? show_object_.get() : &item);
+      ReadObject(file, is_show_object ? show_object_.get() : &item, end);
       show_object_->SetMainFile(show_names_.name.c_str());
       if (!is_show_object) AppendReadItem(item);
     } else if (kind != TextKind::kContainer) {
@@ -234,7 +239,11 @@ bool TellarionShow::ReadShowFileText() {
 
 bool TellarionShow::ReadPlayerList() {
   auto file = TextReader::Open(show_names_.path.c_str());
-  return file && ReadShowText(&*file, TextKind::kPlayerList);
+  if (!file) return false;
+  const bool result = ReadShowText(&*file, TextKind::kPlayerList);
+  // As after reading a show: the show's own sound file has its status too.
+  CheckAllFiles();
+  return result;
 }
 
 bool TellarionShow::ReadShowContainer() {

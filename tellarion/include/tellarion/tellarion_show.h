@@ -122,9 +122,12 @@ class TellarionShow {
   bool WriteShowFile();
   // Reads the program's player list: the show file's file-list sections are honoured.
   bool ReadPlayerList();
-  bool ReadShowFileID(TextReader* file);
+  // Where a section's reader leaves the line that ends the section: taken with the section (a
+  // show file), or left under the cursor for the caller to read (a container's text).
+  enum class SectionEnd { kConsumed, kLeft };
+  bool ReadShowFileID(TextReader* file, SectionEnd end = SectionEnd::kConsumed);
   bool ReadShowFileID_ProcessLine(const std::string& line);
-  bool ReadObject(TextReader* file, ShowObject* object);
+  bool ReadObject(TextReader* file, ShowObject* object, SectionEnd end = SectionEnd::kConsumed);
   bool ReadObject_ProcessLine(const std::string& line, ShowObject* object);
 
   // ---- Play commands ----
