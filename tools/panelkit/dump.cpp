@@ -56,8 +56,15 @@ struct Plan {
   std::optional<std::int32_t> stored_type;
   std::optional<ctlkit::LookBlock> stored_look;
   bool content = false;
+  // A child panel's own file, and its name as a description gives it (beside the parent's file).
+  std::optional<fs::path> own_file;
+  std::string own_file_name;
   std::vector<Plan> children;
 };
+
+using ChildFiles = std::map<std::string, fs::path>;
+
+ctlkit::ComRef<IStorage> OpenFile(const fs::path& file);
 
 // What a panel file records of how the program made a control, and a load leaves to that
 // program: a button's type (its toggle attribute), a value control's orientation and a slider's
@@ -89,7 +96,8 @@ bool HasStream(IStorage* storage, const OLECHAR* name) {
   return SUCCEEDED(ctlkit::OpenStreamIn(storage, name, &stream));
 }
 
-std::vector<Plan> ReadPlan(IStorage* storage, const std::string& where, const std::vector<std::string>& classes) {
+std::vector<Plan> ReadPlan(IStorage* storage, const std::string& where, const std::vector<std::string>& classes,
+                           const fs::path& folder, const ChildFiles& child_files) {
   std::vector<Plan> plan;
   for (std::size_t i = 0;; ++i) {
     ctlkit::ComRef<IStorage> child = OpenChild(storage, i);
@@ -105,7 +113,18 @@ std::vector<Plan> ReadPlan(IStorage* storage, const std::string& where, const st
       throw std::runtime_error(at + ": unknown class \"" + entry.class_name + "\"");
     if (entry.class_name == kPanelClass) {
       entry.content = HasStream(child.get(), ctlkit::kPanelPropertiesStream);
-      if (entry.content) entry.children = ReadPlan(child.get(), at + "/", {});
+      if (entry.content) {
+        entry.children = ReadPlan(child.get(), at + "/", {}, folder, child_files);
+      } else if (const auto named = child_files.find(at); named != child_files.end()) {
+        // The content is in the child's own file, which a load reads in the parent's place.
+        ctlkit::ComRef<IStorage> own = OpenFile(named->second);
+        if (!HasStream(own.get(), ctlkit::kPanelPropertiesStream))
+          throw std::runtime_error(named->second.string() + ": not the file of a child panel");
+        entry.own_file = named->second;
+        entry.own_file_name = fs::absolute(named->second).lexically_relative(fs::absolute(folder)).generic_string();
+        entry.content = true;
+        entry.children = ReadPlan(own.get(), at + "/", {}, named->second.parent_path(), child_files);
+      }
     }
     plan.push_back(std::move(entry));
   }
@@ -125,6 +144,7 @@ void AddChildren(INorvPanel* panel, const std::vector<Plan>& plan) {
     if (entry.class_name == kPanelClass) {
       ctlkit::ComRef<INorvPanel> child = MakePanel();
       AddChildren(child.get(), entry.children);
+      if (entry.own_file) ctlkit::PanelDesign::Of(child.get())->SetPanelFile(entry.own_file->string().c_str());
       child->QueryInterface(IID_INorvControl, control.put_void());
     } else {
       control.reset(FindDesignClass(entry.class_name)->create());
@@ -322,12 +342,17 @@ class Dumper {
       control->GetSize(ctlkit::kSizePreferred, &size);
       out["size"] = {size.cx, size.cy};
       if (!plan.content) {
-        Warn(where + ": a child panel whose content is in a file of its own, which this file does not name");
+        Warn(where + ": a child panel whose content is in a file of its own, which this file does not name; name it with --child-file " + where + "=FILE");
         return out;
       }
       ctlkit::ComRef<INorvPanel> child;
       control->QueryInterface(IID_INorvPanel, child.put_void());
-      Json content = Panel(child.get(), storage, plan.children, stem + "-", where + "/");
+      ctlkit::ComRef<IStorage> own;
+      if (plan.own_file) {
+        own = OpenFile(*plan.own_file);
+        out["file"] = plan.own_file_name;
+      }
+      Json content = Panel(child.get(), own ? own.get() : storage, plan.children, stem + "-", where + "/");
       for (auto& [key, value] : content.items()) out[key] = std::move(value);
       return out;
     }
@@ -592,9 +617,9 @@ ctlkit::ComRef<IStorage> OpenFile(const fs::path& file) {
   return root;
 }
 
-std::vector<Plan> FilePlan(const fs::path& file, const std::vector<std::string>& classes) {
+std::vector<Plan> FilePlan(const fs::path& file, const std::vector<std::string>& classes, const ChildFiles& child_files) {
   ctlkit::ComRef<IStorage> root = OpenFile(file);
-  return ReadPlan(root.get(), "", classes);
+  return ReadPlan(root.get(), "", classes, file.parent_path(), child_files);
 }
 
 ctlkit::ComRef<INorvPanel> PanelOfPlan(const std::vector<Plan>& plan) {
@@ -605,12 +630,13 @@ ctlkit::ComRef<INorvPanel> PanelOfPlan(const std::vector<Plan>& plan) {
 
 }  // namespace
 
-ctlkit::ComRef<INorvPanel> PanelForFile(const fs::path& file, const std::vector<std::string>& classes) {
-  return PanelOfPlan(FilePlan(file, classes));
+ctlkit::ComRef<INorvPanel> PanelForFile(const fs::path& file, const std::vector<std::string>& classes,
+                                        const ChildFiles& child_files) {
+  return PanelOfPlan(FilePlan(file, classes, child_files));
 }
 
 Json DumpPanelFile(const fs::path& file, const DumpOptions& options, std::vector<std::string>* warnings) {
-  const std::vector<Plan> plan = FilePlan(file, options.classes);
+  const std::vector<Plan> plan = FilePlan(file, options.classes, options.child_files);
   ctlkit::ComRef<INorvPanel> panel = PanelOfPlan(plan);
   const HRESULT hr = ctlkit::PanelDesign::Of(panel.get())->LoadFromFile(file.string().c_str());
   if (FAILED(hr)) throw std::runtime_error(file.string() + ": the panel does not load (" + Hex(std::uint32_t(hr)) + ")");

@@ -4,6 +4,7 @@
 // needs to make it again, with every stream of the file and its size.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,12 +20,16 @@ struct DumpOptions {
   std::optional<std::string> pictures;
   // The classes of the first children, in order, in place of what their storages tell.
   std::vector<std::string> classes;
+  // The files of child panels kept in files of their own, by the path of the child's storage
+  // ("Control000", "Control000/Control002"): a parent file does not name them.
+  std::map<std::string, std::filesystem::path> child_files;
 };
 
 // A panel of the library with children made to what the file's storages hold (the first ones of
 // `classes` instead), ready to load the file; throws std::runtime_error as DumpPanelFile does
 // when the file does not open as a panel file or a child's class is unknown.
-ctlkit::ComRef<INorvPanel> PanelForFile(const std::filesystem::path& file, const std::vector<std::string>& classes);
+ctlkit::ComRef<INorvPanel> PanelForFile(const std::filesystem::path& file, const std::vector<std::string>& classes,
+                                        const std::map<std::string, std::filesystem::path>& child_files = {});
 
 // Throws std::runtime_error when the file does not open as a panel file, a child's class is
 // unknown, the load fails or a picture cannot be written. Warnings (what a description cannot

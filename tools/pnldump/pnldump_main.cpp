@@ -3,9 +3,12 @@
 // --pictures written as PNG files into DIR and named by "DIR/file" in the description, so that
 // the description saved in the folder pnldump ran in compiles again. Children are made by what
 // their storages hold (a child panel's size record, else the stored control type); --classes
-// names the first children's classes instead.
+// names the first children's classes instead. A child panel kept in a file of its own is not
+// named by its parent's file: --child-file names it by the child's storage path
+// ("Control000", "Control000/Control001"), and the description then carries that file's content
+// and its name beside FILE.pnl, so that pnlmake writes it again beside its output.
 //
-//   pnldump FILE.pnl [--pictures DIR] [--classes A,B,...]
+//   pnldump FILE.pnl [--pictures DIR] [--classes A,B,...] [--child-file STORAGE=CHILD.pnl]...
 
 #include <cstdio>
 #include <iostream>
@@ -19,7 +22,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: pnldump FILE.pnl [--pictures DIR] [--classes A,B,...]\n");
+  std::fprintf(stderr, "usage: pnldump FILE.pnl [--pictures DIR] [--classes A,B,...] [--child-file STORAGE=CHILD.pnl]...\n");
   return 2;
 }
 
@@ -32,10 +35,14 @@ int main(int argc, char** argv) {
     std::string file;
     for (int i = 1; i < argc; ++i) {
       const std::string argument = argv[i];
-      if ((argument == "--pictures" || argument == "--classes") && i + 1 < argc) {
+      if ((argument == "--pictures" || argument == "--classes" || argument == "--child-file") && i + 1 < argc) {
         const std::string value = argv[++i];
         if (argument == "--pictures") {
           options.pictures = value;
+        } else if (argument == "--child-file") {
+          const std::size_t equals = value.find('=');
+          if (equals == 0 || equals == std::string::npos || equals + 1 == value.size()) return Usage();
+          options.child_files[value.substr(0, equals)] = value.substr(equals + 1);
         } else {
           options.classes = panelkit::ClassList(value);
         }

@@ -348,6 +348,36 @@ TEST(Pnlmake, AChildPanelWithAFileOfItsOwnIsWrittenBesideTheOutput) {
       << run.output;
 }
 
+// A dump told where a child panel's own file is describes that file's content and names it, so
+// that compiling the dump again writes the child's file with every property it had.
+TEST(Pnldump, AChildPanelInAFileOfItsOwnCompilesAgainWithItsProperties) {
+  const fs::path folder = ArtFolder("pnldump_own_file");
+  WriteText(folder / "panel.json", R"({"controls": [
+      {"class": "NorvButton", "text": "A"},
+      {"class": "NorvPanel", "file": "inner.pnl", "size": [20, 10], "properties": {"insetY": 7},
+       "controls": [{"class": "NorvButton", "text": "Inside"}]}]})");
+  fs::create_directories(folder / "out");
+  ASSERT_EQ(Tool("pnlmake", folder, {"panel.json", "out/outer.pnl"}).status, 0);
+  const Json described = Dumped(folder, {"out/outer.pnl", "--child-file", "Control001=out/inner.pnl"});
+  const Json& child = described["controls"][1];
+  EXPECT_EQ(child["file"], "inner.pnl") << child.dump(2);
+  EXPECT_EQ(child["properties"]["insetY"], 7) << child.dump(2);
+  EXPECT_EQ(child["controls"][0]["text"], "Inside") << child.dump(2);
+
+  fs::create_directories(folder / "again");
+  WriteText(folder / "again.json", described.dump(2));
+  ASSERT_EQ(Tool("pnlmake", folder, {"again.json", "again/outer.pnl"}).status, 0);
+  ASSERT_TRUE(fs::exists(folder / "again" / "inner.pnl"));
+  EXPECT_EQ(Dumped(folder, {"again/inner.pnl"}).dump(2), Dumped(folder, {"out/inner.pnl"}).dump(2));
+  EXPECT_EQ(Dumped(folder, {"again/outer.pnl", "--child-file", "Control001=again/inner.pnl"})["controls"].dump(2),
+            described["controls"].dump(2));
+
+  // A file that is not a child panel's is refused by name.
+  const drivers::DriverRun wrong = Tool("pnldump", folder, {"out/outer.pnl", "--child-file", "Control001=out/none.pnl"});
+  EXPECT_NE(wrong.status, 0);
+  EXPECT_NE(wrong.output.find("none.pnl"), std::string::npos) << wrong.output;
+}
+
 TEST(Pnlmake, BadDescriptionsAreRefusedByNameAndWriteNothing) {
   const fs::path folder = ArtFolder("pnlmake_refusals");
   struct Case {
