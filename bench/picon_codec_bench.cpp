@@ -139,7 +139,7 @@ void command_side(int photos) {
   // A registry of its own, so that the servers of this program folder are the ones that run.
   setenv("NORV_ROOT", (root / "norv").c_str(), 1);
   setenv("NORV_DRIVE_D", drive.c_str(), 1);
-  norv::bench::run_quietly({kPrograms + "/regsvr32", "/s", kPrograms + "/rvx_test_look.so"});
+  norv::bench::run_quietly({kPrograms + "/regsvr32", "/s", kPrograms + "/../tests/rvx_test_look.so"});
   std::vector<std::string> get{kPrograms + "/binsrvpicon", "get"};
   get.insert(get.end(), paths.begin(), paths.end());
   for (const char* a : {"--size", "64x48", "--out"}) get.push_back(a);

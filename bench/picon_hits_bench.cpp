@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     paths.push_back("D:\\Pictures\\" + name);
   }
   if (FAILED(CoInitialize(nullptr))) return 1;
-  for (const char* server : {"rvx.so", "zxr_mmx.so", "pixvert2.so", "rvx_test_look.so"})
+  for (const char* server : {"rvx.so", "zxr_mmx.so", "pixvert2.so", "../tests/rvx_test_look.so"})
     if (!register_server(server)) {
       std::fprintf(stderr, "bench_picon_hits: cannot register %s\n", server);
       return 1;

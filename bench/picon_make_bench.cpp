@@ -40,7 +40,7 @@ bool register_server(const char* name) {
 // Our side: the picon of every file of the folder, as the bin browser's picon thread asks.
 int our_side(const fs::path& folder) {
   if (FAILED(CoInitialize(nullptr))) return 2;
-  for (const char* server : {"rvx.so", "zxr_mmx.so", "pixvert2.so", "rvx_test_look.so"})
+  for (const char* server : {"rvx.so", "zxr_mmx.so", "pixvert2.so", "../tests/rvx_test_look.so"})
     if (!register_server(server)) return 2;
   IPiconCache* cache = nullptr;
   IZXR* raster = nullptr;

@@ -48,7 +48,7 @@ struct Events : IBinControlEvents {
 class BrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* server : {"pixvert2.so", "rvx_test_look.so"})
+    for (const char* server : {"pixvert2.so", "../tests/rvx_test_look.so"})
       ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
                                       (norv::test::bin_dir() / server).string()}),
                 0)

@@ -249,7 +249,7 @@ TEST_F(NamespaceTest, RootHasTheDesktopAndTheDrivesWithoutTheDeviceClass) {
 
 TEST_F(NamespaceTest, RootHasFourChildrenWithTheDeviceClass) {
   const std::string regsvr32 = (norv::test::bin_dir() / "regsvr32").string();
-  const std::string server = (norv::test::bin_dir() / "binsrv_test_devices.so").string();
+  const std::string server = (norv::test::bin_dir().parent_path() / "tests" / "binsrv_test_devices.so").string();
   ASSERT_EQ(norv::test::run_tool({regsvr32, "/s", server}), 0);
   const Held<INamespaceFolder> root = make(CLSID_DeviceTreeRoot);
   const std::vector<BinChildId> ids = enumerate(root.get());

@@ -56,7 +56,7 @@ using Held = std::unique_ptr<T, Releaser>;
 class PiconStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* server : {"pixvert2.so", "rvx_test_look.so"})
+    for (const char* server : {"pixvert2.so", "../tests/rvx_test_look.so"})
       ASSERT_EQ(norv::test::run_tool({program("regsvr32"), "/s", program(server)}), 0) << server;
     drive_ = norv::test::fresh_dir("binsrv_picon_store");
     setenv("NORV_DRIVE_D", drive_.c_str(), 1);

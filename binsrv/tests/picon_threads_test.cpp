@@ -20,7 +20,7 @@ namespace {
 
 TEST(StoreThreads, TwoThreadsAskOneStoreForOneFoldersPicons) {
   ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
-                                  (norv::test::bin_dir() / "rvx_test_look.so").string()}),
+                                  (norv::test::bin_dir() / "../tests/rvx_test_look.so").string()}),
             0);
   const auto drive = norv::test::fresh_dir("binsrv_picon_threads");
   setenv("NORV_DRIVE_D", drive.c_str(), 1);

@@ -42,7 +42,7 @@ void InstallPanels() {
   fs::create_directories(folder / "panels" / "other");
   fs::copy_file(bin / "panels" / "other" / "SPFotrix.pnl", folder / "panels" / "other" / "SPFotrix.pnl",
                 fs::copy_options::overwrite_existing);
-  for (const char* server : {"ctlkit2.so", "binsrv2.so", "rvx_test_look.so"})
+  for (const char* server : {"ctlkit2.so", "binsrv2.so", "../tests/rvx_test_look.so"})
     ASSERT_EQ(norv::test::run_tool({(bin / "regsvr32").string(), "/s", (bin / server).string()}), 0) << server;
 }
 

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   fs::create_directories(folder / "install" / "panels" / "other");
   const fs::path bin = NORV_BIN_DIR;
   fs::copy_file(bin / "panels" / "other" / "SPFotrix.pnl", folder / "install" / "panels" / "other" / "SPFotrix.pnl");
-  for (const char* server : {"binsrv2.so", "rvx_test_look.so", "ctlkit2.so", "pixvert2.so"})
+  for (const char* server : {"binsrv2.so", "../tests/rvx_test_look.so", "ctlkit2.so", "pixvert2.so"})
     if (!norv::run_program({(bin / "regsvr32").string(), "/s", (bin / server).string()}))
       return Fail(std::string("cannot register ") + server);
   if (CoInitialize(nullptr) != S_OK) return Fail("no COM");

@@ -40,7 +40,7 @@ using test::kYes;
 class SnapPadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* server : {"binsrv2.so", "rvx_test_look.so", "ctlkit2.so", "pixvert2.so"})
+    for (const char* server : {"binsrv2.so", "../tests/rvx_test_look.so", "ctlkit2.so", "pixvert2.so"})
       ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regsvr32").string(), "/s",
                                       (norv::test::bin_dir() / server).string()}),
                 0)

@@ -44,7 +44,7 @@ class PiconCacheTest : public ::testing::Test {
   void SetUp() override {
     drive_ = norv::test::fresh_dir("rvx_picon_cache");
     setenv("NORV_DRIVE_D", drive_.c_str(), 1);
-    for (const char* server : {"zxr_mmx.so", "pixvert2.so", "rvx.so", "rvx_test_look.so"})
+    for (const char* server : {"zxr_mmx.so", "pixvert2.so", "rvx.so", "../tests/rvx_test_look.so"})
       ASSERT_EQ(norv::test::run_tool({program("regsvr32"), "/s", program(server)}), 0) << server;
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     ASSERT_EQ(CoCreateInstance(CLSID_PiconCache, nullptr, CLSCTX_INPROC_SERVER, IID_IPiconCache,

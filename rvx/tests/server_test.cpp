@@ -3,10 +3,13 @@
 // and LockServer holds the library loaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "norv/test_support.h"
+#include "rvx/ibin_look.h"
 #include "rvx/rvx_ids.h"
 #include "win/com.h"
 #include "win/module.h"
@@ -76,6 +79,24 @@ TEST(RvxServer, TheFactoryRefusesUnknownClassesAggregationAndForeignInterfaces) 
   }
   FreeLibrary(library);
   CoUninitialize();
+}
+
+// Registering every server of the program folder, as the demo script and the README do, gives
+// the look's class to the real look server: no test piece lies there to take it over.
+TEST(RvxServer, EveryServerOfTheProgramFolderRegisteredLeavesTheLookToItsServer) {
+  std::vector<std::filesystem::path> servers;
+  for (const auto& entry : std::filesystem::directory_iterator(norv::test::bin_dir()))
+    if (entry.path().extension() == ".so") servers.push_back(entry.path());
+  std::sort(servers.begin(), servers.end());
+  ASSERT_NE(std::find(servers.begin(), servers.end(), norv::test::bin_dir() / "binlook.so"), servers.end());
+  // Libraries that are no servers refuse, as they do for the script; only the last word counts.
+  for (const auto& server : servers) norv::test::run_tool({program("regsvr32"), "/s", server.string()});
+  const std::string dump = registry_dump();
+  const std::string key = "[HKEY_CLASSES_ROOT\\CLSID\\" + zxr::GuidToString(CLSID_BinLook) + "\\InprocServer32]\n";
+  const std::size_t at = dump.find(key);
+  ASSERT_NE(at, std::string::npos) << dump;
+  const std::string values = dump.substr(at + key.size(), dump.find("\n\n", at) - at - key.size());
+  EXPECT_NE(values.find("binlook.so\"\n"), std::string::npos) << values;
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 namespace pixvert::test {
 
 HRESULT register_library(const std::string& file, bool registering) {
-  const std::string path = (norv::test::bin_dir() / file).string();
+  // The product's servers lie in the program folder, the test stand-ins beside the tests.
+  const bool stand_in = file.starts_with("pixvert_test_");
+  const std::string path = ((stand_in ? norv::test::bin_dir().parent_path() / "tests" : norv::test::bin_dir()) / file).string();
   HMODULE module = LoadLibraryA(path.c_str());
   if (module == nullptr) return HRESULT_FROM_WIN32(GetLastError());
   auto entry = reinterpret_cast<DllRegisterServerFunction>(

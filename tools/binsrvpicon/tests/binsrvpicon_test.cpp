@@ -88,7 +88,7 @@ TEST(Binsrvpicon, DamagedRecordsAndPicturesAreRefusedWithoutOutput) {
 
 TEST(Binsrvpicon, GetAsksTheStoreForEachPath) {
   // The look object's stand-in: the store starts only with a look object registered.
-  ASSERT_EQ(norv::test::run_tool({program("regsvr32"), "/s", program("rvx_test_look.so")}), 0);
+  ASSERT_EQ(norv::test::run_tool({program("regsvr32"), "/s", program("../tests/rvx_test_look.so")}), 0);
   const auto drive = norv::test::fresh_dir("binsrvpicon_drive");
   const auto out = norv::test::fresh_dir("binsrvpicon_out");
   fs::create_directories(drive / "P");

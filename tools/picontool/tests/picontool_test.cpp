@@ -25,7 +25,7 @@ class Picontool : public ::testing::Test {
     drive_ = norv::test::fresh_dir("picontool");
     setenv("NORV_DRIVE_D", drive_.c_str(), 1);
     // The look object's stand-in, until the bin browser's own look object is built.
-    ASSERT_EQ(norv::test::run_tool({program("regsvr32"), "/s", program("rvx_test_look.so")}), 0);
+    ASSERT_EQ(norv::test::run_tool({program("regsvr32"), "/s", program("../tests/rvx_test_look.so")}), 0);
     ASSERT_TRUE(norv::test::have_tool("convert")) << "install the Debian package imagemagick";
     fs::create_directories(drive_ / "Photos");
     for (const char* name : {"a.jpg", "b.jpg"})
