@@ -22,7 +22,8 @@ cp "$bin/libnorv_platform.so" "$bin/libnorv_platform_sdl.so" "$bin/libnorv_platf
    "$bin/libnorv_platform_print.so" "$stage/Tellarion/"
 # The player and its install program, which the common components run from Wexlo\WexTemp with /I.
 cp "$bin/TellarionPlayer" "$bin/T98Unstager" "$stage/WexTemp/"
-cp "$bin/rvx.so" "$bin/binsrv2.so" "$stage/WexloImageRoamer/"
+# The bin browser, its look server and the look it draws.
+cp "$bin/rvx.so" "$bin/binsrv2.so" "$bin/binlook.so" "$stage/WexloImageRoamer/"
 cp "$bin/ctlkit2.so" "$bin/pixvert2.so" "$stage/Shared/"
 cp "$bin/content/Effects/PushRight.nfx" "$bin/content/Effects/CoverRight.nfx" "$stage/BasicContent/Effects/"
 cp "$bin/content/Sounds/Chime44k.wav" "$stage/BasicContent/Sounds/"
