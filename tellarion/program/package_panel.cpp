@@ -330,7 +330,12 @@ void PackageShowPanel::ShowProgress(std::uint32_t files, std::uint64_t bytes, do
   const auto size = std::uint32_t(std::min<std::uint64_t>(bytes, std::numeric_limits<std::uint32_t>::max()));
   SetAndInvalidate(files_box_, std::to_string(files), false);
   SetAndInvalidate(size_box_, PackageSizeText(size), false);
-  SetAndInvalidate(size_label_, fraction == 1.0 ? "Actual compressed size" : "Estimated compressed size", true);
+  // A package that was to carry the player but could not says so where its size is read.
+  const bool without_player = include_player_ && packager_ != nullptr && packager_->player_left_out();
+  SetAndInvalidate(size_label_,
+                   fraction != 1.0 ? "Estimated compressed size"
+                                   : (without_player ? "Actual size, no player in it" : "Actual compressed size"),
+                   true);
   SetAndInvalidate(time_box_, TransferTimeText(size, modem_class_), false);
   SetAndInvalidate(time_label_, TransferTimeLabel(modem_class_), true);
   SetAndInvalidate(percent_box_, PercentText(fraction), false);

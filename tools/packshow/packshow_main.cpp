@@ -3,9 +3,10 @@
 //   packshow SHOW OUT [--quality N] [--player] [--no-stub]
 //
 // N (35, 75, 95 or 100) is the picture and the sound quality (default: pictures 75, sounds
-// 100). --player carries the player archive "Player.dat" of the program folder; --no-stub
-// writes the package without the opener stub "SelfOpener.bin"; without a player archive or the
-// installer's file list "T98Unstager.ini" to build one from, --player fails. Relative paths are
+// 100). --player carries the player archive "Player.dat" of the program folder, built from the
+// player list "T98Unstager.ini" when missing or older than the player; --no-stub writes the
+// package without the opener stub "SelfOpener.bin". When the player's files cannot be read, the
+// error is reported, the package is written without them and "no player" is printed. Relative paths are
 // taken from the folder packshow was started in. Progress and every report go to the standard
 // output; a show with missing files is packed without them. Exit status: 0 written, 1 wrong
 // arguments, 2 packaging failed (OUT is left as it was).
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     packager.set_target_path(out_path);
     packager.PreparePackage(show_path);
     written = packager.PackageShow();
+    if (written && player && packager.player_left_out()) std::printf("no player\n");
   }
   if (SUCCEEDED(com)) CoUninitialize();
   std::fflush(stdout);

@@ -188,6 +188,11 @@ bool PackageShowPackager::BuildArchive(const std::string& target_path) {
       Report(static_cast<HRESULT>(kPackageCompressFailed), kBuildArchive, "Error compressing file:  " + program_folder_ + "Player.dat");
       return false;
     }
+    if (FAILED(hr)) {
+      if (!player_failure_reported_)
+        Report(static_cast<HRESULT>(kPackageOpenFailed), kBuildArchive, "Error opening file:  " + program_folder_ + "Player.dat");
+      player_left_out_.store(true);
+    }
   }
   std::vector<const PackageEntry*> directory;
   for (std::size_t i = 0; i < table.used_count(); ++i) directory.push_back(table.GetEntry(i));

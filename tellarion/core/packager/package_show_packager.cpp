@@ -77,7 +77,7 @@ void PackageShowPackager::ReportProgress(std::uint32_t files, std::uint64_t byte
 void PackageShowPackager::ReportCounts(double fraction) const {
   std::uint32_t files = file_count_;
   std::uint64_t bytes = packed_bytes_;
-  if (include_player_) {
+  if (include_player_ && !player_left_out_.load()) {
     files += player_file_count_;
     bytes += PlayerArchiveBytes();
   }
@@ -191,10 +191,13 @@ bool PackageShowPackager::IsPlayerUpdateNeeded() {
 bool PackageShowPackager::PackageShow() {
   cancel_.store(false);
   package_current_ = false;
+  player_left_out_.store(false);
+  player_failure_reported_ = false;
   CollectFiles();
   ReportProgress(file_count_ + (include_player_ ? player_file_count_ : 0), 0, 0.001);
-  // A package asked to carry the player carries it, or is not made.
-  if (include_player_ && IsPlayerUpdateNeeded() && !BuildPlayer()) return false;
+  // A player archive that cannot be built has been reported; the package goes without the player
+  // rather than not at all.
+  if (include_player_ && IsPlayerUpdateNeeded()) player_failure_reported_ = !BuildPlayer();
   if (show_path_.empty()) {
     ProgramBase* program = ProgramBase::Instance();
     if (program != nullptr && program->show() != nullptr) show_path_ = program->show()->show_names().path;

@@ -103,6 +103,9 @@ class PackageShowPackager {
   std::uint64_t packed_bytes() const { return packed_bytes_; }
   std::uint64_t total_source_bytes() const { return total_source_bytes_; }
   std::uint32_t player_file_count() const { return player_file_count_; }
+  // Whether the last package asked to carry the player went without it: its files could not be
+  // read (reported), and the package holds the show alone.
+  bool player_left_out() const { return player_left_out_.load(); }
   catalog::ContentCatalog& file_table() { return *file_table_; }
 
  private:
@@ -135,6 +138,9 @@ class PackageShowPackager {
   bool building_player_ = false;
   bool include_suite_content_ = true;
   bool include_player_ = false;
+  // Set while packaging, read by the panel on its own thread.
+  std::atomic<bool> player_left_out_{false};
+  bool player_failure_reported_ = false;
   std::atomic<bool> packaging_running_{false};
   std::atomic<bool> cancel_{false};
   bool package_current_ = false;

@@ -499,12 +499,12 @@ TEST_F(PackagerTest, ProgressDoneRepeatsTheCountsOfTheBuiltPackage) {
   EXPECT_EQ(g_progress, std::vector<Progress>{last});
 }
 
-// A package asked to carry the player is not made without the installer's file list to build
-// the player archive from: the packaging fails with a message and writes nothing.
-TEST_F(PackagerTest, ThePlayerWithoutItsFileListFailsAndWritesNothing) {
+// A package asked to carry the player whose files cannot be read (no player list to build the
+// player archive from, and no archive): the error is reported once, the package is written with
+// the show alone, says so, and its last count leaves the player out.
+TEST_F(PackagerTest, ThePlayerThatCannotBeReadIsReportedAndThePackageGoesWithoutIt) {
   make("a.rjv", "effect");
   const fs::path show_path = show({"a.rjv"});
-  const auto before = listing(folder_);
   std::vector<std::pair<std::uint32_t, std::string>> reported;
   tellarion::PackageShowPackager packager(WinPath(program_) + "\\");
   packager.set_include_player(true);
@@ -512,13 +512,21 @@ TEST_F(PackagerTest, ThePlayerWithoutItsFileListFailsAndWritesNothing) {
     reported.push_back({std::uint32_t(result), detail});
     return true;
   });
-  packager.set_target_path(WinPath(folder_ / "player.exe"));
+  packager.set_progress_callback(&record_progress);
+  g_progress.clear();
+  const fs::path package = folder_ / "player.exe";
+  packager.set_target_path(WinPath(package));
   packager.PreparePackage(WinPath(show_path));
-  EXPECT_FALSE(packager.PackageShow());
+  ASSERT_TRUE(packager.PackageShow());
+  EXPECT_TRUE(packager.player_left_out());
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0].first, tellarion::kPackageOpenFailed);
   EXPECT_EQ(reported[0].second, "Error opening file:  " + WinPath(program_ / "T98Unstager.ini"));
-  EXPECT_EQ(listing(folder_), before);
+  const json entries = read(package, folder_ / "unpacked")["entries"];
+  ASSERT_EQ(entries.size(), 2u);
+  for (const json& entry : entries) EXPECT_NE(entry["flags"], 0x4000) << entry.dump();
+  ASSERT_FALSE(g_progress.empty());
+  EXPECT_EQ(g_progress.back(), Progress(packager.file_count(), packager.packed_bytes(), 1.0));
 }
 
 // packshow takes relative paths from the folder it was started in, as every tool does.
@@ -538,16 +546,21 @@ TEST_F(PackshowTest, RelativePathsAreTheCallers) {
       << output;
   EXPECT_EQ(read(folder_ / "out" / "here.exe", folder_ / "here")["entries"].size(), 2u);
   EXPECT_FALSE(fs::exists(norv::test::bin_dir() / "out"));
-  // Without a player archive or the list to build one, --player is refused.
+  // With --player the package carries the player's files, packed from the program folder's
+  // player list into its player archive.
   output.clear();
   EXPECT_EQ(norv::test::run_tool(
                 {"env", "-C", folder_.string(), program, "show/trip.tlv", "out/player.exe", "--player", "--no-stub"},
                 &output),
-            2);
-  EXPECT_NE(output.find("error 0xE8110010"), std::string::npos) << output;
-  EXPECT_NE(output.find("T98Unstager.ini"), std::string::npos) << output;
-  EXPECT_FALSE(fs::exists(folder_ / "out" / "player.exe"));
-  EXPECT_FALSE(fs::exists(norv::test::bin_dir() / "Player.dat"));
+            0)
+      << output;
+  EXPECT_EQ(output.find("no player"), std::string::npos) << output;
+  EXPECT_TRUE(fs::exists(norv::test::bin_dir() / "Player.dat"));
+  const json entries = read(folder_ / "out" / "player.exe", folder_ / "player")["entries"];
+  std::size_t player_entries = 0;
+  for (const json& entry : entries) player_entries += entry["flags"] == 0x4000 ? 1 : 0;
+  EXPECT_GE(player_entries, 1u) << entries.dump(2);
+  EXPECT_EQ(entries.size(), 2u + player_entries) << entries.dump(2);
 }
 
 std::atomic<tellarion::PackageShowPackager*> g_cancelled{nullptr};
