@@ -3,11 +3,14 @@
 //
 //   regsvr32 [/u] [/s] LIBRARY...
 //
-// LIBRARY is a Windows or host path, or a name looked for as LoadLibraryA looks. /s keeps
-// quiet on success and failure alike (the exit status still tells). Exit status: 0 done,
+// LIBRARY is a Windows path ("C:\..." or with "\"), a host path (with "/": it names that host
+// file whatever drive the current folder is on, a relative one taken from the folder regsvr32
+// was started in), or a name looked for as LoadLibraryA looks. /s keeps quiet on success; a
+// failure is always reported on the standard error. Exit status: 0 done,
 // 1 wrong arguments, 2 COM could not start, 3 the library did not load, 4 it lacks the entry
 // point, 5 the entry point failed.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,27 +25,40 @@ bool is_switch(const std::string& arg, char letter) {
   return arg.size() == 2 && (arg[0] == '/' || arg[0] == '-') && (arg[1] == letter || arg[1] == letter - 'a' + 'A');
 }
 
-int run(const std::string& library, bool unregister, bool silent) {
+// Host path text is turned into a Windows path naming the same file: read as a Windows path it
+// would start at the root of the current drive, which need not be the host's root.
+std::string LibraryPath(const std::string& argument) {
+  const bool has_drive = argument.size() >= 2 && argument[1] == ':';
+  const bool host = argument.find('/') != std::string::npos && argument.find('\\') == std::string::npos && !has_drive;
+  if (!host) return argument;
+  // Drive C: is the host's root.
+  std::string text = "C:" + std::filesystem::absolute(argument).lexically_normal().string();
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  return text;
+}
+
+int run(const std::string& argument, bool unregister, bool silent) {
+  const std::string library = LibraryPath(argument);
   const char* entry_name = unregister ? "DllUnregisterServer" : "DllRegisterServer";
   HMODULE module = LoadLibraryA(library.c_str());
   if (!module) {
-    if (!silent) std::fprintf(stderr, "regsvr32: LoadLibrary(\"%s\") failed: error %u\n", library.c_str(), GetLastError());
+    std::fprintf(stderr, "regsvr32: LoadLibrary(\"%s\") failed: error %u\n", argument.c_str(), GetLastError());
     return kLoadFailed;
   }
   auto entry = reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(module, entry_name));
   if (!entry) {
-    if (!silent) std::fprintf(stderr, "regsvr32: %s has no %s\n", library.c_str(), entry_name);
+    std::fprintf(stderr, "regsvr32: %s has no %s\n", argument.c_str(), entry_name);
     FreeLibrary(module);
     return kNoEntryPoint;
   }
   HRESULT hr = entry();
   FreeLibrary(module);
   if (FAILED(hr)) {
-    if (!silent)
-      std::fprintf(stderr, "regsvr32: %s in %s failed: 0x%08X\n", entry_name, library.c_str(), static_cast<unsigned>(hr));
+    std::fprintf(stderr, "regsvr32: %s in %s failed: 0x%08X\n", entry_name, argument.c_str(), static_cast<unsigned>(hr));
     return kEntryPointFailed;
   }
-  if (!silent) std::printf("%s in %s succeeded.\n", entry_name, library.c_str());
+  if (!silent) std::printf("%s in %s succeeded.\n", entry_name, argument.c_str());
   return kDone;
 }
 
@@ -58,11 +74,11 @@ int main(int argc, char** argv) {
     else libraries.push_back(arg);
   }
   if (libraries.empty()) {
-    if (!silent) std::fprintf(stderr, "usage: regsvr32 [/u] [/s] LIBRARY...\n");
+    std::fprintf(stderr, "usage: regsvr32 [/u] [/s] LIBRARY...\n");
     return kUsage;
   }
   if (FAILED(CoInitialize(nullptr))) {
-    if (!silent) std::fprintf(stderr, "regsvr32: COM could not be initialised\n");
+    std::fprintf(stderr, "regsvr32: COM could not be initialised\n");
     return kComFailed;
   }
   int status = kDone;
