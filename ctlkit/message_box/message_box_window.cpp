@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "message_box/norv_message_dialog.h"
+#include "norv/utf8_text.h"
 #include "win/gdi.h"
 #include "win/user.h"
 #include "win/user_constants.h"
@@ -21,6 +22,16 @@ bool SameTextIgnoringCase(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b)
     if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
   return *a == *b;
+}
+
+// Whether the typed character (a code point) is the first character of the text, either case.
+// The first character is read whole, so "Übernehmen" is ü, and a character beyond ASCII never
+// stands for the letter its low byte would be.
+bool StartsWithLetter(const char* text, WPARAM character) {
+  namespace platform = norv::platform;
+  const platform::TextChar first = platform::char_at(text, 0);
+  return first.bytes > 0 && character <= 0x10FFFF &&
+         platform::lower_case_char(first.code) == platform::lower_case_char(char32_t(character));
 }
 
 }  // namespace
@@ -127,8 +138,7 @@ void NorvMessageDialog::OnKey(WPARAM character) {
     if (!shown_[std::size_t(i)]) continue;
     char text[kLookTextMax + 1] = {};
     buttons_[std::size_t(i)]->GetAttribute(kAttrText, text);
-    const bool letter = text[0] != '\0' && std::toupper(int(character & 0xFF)) ==
-                                               std::toupper(static_cast<unsigned char>(text[0]));
+    const bool letter = StartsWithLetter(text, character);
     const bool escape = character == kEscape && SameTextIgnoringCase(text, "Cancel");
     if (letter || escape) {
       ++matches;

@@ -138,6 +138,55 @@ TEST(MessageBoxKeys, KeysPressButtonsByFlags) {
   }
 }
 
+// Types `text` at the box's first idle moment; when the box is still open at the next one, it is
+// closed with no button pressed (result 0).
+long TypeThenClose(NorvMessageDialog* box, DWORD flags, const char* text) {
+  int idles = 0;
+  desktop::set_idle_hook([&](const desktop::IdleLoop&) {
+    if (box->window() == nullptr) return;
+    if (idles++ == 0)
+      desktop::type_text(text);
+    else
+      PostMessageA(box->window(), WM_CLOSE, 0, 0);
+  });
+  long result = -7;
+  EXPECT_EQ(box->ShowModal(nullptr, -1, -1, flags, &result), S_OK);
+  desktop::set_idle_hook(nullptr);
+  return result;
+}
+
+// A character beyond ASCII is matched whole against the buttons' first characters, in either
+// case: it never stands for the ASCII letter its low byte would be.
+TEST(MessageBoxKeys, CharactersBeyondAsciiMatchWholeFirstCharacters) {
+  struct Case {
+    const char* name;
+    const char* ok_text;
+    const char* cancel_text;
+    const char* typed;
+    long result;  // 0: no button pressed
+  };
+  const Case cases[] = {
+      {"ř (U+0159, low byte Y) presses no Yes", "Yes", "No", "\u0159", 0},
+      {"Ř (U+0158, low byte X) presses no Xerox", "Xerox", "No", "\u0158", 0},
+      {"č (U+010D, low byte CR) is no Enter", "OK", "Cancel", "\u010D", 0},
+      {"ü presses Übernehmen", "\u00DCbernehmen", "Abbrechen", "\u00FC", 1},
+      {"Ü presses Übernehmen", "\u00DCbernehmen", "Abbrechen", "\u00DC", 1},
+      {"ř presses Řekni", "Ano", "\u0158ekni", "\u0159", 2},
+      {"ß presses the button that starts with it", "\u00DFchen", "Schlie\u00DFen", "\u00DF", 1},
+      {"U does not press Übernehmen", "\u00DCbernehmen", "Abbrechen", "u", 0},
+      {"y still presses Yes", "Yes", "No", "y", 1},
+      {"N still presses No", "Yes", "No", "N", 2},
+  };
+  for (const Case& c : cases) {
+    BoxPtr box;
+    box->Printf("Replace the file?");
+    box->SetButton(ctlkit::kMessageBoxOk, c.ok_text);
+    box->SetButton(ctlkit::kMessageBoxCancel, c.cancel_text);
+    EXPECT_EQ(TypeThenClose(box.box, 1 | 2, c.typed), c.result) << c.name;
+    EXPECT_EQ(box->window(), nullptr) << c.name;
+  }
+}
+
 TEST(MessageBoxMouse, ClicksOnAndOffTheButtonsAndHover) {
   struct Case {
     const char* name;
