@@ -77,7 +77,8 @@ class NorvPopupMenu final : public ComUtilsObject, public INorvPopup {
   void OnPaint(HWND hwnd);
   void OnMouseMove(HWND hwnd, LPARAM lparam);
   void OnKeyDown(HWND hwnd, WPARAM key);
-  void OnChar(HWND hwnd, char c);
+  // A typed character (a code point) added to the type-ahead text.
+  void OnChar(HWND hwnd, WPARAM character);
   void CloseByChoice(HWND hwnd);
   void Draw(Dib& target, POINT offset);
   void DrawSeparator(Dib& target, POINT offset, const NorvListItem& item);
@@ -96,7 +97,7 @@ class NorvPopupMenu final : public ComUtilsObject, public INorvPopup {
   ComRef<IUnknown> sink_;
   ComRef<INorvPopup> next_;
   bool done_ = false;
-  std::string typed_;
+  std::string typed_;  // UTF-8, whole characters
   bool closing_by_choice_ = false;
   std::string font_face_;
   long font_size_ = 16;

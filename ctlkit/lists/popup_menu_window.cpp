@@ -3,11 +3,12 @@
 // choice or by losing the capture.
 #include <algorithm>
 #include <atomic>
-#include <cctype>
+#include <string_view>
 
 #include "ctlkit/render24.h"
 #include "foundation/library_palette.h"
 #include "lists/norv_popup_menu.h"
+#include "norv/utf8_text.h"
 #include "win/gdi.h"
 #include "win/user.h"
 #include "win/user_constants.h"
@@ -35,11 +36,16 @@ void CountMove() {
   }
 }
 
-bool BeginsWith(const std::string& text, const std::string& start) {
-  if (text.size() < start.size()) return false;
-  for (std::size_t i = 0; i < start.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(start[i])))
-      return false;
+// Whether the text begins with `start`, ignoring case, character by whole character: a typed
+// "ü" finds "Übersicht", and no character is compared by one of its bytes.
+bool BeginsWith(std::string_view text, std::string_view start) {
+  namespace platform = norv::platform;
+  for (std::size_t t = 0, s = 0; s < start.size();) {
+    const platform::TextChar a = platform::char_at(text, t), b = platform::char_at(start, s);
+    if (a.bytes == 0 || platform::lower_case_char(a.code) != platform::lower_case_char(b.code)) return false;
+    t += a.bytes;
+    s += b.bytes;
+  }
   return true;
 }
 
@@ -106,7 +112,7 @@ LRESULT NorvPopupMenu::OnMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
         return 0;
       }
       return DefWindowProcA(hwnd, message, wparam, lparam);
-    case WM_CHAR: OnChar(hwnd, char(wparam)); return 0;
+    case WM_CHAR: OnChar(hwnd, wparam); return 0;
     default: return DefWindowProcA(hwnd, message, wparam, lparam);
   }
 }
@@ -190,8 +196,10 @@ void NorvPopupMenu::OnKeyDown(HWND hwnd, WPARAM key) {
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 
-void NorvPopupMenu::OnChar(HWND hwnd, char c) {
-  if (typed_.size() < kTypedLimit) typed_.push_back(c);
+void NorvPopupMenu::OnChar(HWND hwnd, WPARAM character) {
+  // The limit counts bytes; a character that would not fit whole is left out.
+  const std::string typed = norv::platform::utf8_of(character <= 0x10FFFF ? char32_t(character) : 0xFFFD);
+  if (typed_.size() + typed.size() <= kTypedLimit) typed_ += typed;
   const long count = Count(items_);
   if (count > 0) {
     const long start = hot_ == -1 ? 0 : hot_;

@@ -291,6 +291,37 @@ TEST(PopupMenuTrack, KeysChooseAndCancel) {
   }
 }
 
+// Type-ahead compares whole characters, ignoring case: a character beyond ASCII finds the item
+// that starts with it and never the item that starts with the letter of its low byte.
+TEST(PopupMenuTrack, TypeAheadTakesCharactersBeyondAsciiWhole) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> items;
+    std::vector<Action> actions;
+    long result;
+  };
+  const Case cases[] = {
+      {"ř (U+0159, low byte Y) finds Řada, not Yellow",
+       {"Apple", "Yellow", "\u0158ada"},
+       {Type("\u0159"), Expect(2), Key(VK_RETURN)}, 2},
+      {"ü finds Übersicht", {"Apple", "Ubuntu", "\u00DCbersicht"}, {Type("\u00FC"), Expect(2), Key(VK_RETURN)}, 2},
+      {"Ü finds Übersicht", {"Apple", "\u00DCbersicht", "Ubuntu"}, {Type("\u00DC"), Expect(1), Key(VK_RETURN)}, 1},
+      {"u still finds Ubuntu only", {"Apple", "\u00DCbersicht", "Ubuntu"}, {Type("u"), Expect(2), Key(VK_RETURN)}, 2},
+      {"a typed name with ß is matched whole",
+       {"Apple", "Strasse", "Stra\u00DFe"},
+       {Type("STRA\u00DF"), Expect(2), Key(VK_RETURN)}, 2},
+      {"a character that starts nothing leaves the highlight",
+       {"Apple", "Yellow"},
+       {Key(VK_DOWN), Type("\u0159"), Expect(0), Type("y"), Expect(1), Key(VK_RETURN)}, 1},
+  };
+  for (const Case& c : cases) {
+    MenuPtr menu(c.items);
+    long result = -7;
+    EXPECT_EQ(TrackWith(menu.menu, kAt, c.actions, &result), S_OK) << c.name;
+    EXPECT_EQ(result, c.result) << c.name;
+  }
+}
+
 TEST(PopupMenuTrack, DisabledItemsAreSkippedByKeysAndChooseNothing) {
   MenuPtr menu({"a", "b", "c"});
   menu->SetItemDisabled(1, 1);
