@@ -184,7 +184,9 @@ LRESULT COleControl::WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) {
       if (stock_events_ & STOCKEVENT_DBLCLICK) FireDblClick();
       break;
     case WM_CHAR:
-      if (stock_events_ & STOCKEVENT_KEYPRESS) {
+      // The event's character is 16 bits wide: a code point beyond U+FFFF cannot be told and is
+      // not fired, as its low bits would name another key (U+1000D would be Enter, U+10000 none).
+      if ((stock_events_ & STOCKEVENT_KEYPRESS) && wparam <= 0xFFFF) {
         auto character = static_cast<USHORT>(wparam);
         FireKeyPress(&character);
         if (character == 0) return 0;

@@ -211,6 +211,32 @@ TEST_F(ControlTest, EventsReachTheContainerInOrderLockedInPlace) {
   EXPECT_EQ(site_.events().events()[3].arguments[0].iVal, 'a');
 }
 
+// KeyPress carries a character of the 16-bit range as itself; a code point beyond it would be
+// cut to another key, so it fires no KeyPress.
+TEST_F(ControlTest, KeyPressCarriesWholeCharactersOnly) {
+  ASSERT_EQ(site_.activate(), S_OK);
+  struct Case {
+    WPARAM character;
+    bool fired;
+  };
+  const Case cases[] = {
+      {'a', true},      {0x00FC, true},   {0x0159, true},   {0x20AC, true},   {0xFB01, true},
+      {0x1F600, false}, {0x1000D, false}, {0x10000, false}, {0x10159, false},
+  };
+  for (const Case& c : cases) {
+    site_.events().clear();
+    SendMessageA(site_.control_window(), WM_CHAR, c.character, 1);
+    const auto& events = site_.events().events();
+    if (!c.fired) {
+      EXPECT_TRUE(events.empty()) << std::hex << c.character;
+      continue;
+    }
+    ASSERT_EQ(events.size(), 1u) << std::hex << c.character;
+    EXPECT_EQ(events[0].id, DISPID_KEYPRESS);
+    EXPECT_EQ(static_cast<USHORT>(events[0].arguments[0].iVal), c.character) << std::hex << c.character;
+  }
+}
+
 TEST_F(ControlTest, TheErrorEventCarriesTheCodeAndIsShownUnlessTheContainerCancels) {
   site_.call("RaiseNotFound");
   ASSERT_EQ(site_.events().ids(), (std::vector<DISPID>{DISPID_ERROREVENT}));
