@@ -1,10 +1,12 @@
 // A toggle button, a push button and a label in a panel, and the message box the push button
 // opens over it, on the SDL2 display under Xvfb, driven with xdotool: a click turns the toggle
 // on; a press dragged off the toggle shows it as before the press while the button is held; a
-// click on the push button opens the box, the key "o" answers it and the label shows the answer.
+// click on the push button opens the box, the key "o" answers it and the label shows the answer;
+// with the buttons named "Yes" and "Řešit", the key of "ř" on the Czech layout (a character whose
+// low byte is Y) presses "Řešit".
 // At each checked moment the X screen shows, over the windows, the same pixels as the same
 // script played on the headless desktop (whose pictures the headless run saves).
-// Arguments: the step (click, drag or key), the output folder, then (for the X run) the folder
+// Arguments: the step (click, drag, key or letters), the output folder, then (for the X run) the folder
 // of the headless run's pictures. With NORV_DISPLAY=headless the program only saves its pictures.
 #include <cstdio>
 #include <cstdlib>
@@ -85,7 +87,7 @@ POINT CentreOf(INorvControl* control) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Fail("usage: ctlkit_buttons_x_check click|drag|key FOLDER [HEADLESS_FOLDER]");
+  if (argc < 3) return Fail("usage: ctlkit_buttons_x_check click|drag|key|letters FOLDER [HEADLESS_FOLDER]");
   const std::string step = argv[1];
   Checker checker;
   checker.folder = argv[2];
@@ -95,7 +97,8 @@ int main(int argc, char** argv) {
     if (argc < 4) return Fail("the X run needs the headless run's folder");
     checker.headless_folder = argv[3];
   }
-  if (step != "click" && step != "drag" && step != "key") return Fail("the step is click, drag or key");
+  if (step != "click" && step != "drag" && step != "key" && step != "letters")
+    return Fail("the step is click, drag, key or letters");
   x_check::TurnOffHoverHighlight(checker.folder);
   if (!SetCurrentDirectoryA(checker.folder.string().c_str())) return Fail("no working folder");
   if (FAILED(CoInitialize(nullptr))) return Fail("no COM");
@@ -202,7 +205,15 @@ int main(int argc, char** argv) {
     act([&] { norv::desktop::mouse_up(off.x, off.y); }, {"mouseup", "1"}, [&] { return !pressed(); });
     if (pressed() || on()) return finish(Fail("released outside, the toggle changed"));
   } else {
-    // The box opens from the push button's click; inside its loop the user looks, then types "o".
+    // The box opens from the push button's click; inside its loop the user looks, then types "o"
+    // (or "ř" to the box whose buttons are "Yes" and "Řešit", on the layout that has its key).
+    const bool letters = step == "letters";
+    if (letters) {
+      box->SetButton(ctlkit::kMessageBoxOk, "Yes");
+      box->SetButton(ctlkit::kMessageBoxCancel, "\u0158e\u0161it");
+      if (!headless && !norv::run_program({"setxkbmap", "-layout", "cz"}))
+        return finish(Fail("setxkbmap cannot set the Czech layout"));
+    }
     bool answered = false;
     const DWORD since = GetTickCount();
     norv::desktop::set_idle_hook([&](const norv::desktop::IdleLoop&) {
@@ -222,7 +233,11 @@ int main(int argc, char** argv) {
       }
       if (headless) checker.Check("box", windows);
       answered = true;
-      if (headless) {
+      if (letters && headless) {
+        norv::desktop::type_text("\u0159");
+      } else if (letters) {
+        Xdotool({"key", "rcaron"});
+      } else if (headless) {
         norv::desktop::key_press('O');
       } else {
         Xdotool({"key", "o"});
@@ -235,9 +250,11 @@ int main(int argc, char** argv) {
     };
     const POINT at = CentreOf(ask);
     act([&] { norv::desktop::click(at.x, at.y); }, {"mousemove", number(at.x), number(at.y), "click", "1"},
-        [&] { return label_text() == "Answer 1"; });
+        [&] { return label_text() != "No answer yet"; });
     norv::desktop::set_idle_hook(nullptr);
-    if (label_text() != "Answer 1") return finish(Fail("the key o did not answer the box with OK"));
+    if (letters && label_text() == "Answer 1") return finish(Fail("the letter \u0159 pressed Yes as its low byte Y"));
+    if (letters && label_text() != "Answer 2") return finish(Fail("the letter \u0159 did not press \u0158e\u0161it"));
+    if (!letters && label_text() != "Answer 1") return finish(Fail("the key o did not answer the box with OK"));
     move_away();
     checker.Check("key", {kHost});
   }

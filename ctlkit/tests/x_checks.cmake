@@ -30,9 +30,9 @@ function(norv_ctlkit_x_check name suite)
 endfunction()
 
 # Buttons, a label and the message box: after a click, while a press is dragged off a button, and
-# with the message box open and answered by a key.
+# with the message box open and answered by a key, or by letters beyond ASCII typed as text.
 norv_ctlkit_x_check(buttons ButtonsX "ClickTurnsTheToggleOn:click" "DragOffShowsTheStateBeforeThePress:drag"
-                    "KeyAnswersTheMessageBox:key")
+                    "KeyAnswersTheMessageBox:key" "LettersBeyondAsciiAnswerTheMessageBoxWhole:letters")
 # A popup menu answered by click-move-click and by press-drag-release, pictured while it is open.
 norv_ctlkit_x_check(popup PopupX "ClickMoveClick:click" "PressDragRelease:drag")
 # A string box typed into, and a time-code box typed over with seconds past 59: Return ends the
