@@ -33,8 +33,9 @@ endfunction()
 # with the message box open and answered by a key, or by letters beyond ASCII typed as text.
 norv_ctlkit_x_check(buttons ButtonsX "ClickTurnsTheToggleOn:click" "DragOffShowsTheStateBeforeThePress:drag"
                     "KeyAnswersTheMessageBox:key" "LettersBeyondAsciiAnswerTheMessageBoxWhole:letters")
-# A popup menu answered by click-move-click and by press-drag-release, pictured while it is open.
-norv_ctlkit_x_check(popup PopupX "ClickMoveClick:click" "PressDragRelease:drag")
+# A popup menu answered by click-move-click, by press-drag-release and by type-ahead with a letter
+# beyond ASCII, pictured while it is open.
+norv_ctlkit_x_check(popup PopupX "ClickMoveClick:click" "PressDragRelease:drag" "TypeAheadLetterBeyondAscii:type")
 # A string box typed into, and a time-code box typed over with seconds past 59: Return ends the
 # edit with one OnClick, the string box keeping the typed text, the time-code box normalising it.
 norv_ctlkit_x_check(text_box TextBoxX "StringBoxTypedTextEndsWithOneClick:string"
