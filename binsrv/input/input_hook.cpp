@@ -15,6 +15,18 @@ namespace {
 std::mutex hookLock;
 InputHook* processHook = nullptr;
 
+// Whether the key press being handled typed a character beyond ASCII (é after a dead key, a
+// letter with AltGr): the next keyboard message is then that character, either with the press's
+// own lParam (TranslateMessage put the text the display paired with the press first in the
+// queue) or as text alone (lParam 1: the display reported a dead key's result after the key,
+// apart from it). The key's US-table character would be a second, wrong one.
+bool press_typed_beyond_ascii(HWND hwnd, LPARAM lparam) {
+  MSG next{};
+  if (!PeekMessageA(&next, hwnd, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE)) return false;
+  return (next.message == WM_CHAR || next.message == WM_SYSCHAR) && next.wParam >= 0x80 &&
+         (next.lParam == lparam || next.lParam == 1);
+}
+
 LRESULT CALLBACK hook_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   InputWindow* window = InputHook::WindowOf(hwnd);
   if (window == nullptr) return 0;
@@ -26,7 +38,8 @@ LRESULT CALLBACK hook_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     case WM_KILLFOCUS: window->Record({kEventFocusLost, 255}); break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      window->Record({(lparam & (1 << 30)) != 0 ? kEventKeyRepeat : kEventKeyDown, LONG(wparam & 0xFF)});
+      window->Record({(lparam & (1 << 30)) != 0 ? kEventKeyRepeat : kEventKeyDown,
+                      LONG(wparam & 0xFF) | (press_typed_beyond_ascii(hwnd, lparam) ? kKeyTypedText : 0)});
       result = window->CallPrevious(message, wparam, lparam);
       break;
     case WM_CHAR:
@@ -209,6 +222,7 @@ HRESULT InputWindow::Character(LONG code, LONG* character) const {
   if (KeyDown(BIN_KEY_CONTROL) || KeyDown(BIN_KEY_RIGHT_CONTROL) || KeyDown(BIN_KEY_ALT) || KeyDown(BIN_KEY_RIGHT_ALT))
     return E_FAIL;
   if (code < 0 || code > 0xFF) return BIN_E_INPUT_ARGUMENT;
+  if (typedText_[code] != 0) return BIN_E_INPUT_NO_CHARACTER;
   if (code < 0x80) {
     bool shift = KeyDown(BIN_KEY_SHIFT) || KeyDown(BIN_KEY_RIGHT_SHIFT);
     if (caps_ != 0 && code >= 'A' && code <= 'Z') shift = !shift;
@@ -264,7 +278,8 @@ void InputWindow::Process(InputState* client, InputEvent event) {
   if (code == LONG(kNoKey)) return;
   const bool withControlOrAlt =
       KeyDown(BIN_KEY_CONTROL) || KeyDown(BIN_KEY_RIGHT_CONTROL) || KeyDown(BIN_KEY_ALT) || KeyDown(BIN_KEY_RIGHT_ALT);
-  const LONG character = withControlOrAlt ? LONG(kNoCharacter) : CharacterOf(code);
+  const bool typedText = (event.value & kKeyTypedText) != 0;
+  const LONG character = withControlOrAlt || typedText ? LONG(kNoCharacter) : CharacterOf(code);
   const bool wasDown = keyDown_[code] != 0;
   // A repeat keeps the key down, so that releasing a key held past auto-repeat is a key-up.
   if (event.kind == kEventKeyDown) {
@@ -274,6 +289,7 @@ void InputWindow::Process(InputState* client, InputEvent event) {
   }
   const bool down = event.kind != kEventKeyUp;
   keyDown_[code] = down ? 1 : 0;
+  typedText_[code] = down && typedText ? 1 : 0;
   if (character >= 0 && character < 128) charDown_[character] = down ? 1 : 0;
   if (event.kind == kEventKeyDown && !wasDown) client->Tell(kEventKeyDown, code);
   else if (event.kind == kEventKeyUp && wasDown) client->Tell(kEventKeyUp, code);

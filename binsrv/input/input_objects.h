@@ -13,10 +13,12 @@
 namespace binsrv {
 
 struct InputEvent {
-  LONG kind;  // 0 key down, 1 key up, 2 key repeat (value: the virtual key); 3 focus gained, 4 lost;
-              // 5 a character typed beyond ASCII (value: its code point)
+  LONG kind;  // 0 key down, 1 key up, 2 key repeat (value: the virtual key, with kKeyTypedText on a
+              // press that typed a character beyond ASCII); 3 focus gained, 4 lost; 5 a character
+              // typed beyond ASCII (value: its code point)
   LONG value;
 };
+inline constexpr LONG kKeyTypedText = 0x100;
 inline constexpr LONG kEventKeyDown = 0;
 inline constexpr LONG kEventKeyUp = 1;
 inline constexpr LONG kEventKeyRepeat = 2;
@@ -91,6 +93,9 @@ class InputWindow {
   LONG caps_ = 0, num_ = 0, scroll_ = 0;
   BYTE keyDown_[256] = {};
   BYTE charDown_[128] = {};
+  // Keys down whose press typed a character beyond ASCII (by key code): they have no character of
+  // their own while down, since the typed character comes as a character event.
+  BYTE typedText_[256] = {};
 };
 
 class InputState final : public IInputState {

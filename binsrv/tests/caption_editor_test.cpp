@@ -167,6 +167,59 @@ TEST_F(EditorTest, TheByteLimitNeverSplitsACharacter) {
   EXPECT_EQ(std::string(editor_.text()), std::string(1021, 'a'));
 }
 
+// A key press that typed a character beyond ASCII (the e after a dead acute types é, Shift and
+// the u after a dead diaeresis type Ü) is followed, once the message loop has
+// translated it, by that character as WM_CHAR with the press's own lParam: the name gets the
+// character once, never also the key's own ASCII letter; once the key is up it types its letter
+// again. A press that typed its own letter types it once.
+struct TypedPress {
+  const char* name;
+  const char* what;
+  int vk;
+  bool shift;
+  bool apart;            // the character came as text alone
+  char32_t typed;        // the WM_CHAR the press made
+  const char* expected;  // the name after the press over the selected "garden"
+  const char* again;     // and after the same key pressed alone
+};
+
+class TypedPressTest : public EditorTest, public ::testing::WithParamInterface<TypedPress> {};
+
+TEST_P(TypedPressTest, TheTypedCharacterArrivesOnce) {
+  const TypedPress& press = GetParam();
+  ASSERT_EQ(Open("garden.jpg"), S_OK);
+  if (press.shift) {
+    desktop::key_down(VK_LSHIFT);
+    desktop::run_until_idle();
+  }
+  // What the message loop leaves: the press's character is the next message when the press is
+  // dispatched.
+  const LPARAM bits = 1 | (LPARAM(0x12) << 16);
+  PostMessageA(host_.window(), WM_CHAR, WPARAM(press.typed), press.apart ? 1 : bits);
+  SendMessageA(host_.window(), WM_KEYDOWN, WPARAM(press.vk), bits);
+  desktop::run_until_idle();
+  SendMessageA(host_.window(), WM_KEYUP, WPARAM(press.vk), bits | LPARAM(0xC0000000));
+  if (press.shift) desktop::key_up(VK_LSHIFT);
+  desktop::run_until_idle();
+  EXPECT_EQ(std::string(editor_.text()), press.expected) << press.what;
+  Press(press.vk);
+  EXPECT_EQ(std::string(editor_.text()), press.again) << press.what;
+}
+
+const TypedPress kTypedPresses[] = {
+    {"DeadAcuteE", "e after a dead acute", 'E', false, false, U'\u00E9', "\xC3\xA9.jpg", "\xC3\xA9" "e.jpg"},
+    {"DeadAcuteEApart", "e after a dead acute, é reported apart", 'E', false, true, U'\u00E9', "\xC3\xA9.jpg",
+     "\xC3\xA9" "e.jpg"},
+    {"DeadDiaeresisShiftU", "Shift and u after a dead diaeresis", 'U', true, false, U'\u00DC', "\xC3\x9C.jpg",
+     "\xC3\x9C" "u.jpg"},
+    {"DeadTildeN", "n after a dead tilde, ñ reported apart", 'N', false, true, U'\u00F1', "\xC3\xB1.jpg",
+     "\xC3\xB1" "n.jpg"},
+    {"OwnLetter", "a letter typed by its own key", 'E', false, false, U'e', "e.jpg", "ee.jpg"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Presses, TypedPressTest, ::testing::ValuesIn(kTypedPresses),
+                         [](const ::testing::TestParamInfo<TypedPress>& press) { return std::string(press.param.name); });
+
 TEST_F(EditorTest, ScrollingKeepsTheCaretInsideTheBox) {
   const char* text = "a rather long name that does not fit.jpg";
   ASSERT_EQ(Open(text, 60), S_OK);
