@@ -7,13 +7,20 @@
 // selected one item and drew it, and leaves the picture; under X it compares
 // the screen with that picture. With "--drop SOURCE" in place of the headless
 // folder, a file is dragged from another X program (SOURCE, a small XDND drag
-// source) onto the window and must be copied into the folder.
+// source) onto the window and must be copied into the folder. With "--rename LAYOUT" (de or fr) in
+// its place, the first picture's caption is clicked open as a user does, its name erased and the
+// sentence typed with the layout's own keys, and Enter pressed: the file must then be named the
+// sentence and ".bmp", byte for byte, and the window on the screen must be the one binbrowse draws
+// on the headless desktop for the renamed folder. With "--views" each view kind (--view 0 to 3)
+// must show on the screen as it shows on the headless desktop, the detail views with the header
+// bar of their columns.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +32,7 @@
 
 #include "norv/desktop_test.h"
 #include "norv/headless_twin.h"
+#include "norv/layout_typing.h"
 #include "norv/run_program.h"
 #include "norv/screen_check.h"
 #include "support/bmp_fixture.h"
@@ -176,6 +184,164 @@ int DroppedFromAnotherProgram(const std::string& binbrowse, const fs::path& fold
   return 0;
 }
 
+
+std::string Hex(const std::string& text) {
+  std::string out;
+  char byte[4];
+  for (unsigned char c : text) {
+    std::snprintf(byte, sizeof byte, "%02x ", c);
+    out += byte;
+  }
+  return out;
+}
+
+std::set<std::string> NamesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// binbrowse's window as the headless desktop draws it, with these extra arguments.
+bool HeadlessShot(const std::string& binbrowse, const fs::path& folder, std::vector<std::string> extra,
+                  const fs::path& shot, norv::desktop::Image* image) {
+  std::vector<std::string> args{binbrowse, "D:\\pics", "--exit-when-loaded", "--shot", shot.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const std::string display = std::getenv("NORV_DISPLAY") != nullptr ? std::getenv("NORV_DISPLAY") : "";
+  setenv("NORV_DISPLAY", "headless", 1);
+  std::string output;
+  const int status = Run(std::move(args), folder / "headless.txt", &output);
+  setenv("NORV_DISPLAY", display.c_str(), 1);
+  return status == 0 && norv::desktop::load_png(shot, image);
+}
+
+// Waits until the X screen shows `wanted` inside the window; the pixels that differ at the end.
+long WaitForScreen(const fs::path& folder, const norv::desktop::Image& wanted) {
+  long differing = -1;
+  norv::screen_check::pump_messages_until([&] {
+    norv::desktop::Image real;
+    if (!norv::screen_check::screenshot(folder / "screen.png") || !norv::desktop::load_png(folder / "screen.png", &real))
+      return false;
+    differing = Differing(real, wanted);
+    return differing >= 0 && differing <= kDifferingAllowed;
+  });
+  return differing;
+}
+
+void Stop(pid_t child) {
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+}
+
+bool Xdotool(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  return norv::run_program(args);
+}
+
+int TypedName(const std::string& binbrowse, const fs::path& folder, const char* layout_name) {
+  const norv::layout_typing::Layout* layout = norv::layout_typing::find_layout(layout_name);
+  if (layout == nullptr) return Fail("no such layout");
+  // The layout is set before binbrowse starts, so that SDL reads its keymap from the start.
+  if (!norv::layout_typing::set_layout(*layout)) return Fail("the X server did not take the layout");
+  const fs::path pics = folder / "drive" / "pics";
+  fs::remove_all(pics);
+  MakeDrive(folder / "drive");
+  norv::desktop::Image loaded;
+  if (!HeadlessShot(binbrowse, folder, {}, folder / "loaded.png", &loaded))
+    return Fail("binbrowse fails on the headless desktop");
+  const pid_t child = Start({binbrowse, "D:\\pics"}, folder / "binbrowse_rename.txt");
+  if (child == 0) return Fail("binbrowse does not start");
+  // Once the screen shows the picons, a click selects the first picture and a click on its
+  // caption (a moment later, so that it is no double click) opens the editor with the name
+  // without its extension selected: BackSpace erases it.
+  if (const long differing = WaitForScreen(folder, loaded); differing < 0 || differing > kDifferingAllowed) {
+    Stop(child);
+    return Fail("the picons do not show on the screen");
+  }
+  const std::string sentence(norv::layout_typing::kSentence);
+  const bool typed = Xdotool({"mousemove", "33", "20", "click", "1", "sleep", "1", "mousemove", "33", "42", "click",
+                              "1", "sleep", "1", "key", "BackSpace"}) &&
+                     norv::layout_typing::type_on_layout(*layout);
+  norv::screen_check::screenshot(folder / "typed.png");
+  const bool entered = typed && Xdotool({"key", "Return"});
+  const std::string name = sentence + ".bmp";
+  const std::set<std::string> wanted{name, "p1.bmp", "p2.bmp", "p3.bmp", "p4.bmp"};
+  const bool renamed = entered && norv::wait_until(60, [&] { return NamesIn(pics) == wanted; });
+  int failures = 0;
+  if (!entered) {
+    std::fprintf(stderr, "xdotool could not type the name\n");
+    ++failures;
+  } else if (!renamed) {
+    std::string found;
+    for (const std::string& file : NamesIn(pics)) found += "\n  " + Hex(file) + "(\"" + file + "\")";
+    std::fprintf(stderr, "the folder holds%s\ninstead of\n  %s(\"%s\") and p1.bmp to p4.bmp\n", found.c_str(),
+                 Hex(name).c_str(), name.c_str());
+    ++failures;
+  }
+  if (renamed) {
+    // A click on the background ends the selection; the screen must then show the renamed folder
+    // as binbrowse draws it headless, the new caption and all.
+    Xdotool({"mousemove", "600", "400", "click", "1"});
+    norv::desktop::Image after;
+    if (!HeadlessShot(binbrowse, folder, {}, folder / "renamed.png", &after)) {
+      std::fprintf(stderr, "binbrowse fails on the renamed folder headless\n");
+      ++failures;
+    } else if (const long differing = WaitForScreen(folder, after); differing < 0 || differing > kDifferingAllowed) {
+      std::fprintf(stderr, "%ld pixels of the screen differ from the renamed folder drawn headless (see screen.png, "
+                   "renamed.png)\n", differing);
+      ++failures;
+    }
+  }
+  Stop(child);
+  return failures == 0 ? 0 : 1;
+}
+
+// Each view kind shows on the screen as on the headless desktop: the detail views (1 and 3) with a
+// header bar of column names across the top, each naming its own columns, the picon views (0 and
+// 2) with none (the grid's row of five cells ends before the band's part looked at).
+int EachView(const std::string& binbrowse, const fs::path& folder) {
+  const auto header = [](const norv::desktop::Image& image) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < 12; ++y)
+      for (int x = 400; x < kWidth; ++x) pixels.push_back(image.at(x, y));
+    return pixels;
+  };
+  const auto flat = [](const std::vector<std::uint32_t>& pixels) {
+    return std::all_of(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return p == pixels[0]; });
+  };
+  int failures = 0;
+  std::vector<std::uint32_t> details_header;
+  for (const std::string kind : {"0", "1", "2", "3"}) {
+    norv::desktop::Image wanted;
+    if (!HeadlessShot(binbrowse, folder, {"--view", kind}, folder / ("view" + kind + ".png"), &wanted))
+      return Fail(("binbrowse fails headless with --view " + kind).c_str());
+    const pid_t child = Start({binbrowse, "D:\\pics", "--view", kind}, folder / "binbrowse_view.txt");
+    if (child == 0) return Fail("binbrowse does not start");
+    const long differing = WaitForScreen(folder, wanted);
+    norv::desktop::Image real;
+    const bool shot = norv::desktop::load_png(folder / "screen.png", &real);
+    Stop(child);
+    if (differing < 0 || differing > kDifferingAllowed || !shot) {
+      fs::copy_file(folder / "screen.png", folder / ("screen" + kind + ".png"), fs::copy_options::overwrite_existing);
+      std::fprintf(stderr, "--view %s: %ld pixels of the screen differ from the headless view (see screen%s.png)\n",
+                   kind.c_str(), differing, kind.c_str());
+      ++failures;
+      continue;
+    }
+    const bool details = kind == "1" || kind == "3";
+    if (flat(header(real)) == details) {
+      std::fprintf(stderr, "--view %s: the screen %s a header bar\n", kind.c_str(), details ? "lacks" : "shows");
+      ++failures;
+    }
+    if (kind == "1") details_header = header(real);
+    if (kind == "3" && header(real) == details_header) {
+      std::fprintf(stderr, "--view 3: the clip details show the file details' columns\n");
+      ++failures;
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +351,11 @@ int main(int argc, char** argv) {
   MakeDrive(folder / "drive");
   if (norv::headless_twin::is_twin()) return Headless(argv[1], folder);
   if (argc < 4) return Fail("the X run needs the headless folder");
+  if (std::strcmp(argv[3], "--views") == 0) return EachView(argv[1], folder);
+  if (std::strcmp(argv[3], "--rename") == 0) {
+    if (argc < 5) return Fail("--rename needs the layout");
+    return TypedName(argv[1], folder, argv[4]);
+  }
   if (std::strcmp(argv[3], "--drop") == 0) {
     if (argc < 5) return Fail("--drop needs the drag source program");
     return DroppedFromAnotherProgram(argv[1], folder, argv[4]);
