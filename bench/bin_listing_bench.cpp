@@ -1,14 +1,19 @@
 // Times the bin browser's listing of a folder and its sort in each mode (the first-character
 // groups, name, size, type and date order), as a whole command printing the names, beside a
 // pipeline of find and sort that lists the same folder and sorts it by the same key:
-//   groups, name  find -printf '%f\n' | sort -f            (names only: find asks for no status)
-//   size          find -printf '%s\t%f\n' | sort by size, then name
-//   date          find -printf '%T@\t%f\n' | sort by time, then name
-//   type          find -printf '%f\n', each name's extension put first by sed, | sort -f
-// sort compares bytes (LC_ALL=C), as ours does. Both sides take turns; the medians are compared.
-// Target: within 1.5x. The listing reads every entry's status, which the names-only pipeline
-// does not: for the groups and name orders the same pipeline reading size, time and type too is
-// shown beside it.
+//   groups        find -printf '%f' | sort by first letter, then name backwards (each group of
+//                 the listing keeps: the folder is read in name order and each name put at the
+//                 front of its group)
+//   name          find -printf '%f' | sort -f            (names only: find asks for no status)
+//   size          find -printf '%s %T@ %y %f' | sort by size, then name
+//   date          find -printf '%T@ %s %y %f' | sort by time, then name
+//   type          find -printf '%f %s %T@ %y', each name's extension put first by sed, | sort -f
+// sort compares bytes (LC_ALL=C), as ours does. The listing reads each entry's size, time and
+// type; the size, date and type peers ask find for the same three fields, so that both sides read
+// the same status. For the groups and name orders the names-only pipeline is shown, and the same
+// pipeline reading size, time and type too beside it. Before they are timed, both sides' names are
+// checked to come in the same order. Both sides take turns; the medians are compared. Target:
+// within 1.5x. Beside the times: each side's system calls, page faults and peak memory.
 //
 //   bench_bin_listing [--count N] [--rounds N]   (folders of 10,000 and 100,000 entries; 7 rounds)
 #include <unistd.h>
@@ -23,6 +28,7 @@
 #include <vector>
 
 #include "bench_commands.h"
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "listing/folder_listing.h"
 #include "listing/item_sort.h"
@@ -55,31 +61,40 @@ void MakeFolder(const fs::path& folder, int count) {
   }
 }
 
-// A side's output as a sorted list of lines. The peers of the size and date orders print each
-// name after its key and a tab (taken off here); the type order's peer prints each name with its
-// extension first, into which `extension_first` turns our names.
-std::vector<std::string> Names(const std::string& output, bool extension_first = false) {
+// A side's output as its names in the order printed. Our side prints names alone; the size and
+// date peers print each name after its status fields, the others before them (tab-separated).
+// The type order's peer prints each name with its extension first, into which `extension_first`
+// turns our names.
+std::vector<std::string> Names(const std::string& output, bool name_last, bool extension_first = false) {
   std::vector<std::string> names;
   for (std::size_t at = 0; at < output.size();) {
     const std::size_t end = std::min(output.find('\n', at), output.size());
     std::string line = output.substr(at, end - at);
-    if (const std::size_t tab = line.find('\t'); tab != std::string::npos) line = line.substr(tab + 1);
+    if (name_last) {
+      if (const std::size_t tab = line.rfind('\t'); tab != std::string::npos) line = line.substr(tab + 1);
+    } else {
+      line = line.substr(0, line.find('\t'));
+    }
     if (const std::size_t dot = line.rfind('.'); extension_first && dot != std::string::npos && dot > 0)
       line = line.substr(dot) + line.substr(0, dot);
     names.push_back(line);
     at = end + 1;
   }
-  std::sort(names.begin(), names.end());
   return names;
 }
+
+// Whether the mode's peer prints each name after its status fields.
+bool NameLast(int mode) { return mode == 2 || mode == 4; }
 
 // The peer pipeline of each mode over `folder`.
 std::string Peer(int mode, const fs::path& folder) {
   const std::string find = "find '" + folder.string() + "' -mindepth 1 -maxdepth 1 -printf ";
   switch (mode) {
-    case 2: return find + "'%s\\t%f\\n' | LC_ALL=C sort -t '\t' -k1,1n -k2f";
-    case 3: return find + "'%f\\n' | sed 's/^\\(.*\\)\\(\\.[^.]*\\)$/\\2\\1/' | LC_ALL=C sort -f";
-    case 4: return find + "'%T@\\t%f\\n' | LC_ALL=C sort -t '\t' -k1,1n -k2f";
+    case 2: return find + "'%s\\t%T@\\t%y\\t%f\\n' | LC_ALL=C sort -t '\t' -k1,1n -k4f";
+    case 3:
+      return find + "'%f\\t%s\\t%T@\\t%y\\n' | sed 's/^\\([^\t]*\\)\\(\\.[^.\t]*\\)\t/\\2\\1\t/' | LC_ALL=C sort -f";
+    case 4: return find + "'%T@\\t%s\\t%y\\t%f\\n' | LC_ALL=C sort -t '\t' -k1,1n -k4f";
+    case 0: return find + "'%f\\n' | LC_ALL=C sort -k1.1f,1.1 -k1fr";
     default: return find + "'%f\\n' | LC_ALL=C sort -f";
   }
 }
@@ -101,8 +116,8 @@ int main(int argc, char** argv) {
   }
   norv::bench::print_timing("whole commands, output discarded, taking turns; medians of the rounds");
   const char* modes[] = {"groups", "name", "size", "type", "date"};
-  const char* peers[] = {"find | sort -f", "find | sort -f", "find %s | sort -n", "find | sed | sort -f",
-                         "find %T@ | sort -n"};
+  const char* peers[] = {"find | sort -k1.1f", "find | sort -f", "find %s.. | sort -n", "find ..%y | sed | sort",
+                         "find %T@.. | sort -n"};
   int failures = 0;
   for (const int count : counts) {
     const fs::path folder = fs::temp_directory_path() / ("bench-bin-listing-" + std::to_string(::getpid()));
@@ -115,8 +130,8 @@ int main(int argc, char** argv) {
       // One untimed run of each warms the caches, and shows that both list the same names.
       const std::string our_names = norv::program_output(ours), their_names = norv::program_output(theirs);
       bool ran = !our_names.empty(), peer_ran = !their_names.empty();
-      if (ran && peer_ran && Names(our_names, mode == 3) != Names(their_names)) {
-        std::printf("  %-7s the two sides listed different names\n", modes[mode]);
+      if (ran && peer_ran && Names(our_names, false, mode == 3) != Names(their_names, NameLast(mode))) {
+        std::printf("  %-7s the two sides listed different names, or in a different order\n", modes[mode]);
         ++failures;
         continue;
       }
@@ -144,6 +159,7 @@ int main(int argc, char** argv) {
         std::printf("  %-24s %-20s %.4f s   ratio %.2f (the same status read)%s\n", "", "find %s %T@ %y | sort",
                     status_peer, mine / status_peer, status_ran ? "" : "   (it failed)");
       }
+      norv::bench::print_command_counts("ours", ours, "find | sort", names_order ? with_status : theirs);
     }
     fs::remove_all(folder);
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_commands.h"
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "package/unpacker.h"
 
@@ -81,11 +82,16 @@ int main(int argc, char** argv) {
     their_rounds.push_back(norv::bench::best_seconds(1, [&] { ok = norv::bench::run_quietly(unzip) && ok; }));
   }
   const std::uintmax_t package_bytes = fs::file_size(package), archive_bytes = fs::file_size(archive);
-  fs::remove_all(work);
-  if (!ok) return Fail("an unpack failed");
+  if (!ok) {
+    fs::remove_all(work);
+    return Fail("an unpack failed");
+  }
   const double mine = norv::bench::median_seconds(our_rounds), peer = norv::bench::median_seconds(their_rounds);
   std::printf("the demo package: %zu files, %.2f MB unpacked; package %.2f MB, zip %.2f MB\n", files, bytes / 1e6,
               package_bytes / 1e6, archive_bytes / 1e6);
   std::printf("ours %.1f ms, unzip %.1f ms, ratio %.2fx (target within 1.3x)\n", mine * 1e3, peer * 1e3, mine / peer);
+  norv::bench::print_counts("ours", norv::bench::count_command(norv::bench::our_side_command({package.string(), ours.string(), (ours / "setup").string()}), [&] { fs::remove_all(ours); }),
+                            "unzip", norv::bench::count_command(unzip, [&] { fs::remove_all(theirs); }));
+  fs::remove_all(work);
   return 0;
 }
