@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_commands.h"
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "search/search_pictures.h"
 #include "win/com.h"
@@ -175,6 +176,8 @@ int main(int argc, char** argv) {
   std::printf("search of %d files with %d pictures, shortcuts written and spread: ours %.1f ms, Python peer %.1f ms, "
               "ratio %.2fx (target within 1.5x)\n",
               files, made_pictures, ours * 1000, peer * 1000, ours / peer);
+  norv::bench::print_counts("ours", norv::bench::count_command(ours_command, [&] { fs::remove_all(results); }),
+                            "Python peer", norv::bench::count_command(peer_command, [&] { fs::remove_all(theirs); }));
   fs::remove_all(folder);
   return 0;
 }

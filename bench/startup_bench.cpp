@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_commands.h"
+#include "bench_counts.h"
 #include "bench_support.h"
 
 namespace {
@@ -88,6 +89,14 @@ int main(int argc, char** argv) {
   }
   for (const std::string& program : missing) std::printf("%-22s %12s   (not built)\n", program.c_str(), "-");
   std::printf("\nratios are medians over medians; target: every program under 20 ms\n");
+  if (unzip.started) {
+    const norv::bench::Counts peer = norv::bench::count_command(unzip.argv);
+    for (const Command& command : commands) {
+      if (!command.ours || !command.started) continue;
+      std::printf("counts: %s beside unzip -v\n", command.name.c_str());
+      norv::bench::print_counts(command.name.c_str(), norv::bench::count_command(command.argv), "unzip -v", peer);
+    }
+  }
   std::error_code error;
   fs::remove_all(root, error);
   return status;

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "bench_commands.h"
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "pictures/border_plot.h"
 #include "pictures/jpeg_decoder.h"
@@ -120,6 +121,9 @@ int main(int argc, char** argv) {
   vireo::FreePicture(decoded);
   const double convert = best_seconds(
       rounds, [&] { ok = norv::run_program({norv::bench::kConvert, jpeg, "-resize", "640x480", small}) && ok; });
+  const norv::bench::Counts builtin_counts = norv::bench::count_command(builtin);
+  const norv::bench::Counts library_counts = library_ok ? norv::bench::count_command(library) : norv::bench::Counts{};
+  const norv::bench::Counts djpeg_counts = norv::bench::count_command(djpeg);
   fs::remove_all(folder);
   if (!ok) {
     std::fprintf(stderr, "a load or a public tool failed\n");
@@ -142,5 +146,11 @@ int main(int argc, char** argv) {
               inMemory / memory);
   std::printf("%-52s %10.3f %14s %14.2f\n", "ours in memory: the JPEG decode", decode * 1e3, "", decode / memory);
   std::printf("%-52s %10.3f %14s %14.2f\n", "memcpy of the decoded picture", memory * 1e3, "", 1.0);
+  if (library_ok) {
+    std::printf("counts: ours for play, through the picture library, beside djpeg\n");
+    norv::bench::print_counts("ours", library_counts, "djpeg", djpeg_counts);
+  }
+  std::printf("counts: ours, the engine's own decoder, beside djpeg\n");
+  norv::bench::print_counts("ours", builtin_counts, "djpeg", djpeg_counts);
   return library_ok ? 0 : 1;
 }
