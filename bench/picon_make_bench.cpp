@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_commands.h"
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "rvx/ipicon_cache.h"
 #include "rvx/rvx_ids.h"
@@ -108,10 +109,13 @@ int main(int argc, char** argv) {
   const double magick_s =
       norv::bench::best_seconds(3, [&] { magick_ran = norv::bench::run_quietly(magick) && magick_ran; });
   std::printf("%-14s %10.3f s\n", "picon cache", ours_s);
-  if (vips_ran)
+  if (vips_ran) {
     std::printf("%-14s %10.3f s   ratio %.2f (target 1.5)\n", "vipsthumbnail", vips_s, ours_s / vips_s);
-  else
+    norv::bench::print_command_counts("picon cache", ours, "vipsthumbnail", vips);
+  }
+  else {
     std::printf("%-14s not run (install the Debian package libvips-tools)\n", "vipsthumbnail");
+  }
   if (magick_ran)
     std::printf("%-14s %10.3f s   ratio %.2f\n", "imagemagick", magick_s, ours_s / magick_s);
   else

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "setup/trn_writer.h"
 
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
     const double public_tool = best_seconds(3, [&] { norv::run_program({"sh", "-c", pigz}); });
     std::printf("pigz -d -z:                       %.3f s\n", public_tool);
     std::printf("ratio (ours / pigz): aligned %.2f, plain %.2f\n", buffered / public_tool, plain / public_tool);
+    norv::bench::print_command_counts("trnread", {trnread, "extract", container, "Big.bin", "Data", out}, "pigz",
+                                      {"sh", "-c", pigz});
   } else {
     std::printf("pigz is not installed: no ratio\n");
   }

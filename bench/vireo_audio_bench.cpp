@@ -17,6 +17,7 @@
 
 #include "audio/track.h"
 #include "bench_commands.h"
+#include "bench_counts.h"
 #include "bench_support.h"
 
 namespace {
@@ -106,5 +107,6 @@ int main(int argc, char** argv) {
   std::printf("%-36s %10s %10s\n", "whole command", "ms", "ratio");
   std::printf("%-36s %10.1f %10.3f\n", "ours: load, mix, save", oursCommand * 1e3, oursCommand / soxCommand);
   std::printf("%-36s %10.1f %10.3f\n", "sox -m: load, resample, mix, save", soxCommand * 1e3, 1.0);
+  norv::bench::print_command_counts("ours", ours, "sox -m", sox);
   return 0;
 }
