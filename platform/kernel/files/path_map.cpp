@@ -42,6 +42,12 @@ std::string current_windows_folder() {
   return to_windows_path(here.empty() ? std::filesystem::path("/") : here);
 }
 
+bool only_drive_c();
+
+// "X:" of the current folder. While C: is the only drive every host folder is on it, so a path
+// rooted on the current drive is mapped without asking the host for the current folder.
+std::string current_drive() { return only_drive_c() ? std::string("C:") : current_windows_folder().substr(0, 2); }
+
 }  // namespace
 
 std::optional<std::filesystem::path> drive_root(char drive_letter) {
@@ -69,6 +75,21 @@ bool on_read_only_drive(std::string_view windows_path) {
   const auto full = full_windows_path(windows_path, &error);
   return full && drive_kind((*full)[0]) == DRIVE_CDROM;
 }
+
+namespace {
+
+// Whether no drive but C: reaches into the host's folders: a drive whose root is the host's root
+// is never chosen for a host path (C: is).
+bool only_drive_c() {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (letter == 'C') continue;
+    const auto root = drive_root(letter);
+    if (root && root->string() != "/") return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::string to_windows_path(const std::filesystem::path& host_path) {
   std::error_code ignored;
@@ -123,7 +144,7 @@ std::optional<std::string> full_windows_path(std::string_view path, DWORD* error
       base = upper(current[0]) == letter ? current : std::string{letter, ':'};  // "D:name"
     }
   } else if (!rest.empty() && is_separator(rest[0])) {
-    base = current_windows_folder().substr(0, 2);
+    base = current_drive();
   } else {
     base = current_windows_folder();
   }
