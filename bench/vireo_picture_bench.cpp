@@ -119,6 +119,16 @@ int main(int argc, char** argv) {
   const double memory =
       std::max(best_seconds(rounds, [&] { std::memcpy(copy.data(), decoded.bits, bytes); }), 1e-9);
   vireo::FreePicture(decoded);
+  // One more decode into fresh memory, and a copy into fresh memory, for their faults.
+  const norv::bench::Usage decode_usage = norv::bench::count_in_process([&] {
+    ok = vireo::LoadJPEG(nullptr, jpeg.c_str(), decoded) && ok;
+  });
+  const norv::bench::Usage copy_usage = norv::bench::count_in_process([&] {
+    std::vector<std::uint8_t> fresh(bytes);
+    std::memcpy(fresh.data(), decoded.bits, bytes);
+    asm volatile("" : : "r"(fresh.data()) : "memory");
+  });
+  vireo::FreePicture(decoded);
   const double convert = best_seconds(
       rounds, [&] { ok = norv::run_program({norv::bench::kConvert, jpeg, "-resize", "640x480", small}) && ok; });
   const norv::bench::Counts builtin_counts = norv::bench::count_command(builtin);
@@ -150,6 +160,9 @@ int main(int argc, char** argv) {
     std::printf("counts: ours for play, through the picture library, beside djpeg\n");
     norv::bench::print_counts("ours", library_counts, "djpeg", djpeg_counts);
   }
+  std::printf("counts in memory: the JPEG decode beside a copy of the decoded picture into fresh memory (the peak is "
+              "this whole program's)\n");
+  norv::bench::print_usage("decode", decode_usage, "copy", copy_usage);
   std::printf("counts: ours, the engine's own decoder, beside djpeg\n");
   norv::bench::print_counts("ours", builtin_counts, "djpeg", djpeg_counts);
   return library_ok ? 0 : 1;
