@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_commands.h"
+#include "bench_counts.h"
 #include "bench_support.h"
 
 namespace fs = std::filesystem;
@@ -73,6 +74,11 @@ int main(int argc, char** argv) {
   std::printf("%d photographs 640x480, %zu in view   binbrowse cold %7.3f s  warm %7.3f s  convert -thumbnail %7.3f s  "
               "ratio cold %.2f\n",
               photos, visible.size(), cold, warm, theirs, theirs / cold);
+  std::printf("counts: binbrowse cold beside convert -thumbnail\n");
+  norv::bench::print_command_counts("binbrowse", browse, "convert", convert, [&] {
+    std::error_code kept;
+    fs::remove(cache, kept);
+  });
   std::error_code ignored;
   fs::remove_all(root, ignored);
   return 0;
