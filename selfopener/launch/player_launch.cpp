@@ -68,7 +68,8 @@ bool RunPlayerInstaller(const std::vector<std::string>& installer_files, const s
   for (const auto& file : installer_files) {
     const auto separator = file.find_last_of('\\');
     const std::string name = separator == std::string::npos ? file : file.substr(separator + 1);
-    if (!SameNameIgnoringCase(name, "T98Unstager.exe")) continue;
+    // The packager names the installer by its file on the packing system: with ".exe" or without.
+    if (!SameNameIgnoringCase(name, "T98Unstager.exe") && !SameNameIgnoringCase(name, "T98Unstager")) continue;
     // Only the file this unpack made runs; its arguments go as a list, never through a shell.
     // Unpacked as data, it becomes startable here, for its owner alone, and for no other file.
     norv::allow_owner_to_run(file);

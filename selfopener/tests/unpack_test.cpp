@@ -168,6 +168,21 @@ TEST_F(UnpackTest, UnpacksEveryFileByteForByteWithItsTime) {
                                  (player_ / "TellarionPlayer").string() + "\t" + out_.string() + "\\\\My Show.tlv\n");
 }
 
+// The installer runs whichever name the packing system gave its program file, and goes once run.
+TEST_F(UnpackTest, RunsTheInstallerByEitherNameOfItsProgram) {
+  for (const char* name : {"T98Unstager.exe", "T98Unstager", "t98unstager"}) {
+    SCOPED_TRACE(name);
+    fs::remove(log_);
+    fs::remove_all(out_);
+    write_package({{1, "\\show.tlv", "[Show]\r\n", ""}, {0x4000, std::string("\\") + name, "#!/bin/sh\n", ""}});
+    std::string output;
+    ASSERT_EQ(unpack(&output), 0) << output;
+    EXPECT_EQ(read_file(log_), (temp_ / name).string() + "\t/I\t" + player_.string() + "\n" +
+                                   (player_ / "TellarionPlayer").string() + "\t" + out_.string() + "\\\\My Show.tlv\n");
+    EXPECT_FALSE(fs::exists(temp_ / name));
+  }
+}
+
 TEST_F(UnpackTest, ExpandsPackedSoundsAndKeepsOtherSounds) {
   const std::string plain = "RIFF-but-not-a-packed-sound";
   write_package({{2, "\\Sounds\\packed.wav", packed_sound(101), ""},

@@ -3,12 +3,14 @@
 // copy of the program finishes from the temporary folder (/D).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <thread>
 
 #include "norv/test_support.h"
 #include "setup/install_paths.h"
 #include "setup/player_program.h"
+#include "setup/system_setup.h"
 #include "support/windows_path.h"
 #include "win/file.h"
 #include "win/registry.h"
@@ -259,6 +261,76 @@ TEST_F(PlayerInstall, NewerPlayerInTheSameFolderOnlyRewritesTheContentValue) {
   EXPECT_FALSE(fs::exists(player_ / "vireo.so"));
   EXPECT_FALSE(HasKey(HKEY_CLASSES_ROOT, "ShowFile"));
   EXPECT_TRUE(CarriedGone());
+}
+
+// A player whose list names more than the fixed files: the engine's picture server, a library of
+// the layer, a data file, and a name that leads out of the folder. Every listed file is installed;
+// the server is registered from the player's folder unless the suite is installed, whose own
+// registration stays.
+class PlayerListInstall : public PlayerInstall {
+ protected:
+  // Whether a class is registered from the installed player's picture server.
+  bool InstallWithList() {
+    setup::UnregisterServer((norv::test::bin_dir() / "pixvert2.so").string());
+    fs::copy_file(norv::test::bin_dir() / "pixvert2.so", carried_ / "pixvert2.so");
+    norv::test::write_file(carried_ / "libnorv_extra.so", "a library of the layer");
+    norv::test::write_file(carried_ / "Player.data", "data");
+    norv::test::write_file(drive_ / "Temp/outside.so", "not the player's");
+    norv::test::write_file(carried_ / "T98Unstager.ini",
+                           "[File ID]\r\nType=Tellarion\r\n\r\n[Tellarion files]\r\nFilename=TellarionPlayer\r\n"
+                           "Filename=T98Unstager.ini\r\nFilename=pixvert2.so\r\nFilename=libnorv_extra.so\r\n"
+                           "Filename=Player.data\r\nFilename=..\\outside.so\r\n");
+    setup::RunPlayerProgram(std::string("/I ") + kTarget, Own());
+    for (const char* name : {"TellarionPlayer", "T98Unstager.ini", "pixvert2.so", "libnorv_extra.so", "Player.data"})
+      EXPECT_TRUE(fs::exists(player_ / name)) << name;
+    // The programs came as data; installed, anyone may start them.
+    for (const char* program : {"TellarionPlayer", "T98Unstager"})
+      EXPECT_NE(fs::status(player_ / program).permissions() & fs::perms::others_exec, fs::perms::none) << program;
+    EXPECT_FALSE(fs::exists(drive_ / "Program Files/Norv/Wexlo/outside.so"));
+    EXPECT_TRUE(fs::exists(drive_ / "Temp/outside.so"));
+    EXPECT_TRUE(CarriedGone());
+    const std::string installed = Lower(std::string(kTarget) + "\\pixvert2.so");
+    for (const std::string& server : RegisteredServers())
+      if (Lower(server) == installed) return true;
+    return false;
+  }
+  static std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  }
+  // The server file of every registered class.
+  static std::vector<std::string> RegisteredServers() {
+    std::vector<std::string> servers;
+    HKEY classes = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &classes) != ERROR_SUCCESS) return servers;
+    for (DWORD index = 0;; ++index) {
+      char name[MAX_PATH] = {};
+      if (RegEnumKeyA(classes, index, name, sizeof name) != ERROR_SUCCESS) break;
+      HKEY server = nullptr;
+      if (RegOpenKeyExA(classes, (std::string(name) + "\\InprocServer32").c_str(), 0, KEY_READ, &server) != ERROR_SUCCESS)
+        continue;
+      char path[MAX_PATH] = {};
+      DWORD size = sizeof path - 1;
+      if (RegQueryValueExA(server, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size) == ERROR_SUCCESS)
+        servers.emplace_back(path);
+      RegCloseKey(server);
+    }
+    RegCloseKey(classes);
+    return servers;
+  }
+};
+
+TEST_F(PlayerListInstall, WithoutTheSuiteTheListedServersAreRegisteredFromThePlayer) {
+  EXPECT_TRUE(InstallWithList());
+}
+
+TEST_F(PlayerListInstall, WithTheSuiteItsRegistrationStays) {
+  SetText(HKEY_LOCAL_MACHINE, kSuiteKey, "Uninstall", "H:\\Program Files\\Norv");
+  EXPECT_FALSE(InstallWithList());
+  HKEY key = nullptr;
+  RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSuiteKey, 0, KEY_ALL_ACCESS, &key);
+  RegDeleteValueA(key, "Uninstall");
+  RegCloseKey(key);
 }
 
 }  // namespace
