@@ -6,12 +6,10 @@
 #include "components/registry_values.h"
 #include "foundation/file_version.h"
 #include "norv/file_access.h"
-#include "norv/whole_file.h"
 #include "player/player_paths.h"
 #include "setup/folders.h"
 #include "setup/install_components.h"
 #include "setup/install_paths.h"
-#include "setup/player_list.h"
 #include "setup/player_program.h"
 #include "setup/system_setup.h"
 #include "setup/use_counts.h"
@@ -28,8 +26,6 @@ constexpr const char* kCarriedFiles[] = {"TellarionPlayer.exe", "T98Unstager.exe
                                          "vireo.vxd",           "T98Unstager.ini", "Tellarion.ini"};
 constexpr const char* kEngineFiles[] = {"vireo.dll", "vsq.dll", "rjv.dll"};
 constexpr char kPlayerProgramName[] = "TellarionPlayer.exe";
-// The player list is a few hundred bytes; anything far larger is no list.
-constexpr std::uint64_t kLargestPlayerList = 1u << 20;
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -97,22 +93,10 @@ std::optional<std::string> ExistingPlayerFolder() {
 
 std::string ContentFolder(const std::string& folder) { return folder.substr(0, 2) + "\\Norv\\Content"; }
 
-// The files the player list of `folder` names (none when it has no list).
-std::vector<std::string> ListedFiles(const std::string& folder) {
-  const auto text = norv::read_whole_text(PlayerFile(folder, kPlayerListName), kLargestPlayerList);
-  return text ? PlayerListNames(*text) : std::vector<std::string>{};
-}
-
-// Libraries the programs link against (lib*.so) hold no classes, and loading a second copy of one
-// beside the copy this program runs on would give the process two of it: only servers register.
-bool IsServer(const std::string& name) {
-  return EndsWithNoCase(name, ".so") && !StartsWithNoCase(name, "lib");
-}
-
 // The carried files of the own folder, with the help folder when the help came from there.
 void DeleteSources(const std::string& own_folder, const std::string& help_source, bool help_folder_too) {
   // The list goes with the rest, so its names are read first.
-  for (const std::string& name : ListedFiles(own_folder)) DeleteFileA(PlayerFile(own_folder, name.c_str()).c_str());
+  for (const std::string& name : ListedPlayerFiles(own_folder)) DeleteFileA(PlayerFile(own_folder, name.c_str()).c_str());
   for (const char* name : kCarriedFiles) DeleteFileA(PlayerFile(own_folder, name).c_str());
   for (const char* name : kHelpSources) DeleteFileA(PlayerFile(help_source, name).c_str());
   if (help_folder_too) RemoveDirectoryA(help_source.c_str());
@@ -220,8 +204,8 @@ void InstallFrom(const std::string& own_folder, const std::string& target, const
   // names. Without the suite nobody has registered the servers the engine creates its objects
   // from, so the player's copies are; with the suite, its installer registered the same servers
   // from its program folder, and they stay the suite's.
-  for (const std::string& name : ListedFiles(own_folder)) {
-    if (!Copy(own_folder, target, name.c_str()) || suite_drive || !IsServer(name)) continue;
+  for (const std::string& name : ListedPlayerFiles(own_folder)) {
+    if (!Copy(own_folder, target, name.c_str()) || suite_drive || !IsPlayerServer(name)) continue;
     RegisterServer(PlayerFile(target, name.c_str()));
   }
   // The programs arrived as data (unpacked from a package): installed for the machine, anyone may

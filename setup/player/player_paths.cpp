@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include "common/ascii.h"
+#include "norv/whole_file.h"
 #include "setup/install_paths.h"
+#include "setup/player_list.h"
 #include "setup/system_setup.h"
 #include "win/file.h"
 #include "win/process.h"
@@ -20,6 +23,15 @@ std::string PlayerHelpFolder(const std::string& folder) { return folder.substr(0
 std::string PlayerFolderOnDrive(const std::string& folder) {
   return folder.substr(0, 2) + "\\Program Files\\Norv\\Wexlo\\Tellarion";
 }
+
+std::vector<std::string> ListedPlayerFiles(const std::string& folder) {
+  // The list is a few hundred bytes; anything far larger is no list.
+  constexpr std::uint64_t kLargestList = 1u << 20;
+  const auto text = norv::read_whole_text(PlayerFile(folder, kPlayerListName), kLargestList);
+  return text ? PlayerListNames(*text) : std::vector<std::string>{};
+}
+
+bool IsPlayerServer(const std::string& name) { return EndsWithNoCase(name, ".so") && !StartsWithNoCase(name, "lib"); }
 
 std::string StartMenuProgramsFolder() {
   char folder[MAX_PATH] = {};

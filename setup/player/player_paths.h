@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "setup/destination.h"
 #include "win/registry.h"
@@ -19,6 +20,12 @@ std::string PlayerHelpFolder(const std::string& folder);
 std::string PlayerFolderOnDrive(const std::string& folder);
 // The Start menu's programs folder, all users' on Windows NT ("" when unknown).
 std::string StartMenuProgramsFolder();
+// The files the player list of `folder` names (none when it has no list).
+std::vector<std::string> ListedPlayerFiles(const std::string& folder);
+// Whether a listed file is a server whose classes the player's install registers. Libraries the
+// programs link against (lib*.so) hold no classes, and loading a second copy of one beside the
+// copy the program runs on would give the process two of it.
+bool IsPlayerServer(const std::string& name);
 // Deletes a key with every subkey below it.
 void DeleteKeyTree(HKEY root, const std::string& path);
 

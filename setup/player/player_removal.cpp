@@ -69,6 +69,17 @@ void DeletePlayerFiles(const std::string& folder, PlayerFiles which) {
   for (const char* name : kFirstGroup) DeleteFileA(PlayerFile(folder, name).c_str());
   if (!IsFirstSuiteRelease()) DeleteFileA(PlayerFile(folder, "Player.dat").c_str());
   if (which == PlayerFiles::first_group) return;
+  // The rest of what the player's list brought, read before the list itself goes; the install
+  // program stays for the self-deletion that follows /U. Without the suite the install
+  // registered the servers among them, so their classes go too.
+  const bool registered_here = !SuiteDrive();
+  for (const std::string& name : ListedPlayerFiles(folder)) {
+    if (EqualsNoCase(name, HostFileName(kPlayerProgram))) continue;
+    const std::string path = PlayerFile(folder, name.c_str());
+    if (registered_here && IsPlayerServer(name) && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+      UnregisterServer(path);
+    DeleteFileA(path.c_str());
+  }
   for (const char* name : kSecondGroup) DeleteFileA(PlayerFile(folder, name).c_str());
   const std::string runtime = PlayerFile(folder, kRuntime);
   DeleteFileA(runtime.c_str());

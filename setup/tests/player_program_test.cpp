@@ -277,7 +277,7 @@ class PlayerListInstall : public PlayerInstall {
     norv::test::write_file(carried_ / "Player.data", "data");
     norv::test::write_file(drive_ / "Temp/outside.so", "not the player's");
     norv::test::write_file(carried_ / "T98Unstager.ini",
-                           "[File ID]\r\nType=Tellarion\r\n\r\n[Tellarion files]\r\nFilename=TellarionPlayer\r\n"
+                           "[File ID]\r\nType=Tellarion\r\n\r\n[Tellarion files]\r\nFilename=TellarionPlayer\r\nFilename=T98Unstager\r\n"
                            "Filename=T98Unstager.ini\r\nFilename=pixvert2.so\r\nFilename=libnorv_extra.so\r\n"
                            "Filename=Player.data\r\nFilename=..\\outside.so\r\n");
     setup::RunPlayerProgram(std::string("/I ") + kTarget, Own());
@@ -322,6 +322,14 @@ class PlayerListInstall : public PlayerInstall {
 
 TEST_F(PlayerListInstall, WithoutTheSuiteTheListedServersAreRegisteredFromThePlayer) {
   EXPECT_TRUE(InstallWithList());
+  // Removed again, the player takes every listed file and its servers' classes with it.
+  norv::test::write_file(player_ / "T98Unstager", "the running program");
+  EXPECT_EQ(setup::RunPlayerProgram("/R", std::string(kTarget) + "\\T98Unstager.exe"), 0);
+  for (const char* name : {"TellarionPlayer", "T98Unstager.ini", "pixvert2.so", "libnorv_extra.so", "Player.data"})
+    EXPECT_FALSE(fs::exists(player_ / name)) << name;
+  EXPECT_TRUE(fs::exists(player_ / "T98Unstager"));
+  const std::string installed = Lower(std::string(kTarget) + "\\pixvert2.so");
+  for (const std::string& server : RegisteredServers()) EXPECT_NE(Lower(server), installed);
 }
 
 TEST_F(PlayerListInstall, WithTheSuiteItsRegistrationStays) {
