@@ -16,6 +16,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (bitmap && (!header || bitmap->pixels.size() != std::size_t(header->width) * std::size_t(header->height) * 3))
     std::abort();
   binsrv::Picon24 raw;
-  if (binsrv::ParseRawPiconFile(bytes, &raw) && raw.pixels.size() != 64u * 48u * 3u) std::abort();
+  const bool raw_read = binsrv::ParseRawPiconFile(bytes, &raw);
+  if (raw_read && raw.pixels.size() != 64u * 48u * 3u) std::abort();
+
+  const bool small = size > 0 && (data[size - 1] & 1) != 0;
+  const int width = small ? 24 : 64, height = small ? 18 : 48;
+  auto deliver = [&](binsrv::Picon24 picture) {
+    if (binsrv::ResizePicon(&picture, width, height) &&
+        (picture.width != width || picture.height != height ||
+         picture.pixels.size() != std::size_t(width) * std::size_t(height) * 3))
+      std::abort();
+  };
+  if (bitmap) deliver({bitmap->width, bitmap->height, bitmap->pixels});
+  if (raw_read) deliver(std::move(raw));
   return 0;
 }
