@@ -1,7 +1,8 @@
 // A help page over arbitrary bytes: the page stream takes them, the parser makes its element
 // list, every element is walked with its text, target and attribute record, and the list is
 // laid out (pictures, rules, breaks and margins; text needs the UI library, which is not
-// loaded here), drawn into a small view and hit-tested.
+// loaded here), drawn into a small view and hit-tested. One layout serves every input, as the
+// help panel's serves every page it shows.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       seen += image->source.size();
     }
   }
-  help::CPageLayout layout(nullptr, nullptr);
+  static help::CPageLayout layout(nullptr, nullptr);
   layout.Init(nullptr);
   layout.Reset(120, 90);
   layout.Layout(parser.Elements());

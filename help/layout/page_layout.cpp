@@ -360,7 +360,11 @@ HRESULT CPageLayout::Layout(const HtmlElementList& elements) {
         // A printed page's header needs a name even for a title without text.
         if (element.subkind == kSubTitle) title_ = ForPrinter() && text.empty() ? std::string(kUntitled) : text;
         if (element.subkind == kSubField) {
-          if (const auto label = BuildLabel(library_)) LayOutText(element, "Build " + *label);
+          if (!buildLabelRead_) {
+            buildLabel_ = BuildLabel(library_);
+            buildLabelRead_ = true;
+          }
+          if (buildLabel_) LayOutText(element, "Build " + *buildLabel_);
         }
         break;
       case kElementMargin:

@@ -1,5 +1,5 @@
-// SmallBufUncomp: one container entry inflated into an open file, 1 MiB in and 1 MiB out at a
-// time, checked for size as it goes and for CRC-32 at the end.
+// SmallBufUncomp: one container entry inflated into an open file, at most 1 MiB in and 1 MiB out
+// at a time, checked for size as it goes and for CRC-32 at the end.
 #include <zlib.h>
 
 #include <algorithm>
@@ -77,7 +77,9 @@ HRESULT SmallBufUncomp(HANDLE destination, std::uint32_t compressed_size, std::u
   stream.next_in = input->data();
   stream.avail_in = uInt(input->size());
 
-  auto output = Allocate(kPieceBytes);
+  // An entry smaller than a piece needs room for itself and one byte more, which shows a stream
+  // that runs past the stored size.
+  auto output = Allocate(std::min<std::size_t>(std::size_t{expected_size} + 1, kPieceBytes));
   if (!output) return Fail(kOutputBufferFailed);
   std::uint64_t total = 0;
   stream.next_out = output->data();
