@@ -36,11 +36,17 @@ void InflateEvery(setup::InstallContainerReader& reader, const std::string& outp
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input = norv::fuzz::write_scratch_file("Data.trn", data, size);
   const std::string output = norv::fuzz::scratch_folder() + "/entry.bin";
-  for (const std::string& path : {input, "C:" + input}) {
-    setup::InstallContainerReader reader;
+  // One reader for each way of reading serves every input, keeping its aligned buffer, as the
+  // installer's reader serves every container it opens.
+  static setup::InstallContainerReader readers[2];
+  const std::string paths[2] = {input, "C:" + input};
+  for (int way = 0; way < 2; ++way) {
+    const std::string& path = paths[way];
+    setup::InstallContainerReader& reader = readers[way];
     if (reader.Open(path) != S_OK) continue;
     if (reader.buffered_mode() != (path == input)) __builtin_trap();
     InflateEvery(reader, output);
+    reader.Close();
   }
   return 0;
 }
