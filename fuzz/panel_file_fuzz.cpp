@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -16,24 +15,11 @@
 #include "ctlkit/com_ref.h"
 #include "ctlkit/panel_file.h"
 #include "dump.h"
+#include "scratch_folder.h"
 #include "win/com.h"
 #include "win/module.h"
 
 namespace {
-
-std::string scratch_folder;
-
-void remove_scratch() { std::filesystem::remove_all(scratch_folder); }
-
-std::string scratch_file() {
-  if (scratch_folder.empty()) {
-    char folder[] = "/tmp/norv-fuzz-pnl-XXXXXX";
-    if (mkdtemp(folder) == nullptr) std::abort();
-    scratch_folder = folder;
-    std::atexit(remove_scratch);
-  }
-  return scratch_folder + "/input.pnl";
-}
 
 void start_once() {
   static const bool started = [] {
@@ -71,11 +57,7 @@ void load_over_child_panels(const std::string& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   start_once();
-  const std::string file = scratch_file();
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (size > 0) out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-  }
+  const std::string file = norv::fuzz::write_scratch_file("input.pnl", data, size);
   load_over_child_panels(file);
   try {
     panelkit::DumpPanelFile(file, {}, nullptr);

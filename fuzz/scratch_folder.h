@@ -1,5 +1,6 @@
 // A private folder for fuzz targets whose readers take a file: made once per process with a
-// unique name, removed with everything in it when the process ends.
+// unique name (in memory when the system allows), removed with everything in it when the process
+// ends.
 #pragma once
 
 #include <unistd.h>
@@ -21,8 +22,10 @@ inline void remove_scratch_folder() { std::filesystem::remove_all(scratch_folder
 inline const std::string& scratch_folder() {
   std::string& folder = scratch_folder_path();
   if (folder.empty()) {
-    char name[] = "/tmp/norv-fuzz-XXXXXX";
-    if (mkdtemp(name) == nullptr) std::abort();
+    // In memory where the system has such a folder: readers that save (and so sync) their file
+    // would otherwise wait for the disk on every input.
+    std::string name = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/norv-fuzz-XXXXXX" : "/tmp/norv-fuzz-XXXXXX";
+    if (mkdtemp(name.data()) == nullptr) std::abort();
     folder = name;
     std::atexit(remove_scratch_folder);
   }
