@@ -1,8 +1,7 @@
 // A help page over arbitrary bytes: the page stream takes them, the parser makes its element
 // list, every element is walked with its text, target and attribute record, and the list is
 // laid out (pictures, rules, breaks and margins; text needs the UI library, which is not
-// loaded here), drawn into a small view and hit-tested. One layout serves every input, as the
-// help panel's serves every page it shows.
+// loaded here), drawn into a small view and hit-tested.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -28,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       seen += image->source.size();
     }
   }
-  static help::CPageLayout layout(nullptr, nullptr);
+  help::CPageLayout layout(nullptr, nullptr);
   layout.Init(nullptr);
   layout.Reset(120, 90);
   layout.Layout(parser.Elements());

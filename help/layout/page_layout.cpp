@@ -1,7 +1,10 @@
 #include "layout/page_layout.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -27,11 +30,8 @@ constexpr long kRuleHeight = 4;
 
 bool IsLink(std::int32_t link) { return link == kLinkHref || link == kLinkView || link == kLinkProgram; }
 
-// The PrivateBuild value of a module's version block; none when any step fails.
-std::optional<std::string> BuildLabel(HINSTANCE library) {
-  char path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(library, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+// The PrivateBuild value of a module file's version block; none when any step fails.
+std::optional<std::string> ReadBuildLabel(const char* path) {
   DWORD handle = 0;
   const DWORD size = GetFileVersionInfoSizeA(path, &handle);
   if (size == 0) return std::nullopt;
@@ -44,6 +44,20 @@ std::optional<std::string> BuildLabel(HINSTANCE library) {
     return std::nullopt;
   }
   return std::string(static_cast<const char*>(value));
+}
+
+// The build label of a loaded module, read from its file once: every page and every FIELD on it
+// shows the label of the module as it was loaded, without reading the whole file again.
+std::optional<std::string> BuildLabel(HINSTANCE library) {
+  char path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(library, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  static std::mutex lock;
+  static std::map<std::string, std::optional<std::string>, std::less<>> labels;
+  std::lock_guard guard(lock);
+  const auto found = labels.find(std::string_view(path, length));
+  if (found != labels.end()) return found->second;
+  return labels.emplace(std::string(path, length), ReadBuildLabel(path)).first->second;
 }
 
 template <class Record>
@@ -360,11 +374,7 @@ HRESULT CPageLayout::Layout(const HtmlElementList& elements) {
         // A printed page's header needs a name even for a title without text.
         if (element.subkind == kSubTitle) title_ = ForPrinter() && text.empty() ? std::string(kUntitled) : text;
         if (element.subkind == kSubField) {
-          if (!buildLabelRead_) {
-            buildLabel_ = BuildLabel(library_);
-            buildLabelRead_ = true;
-          }
-          if (buildLabel_) LayOutText(element, "Build " + *buildLabel_);
+          if (const auto label = BuildLabel(library_)) LayOutText(element, "Build " + *label);
         }
         break;
       case kElementMargin:

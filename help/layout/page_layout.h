@@ -104,9 +104,6 @@ class CPageLayout {
   HelpLinkHost* directory_;
   HWND panel_;
   HINSTANCE library_;
-  // The library's build label, read from its file at the first FIELD: the file stays as loaded.
-  bool buildLabelRead_ = false;
-  std::optional<std::string> buildLabel_;
   HelpPrintTarget printer_;
   HelpPieceWidths pieceWidths_;
   HelpBevelStyle bevelStyle_;
