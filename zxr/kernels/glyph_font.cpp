@@ -96,7 +96,7 @@ HRESULT build_extra_glyphs(GlyphSource& source, LONG ascent16, Colour fill,
     if (o.boxHeight != 0) atlasWidth += (o.boxWidth + 15) / 16;
     tallest = std::max(tallest, o.boxHeight);
   }
-  const ZxrGlyph& h = font.glyphs['H'];
+  const ZxrGlyph& h = font.glyphs[std::size_t{'H'}];
   const bool mark = h.pixels != nullptr && h.width >= 3 && h.height >= 3;
   if (mark) atlasWidth += h.width;
   const long long atlasHeight = std::max<long long>((static_cast<long long>(tallest) + 15) / 16, mark ? h.height : 0);
@@ -142,7 +142,7 @@ HRESULT build_extra_glyphs(GlyphSource& source, LONG ascent16, Colour fill,
   if (mark && h.width <= atlasWidth - column) {
     BYTE* topLeft = font.extraAtlas + static_cast<std::ptrdiff_t>(column) * 4;
     render_mark(fill, topLeft, font.extraAtlasStride, h.width, h.height);
-    font.extraMetrics[kReplacementEntry] = font.metrics['H'];
+    font.extraMetrics[kReplacementEntry] = font.metrics[std::size_t{'H'}];
     font.extraGlyphs[kReplacementEntry] = {topLeft, h.width, h.height};
   }
   return 0;
