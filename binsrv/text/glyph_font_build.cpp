@@ -62,7 +62,7 @@ HRESULT build_extra_glyphs(zxr::GlyphSource& source, LONG ascent16, std::span<co
     if (o.boxHeight != 0) blockWidth += (o.boxWidth + 15) >> 4;
     tallest = std::max(tallest, o.boxHeight);
   }
-  const BinGlyphImage& h = font.images['H'];
+  const BinGlyphImage& h = font.images[std::size_t{'H'}];
   const bool mark = h.pixels != nullptr && h.width >= 3 && h.height >= 3;
   if (mark) blockWidth += h.width;
   const long long blockHeight =
@@ -117,7 +117,7 @@ HRESULT build_extra_glyphs(zxr::GlyphSource& source, LONG ascent16, std::span<co
         row[c] = edge ? level_of(kRowsCounted * 16, scale) : BYTE{0};
       }
     }
-    font.extraPlacement[zxr::kReplacementEntry] = font.placement['H'];
+    font.extraPlacement[zxr::kReplacementEntry] = font.placement[std::size_t{'H'}];
     font.extraImages[zxr::kReplacementEntry] = {topLeft, h.width, h.height};
   }
   return 0;
