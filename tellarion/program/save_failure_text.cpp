@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "norv/utf8_text.h"
 #include "tellarion/show_object.h"
 #include "win/errors.h"
 
@@ -22,9 +23,10 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A name too long to read in a message box is shown by its start.
+// A name too long to read in a message box is shown by its start, of whole characters: a letter
+// cut in half would show as a wrong one.
 std::string Shortened(const std::string& name) {
-  return name.size() <= kNameShown ? name : name.substr(0, kNameShown) + "...";
+  return name.size() <= kNameShown ? name : std::string(norv::platform::cut_to_whole_chars(name, kNameShown)) + "...";
 }
 
 }  // namespace

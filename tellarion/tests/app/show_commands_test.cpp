@@ -449,5 +449,21 @@ TEST(ShowNotSavedText, NamesTheFileAndTheReason) {
   }
 }
 
+// A long name is shown by its start, cut between characters: "é" across the cut is left out
+// whole, never shown by its first byte.
+TEST(NameTooLongText, ShowsTheNamesStartInWholeCharacters) {
+  struct Row {
+    std::string typed, shown;
+  } rows[] = {
+      {std::string(39, 'a') + "\xC3\xA9" + std::string(210, 'b'), std::string(39, 'a') + "..."},
+      {std::string(38, 'a') + "\xC3\xA9" + std::string(210, 'b'), std::string(38, 'a') + "\xC3\xA9..."},
+      {std::string(40, 'a') + std::string(210, 'b'), std::string(40, 'a') + "..."},
+  };
+  for (const Row& row : rows) {
+    const std::string text = NameTooLongText(row.typed, "C:\\Content\\Shows\\", 300);
+    EXPECT_NE(text.find("\"" + row.shown + "\""), std::string::npos) << text;
+  }
+}
+
 }  // namespace
 }  // namespace tellarion::app::test
