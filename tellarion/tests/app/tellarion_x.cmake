@@ -116,3 +116,36 @@ if(NORV_XVFB_RUN)
             --gtest_filter=PanelLibraryTest.EachPanelLooksAsItsGoldenPicture
     ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/panels_x/root")
 endif()
+
+# Names typed into the save-as panel on the German and French layouts, names the panel refuses,
+# and the property window at a narration's end.
+add_executable(tellarion_x_names ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_names.cpp)
+set_target_properties(tellarion_x_names PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                      NORV_TEST_DRIVER ON)
+target_link_libraries(tellarion_x_names PRIVATE platform norv_test_tools zxr_test_text)
+add_dependencies(tellarion_x_names Tellarion TellarionPlayer selfopener vireo zxr_mmx ctlkit2 pixvert2 rvx binlook
+                 regsvr32 regtool tellarion_panels storyboard_cells content_icons content)
+norv_find_test_program(NORV_SETXKBMAP setxkbmap x11-xkb-utils)
+if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL AND NORV_SETXKBMAP)
+  foreach(layout IN ITEMS de fr)
+    norv_add_x_check(TellarionX.ASaveAsNameTypedOnLayout_${layout}IsSavedAndShownWhole TIMEOUT 300
+      COMMAND $<TARGET_FILE:tellarion_x_names> ${CMAKE_BINARY_DIR}/tellarion_x_names/typed_${layout} ${NORV_BIN_DIR}
+              --typed ${layout}
+      ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_names/typed_${layout}_root;LC_ALL=C.UTF-8")
+  endforeach()
+endif()
+if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
+  foreach(mode IN ITEMS long-name bad-name sound-ends)
+    string(REPLACE "-" "_" folder ${mode})
+    if(mode STREQUAL "long-name")
+      set(name ATooLongShowNameIsRefusedAndTheOpenShowKept)
+    elseif(mode STREQUAL "bad-name")
+      set(name ANameWithAColonIsRefusedNamingFileAndCause)
+    else()
+      set(name ThePropertyWindowStaysBesideTheBinWhenItsNarrationEnds)
+    endif()
+    norv_add_x_check(TellarionX.${name} TIMEOUT 300
+      COMMAND $<TARGET_FILE:tellarion_x_names> ${CMAKE_BINARY_DIR}/tellarion_x_names/${folder} ${NORV_BIN_DIR} --${mode}
+      ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_names/${folder}_root;LC_ALL=C.UTF-8")
+  endforeach()
+endif()
