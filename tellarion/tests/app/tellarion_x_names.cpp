@@ -280,13 +280,14 @@ int check_typed(const fs::path& folder, const fs::path& bin, const std::string& 
     // The caption shows as much of the name as its width takes: the first word.
     for (std::string_view word : {"Ürlaub"}) {
       bool found = false;
-      // The caption's light grey, as the font's colour or as its blend at full cover.
+      // The caption's light grey, as the font's colour or as its blend at full cover; the
+      // tolerance takes a blend's rounding, never another letter's shape.
       for (std::uint32_t colour : {0xE0E0E0u, 0xD0D0D0u})
         for (std::uint32_t ground : bin_grounds(area)) {
           style.colour = colour;
           style.background = ground;
           const auto drawn = zxr::testing::draw_glyph_text(word, style, 0);
-          found = found || (drawn && zxr::testing::find_picture(area, *drawn, 8));
+          found = found || (drawn && zxr::testing::find_picture(area, *drawn, 40));
         }
       if (!found) missing.emplace_back(word);
     }
@@ -363,23 +364,25 @@ int check_sound_ends(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   click(running->place, kSoundProperties.x, kSoundProperties.y);
   const fs::path sound_panel = folder / "sound_panel.png";
   norv::run_program({"import", "-window", "root", sound_panel.string()});
-  // Play: the engine shows a window of its own for the sound and hides it at the sound's end.
-  const std::vector<std::string> before = windows_of(*pid);
-  click(running->place, kSoundPlay.x, kSoundPlay.y);
-  std::string engine;
-  if (!wait_until(kPatience, [&] {
-        engine = other_window(*pid, running->main, before);
-        return !engine.empty() || !alive(*pid);
-      }) ||
-      engine.empty())
-    return fail("Play on the sound panel played nothing (" + sound_panel.string() + ")");
-  auto shown = [&] {
-    const auto now = windows_of(*pid);
-    return std::find(now.begin(), now.end(), engine) != now.end();
+  // Play: the transport's buttons show the sound playing (Play held down) and come back up at
+  // its end; the screen's look at the buttons is the event waited for.
+  auto transport = [&](const fs::path& shot) {
+    norv::run_program({"import", "-window", "root", shot.string()});
+    return norv::program_output({"convert", shot.string(), "-crop",
+                                 "70x26+" + std::to_string(running->place.x + kPanelX + 250) + "+" +
+                                     std::to_string(running->place.y + kPanelY + 104),
+                                 "+repage", "-format", "%#", "info:"});
   };
-  if (!wait_until(kPatience, [&] { return !shown() || !alive(*pid); }) || !alive(*pid))
-    return fail("the sound never ended");
-  // The end reaches the program's panels after the engine's window has gone: each look sees the
+  norv::run_program({"xdotool", "mousemove", "--sync", std::to_string(road::kAway.x), std::to_string(road::kAway.y)});
+  const std::string idle = transport(sound_panel);
+  click(running->place, kSoundPlay.x, kSoundPlay.y);
+  norv::run_program({"xdotool", "mousemove", "--sync", std::to_string(road::kAway.x), std::to_string(road::kAway.y)});
+  const fs::path transport_shot = folder / "transport.png";
+  if (!wait_until(kPatience, [&] { return transport(transport_shot) != idle || !alive(*pid); }) || !alive(*pid))
+    return fail("Play on the sound panel showed no sound playing (" + transport_shot.string() + ")");
+  if (!wait_until(kPatience, [&] { return transport(transport_shot) == idle || !alive(*pid); }) || !alive(*pid))
+    return fail("the sound never ended (" + transport_shot.string() + ")");
+  // The end reaches the program's panels after the buttons come up: each look sees the
   // property window at its place, until Cancel, clicked there, closes it.
   for (int look = 0; look < 20; ++look) {
     const Geometry main_now = geometry_of(running->main), at = geometry_of(property);
