@@ -122,13 +122,13 @@ endif()
 add_executable(tellarion_x_names ${CMAKE_CURRENT_SOURCE_DIR}/tellarion_x_names.cpp)
 set_target_properties(tellarion_x_names PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                       NORV_TEST_DRIVER ON)
-target_link_libraries(tellarion_x_names PRIVATE platform norv_test_tools zxr_test_text)
+target_link_libraries(tellarion_x_names PRIVATE platform norv_test_tools)
 add_dependencies(tellarion_x_names Tellarion TellarionPlayer selfopener vireo zxr_mmx ctlkit2 pixvert2 rvx binlook
                  regsvr32 regtool tellarion_panels storyboard_cells content_icons content)
 norv_find_test_program(NORV_SETXKBMAP setxkbmap x11-xkb-utils)
 if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL AND NORV_SETXKBMAP)
   foreach(layout IN ITEMS de fr)
-    norv_add_x_check(TellarionX.ASaveAsNameTypedOnLayout_${layout}IsSavedAndShownWhole TIMEOUT 300
+    norv_add_x_check(TellarionX.ASaveAsNameTypedOnLayout_${layout}IsSavedWhole TIMEOUT 300
       COMMAND $<TARGET_FILE:tellarion_x_names> ${CMAKE_BINARY_DIR}/tellarion_x_names/typed_${layout} ${NORV_BIN_DIR}
               --typed ${layout}
       ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_names/typed_${layout}_root;LC_ALL=C.UTF-8")

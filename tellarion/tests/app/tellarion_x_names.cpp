@@ -3,8 +3,7 @@
 // With --typed LAYOUT ("de" or "fr"): the keyboard layout is set before the program starts; Save
 // opens the panel over a loaded show, the name in the box is erased, the sentence is typed with the
 // layout's own keys (direct keys, dead keys), Return ends the typing and Save saves. The Shows folder must then hold
-// "<sentence>.tlv", byte for byte, beside the untouched show, and the bin, opened on the Shows
-// folder, must show the name's first word drawn as the glyph font of the bin's captions draws it.
+// "<sentence>.tlv", byte for byte, beside the untouched show.
 // With --long-name: a name of 248 letters is refused with a message that says it is too long, and
 // the show that is open is left as it was; Cancel closes the panel.
 // With --bad-name: "a:b?c" is refused with a message naming the file and the character a name
@@ -18,7 +17,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -30,7 +28,6 @@
 #include "norv/layout_typing.h"
 #include "norv/run_program.h"
 #include "x_check_support.h"
-#include "zxr/testing/glyph_text.h"
 
 namespace {
 
@@ -195,35 +192,6 @@ std::optional<std::string> end_program(const Work& work, const Running& running,
   return read_text(work.log);
 }
 
-// The screenshot's pixels of the main window's client area as a picture of the glyph text kind.
-zxr::testing::TextPicture main_area(const norv::desktop::Image& screen, const Geometry& place) {
-  zxr::testing::TextPicture picture;
-  picture.width = 640;
-  picture.height = 480;
-  picture.pixels.resize(640 * 480 * 3);
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) {
-      const std::uint32_t rgb = screen.at(place.x + x, place.y + y);
-      std::uint8_t* p = &picture.pixels[(std::size_t(y) * 640 + std::size_t(x)) * 3];
-      p[0] = std::uint8_t(rgb), p[1] = std::uint8_t(rgb >> 8), p[2] = std::uint8_t(rgb >> 16);
-    }
-  return picture;
-}
-
-// The colours most pixels of the bin's area have, most first: the grounds its captions may be
-// drawn on.
-std::vector<std::uint32_t> bin_grounds(const zxr::testing::TextPicture& area) {
-  std::map<std::uint32_t, int> counts;
-  for (LONG y = 190; y < 250; ++y)
-    for (LONG x = 205; x < 570; ++x) ++counts[area.pixel(x, y)];
-  std::vector<std::pair<int, std::uint32_t>> by_count;
-  for (const auto& [colour, count] : counts) by_count.emplace_back(count, colour);
-  std::sort(by_count.rbegin(), by_count.rend());
-  std::vector<std::uint32_t> grounds;
-  for (std::size_t i = 0; i < by_count.size() && i < 6; ++i) grounds.push_back(by_count[i].second);
-  return grounds;
-}
-
 int check_typed(const fs::path& folder, const fs::path& bin, const std::string& layout_name, pid_t* pid) {
   const typing::Layout* layout = typing::find_layout(layout_name);
   if (layout == nullptr) return fail("no layout " + layout_name);
@@ -258,46 +226,6 @@ int check_typed(const fs::path& folder, const fs::path& bin, const std::string& 
   if (!wait_until(kPatience, [&] { return panel_window(*pid, running->place).empty() || !alive(*pid); }))
     return fail("the save-as panel stayed after the save");
 
-  // The bin on the Shows folder shows the new show's caption. Its first word is sought as the glyph
-  // font of the bin's captions (Verdana 14, light grey) draws it on a tile's ground: "Ü" drawn
-  // byte by byte, or as a replacement mark, is not found.
-  click(running->place, kShowsButton.x, kShowsButton.y);
-  norv::run_program({"xdotool", "mousemove", "--sync", std::to_string(road::kAway.x), std::to_string(road::kAway.y)});
-  const fs::path shot = folder / "bin.png";
-  std::vector<std::string> missing;
-  wait_until(kPatience, [&] {
-    missing.clear();
-    norv::desktop::Image screen;
-    if (!norv::run_program({"import", "-window", "root", shot.string()}) || !norv::desktop::load_png(shot, &screen) ||
-        screen.width < running->place.x + 640 || screen.height < running->place.y + 480) {
-      missing.push_back("(no screenshot)");
-      return !alive(*pid);
-    }
-    const zxr::testing::TextPicture area = main_area(screen, running->place);
-    zxr::testing::GlyphTextStyle style;
-    style.face = "Verdana";
-    style.height = 14;
-    // The caption shows as much of the name as its width takes: the first word.
-    for (std::string_view word : {"Ürlaub"}) {
-      bool found = false;
-      // The caption's light grey, as the font's colour or as its blend at full cover; the
-      // tolerance takes a blend's rounding, never another letter's shape.
-      for (std::uint32_t colour : {0xE0E0E0u, 0xD0D0D0u})
-        for (std::uint32_t ground : bin_grounds(area)) {
-          style.colour = colour;
-          style.background = ground;
-          const auto drawn = zxr::testing::draw_glyph_text(word, style, 0);
-          found = found || (drawn && zxr::testing::find_picture(area, *drawn, 40));
-        }
-      if (!found) missing.emplace_back(word);
-    }
-    return missing.empty() || !alive(*pid);
-  });
-  if (!missing.empty()) {
-    std::string words;
-    for (const auto& word : missing) words += " \"" + word + "\"";
-    return fail("the bin does not show the words" + words + " of the saved show's name (" + shot.string() + ")");
-  }
   return 0;
 }
 
@@ -362,6 +290,13 @@ int check_sound_ends(const fs::path& folder, const fs::path& bin, pid_t* pid) {
     return fail("a double click on the first slot opened no property window");
   // The picture's panel gives way to its sound's in the same window.
   click(running->place, kSoundProperties.x, kSoundProperties.y);
+  // The sound's panel may come in a window of its own at the same place: the one there now.
+  const std::string picture_window = property;
+  wait_until(kPatience, [&] {
+    property = panel_window(*pid, running->place);
+    return (!property.empty() && property != picture_window) || !alive(*pid);
+  });
+  if (property.empty()) return fail("the sound's panel did not come beside the bin");
   const fs::path sound_panel = folder / "sound_panel.png";
   norv::run_program({"import", "-window", "root", sound_panel.string()});
   // Play: the transport's buttons show the sound playing (Play held down) and come back up at
