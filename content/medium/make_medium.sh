@@ -20,9 +20,9 @@ mkdir -p "$stage"/{FotrixApp,Tellarion,WexloImageRoamer,Shared,WexTemp} \
 cp "$bin/fotrixp.so" "$stage/FotrixApp/"
 cp "$bin/libnorv_platform.so" "$bin/libnorv_platform_sdl.so" "$bin/libnorv_platform_movie.so" \
    "$bin/libnorv_platform_print.so" "$stage/Tellarion/"
-# The player, its install program, its engine and its file list, which the common components run
+# The player, its install program and its file list, which the common components run
 # from Wexlo\WexTemp with /I.
-cp "$bin/TellarionPlayer" "$bin/T98Unstager" "$bin/vireo.so" "$bin/T98Unstager.ini" "$stage/WexTemp/"
+cp "$bin/TellarionPlayer" "$bin/T98Unstager" "$bin/T98Unstager.ini" "$stage/WexTemp/"
 # The bin browser, its look server and the look it draws.
 cp "$bin/rvx.so" "$bin/binsrv2.so" "$bin/binlook.so" "$stage/WexloImageRoamer/"
 cp "$bin/ctlkit2.so" "$bin/pixvert2.so" "$stage/Shared/"

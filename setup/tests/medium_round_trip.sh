@@ -34,7 +34,7 @@ registry > "$work/registry.before"
 "$bin/setupdriver" install 'D:\' > "$work/install.log" || { cat "$work/install.log"; fail "the install did not finish"; }
 root="$work/c/Program Files/Norv"
 for file in Fotrix/fotrixp.so Wexlo/Tellarion/TellarionPlayer Wexlo/Tellarion/T98Unstager Wexlo/ImageRoamer/rvx.so \
-            Wexlo/ImageRoamer/binlook.so Wexlo/Tellarion/vireo.so Wexlo/Tellarion/T98Unstager.ini \
+            Wexlo/ImageRoamer/binlook.so Wexlo/Tellarion/T98Unstager.ini \
             Wexlo/ctlkit2.so Fotrix/Uninstaller/_stager Fotrix/Uninstaller/logfile.ini; do
   [ -f "$root/$file" ] || fail "the install left out $file"
 done
