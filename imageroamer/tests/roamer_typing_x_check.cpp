@@ -62,16 +62,6 @@ bool window_shown(const std::string& title) {
   return norv::run_program({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
 }
 
-std::string hex(const std::string& text) {
-  std::string out;
-  char byte[4];
-  for (unsigned char c : text) {
-    std::snprintf(byte, sizeof byte, "%02x ", c);
-    out += byte;
-  }
-  return out;
-}
-
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
@@ -165,9 +155,9 @@ int typed_names(const fs::path& folder, const fs::path& bin, const typing::Layou
   const std::set<std::string> wanted{name, "two.jpg"};
   if (!norv::wait_until(kPatience, [&] { return names_in(photos) == wanted; })) {
     std::string found;
-    for (const std::string& file : names_in(photos)) found += "\n  " + hex(file) + "(\"" + file + "\")";
+    for (const std::string& file : names_in(photos)) found += "\n  " + norv::layout_typing::hex_bytes(file) + "(\"" + file + "\")";
     std::fprintf(stderr, "roamer_typing_x_check: the folder holds%s\ninstead of\n  %s(\"%s\") and two.jpg\n",
-                 found.c_str(), hex(name).c_str(), name.c_str());
+                 found.c_str(), norv::layout_typing::hex_bytes(name).c_str(), name.c_str());
     ++failures;
   }
 

@@ -28,20 +28,10 @@ LRESULT CALLBACK recording_edit(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
   return CallWindowProcA(g_edit_proc, hwnd, message, wparam, lparam);
 }
 
-std::string hex(const std::string& text) {
-  std::string out;
-  char byte[4];
-  for (unsigned char c : text) {
-    std::snprintf(byte, sizeof byte, "%02x ", c);
-    out += byte;
-  }
-  return out;
-}
-
 bool same(const std::string& got, std::string_view expected, const char* what) {
   if (got == expected) return true;
-  std::fprintf(stderr, "text_input_x_check: %s is\n  %s(\"%s\") instead of\n  %s(\"%s\")\n", what, hex(got).c_str(),
-               got.c_str(), hex(std::string(expected)).c_str(), std::string(expected).c_str());
+  std::fprintf(stderr, "text_input_x_check: %s is\n  %s(\"%s\") instead of\n  %s(\"%s\")\n", what, norv::layout_typing::hex_bytes(got).c_str(),
+               got.c_str(), norv::layout_typing::hex_bytes(std::string(expected)).c_str(), std::string(expected).c_str());
   return false;
 }
 

@@ -1,6 +1,7 @@
 // Typing on an X server's keyboard layouts with xdotool (norv/layout_typing.h).
 #include "norv/layout_typing.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -108,6 +109,16 @@ bool type_on_layout(const Layout& layout, std::string_view text, int delay_ms) {
   std::vector<std::string> args{"xdotool", "key", "--delay", std::to_string(delay_ms)};
   args.insert(args.end(), keys.begin(), keys.end());
   return run_program(args);
+}
+
+std::string hex_bytes(std::string_view text) {
+  std::string out;
+  char byte[4];
+  for (unsigned char c : text) {
+    std::snprintf(byte, sizeof byte, "%02x ", c);
+    out += byte;
+  }
+  return out;
 }
 
 }  // namespace norv::layout_typing

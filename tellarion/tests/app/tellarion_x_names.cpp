@@ -132,16 +132,6 @@ std::string file_names(const fs::path& folder) {
   return names;
 }
 
-std::string hex(std::string_view text) {
-  std::string out;
-  char byte[4];
-  for (unsigned char c : text) {
-    std::snprintf(byte, sizeof byte, "%02x ", c);
-    out += byte;
-  }
-  return out;
-}
-
 // The message box the program shows for a refused save: it comes (a screenshot keeps it), and
 // Return, its OK, closes it.
 bool answer_message(const Work& work, const Running& running, const std::string& panel, pid_t pid) {
@@ -215,8 +205,8 @@ int check_typed(const fs::path& folder, const fs::path& bin, const std::string& 
     norv::run_program({"import", "-window", "root", (folder / "not_saved.png").string()});
     std::string names;
     for (const auto& entry : fs::directory_iterator(work->shows))
-      names += "\n  " + hex(entry.path().filename().string()) + "(\"" + entry.path().filename().string() + "\")";
-    return fail("no show was saved as \"" + wanted + "\" (" + hex(wanted) + "); Shows holds:" + names);
+      names += "\n  " + norv::layout_typing::hex_bytes(entry.path().filename().string()) + "(\"" + entry.path().filename().string() + "\")";
+    return fail("no show was saved as \"" + wanted + "\" (" + norv::layout_typing::hex_bytes(wanted) + "); Shows holds:" + names);
   }
   if (const std::string names = file_names(work->shows); names != " \"" + wanted + "\" \"Trip.tlv\"" &&
                                                           names != " \"Trip.tlv\" \"" + wanted + "\"")

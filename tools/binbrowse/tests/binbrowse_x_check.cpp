@@ -185,16 +185,6 @@ int DroppedFromAnotherProgram(const std::string& binbrowse, const fs::path& fold
 }
 
 
-std::string Hex(const std::string& text) {
-  std::string out;
-  char byte[4];
-  for (unsigned char c : text) {
-    std::snprintf(byte, sizeof byte, "%02x ", c);
-    out += byte;
-  }
-  return out;
-}
-
 std::set<std::string> NamesIn(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
@@ -273,9 +263,9 @@ int TypedName(const std::string& binbrowse, const fs::path& folder, const char* 
     ++failures;
   } else if (!renamed) {
     std::string found;
-    for (const std::string& file : NamesIn(pics)) found += "\n  " + Hex(file) + "(\"" + file + "\")";
+    for (const std::string& file : NamesIn(pics)) found += "\n  " + norv::layout_typing::hex_bytes(file) + "(\"" + file + "\")";
     std::fprintf(stderr, "the folder holds%s\ninstead of\n  %s(\"%s\") and p1.bmp to p4.bmp\n", found.c_str(),
-                 Hex(name).c_str(), name.c_str());
+                 norv::layout_typing::hex_bytes(name).c_str(), name.c_str());
     ++failures;
   }
   if (renamed) {

@@ -55,4 +55,8 @@ bool set_layout(const Layout& layout);
 // keyboard focus, `delay_ms` apart. False when a key cannot be named or xdotool fails.
 bool type_on_layout(const Layout& layout, std::string_view text = kSentence, int delay_ms = 30);
 
+// The bytes of `text` as two hex digits each and a space ("c3 9c "), for failure messages: a
+// character cut or typed twice shows in its bytes where the printed text may look alike.
+std::string hex_bytes(std::string_view text);
+
 }  // namespace norv::layout_typing
