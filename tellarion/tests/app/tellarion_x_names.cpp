@@ -219,52 +219,55 @@ int check_typed(const fs::path& folder, const fs::path& bin, const std::string& 
   return 0;
 }
 
-int check_long_name(const fs::path& folder, const fs::path& bin, pid_t* pid) {
-  const auto work = prepare(folder, bin);
-  if (!work) return 1;
+// Types `name` into the save-as box of a freshly started program and presses Save: the program
+// must refuse it with a message (answered), write nothing into Shows, and let the panel be
+// cancelled; then the program is ended and its log, which holds the message too, is given back
+// with the work folders. Nothing on failure (already reported).
+struct Refused {
+  Work work;
+  std::string log;
+};
+std::optional<Refused> refuse_typed_name(const fs::path& folder, const fs::path& bin, pid_t* pid,
+                                         const std::string& name, const std::string& delay_ms) {
+  auto work = prepare(folder, bin);
+  if (!work) return std::nullopt;
   const auto running = start_with_trip(*work, bin, pid);
-  if (!running) return 1;
+  if (!running) return std::nullopt;
   const std::string panel = open_save_as(*running, *pid);
-  if (panel.empty()) return fail("Save opened no save-as panel");
-  if (!erase_name(*running)) return fail("xdotool could not erase the name");
-  const std::string name(248, 'a');
-  if (!norv::run_program({"xdotool", "type", "--delay", "15", name})) return fail("xdotool could not type the name");
+  if (panel.empty()) return fail("Save opened no save-as panel"), std::nullopt;
+  if (!erase_name(*running)) return fail("xdotool could not erase the name"), std::nullopt;
+  if (!norv::run_program({"xdotool", "type", "--delay", delay_ms, name}))
+    return fail("xdotool could not type the name"), std::nullopt;
   click(running->place, road::kSaveAsSave.x, road::kSaveAsSave.y);
-  if (!answer_message(*work, *running, panel, *pid)) return 1;
+  if (!answer_message(*work, *running, panel, *pid)) return std::nullopt;
   if (const std::string names = file_names(work->shows); names != " \"Trip.tlv\"")
-    return fail("the Shows folder holds" + names);
-  if (const int cancelled = cancel_save_as(*work, *running, *pid)) return cancelled;
-  // The message's text is in the log too.
-  const auto log = end_program(*work, *running, pid);
-  if (!log) return 1;
-  if (log->find("\"" + std::string(40, 'a') + "...\" (248 characters) is too long") == std::string::npos ||
-      log->find("Choose a shorter name") == std::string::npos)
-    return fail("the message does not say that the name is too long; the log holds:\n" + *log);
-  if (read_text(work->trip) != work->trip_bytes) return fail("the open show's file was changed");
+    return fail("the Shows folder holds" + names), std::nullopt;
+  if (cancel_save_as(*work, *running, *pid) != 0) return std::nullopt;
+  auto log = end_program(*work, *running, pid);
+  if (!log) return std::nullopt;
+  return Refused{std::move(*work), std::move(*log)};
+}
+
+int check_long_name(const fs::path& folder, const fs::path& bin, pid_t* pid) {
+  const auto refused = refuse_typed_name(folder, bin, pid, std::string(248, 'a'), "15");
+  if (!refused) return 1;
+  const std::string& log = refused->log;
+  if (log.find("\"" + std::string(40, 'a') + "...\" (248 characters) is too long") == std::string::npos ||
+      log.find("Choose a shorter name") == std::string::npos)
+    return fail("the message does not say that the name is too long; the log holds:\n" + log);
+  if (read_text(refused->work.trip) != refused->work.trip_bytes) return fail("the open show's file was changed");
   return 0;
 }
 
 int check_bad_name(const fs::path& folder, const fs::path& bin, pid_t* pid) {
-  const auto work = prepare(folder, bin);
-  if (!work) return 1;
-  const auto running = start_with_trip(*work, bin, pid);
-  if (!running) return 1;
-  const std::string panel = open_save_as(*running, *pid);
-  if (panel.empty()) return fail("Save opened no save-as panel");
-  if (!erase_name(*running)) return fail("xdotool could not erase the name");
-  if (!norv::run_program({"xdotool", "type", "--delay", "60", "a:b?c"})) return fail("xdotool could not type the name");
-  click(running->place, road::kSaveAsSave.x, road::kSaveAsSave.y);
-  if (!answer_message(*work, *running, panel, *pid)) return 1;
-  if (const std::string names = file_names(work->shows); names != " \"Trip.tlv\"")
-    return fail("the Shows folder holds" + names);
-  if (const int cancelled = cancel_save_as(*work, *running, *pid)) return cancelled;
   // "a:" names a drive, and a name without a folder goes to the Shows folder: the file the save
   // was to write is b?c.tlv there, and the message, in the log too, names it and the "?".
-  const auto log = end_program(*work, *running, pid);
-  if (!log) return 1;
-  const std::string file = windows_path(work->shows / "b?c.tlv");
-  if (log->find(file) == std::string::npos || log->find("the character ? that a file name cannot hold") == std::string::npos)
-    return fail("the message names not the file " + file + " and the cause; the log holds:\n" + *log);
+  const auto refused = refuse_typed_name(folder, bin, pid, "a:b?c", "60");
+  if (!refused) return 1;
+  const std::string& log = refused->log;
+  const std::string file = windows_path(refused->work.shows / "b?c.tlv");
+  if (log.find(file) == std::string::npos || log.find("the character ? that a file name cannot hold") == std::string::npos)
+    return fail("the message names not the file " + file + " and the cause; the log holds:\n" + log);
   return 0;
 }
 
