@@ -7,6 +7,7 @@
 #include "components/registry_values.h"
 #include "setup/folders.h"
 #include "setup/install_paths.h"
+#include "setup/player_program.h"
 #include "win/errors.h"
 #include "win/file.h"
 #include "win/setupapi.h"
@@ -59,6 +60,7 @@ class CommonComponents : public InstallComponent {
     if (root.empty()) return false;
     const std::string base = WithSlash(root);
     RemoveFiles(context);
+    ReleaseSharedEngineFiles();
     // The look file goes with the common components; the value naming it must go too.
     DeleteMachineValue(kBrowserKey, "DefaultLook");
     context.common_removed = true;

@@ -122,6 +122,19 @@ void SetUpEngineFiles(bool first_release, std::optional<char> suite_drive) {
   RemoveDirectoryA(shared.c_str());
 }
 
+}  // namespace
+
+void ReleaseSharedEngineFiles() {
+  const std::string shared = WithSlash(SystemFolder()) + "Norv";
+  for (const char* name : kEngineFiles) {
+    const std::string path = PlayerFile(shared, name);
+    if (ReleaseMakerCount(path)) UnregisterAndDelete(path);
+  }
+  RemoveDirectoryA(shared.c_str());
+}
+
+namespace {
+
 void RemoveOlderPlayers(const std::string& own_folder, bool first_release, std::optional<char> suite_drive) {
   for (char drive = 'C'; drive <= 'Z'; ++drive) {
     const std::string root = std::string(1, drive) + ":\\";

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "norv/test_support.h"
+#include "setup/destination.h"
 #include "setup/install_components.h"
+#include "setup/player_program.h"
 #include "setup/system_setup.h"
 #include "setup/use_counts.h"
 #include "win/com.h"
@@ -316,6 +318,63 @@ TEST_F(Components, TheCommonComponentsSetUpThePlayerAndTheRegistry) {
   // The removal takes the value naming the look file with it.
   ASSERT_TRUE(common.Remove(*app_));
   EXPECT_EQ(Text("Software\\Norv\\BinRoamer", "DefaultLook"), std::nullopt);
+}
+
+// The first suite release: the player's install, run by the common components, counts the engine
+// files of <system folder>\Norv for the suite and copies the engine there, and the installer
+// registers every counted file. Removing the suite gives it all back, unless another install
+// counts the engine too; the registration the installer repeats after a removal finds nothing.
+TEST_F(Components, TheEngineThePlayersInstallPutIntoTheSystemFolderGoesWithTheSuite) {
+  const std::string shared = setup::SystemFolder() + "\\Norv";
+  const std::string engine = shared + "\\vireo.so";
+  const auto engine_server = [] {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{C5006890-AB3B-11CE-8468-0000B468276B}\\InprocServer32", 0, KEY_READ,
+                      &key) != ERROR_SUCCESS)
+      return std::string();
+    char path[MAX_PATH] = {};
+    DWORD size = sizeof path - 1;
+    RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size);
+    RegCloseKey(key);
+    return std::string(path);
+  };
+  const auto exists = [](const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
+  for (bool counted_elsewhere : {false, true}) {
+    SCOPED_TRACE(counted_elsewhere ? "another install counts the engine" : "the suite alone");
+    HKEY suite = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norv\\Wexlo", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &suite,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(suite, "Uninstall", 0, REG_SZ, reinterpret_cast<const BYTE*>("E:\\Norv"), 8);
+    RegSetValueExA(suite, "Build", 0, REG_SZ, reinterpret_cast<const BYTE*>("312"), 4);
+    const fs::path carried = drive_ / "Norv/Wexlo/WexTemp";
+    norv::test::write_file(carried / "TellarionPlayer", "player");
+    fs::copy_file(norv::test::bin_dir() / "vireo.so", carried / "vireo.so", fs::copy_options::overwrite_existing);
+    setup::RunPlayerProgram("/I E:\\Norv\\Wexlo\\Tellarion", "E:\\Norv\\Wexlo\\WexTemp\\T98Unstager.exe");
+    if (counted_elsewhere) {
+      ASSERT_TRUE(setup::RaiseMakerCount(engine));
+    }
+    setup::RegisterMakerSharedDlls();
+    ASSERT_TRUE(exists(engine));
+    ASSERT_EQ(engine_server(), engine);
+
+    auto table = setup::BuildComponentTable(false);
+    ASSERT_TRUE(Row(table, 5).Remove(*app_));
+    setup::RegisterMakerSharedDlls();
+    EXPECT_EQ(exists(engine), counted_elsewhere);
+    EXPECT_EQ(engine_server() == engine, counted_elsewhere);
+    EXPECT_EQ(Text(setup::kMakerCountsKey, engine.c_str()).has_value(), counted_elsewhere);
+    for (const char* other : {"\\vsq.so", "\\rjv.so"}) EXPECT_EQ(Text(setup::kMakerCountsKey, (shared + other).c_str()), std::nullopt);
+    EXPECT_EQ(exists(shared), counted_elsewhere);
+
+    // The other install's share, and the player, go their own ways.
+    if (counted_elsewhere) Row(table, 5).Remove(*app_);
+    setup::RunPlayerProgram("/R", "E:\\Norv\\Wexlo\\Tellarion\\T98Unstager.exe");
+    RegDeleteValueA(suite, "Uninstall");
+    RegDeleteValueA(suite, "Build");
+    RegCloseKey(suite);
+    EXPECT_FALSE(exists(shared));
+  }
 }
 
 }  // namespace
