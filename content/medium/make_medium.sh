@@ -20,9 +20,19 @@ mkdir -p "$stage"/{FotrixApp,Tellarion,WexloImageRoamer,Shared,WexTemp} \
 cp "$bin/fotrixp.so" "$stage/FotrixApp/"
 cp "$bin/libnorv_platform.so" "$bin/libnorv_platform_sdl.so" "$bin/libnorv_platform_movie.so" \
    "$bin/libnorv_platform_print.so" "$stage/Tellarion/"
-# The player, its install program and its file list, which the common components run
-# from Wexlo\WexTemp with /I.
-cp "$bin/TellarionPlayer" "$bin/T98Unstager" "$bin/T98Unstager.ini" "$stage/WexTemp/"
+# What the show program packages with: the opener every package starts with, and packshow, which
+# packs a show as the program's package panel does (with the player from the installed list).
+cp "$bin/SelfOpener.bin" "$bin/packshow" "$stage/Tellarion/"
+# Every file the player list names (the player, its install program, the list itself, the engine
+# and what they load), which the common components install from Wexlo\WexTemp with /I. A listed
+# file that Logfile.ini leaves out of the section would never reach a machine: the medium is not
+# made.
+mapfile -t player_files < <(tr -d '\r' < "$bin/T98Unstager.ini" | sed -n 's/^Filename=//p')
+carried=$(sed -n '/^\[WexTemp\]/,/^\[/{/^\[/d;s/,.*//;p}' "$source_dir/logfile.ini")
+for name in "${player_files[@]}"; do
+  grep -qxF "$name" <<< "$carried" || { echo "make_medium: Logfile.ini's WexTemp leaves out $name" >&2; exit 1; }
+  cp "$bin/$name" "$stage/WexTemp/"
+done
 # The bin browser, its look server and the look it draws.
 cp "$bin/rvx.so" "$bin/binsrv2.so" "$bin/binlook.so" "$stage/WexloImageRoamer/"
 cp "$bin/ctlkit2.so" "$bin/pixvert2.so" "$stage/Shared/"

@@ -34,10 +34,16 @@ registry > "$work/registry.before"
 "$bin/setupdriver" install 'D:\' > "$work/install.log" || { cat "$work/install.log"; fail "the install did not finish"; }
 root="$work/c/Program Files/Norv"
 for file in Fotrix/fotrixp.so Wexlo/Tellarion/TellarionPlayer Wexlo/Tellarion/T98Unstager Wexlo/ImageRoamer/rvx.so \
-            Wexlo/ImageRoamer/binlook.so Wexlo/Tellarion/T98Unstager.ini \
-            Wexlo/ctlkit2.so Fotrix/Uninstaller/_stager Fotrix/Uninstaller/logfile.ini; do
+            Wexlo/ImageRoamer/binlook.so Wexlo/Tellarion/T98Unstager.ini Wexlo/Tellarion/SelfOpener.bin \
+            Wexlo/Tellarion/packshow Wexlo/ctlkit2.so Fotrix/Uninstaller/_stager Fotrix/Uninstaller/logfile.ini; do
   [ -f "$root/$file" ] || fail "the install left out $file"
 done
+# The player's install brought every file its list names, the engine among them.
+listed=$(tr -d '\r' < "$root/Wexlo/Tellarion/T98Unstager.ini" | sed -n 's/^Filename=//p')
+grep -qxF vireo.so <<< "$listed" || fail "the installed player list names no engine"
+while read -r name; do
+  [ -f "$root/Wexlo/Tellarion/$name" ] || fail "the player's install left out $name"
+done <<< "$listed"
 # The player came through its own install program, which took it from the temporary folder.
 [ ! -e "$root/Wexlo/WexTemp" ] || fail "the player's install left Wexlo/WexTemp behind"
 # Each tool's output is read whole before it is searched: under pipefail, grep -q leaving at the
