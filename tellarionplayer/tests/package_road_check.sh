@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# A show sent to a machine without the suite: packed with the player by packshow from the program
-# folder BIN, then opened on a fresh machine (its own drive C: and layer state, nothing of the
-# suite registered or installed) from a downloads folder that holds the package alone. The opener
-# unpacks the show, installs the player into the default player folder and starts it without
-# waiting; the player plays the show to its end headless on the virtual clock, its frames and
-# sound captured. The check waits for the player's own end (its process gone and its log's last
-# word), then checks what was installed, what was played and that nothing was left behind.
-#   package_road_check.sh BIN WORK
+# A show sent to a machine without the suite: packed with the player by packshow, then opened on a
+# fresh machine (its own drive C: and layer state, nothing of the suite registered or installed)
+# from a downloads folder that holds the package alone. The opener unpacks the show, installs the
+# player into the default player folder and starts it without waiting; the player plays the show
+# to its end headless on the virtual clock, its frames and sound captured. The check waits for the
+# player's own end (its process gone and its log's last word), then checks what was installed,
+# what was played and that nothing was left behind.
+# The sender's packshow is the program folder BIN's, or, given the install medium MEDIUM, the one
+# the suite installed from it on the sender's own machine, which packs the player the suite
+# installed beside it.
+#   package_road_check.sh BIN WORK [MEDIUM]
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 work=$2
+medium=${3:+$(cd "$3" && pwd)}
 fail() {
   echo "package_road_check: $*" >&2
-  for file in "$work"/*.out "$player_folder/TellarionLog.txt"; do
+  for file in "$work"/*.out "$work"/sender/*.out "$player_folder/TellarionLog.txt"; do
     [ -f "$file" ] && { echo "--- $file" >&2; cat "$file" >&2; }
   done
   exit 1
@@ -29,9 +33,34 @@ convert -size 64x48 xc:red "$work/show/red.jpg"
 sox -n -r 22050 -b 16 -c 1 "$work/show/tone.wav" synth 1 sine 440 vol 0.3
 printf '[File ID]\r\nType=Tellarion\r\nVersion=1.1\r\n\r\n[Show Object]\r\nSoundFilename=tone.wav\r\nType=1\r\n\r\n[Object 0]\r\nDuration=1.000000\r\nDurationEnable=true\r\nFilename=red.jpg\r\nType=2\r\n' \
   > "$work/show/Trip.tlv"
-NORV_ROOT="$work/sender" NORV_DISPLAY=headless NORV_AUDIO=null \
-  "$bin/packshow" "$work/show/Trip.tlv" "$work/c/home/Downloads/Trip.exe" --player > "$work/packshow.out" 2>&1 ||
-  fail "packshow failed"
+if [ -z "$medium" ]; then
+  NORV_ROOT="$work/sender" NORV_DISPLAY=headless NORV_AUDIO=null \
+    "$bin/packshow" "$work/show/Trip.tlv" "$work/c/home/Downloads/Trip.exe" --player > "$work/packshow.out" 2>&1 ||
+    fail "packshow failed"
+else
+  # The sender's machine, with the suite installed from the medium in its CD-ROM drive D: onto
+  # its fixed drive E: (C: stays the host's root, where packshow's paths from the command line
+  # are).
+  sender=$work/sender
+  installed="$sender/e/Program Files/Norv/Wexlo/Tellarion"
+  mkdir -p "$sender/home" "$sender/e"
+  on_sender() {
+    NORV_ROOT="$sender/norv" HOME="$sender/home" NORV_DRIVE_E="$sender/e" NORV_DRIVE_D="$medium" \
+      NORV_DRIVE_TYPE_D=cdrom NORV_DISPLAY=headless NORV_CLOCK=virtual NORV_AUDIO=null "$@"
+  }
+  on_sender "$bin/norvrestart" > /dev/null
+  on_sender "$bin/setupdriver" install 'D:\' --drive E > "$sender/install.out" 2>&1 || fail "the suite was not installed"
+  on_sender "$installed/packshow" "$work/show/Trip.tlv" "$work/c/home/Downloads/Trip.exe" --player \
+    > "$work/packshow.out" 2>&1 || fail "the installed packshow failed"
+  # The player packed is the one installed: its archive was made in the installed program folder.
+  [ -f "$installed/Player.dat" ] || fail "no player archive in the installed program folder"
+  # Removed again, the suite takes the archive with it.
+  on_sender "$bin/norvrestart" > /dev/null
+  on_sender "$bin/setupdriver" uninstall > "$sender/uninstall.out" 2>&1 || fail "the suite was not removed"
+  on_sender "$bin/norvrestart" > /dev/null
+  on_sender "$bin/norvrestart" > /dev/null
+  [ ! -e "$installed" ] || fail "the removed suite left $(ls -A "$installed")"
+fi
 grep -q "no player" "$work/packshow.out" && fail "the package holds no player"
 
 # The recipient's machine: nothing but the downloaded package, which its user starts.
