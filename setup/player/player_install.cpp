@@ -41,6 +41,14 @@ void SetCount(const char* key, const std::string& path, DWORD count) {
   RegCloseKey(open);
 }
 
+bool IsMakerCounted(const std::string& path) {
+  HKEY open = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMakerCountsKey, 0, KEY_READ, &open) != ERROR_SUCCESS) return false;
+  const bool counted = RegQueryValueExA(open, path.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  RegCloseKey(open);
+  return counted;
+}
+
 void UnregisterAndDelete(const std::string& path) {
   if (!Exists(path)) return;
   UnregisterServer(path);
@@ -128,7 +136,8 @@ void ReleaseSharedEngineFiles() {
   const std::string shared = WithSlash(SystemFolder()) + "Norv";
   for (const char* name : kEngineFiles) {
     const std::string path = PlayerFile(shared, name);
-    if (ReleaseMakerCount(path)) UnregisterAndDelete(path);
+    // A file there that nothing counts is no share of the suite's: it stays.
+    if (IsMakerCounted(path) && ReleaseMakerCount(path)) UnregisterAndDelete(path);
   }
   RemoveDirectoryA(shared.c_str());
 }

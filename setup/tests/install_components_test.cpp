@@ -377,4 +377,20 @@ TEST_F(Components, TheEngineThePlayersInstallPutIntoTheSystemFolderGoesWithTheSu
   }
 }
 
+// A file in <system folder>\Norv that no count names was not put there for the suite: the suite's
+// removal leaves it.
+TEST_F(Components, AnEngineFileThatNothingCountsOutlivesTheSuite) {
+  const std::string shared = setup::SystemFolder() + "\\Norv";
+  ASSERT_TRUE(CreateDirectoryA(shared.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  const std::string engine = shared + "\\vireo.so";
+  HANDLE file = CreateFileA(engine.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  auto table = setup::BuildComponentTable(false);
+  ASSERT_TRUE(Row(table, 5).Remove(*app_));
+  EXPECT_NE(GetFileAttributesA(engine.c_str()), INVALID_FILE_ATTRIBUTES);
+  DeleteFileA(engine.c_str());
+  RemoveDirectoryA(shared.c_str());
+}
+
 }  // namespace

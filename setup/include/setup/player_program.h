@@ -41,8 +41,8 @@ void RemoveFolderAndEmptyParents(const std::string& folder);
 void RemovePlayer(const std::string& own_folder);
 
 // Gives back what the install put into <system folder>\Norv for the suite: the engine files it
-// counted there (and, for the first suite release, the engine it copied there). Each file whose
-// maker's count this frees is unregistered and deleted, and the folder goes when empty. Nothing
+// counted there (and, for the first suite release, the engine it copied there). Each counted file
+// whose maker's count this frees is unregistered and deleted, and the folder goes when empty. Nothing
 // else lists those files, so the suite's removal calls this, or the file, its count and the
 // registration the installer makes from the counts would outlive the suite.
 void ReleaseSharedEngineFiles();
