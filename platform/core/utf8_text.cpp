@@ -87,4 +87,28 @@ char32_t lower_case_char(char32_t c) {
   return c;
 }
 
+std::u32string case_folded_chars(std::string_view text) {
+  std::u32string folded;
+  for (std::size_t at = 0; at < text.size();) {
+    const TextChar c = decode_ansi_char(text, at);
+    folded.push_back(lower_case_char(c.code));
+    at += c.bytes;
+  }
+  return folded;
+}
+
+int compare_case_folded(std::string_view a, std::string_view b) {
+  std::size_t at_a = 0, at_b = 0;
+  while (at_a < a.size() && at_b < b.size()) {
+    const TextChar ca = decode_ansi_char(a, at_a), cb = decode_ansi_char(b, at_b);
+    const char32_t la = lower_case_char(ca.code), lb = lower_case_char(cb.code);
+    if (la != lb) return la < lb ? -1 : 1;
+    at_a += ca.bytes;
+    at_b += cb.bytes;
+  }
+  if (at_a < a.size()) return 1;
+  if (at_b < b.size()) return -1;
+  return 0;
+}
+
 }  // namespace norv::platform

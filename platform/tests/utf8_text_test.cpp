@@ -99,3 +99,30 @@ TEST(Utf8Text, EncodesCharactersAndTellsTextFromControls) {
     EXPECT_EQ(is_text_char(k.c), k.text) << std::hex << std::uint32_t(k.c);
   }
 }
+
+TEST(Utf8Text, ComparesNamesByCaseFoldedCharacters) {
+  struct Order {
+    std::string a, b;
+    int sign;
+  };
+  for (const Order& o : std::vector<Order>{
+           {"apple", "Banana", -1},
+           {"_x", "a", -1},  // lower-cased ASCII: '_' before the letters
+           {"Zeta", "alpha", 1},
+           {"ab", "ABC", -1},
+           {"\xC3\x84pfel", "\xC3\xA4PFEL", 0},          // Äpfel, äPFEL
+           {"\xC3\x84pfel", "\xC3\x9C" "ber", -1},       // Äpfel before Über, not by their shared first byte
+           {"\xC3\xA4rger", "\xC3\x84pfel", 1},          // ärger after Äpfel, whatever the case
+           {"zebra", "\xC3\x84pfel", -1},                // a letter beyond ASCII after every ASCII one
+           {"caf\xE9", "CAF\xC3\x89", 0},                // a code page 1252 é is the UTF-8 É's small letter
+           {"\xC5\xB8", "\xC3\xBF", 0},                  // Ÿ and ÿ
+           {"\xC4\x8C" "ech", "\xC4\x8D" "ECH", 0},      // Čech, čECH
+           {"\xC3\x9F", "ss", 1},                        // ß is no pair of letters
+       }) {
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    EXPECT_EQ(sign(compare_case_folded(o.a, o.b)), o.sign) << o.a << " : " << o.b;
+    EXPECT_EQ(sign(compare_case_folded(o.b, o.a)), -o.sign) << o.b << " : " << o.a;
+    EXPECT_EQ(sign(case_folded_chars(o.a).compare(case_folded_chars(o.b))), o.sign) << o.a << " : " << o.b;
+  }
+  EXPECT_EQ(case_folded_chars("\xC3\x84" "bC\xE9"), U"\u00E4bc\u00E9");
+}

@@ -1,24 +1,25 @@
 #include "listing/item_list.h"
 
-#include <cctype>
+#include "norv/utf8_text.h"
 
 namespace rvx {
 
+char32_t NameGroup(std::string_view name) { return norv::platform::lower_case_char(norv::platform::char_at(name, 0).code); }
+
 void ItemBuckets::Add(std::unique_ptr<BinItem> item, bool toFolderBucket) {
-  unsigned char first = item->name.empty() ? 0 : static_cast<unsigned char>(item->name[0]);
-  if (first >= 'A' && first <= 'Z') first = static_cast<unsigned char>(first - 'A' + 'a');
-  buckets_[toFolderBucket ? 0 : first].push_back(std::move(item));
+  const char32_t group = toFolderBucket ? 0 : NameGroup(item->name);
+  buckets_[group].push_back(std::move(item));
 }
 
 ItemRecords ItemBuckets::Join() {
   ItemRecords joined;
   std::size_t total = 0;
-  for (const auto& bucket : buckets_) total += bucket.size();
+  for (const auto& [group, bucket] : buckets_) total += bucket.size();
   joined.reserve(total);
-  for (auto& bucket : buckets_) {
+  for (auto& [group, bucket] : buckets_) {
     for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) joined.push_back(std::move(*it));
-    bucket.clear();
   }
+  buckets_.clear();
   return joined;
 }
 

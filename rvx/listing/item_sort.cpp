@@ -1,9 +1,9 @@
 #include "listing/item_sort.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "norv/utf8_text.h"
 #include "rvx/ibin_browser.h"
 #include "win/crt.h"
 
@@ -11,22 +11,21 @@ namespace rvx {
 
 namespace {
 
-// Every item's key is worked out once; the sort then compares only keys. Names compare as
-// _stricmp does, on lower-cased bytes.
+// Every item's key is worked out once; the sort then compares only keys. Names compare by whole
+// characters, lower-cased: for ASCII names as _stricmp does, and a name beyond ASCII keeps its
+// letters whole and finds Ä beside ä.
+using TextKey = std::u32string;
+
 struct SortEntry {
   std::unique_ptr<BinItem> item;
-  std::string key;  // lower-cased name, or for the type order extension then base name
+  TextKey key;  // lower-cased name, or for the type order extension then base name
 };
 
-int CompareText(const std::string& a, const std::string& b) { return a.compare(b); }
+int CompareText(const TextKey& a, const TextKey& b) { return a.compare(b); }
 
-std::string Lowered(const std::string& text) {
-  std::string lowered = text;
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lowered;
-}
+TextKey Lowered(const std::string& text) { return norv::platform::case_folded_chars(text); }
 
-std::string TypeKey(const std::string& name) {
+TextKey TypeKey(const std::string& name) {
   char drive[MAX_PATH] = "", dir[MAX_PATH] = "", base[MAX_PATH] = "", ext[MAX_PATH] = "";
   _splitpath(name.c_str(), drive, dir, base, ext);
   return Lowered(std::string(ext) + base);
@@ -35,7 +34,7 @@ std::string TypeKey(const std::string& name) {
 int CompareTimes(const FILETIME& a, const FILETIME& b) { return CompareFileTime(&a, &b); }
 
 // The comparison of one mode, reversed when asked; ties of size and date fall back on the name.
-int Compare(const SortEntry& a, const SortEntry& b, LONG mode, const std::string& nameA, const std::string& nameB) {
+int Compare(const SortEntry& a, const SortEntry& b, LONG mode, const TextKey& nameA, const TextKey& nameB) {
   switch (mode) {
     case BIN_SORT_SIZE:
       if (a.item->size != b.item->size) return a.item->size < b.item->size ? -1 : 1;
@@ -53,7 +52,7 @@ int Compare(const SortEntry& a, const SortEntry& b, LONG mode, const std::string
 struct Sorter {
   LONG mode;
   bool reverse;
-  std::vector<std::string> names;  // lower-cased names, by position in `entries`
+  std::vector<TextKey> names;  // lower-cased names, by position in `entries`
 
   // A stable sort of [first, last): equal entries keep their order in both directions.
   void Sort(std::vector<SortEntry>& entries, std::size_t first, std::size_t last) {
@@ -66,7 +65,7 @@ struct Sorter {
     std::vector<SortEntry> sorted;
     sorted.reserve(order.size());
     for (std::size_t index : order) sorted.push_back(std::move(entries[index]));
-    std::vector<std::string> sortedNames;
+    std::vector<TextKey> sortedNames;
     sortedNames.reserve(order.size());
     for (std::size_t index : order) sortedNames.push_back(std::move(names[index]));
     for (std::size_t i = 0; i < sorted.size(); ++i) {
@@ -82,7 +81,7 @@ std::vector<SortEntry> Entries(ItemRecords& items, LONG mode, Sorter& sorter) {
   sorter.names.reserve(items.size());
   for (auto& item : items) {
     sorter.names.push_back(Lowered(item->name));
-    std::string key = mode == BIN_SORT_TYPE ? TypeKey(item->name) : std::string();
+    TextKey key = mode == BIN_SORT_TYPE ? TypeKey(item->name) : TextKey();
     entries.push_back({std::move(item), std::move(key)});
   }
   return entries;
@@ -102,10 +101,7 @@ void SortFoldersAndFiles(std::vector<SortEntry>& entries, Sorter& sorter) {
   sorter.Sort(entries, cutAt, entries.size());
 }
 
-unsigned char GroupOf(const BinItem& item, bool firstIsFolderGroup) {
-  if (firstIsFolderGroup) return 0;
-  return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(item.name.empty() ? 0 : item.name[0])));
-}
+char32_t GroupOf(const BinItem& item, bool firstIsFolderGroup) { return firstIsFolderGroup ? 0 : NameGroup(item.name); }
 
 }  // namespace
 
@@ -121,7 +117,7 @@ void SortListing(ItemRecords& items, LONG mode, bool reverse) {
     std::size_t start = 0;
     while (start < entries.size()) {
       const bool folders = entries[start].item->attributes.folder && !entries[start].item->shellItem;
-      const unsigned char group = GroupOf(*entries[start].item, folders);
+      const char32_t group = GroupOf(*entries[start].item, folders);
       std::size_t end = start + 1;
       while (end < entries.size()) {
         const bool nextFolders = entries[end].item->attributes.folder && !entries[end].item->shellItem;

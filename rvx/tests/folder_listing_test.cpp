@@ -158,6 +158,34 @@ TEST_F(Orders, EachModeAndDirection) {
   }
 }
 
+// Names beyond ASCII: each first letter is a group of its own whole character, Ä with ä, and
+// the letters sort after the ASCII ones by their lower-cased characters.
+TEST_F(Listing, NamesBeyondAsciiGroupAndSortByWholeCharacters) {
+  for (const char* name : {"\xC3\x9C" "ber.jpg", "\xC3\xA4pfel.jpg", "\xC3\x84rger.jpg", "zebra.jpg", "apple.jpg",
+                           "\xC3\x89" "clair.jpg", "\xC3\xA9" "clat.jpg"}) {
+    make_file(name, 1, 0);
+  }
+  // Über, äpfel, Ärger, Éclair, éclat
+  const std::string uber = "\xC3\x9C" "ber.jpg", apfel = "\xC3\xA4pfel.jpg", arger = "\xC3\x84rger.jpg";
+  const std::string eclair = "\xC3\x89" "clair.jpg", eclat = "\xC3\xA9" "clat.jpg";
+  const std::vector<OrderCase> cases{
+      {BIN_SORT_NAME, false, false, {"apple.jpg", "zebra.jpg", apfel, arger, eclair, eclat, uber}},
+      {BIN_SORT_NAME, true, false, {"apple.jpg", "zebra.jpg", arger, apfel, eclat, eclair, uber}},
+      {BIN_SORT_NAME, true, true, {uber, eclat, eclair, arger, apfel, "zebra.jpg", "apple.jpg"}},
+  };
+  for (const OrderCase& c : cases) {
+    rvx::FolderListing listing = list();
+    if (c.resort) {
+      rvx::ResortListing(listing.items, c.mode, c.reverse);
+    } else {
+      rvx::SortListing(listing.items, c.mode, c.reverse);
+    }
+    SCOPED_TRACE(std::string(c.reverse ? "reversed" : "forward") + (c.resort ? " re-sorted" : ""));
+    EXPECT_EQ(Names(listing.items), c.expected);
+    EXPECT_EQ(LinkedNames(listing.items), c.expected);
+  }
+}
+
 TEST(ExtensionCode, UsesOnlyTheCharactersThatExist) {
   struct Case {
     const char* name;

@@ -46,4 +46,12 @@ bool is_text_char(char32_t c);
 // letters that "&" shortcuts of dialogs and menus are matched by); any other character as it is.
 char32_t lower_case_char(char32_t c);
 
+// The text's characters, each lower-cased as lower_case_char does: the key by which names are
+// ordered without regard to case.
+std::u32string case_folded_chars(std::string_view text);
+// Compares two texts character by character, lower-cased (negative, zero or positive). Codes
+// are compared, so ASCII keeps the order of comparing lower-cased bytes, and a letter beyond
+// ASCII sorts after every ASCII character.
+int compare_case_folded(std::string_view a, std::string_view b);
+
 }  // namespace norv::platform
