@@ -131,7 +131,7 @@ BinItem* BinPiconLoader::MakeItem(BinChildId id, const char* name) {
 }
 
 HRESULT BinPiconLoader::Enumerate() {
-  std::array<ItemList, 256> buckets;
+  NameBuckets buckets;
   LONG folders = 0;
   for (LONG start = 0;; ++start) {
     BinChildId id = BIN_NO_CHILD;
@@ -151,7 +151,7 @@ HRESULT BinPiconLoader::Enumerate() {
     }
     BinItem* item = MakeItem(id, name);
     if (item == nullptr) break;
-    std::size_t bucket = static_cast<unsigned char>(name[0]);
+    char32_t bucket = name_bucket(name);
     if ((attributes & BIN_FLAG_FOLDER) != 0) {
       item->folder = true;
       item->Set(kItemFolder);

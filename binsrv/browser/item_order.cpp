@@ -1,9 +1,10 @@
 #include "browser/item_order.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <map>
+
+#include "norv/utf8_text.h"
 
 namespace binsrv {
 
@@ -91,10 +92,24 @@ void ordered_sort(ItemList& list, SortKey key, OrderState& state, const OrderSou
   if (split) state.foldersFirstPending = false;
 }
 
-ItemList concatenate(const std::array<ItemList, 256>& buckets) {
+ItemList concatenate(const NameBuckets& buckets) {
   ItemList list;
-  for (const ItemList& bucket : buckets) list.insert(list.end(), bucket.begin(), bucket.end());
+  for (const auto& [first, bucket] : buckets) list.insert(list.end(), bucket.begin(), bucket.end());
   return list;
+}
+
+// Each capital's bucket goes to the front of its small letter's bucket.
+void join_cases(NameBuckets& buckets) {
+  std::vector<char32_t> capitals;
+  for (const auto& [first, bucket] : buckets) {
+    if (norv::platform::lower_case_char(first) != first) capitals.push_back(first);
+  }
+  for (const char32_t capital : capitals) {
+    const auto upper = buckets.find(capital);
+    ItemList& lower = buckets[norv::platform::lower_case_char(capital)];
+    lower.insert(lower.begin(), upper->second.begin(), upper->second.end());
+    buckets.erase(upper);
+  }
 }
 
 }  // namespace
@@ -105,22 +120,14 @@ std::uint64_t name_hash(const char* name) {
   return hash;
 }
 
-int compare_names(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    const int ca = std::tolower(static_cast<unsigned char>(*a)), cb = std::tolower(static_cast<unsigned char>(*b));
-    if (ca != cb || ca == 0) return ca - cb;
-  }
-}
+int compare_names(const char* a, const char* b) { return norv::platform::compare_case_folded(a, b); }
 
-ItemList first_reading(std::array<ItemList, 256>& buckets, SortKey key, OrderState& state, const OrderSource& source) {
+char32_t name_bucket(const char* name) { return norv::platform::char_at(name, 0).code; }
+
+ItemList first_reading(NameBuckets& buckets, SortKey key, OrderState& state, const OrderSource& source) {
   if (key == SortKey::name) {
-    for (int letter = 'A'; letter <= 'Z'; ++letter) {
-      ItemList& upper = buckets[std::size_t(letter)];
-      ItemList& lower = buckets[std::size_t(letter + 32)];
-      lower.insert(lower.begin(), upper.begin(), upper.end());
-      upper.clear();
-    }
-    for (ItemList& bucket : buckets) {
+    join_cases(buckets);
+    for (auto& [first, bucket] : buckets) {
       std::sort(bucket.begin(), bucket.end(), [](const OrderedItem* a, const OrderedItem* b) { return compare_names(a->name, b->name) < 0; });
       if (state.reverse) std::reverse(bucket.begin(), bucket.end());
     }

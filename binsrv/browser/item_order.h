@@ -1,10 +1,10 @@
-// The order of a folder's items: the first reading from 256 buckets by the name's first byte
+// The order of a folder's items: the first reading from buckets by the name's first character
 // (folders in bucket 0), the six sort keys with their comparators, the ordered sort that keeps
 // folders in front, and the manual order kept per folder in the picon store's item streams.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -40,12 +40,16 @@ struct OrderSource {
 
 // "abc" gives 1 x 1 x 99 x 199: each byte times its index, plus one, multiplied up modulo 2^64.
 std::uint64_t name_hash(const char* name);
-// Case-insensitive comparison of ASCII names, as the list orders them.
+// Case-insensitive comparison of names by whole characters, as the list orders them: ASCII
+// names as by their lower-cased bytes, and a letter beyond ASCII (Ä beside ä) after them.
 int compare_names(const char* a, const char* b);
 
-// The first reading: `buckets` hold each bucket's items in enumeration order (bucket = the
-// name's first byte, 0 for folder items).
-ItemList first_reading(std::array<ItemList, 256>& buckets, SortKey key, OrderState& state, const OrderSource& source);
+// The first reading's buckets in the order of their characters' codes.
+using NameBuckets = std::map<char32_t, ItemList>;
+// The bucket of a file's name: its first whole character as written (0 for an empty name).
+char32_t name_bucket(const char* name);
+// The first reading: `buckets` hold each bucket's items in enumeration order (0 for folder items).
+ItemList first_reading(NameBuckets& buckets, SortKey key, OrderState& state, const OrderSource& source);
 // A re-sort of an existing list by the folder's key (key 0 leaves it).
 void resort(ItemList& list, SortKey key, OrderState& state, const OrderSource& source);
 

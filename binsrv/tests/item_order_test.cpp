@@ -69,9 +69,9 @@ class Items {
     for (const auto& item : items_) list.push_back(item.get());
     return list;
   }
-  std::array<ItemList, 256> buckets() const {
-    std::array<ItemList, 256> buckets;
-    for (const auto& item : items_) buckets[item->folder ? 0 : static_cast<unsigned char>(item->name[0])].push_back(item.get());
+  NameBuckets buckets() const {
+    NameBuckets buckets;
+    for (const auto& item : items_) buckets[item->folder ? 0 : name_bucket(item->name)].push_back(item.get());
     return buckets;
   }
 
@@ -108,6 +108,14 @@ TEST(ItemOrder, FirstReadingByKey) {
       {SortKey::name, false, {"c2", "a", "C1", "[dir]", "c3"}, "[dir] a C1 c2 c3"},
       {SortKey::name, true, {"c2", "a", "C1", "c3", "b"}, "a b c3 c2 C1"},
       {SortKey::extension, false, {"z.png", "a.jpg", "m.bmp", "noext", "b.JPG"}, "noext m.bmp a.jpg b.JPG z.png"},
+      // Names beyond ASCII (Über, äpfel, Éclair, Ärger, éclat): a first letter is a bucket by its
+      // whole character, its capital joins it for the name key, and letters sort after "zebra".
+      {SortKey::groups, false, {"\xC3\x9C" "ber", "\xC3\xA4pfel", "\xC3\x89" "clair", "\xC3\x84rger"},
+       "\xC3\x84rger \xC3\x89" "clair \xC3\x9C" "ber \xC3\xA4pfel"},
+      {SortKey::name, false, {"\xC3\x9C" "ber", "zebra", "\xC3\xA4pfel", "\xC3\x84rger", "\xC3\xA9" "clat", "\xC3\x89" "clair"},
+       "zebra \xC3\xA4pfel \xC3\x84rger \xC3\x89" "clair \xC3\xA9" "clat \xC3\x9C" "ber"},
+      {SortKey::name, true, {"\xC3\x9C" "ber", "zebra", "\xC3\xA4pfel", "\xC3\x84rger", "\xC3\xA9" "clat", "\xC3\x89" "clair"},
+       "zebra \xC3\x84rger \xC3\xA4pfel \xC3\xA9" "clat \xC3\x89" "clair \xC3\x9C" "ber"},
   };
   for (const Case& c : cases) {
     FakeFolder folder;
