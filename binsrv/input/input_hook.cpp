@@ -20,11 +20,20 @@ InputHook* processHook = nullptr;
 // own lParam (TranslateMessage put the text the display paired with the press first in the
 // queue) or as text alone (lParam 1: the display reported a dead key's result after the key,
 // apart from it). The key's US-table character would be a second, wrong one.
-bool press_typed_beyond_ascii(HWND hwnd, LPARAM lparam) {
+//
+// A press that typed an ASCII character has it next with its own lParam: the character the
+// layout made (Shift+7 types / on a German keyboard, where the US table has &). The key carries
+// it, and the WM_CHAR itself is not heard, so it arrives once.
+LONG typed_by_press(HWND hwnd, LPARAM lparam) {
   MSG next{};
-  if (!PeekMessageA(&next, hwnd, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE)) return false;
-  return (next.message == WM_CHAR || next.message == WM_SYSCHAR) && next.wParam >= 0x80 &&
-         (next.lParam == lparam || next.lParam == 1);
+  if (!PeekMessageA(&next, hwnd, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE)) return 0;
+  if ((next.message == WM_CHAR || next.message == WM_SYSCHAR) && next.wParam >= 0x80 &&
+      (next.lParam == lparam || next.lParam == 1))
+    return kKeyTypedText;
+  // A left-Alt press's WM_SYSCHAR is a menu's letter from the US table, not typed text.
+  if (next.message == WM_CHAR && next.lParam == lparam && next.wParam >= 0x20 && next.wParam <= 0x7E)
+    return LONG(next.wParam) << kKeyTypedAsciiShift;
+  return 0;
 }
 
 LRESULT CALLBACK hook_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -39,7 +48,7 @@ LRESULT CALLBACK hook_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       window->Record({(lparam & (1 << 30)) != 0 ? kEventKeyRepeat : kEventKeyDown,
-                      LONG(wparam & 0xFF) | (press_typed_beyond_ascii(hwnd, lparam) ? kKeyTypedText : 0)});
+                      LONG(wparam & 0xFF) | typed_by_press(hwnd, lparam)});
       result = window->CallPrevious(message, wparam, lparam);
       break;
     case WM_CHAR:
@@ -219,6 +228,11 @@ HRESULT InputWindow::Character(LONG code, LONG* character) const {
     *character = code & BIN_KEY_TEXT_CHARACTER;
     return S_OK;
   }
+  // What the layout typed with the key is its character, AltGr's among them.
+  if (code >= 0 && code <= 0xFF && typedAscii_[code] != 0) {
+    *character = typedAscii_[code];
+    return S_OK;
+  }
   if (KeyDown(BIN_KEY_CONTROL) || KeyDown(BIN_KEY_RIGHT_CONTROL) || KeyDown(BIN_KEY_ALT) || KeyDown(BIN_KEY_RIGHT_ALT))
     return E_FAIL;
   if (code < 0 || code > 0xFF) return BIN_E_INPUT_ARGUMENT;
@@ -275,11 +289,19 @@ void InputWindow::Process(InputState* client, InputEvent event) {
   const LONG key = event.value & 0xFF;
   const LONG code = LONG(key_codes()[std::size_t(key)]);
   ReadModifiers();
-  if (code == LONG(kNoKey)) return;
+  const LONG typedAscii = (event.value >> kKeyTypedAsciiShift) & kKeyTypedAsciiMask;
+  if (code == LONG(kNoKey)) {
+    // A key without a code of its own (the one beside the left Shift of a European keyboard)
+    // still types its character, which then comes as text.
+    if (typedAscii != 0) Process(client, {kEventCharacter, typedAscii});
+    return;
+  }
   const bool withControlOrAlt =
       KeyDown(BIN_KEY_CONTROL) || KeyDown(BIN_KEY_RIGHT_CONTROL) || KeyDown(BIN_KEY_ALT) || KeyDown(BIN_KEY_RIGHT_ALT);
   const bool typedText = (event.value & kKeyTypedText) != 0;
-  const LONG character = withControlOrAlt || typedText ? LONG(kNoCharacter) : CharacterOf(code);
+  LONG character = withControlOrAlt || typedText ? LONG(kNoCharacter) : CharacterOf(code);
+  if (typedAscii != 0) character = typedAscii;
+  else if (event.kind == kEventKeyUp && typedAscii_[code] != 0) character = typedAscii_[code];
   const bool wasDown = keyDown_[code] != 0;
   // A repeat keeps the key down, so that releasing a key held past auto-repeat is a key-up.
   if (event.kind == kEventKeyDown) {
@@ -290,6 +312,7 @@ void InputWindow::Process(InputState* client, InputEvent event) {
   const bool down = event.kind != kEventKeyUp;
   keyDown_[code] = down ? 1 : 0;
   typedText_[code] = down && typedText ? 1 : 0;
+  typedAscii_[code] = down ? BYTE(typedAscii) : 0;
   if (character >= 0 && character < 128) charDown_[character] = down ? 1 : 0;
   if (event.kind == kEventKeyDown && !wasDown) client->Tell(kEventKeyDown, code);
   else if (event.kind == kEventKeyUp && wasDown) client->Tell(kEventKeyUp, code);

@@ -14,11 +14,14 @@ namespace binsrv {
 
 struct InputEvent {
   LONG kind;  // 0 key down, 1 key up, 2 key repeat (value: the virtual key, with kKeyTypedText on a
-              // press that typed a character beyond ASCII); 3 focus gained, 4 lost; 5 a character
-              // typed beyond ASCII (value: its code point)
+              // press that typed a character beyond ASCII, or the ASCII character the press typed
+              // from bit kKeyTypedAsciiShift on); 3 focus gained, 4 lost; 5 a character typed beyond
+              // ASCII (value: its code point)
   LONG value;
 };
 inline constexpr LONG kKeyTypedText = 0x100;
+inline constexpr int kKeyTypedAsciiShift = 16;
+inline constexpr LONG kKeyTypedAsciiMask = 0x7F;
 inline constexpr LONG kEventKeyDown = 0;
 inline constexpr LONG kEventKeyUp = 1;
 inline constexpr LONG kEventKeyRepeat = 2;
@@ -96,6 +99,9 @@ class InputWindow {
   // Keys down whose press typed a character beyond ASCII (by key code): they have no character of
   // their own while down, since the typed character comes as a character event.
   BYTE typedText_[256] = {};
+  // Keys down whose press typed an ASCII character (by key code): the character the window's
+  // keyboard layout gave, which is the key's character while it is down.
+  BYTE typedAscii_[256] = {};
 };
 
 class InputState final : public IInputState {

@@ -171,12 +171,13 @@ TEST_F(EditorTest, TheByteLimitNeverSplitsACharacter) {
 // the u after a dead diaeresis type Ü) is followed, once the message loop has
 // translated it, by that character as WM_CHAR with the press's own lParam: the name gets the
 // character once, never also the key's own ASCII letter; once the key is up it types its letter
-// again. A press that typed its own letter types it once.
+// again. A press that typed its own letter types it once, and a press that typed other ASCII
+// than the US keyboard's (a German or French layout's) types what the layout made.
 struct TypedPress {
   const char* name;
   const char* what;
   int vk;
-  bool shift;
+  int held;              // a modifier's virtual key held over the press (0: none)
   bool apart;            // the character came as text alone
   char32_t typed;        // the WM_CHAR the press made
   const char* expected;  // the name after the press over the selected "garden"
@@ -188,8 +189,8 @@ class TypedPressTest : public EditorTest, public ::testing::WithParamInterface<T
 TEST_P(TypedPressTest, TheTypedCharacterArrivesOnce) {
   const TypedPress& press = GetParam();
   ASSERT_EQ(Open("garden.jpg"), S_OK);
-  if (press.shift) {
-    desktop::key_down(VK_LSHIFT);
+  if (press.held != 0) {
+    desktop::key_down(press.held);
     desktop::run_until_idle();
   }
   // What the message loop leaves: the press's character is the next message when the press is
@@ -199,7 +200,7 @@ TEST_P(TypedPressTest, TheTypedCharacterArrivesOnce) {
   SendMessageA(host_.window(), WM_KEYDOWN, WPARAM(press.vk), bits);
   desktop::run_until_idle();
   SendMessageA(host_.window(), WM_KEYUP, WPARAM(press.vk), bits | LPARAM(0xC0000000));
-  if (press.shift) desktop::key_up(VK_LSHIFT);
+  if (press.held != 0) desktop::key_up(press.held);
   desktop::run_until_idle();
   EXPECT_EQ(std::string(editor_.text()), press.expected) << press.what;
   Press(press.vk);
@@ -207,14 +208,21 @@ TEST_P(TypedPressTest, TheTypedCharacterArrivesOnce) {
 }
 
 const TypedPress kTypedPresses[] = {
-    {"DeadAcuteE", "e after a dead acute", 'E', false, false, U'\u00E9', "\xC3\xA9.jpg", "\xC3\xA9" "e.jpg"},
-    {"DeadAcuteEApart", "e after a dead acute, é reported apart", 'E', false, true, U'\u00E9', "\xC3\xA9.jpg",
+    {"DeadAcuteE", "e after a dead acute", 'E', 0, false, U'\u00E9', "\xC3\xA9.jpg", "\xC3\xA9" "e.jpg"},
+    {"DeadAcuteEApart", "e after a dead acute, é reported apart", 'E', 0, true, U'\u00E9', "\xC3\xA9.jpg",
      "\xC3\xA9" "e.jpg"},
-    {"DeadDiaeresisShiftU", "Shift and u after a dead diaeresis", 'U', true, false, U'\u00DC', "\xC3\x9C.jpg",
+    {"DeadDiaeresisShiftU", "Shift and u after a dead diaeresis", 'U', VK_LSHIFT, false, U'\u00DC', "\xC3\x9C.jpg",
      "\xC3\x9C" "u.jpg"},
-    {"DeadTildeN", "n after a dead tilde, ñ reported apart", 'N', false, true, U'\u00F1', "\xC3\xB1.jpg",
+    {"DeadTildeN", "n after a dead tilde, ñ reported apart", 'N', 0, true, U'\u00F1', "\xC3\xB1.jpg",
      "\xC3\xB1" "n.jpg"},
-    {"OwnLetter", "a letter typed by its own key", 'E', false, false, U'e', "e.jpg", "ee.jpg"},
+    {"OwnLetter", "a letter typed by its own key", 'E', 0, false, U'e', "e.jpg", "ee.jpg"},
+    // ASCII comes from the layout too, where the US keyboard has another character or none.
+    {"GermanShiftSeven", "Shift and 7 on a German layout, which type /", '7', VK_LSHIFT, false, U'/', "/.jpg",
+     "/7.jpg"},
+    {"GermanAltGrQ", "AltGr and q on a German layout, which type @", 'Q', VK_RMENU, false, U'@', "@.jpg", "@q.jpg"},
+    {"FrenchOne", "1 on a French layout, which types &", '1', 0, false, U'&', "&.jpg", "&1.jpg"},
+    {"GermanKeyBesideShift", "the key beside the left Shift on a German layout, which types <", 0xE2, 0, false,
+     U'<', "<.jpg", "<.jpg"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Presses, TypedPressTest, ::testing::ValuesIn(kTypedPresses),
