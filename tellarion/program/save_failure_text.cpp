@@ -29,6 +29,17 @@ std::string Shortened(const std::string& name) {
   return name.size() <= kNameShown ? name : std::string(norv::platform::cut_to_whole_chars(name, kNameShown)) + "...";
 }
 
+// Whether every character of the text is one byte, so that its length in bytes is its length
+// in characters.
+bool OneBytePerCharacter(const std::string& text) { return norv::platform::char_count(text) == text.size(); }
+
+// A path's length and its limit are counted in bytes; a letter beyond ASCII takes more than one,
+// so a path of such letters is spoken of in bytes, where "characters" would be untrue.
+std::string PathLimitText(bool in_bytes) {
+  return in_bytes ? std::to_string(kMaxFileText) + " bytes (a letter such as \xC3\xA9 or \xC3\x9F takes two)"
+                  : std::to_string(kMaxFileText) + " characters";
+}
+
 }  // namespace
 
 char FirstCharacterNoNameHolds(const std::string& name) {
@@ -38,10 +49,12 @@ char FirstCharacterNoNameHolds(const std::string& name) {
 }
 
 std::string NameTooLongText(const std::string& typed, const std::string& folder, std::size_t path_length) {
-  return std::string(kNotSaved) + "The name \"" + Shortened(typed) + "\" (" + std::to_string(typed.size()) +
-         " characters) is too long: in the folder " + folder + " it would make a path of " +
-         std::to_string(path_length) + " characters, and a path holds at most " + std::to_string(kMaxFileText) +
-         ".\nChoose a shorter name.";
+  const bool in_bytes = !OneBytePerCharacter(typed) || !OneBytePerCharacter(folder);
+  const std::string limit = in_bytes ? PathLimitText(true) : std::to_string(kMaxFileText);
+  return std::string(kNotSaved) + "The name \"" + Shortened(typed) + "\" (" +
+         std::to_string(norv::platform::char_count(typed)) + " characters) is too long: in the folder " + folder +
+         " it would make a path of " + std::to_string(path_length) + (in_bytes ? " bytes" : " characters") +
+         ", and a path holds at most " + limit + ".\nChoose a shorter name.";
 }
 
 std::string ShowNotSavedText(const std::string& path, DWORD error, bool file_read_only) {
@@ -54,8 +67,8 @@ std::string ShowNotSavedText(const std::string& path, DWORD error, bool file_rea
            " that a file name cannot hold.\nChoose a name without \\ / : * ? \" < > |.";
   }
   if (path.size() > kMaxFileText || error == ERROR_FILENAME_EXCED_RANGE)
-    return head + "The path is too long: a path holds at most " + std::to_string(kMaxFileText) +
-           " characters.\nChoose a shorter name or a folder nearer the root.";
+    return head + "The path is too long: a path holds at most " + PathLimitText(!OneBytePerCharacter(path)) +
+           ".\nChoose a shorter name or a folder nearer the root.";
   if (file_read_only)
     return head + "The file is read-only.\nSave the show under another name, or make the file writable first.";
   switch (error) {

@@ -438,6 +438,9 @@ TEST(ShowNotSavedText, NamesTheFileAndTheReason) {
       {"a full disk, the other number", path, ERROR_HANDLE_DISK_FULL, false, {"The disk is full"}},
       {"a missing folder", path, ERROR_PATH_NOT_FOUND, false, {"The folder C:\\Content\\Shows\\ does not exist"}},
       {"a path too long", path, ERROR_FILENAME_EXCED_RANGE, false, {path, "too long", "259"}},
+      // The limit counts bytes: for a path with letters beyond ASCII it is told in bytes.
+      {"a path of letters beyond ASCII too long", "C:\\Content\\Shows\\\xC3\x9C" "ber.tlv", ERROR_FILENAME_EXCED_RANGE,
+       false, {"at most 259 bytes"}},
       {"the show refused to write itself", path, ERROR_SUCCESS, false, {path, "cannot be written"}},
       {"anything else", path, 1117, false, {path, "error 1117"}},
   };
@@ -462,6 +465,32 @@ TEST(NameTooLongText, ShowsTheNamesStartInWholeCharacters) {
   for (const Row& row : rows) {
     const std::string text = NameTooLongText(row.typed, "C:\\Content\\Shows\\", 300);
     EXPECT_NE(text.find("\"" + row.shown + "\""), std::string::npos) << text;
+  }
+}
+
+// The name's length is told in characters, and the path's length and limit in the unit they are
+// counted in: characters while every character is one byte, bytes once one is not.
+TEST(NameTooLongText, CountsTheNameInCharactersAndThePathTruthfully) {
+  std::string accented;
+  for (int i = 0; i < 130; ++i) accented += "\xC3\xA9";  // é, two bytes each
+  struct Row {
+    const char* what;
+    std::string typed, folder;
+    std::size_t path_length;
+    std::vector<std::string> has, lacks;
+  } rows[] = {
+      {"ASCII", std::string(248, 'n'), "C:\\Content\\Shows\\", 269,
+       {"(248 characters)", "a path of 269 characters", "holds at most 259.\n"}, {"bytes"}},
+      {"a name of letters beyond ASCII", accented, "C:\\Content\\Shows\\", 281,
+       {"(130 characters)", "a path of 281 bytes", "holds at most 259 bytes"}, {"260 characters", "281 characters"}},
+      {"a folder beyond ASCII", std::string(250, 'n'), "C:\\\xC3\x9C" "ber\\", 263,
+       {"(250 characters)", "a path of 263 bytes", "holds at most 259 bytes"}, {"263 characters"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string text = NameTooLongText(row.typed, row.folder, row.path_length);
+    for (const std::string& part : row.has) EXPECT_NE(text.find(part), std::string::npos) << text;
+    for (const std::string& part : row.lacks) EXPECT_EQ(text.find(part), std::string::npos) << text;
   }
 }
 
