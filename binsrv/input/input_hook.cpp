@@ -15,24 +15,24 @@ namespace {
 std::mutex hookLock;
 InputHook* processHook = nullptr;
 
-// Whether the key press being handled typed a character beyond ASCII (é after a dead key, a
-// letter with AltGr): the next keyboard message is then that character, either with the press's
-// own lParam (TranslateMessage put the text the display paired with the press first in the
-// queue) or as text alone (lParam 1: the display reported a dead key's result after the key,
-// apart from it). The key's US-table character would be a second, wrong one.
+// What the key press being handled typed, told by the keyboard message after it (`next`):
+// TranslateMessage put the text the display paired with the press first in the queue, with the
+// press's own lParam, and the display reports a dead key's result or a key it has no virtual key
+// for as text alone (lParam 1).
 //
-// A press that typed an ASCII character has it next with its own lParam: the character the
-// layout made (Shift+7 types / on a German keyboard, where the US table has &). The key carries
-// it, and the WM_CHAR itself is not heard, so it arrives once.
-LONG typed_by_press(HWND hwnd, LPARAM lparam) {
-  MSG next{};
-  if (!PeekMessageA(&next, hwnd, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE)) return 0;
-  if ((next.message == WM_CHAR || next.message == WM_SYSCHAR) && next.wParam >= 0x80 &&
-      (next.lParam == lparam || next.lParam == 1))
-    return kKeyTypedText;
+// A character beyond ASCII, or any character as text alone, comes as a character event: the
+// press gets kKeyTypedText, and its US-table character, which would be a second and wrong one,
+// is gone. An ASCII character with the press's lParam is the character the layout made (Shift+7
+// types / on a German keyboard, where the US table has &): the press carries it, and the WM_CHAR
+// itself is not heard again, so it arrives once.
+LONG typed_by_press(const MSG& next, LPARAM lparam) {
+  if (next.message != WM_CHAR && next.message != WM_SYSCHAR) return 0;
+  const auto c = char32_t(next.wParam);
+  if (!norv::platform::is_text_char(c)) return 0;
   // A left-Alt press's WM_SYSCHAR is a menu's letter from the US table, not typed text.
-  if (next.message == WM_CHAR && next.lParam == lparam && next.wParam >= 0x20 && next.wParam <= 0x7E)
-    return LONG(next.wParam) << kKeyTypedAsciiShift;
+  if (next.message == WM_CHAR && next.lParam == lparam && c < 0x80) return LONG(c) << kKeyTypedAsciiShift;
+  if (c >= 0x80 && (next.lParam == lparam || next.lParam == 1)) return kKeyTypedText;
+  if (next.message == WM_CHAR && next.lParam == 1) return kKeyTypedText;
   return 0;
 }
 
@@ -46,13 +46,20 @@ LRESULT CALLBACK hook_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     case WM_SETFOCUS: window->Record({kEventFocusGained, 255}); break;
     case WM_KILLFOCUS: window->Record({kEventFocusLost, 255}); break;
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      window->Record({(lparam & (1 << 30)) != 0 ? kEventKeyRepeat : kEventKeyDown,
-                      LONG(wparam & 0xFF) | typed_by_press(hwnd, lparam)});
+    case WM_SYSKEYDOWN: {
+      MSG next{};
+      const LONG typed =
+          PeekMessageA(&next, hwnd, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) ? typed_by_press(next, lparam) : 0;
+      window->NoteCarried((typed >> kKeyTypedAsciiShift) != 0 ? std::optional<MSG>(next) : std::nullopt);
+      window->Record({(lparam & (1 << 30)) != 0 ? kEventKeyRepeat : kEventKeyDown, LONG(wparam & 0xFF) | typed});
       result = window->CallPrevious(message, wparam, lparam);
       break;
+    }
     case WM_CHAR:
-      if (wparam >= 0x80 && norv::platform::is_text_char(char32_t(wparam)))
+      // ASCII with a key's lParam is that key's character, which the key brought (or, from a host
+      // that translates after dispatching, the key's US-table character already brought).
+      if (!window->TakeCarried(wparam, lparam) && norv::platform::is_text_char(char32_t(wparam)) &&
+          (wparam >= 0x80 || lparam == 1))
         window->Record({kEventCharacter, LONG(wparam)});
       result = window->CallPrevious(message, wparam, lparam);
       break;
@@ -163,6 +170,12 @@ void InputWindow::Release() {
   InputHook* hook = hook_;
   delete this;
   hook->Release();
+}
+
+bool InputWindow::TakeCarried(WPARAM character, LPARAM lparam) {
+  if (!carried_ || carried_->wParam != character || carried_->lParam != lparam) return false;
+  carried_.reset();
+  return true;
 }
 
 LRESULT InputWindow::CallPrevious(UINT message, WPARAM wparam, LPARAM lparam) {

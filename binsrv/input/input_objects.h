@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "binsrv/input_hook.h"
@@ -14,9 +15,9 @@ namespace binsrv {
 
 struct InputEvent {
   LONG kind;  // 0 key down, 1 key up, 2 key repeat (value: the virtual key, with kKeyTypedText on a
-              // press that typed a character beyond ASCII, or the ASCII character the press typed
-              // from bit kKeyTypedAsciiShift on); 3 focus gained, 4 lost; 5 a character typed beyond
-              // ASCII (value: its code point)
+              // press followed by a character event, or the ASCII character the press typed from
+              // bit kKeyTypedAsciiShift on); 3 focus gained, 4 lost; 5 a character typed beyond
+              // ASCII or as text alone (value: its code point)
   LONG value;
 };
 inline constexpr LONG kKeyTypedText = 0x100;
@@ -59,6 +60,10 @@ class InputWindow {
   HWND window() const { return window_; }
   // The window procedure's side: an event recorded, and delivered at once to a direct client.
   void Record(InputEvent event);
+  // The WM_CHAR a key press carries as its own character (the next message when the press came):
+  // noted with the press, and taken, so as not to be heard again, when it comes.
+  void NoteCarried(std::optional<MSG> carried) { carried_ = carried; }
+  bool TakeCarried(WPARAM character, LPARAM lparam);
   LRESULT CallPrevious(UINT message, WPARAM wparam, LPARAM lparam);
   bool Subclass();
 
@@ -93,11 +98,12 @@ class InputWindow {
   std::deque<InputState*> waiting_;  // most recent first
   // The hand-over sets the system focus itself; the focus messages that causes are not events.
   bool changingFocus_ = false;
+  std::optional<MSG> carried_;
   LONG caps_ = 0, num_ = 0, scroll_ = 0;
   BYTE keyDown_[256] = {};
   BYTE charDown_[128] = {};
-  // Keys down whose press typed a character beyond ASCII (by key code): they have no character of
-  // their own while down, since the typed character comes as a character event.
+  // Keys down whose press was followed by a character event (by key code): they have no character
+  // of their own while down, since the typed character comes as that event.
   BYTE typedText_[256] = {};
   // Keys down whose press typed an ASCII character (by key code): the character the window's
   // keyboard layout gave, which is the key's character while it is down.

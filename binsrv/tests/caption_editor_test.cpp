@@ -221,12 +221,25 @@ const TypedPress kTypedPresses[] = {
      "/7.jpg"},
     {"GermanAltGrQ", "AltGr and q on a German layout, which type @", 'Q', VK_RMENU, false, U'@', "@.jpg", "@q.jpg"},
     {"FrenchOne", "1 on a French layout, which types &", '1', 0, false, U'&', "&.jpg", "&1.jpg"},
+    {"DeadCircumflexSpaceApart", "space after a dead circumflex, ^ reported apart", VK_SPACE, 0, true, U'^', "^.jpg",
+     "^ .jpg"},
     {"GermanKeyBesideShift", "the key beside the left Shift on a German layout, which types <", 0xE2, 0, false,
      U'<', "<.jpg", "<.jpg"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Presses, TypedPressTest, ::testing::ValuesIn(kTypedPresses),
                          [](const ::testing::TestParamInfo<TypedPress>& press) { return std::string(press.param.name); });
+
+// Text that came with no key (a key the display has no virtual key for, as ) on a French
+// keyboard) is typed, ASCII as well as beyond.
+TEST_F(EditorTest, TextWithNoKeyIsTyped) {
+  ASSERT_EQ(Open("garden.jpg"), S_OK);
+  desktop::text_input(")");
+  desktop::run_until_idle();
+  desktop::text_input("\xC3\xA9");
+  desktop::run_until_idle();
+  EXPECT_EQ(std::string(editor_.text()), ")\xC3\xA9.jpg");
+}
 
 TEST_F(EditorTest, ScrollingKeepsTheCaretInsideTheBox) {
   const char* text = "a rather long name that does not fit.jpg";

@@ -36,12 +36,13 @@ inline constexpr LONG BIN_KEY_NUM_LOCK = 0xD2;
 // A character beyond ASCII that the window received as WM_CHAR (a key of another layout, a dead
 // key's or a compose sequence's result) has no key of its own: a client hears it as a key down
 // and a key up of BIN_KEY_TEXT | its code point, and GetChar of that code answers the code
-// point. ASCII characters keep coming from their keys alone, so none arrives twice: while a key
-// is down, GetChar of it answers the ASCII character its press typed as the WM_CHAR that
+// point; so does ASCII that came as text with no key (lParam 1: a key the display has no virtual
+// key for, as ) on French). Otherwise ASCII comes with its key, so none arrives twice: while a
+// key is down, GetChar of it answers the ASCII character its press typed as the WM_CHAR that
 // followed it (the window's layout's: / for Shift+7 on a German keyboard, AltGr's @ too), and
 // the US keyboard's where no WM_CHAR followed; a key without a code that typed ASCII is heard as
-// BIN_KEY_TEXT | the character. A key whose press typed a character beyond ASCII (the e after a
-// dead acute, which types é) has no character of its own while it is down.
+// BIN_KEY_TEXT | the character. A key whose press was followed by a character heard on its own
+// (the e after a dead acute, which types é) has no character of its own while it is down.
 inline constexpr LONG BIN_KEY_TEXT = 0x01000000;
 inline constexpr LONG BIN_KEY_TEXT_CHARACTER = 0x001FFFFF;
 
