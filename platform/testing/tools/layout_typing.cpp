@@ -45,13 +45,17 @@ std::span<const Layout> layouts() {
               {"ß", {"ssharp"}},
               {"é", {"dead_acute", "e"}},
               {"ñ", {"dead_tilde", "n"}},
-              {"ô", {"dead_circumflex", "o"}}}},
+              {"ô", {"dead_circumflex", "o"}},
+              {"(", {"parenleft"}},
+              {")", {"parenright"}}}},
       Layout{"fr", "oss",
              {{"Ü", {"dead_diaeresis", "U"}},
               {"ß", {"ssharp"}},
               {"é", {"eacute"}},
               {"ñ", {"dead_tilde", "n"}},
-              {"ô", {"dead_circumflex", "o"}}}},
+              {"ô", {"dead_circumflex", "o"}},
+              {"(", {"parenleft"}},
+              {")", {"parenright"}}}},
   };
   return all;
 }

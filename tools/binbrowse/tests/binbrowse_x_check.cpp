@@ -9,9 +9,9 @@
 // folder, a file is dragged from another X program (SOURCE, a small XDND drag
 // source) onto the window and must be copied into the folder. With "--rename LAYOUT" (de or fr) in
 // its place, the first picture's caption is clicked open as a user does, its name erased and the
-// sentence typed with the layout's own keys, and Enter pressed: the file must then be named the
-// sentence and ".bmp", byte for byte, and the window on the screen must be the one binbrowse draws
-// on the headless desktop for the renamed folder. With "--views" each view kind (--view 0 to 3)
+// sentence and " (1)" typed with the layout's own keys, and Enter pressed: the file must then be
+// named that text and ".bmp", byte for byte, and the window on the screen must be the one
+// binbrowse draws on the headless desktop for the renamed folder. With "--views" each view kind (--view 0 to 3)
 // must show on the screen as it shows on the headless desktop, the detail views with the header
 // bar of their columns.
 #include <fcntl.h>
@@ -248,10 +248,12 @@ int TypedName(const std::string& binbrowse, const fs::path& folder, const char* 
     Stop(child);
     return Fail("the picons do not show on the screen");
   }
-  const std::string sentence(norv::layout_typing::kSentence);
+  // ASCII comes from the layout as well: "(1)" stands on keys that type other characters on the
+  // US keyboard.
+  const std::string sentence = std::string(norv::layout_typing::kSentence) + " (1)";
   const bool typed = Xdotool({"mousemove", "33", "20", "click", "1", "sleep", "1", "mousemove", "33", "42", "click",
                               "1", "sleep", "1", "key", "BackSpace"}) &&
-                     norv::layout_typing::type_on_layout(*layout);
+                     norv::layout_typing::type_on_layout(*layout, sentence);
   norv::screen_check::screenshot(folder / "typed.png");
   const bool entered = typed && Xdotool({"key", "Return"});
   const std::string name = sentence + ".bmp";

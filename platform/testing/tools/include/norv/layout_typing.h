@@ -35,7 +35,9 @@ struct Layout {
 // The layouts the checks type on: German ("de", the variant with a dead tilde: Ü and ß direct,
 // é as dead_acute e, ñ as dead_tilde n, ô as dead_circumflex o) and French ("fr", the variant
 // with a dead tilde: é direct, Ü as dead_diaeresis U, ß on AltGr, ñ as dead_tilde n, ô as
-// dead_circumflex o).
+// dead_circumflex o). Both also type ( and ), which stand where the US keyboard has other
+// characters (Shift+8 and Shift+9 on German, the 5 key and the key after 0 on French), and,
+// on French, the digits with Shift.
 std::span<const Layout> layouts();
 // The layout of that name, or null.
 const Layout* find_layout(std::string_view name);
