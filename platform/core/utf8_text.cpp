@@ -87,6 +87,40 @@ char32_t lower_case_char(char32_t c) {
   return c;
 }
 
+char32_t upper_case_char(char32_t c) {
+  if (c >= 'a' && c <= 'z') return c - 0x20;
+  if ((c >= 0xE0 && c <= 0xFE) && c != 0xF7) return c - 0x20;  // à..þ, not ÷
+  if (c == 0xFF) return 0x178;                                  // ÿ
+  if (c == 0x131) return 'I';                                   // ı
+  if (c == 0x17F) return 'S';                                   // ſ
+  // The small letters of Latin Extended-A's pairs (see lower_case_char): odd codes up to U+0137
+  // and from U+014B to U+0177, even codes in between and after.
+  const bool odd_smalls = (c >= 0x101 && c <= 0x137) || (c >= 0x14B && c <= 0x177);
+  const bool even_smalls = (c >= 0x13A && c <= 0x148) || (c >= 0x17A && c <= 0x17E);
+  if ((odd_smalls && c % 2 == 1) || (even_smalls && c % 2 == 0)) return c - 1;
+  return c;
+}
+
+namespace {
+
+std::string with_case(std::string_view text, char32_t (*change)(char32_t)) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const TextChar c = decode_ansi_char(text, at);
+    const char32_t changed = change(c.code);
+    if (changed == c.code) out.append(text.substr(at, c.bytes));
+    else append_utf8(out, changed);
+    at += c.bytes;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string upper_cased(std::string_view text) { return with_case(text, upper_case_char); }
+std::string lower_cased(std::string_view text) { return with_case(text, lower_case_char); }
+
 std::u32string case_folded_chars(std::string_view text) {
   std::u32string folded;
   for (std::size_t at = 0; at < text.size();) {

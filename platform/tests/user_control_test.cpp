@@ -156,6 +156,9 @@ TEST_F(UserControl, EditStylesFilterTypingAndTheLimitCutsIt) {
       {ES_NUMBER, 0, "1a2 3", "123", false},
       {ES_UPPERCASE, 0, "Mixed", "MIXED", false},
       {ES_LOWERCASE, 0, "Mixed", "mixed", false},
+      // Letters beyond ASCII change case as well; ß has no capital of its own.
+      {ES_UPPERCASE, 0, "Stra\xC3\x9F" "e \xC3\xA9t\xC3\xA9", "STRA\xC3\x9F" "E \xC3\x89T\xC3\x89", false},
+      {ES_LOWERCASE, 0, "\xC3\x9C" "BER \xC5\xBD", "\xC3\xBC" "ber \xC5\xBE", false},
       {ES_READONLY, 0, "abc", "", false},
       {0, 3, "abcd", "abc", true},
   };

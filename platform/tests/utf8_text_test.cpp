@@ -126,3 +126,31 @@ TEST(Utf8Text, ComparesNamesByCaseFoldedCharacters) {
   }
   EXPECT_EQ(case_folded_chars("\xC3\x84" "bC\xE9"), U"\u00E4bc\u00E9");
 }
+
+TEST(Utf8Text, ChangesTheCaseOfLatinLettersBothWays) {
+  struct Pair {
+    char32_t capital, small;
+  };
+  for (const Pair& p : std::vector<Pair>{{U'A', U'a'},   {U'Z', U'z'},   {0xC0, 0xE0},   {0xC4, 0xE4},
+                                         {0xDE, 0xFE},   {0x178, 0xFF},  {0x100, 0x101}, {0x136, 0x137},
+                                         {0x139, 0x13A}, {0x147, 0x148}, {0x14A, 0x14B}, {0x176, 0x177},
+                                         {0x179, 0x17A}, {0x17D, 0x17E}}) {
+    EXPECT_EQ(lower_case_char(p.capital), p.small) << std::hex << std::uint32_t(p.capital);
+    EXPECT_EQ(upper_case_char(p.small), p.capital) << std::hex << std::uint32_t(p.small);
+  }
+  // Characters without the other case stay.
+  for (char32_t c : {char32_t(U'1'), char32_t(0xD7), char32_t(0xF7), char32_t(0xDF), char32_t(0x138), char32_t(0x149),
+                     char32_t(0x20AC)}) {
+    EXPECT_EQ(upper_case_char(c), c) << std::hex << std::uint32_t(c);
+    EXPECT_EQ(lower_case_char(c), c) << std::hex << std::uint32_t(c);
+  }
+  EXPECT_EQ(upper_case_char(0x131), U'I');
+  EXPECT_EQ(upper_case_char(0x17F), U'S');
+
+  EXPECT_EQ(upper_cased("Stra\xC3\x9F" "e caf\xC3\xA9 \xC3\xBF"), "STRA\xC3\x9F" "E CAF\xC3\x89 \xC5\xB8");
+  EXPECT_EQ(lower_cased("\xC3\x9C" "BER \xC5\xBD"), "\xC3\xBC" "ber \xC5\xBE");
+  // A code page 1252 byte keeps its byte when its case stays, and is written as UTF-8 when it
+  // changes.
+  EXPECT_EQ(upper_cased("\x80x"), "\x80X");
+  EXPECT_EQ(upper_cased("\xE9"), "\xC3\x89");
+}

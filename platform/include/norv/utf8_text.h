@@ -45,6 +45,13 @@ bool is_text_char(char32_t c);
 // The lower-case form of a letter of ASCII, the Latin-1 Supplement or Latin Extended-A (the
 // letters that "&" shortcuts of dialogs and menus are matched by); any other character as it is.
 char32_t lower_case_char(char32_t c);
+// The capital of a small letter of ASCII, the Latin-1 Supplement or Latin Extended-A (ÿ gives Ÿ,
+// ı and ſ give I and S); any other character, ß among them, as it is.
+char32_t upper_case_char(char32_t c);
+// The text with every letter upper-cased or lower-cased as the two functions above do; the bytes
+// of a character whose case stays are kept as they are.
+std::string upper_cased(std::string_view text);
+std::string lower_cased(std::string_view text);
 
 // The text's characters, each lower-cased as lower_case_char does: the key by which names are
 // ordered without regard to case.

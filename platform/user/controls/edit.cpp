@@ -1,7 +1,6 @@
 // The "Edit" class: one or more lines of text with a selection and a caret, typing, the keys that
 // move and select, the mouse, and the EM_ messages. Lines break only at line breaks.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "user/controls/control_common.h"
@@ -133,8 +132,8 @@ void user_changed(HWND hwnd, EditState& s) {
 // Inserts what was typed or pasted in place of the selection, as the style asks.
 void insert_text(HWND hwnd, EditState& s, std::string text) {
   DWORD style = style_of(hwnd);
-  if (style & ES_UPPERCASE) for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-  if (style & ES_LOWERCASE) for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (style & ES_UPPERCASE) text = norv::platform::upper_cased(text);
+  if (style & ES_LOWERCASE) text = norv::platform::lower_cased(text);
   bool cut = false;
   s.model.replace_selection(text, s.limit, &cut);
   if (cut) notify_parent(hwnd, EN_MAXTEXT);
