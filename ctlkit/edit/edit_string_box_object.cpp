@@ -9,6 +9,7 @@
 
 #include "ctlkit/classes.h"
 #include "edit/norv_edit_string_box.h"
+#include "edit/norv_edit_text.h"
 #include "win/user.h"
 
 namespace ctlkit {
@@ -176,6 +177,8 @@ HRESULT NorvEditStringBox::GetAttribute(long id, void* out) {
     case kAttrEditBoxSpare: value = spare_; break;
     case kAttrEditBoxSelectAll: value = select_all_; break;
     case kAttrEditBoxStyleFlags: value = std::int32_t(look().reserved1); break;
+    // The box made its edit text from the library's own class, so the object is that class.
+    case kAttrEditBoxEndKey: value = edit_ ? std::int32_t(static_cast<NorvEditText*>(edit_.get())->ended_by()) : 0; break;
     default: return NorvControl::GetAttribute(id, out);
   }
   if (out == nullptr) return E_INVALIDARG;

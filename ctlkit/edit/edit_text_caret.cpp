@@ -221,6 +221,7 @@ LRESULT NorvEditText::OnSetFocus(WPARAM wparam, LPARAM lparam) {
   }
   if (!began_) {
     began_ = true;
+    ended_by_ = 0;
     saved_ = text_;
     has_saved_ = true;
     previous_focus_ = reinterpret_cast<HWND>(wparam);

@@ -131,6 +131,8 @@ void NorvEditText::DeleteOne(bool backwards) {
 void NorvEditText::EndWith(WPARAM key) {
   // Only a running edit ends; a late key-up finds the focus gone and changes nothing.
   if (!HasFocus()) return;
+  // Known before the focus goes, so that the owner, told of the end, can ask how it ended.
+  ended_by_ = key;
   if (key == VK_ESCAPE && has_saved_) SetText(saved_.c_str());
   ScrollTo(0, TRUE);
   if (previous_focus_ != hwnd_) SetFocus(previous_focus_);

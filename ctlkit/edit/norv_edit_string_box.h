@@ -1,7 +1,8 @@
 // NorvEditStringBox: the panel control for entering a line of text, built on an inner edit text
 // that does the typing. The box draws its body, lays the edit text's window inside it, hands
 // clicks to it, paints the text into its own picture and turns the edit's focus into the host's
-// OnDown at the start of an edit and OnClick at every end. The digit box builds on it.
+// OnDown at the start of an edit and OnClick at every end; a host told of an end can ask which
+// key ended it (kAttrEditBoxEndKey). The digit box builds on it.
 #pragma once
 
 #include <cstdint>

@@ -80,6 +80,8 @@ class NorvEditText final : public ComUtilsObject, public INorvEditText {
   unsigned long anchor() const { return anchor_; }
   unsigned long selection_end() const { return end_; }
   bool editing() const { return editing_; }
+  // The key that ended the last edit (VK_RETURN, VK_ESCAPE), 0 when it ended otherwise.
+  WPARAM ended_by() const { return ended_by_; }
   COLORREF current_colour() const { return current_colour_; }
 
  private:
@@ -155,6 +157,7 @@ class NorvEditText final : public ComUtilsObject, public INorvEditText {
   // The edit has taken its copy, caret and capture (the focus came while editing).
   bool began_ = false;
   HWND previous_focus_ = nullptr;
+  WPARAM ended_by_ = 0;
   ComRef<INorvTextRenderer> whole_;
   ComRef<INorvTextRenderer> shown_;
   bool glyphs_valid_ = false;

@@ -10,6 +10,7 @@
 
 #include "button_fixture.h"
 #include "ctlkit/classes.h"
+#include "ctlkit/notify_sink.h"
 #include "edit/norv_edit_string_box.h"
 #include "edit/norv_edit_text.h"
 #include "norv/test_support.h"
@@ -197,6 +198,63 @@ TEST(EditStringBoxEditing, EveryEndOfAnEditIsAClickAndEscapeRestores) {
     EXPECT_EQ(TextOf(scene.box.get()), "same") << key;
     EXPECT_EQ(scene.sink.events, (Events{"down", "release", "click"})) << key;
   }
+}
+
+// A host told of an edit's end (OnClick) asks the box how it ended: Return and Escape say so, an
+// edit left by a click elsewhere says neither, also right after one that Return ended.
+TEST(EditStringBoxEditing, TheHostToldOfAnEndAsksWhichKeyEndedIt) {
+  // Reads the box's end key while the box tells it of the end.
+  struct EndSink final : ctlkit::NorvNotifySink {
+    std::vector<std::int32_t> ends;
+    HRESULT OnClick(INorvControl* control) override {
+      std::int32_t key = -1;
+      EXPECT_EQ(control->GetAttribute(ctlkit::kAttrEditBoxEndKey, &key), S_OK);
+      ends.push_back(key);
+      return S_OK;
+    }
+  };
+  const struct {
+    const char* name;
+    int key;  // 0: a click on the backdrop
+    std::int32_t end;
+    const char* text;
+  } kEnds[] = {
+      {"Return", VK_RETURN, VK_RETURN, "ax"},
+      {"a click elsewhere", 0, 0, "axx"},
+      {"Escape", VK_ESCAPE, VK_ESCAPE, "axx"},
+      {"Return again", VK_RETURN, VK_RETURN, "axxx"},
+      {"a click elsewhere again", 0, 0, "axxxx"},
+  };
+  Scene scene;
+  auto* sink = new EndSink;  // the box's reference and this one; Release ends it
+  scene.box->SetNotify(sink);
+  scene.box->SetText("a");
+  std::int32_t before = -1;
+  EXPECT_EQ(scene.box->GetAttribute(ctlkit::kAttrEditBoxEndKey, &before), S_OK);
+  EXPECT_EQ(before, 0) << "no edit has ended";
+  EXPECT_EQ(scene.box->SetAttribute(ctlkit::kAttrEditBoxEndKey, VK_RETURN), E_FAIL) << "the attribute is read-only";
+  std::vector<std::int32_t> wanted;
+  for (const auto& end : kEnds) {
+    SCOPED_TRACE(end.name);
+    scene.ClickAt(100);
+    ASSERT_EQ(GetFocus(), scene.edit()->window());
+    scene.Key(VK_END);
+    scene.Type("x");
+    if (end.key != 0) {
+      scene.Key(end.key);
+    } else {
+      desktop::click(380, 180);
+      desktop::run_until_idle();
+    }
+    wanted.push_back(end.end);
+    EXPECT_EQ(sink->ends, wanted);
+    EXPECT_EQ(TextOf(scene.box.get()), end.text);
+    std::int32_t after = -1;
+    EXPECT_EQ(scene.box->GetAttribute(ctlkit::kAttrEditBoxEndKey, &after), S_OK);
+    EXPECT_EQ(after, end.end) << "the answer stays until the next edit";
+  }
+  scene.box->SetNotify(nullptr);
+  sink->Release();
 }
 
 // What is typed shows while the edit goes on, also in a panel that shows its kept picture again

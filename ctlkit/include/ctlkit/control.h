@@ -154,6 +154,11 @@ inline constexpr long kAttrRegionOffsetY = 75;
 inline constexpr long kAttrUpOffset = 77;
 inline constexpr long kAttrDownOffset = 78;
 inline constexpr long kAttrDropTarget = 92;
+// Read-only, beyond the shared ids: how the last edit of an edit string box (or a digit box)
+// ended: VK_RETURN or VK_ESCAPE for the key that ended it, 0 when the focus went elsewhere or no
+// edit has ended yet. The box's OnClick says that an edit ended; a host that reads this attribute
+// then can take Return as "done" and Escape as "cancel".
+inline constexpr long kAttrEditBoxEndKey = 93;
 
 // How long ending a control's window from another thread waits, at most, for that thread.
 inline constexpr DWORD kCrossThreadDestroyTimeout = 2000;
