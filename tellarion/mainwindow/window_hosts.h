@@ -24,6 +24,15 @@ class PropertyWindowHost : public PopupHost {
   virtual bool HoverFileNameLabel(WPARAM wparam, LPARAM lparam, LRESULT* result) = 0;
 };
 
+// The save-as window presses the panel's Save or Cancel for the keys that mean them.
+class SaveAsWindowHost {
+ public:
+  virtual ~SaveAsWindowHost() = default;
+  // As a click on the save-as panel's button `id` (Save or Cancel) does; nothing when the panel
+  // is gone.
+  virtual void PressSaveAsButton(long id) = 0;
+};
+
 // The dragged-item window draws the dragged picture's sprite with its own display.
 class DraggedWindowHost {
  public:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ctlkit/control.h"
+#include "mainwindow/save_as_window.h"
 #include "program/tellarion_program.h"
 #include "tellarion/settings_keys.h"
 #include "tellarion/show_object.h"
@@ -156,19 +157,25 @@ void PostToMain(Event& e, WPARAM command) {
 }
 
 void SaveAsSave(Event& e) {
-  INorvPanel* panel = nullptr;
-  if (e.program.save_as_panel() != nullptr &&
-      SUCCEEDED(e.program.save_as_panel()->QueryInterface(IID_INorvPanel2, reinterpret_cast<void**>(&panel)))) {
-    if (INorvControl* box = panel->FindControlById(control_id::kSaveAsPath)) {
-      // Room for more than any path: a longer name is refused whole, never cut to one that fits.
-      std::vector<char> text(4 * kMaxFileText + 1, '\0');
-      box->GetText(text.data(), long(text.size()));
-      box->Release();
-      e.program.SaveShowAs(text.data());
-    }
-    panel->Release();
+  if (INorvControl* box = e.program.FindSaveAsControl(control_id::kSaveAsPath)) {
+    // Room for more than any path: a longer name is refused whole, never cut to one that fits.
+    std::vector<char> text(4 * kMaxFileText + 1, '\0');
+    box->GetText(text.data(), long(text.size()));
+    box->Release();
+    e.program.SaveShowAs(text.data());
   }
   e.program.SaveAsClose();
+}
+
+// Return that ends the typing of the name is Save, Escape is Cancel (the box has put its name
+// back). The box is still telling of the end, and pressing closes the panel with the box: the
+// press waits for the save-as window's turn.
+void SaveAsNameEnded(Event& e) {
+  std::int32_t key = 0;
+  if (FAILED(e.control->GetAttribute(ctlkit::kAttrEditBoxEndKey, &key))) return;
+  const long button = key == VK_RETURN ? control_id::kSaveAsSave : key == VK_ESCAPE ? control_id::kSaveAsCancel : 0;
+  if (button != 0 && e.program.save_as_window != nullptr && e.program.save_as_window->hwnd() != nullptr)
+    PostMessageA(e.program.save_as_window->hwnd(), kSaveAsPressButton, WPARAM(button), 0);
 }
 
 // Cancel in the save-as panel keeps the show as it is: whatever was waiting for the panel (a
@@ -278,6 +285,7 @@ const Row kClickRows[] = {
     {1179, [](Event& e) { e.program.PlayInterfaceSound(3), e.program.OpenSaveAsPanel(false); }},
     {control_id::kBinSlider, [](Event& e) { e.program.ScrollBin(int(e.control->GetInt())); }},
     {control_id::kStoryboardSlider, [](Event& e) { e.sink.set_tracking_slider(false); }},
+    {control_id::kSaveAsPath, SaveAsNameEnded},
     {1285, [](Event& e) { SelectionProperties(e.program, true); }},
     {1286, [](Event& e) { e.program.AudioSettings(); }},
     {1287, [](Event& e) { e.program.AudioTest(); }},

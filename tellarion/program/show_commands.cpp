@@ -26,6 +26,8 @@ namespace tellarion::app {
 namespace {
 
 constexpr const char kShowWarning4[] = "Show Warning 4";
+// The edit string box's attribute that selects the whole text when an edit is started for it.
+constexpr long kEditBoxSelectAll = 87;
 constexpr int kDoNotAskAgainBox = 1984;
 constexpr UINT kLoadingString = 16;
 constexpr UINT kSavingString = 17;
@@ -314,7 +316,7 @@ bool TellarionProgram::RefreshShowTile() {
 
 bool TellarionProgram::OpenSaveAsPanel(bool package_notice) {
   if (save_as_window != nullptr) return false;
-  auto window = std::make_unique<TellarionSaveAsWindow>(this, window_host_);
+  auto window = std::make_unique<TellarionSaveAsWindow>(this, window_host_, window_host_);
   window->MarkClassRegistered();
   if (!window->Prepare() || !window->Create() || window->hwnd() == nullptr) return false;
   save_as_window = std::move(window);
@@ -353,6 +355,8 @@ bool TellarionProgram::OpenSaveAsPanel(bool package_notice) {
     if (row.id == control_id::kSaveAsPath) {
       control->SetAttribute(60, 1);
       control->SetAttribute(62, 1);
+      // The typing that starts as the panel opens replaces the name the box offers.
+      control->SetAttribute(kEditBoxSelectAll, 1);
     }
     if (row.borders) {
       control->SetAttribute(ctlkit::kAttrBorderX, 2);
@@ -370,7 +374,22 @@ bool TellarionProgram::OpenSaveAsPanel(bool package_notice) {
   panel->PutInWindow(save_as_window->hwnd(), (folder + "\\TellarionSaveAs").c_str());
   ShowWindow(save_as_window->hwnd(), SW_SHOW);
   EnableAccelerators(false);
+  // The name box takes the typing at once, without a click.
+  if (INorvControl* box = FindSaveAsControl(control_id::kSaveAsPath)) {
+    box->SetState(ctlkit::kStateFocused, ctlkit::kStateFocused);
+    box->Release();
+  }
   return true;
+}
+
+INorvControl* TellarionProgram::FindSaveAsControl(long id) const {
+  INorvPanel* panel = nullptr;
+  if (save_as_panel() == nullptr ||
+      FAILED(save_as_panel()->QueryInterface(IID_INorvPanel2, reinterpret_cast<void**>(&panel))))
+    return nullptr;
+  INorvControl* control = panel->FindControlById(id);
+  panel->Release();
+  return control;
 }
 
 bool TellarionProgram::SaveAsClose() {

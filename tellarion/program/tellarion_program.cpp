@@ -140,7 +140,7 @@ bool TellarionProgram::Initialize() {
     dragged.RegisterClass();
   }
   {
-    TellarionSaveAsWindow save_as(this, window_host_);
+    TellarionSaveAsWindow save_as(this, window_host_, window_host_);
     save_as.Prepare();
     save_as.RegisterClass();
   }

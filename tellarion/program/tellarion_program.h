@@ -178,7 +178,10 @@ class TellarionProgram : public ProgramBase {
   // The save-as panel's Save: the typed name made the show path and the show saved there; a name
   // that makes no usable path is refused with a message and changes nothing.
   bool SaveShowAs(const std::string& typed);
+  // Opens the save-as panel with the name box taking the typing, its name selected.
   virtual bool OpenSaveAsPanel(bool package_notice);
+  // The save-as panel's control of that id, with a reference for the caller; null without one.
+  INorvControl* FindSaveAsControl(long id) const;
   virtual bool PackageCommand();
   virtual bool RefreshShowTile();
   virtual bool UpdateMainPanelButtons();

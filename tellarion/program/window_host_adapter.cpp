@@ -20,6 +20,13 @@ IWMX* ProgramWindowHost::DraggedItemDisplay() {
   return program_.item_drag().sprite != nullptr ? program_.wmx_dragged_item() : nullptr;
 }
 
+void ProgramWindowHost::PressSaveAsButton(long id) {
+  INorvControl* button = program_.FindSaveAsControl(id);
+  if (button == nullptr) return;
+  if (program_.panel_sink() != nullptr) program_.panel_sink()->OnClick(button);
+  button->Release();
+}
+
 SIZE ProgramWindowHost::DraggedPictureSize() {
   return SIZE{program_.item_drag().picture_width, program_.item_drag().picture_height};
 }

@@ -9,7 +9,7 @@ namespace tellarion::app {
 
 class TellarionProgram;
 
-class ProgramWindowHost final : public PropertyWindowHost, public DraggedWindowHost {
+class ProgramWindowHost final : public PropertyWindowHost, public DraggedWindowHost, public SaveAsWindowHost {
  public:
   explicit ProgramWindowHost(TellarionProgram& program) : program_(program) {}
 
@@ -18,6 +18,7 @@ class ProgramWindowHost final : public PropertyWindowHost, public DraggedWindowH
   bool HoverFileNameLabel(WPARAM wparam, LPARAM lparam, LRESULT* result) override;
   IWMX* DraggedItemDisplay() override;
   SIZE DraggedPictureSize() override;
+  void PressSaveAsButton(long id) override;
 
  private:
   TellarionProgram& program_;

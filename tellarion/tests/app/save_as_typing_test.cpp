@@ -107,5 +107,81 @@ TEST_F(SaveAsTypingTest, ANameTypedWithLettersBeyondAsciiIsSavedAsTyped) {
   }
 }
 
+// The panel opens with the name box taking the typing, the name it offers selected: what is typed
+// at once, without a click, replaces it. Return then does what Save does, with its refusal and its
+// question before a file is replaced; Escape does what Cancel does and writes nothing.
+TEST_F(SaveAsTypingTest, TheNameBoxTypesAtOnceReturnSavesAndEscapeCancels) {
+  const std::string kept = "[File ID]\nType=Tellarion\nVersion=1.1\n\n[Show Object]\n";
+  struct Case {
+    const char* what;
+    std::string typed;
+    int key;
+    const char* file;        // the file the show is then saved as; null: none
+    bool existing;           // the file is there before, holding `kept`
+    int replace_answer;      // the button the replace question gets (0: none comes)
+    bool message;            // a message says why nothing was saved
+    const char* name_after;  // the show's file name afterwards
+  };
+  const Case cases[] = {
+      {"Return saves", "\xC3\x9Crlaub caf\xC3\xA9", VK_RETURN, "Ürlaub café.tlv", false, 0, false, "Ürlaub café.tlv"},
+      {"Escape cancels", "\xC3\x9Crlaub caf\xC3\xA9", VK_ESCAPE, nullptr, false, 0, false, "Trip.tlv"},
+      {"Return refuses a name too long", std::string(248, 'a'), VK_RETURN, nullptr, false, 0, true, "Trip.tlv"},
+      {"Return asks before replacing: No", "Old", VK_RETURN, nullptr, true, IDNO, false, "Old.tlv"},
+      {"Return asks before replacing: Yes", "Old", VK_RETURN, "Old.tlv", true, IDYES, false, "Old.tlv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    std::vector<std::string> messages;
+    desktop::set_message_box_answer([&](const std::string& text, const std::string&, UINT) {
+      messages.push_back(text);
+      return IDOK;
+    });
+    int questions = 0;
+    desktop::set_modal_dialog_hook([&](HWND dialog) {
+      ++questions;
+      RECT rect{};
+      GetWindowRect(GetDlgItem(dialog, c.replace_answer), &rect);
+      desktop::click((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    });
+    if (c.existing) tellarion::test::WriteBytes(folder_ / "Shows" / "Old.tlv", kept);
+    program_->SetWarningEnabled(5, true);
+    EditShow();
+    ASSERT_TRUE(program_->OpenSaveAsPanel(false));
+    desktop::run_until_idle();
+    ASSERT_NE(program_->save_as_window, nullptr);
+    const HWND edit = FindDescendant(program_->save_as_window->hwnd(), "NorvEditTextClass");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(GetFocus(), edit) << "the name box has the focus as the panel opens";
+
+    desktop::type_text(c.typed);
+    desktop::run_until_idle();
+    desktop::key_press(c.key);
+    desktop::run_until_idle();
+
+    EXPECT_EQ(program_->save_as_window, nullptr) << "the panel stays open";
+    EXPECT_EQ(questions, c.replace_answer != 0 ? 1 : 0);
+    EXPECT_EQ(messages.size(), c.message ? 1u : 0u);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder_ / "Shows")) files.push_back(entry.path().filename().string());
+    std::vector<std::string> wanted;
+    if (c.existing) wanted.push_back("Old.tlv");
+    if (c.file != nullptr && !c.existing) wanted.push_back(c.file);
+    EXPECT_EQ(files, wanted);
+    EXPECT_EQ(program_->show_file_name(), c.name_after);
+    if (c.file != nullptr) {
+      EXPECT_NE(tellarion::test::ReadBytes(folder_ / "Shows" / c.file), kept);
+      EXPECT_FALSE(program_->show_modified());
+    } else {
+      if (c.existing) {
+        EXPECT_EQ(tellarion::test::ReadBytes(folder_ / "Shows" / "Old.tlv"), kept);
+      }
+      EXPECT_TRUE(program_->show_modified());
+    }
+    desktop::set_modal_dialog_hook({});
+  }
+}
+
 }  // namespace
 }  // namespace tellarion::app::test
