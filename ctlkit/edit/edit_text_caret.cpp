@@ -222,6 +222,7 @@ LRESULT NorvEditText::OnSetFocus(WPARAM wparam, LPARAM lparam) {
   if (!began_) {
     began_ = true;
     ended_by_ = 0;
+    return_held_at_start_ = GetKeyState(VK_RETURN) < 0;
     saved_ = text_;
     has_saved_ = true;
     previous_focus_ = reinterpret_cast<HWND>(wparam);

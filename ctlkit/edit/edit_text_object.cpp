@@ -154,6 +154,12 @@ LRESULT NorvEditText::Dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
     case WM_KILLFOCUS: return OnKillFocus(wparam, lparam);
     case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
     case WM_KEYUP:
+      // The release of a Return pressed before the edit began (the one that answered a question
+      // and started this edit) is not this edit's Return.
+      if (wparam == VK_RETURN && return_held_at_start_) {
+        return_held_at_start_ = false;
+        return PassToOwner(message, wparam, lparam);
+      }
       if (wparam != VK_RETURN) return PassToOwner(message, wparam, lparam);
       [[fallthrough]];
     case WM_KEYDOWN: {

@@ -158,6 +158,8 @@ class NorvEditText final : public ComUtilsObject, public INorvEditText {
   bool began_ = false;
   HWND previous_focus_ = nullptr;
   WPARAM ended_by_ = 0;
+  // Return was held down as the edit began: its release belongs to a press made elsewhere.
+  bool return_held_at_start_ = false;
   ComRef<INorvTextRenderer> whole_;
   ComRef<INorvTextRenderer> shown_;
   bool glyphs_valid_ = false;

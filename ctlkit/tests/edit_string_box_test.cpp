@@ -257,6 +257,29 @@ TEST(EditStringBoxEditing, TheHostToldOfAnEndAsksWhichKeyEndedIt) {
   sink->Release();
 }
 
+// An edit started while Return is held down (the Return that answered a question opened what the
+// box is in) goes on when that Return is released; Return pressed in the edit ends it.
+TEST(EditStringBoxEditing, TheReleaseOfAReturnHeldAsTheEditBeganDoesNotEndIt) {
+  Scene scene;
+  scene.box->SetText("name");
+  desktop::key_down(VK_RETURN);
+  desktop::run_until_idle();
+  EXPECT_EQ(scene.box->SetState(ctlkit::kStateFocused, ctlkit::kStateFocused), S_OK);
+  desktop::run_until_idle();
+  ASSERT_EQ(GetFocus(), scene.edit()->window());
+  desktop::key_up(VK_RETURN);
+  desktop::run_until_idle();
+  EXPECT_EQ(GetFocus(), scene.edit()->window()) << "the release ended the edit";
+  EXPECT_EQ(scene.sink.events, (Events{"down"}));
+  scene.Type("x");
+  scene.Key(VK_RETURN);
+  EXPECT_NE(GetFocus(), scene.edit()->window());
+  EXPECT_EQ(scene.sink.events, (Events{"down", "click"}));
+  std::int32_t key = 0;
+  EXPECT_EQ(scene.box->GetAttribute(ctlkit::kAttrEditBoxEndKey, &key), S_OK);
+  EXPECT_EQ(key, VK_RETURN);
+}
+
 // What is typed shows while the edit goes on, also in a panel that shows its kept picture again
 // while nothing it shows has changed: the window shows what a box that held the typed text from
 // the start shows.

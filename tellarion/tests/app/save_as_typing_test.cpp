@@ -183,5 +183,29 @@ TEST_F(SaveAsTypingTest, TheNameBoxTypesAtOnceReturnSavesAndEscapeCancels) {
   }
 }
 
+// Return that answers Yes to the question whether to save the changes is done with there: its
+// release, which comes once the panel is open, neither saves nor takes the typing from the box.
+TEST_F(SaveAsTypingTest, TheReleaseOfTheReturnThatAnsweredYesLeavesTheBoxTyping) {
+  EditShow();
+  desktop::set_modal_dialog_hook([](HWND) { desktop::key_down(VK_RETURN); });
+  EXPECT_FALSE(program_->NewShow()) << "Yes opens the panel first";
+  desktop::set_modal_dialog_hook({});
+  desktop::run_until_idle();
+  ASSERT_NE(program_->save_as_window, nullptr);
+  const HWND edit = FindDescendant(program_->save_as_window->hwnd(), "NorvEditTextClass");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(GetFocus(), edit);
+  desktop::key_up(VK_RETURN);
+  desktop::run_until_idle();
+  ASSERT_NE(program_->save_as_window, nullptr) << "the release saved";
+  EXPECT_EQ(GetFocus(), edit);
+  desktop::type_text("Neu");
+  desktop::key_press(VK_RETURN);
+  desktop::run_until_idle();
+  EXPECT_EQ(program_->save_as_window, nullptr);
+  EXPECT_TRUE(fs::exists(folder_ / "Shows" / "Neu.tlv"));
+  EXPECT_FALSE(fs::exists(folder_ / "Shows" / "Trip.tlv"));
+}
+
 }  // namespace
 }  // namespace tellarion::app::test

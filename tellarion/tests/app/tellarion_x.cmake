@@ -133,6 +133,14 @@ if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL AND NORV_SETXKBMAP)
               --typed ${layout}
       ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_names/typed_${layout}_root;LC_ALL=C.UTF-8")
   endforeach()
+  # The keys alone: the box takes the typing as the panel opens, Return saves, Escape cancels.
+  norv_add_x_check(TellarionX.ASaveAsNameTypedWithoutAClickOnLayout_deIsSavedByReturn TIMEOUT 300
+    COMMAND $<TARGET_FILE:tellarion_x_names> ${CMAKE_BINARY_DIR}/tellarion_x_names/typed_return_de ${NORV_BIN_DIR}
+            --typed-return de
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_names/typed_return_de_root;LC_ALL=C.UTF-8")
+  norv_add_x_check(TellarionX.EscapeInTheSaveAsPanelClosesItWritingNothing TIMEOUT 300
+    COMMAND $<TARGET_FILE:tellarion_x_names> ${CMAKE_BINARY_DIR}/tellarion_x_names/escape ${NORV_BIN_DIR} --escape
+    ENVIRONMENT "NORV_ROOT=${CMAKE_BINARY_DIR}/tellarion_x_names/escape_root;LC_ALL=C.UTF-8")
 endif()
 if(NORV_XVFB_RUN AND NORV_IMPORT AND NORV_XDOTOOL)
   foreach(mode IN ITEMS long-name bad-name sound-ends)

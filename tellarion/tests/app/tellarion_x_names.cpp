@@ -2,8 +2,13 @@
 // person types them, and the panels that answer them.
 // With --typed LAYOUT ("de" or "fr"): the keyboard layout is set before the program starts; Save
 // opens the panel over a loaded show, the name in the box is erased, the sentence is typed with the
-// layout's own keys (direct keys, dead keys), Return ends the typing and Save saves. The Shows folder must then hold
+// layout's own keys (direct keys, dead keys) and Save saves. The Shows folder must then hold
 // "<sentence>.tlv", byte for byte, beside the untouched show.
+// With --typed-return LAYOUT: the same, with no click at all in the panel: the box has the typing
+// as the panel opens, the sentence replaces the name it offers, and Return saves.
+// With --escape: on the German layout the sentence is typed into the box as the panel opens, and
+// Escape closes the panel; nothing is written, and the program ends as a program with an
+// unchanged show does.
 // With --long-name: a name of 248 letters is refused with a message that says it is too long, and
 // the show that is open is left as it was; Cancel closes the panel.
 // With --bad-name: "a:b?c" is refused with a message naming the file and the character a name
@@ -182,7 +187,12 @@ std::optional<std::string> end_program(const Work& work, const Running& running,
   return read_text(work.log);
 }
 
-int check_typed(const fs::path& folder, const fs::path& bin, const std::string& layout_name, pid_t* pid) {
+// How the name is typed and saved: with the mouse (a click into the box, then Save) or with the
+// keys alone (the box has the typing at once; Return saves).
+enum class Entry { kMouse, kKeys };
+
+int check_typed(const fs::path& folder, const fs::path& bin, const std::string& layout_name, Entry how,
+                pid_t* pid) {
   const typing::Layout* layout = typing::find_layout(layout_name);
   if (layout == nullptr) return fail("no layout " + layout_name);
   // The layout is set before the program starts, so that its display reads the keymap.
@@ -193,12 +203,14 @@ int check_typed(const fs::path& folder, const fs::path& bin, const std::string& 
   if (!running) return 1;
   const std::string panel = open_save_as(*running, *pid);
   if (panel.empty()) return fail("Save opened no save-as panel");
-  if (!erase_name(*running)) return fail("xdotool could not erase the name");
+  norv::run_program({"import", "-window", "root", (folder / "opened.png").string()});
+  if (how == Entry::kMouse && !erase_name(*running)) return fail("xdotool could not erase the name");
   if (!typing::type_on_layout(*layout, typing::kSentence, 60)) return fail("xdotool could not type the sentence");
   norv::run_program({"import", "-window", "root", (folder / "typed.png").string()});
-  // Return ends the typing; Save writes the show.
-  norv::run_program({"xdotool", "key", "Return"});
-  click(running->place, road::kSaveAsSave.x, road::kSaveAsSave.y);
+  if (how == Entry::kMouse)
+    click(running->place, road::kSaveAsSave.x, road::kSaveAsSave.y);
+  else
+    norv::run_program({"xdotool", "key", "Return"});
   const std::string wanted = std::string(typing::kSentence) + ".tlv";
   const fs::path saved = work->shows / wanted;
   if (!wait_until(kPatience, [&] { return fs::exists(saved) || !alive(*pid); }) || !fs::exists(saved)) {
@@ -215,6 +227,7 @@ int check_typed(const fs::path& folder, const fs::path& bin, const std::string& 
   if (read_show(saved).types != "2 ") return fail("the saved show does not hold the loaded picture");
   if (!wait_until(kPatience, [&] { return panel_window(*pid, running->place).empty() || !alive(*pid); }))
     return fail("the save-as panel stayed after the save");
+  norv::run_program({"import", "-window", "root", (folder / "saved.png").string()});
 
   return 0;
 }
@@ -268,6 +281,34 @@ int check_bad_name(const fs::path& folder, const fs::path& bin, pid_t* pid) {
   const std::string file = windows_path(refused->work.shows / "b?c.tlv");
   if (log.find(file) == std::string::npos || log.find("the character ? that a file name cannot hold") == std::string::npos)
     return fail("the message names not the file " + file + " and the cause; the log holds:\n" + log);
+  return 0;
+}
+
+int check_escape(const fs::path& folder, const fs::path& bin, pid_t* pid) {
+  const typing::Layout* layout = typing::find_layout("de");
+  if (layout == nullptr) return fail("no layout de");
+  if (!typing::set_layout(*layout)) return fail("the X server did not take the de layout");
+  const auto work = prepare(folder, bin);
+  if (!work) return 1;
+  const auto running = start_with_trip(*work, bin, pid);
+  if (!running) return 1;
+  if (open_save_as(*running, *pid).empty()) return fail("Save opened no save-as panel");
+  if (!typing::type_on_layout(*layout, typing::kSentence, 60)) return fail("xdotool could not type the sentence");
+  norv::run_program({"import", "-window", "root", (folder / "typed.png").string()});
+  norv::run_program({"xdotool", "key", "Escape"});
+  if (!wait_until(kPatience, [&] { return panel_window(*pid, running->place).empty() || !alive(*pid); }) ||
+      !alive(*pid)) {
+    norv::run_program({"import", "-window", "root", (folder / "not_cancelled.png").string()});
+    return fail("Escape did not close the save-as panel");
+  }
+  norv::run_program({"import", "-window", "root", (folder / "cancelled.png").string()});
+  if (const std::string names = file_names(work->shows); names != " \"Trip.tlv\"")
+    return fail("the Shows folder holds" + names);
+  if (read_text(work->trip) != work->trip_bytes) return fail("Trip.tlv was changed");
+  // The show was not changed: Alt+F4 ends the program without a question.
+  if (!end_program(*work, *running, pid)) return 1;
+  if (const std::string names = file_names(work->shows); names != " \"Trip.tlv\"")
+    return fail("the Shows folder holds" + names + " after the end");
   return 0;
 }
 
@@ -333,14 +374,16 @@ int check_sound_ends(const fs::path& folder, const fs::path& bin, pid_t* pid) {
 int main(int argc, char** argv) {
   check_name() = "tellarion_x_names";
   if (argc < 4)
-    return fail("usage: tellarion_x_names WORK_FOLDER PROGRAM_FOLDER --typed de|fr | --long-name | --bad-name | "
-                "--sound-ends");
+    return fail("usage: tellarion_x_names WORK_FOLDER PROGRAM_FOLDER --typed de|fr | --typed-return de|fr | "
+                "--escape | --long-name | --bad-name | --sound-ends");
   const fs::path folder = argv[1];
   fs::remove_all(folder);
   fs::create_directories(folder);
   const std::string mode = argv[3];
   pid_t pid = -1;
-  const int result = mode == "--typed" && argc > 4 ? check_typed(folder, argv[2], argv[4], &pid)
+  const int result = mode == "--typed" && argc > 4          ? check_typed(folder, argv[2], argv[4], Entry::kMouse, &pid)
+                     : mode == "--typed-return" && argc > 4 ? check_typed(folder, argv[2], argv[4], Entry::kKeys, &pid)
+                     : mode == "--escape"                   ? check_escape(folder, argv[2], &pid)
                      : mode == "--long-name"      ? check_long_name(folder, argv[2], &pid)
                      : mode == "--bad-name"       ? check_bad_name(folder, argv[2], &pid)
                      : mode == "--sound-ends"     ? check_sound_ends(folder, argv[2], &pid)
