@@ -126,6 +126,7 @@ TEST_F(SaveAsTypingTest, TheNameBoxTypesAtOnceReturnSavesAndEscapeCancels) {
       {"Return saves", "\xC3\x9Crlaub caf\xC3\xA9", VK_RETURN, "Ürlaub café.tlv", false, 0, false, "Ürlaub café.tlv"},
       {"Escape cancels", "\xC3\x9Crlaub caf\xC3\xA9", VK_ESCAPE, nullptr, false, 0, false, "Trip.tlv"},
       {"Return refuses a name too long", std::string(248, 'a'), VK_RETURN, nullptr, false, 0, true, "Trip.tlv"},
+      {"Return refuses a name a file cannot have", "b?c", VK_RETURN, nullptr, false, 0, true, "b?c.tlv"},
       {"Return asks before replacing: No", "Old", VK_RETURN, nullptr, true, IDNO, false, "Old.tlv"},
       {"Return asks before replacing: Yes", "Old", VK_RETURN, "Old.tlv", true, IDYES, false, "Old.tlv"},
   };
