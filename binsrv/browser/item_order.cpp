@@ -13,6 +13,8 @@ namespace {
 constexpr char kHeaderStream[] = "PIC2_HEADER";
 constexpr char kRecordsStream[] = "PIC2_PRIORITYDATA";
 constexpr std::size_t kMostRecords = 1 << 18;
+// The records stream's first read: a folder of 128 items.
+constexpr std::size_t kFirstRecordsRead = 128 * kPriorityRecordSize;
 
 std::uint32_t read32(const std::uint8_t* at) { return at[0] | at[1] << 8 | at[2] << 16 | std::uint32_t(at[3]) << 24; }
 void write32(std::uint8_t* at, std::uint32_t value) {
@@ -189,6 +191,24 @@ bool stored_identity(const OrderSource& source, const OrderedItem& item, std::ui
   return true;
 }
 
+// Up to `wanted` bytes of the records stream. The store reads a stream only from its start and
+// tells no size, and a damaged header may announce far more records than the stream holds: the
+// buffer starts small and doubles only while the stream fills it, so what is set aside stays
+// within twice what the stream really holds.
+std::vector<std::uint8_t> read_records_stream(const OrderSource& source, std::size_t wanted) {
+  std::vector<std::uint8_t> data;
+  std::size_t room = std::min(wanted, kFirstRecordsRead);
+  while (room != 0) {
+    data.resize(room);
+    DWORD read = DWORD(room);
+    if (source.store->GetItemStream(source.node, kRecordsStream, data.data(), &read) != S_OK) return {};
+    data.resize(std::min<std::size_t>(read, room));
+    if (data.size() < room || room == wanted) break;
+    room = std::min(wanted, room * 2);
+  }
+  return data;
+}
+
 }  // namespace
 
 void read_manual_order(ItemList& list, OrderState& state, const OrderSource& source) {
@@ -199,10 +219,9 @@ void read_manual_order(ItemList& list, OrderState& state, const OrderSource& sou
   std::uint8_t header[kPriorityHeaderSize] = {};
   DWORD size = sizeof header;
   if (source.store->GetItemStream(source.node, kHeaderStream, header, &size) != S_OK || size < sizeof header) return;
-  std::vector<std::uint8_t> data(announced_records(header) * kPriorityRecordSize);
-  DWORD read = DWORD(data.size());
-  if (data.empty() || source.store->GetItemStream(source.node, kRecordsStream, data.data(), &read) != S_OK) return;
-  const std::vector<PriorityRecord> records = parse_priority_records(std::span(data.data(), std::min<std::size_t>(read, data.size())));
+  const std::vector<std::uint8_t> data =
+      read_records_stream(source, announced_records(header) * kPriorityRecordSize);
+  const std::vector<PriorityRecord> records = parse_priority_records(data);
   // The hash leaves out a name's first character, so files of one time whose names differ only
   // there ("1.jpg", "2.jpg" unpacked together) share their records. Each record is taken once:
   // those files keep every place saved for them instead of all piling onto the first.

@@ -5,6 +5,8 @@
 // boastful streams).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +42,7 @@ class StreamStore final : public IPiconStore {
     return S_OK;
   }
   HRESULT GetItemStream(IUnknown*, const char* name, BYTE* data, DWORD* size) override {
+    largestRead[name] = std::max<DWORD>(largestRead[name], *size);
     const auto found = streams.find(name);
     if (found == streams.end()) return E_FAIL;
     *size = DWORD(std::min<std::size_t>(*size, found->second.size()));
@@ -47,6 +50,7 @@ class StreamStore final : public IPiconStore {
     return S_OK;
   }
   std::map<std::string, std::vector<BYTE>> streams;
+  std::map<std::string, DWORD> largestRead;  // the most bytes a read of each stream asked for
   int writes = 0;
 };
 
@@ -261,6 +265,60 @@ TEST(ItemOrder, StreamsAreReadForWhatTheyHold) {
   read_manual_order(list, state, {&folder, &store});
   EXPECT_EQ(list[0]->priority, 0.0f);  // no whole record for it
   EXPECT_EQ(list[1]->priority, 0.0f);  // the first record is "two"
+}
+
+TEST(ItemOrder, RecordsAreReadIntoRoomForWhatTheStreamHolds) {
+  // 1,000 items whose order was saved backwards: item k's record is record 999 - k. The header
+  // is then made to announce `announced` records.
+  struct Case {
+    std::uint32_t announced;
+    float firstPriority;  // item 0's record is the stream's last
+    float middlePriority;  // item 400's record is the 600th
+    DWORD mostAsked;       // the largest read of the records stream may ask for no more
+  };
+  const Case cases[] = {
+      {0xFFFFFFFFu, 999.0f, 599.0f, 2 * 32000},
+      {1000, 999.0f, 599.0f, 32000},
+      {600, 0.0f, 599.0f, 600 * 32},
+      {1, 0.0f, 400.0f, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.announced);
+    FakeFolder folder;
+    StreamStore store;
+    std::vector<ChildFacts> children;
+    for (int i = 0; i < 1000; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "p%04d.jpg", i);
+      children.push_back(named(name));
+    }
+    Items items(folder, children);
+    ItemList backwards = items.list();
+    std::reverse(backwards.begin(), backwards.end());
+    write_manual_order(backwards, {&folder, &store});
+    for (int i = 0; i < 4; ++i) store.streams["PIC2_HEADER"][4 + i] = BYTE(c.announced >> (8 * i));
+    ItemList list = items.list();
+    OrderState state;
+    read_manual_order(list, state, {&folder, &store});
+    EXPECT_EQ(list[0]->priority, c.firstPriority);
+    EXPECT_EQ(list[400]->priority, c.middlePriority);
+    EXPECT_LE(store.largestRead["PIC2_PRIORITYDATA"], c.mostAsked);
+  }
+}
+
+TEST(ItemOrder, AHeaderAnnouncingMillionsOfRecordsOverATinyStreamSetsLittleAside) {
+  FakeFolder folder;
+  StreamStore store;
+  Items items(folder, {named("one"), named("two")});
+  ItemList list = items.list();
+  write_manual_order({list[1], list[0]}, {&folder, &store});
+  for (int i = 4; i < 8; ++i) store.streams["PIC2_HEADER"][i] = 0xFF;
+  OrderState state;
+  read_manual_order(list, state, {&folder, &store});
+  EXPECT_EQ(list[0]->priority, 1.0f);
+  EXPECT_EQ(list[1]->priority, 0.0f);
+  // Not the 8 MiB that 2^18 records would take: one small first read.
+  EXPECT_LE(store.largestRead["PIC2_PRIORITYDATA"], 4096u);
 }
 
 }  // namespace
