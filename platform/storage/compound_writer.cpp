@@ -22,10 +22,11 @@ struct PlannedEntry {
   cfb::DirEntry entry;
 };
 
-// Buffers the file's bytes and hands them to the lock bytes in large pieces.
+// Buffers the file's bytes and hands them to the lock bytes in large pieces. The buffer grows
+// with what is written: a small file (most saves) sets aside a few KiB, not a whole piece.
 class SequentialOut {
  public:
-  SequentialOut(ILockBytes* out, std::uint64_t start) : out_(out), offset_(start) { buffer_.reserve(kChunk); }
+  SequentialOut(ILockBytes* out, std::uint64_t start) : out_(out), offset_(start) {}
 
   HRESULT put(std::span<const std::uint8_t> bytes) {
     // Large pieces (stream contents) go straight to the file instead of through the buffer.
