@@ -1,7 +1,7 @@
 // Fuzz target for the install container's reader and inflater: the input is a container, read
 // once by plain reads (a path without a drive) and once through the aligned buffer; every entry
-// it lists is found and inflated into a scratch file, which never grows past the entry's stored
-// size and holds exactly that size when the inflate succeeds.
+// it lists is found, and each it lets be installed is inflated into a scratch file, which never
+// grows past the entry's stored size and holds exactly that size when the inflate succeeds.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -13,12 +13,16 @@
 
 namespace {
 
-void InflateEvery(setup::InstallContainerReader& reader, const std::string& output) {
+void InflateEvery(setup::InstallContainerReader& reader, const std::string& output, std::size_t file_size) {
   int left = 8;  // a directory of many entries says nothing more than its first few
   for (const setup::TrnEntry& listed : reader.directory()) {
     if (left-- == 0) break;
     setup::TrnEntry entry{};
     if (reader.Find(listed.name, listed.tag, entry) != 1) __builtin_trap();
+    // The installer inflates only the entries the reader lets it: those whose bytes lie within
+    // the file.
+    if (entry.compressed == 0) continue;
+    if (std::uint64_t{entry.data_offset} + entry.compressed_size > file_size) __builtin_trap();
     HANDLE target = CreateFileA(output.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (target == INVALID_HANDLE_VALUE) return;
     const HRESULT result = setup::SmallBufUncomp(target, entry.compressed_size, entry.size, entry.crc, nullptr,
@@ -45,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setup::InstallContainerReader& reader = readers[way];
     if (reader.Open(path) != S_OK) continue;
     if (reader.buffered_mode() != (path == input)) __builtin_trap();
-    InflateEvery(reader, output);
+    InflateEvery(reader, output, size);
     reader.Close();
   }
   return 0;
