@@ -7,7 +7,7 @@
 #
 # TARGET is a fuzz target's name (bmp, png, tiff, ... as in fuzz/<name>.cmake) or "all" (the
 # default); SECONDS is each target's running time (default 300). NORV_FUZZ_JOBS=N runs N targets
-# at once. The seeds in fuzz/corpus/<name>/ are read, never written: inputs that reach new code
+# at once; NORV_FUZZ_BUILD_JOBS=N builds with N jobs (default: one per processor). The seeds in fuzz/corpus/<name>/ are read, never written: inputs that reach new code
 # collect in build/fuzz/corpus/<name>/, and every finding (crash, leak, timeout, out of memory)
 # lands in build/fuzz/findings/<name>/, to be turned into a seed of fuzz/corpus/<name>/ with its
 # fix. Prints each target's edges covered after the seeds and at the end, and the inputs it ran a
@@ -38,7 +38,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DNORV_WERROR=ON -DNORV_TESTS=OFF -DNORV_LIBFUZZER=ON > "$build.configure.log" 2>&1 ||
   { tail -20 "$build.configure.log"; exit 1; }
 # shellcheck disable=SC2046
-cmake --build "$build" -j "$(nproc)" --target $(for t in $targets; do echo "fuzz_$t"; done)
+cmake --build "$build" -j "${NORV_FUZZ_BUILD_JOBS:-$(nproc)}" --target $(for t in $targets; do echo "fuzz_$t"; done)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
