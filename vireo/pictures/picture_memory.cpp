@@ -1,10 +1,18 @@
 #include "pictures/picture_memory.h"
 
+#include <atomic>
+
 #include "pixvert/image.h"
 #include "win/ddraw.h"
 #include "win/memory.h"
 
 namespace vireo {
+namespace {
+
+std::atomic<std::uint64_t> blocksAllocated{0};
+std::atomic<std::uint64_t> bytesAllocated{0};
+
+}  // namespace
 
 std::uint32_t DibStride(int width, int bitsPerPixel) {
   if (width <= 0 || width > kMaxPictureSide || bitsPerPixel <= 0 || bitsPerPixel > 32) return 0;
@@ -17,7 +25,16 @@ std::uint8_t* AllocDibBits(int width, int height, int bitsPerPixel) {
   if (stride == 0 || height <= 0 || height > kMaxPictureSide) return nullptr;
   const std::uint64_t size = std::uint64_t(stride) * std::uint64_t(height) + 4;
   if (size > kMaxPictureBytes) return nullptr;
-  return static_cast<std::uint8_t*>(VirtualAlloc(nullptr, SIZE_T(size), MEM_COMMIT, PAGE_READWRITE));
+  auto* bits = static_cast<std::uint8_t*>(VirtualAlloc(nullptr, SIZE_T(size), MEM_COMMIT, PAGE_READWRITE));
+  if (bits) {
+    blocksAllocated.fetch_add(1, std::memory_order_relaxed);
+    bytesAllocated.fetch_add(size, std::memory_order_relaxed);
+  }
+  return bits;
+}
+
+DibBlockCount DibBlocksAllocated() {
+  return {blocksAllocated.load(std::memory_order_relaxed), bytesAllocated.load(std::memory_order_relaxed)};
 }
 
 void FreeDibBits(void* bits) {

@@ -33,6 +33,14 @@ std::uint32_t DibStride(int width, int bitsPerPixel);
 std::uint8_t* AllocDibBits(int width, int height, int bitsPerPixel);
 void FreeDibBits(void* bits);
 
+// The blocks AllocDibBits has given out in this process and their bytes: what loads cost in
+// fresh memory, which the system clears and faults in page by page.
+struct DibBlockCount {
+  std::uint64_t blocks = 0;
+  std::uint64_t bytes = 0;
+};
+DibBlockCount DibBlocksAllocated();
+
 struct Picture24 {
   std::uint8_t* bits = nullptr;  // first row in memory (the bottom row of the picture)
   int width = 0;

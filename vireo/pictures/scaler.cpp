@@ -49,6 +49,38 @@ void ScaleRow(const std::int16_t* blended, int sourceWidth, std::uint8_t* out, i
   p[2] = std::uint8_t(last[2]);
 }
 
+// Whether a bilinear pass may write its destination rows over its own source, both starting at
+// the same byte: every destination row, written once its two source rows are read, must end
+// before the first source row that a later destination row still reads.
+bool PassFitsInPlace(int sourceWidth, int sourceHeight, int sourceStride, int destinationWidth,
+                     int destinationHeight, int destinationStride) {
+  if (sourceWidth <= 0 || sourceHeight <= 0 || destinationWidth <= 0 || destinationHeight <= 0) return false;
+  const std::int64_t stepY = Step(sourceHeight, destinationHeight);
+  const std::int64_t rowBytes = std::int64_t(destinationWidth) * 3;
+  for (int row = 0; row + 1 < destinationHeight; ++row) {
+    const int next = row + 1;
+    const std::int64_t nextUpper = next == destinationHeight - 1 ? sourceHeight - 1 : (next * stepY) >> 16;
+    if (std::int64_t(row) * destinationStride + rowBytes > nextUpper * sourceStride) return false;
+  }
+  return true;
+}
+
+// The halving passes of ScaleImage24 done within the picture's own memory, for as long as each
+// pass fits there: the later passes then need no memory of their own.
+void HalveInPlace(Picture24& picture, int destinationWidth, int destinationHeight) {
+  while (destinationWidth * 2 < picture.width || destinationHeight * 2 < picture.height) {
+    const int halfWidth = destinationWidth * 2 < picture.width ? picture.width / 2 : picture.width;
+    const int halfHeight = destinationHeight * 2 < picture.height ? picture.height / 2 : picture.height;
+    const int halfStride = int(DibStride(halfWidth, 24));
+    if (!PassFitsInPlace(picture.width, picture.height, picture.stride, halfWidth, halfHeight, halfStride)) return;
+    BilinearScale24(picture.bits, picture.width, picture.height, picture.stride, picture.bits, halfWidth, halfHeight,
+                    halfStride);
+    picture.width = halfWidth;
+    picture.height = halfHeight;
+    picture.stride = halfStride;
+  }
+}
+
 }  // namespace
 
 void BilinearScale24(const std::uint8_t* source, int sourceWidth, int sourceHeight, int sourceStride,
@@ -128,6 +160,8 @@ bool CropAndScale24(Picture24& picture, const IntRect* rectangle, double scaleX,
     ReportText("CropAndScale24 failed.\tUnable to alloc scaled image", kModule, __LINE__);
     return false;
   }
+  // The picture is given up once scaled, so its own memory takes the halving passes.
+  if (picture.kind != PictureKind::kNone) HalveInPlace(picture, scaled.width, scaled.height);
   if (!ScaleImage24(picture.bits, picture.width, picture.height, picture.stride, scaled.bits, scaled.width,
                     scaled.height, scaled.stride)) {
     FreePicture(picture);

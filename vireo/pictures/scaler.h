@@ -22,7 +22,9 @@ bool ScaleImage24(const std::uint8_t* source, int sourceWidth, int sourceHeight,
                   int destinationStride);
 
 // Crops the picture to `rectangle` (rows counted from the top; none: no crop) and scales it by
-// the factors. Within 0.0001 of 1 on both axes the cropped view is used in place. On failure the
+// the factors. Within 0.0001 of 1 on both axes the cropped view is used in place. A picture that
+// owns its memory (any kind but none) is given up either way, so the halving passes are made in
+// that memory wherever they fit: only the scaled picture takes a new block. On failure the
 // picture is freed and false returned.
 bool CropAndScale24(Picture24& picture, const IntRect* rectangle, double scaleX, double scaleY);
 

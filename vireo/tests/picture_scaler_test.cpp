@@ -2,6 +2,7 @@
 // scaler against hand-computed cases and against ImageMagick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -267,6 +268,59 @@ TEST(CropAndScaleTest, CropsWithoutCopyAtUnitScaleAndRefusesBadRectangles) {
   const IntRect outside{0, 0, 11, 8};
   EXPECT_FALSE(CropAndScale24(picture, &outside, 1, 1));
   EXPECT_EQ(picture.bits, nullptr);
+}
+
+// Large reductions of a picture the load gives up: the halving passes run in the picture's own
+// memory, so that only the scaled picture takes a new block, and every byte comes out as
+// ScaleImage24 makes it from an untouched copy (crops, one axis halved, enlargements alike).
+TEST(CropAndScaleTest, HalvesWithinThePictureAndTakesOneBlockForTheResult) {
+  struct Case {
+    const char* what;
+    int width, height;
+    IntRect crop;
+    double scaleX, scaleY;
+  };
+  const Case cases[] = {
+      {"a photograph fitted to the frame", 1500, 1000, {0, 0, 1500, 1000}, 0.2133, 0.2133},
+      {"cropped on every side", 1201, 803, {37, 11, 1150, 790}, 0.21, 0.26},
+      {"only the width halved", 900, 60, {0, 0, 900, 60}, 0.1, 0.9},
+      {"only the height halved", 50, 1001, {0, 0, 50, 1001}, 0.95, 0.05},
+      {"odd sizes down to one pixel", 333, 77, {0, 0, 333, 77}, 0.003, 0.013},
+      {"enlarged", 40, 30, {3, 2, 40, 30}, 2.5, 1.5},
+  };
+  std::uint32_t seed = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Picture24 picture;
+    ASSERT_TRUE(AllocPicture24(picture, c.width, c.height));
+    for (std::size_t i = 0; i < std::size_t(picture.stride) * std::size_t(c.height); ++i)
+      picture.bits[i] = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    // The expected picture from a copy of the cropped view, through the out-of-place scaler.
+    const int cropWidth = c.crop.width(), cropHeight = c.crop.height();
+    const std::uint8_t* view =
+        picture.bits + std::ptrdiff_t(c.height - c.crop.bottom) * picture.stride + std::ptrdiff_t(c.crop.left) * 3;
+    const std::vector<std::uint8_t> copy(view, view + std::ptrdiff_t(cropHeight - 1) * picture.stride + cropWidth * 3);
+    const int width = int(std::nearbyint(cropWidth * c.scaleX)), height = int(std::nearbyint(cropHeight * c.scaleY));
+    const int stride = (width * 3 + 3) & ~3;
+    std::vector<std::uint8_t> expected(std::size_t(stride) * std::size_t(height));
+    ASSERT_TRUE(ScaleImage24(copy.data(), cropWidth, cropHeight, picture.stride, expected.data(), width, height,
+                             stride));
+
+    const DibBlockCount before = DibBlocksAllocated();
+    ASSERT_TRUE(CropAndScale24(picture, &c.crop, c.scaleX, c.scaleY));
+    const DibBlockCount after = DibBlocksAllocated();
+    EXPECT_EQ(after.blocks - before.blocks, 1u);
+    EXPECT_EQ(after.bytes - before.bytes, std::uint64_t(stride) * std::uint64_t(height) + 4);
+    ASSERT_EQ(picture.width, width);
+    ASSERT_EQ(picture.height, height);
+    ASSERT_EQ(picture.stride, stride);
+    for (int y = 0; y < height; ++y)
+      ASSERT_TRUE(std::equal(expected.begin() + std::ptrdiff_t(y) * stride,
+                             expected.begin() + std::ptrdiff_t(y) * stride + width * 3,
+                             picture.bits + std::ptrdiff_t(y) * stride))
+          << "row " << y;
+    FreePicture(picture);
+  }
 }
 
 }  // namespace
