@@ -35,15 +35,17 @@ void WindowToTop(HWND window) {
   SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOCOPYBITS | SWP_NOSENDCHANGING);
   // Another window may keep the foreground for good (a desktop without a window manager, a
-  // locked session): after a second of asking, play goes on without it.
+  // locked session): after a second of asking, play goes on without it. A window already in
+  // front is not waited for: the pauses give a window that had to be asked for the foreground
+  // time to get it, and play mode brings the window up several times in a row.
   constexpr int kRounds = 50;
-  for (int round = 0; round < kRounds; ++round) {
-    Sleep(20);
-    if (GetForegroundWindow() == window) break;
+  int rounds = 0;
+  for (; rounds < kRounds && GetForegroundWindow() != window; ++rounds) {
     SetForegroundWindow(window);
+    Sleep(20);
   }
   SetActiveWindow(window);
-  Sleep(20);
+  if (rounds > 0) Sleep(20);
 }
 
 void StopAudio(float fadeSeconds) {
