@@ -1,6 +1,7 @@
 // The walk over a show's items and the header and trailer around it.
 #include "play/show_player.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "play/show_player_detail.h"
@@ -203,7 +204,12 @@ bool ShowPlayer::PlayHeader() {
     }
   }
   if (Stopping()) return NotAborted();
-  for (int waited = 0; waited < header_pause_ms_ && !Stopping(); waited += 10) Sleep(10);
+  // The pause is kept to the clock, looking at the stop every 10 ms: a hundred sleeps each a
+  // little late would add up to a longer pause than the show's.
+  const ULONGLONG pause = header_pause_ms_ > 0 ? ULONGLONG(header_pause_ms_) : 0;
+  const ULONGLONG start = GetTickCount64();
+  for (ULONGLONG waited = 0; waited < pause && !Stopping(); waited = GetTickCount64() - start)
+    Sleep(DWORD(std::min<ULONGLONG>(10, pause - waited)));
   return true;
 }
 
