@@ -2,6 +2,7 @@
 
 #include "base/diagnostics.h"
 #include "win/errors.h"
+#include "win/kernel.h"
 #include "win/thread.h"
 #include "win/timing.h"
 #include "win/wait.h"
@@ -14,13 +15,15 @@ constexpr DWORD kPollMilliseconds = 10;
 
 }  // namespace
 
-AudioDriver::AudioDriver(IVSQAudio* mixer, AudioPriorities priorities) : mixer_(mixer), priorities_(priorities) {
+AudioDriver::AudioDriver(IVSQAudio* mixer, AudioPriorities priorities)
+    : mixer_(mixer), priorities_(priorities), stopEvent_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
   if (mixer_) mixer_->AddRef();
 }
 
 AudioDriver::~AudioDriver() {
   StopRenderThread();
   if (mixer_) mixer_->Release();
+  if (stopEvent_) CloseHandle(stopEvent_);
 }
 
 HRESULT AudioDriver::StartAudio(HWND window, bool small_buffer) {
@@ -57,6 +60,7 @@ void AudioDriver::NewSession() { failed_ = false; }
 
 HRESULT AudioDriver::StartRenderThread() {
   if (running_ || thread_) StopRenderThread();
+  if (stopEvent_) ResetEvent(stopEvent_);
   running_ = true;
   stop_requested_ = false;
   active_ = true;
@@ -77,11 +81,12 @@ HRESULT AudioDriver::StartRenderThread() {
 
 void AudioDriver::StopRenderThread() {
   stop_requested_ = true;
-  while (running_) Sleep(kPollMilliseconds);
+  if (stopEvent_) SetEvent(stopEvent_);
   if (HANDLE thread = thread_.exchange(nullptr)) {
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
   }
+  while (running_) Sleep(kPollMilliseconds);
 }
 
 unsigned AudioDriver::RenderThreadMain(void* self) {
@@ -96,7 +101,8 @@ void AudioDriver::RenderLoop() {
     }
     // The tick tells the command thread that a whole round, render included, is over.
     ++ticks_;
-    Sleep(kRenderPeriodMilliseconds);
+    if (stopEvent_) WaitForSingleObject(stopEvent_, kRenderPeriodMilliseconds);
+    else Sleep(kRenderPeriodMilliseconds);
   }
   running_ = false;
 }

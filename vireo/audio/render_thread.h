@@ -2,7 +2,8 @@
 // The engine's audio driver: it opens and starts the mixer when a play session first needs
 // sound, feeds it from its render thread every 50 ms, and lets the effects pause that thread or
 // change its priority. The command thread and the render thread meet only through the atomic
-// marks below and the tick counter, each polled every 10 ms.
+// marks below and the tick counter, each polled every 10 ms, and an event that wakes the render
+// thread from its pause when it is to stop.
 
 #include <atomic>
 #include <cstdint>
@@ -76,6 +77,8 @@ class AudioDriver {
   std::atomic<std::uint32_t> ticks_{0};
   // The render thread's handle, kept for priority changes and for the join at its end.
   std::atomic<HANDLE> thread_{nullptr};
+  // Set to end the render thread's pause between rounds at once when it is asked to stop.
+  HANDLE stopEvent_ = nullptr;
 };
 
 }  // namespace vireo::audio

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -132,6 +133,21 @@ TEST(AudioDriver, LowerAndRaiseChangeTheThreadsPriority) {
   ASSERT_EQ(driver.Raise(), S_OK);
   Sleep(120);
   EXPECT_EQ(mixer.priority.load(), THREAD_PRIORITY_HIGHEST);
+}
+
+// A thread asked to stop during its pause between rounds ends at once: a session that only
+// learns whether sound works does not wait out the pause.
+TEST(AudioDriver, StopEndsTheThreadWithoutWaitingOutItsPause) {
+  CountingMixer mixer;
+  AudioDriver driver(&mixer, kPriorities);
+  ASSERT_EQ(driver.StartRenderThread(), S_OK);
+  driver.WaitForNextTick();
+  ASSERT_EQ(mixer.renders.load(), 1);
+  const std::int64_t before = norv::clock::now_ns();
+  driver.StopRenderThread();
+  EXPECT_LT(norv::clock::now_ns() - before, 1'000'000);
+  EXPECT_FALSE(driver.running());
+  EXPECT_EQ(mixer.renders.load(), 1);
 }
 
 TEST(AudioDriver, StartOpensTheBufferForTheModeAndStopEndsTheThreadFirst) {
