@@ -25,9 +25,17 @@ class HostTemporaryFile {
     static std::atomic<unsigned> counter{0};
     std::random_device entropy;
     for (int attempt = 0; attempt < 64; ++attempt) {
-      const std::filesystem::path name =
-          target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                                  std::to_string(counter++) + "-" + std::to_string(entropy() % 100000) + ".tmp");
+      // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of + that starts with a literal.
+      std::string leaf = ".";
+      leaf += target.filename().string();
+      leaf += '.';
+      leaf += std::to_string(::getpid());
+      leaf += '-';
+      leaf += std::to_string(counter++);
+      leaf += '-';
+      leaf += std::to_string(entropy() % 100000);
+      leaf += ".tmp";
+      const std::filesystem::path name = target.parent_path() / leaf;
       descriptor_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (descriptor_ >= 0) {
         path_ = name;
