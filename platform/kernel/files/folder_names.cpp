@@ -24,6 +24,12 @@ namespace {
 // A folder read for a lookup is kept from this many entries on: below it a read costs about as
 // much as the watch, and most processes never hold an inotify instance (there are few per user).
 constexpr std::size_t kKeptFromEntries = 64;
+// A folder read for lookups this many times is kept whatever its size: a program making files one
+// after another in one folder asks it for every new name, and once kept a lookup costs one look
+// at the watch's queue instead of a read of the folder.
+constexpr unsigned kKeptAfterReads = 3;
+// Folders whose reads are counted at once; the counts start again when there are more.
+constexpr std::size_t kMostCountedFolders = 256;
 // Folders kept at once; the least recently used one gives way.
 constexpr std::size_t kMostKeptFolders = 64;
 
@@ -68,25 +74,35 @@ class Names {
 };
 
 // One pass over an open folder: the best match for `name` and, when `keep` is given, every
-// name into it. Closes the descriptor. Returns the number of entries read.
+// name into it. Closes the descriptor. Returns the number of entries read. The entries are read
+// straight from the descriptor: a directory stream would ask for the folder's status and its
+// descriptor flags again on every lookup.
 std::size_t read_folder(int folder_fd, std::string_view name, std::optional<std::string>& best, Names* keep) {
-  DIR* directory = fdopendir(folder_fd);
-  if (directory == nullptr) {
-    close(folder_fd);
-    return 0;
-  }
+  alignas(8) char buffer[32 * 1024];
   std::size_t count = 0;
-  while (dirent* entry = readdir(directory)) {
-    std::string_view entry_name = entry->d_name;
-    ++count;
-    if (keep) keep->add(entry_name);
-    if (entry_name.size() != name.size() || skipped(entry_name)) continue;
-    if (!std::equal(entry_name.begin(), entry_name.end(), name.begin(),
-                    [](char a, char b) { return fold(a) == fold(b); }))
-      continue;
-    if (!best || entry_name < *best) best = std::string(entry_name);
+  for (;;) {
+    const ssize_t length = getdents64(folder_fd, buffer, sizeof buffer);
+    if (length < 0 && errno == EINTR) continue;
+    if (length <= 0) break;
+    for (ssize_t at = 0; at < length;) {
+      // Fields of a linux_dirent64: inode (8 bytes), offset (8), record length (2), type (1), name.
+      constexpr ssize_t kNameAt = 19;
+      std::uint16_t record = 0;
+      std::memcpy(&record, buffer + at + 16, sizeof record);
+      if (record <= kNameAt || at + record > length) break;
+      const char* text = buffer + at + kNameAt;
+      const std::string_view entry_name(text, strnlen(text, std::size_t(record - kNameAt)));
+      at += record;
+      ++count;
+      if (keep) keep->add(entry_name);
+      if (entry_name.size() != name.size() || skipped(entry_name)) continue;
+      if (!std::equal(entry_name.begin(), entry_name.end(), name.begin(),
+                      [](char a, char b) { return fold(a) == fold(b); }))
+        continue;
+      if (!best || entry_name < *best) best = std::string(entry_name);
+    }
   }
-  closedir(directory);
+  close(folder_fd);
   return count;
 }
 
@@ -135,6 +151,7 @@ class KeptFolders {
                      folders.watch_fd_ = -1;
                      folders.by_watch_.clear();
                      folders.by_path_.clear();
+                     folders.reads_.clear();
                      folders.mutex_.unlock();
                    });
   }
@@ -154,14 +171,23 @@ class KeptFolders {
   std::optional<std::string> read_and_maybe_keep(const std::string& path, const struct stat& info,
                                                  std::string_view name) {
     std::optional<std::string> best;
-    const int folder_fd = open_same_folder(path, info);
+    // What the path names now is read; only a folder about to be kept must be the one `info`
+    // describes, since its names are then answered for that folder until it changes.
+    const int folder_fd = open(folder_text(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd < 0) return best;
-    if (read_folder(folder_fd, name, best, nullptr) < kKeptFromEntries) return best;
+    const std::size_t entries = read_folder(folder_fd, name, best, nullptr);
+    if (entries < kKeptFromEntries && !read_often(path)) return best;
     const std::optional<std::optional<std::string>> kept = keep(path, info, name);
     return kept ? *kept : best;
   }
 
-  // Starts keeping a large folder: what it answers for `name`, or nullopt when the folder cannot
+  // Counts a read of the folder at `path`: true once it has been read often enough to keep.
+  bool read_often(const std::string& path) {
+    if (reads_.size() >= kMostCountedFolders) reads_.clear();
+    return ++reads_[path] >= kKeptAfterReads;
+  }
+
+  // Starts keeping a folder: what it answers for `name`, or nullopt when the folder cannot
   // be kept (its file system, no inotify instance left, or it changed under the path meanwhile).
   std::optional<std::optional<std::string>> keep(const std::string& path, const struct stat& info,
                                                  std::string_view name) {
@@ -281,6 +307,7 @@ class KeptFolders {
   int watch_fd_ = -1;
   std::unordered_map<int, KeptFolder> by_watch_;
   std::unordered_map<std::string, int> by_path_;
+  std::unordered_map<std::string, unsigned> reads_;  // reads of folders not kept, by path
   std::uint64_t uses_ = 0;
 };
 

@@ -2,11 +2,12 @@
 //
 // A Windows path whose exact name is missing is matched without case against its folder's
 // entries, and a program writing thousands of new files into one folder would otherwise read that
-// folder once for every file it makes. A folder large enough for that to matter has its names
-// kept in memory and watched through inotify: every create, rename and deletion in it, by this
-// process or any other, is applied from the watch's queue before the next lookup answers, so a
-// name made a moment ago (through the layer or behind its back) is found at once. Small folders,
-// and folders on file systems whose changes elsewhere inotify cannot report, are read each time.
+// folder once for every file it makes. A folder large enough for that to matter, or one read for
+// lookups a few times already, has its names kept in memory and watched through inotify: every
+// create, rename and deletion in it, by this process or any other, is applied from the watch's
+// queue before the next lookup answers, so a name made a moment ago (through the layer or behind
+// its back) is found at once. Other folders, and folders on file systems whose changes elsewhere
+// inotify cannot report, are read each time.
 #pragma once
 
 #include <sys/stat.h>
@@ -25,7 +26,8 @@ namespace norv::platform {
 std::optional<std::string> find_name_ignoring_case(const std::string& folder, std::string_view name,
                                                    const struct stat* folder_info = nullptr);
 
-// How many folders have their names kept (for tests: a large folder is kept once looked in).
+// How many folders have their names kept (for tests: a large folder is kept once looked in, a
+// small one once read a few times).
 std::size_t kept_folder_count();
 
 }  // namespace norv::platform
