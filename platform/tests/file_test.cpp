@@ -222,6 +222,10 @@ TEST_F(Files, ShareModesBetweenOpens) {
   const Case cases[] = {
       {R, SR, R, SR, true},
       {R, 0, R, SR | SW, false},       // the first denies reading
+      {R | W, 0, R, SR | SW | SD, false},  // the first shares nothing
+      {R | W, 0, DELETE, SR | SW | SD, false},
+      {W, 0, W, SW, false},
+      {R, SR | SW | SD, R | W, 0, false},  // the second would share nothing
       {R, SR, W, SR | SW, false},      // the first denies writing
       {W, SR | SW, R, SR, false},      // the second would deny the first's writing
       {W, SR | SW, R, SR | SW, true},

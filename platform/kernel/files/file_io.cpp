@@ -180,7 +180,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
   if (rights != 0) {
     int marker_fd = fd;
     if (access_flags == O_WRONLY) marker_fd = share_fd = open_share_descriptor(fd);
-    if (marker_fd >= 0 && !claim_share(marker_fd, rights, share_mode)) {
+    if (marker_fd >= 0 && !claim_share(marker_fd, rights, share_mode, access_flags == O_RDWR && marker_fd == fd)) {
       if (share_fd >= 0) close(share_fd);
       close(fd);
       return fail(ERROR_SHARING_VIOLATION);
