@@ -138,7 +138,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
   }
   if (existed && disposition == CREATE_NEW) return fail(ERROR_FILE_EXISTS);
   if (!existed && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING))
-    return fail(win32_error_from_errno(ENOENT, *host));
+    return fail(win32_error_from_errno(ENOENT, *host, known));
   bool truncating = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
   // Nothing on a CD-ROM drive can be written, made or removed.
   if (((rights & kShareWrite) || truncating || !existed || (flags & FILE_FLAG_DELETE_ON_CLOSE)) &&

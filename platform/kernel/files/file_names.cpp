@@ -144,7 +144,7 @@ BOOL DeleteFileA(LPCSTR name) {
   auto host = writable_host_of(name, &known);
   if (!host) return FALSE;
   struct stat info {};
-  if (!host_status(*host, known, false, info)) return fail(win32_error_from_errno(errno, *host));
+  if (!host_status(*host, known, false, info)) return fail(win32_error_from_errno(errno, *host, known));
   if (S_ISDIR(info.st_mode)) return fail(ERROR_ACCESS_DENIED);
   if (is_read_only(info) && !S_ISLNK(info.st_mode)) return fail(ERROR_ACCESS_DENIED);
   if (access_denied_by_others(*host, kShareDelete)) return fail(ERROR_SHARING_VIOLATION);
@@ -253,7 +253,7 @@ DWORD GetFileAttributesA(LPCSTR name) {
   if (!host) return INVALID_FILE_ATTRIBUTES;
   struct stat info {};
   if (!stat_or_dangling_link(*host, known, info)) {
-    SetLastError(win32_error_from_errno(errno, *host));
+    SetLastError(win32_error_from_errno(errno, *host, known));
     return INVALID_FILE_ATTRIBUTES;
   }
   return attributes_of(info, *host, link_known(known));
@@ -265,7 +265,7 @@ BOOL GetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info
   auto host = host_of(name, &known);
   if (!host) return FALSE;
   struct stat info {};
-  if (!stat_or_dangling_link(*host, known, info)) return fail(win32_error_from_errno(errno, *host));
+  if (!stat_or_dangling_link(*host, known, info)) return fail(win32_error_from_errno(errno, *host, known));
   auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
   data->dwFileAttributes = attributes_of(info, *host, link_known(known));
   data->ftCreationTime = filetime_from_timespec(info.st_ctim);

@@ -248,6 +248,7 @@ std::optional<std::filesystem::path> to_host_path(std::string_view windows_path,
     } else if (whole_error == ENOENT && host == whole) {
       // Nothing matched in another case either: the name as spelled is missing.
       status->kind = HostStatus::Kind::missing;
+      status->folder_exists = exact + 1 == components.size() && exact > 0 && S_ISDIR(deepest.st_mode);
     }
   }
   if (error) *error = ERROR_SUCCESS;
@@ -264,6 +265,11 @@ bool host_status(const std::filesystem::path& host, const HostStatus& known, boo
     return true;
   }
   return (follow ? stat(host.c_str(), &info) : lstat(host.c_str(), &info)) == 0;
+}
+
+DWORD win32_error_from_errno(int error, const std::filesystem::path& host_path, const HostStatus& known) {
+  if (error == ENOENT && known.kind == HostStatus::Kind::missing && known.folder_exists) return ERROR_FILE_NOT_FOUND;
+  return win32_error_from_errno(error, host_path);
 }
 
 DWORD win32_error_from_errno(int error, const std::filesystem::path& host_path) {

@@ -27,6 +27,7 @@ struct HostStatus {
   enum class Kind { unknown, exists, missing };
   Kind kind = Kind::unknown;
   struct stat info {};
+  bool folder_exists = false;  // a missing name's folder is there (its own status said so)
 };
 
 // The host path for a Windows path ("C:\Shows\a.shw", "\Shows\a.shw", "Shows/a.shw", or a
@@ -59,5 +60,9 @@ bool on_read_only_drive(std::string_view windows_path);
 // A Win32 error code for an errno value from a call on `host_path` (ENOENT tells a missing file
 // from a missing folder).
 DWORD win32_error_from_errno(int error, const std::filesystem::path& host_path = {});
+
+// The same, answered from what mapping the path learnt where that tells a missing file from a
+// missing folder without asking again.
+DWORD win32_error_from_errno(int error, const std::filesystem::path& host_path, const HostStatus& known);
 
 }  // namespace norv::platform

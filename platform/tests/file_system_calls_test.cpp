@@ -1,0 +1,166 @@
+// The system calls the file layer makes for its common work, counted by tracing a child process
+// that does the work: a status read, an open and a lock call are cheap alone but add up over the
+// thousands of files a program unpacks or searches.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kernel/files/path_map.h"
+#include "norv/test_support.h"
+#include "win/file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using norv::platform::to_windows_path;
+
+struct Counts {
+  int opens = 0;
+  int statuses = 0;
+  int lock_calls = 0;  // fcntl: share-mode locks, descriptor flags
+  int folder_reads = 0;
+  int current_folder = 0;  // getcwd
+};
+
+void tally(Counts& counts, long number) {
+  switch (number) {
+#ifdef SYS_open
+    case SYS_open:
+#endif
+    case SYS_openat: ++counts.opens; break;
+#ifdef SYS_stat
+    case SYS_stat:
+#endif
+#ifdef SYS_lstat
+    case SYS_lstat:
+#endif
+#ifdef SYS_newfstatat
+    case SYS_newfstatat:
+#endif
+    case SYS_fstat:
+    case SYS_statx: ++counts.statuses; break;
+    case SYS_fcntl: ++counts.lock_calls; break;
+    case SYS_getdents64: ++counts.folder_reads; break;
+    case SYS_getcwd: ++counts.current_folder; break;
+    default: break;
+  }
+}
+
+// The system calls `work` makes, counted in a forked child that the test traces; nullopt when
+// this machine refuses tracing. The child's exit status says whether the work succeeded.
+std::optional<Counts> count_system_calls(const std::function<bool()>& work, bool& succeeded) {
+  const pid_t child = fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(3);
+    raise(SIGSTOP);
+    _exit(work() ? 0 : 1);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+    if (!WIFEXITED(status) && !WIFSIGNALED(status)) kill(child, SIGKILL), waitpid(child, &status, 0);
+    return std::nullopt;
+  }
+  ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  Counts counts;
+  int deliver = 0;
+  for (;;) {
+    if (ptrace(PTRACE_SYSCALL, child, nullptr, deliver) != 0) break;
+    deliver = 0;
+    if (waitpid(child, &status, 0) != child) break;
+    if (WIFEXITED(status) || WIFSIGNALED(status)) break;
+    if (!WIFSTOPPED(status)) continue;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      deliver = WSTOPSIG(status) == SIGSTOP ? 0 : WSTOPSIG(status);
+      continue;
+    }
+    __ptrace_syscall_info info{};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) > 0 && info.op == PTRACE_SYSCALL_INFO_ENTRY)
+      tally(counts, long(info.entry.nr));
+  }
+  succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return counts;
+}
+
+bool read_file(const std::string& name) {
+  HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  char buffer[64];
+  DWORD got = 0;
+  const bool read = ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0;
+  return CloseHandle(file) && read;
+}
+
+bool make_file(const std::string& name) {
+  HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool wrote = WriteFile(file, "bytes", 5, &written, nullptr) && written == 5;
+  return CloseHandle(file) && wrote;
+}
+
+// Asks for `count` names that do not exist yet in one folder, as a program does that looks for a
+// free name before it makes each file.
+bool look_for_new_names(const fs::path& folder, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::string name = to_windows_path(folder) + "\\Staged-" + std::to_string(i) + ".tmp";
+    if (GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILE_NOT_FOUND)
+      return false;
+  }
+  return true;
+}
+
+TEST(FileSystemCalls, CommonFileWorkMakesTheCallsItNeedsAndNoMore) {
+  const fs::path folder = norv::test::fresh_dir("file_system_calls");
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) norv::test::write_file(folder / name, "text");
+  const std::string windows_folder = to_windows_path(folder);
+  // One of each first, so that what a process does once (settings, the layer's tables) is not
+  // counted: the counted child inherits it.
+  ASSERT_TRUE(read_file(windows_folder + "\\e.txt"));
+  ASSERT_TRUE(make_file(windows_folder + "\\warm.bin"));
+
+  const int kNewNames = 8;
+  struct Case {
+    const char* what;
+    std::function<bool()> work;
+    Counts most;  // opens, statuses, lock calls, folder reads, current folder
+  };
+  const std::vector<Case> cases = {
+      // One status from the mapping, one open; the share markers placed in one lock call and
+      // looked at in one more; nothing per read.
+      {"open, read and close a file by its exact name", [&] { return read_file(windows_folder + "\\a.txt"); },
+       {1, 1, 2, 0, 0}},
+      // The name's and its folder's status, one read of the folder for the name in another case,
+      // one open; a file shared with no one takes one lock call.
+      {"make, write and close a file shared with no one", [&] { return make_file(windows_folder + "\\New.bin"); },
+       {2, 2, 1, 2, 0}},
+      // Each name's and its folder's status; after a few reads the folder's names are kept, so
+      // that later names cost no read of it.
+      {"look for new names one after another in one folder", [&] { return look_for_new_names(folder, kNewNames); },
+       {4, 2 * kNewNames + 1, 0, 8, 0}},
+  };
+  for (const Case& test : cases) {
+    bool succeeded = false;
+    const auto counts = count_system_calls(test.work, succeeded);
+    if (!counts) GTEST_SKIP() << "this machine does not let a test trace its child";
+    ASSERT_TRUE(succeeded) << test.what;
+    EXPECT_LE(counts->opens, test.most.opens) << test.what;
+    EXPECT_LE(counts->statuses, test.most.statuses) << test.what;
+    EXPECT_LE(counts->lock_calls, test.most.lock_calls) << test.what;
+    EXPECT_LE(counts->folder_reads, test.most.folder_reads) << test.what;
+    EXPECT_LE(counts->current_folder, test.most.current_folder) << test.what;
+  }
+}
+
+}  // namespace
