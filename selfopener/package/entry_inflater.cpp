@@ -3,7 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 #include "norv/inflate_stream.h"
 
@@ -27,8 +27,13 @@ HRESULT InflateEntry(HANDLE package, HANDLE target, const DirectoryEntry& entry,
   norv::InflateStream inflater;
   if (!inflater.ready()) return E_FAIL;
   z_stream& stream = inflater.get();
-  std::vector<Bytef> input(std::min<std::size_t>(entry.compressed_size, kBlockBytes));
-  std::vector<Bytef> output(kBlockBytes);
+  // Blocks no larger than the entry needs, and not zero-filled first: every byte is written by
+  // the read or the inflate before it is used, and a small file would otherwise clear a
+  // megabyte of fresh memory twice over.
+  const std::size_t input_size = std::max<std::size_t>(1, std::min<std::size_t>(entry.compressed_size, kBlockBytes));
+  const std::size_t output_size = std::max<std::size_t>(1, std::min<std::uint64_t>(entry.size, kBlockBytes));
+  const auto input = std::make_unique_for_overwrite<Bytef[]>(input_size);
+  const auto output = std::make_unique_for_overwrite<Bytef[]>(output_size);
   std::uint32_t unread = entry.compressed_size;
   std::uint64_t written = 0;
   uLong crc = crc32(0, Z_NULL, 0);
@@ -37,26 +42,26 @@ HRESULT InflateEntry(HANDLE package, HANDLE target, const DirectoryEntry& entry,
     if (stream.avail_in == 0) {
       // The stream must end inside its stated compressed size.
       if (unread == 0) return E_FAIL;
-      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(unread, input.size()));
+      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(unread, input_size));
       DWORD got = 0;
-      if (!ReadFile(package, input.data(), want, &got, nullptr)) return last_error();
+      if (!ReadFile(package, input.get(), want, &got, nullptr)) return last_error();
       if (got != want) return E_FAIL;
       unread -= got;
-      stream.next_in = input.data();
+      stream.next_in = input.get();
       stream.avail_in = got;
     }
-    stream.next_out = output.data();
-    stream.avail_out = static_cast<uInt>(output.size());
+    stream.next_out = output.get();
+    stream.avail_out = static_cast<uInt>(output_size);
     status = inflate(&stream, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END) return E_FAIL;
-    const std::size_t produced = output.size() - stream.avail_out;
+    const std::size_t produced = output_size - stream.avail_out;
     // Stop as soon as the output passes the stated size: nothing past it reaches the disk.
     if (written + produced > entry.size) return E_FAIL;
     if (produced > 0) {
       DWORD put = 0;
-      if (!WriteFile(target, output.data(), static_cast<DWORD>(produced), &put, nullptr) || put != produced)
+      if (!WriteFile(target, output.get(), static_cast<DWORD>(produced), &put, nullptr) || put != produced)
         return last_error();
-      crc = crc32(crc, output.data(), static_cast<uInt>(produced));
+      crc = crc32(crc, output.get(), static_cast<uInt>(produced));
       written += produced;
       if (progress) progress(written);
     }
