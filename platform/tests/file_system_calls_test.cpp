@@ -148,7 +148,7 @@ TEST(FileSystemCalls, CommonFileWorkMakesTheCallsItNeedsAndNoMore) {
       // Each name's and its folder's status; after a few reads the folder's names are kept, so
       // that later names cost no read of it.
       {"look for new names one after another in one folder", [&] { return look_for_new_names(folder, kNewNames); },
-       {4, 2 * kNewNames + 1, 0, 8, 0}},
+       {3, 2 * kNewNames + 1, 0, 6, 0}},
   };
   for (const Case& test : cases) {
     bool succeeded = false;

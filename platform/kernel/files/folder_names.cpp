@@ -28,6 +28,7 @@ constexpr std::size_t kKeptFromEntries = 64;
 // after another in one folder asks it for every new name, and once kept a lookup costs one look
 // at the watch's queue instead of a read of the folder.
 constexpr unsigned kKeptAfterReads = 3;
+constexpr unsigned kNeverKept = ~0u;
 // Folders whose reads are counted at once; the counts start again when there are more.
 constexpr std::size_t kMostCountedFolders = 256;
 // Folders kept at once; the least recently used one gives way.
@@ -171,12 +172,16 @@ class KeptFolders {
   std::optional<std::string> read_and_maybe_keep(const std::string& path, const struct stat& info,
                                                  std::string_view name) {
     std::optional<std::string> best;
+    // A folder read often is kept with this read, rather than read once more to be kept.
+    if (read_often(path)) {
+      if (const std::optional<std::optional<std::string>> kept = keep(path, info, name)) return *kept;
+      reads_[path] = kNeverKept;  // its file system or the watches refuse: read it each time
+    }
     // What the path names now is read; only a folder about to be kept must be the one `info`
     // describes, since its names are then answered for that folder until it changes.
     const int folder_fd = open(folder_text(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd < 0) return best;
-    const std::size_t entries = read_folder(folder_fd, name, best, nullptr);
-    if (entries < kKeptFromEntries && !read_often(path)) return best;
+    if (read_folder(folder_fd, name, best, nullptr) < kKeptFromEntries) return best;
     const std::optional<std::optional<std::string>> kept = keep(path, info, name);
     return kept ? *kept : best;
   }
@@ -184,7 +189,8 @@ class KeptFolders {
   // Counts a read of the folder at `path`: true once it has been read often enough to keep.
   bool read_often(const std::string& path) {
     if (reads_.size() >= kMostCountedFolders) reads_.clear();
-    return ++reads_[path] >= kKeptAfterReads;
+    unsigned& reads = reads_[path];
+    return reads != kNeverKept && ++reads >= kKeptAfterReads;
   }
 
   // Starts keeping a folder: what it answers for `name`, or nullopt when the folder cannot
