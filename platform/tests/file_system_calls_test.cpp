@@ -145,6 +145,13 @@ TEST(FileSystemCalls, CommonFileWorkMakesTheCallsItNeedsAndNoMore) {
       // one open; a file shared with no one takes one lock call.
       {"make, write and close a file shared with no one", [&] { return make_file(windows_folder + "\\New.bin"); },
        {2, 2, 1, 2, 0}},
+      // The folder's status, and the free name's and its folder's as the file is made there.
+      {"make a temporary file",
+       [&] {
+         char name[MAX_PATH];
+         return GetTempFileNameA(windows_folder.c_str(), "lnk", 0, name) != 0 && DeleteFileA(name);
+       },
+       {3, 5, 2, 2, 0}},
       // Each name's and its folder's status; after a few reads the folder's names are kept, so
       // that later names cost no read of it.
       {"look for new names one after another in one folder", [&] { return look_for_new_names(folder, kNewNames); },

@@ -108,9 +108,10 @@ UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR buffer) {
     return base + start + digits + ".TMP";
   };
   DWORD error = ERROR_SUCCESS;
-  auto host_folder = to_host_path(base, &error);
+  HostStatus known;
+  auto host_folder = to_host_path(base, &error, &known);
   struct stat info {};
-  if (!host_folder || stat(host_folder->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (!host_folder || !host_status(*host_folder, known, true, info) || !S_ISDIR(info.st_mode)) {
     SetLastError(host_folder ? ERROR_DIRECTORY : error);
     return 0;
   }
