@@ -216,6 +216,18 @@ inline void print_counts(const char* ours_name, const Counts& ours, const char* 
   std::printf("    %-16s %s: %s\n", "", peer_name, top_calls_text(peer.calls).c_str());
 }
 
+// In-process work of ours beside a peer's whole command: faults and memory of both (ours of
+// its work in this process, the peer's of its command), and the peer's system calls.
+inline void print_in_process_beside_command(const char* ours_name, const Usage& ours, const char* peer_name,
+                                            const Counts& peer) {
+  print_usage(ours_name, ours, peer_name, peer.usage);
+  std::printf("    %-16s %s: in-process, not traced\n", "system calls", ours_name);
+  if (peer.calls.traced)
+    std::printf("    %-16s %s: %ld, most made %s\n", "", peer_name, peer.calls.total, top_calls_text(peer.calls).c_str());
+  else
+    std::printf("    %-16s %s: %s\n", "", peer_name, top_calls_text(peer.calls).c_str());
+}
+
 // Counts both sides' whole commands and prints them.
 inline void print_command_counts(const char* ours_name, const std::vector<std::string>& ours, const char* peer_name,
                                  const std::vector<std::string>& peer, const std::function<void()>& prepare = {}) {
