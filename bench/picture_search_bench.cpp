@@ -2,10 +2,11 @@
 // ".jpg" with one shortcut written per picture into a results folder (spread by 500), beside a
 // short Python script that does the same file work: it walks the same tree (each folder once,
 // no link followed), picks the pictures by name, reads each picture's status for its shortcut,
-// looks for a shortcut of that name already there, writes the same shortcut bytes through a
-// temporary file renamed into place, and spreads the shortcuts into the same sub-folders. The
-// bench checks that both sides leave the same files with the same bytes. Both sides are whole
-// commands, taking turns; target: within 1.5x.
+// knows the shortcuts already there from one listing of the results folder (as ours does, so
+// that neither asks for a shortcut's status before writing it), writes the same shortcut bytes
+// through a temporary file renamed into place, and spreads the shortcuts into the same
+// sub-folders. The bench checks that both sides leave the same files with the same bytes. Both
+// sides are whole commands, taking turns; target: within 1.5x.
 //   bench_picture_search [--files N] [--pictures N] [--rounds N]
 #include <algorithm>
 #include <cstdio>
@@ -76,11 +77,13 @@ def walk(folder):
             if entry.is_dir():
                 walk(entry.path)
             elif entry.name.lower().endswith(".jpg"):
-                base = os.path.join(results, entry.name[:-4])
-                if not os.path.exists(base + ".lnk"):
-                    save(base + ".lnk", shortcut(entry.path, os.stat(entry.path)))
+                name = entry.name[:-4] + ".lnk"
+                if name.lower() not in taken:
+                    taken.add(name.lower())
+                    save(os.path.join(results, name), shortcut(entry.path, os.stat(entry.path)))
 
 os.makedirs(results, exist_ok=True)
+taken = {name.lower() for name in os.listdir(results)}
 walk(tree)
 names = sorted((n for n in os.listdir(results) if n.lower().endswith(".lnk")), key=str.lower)
 for first in range(500, len(names), 500):
