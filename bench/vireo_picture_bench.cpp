@@ -1,17 +1,22 @@
 // Times the whole load of a large JPEG onto a 640x480 16-bit frame (decode, fit, halving and
 // bilinear scaling, dithering, border plot) as a whole command, the way a show's play loads it
 // (through the picture library, registered as the player's installer registers it) and through
-// the engine's own decoder (when no picture library is there), beside `djpeg` decoding the same
-// file as a whole command, the sides taking turns; and ImageMagick's convert resizing the same
-// file to the same size. In memory, the engine's decoder beside a memcpy of the decoded
-// picture's bytes (the memory bandwidth). Target: a load for play under 100 ms.
+// the engine's own decoder (when no picture library is there), beside `djpeg -outfile /dev/null`
+// decoding the same file as a whole command, the sides taking turns; and ImageMagick's convert
+// resizing the same file to the same size. Alike: both read and decode the whole JPEG and write
+// no file; ours also scales the picture onto the frame. Before the timing, our frame is checked
+// against djpeg's picture scaled to the frame by averaging (the colours within a few levels). In
+// memory, the engine's decoder beside a memcpy of the decoded picture's bytes (the memory
+// bandwidth). Target: a load for play under 100 ms.
 //
 //   bench_vireo_picture [width height [rounds]]   (3000 x 2000, 7 rounds unless given)
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,7 @@
 #include "bench_commands.h"
 #include "bench_counts.h"
 #include "bench_support.h"
+#include "norv/picture_files.h"
 #include "pictures/border_plot.h"
 #include "pictures/jpeg_decoder.h"
 #include "support/full_screen.h"
@@ -38,6 +44,73 @@ bool LoadOntoFrame(const vireo::test::FullScreen& screen, const char* jpeg) {
   const bool loaded = vireo::SimpleLoadPicFileSurface(screen.Environment().directDraw, nullptr, jpeg, request, &surface);
   if (surface) surface->Release();
   return loaded;
+}
+
+// The picture in the frame: its colours at 8 bits a channel, and where it lies.
+struct Frame {
+  norv::test::Picture picture;
+  int left = 0, top = 0, width = 0, height = 0;  // the picture's rectangle in the frame
+};
+
+// 16-bit pixels widened by their masks to 8 bits a channel.
+std::uint32_t Widened(std::uint32_t value, const DDPIXELFORMAT& format) {
+  std::uint32_t colour = 0;
+  for (DWORD mask : {format.dwRBitMask, format.dwGBitMask, format.dwBBitMask}) {
+    const int shift = mask == 0 ? 0 : __builtin_ctz(mask);
+    const std::uint32_t top = mask >> shift;
+    colour = colour << 8 | (top == 0 ? 0 : ((value & mask) >> shift) * 255 / top);
+  }
+  return colour;
+}
+
+// Our load onto a frame, read back: the picture fitted into it keeps its shape, in the middle.
+std::optional<Frame> LoadedFrame(const vireo::test::FullScreen& screen, const char* jpeg, int width, int height) {
+  vireo::PicturePlacementRequest request;
+  request.scaleFactor = 0;
+  request.displayBitsPerPixel = 16;
+  IDirectDrawSurface* surface = nullptr;
+  if (!vireo::SimpleLoadPicFileSurface(screen.Environment().directDraw, nullptr, jpeg, request, &surface) || !surface)
+    return std::nullopt;
+  DDSURFACEDESC desc{};
+  desc.dwSize = sizeof desc;
+  std::optional<Frame> frame;
+  if (surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) == DD_OK) {
+    frame.emplace();
+    frame->picture = {int(desc.dwWidth), int(desc.dwHeight), {}};
+    for (DWORD y = 0; y < desc.dwHeight; ++y)
+      for (DWORD x = 0; x < desc.dwWidth; ++x) {
+        std::uint16_t value = 0;
+        std::memcpy(&value, static_cast<const std::uint8_t*>(desc.lpSurface) + y * desc.lPitch + x * 2, 2);
+        frame->picture.pixels.push_back(Widened(value, desc.ddpfPixelFormat));
+      }
+    surface->Unlock(nullptr);
+    const double fit = std::min(double(desc.dwWidth) / width, double(desc.dwHeight) / height);
+    frame->width = int(width * fit + 0.5), frame->height = int(height * fit + 0.5);
+    frame->left = (int(desc.dwWidth) - frame->width) / 2, frame->top = (int(desc.dwHeight) - frame->height) / 2;
+  }
+  surface->Release();
+  return frame;
+}
+
+// How far our frame's colours lie from the full picture averaged down onto the same pixels
+// (two pixels in from the picture's edges): the mean difference of a channel, in levels of 255.
+double MeanDifference(const Frame& frame, const norv::test::Picture& full) {
+  double sum = 0;
+  long counted = 0;
+  for (int y = 2; y < frame.height - 2; ++y)
+    for (int x = 2; x < frame.width - 2; ++x) {
+      const int x0 = x * full.width / frame.width, x1 = std::max(x0 + 1, (x + 1) * full.width / frame.width);
+      const int y0 = y * full.height / frame.height, y1 = std::max(y0 + 1, (y + 1) * full.height / frame.height);
+      std::uint64_t channel[3] = {};
+      for (int v = y0; v < y1; ++v)
+        for (int u = x0; u < x1; ++u)
+          for (int c = 0; c < 3; ++c) channel[c] += full.at(u, v) >> (16 - 8 * c) & 0xFF;
+      const std::uint32_t ours = frame.picture.at(frame.left + x, frame.top + y);
+      const double area = double((x1 - x0) * (y1 - y0));
+      for (int c = 0; c < 3; ++c) sum += std::abs(double(ours >> (16 - 8 * c) & 0xFF) - double(channel[c]) / area);
+      counted += 3;
+    }
+  return counted == 0 ? 1e9 : sum / double(counted);
 }
 
 // Our side as a command, like djpeg: JPEG, loaded onto a frame of a 16-bit display. With COM
@@ -96,7 +169,26 @@ int main(int argc, char** argv) {
   const std::string ppm = (folder / "decoded.ppm").string(), small = (folder / "small.ppm").string();
   const std::vector<std::string> library = norv::bench::our_side_command({jpeg, "library"});
   const std::vector<std::string> builtin = norv::bench::our_side_command({jpeg, "builtin"});
-  const std::vector<std::string> djpeg = {"djpeg", "-outfile", ppm, jpeg};
+  const std::vector<std::string> djpeg = {"djpeg", "-outfile", "/dev/null", jpeg};
+  // Our frame beside djpeg's picture, untimed.
+  {
+    const std::optional<Frame> frame = LoadedFrame(screen, jpeg.c_str(), width, height);
+    const std::optional<norv::test::Picture> full =
+        norv::run_program({"djpeg", "-outfile", ppm, jpeg}) ? norv::test::read_pnm(norv::test::read_file_bytes(ppm))
+                                                            : std::nullopt;
+    if (!frame || !full) {
+      std::fprintf(stderr, "our frame or djpeg's picture could not be read\n");
+      return 1;
+    }
+    const double difference = MeanDifference(*frame, *full);
+    std::printf("our frame (%dx%d at %d,%d) beside djpeg's picture averaged onto it: %.2f levels apart on average\n",
+                frame->width, frame->height, frame->left, frame->top, difference);
+    if (difference > 10) {
+      std::fprintf(stderr, "our frame does not show the picture djpeg decodes\n");
+      return 1;
+    }
+    fs::remove(ppm);
+  }
   bool library_ok = registered && norv::run_program(library);
   ok = norv::run_program(builtin) && norv::run_program(djpeg) && ok;
   std::vector<double> library_rounds, builtin_rounds, djpeg_rounds;
@@ -149,7 +241,7 @@ int main(int argc, char** argv) {
                 "ours for play, through the picture library", "-");
   std::printf("%-52s %10.3f %14.2f %14s\n", "ours, the engine's own decoder", own_decoder * 1e3,
               own_decoder / decoded_by_djpeg, "");
-  std::printf("%-52s %10.3f %14.2f %14s\n", "djpeg to a PPM file", decoded_by_djpeg * 1e3, 1.0, "");
+  std::printf("%-52s %10.3f %14.2f %14s\n", "djpeg -outfile /dev/null", decoded_by_djpeg * 1e3, 1.0, "");
   std::printf("%-52s %10.3f %14.2f %14s\n", "convert -resize 640x480 (best)", convert * 1e3, convert / decoded_by_djpeg,
               "");
   std::printf("%-52s %10.3f %14s %14.2f\n", "ours in memory: the whole load (engine's decoder)", inMemory * 1e3, "",
