@@ -28,6 +28,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "norv/vector_paths.h"
 #include "surface/bitmap_surface_object.h"
@@ -277,6 +278,7 @@ void beside_convert() {
   }
   beside("binsrvpic palette", best_seconds(rounds, [&] { norv::run_program(ours); }), "convert -remap",
          best_seconds(rounds, [&] { norv::run_program(theirs); }), "target above 1.00");
+  norv::bench::print_command_counts("binsrvpic", ours, "convert", theirs);
   std::filesystem::remove_all(dir);
 }
 

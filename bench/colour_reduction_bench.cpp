@@ -3,7 +3,8 @@
 // 256`, on two photograph-like pictures, and prints each side's PSNR against the picture. The
 // ratio compares like with like: both sides are whole commands on the same BMP file (ours is
 // `pixconv ... depth=8`, which reduces as the library's 8-bit saves do), each beside its own
-// plain load and save. The reduction alone, in-process, is printed after, without a ratio.
+// plain load and save, and their system calls, faults and peak memory beside each other. The
+// reduction alone, in-process, is printed after, without a ratio.
 //
 //   bench_colour_reduction [width height [work folder]]   (1600 x 1200 unless given)
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "pixvert/core/reduction/colour_tree.h"
 #include "pixvert/core/reduction/palette_info.h"
@@ -174,7 +176,10 @@ int main(int argc, char** argv) {
       std::printf("  %-44s %9.2f ms   PSNR %.2f dB   its load and save alone %.2f ms\n", sides[i].name,
                   times[i] * 1e3, quality, plain * 1e3);
     }
-    if (times[0] > 0 && times[1] > 0) std::printf("  %-44s ratio %.2f\n", "whole commands, ours / convert", times[0] / times[1]);
+    if (times[0] > 0 && times[1] > 0) {
+      std::printf("  %-44s ratio %.2f\n", "whole commands, ours / convert", times[0] / times[1]);
+      norv::bench::print_command_counts("pixconv", sides[0].reduce, "convert", sides[1].reduce);
+    }
 
     std::vector<std::uint8_t> work, indices(std::size_t{width} * height);
     pixvert::PaletteInfo palette;

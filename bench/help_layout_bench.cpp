@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "ctlkit/classes.h"
 #include "ctlkit/text_renderer.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
   long lines = 0;
   std::unique_ptr<help::CPageLayout> kept;
   std::unique_ptr<help::CHtmlParser> document;
-  const double layout = best_seconds(rounds, [&] {
+  const auto lay_out = [&] {
     kept.reset();
     // Read from the file each time, as the tools beside it do.
     help::CPageFileStream stream;
@@ -98,7 +99,9 @@ int main(int argc, char** argv) {
     kept->Reset(kViewWidth, kViewHeight);
     kept->Layout(document->Elements());
     lines = kept->LineCount();
-  });
+  };
+  const double layout = best_seconds(rounds, lay_out);
+  const norv::bench::Usage layout_usage = norv::bench::count_in_process(lay_out);
 
   // Scrolling three lines down at a time, wrapping at the page's end: only the band is drawn.
   Dib view(kViewWidth, kViewHeight);
@@ -131,6 +134,11 @@ int main(int argc, char** argv) {
               firstBands * 1e3 / scrolls, scrolls);
   std::printf("%-28s %10.3f ms   (%d bands, again)\n", "band paint, 3 lines", bands * 1e3 / scrolls, scrolls);
   std::printf("layout target: at most 1.00 beside w3m and under 200 ms\n");
+  std::printf("counts of one layout: ours in this process (its read of the page too), each tool's whole command\n");
+  norv::bench::print_in_process_beside_command("layout", layout_usage, "w3m",
+                                               norv::bench::count_command({"w3m", "-dump", page}));
+  norv::bench::print_in_process_beside_command("layout", layout_usage, "lynx",
+                                               norv::bench::count_command({"lynx", "-dump", "-nolist", page}));
   kept.reset();
   CoUninitialize();
   return lines > 1 ? 0 : 1;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench_commands.h"
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "norv/register_server.h"
 #include "pixman_pictures.h"
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
   norv::bench::print_timing("our preview updates and zoom steps in process; cjpeg+djpeg and convert as whole commands");
 
   double first_display = 0, ours = 0, theirs = 0;
+  norv::bench::Usage our_sweep;
+  std::string their_sweep;  // the peer's coding at every quality, as one command
   {
     pixoptions::PixPreviewSubPanel preview;
     preview.set_dialog_window(host);
@@ -109,11 +112,23 @@ int main(int argc, char** argv) {
                 coded;
       });
       if (!coded) return Fail("cjpeg or djpeg failed");
+      their_sweep += (their_sweep.empty() ? "" : " && ") + std::string("cjpeg -quality ") + q + " '" + photo.string() +
+                     "' > '" + stored + "' && djpeg '" + stored + "' > '" + back + "'";
     }
+    our_sweep = norv::bench::count_in_process([&] {
+      for (int quality = 10; quality <= 100; quality += 10) {
+        record.compressionValue = static_cast<std::uint16_t>(quality);
+        preview.UpdatePreview(&record);
+      }
+    });
   }
   std::printf("preview updates, qualities 10-100 of %s: ours %.1f ms, cjpeg+djpeg %.1f ms, ratio %.2fx (target 1.0x)\n",
               size.c_str(), ours * 1000, theirs * 1000, ours / theirs);
   std::printf("first display: %.0f ms (target under 200 ms)\n", first_display);
+  std::printf("  counts of one update at each quality: ours in this process, the peer's ten cjpeg and djpeg runs as "
+              "one command\n");
+  norv::bench::print_in_process_beside_command("ours", our_sweep, "cjpeg+djpeg",
+                                               norv::bench::count_command({"sh", "-c", their_sweep}));
 
   // Zoom steps of a large picture in a 1024 x 768 view.
   const std::string zoom_size = std::to_string(options.zoom_width) + "x" + std::to_string(options.zoom_height);
@@ -121,6 +136,7 @@ int main(int argc, char** argv) {
   if (!norv::bench::run_quietly({norv::bench::kConvert, "-size", zoom_size, "plasma:fractal", "-seed", "9", "BMP3:" + large.string()}))
     return Fail("ImageMagick could not make the large picture");
   double step_ms = 0, resize_ms = 0;
+  norv::bench::Usage our_zoom, their_zoom;
   {
     pixoptions::PictureView view;
     pixoptions::PictureViewCreateInfo info;
@@ -134,25 +150,31 @@ int main(int argc, char** argv) {
     info.option_word = &word;
     if (FAILED(view.Start(&info, false))) return Fail("no view of the large picture");
     constexpr int kSteps = 40;
-    const double seconds = norv::bench::best_seconds(options.rounds, [&] {
+    const auto zoom = [&] {
       SendMessageA(view.window(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(512, 384));
       for (int step = 0; step < kSteps; ++step)
         SendMessageA(view.window(), WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(512, step % 2 == 0 ? 394 : 374));
       SendMessageA(view.window(), WM_RBUTTONUP, 0, MAKELPARAM(512, 384));
-    });
+    };
+    const double seconds = norv::bench::best_seconds(options.rounds, zoom);
+    our_zoom = norv::bench::count_in_process(zoom);
     step_ms = seconds * 1000 / kSteps;
     view.Close();
     // Every pixel of each of pixman's frames is sampled from the picture whatever the scale: the
     // steps zoom in and out in turn, as the moves go down and up.
     norv::bench::PixmanZoom peer(options.zoom_width, options.zoom_height, 1024, 768);
     const double fit = std::min(1024.0 / options.zoom_width, 768.0 / options.zoom_height);
-    resize_ms = 1000 * norv::bench::best_seconds(options.rounds, [&] {
+    const auto peer_zoom = [&] {
       double scale = fit;
       for (int step = 0; step < kSteps; ++step) peer.Step(step % 2 == 0 ? scale *= 1.025 : scale /= 1.025);
-    }) / kSteps;
+    };
+    resize_ms = 1000 * norv::bench::best_seconds(options.rounds, peer_zoom) / kSteps;
+    their_zoom = norv::bench::count_in_process(peer_zoom);
   }
   std::printf("zoom steps of %s in 1024x768: ours %.2f ms a step (target under 16 ms), pixman %.2f ms a step, ratio %.2fx\n",
               zoom_size.c_str(), step_ms, resize_ms, step_ms / resize_ms);
+  std::printf("  counts of one round of the zoom steps, both in this process\n");
+  norv::bench::print_usage("ours", our_zoom, "pixman", their_zoom);
 
   if (IsWindow(host)) DestroyWindow(host);
   picture->Release();

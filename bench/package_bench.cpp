@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "pixvert/ids.h"
 #include "pixvert/manager.h"
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
   register_picture_library();
   int status = 0;
   double serial = 0, parallel = 0;
+  norv::bench::Usage serial_usage, parallel_usage;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   {
     BenchProgram program;
@@ -137,6 +139,8 @@ int main(int argc, char** argv) {
     };
     serial = best_seconds(repetitions, [&] { pack(1); });
     parallel = best_seconds(repetitions, [&] { pack(cores); });
+    serial_usage = norv::bench::count_in_process([&] { pack(1); });
+    parallel_usage = norv::bench::count_in_process([&] { pack(cores); });
   }
   CoUninitialize();
 
@@ -145,8 +149,10 @@ int main(int argc, char** argv) {
   const std::string blob = (folder / "blob").string();
   norv::run_program({"sh", "-c", all + " > '" + blob + "'"});
   const auto gzip = time_tool("gzip -9 -c '" + blob + "' > '" + blob + ".gz'", repetitions);
-  const auto pigz1 = time_tool("pigz -9 -p 1 -z -c '" + blob + "' > '" + blob + ".zz'", repetitions);
-  const auto pigz = time_tool("pigz -9 -z -c '" + blob + "' > '" + blob + ".zz'", repetitions);
+  const std::string pigz1_command = "pigz -9 -p 1 -z -c '" + blob + "' > '" + blob + ".zz'";
+  const std::string pigz_command = "pigz -9 -z -c '" + blob + "' > '" + blob + ".zz'";
+  const auto pigz1 = time_tool(pigz1_command, repetitions);
+  const auto pigz = time_tool(pigz_command, repetitions);
 
   std::printf("%d MB show mix in %zu files, best of %d, %u cores\n", megabytes, files.size(), repetitions, cores);
   std::printf("%-28s %10s %24s %10s\n", "ours", "(s)", "theirs", "ratio");
@@ -159,6 +165,18 @@ int main(int argc, char** argv) {
   row("packager, one file at once", serial, "gzip -9", gzip);
   row("packager, one file at once", serial, "pigz -9 -p 1 -z", pigz1);
   row("packager, all cores", parallel, "pigz -9 -z", pigz);
+  // Ours also reads the show, names the files and writes a package around the streams; pigz
+  // compresses the files' bytes as one stream.
+  if (pigz1) {
+    std::printf("counts, one file at once: ours in this process beside pigz -p 1's whole command\n");
+    norv::bench::print_in_process_beside_command("ours", serial_usage, "pigz -p 1",
+                                                 norv::bench::count_command({"sh", "-c", pigz1_command}));
+  }
+  if (pigz) {
+    std::printf("counts, all cores: ours in this process beside pigz's whole command\n");
+    norv::bench::print_in_process_beside_command("ours", parallel_usage, "pigz",
+                                                 norv::bench::count_command({"sh", "-c", pigz_command}));
+  }
   fs::remove_all(folder);
   return status;
 }

@@ -3,7 +3,8 @@
 // prints the ratios; the reduction called in-process is shown beside them:
 //   35: mono, 4-bit IMA ADPCM, 8000 Hz;  75: mono, 4-bit, 16000 Hz;  95: stereo, 16-bit, 16000 Hz.
 // Arguments: [seconds repetitions] (60 3 by default). Each time is the best of the repetitions
-// after one untimed run. Without sox only our times are shown.
+// after one untimed run. Under each quality, both commands' system calls, faults and peak memory.
+// Without sox only our times are shown.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "tellarion/sound_conversion.h"
 
@@ -95,9 +97,9 @@ int main(int argc, char** argv) {
     };
     convert();
     const double in_process = best_seconds(repetitions, convert);
-    const auto ours = time_command({(fs::path(NORV_BENCH_PROGRAM_FOLDER) / "packsound").string(), source, ours_out,
-                                    "--quality", std::to_string(q.quality)},
-                                   repetitions);
+    const std::vector<std::string> packsound = {(fs::path(NORV_BENCH_PROGRAM_FOLDER) / "packsound").string(), source,
+                                                ours_out, "--quality", std::to_string(q.quality)};
+    const auto ours = time_command(packsound, repetitions);
     if (failed || !ours) status = 1;
     std::vector<std::string> sox = {"sox", "-q", source};
     sox.insert(sox.end(), q.sox.begin(), q.sox.end());
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
     if (ours && theirs) std::snprintf(ratio_cell, sizeof ratio_cell, "%.2f", *ours / *theirs);
     std::printf("%-8d %14s %10s %12s %16.3f%s\n", q.quality, ours_cell, sox_cell, ratio_cell, in_process,
                 failed || !ours ? "  (failed)" : "");
+    if (ours && theirs) norv::bench::print_command_counts("packsound", packsound, "sox", sox);
   }
   fs::remove_all(folder);
   return status;

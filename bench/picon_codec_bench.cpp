@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench_commands.h"
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "picon/icon_cache.h"
 #include "picon/picon_codec.h"
@@ -175,6 +176,13 @@ void command_side(int photos) {
   std::printf("%d photographs 640x480   binsrvpicon get cold %7.3f s  cached %7.3f s (into an empty folder %7.3f s)  "
               "convert -thumbnail %7.3f s  ratio cold %.2f\n",
               photos, cold, cached, cached_fresh, theirs, theirs / cold);
+  // Counted cold, as the ratio is: the cache emptied and the pictures written into an empty folder.
+  norv::bench::print_command_counts("get, cold", get, "convert", convert, [&] {
+    std::error_code ignored;
+    fs::remove(cache, ignored);
+    fs::remove_all(out, ignored);
+    fs::create_directories(out);
+  });
   unsetenv("NORV_DRIVE_D");
   std::error_code ignored;
   fs::remove_all(root, ignored);

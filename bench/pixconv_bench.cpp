@@ -6,7 +6,8 @@
 // of the machine falls on all sides alike. PNG is written by all three at the settings of our
 // writer (zlib level 6, libpng's adaptive choice among all five row filters, Adam7 interlacing);
 // their output sizes are printed to show it. A tool that is missing is shown as "-"; the run
-// fails only when pixconv does.
+// fails only when pixconv does. Under each row, pixconv's system calls, faults and peak memory
+// beside each tool's, for the same conversion of the same file.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 
 namespace {
@@ -167,6 +169,11 @@ int main(int argc, char** argv) {
     std::printf("%-12s %10s %10s %10s %16s %14s %22s\n", row.what, cell(medians[0]).c_str(),
                 cell(medians[1]).c_str(), cell(medians[2]).c_str(), ratio(medians[0], medians[1]).c_str(),
                 ratio(medians[0], medians[2]).c_str(), sizes.c_str());
+    if (medians[0]) {
+      const norv::bench::Counts ours = norv::bench::count_command(commands[0]);
+      for (int t = 1; t < 3; ++t)
+        if (medians[t]) norv::bench::print_counts("pixconv", ours, names[t], norv::bench::count_command(commands[t]));
+    }
   }
   std::error_code ignored;
   fs::remove_all(folder, ignored);

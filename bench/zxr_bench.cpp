@@ -1,7 +1,8 @@
 // Times the raster's compositing beside memcpy, and its picture resize beside `vips resize`
 // and ImageMagick's `convert -resize`. The resize is compared like with like: each side is a
 // whole command on the same BMP file (ours is `zxrresize`, which loads and saves through the
-// picture library), and a plain load and save through each tool is timed beside it. The kernels
+// picture library), and a plain load and save through each tool is timed beside it; the resize's
+// system calls, faults and peak memory are printed beside each tool's. The kernels
 // alone, in-process, are printed after for where the time goes; they have no ratio to a tool.
 //
 //   bench_zxr [width height [work folder]]   (4000 x 3000 to 640 x 480 unless given)
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "kernels/buffers.h"
 #include "zxr/kernels/composite.h"
@@ -112,14 +114,22 @@ int main(int argc, char** argv) {
   const std::string size = std::to_string(dstWidth) + "x" + std::to_string(dstHeight) + "!";
   const double hscale = double(dstWidth) / srcWidth;
   std::printf("  whole commands on a %dx%d BMP (best of 3):\n", srcWidth, srcHeight);
-  const double ours = tool_seconds({ZXRRESIZE_PATH, file, result, std::to_string(dstWidth), std::to_string(dstHeight)},
-                                   {PIXCONV_PATH, file, result});
-  const double vips = tool_seconds({"vips", "resize", file, result, std::to_string(hscale), "--kernel", "linear"},
-                                   {"vips", "copy", file, result});
-  const double magick = tool_seconds({norv::bench::kConvert, file, "-resize", size, "BMP3:" + result},
-                                     {norv::bench::kConvert, file, "BMP3:" + result});
+  const std::vector<std::string> ours_command = {ZXRRESIZE_PATH, file, result, std::to_string(dstWidth),
+                                                 std::to_string(dstHeight)};
+  const std::vector<std::string> vips_command = {"vips", "resize", file, result, std::to_string(hscale), "--kernel",
+                                                 "linear"};
+  const std::vector<std::string> magick_command = {norv::bench::kConvert, file, "-resize", size, "BMP3:" + result};
+  const double ours = tool_seconds(ours_command, {PIXCONV_PATH, file, result});
+  const double vips = tool_seconds(vips_command, {"vips", "copy", file, result});
+  const double magick = tool_seconds(magick_command, {norv::bench::kConvert, file, "BMP3:" + result});
   report("zxrresize", ours, vips, "vips resize");
   report("", ours, magick, "convert -resize");
+  if (ours >= 0) {
+    const norv::bench::Counts our_counts = norv::bench::count_command(ours_command);
+    if (vips >= 0) norv::bench::print_counts("zxrresize", our_counts, "vips", norv::bench::count_command(vips_command));
+    if (magick >= 0)
+      norv::bench::print_counts("zxrresize", our_counts, "convert", norv::bench::count_command(magick_command));
+  }
 
   // The kernels alone, in-process, on the picture in memory.
   std::vector<zxr::Px24> small(std::size_t(dstWidth) * dstHeight);
