@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -174,6 +175,59 @@ Usage count_in_process(Work&& work) {
   return {after.ru_minflt - before.ru_minflt, after.ru_maxrss};
 }
 
+// The read and write system calls this process has made so far (the kernel's /proc/self/io
+// counts every read-like and write-like call); -1 each where the kernel does not say.
+struct IoCalls {
+  long reads = -1;
+  long writes = -1;
+};
+
+inline IoCalls io_calls() {
+  IoCalls calls;
+  std::ifstream in("/proc/self/io");
+  for (std::string name; in >> name;) {
+    long value = 0;
+    if (!(in >> value)) break;
+    if (name == "syscr:") calls.reads = value;
+    if (name == "syscw:") calls.writes = value;
+  }
+  return calls;
+}
+
+// The faults, peak memory and read and write calls of in-process work.
+struct InProcessCounts {
+  Usage usage;
+  IoCalls calls;
+};
+
+template <class Work>
+InProcessCounts count_in_process_with_io(Work&& work) {
+  const IoCalls before = io_calls();
+  InProcessCounts counts;
+  counts.usage = count_in_process(work);
+  const IoCalls after = io_calls();
+  if (before.reads >= 0 && after.reads >= 0)
+    counts.calls = {after.reads - before.reads, after.writes - before.writes};
+  return counts;
+}
+
+// The best of `rounds` runs of `work`, in seconds, as best_seconds times it; `usage` gets the
+// faults of a round (those of all the rounds over their number) and the process's peak memory
+// after them.
+template <class Work>
+double counted_best_seconds(int rounds, Work&& work, Usage& usage) {
+  double best = 1e30;
+  usage = count_in_process([&] {
+    for (int i = 0; i < rounds; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      work();
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+  });
+  usage.minor_faults /= std::max(1, rounds);
+  return best;
+}
+
 inline std::string ratio_text(double ours, double peer) {
   if (peer <= 0) return "-";
   char text[32];
@@ -214,6 +268,20 @@ inline void print_counts(const char* ours_name, const Counts& ours, const char* 
                 ratio_text(double(ours.calls.total), double(peer.calls.total)).c_str());
   std::printf("    %-16s %s: %s\n", "most made", ours_name, top_calls_text(ours.calls).c_str());
   std::printf("    %-16s %s: %s\n", "", peer_name, top_calls_text(peer.calls).c_str());
+}
+
+// Two sides' in-process counts: faults, peak memory, and read and write calls.
+inline void print_in_process_counts(const char* ours_name, const InProcessCounts& ours, const char* peer_name,
+                                    const InProcessCounts& peer) {
+  print_usage(ours_name, ours.usage, peer_name, peer.usage);
+  if (ours.calls.reads < 0 || peer.calls.reads < 0) {
+    std::printf("    %-16s not counted (/proc/self/io cannot be read)\n", "read, write calls");
+    return;
+  }
+  std::printf("    %-16s %14ld %14ld %8s\n", "read calls", ours.calls.reads, peer.calls.reads,
+              ratio_text(double(ours.calls.reads), double(peer.calls.reads)).c_str());
+  std::printf("    %-16s %14ld %14ld %8s\n", "write calls", ours.calls.writes, peer.calls.writes,
+              ratio_text(double(ours.calls.writes), double(peer.calls.writes)).c_str());
 }
 
 // In-process work of ours beside a peer's whole command: faults and memory of both (ours of

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "binsrv/display_list.h"
 #include "binsrv/display_window.h"
@@ -44,7 +45,7 @@ std::vector<BYTE> picture(int width, int height) {
 }
 
 // Ours: one sprite per cell with a picture element and a highlight, the whole area redrawn.
-double ours(const Grid& g, DWORD flags, int rounds) {
+double ours(const Grid& g, DWORD flags, int rounds, norv::bench::Usage& usage) {
   HWND window = CreateWindowExA(0, "BinsrvDisplayBench", "", WS_POPUP | WS_VISIBLE, 0, 0, g.width, g.height, nullptr,
                                 nullptr, nullptr, nullptr);
   IDisplayView* view = nullptr;
@@ -72,11 +73,11 @@ double ours(const Grid& g, DWORD flags, int rounds) {
     sprites.push_back(s);
   }
   const RECT all{0, 0, g.width, g.height};
-  const double seconds = norv::bench::best_seconds(rounds, [&] {
+  const double seconds = norv::bench::counted_best_seconds(rounds, [&] {
     view->InvalidateRect(&all);
     view->InvalidateWindowRect(&all);
     view->Update();
-  });
+  }, usage);
   for (IDisplaySprite* s : sprites) s->Release();
   back->Release();
   binding->Release();
@@ -85,14 +86,14 @@ double ours(const Grid& g, DWORD flags, int rounds) {
   return seconds;
 }
 
-double with_cairo(const Grid& g, int rounds) {
+double with_cairo(const Grid& g, int rounds, norv::bench::Usage& usage) {
   cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, g.width, g.height);
   std::vector<BYTE> bits = picture(g.cellWidth, g.cellHeight);
   cairo_surface_t* cell = cairo_image_surface_create_for_data(bits.data(), CAIRO_FORMAT_RGB24, g.cellWidth,
                                                               g.cellHeight, g.cellWidth * 4);
   const std::vector<Cell> cells = cells_of(g);
   cairo_t* cr = cairo_create(target);
-  const double seconds = norv::bench::best_seconds(rounds, [&] {
+  const double seconds = norv::bench::counted_best_seconds(rounds, [&] {
     cairo_set_source_rgb(cr, 0.25, 0.25, 0.25);
     cairo_paint(cr);
     for (const Cell& c : cells) {
@@ -104,7 +105,7 @@ double with_cairo(const Grid& g, int rounds) {
       cairo_fill(cr);
     }
     cairo_surface_flush(target);
-  });
+  }, usage);
   cairo_destroy(cr);
   cairo_surface_destroy(cell);
   cairo_surface_destroy(target);
@@ -120,14 +121,18 @@ int main(int argc, char** argv) {
   wc.lpfnWndProc = DefWindowProcA;
   wc.lpszClassName = "BinsrvDisplayBench";
   RegisterClassA(&wc);
-  norv::bench::print_timing("both in-process, best of the rounds; ours composes and presents to the window, cairo composes");
+  norv::bench::print_timing(
+      "both in-process, best of the rounds; ours composes and presents to the window, cairo composes; faults a round "
+      "and the process's peak memory beside");
   const Grid grids[] = {{"pad strip 546x116", 546, 116, 80, 60, 4}, {"area 640x480 of 64x48 cells", 640, 480, 64, 48, 0}};
   for (const Grid& g : grids) {
-    const double cairoSeconds = with_cairo(g, rounds);
+    norv::bench::Usage cairo_usage, our_usage;
+    const double cairoSeconds = with_cairo(g, rounds, cairo_usage);
     for (const DWORD flags : {DWORD{0}, BIN_DISPLAY_TILED}) {
-      const double oursSeconds = ours(g, flags, rounds);
+      const double oursSeconds = ours(g, flags, rounds, our_usage);
       std::printf("%-30s %-8s ours %7.3f ms  cairo %7.3f ms  ratio %.2f\n", g.name, flags != 0 ? "tiled" : "untiled",
                   oursSeconds * 1e3, cairoSeconds * 1e3, cairoSeconds / oursSeconds);
+      norv::bench::print_usage("ours", our_usage, "cairo", cairo_usage);
     }
   }
   CoUninitialize();

@@ -17,6 +17,7 @@ extern "C" {
 #include "acquire/chroma_demodulator.h"
 #include "acquire/frame_difference.h"
 #include "acquire/line_filters.h"
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "norv/parport_test.h"
 #include "transport/port_lines.h"
@@ -48,9 +49,11 @@ void read_data() {
   lines.repeat_count = 1;
   lines.SetLines(0x8000, 0x8000);
   std::vector<BYTE> out(std::size_t(bytes), 0);
-  const double ours = best_seconds(rounds, [&] { lines.read_data(out.data(), out.size()); });
+  norv::bench::Usage our_usage, their_usage;
+  const double ours =
+      norv::bench::counted_best_seconds(rounds, [&] { lines.read_data(out.data(), out.size()); }, our_usage);
   const BYTE high = BYTE((lines.line_word() >> 8) | 0x40), low = BYTE((lines.line_word() >> 8) & ~0x40);
-  const double floor = best_seconds(rounds, [&] {
+  const double floor = norv::bench::counted_best_seconds(rounds, [&] {
     for (BYTE& byte : out) {
       _outp(kBase, high);
       const int first = _inp(kBase + 1);
@@ -58,9 +61,10 @@ void read_data() {
       const int second = _inp(kBase + 1);
       byte = BYTE((first & 0xB8) | ((std::int8_t(second) >> 3) & 0x47));
     }
-  });
+  }, their_usage);
   const double per_byte = 1e9 / double(bytes);
   beside("PortLines::read_data", ours, "bare register loop", floor, "ns", per_byte, "target 1.30 or less");
+  norv::bench::print_usage("ours", our_usage, "bare loop", their_usage);
 }
 
 void noise_filter() {
@@ -84,7 +88,8 @@ void noise_filter() {
   fotrixp::BurstTracker tracker;
   tracker.update({0.7, 0.7}, 1.0, 1135, 115);
   fotrixp::ChromaDemodulator demodulator;
-  const double ours = best_seconds(rounds, [&] {
+  norv::bench::Usage our_usage, their_usage;
+  const double ours = norv::bench::counted_best_seconds(rounds, [&] {
     for (int y = 0; y < kLines; ++y) {
       demodulator.begin_line(tracker);
       fotrixp::FrameDifferenceLine(earlier, current, &demodulator, row(luma, y), row(chroma, y));
@@ -92,7 +97,7 @@ void noise_filter() {
     for (int y = 2; y + 2 < kLines; ++y)
       filter.filter(row(luma, y), row(luma, y - 2), row(luma, y + 2), row(chroma, y), row(chroma, y - 2),
                     row(chroma, y + 2));
-  });
+  }, our_usage);
   std::vector<BYTE> y_plane(luma), u(luma.size(), 128), v(luma.size(), 128), bgr(luma.size() * 3);
   SwsContext* context = sws_getContext(kWidth, kLines, AV_PIX_FMT_YUV444P, kWidth, kLines, AV_PIX_FMT_BGR24,
                                        SWS_POINT, nullptr, nullptr, nullptr);
@@ -100,9 +105,11 @@ void noise_filter() {
   const int in_stride[3] = {kWidth, kWidth, kWidth};
   std::uint8_t* to[1] = {bgr.data()};
   const int to_stride[1] = {kWidth * 3};
-  const double theirs = best_seconds(rounds, [&] { sws_scale(context, in, in_stride, 0, kLines, to, to_stride); });
+  const double theirs = norv::bench::counted_best_seconds(
+      rounds, [&] { sws_scale(context, in, in_stride, 0, kLines, to, to_stride); }, their_usage);
   sws_freeContext(context);
   beside("demodulation + noise filter", ours, "libswscale yuv444p->bgr24", theirs, "ms", 1e3, "target under 10 ms");
+  norv::bench::print_usage("ours", our_usage, "libswscale", their_usage);
 }
 
 }  // namespace
@@ -110,7 +117,8 @@ void noise_filter() {
 int main(int argc, char** argv) {
   if (argc > 1) bytes = std::max(1, std::atoi(argv[1]));
   if (argc > 2) rounds = std::max(1, std::atoi(argv[2]));
-  norv::bench::print_timing("in-process calls, best of the rounds, wall time");
+  norv::bench::print_timing(
+      "in-process calls, best of the rounds, wall time; faults a round and the process's peak memory beside");
   norv::parport::choose_for_testing("sim:camera=1");
   read_data();
   noise_filter();

@@ -19,6 +19,7 @@ extern "C" {
 #include <vector>
 
 #include "acquire/composite_decoder.h"
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "fotrixp/fotrix_device.h"
 #include "frame/raw_frame.h"
@@ -32,11 +33,14 @@ namespace {
 
 int rounds = 5;
 constexpr int kWidth = kFotrixLineLength, kLines = 560;
+// The faults a round and the peak memory of the last of our work and of libswscale's timed.
+norv::bench::Usage our_usage, their_usage;
 
 void beside(const char* what, double ours, const char* other, double theirs, double scale, const char* unit,
             const char* target) {
   std::printf("  %-34s %9.3f %s   %-36s %9.3f %s   ratio %5.2f   (%s)\n", what, ours * scale, unit, other,
               theirs * scale, unit, ours / theirs, target);
+  norv::bench::print_usage("ours", our_usage, "libswscale", their_usage);
 }
 
 // libswscale converting and scaling planes of `width` x `height` (yuv444p) to bgr24.
@@ -48,7 +52,8 @@ double Swscale(const std::vector<BYTE>& y, int width, int height, int to_width, 
   const int in_stride[3] = {width, width, width};
   std::uint8_t* to[1] = {bgr.data()};
   const int to_stride[1] = {to_width * 3};
-  const double seconds = best_seconds(rounds, [&] { sws_scale(context, in, in_stride, 0, height, to, to_stride); });
+  const double seconds = norv::bench::counted_best_seconds(
+      rounds, [&] { sws_scale(context, in, in_stride, 0, height, to, to_stride); }, their_usage);
   sws_freeContext(context);
   return seconds;
 }
@@ -66,10 +71,10 @@ double Process(const fotrixp::FotrixRawFrame& store, int width, int height, int 
   inputs.settings.height = std::int16_t(height);
   inputs.filter = filter;
   std::vector<BYTE> line(std::size_t(width) * 3);
-  return best_seconds(rounds, [&] {
+  return norv::bench::counted_best_seconds(rounds, [&] {
     processor.Prepare(inputs, store);
     for (int y = 0; y < height; ++y) processor.ProduceLine(store, y, line.data());
-  });
+  }, our_usage);
 }
 
 void Processing() {
@@ -124,7 +129,7 @@ void CompositeDecoding() {
   std::printf("decoding (ratio: ours / libswscale yuv444p->bgr24 of as many pixels):\n");
   fotrixp::CompositeDecoder decoder;
   fotrixp::CompositeFrame frame;
-  const double composite = best_seconds(rounds, [&] {
+  const double composite = norv::bench::counted_best_seconds(rounds, [&] {
     // The decoder works in place: every round starts from the raw lines.
     for (int line = 0; line < store->line_count(); ++line) {
       BYTE* slot = store->slots()[std::size_t(line)];
@@ -132,7 +137,7 @@ void CompositeDecoding() {
       for (int i = 0; i < 1292; ++i) slot[2 + i] = BYTE(VideoSample(line, i));
     }
     decoder.Decode(*store, frame);
-  });
+  }, our_usage);
   beside("composite decoding, 560 lines", composite, "libswscale 914 x 560", Swscale(Plane(kWidth, kLines), kWidth,
          kLines, kWidth, kLines, SWS_POINT), 1e3, "ms", "target under 10 ms");
 
@@ -148,7 +153,8 @@ void CompositeDecoding() {
   tables.Build(221, 64, 1.0, false, 1.0, 1.0, 1.0);
   fotrixp::FotrixPreviewDecoder preview;
   std::vector<BYTE> bits(std::size_t(fotrixp::FotrixPreviewDecoder::kStride) * fotrixp::FotrixPreviewDecoder::kHeight);
-  const double colour = best_seconds(rounds * 20, [&] { preview.Decode(block, bits.data(), tables); });
+  const double colour = norv::bench::counted_best_seconds(
+      rounds * 20, [&] { preview.Decode(block, bits.data(), tables); }, our_usage);
   beside("colour preview block", colour, "libswscale 300 x 90",
          Swscale(Plane(300, 90), 300, 90, 300, 90, SWS_POINT), 1e6, "us", "target under 1000 us");
 }
@@ -157,7 +163,8 @@ void CompositeDecoding() {
 
 int main(int argc, char** argv) {
   if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
-  norv::bench::print_timing("in-process calls, best of the rounds, wall time");
+  norv::bench::print_timing(
+      "in-process calls, best of the rounds, wall time; faults a round and the process's peak memory beside");
   Processing();
   CompositeDecoding();
   return 0;

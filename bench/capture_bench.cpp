@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_commands.h"
+#include "bench_counts.h"
 #include "bench_support.h"
 
 namespace {
@@ -94,6 +95,13 @@ int main(int argc, char** argv) {
   const double plain = norv::bench::median_seconds(plain_rounds);
   const double capturing = norv::bench::median_seconds(capturing_rounds);
   unsetenv("NORV_CAPTURE");
+  const norv::bench::Counts plain_counts = norv::bench::count_command(play);
+  setenv("NORV_CAPTURE", frames.c_str(), 1);
+  const norv::bench::Counts capturing_counts = norv::bench::count_command(play, [&] {
+    std::error_code ignored;
+    fs::remove_all(frames, ignored);
+  });
+  unsetenv("NORV_CAPTURE");
   if (chdir("/") != 0) ok = false;
   std::error_code error;
   fs::remove_all(work, error);
@@ -106,5 +114,6 @@ int main(int argc, char** argv) {
   std::printf("%-34s %10.3f %10.2f\n", "without capture", plain, 1.0);
   std::printf("%-34s %10.3f %10.2f   (%zu frames; target <= 3)\n", "every frame captured as PNG", capturing,
               capturing / plain, captured);
+  norv::bench::print_counts("captured", capturing_counts, "plain", plain_counts);
   return 0;
 }

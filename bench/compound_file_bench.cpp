@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "win/storage.h"
 
@@ -129,10 +130,12 @@ int main(int argc, char** argv) {
   const std::string compound_text = compound.string();
   const std::u16string compound_name(compound_text.begin(), compound_text.end());
 
-  double ours_write = write_compound(compound_name, streams);
-  double ours_read = read_compound(compound_name, streams);
-  double plain_write = write_plain(plain.string(), streams);
-  double plain_read = read_plain(plain.string(), streams);
+  double ours_write = 0, ours_read = 0, plain_write = 0, plain_read = 0;
+  using norv::bench::count_in_process_with_io;
+  const auto ours_write_counts = count_in_process_with_io([&] { ours_write = write_compound(compound_name, streams); });
+  const auto ours_read_counts = count_in_process_with_io([&] { ours_read = read_compound(compound_name, streams); });
+  const auto plain_write_counts = count_in_process_with_io([&] { plain_write = write_plain(plain.string(), streams); });
+  const auto plain_read_counts = count_in_process_with_io([&] { plain_read = read_plain(plain.string(), streams); });
   auto file_size = std::filesystem::file_size(compound);
   std::filesystem::remove(compound);
   std::filesystem::remove(plain);
@@ -142,5 +145,9 @@ int main(int argc, char** argv) {
   std::printf("%-8s %14s %14s %8s\n", "", "compound file", "plain file", "ratio");
   std::printf("%-8s %12.3f s %12.3f s %8.2f\n", "write", ours_write, plain_write, ours_write / plain_write);
   std::printf("%-8s %12.3f s %12.3f s %8.2f\n", "read", ours_read, plain_read, ours_read / plain_read);
+  std::printf("counts of the write (in-process: faults, peak memory, read and write calls)\n");
+  norv::bench::print_in_process_counts("compound", ours_write_counts, "plain", plain_write_counts);
+  std::printf("counts of the read\n");
+  norv::bench::print_in_process_counts("compound", ours_read_counts, "plain", plain_read_counts);
   return 0;
 }

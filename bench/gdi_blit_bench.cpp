@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "win/gdi.h"
 
@@ -64,18 +65,23 @@ int main(int argc, char** argv) {
   Surface32 dst, src;
   const std::size_t bytes32 = static_cast<std::size_t>(kWidth) * kHeight * 4;
   std::vector<BYTE> from(bytes32, 1), to(bytes32, 0);
-  double copy = best_seconds(rounds, [&] {
+  norv::bench::Usage copy_usage, stretch_usage, blit_usage;
+  double copy = norv::bench::counted_best_seconds(rounds, [&] {
     std::memcpy(to.data(), from.data(), bytes32);
     asm volatile("" : : "r"(to.data()) : "memory");
-  });
+  }, copy_usage);
 
-  double stretch = best_seconds(rounds, [&] {
+  double stretch = norv::bench::counted_best_seconds(rounds, [&] {
     StretchDIBits(dst.dc, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, picture.data(), &info24, DIB_RGB_COLORS,
                   SRCCOPY);
-  });
-  double blit = best_seconds(rounds, [&] { BitBlt(dst.dc, 0, 0, kWidth, kHeight, src.dc, 0, 0, SRCCOPY); });
+  }, stretch_usage);
+  double blit = norv::bench::counted_best_seconds(
+      rounds, [&] { BitBlt(dst.dc, 0, 0, kWidth, kHeight, src.dc, 0, 0, SRCCOPY); }, blit_usage);
 
   report("StretchDIBits 640x480 24 -> 32 bits", stretch, copy);
+  norv::bench::print_usage("StretchDIBits", stretch_usage, "memcpy", copy_usage);
   report("BitBlt 640x480 32 -> 32 bits", blit, copy);
+  norv::bench::print_usage("BitBlt", blit_usage, "memcpy", copy_usage);
+  std::printf("(faults: a round's; peak: the process's; in-process, no system calls counted)\n");
   return 0;
 }

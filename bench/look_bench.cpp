@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "ctlkit/fractal_field.h"
 #include "ctlkit/render_engine.h"
@@ -48,29 +49,34 @@ int main(int argc, char** argv) {
   header.biBitCount = 24;
   const std::size_t bytes = std::size_t(((width + 1) * 3) & ~3) * height;
   std::vector<BYTE> face(bytes), copy(bytes);
-  const double face_time = best_seconds(rounds, [&] {
+  norv::bench::Usage face_usage, face_copy_usage, tile_usage, tile_copy_usage;
+  const double face_time = norv::bench::counted_best_seconds(rounds, [&] {
     engine->DrawPanelFace(&header, face.data(), 0, 0, width, height, 12, 24, 1, RGB(212, 163, 101),
                           RGB(120, 80, 40), 1, 3, nullptr, FALSE, 0);
-  });
-  const double face_copy = best_seconds(rounds * 10, [&] { std::memcpy(copy.data(), face.data(), bytes); });
+  }, face_usage);
+  const double face_copy = norv::bench::counted_best_seconds(
+      rounds * 10, [&] { std::memcpy(copy.data(), face.data(), bytes); }, face_copy_usage);
   char label[64];
   std::snprintf(label, sizeof label, "panel face %dx%d", width, height);
   report(label, face_time, face_copy);
+  norv::bench::print_usage("ours", face_usage, "memcpy", face_copy_usage);
 
   ctlkit::SetLowColourDesktop(false);
   ctlkit::SetFractalSeed(1);
   std::size_t tile_bytes = 0;
   std::vector<BYTE> tile_copy(std::size_t(((tile + 1) * 3) & ~3) * tile), tile_source(tile_copy.size());
-  const double tile_time = best_seconds(rounds, [&] {
+  const double tile_time = norv::bench::counted_best_seconds(rounds, [&] {
     ctlkit::FractalField field(tile, tile, 1.5);
     auto picture = field.MakeTexture(RGB(207, 158, 96), RGB(212, 163, 101), RGB(217, 168, 106));
     tile_bytes = picture != nullptr ? std::size_t(picture->GetStride()) * tile : 0;
-  });
-  const double tile_copy_time = best_seconds(rounds * 10, [&] {
+  }, tile_usage);
+  const double tile_copy_time = norv::bench::counted_best_seconds(rounds * 10, [&] {
     std::memcpy(tile_copy.data(), tile_source.data(), std::min(tile_bytes, tile_copy.size()));
-  });
+  }, tile_copy_usage);
   std::snprintf(label, sizeof label, "fractal texture %dx%d", tile, tile);
   report(label, tile_time, tile_copy_time);
+  norv::bench::print_usage("ours", tile_usage, "memcpy", tile_copy_usage);
+  std::printf("(faults: a round's; peak: the process's; in-process, no system calls counted)\n");
 
   engine->NonDelegatingRelease();
   return tile_bytes != 0 ? 0 : 1;

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "control_fixture.h"
 #include "ctlkit/classes.h"
@@ -254,15 +255,22 @@ int main(int argc, char** argv) {
     if (round == 0 && norv::desktop::capture_window(host).pixels != painted.pixels)
       fail("the full repaint did not bring back every pixel of the window");
   }
-  scene.Paint(whole);
-  const double full_pixman = best_seconds(o.rounds, [&] { scene.CopyKeptFrame(); });
-
-  control_test::TestControl* hovered = children[children.size() / 2];
-  const double hover = best_seconds(o.rounds, [&] {
-    hovered->Invalidate(nullptr, TRUE);
+  // One more repaint, for its faults.
+  draw_over();
+  const norv::bench::Usage full_usage = norv::bench::count_in_process([&] {
+    RedrawWindow(host, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     norv::desktop::run_until_idle();
   });
-  const double hover_pixman = best_seconds(o.rounds, [&] { scene.Paint(scene.child(children.size() / 2)); });
+  norv::bench::Usage full_pixman_usage, hover_usage, hover_pixman_usage, resize_usage, resize_pixman_usage;
+  scene.Paint(whole);
+  const double full_pixman = norv::bench::counted_best_seconds(o.rounds, [&] { scene.CopyKeptFrame(); }, full_pixman_usage);
+
+  control_test::TestControl* hovered = children[children.size() / 2];
+  const double hover = norv::bench::counted_best_seconds(o.rounds, [&] {
+    hovered->Invalidate(nullptr, TRUE);
+    norv::desktop::run_until_idle();
+  }, hover_usage);
+  const double hover_pixman = norv::bench::counted_best_seconds(o.rounds, [&] { scene.Paint(scene.child(children.size() / 2)); }, hover_pixman_usage);
 
   // A press on the right edge starts the drag; each step moves the edge a pixel in or out.
   const POINT edge{o.width - 2, o.height / 2};
@@ -270,20 +278,24 @@ int main(int argc, char** argv) {
   norv::desktop::run_until_idle();
   if (GetCapture() != host) fail("the edge drag did not start");
   int step = 0;
-  const double resize = best_seconds(o.rounds, [&] {
+  const double resize = norv::bench::counted_best_seconds(o.rounds, [&] {
     SendMessageA(host, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge.x - (++step % 2), edge.y));
     norv::desktop::run_until_idle();
-  });
+  }, resize_usage);
   norv::desktop::mouse_up(edge.x, edge.y);
   norv::desktop::run_until_idle();
-  const double resize_pixman = best_seconds(o.rounds, [&] {
+  const double resize_pixman = norv::bench::counted_best_seconds(o.rounds, [&] {
     scene.Compose();
     scene.Paint(whole);
-  });
+  }, resize_pixman_usage);
 
   report("full repaint", full, full_pixman, full < 0.016 && full < 3 * full_pixman ? "(target met)" : "(target: < 16 ms, < 3x)");
+  norv::bench::print_usage("ours", full_usage, "pixman", full_pixman_usage);
   report("hover repaint", hover, hover_pixman, hover < 0.002 ? "(target met)" : "(target: < 2 ms)");
+  norv::bench::print_usage("ours", hover_usage, "pixman", hover_pixman_usage);
   report("resize step", resize, resize_pixman, "");
+  norv::bench::print_usage("ours", resize_usage, "pixman", resize_pixman_usage);
+  std::printf("(faults: a round's; peak: the process's; in-process, no system calls counted)\n");
 
   panel->RemoveFromWindow();
   for (control_test::TestControl* child : children) child->Release();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "rvx/ipicon_cache.h"
 #include "rvx/rvx_ids.h"
@@ -86,10 +87,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < count; ++i) order[std::size_t(i)] = i;
   std::shuffle(order.begin(), order.end(), std::mt19937(7));
   int misses = 0;
-  const double ours = norv::bench::best_seconds(3, [&] {
+  const auto read_all = [&] {
     misses = 0;
     for (int i : order) misses += get(paths[std::size_t(i)]) == PICON_FROM_CACHE ? 0 : 1;
-  });
+  };
+  const double ours = norv::bench::best_seconds(3, read_all);
+  const norv::bench::InProcessCounts our_counts = norv::bench::count_in_process_with_io(read_all);
   cache->CloseCache();
 
   const fs::path plain = work / "plain.bin";
@@ -99,16 +102,20 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) out.write(block.data(), std::streamsize(block.size()));
   }
   const int fd = ::open(plain.c_str(), O_RDONLY);
-  const double reads = norv::bench::best_seconds(3, [&] {
+  const auto pread_all = [&] {
     for (int i : order)
       if (::pread(fd, buffer.data(), kPiconBytes, off_t(i) * off_t(kPiconBytes + 8)) < 0) break;
-  });
+  };
+  const double reads = norv::bench::best_seconds(3, pread_all);
+  const norv::bench::InProcessCounts their_counts = norv::bench::count_in_process_with_io(pread_all);
   ::close(fd);
 
   std::printf("%d cached picons of one folder read in random order (%d not from the cache)\n", count, misses);
   std::printf("%-12s %10.4f ms a hit\n", "picon cache", ours * 1000 / count);
   std::printf("%-12s %10.4f ms a block   ratio %.2f (target: under 0.1 ms a hit)\n", "pread", reads * 1000 / count,
               ours / reads);
+  std::printf("counts of one pass over every picon (in-process)\n");
+  norv::bench::print_in_process_counts("picon cache", our_counts, "pread", their_counts);
   raster->Release();
   cache->Release();
   CoUninitialize();

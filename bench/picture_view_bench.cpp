@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench_commands.h"
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "pixman_pictures.h"
 #include "norv/desktop_test.h"
@@ -53,17 +54,18 @@ int main(int argc, char** argv) {
   // The drag runs inside the view's own loop, the first time it has nothing to do.
   double seconds = 0;
   bool zoomed = false;
+  norv::bench::Usage our_usage, their_usage;
   norv::desktop::set_idle_hook([&](const norv::desktop::IdleLoop& loop) {
     if (zoomed || loop.depth != 0) return;
     HWND window = FindWindowA(imageroamer::kPictureViewClass, nullptr);
     if (window == nullptr || !IsWindowVisible(window)) return;
     zoomed = true;
-    seconds = norv::bench::best_seconds(1, [&] {
+    seconds = norv::bench::counted_best_seconds(1, [&] {
       SendMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(960, 540));
       // Each move 4 pixels below the middle zooms in by 1 %; the view puts the pointer back.
       for (int step = 0; step < steps; ++step) SendMessageA(window, WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(960, 544));
       SendMessageA(window, WM_RBUTTONUP, 0, MAKELPARAM(960, 540));
-    });
+    }, our_usage);
     PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
   });
   std::string path = "C:" + picture.string();
@@ -76,14 +78,16 @@ int main(int argc, char** argv) {
   // The same steps by pixman: the view starts fitted to the screen and each step shows 1 % more.
   norv::bench::PixmanZoom peer(width, height, 1920, 1080);
   const double fit = std::min(1920.0 / width, 1080.0 / height);
-  const double pixman = norv::bench::best_seconds(1, [&] {
+  const double pixman = norv::bench::counted_best_seconds(1, [&] {
     double scale = fit;
     for (int step = 0; step < steps; ++step) peer.Step(scale *= 1.01);
-  });
+  }, their_usage);
   const double frame_ms = seconds * 1000 / steps, pixman_ms = pixman * 1000 / steps;
   std::printf("zoom of %s on 1920x1080 in %d steps: %.1f frames a second (%.2f ms a frame, target 30 a second or "
               "more); pixman %.2f ms a frame; ratio %.2fx\n",
               size.c_str(), steps, steps / seconds, frame_ms, pixman_ms, frame_ms / pixman_ms);
+  norv::bench::print_usage("ours", our_usage, "pixman", their_usage);
+  std::printf("    (faults of all the steps; in-process, no system calls counted)\n");
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "pixman_pictures.h"
 #include "storyboard/storyboard_ctrl.h"
@@ -101,6 +102,9 @@ class BenchHost final : public tellarion::app::StoryboardHost {
 
 // Opens a gap before the third visible item and closes it again, `rounds` times; the time of a
 // frame and the number of frames.
+// The faults a round of each side's frames take, and the process's peak memory after.
+norv::bench::Usage our_usage, their_usage;
+
 std::pair<double, int> ours(int rounds) {
   Stage stage;
   WNDCLASSA window_class{};
@@ -133,12 +137,12 @@ std::pair<double, int> ours(int rounds) {
       board.AppendItem(&icon, ("item" + std::to_string(i)).c_str());
     }
     stage.frames = 0;
-    const double seconds = norv::bench::best_seconds(3, [&] {
+    const double seconds = norv::bench::counted_best_seconds(3, [&] {
       for (int r = 0; r < rounds; ++r) {
         board.OpenGapFrom(2, true, false, false);
         board.CloseGap(false);
       }
-    });
+    }, our_usage);
     result = {seconds, stage.frames / 3};
   }
   stage.wmx->Release();
@@ -165,7 +169,7 @@ double beside_pixman(int frames) {
   pixman_region32_t clip;
   pixman_region32_init_rect(&clip, kStrip.left, kStrip.top, kStrip.right, kStrip.bottom);
   pixman_image_set_clip_region32(target, &clip);
-  const double seconds = norv::bench::best_seconds(3, [&] {
+  const double seconds = norv::bench::counted_best_seconds(3, [&] {
     for (int f = 0; f < frames; ++f) {
       pixman_image_composite32(PIXMAN_OP_SRC, backdrop, nullptr, target, 0, 0, 0, 0, kStrip.left, kStrip.top,
                                kStrip.right, kStrip.bottom);
@@ -178,7 +182,7 @@ double beside_pixman(int frames) {
                                  kStrip.top + 78, 96, 11);
       }
     }
-  });
+  }, their_usage);
   pixman_region32_fini(&clip);
   for (pixman_image_t* image : pictures) pixman_image_unref(image);
   for (pixman_image_t* image : cells) pixman_image_unref(image);
@@ -213,6 +217,8 @@ int main(int argc, char** argv) {
   std::printf("  ours   %8.3f ms a frame\n", mine * 1e3 / frames);
   std::printf("  pixman %8.3f ms a frame\n", theirs * 1e3 / frames);
   std::printf("  ratio (ours / pixman): %.2fx (target at most 1.0x, and under 2 ms a frame)\n", mine / theirs);
+  norv::bench::print_usage("ours", our_usage, "pixman", their_usage);
+  std::printf("    (faults: a round's of all its frames; in-process, no system calls counted)\n");
   std::fflush(stdout);
   std::_Exit(0);
 }

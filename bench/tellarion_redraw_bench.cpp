@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "pixman_pictures.h"
 #include "program/tellarion_program.h"
@@ -119,6 +120,10 @@ struct CycleTimes {
   double cycles = -1, paints = -1, redraws = -1;
 };
 
+// The faults a round of the paint-and-redraw cycles takes on each side, and the process's peak
+// memory after.
+norv::bench::Usage our_usage, their_usage;
+
 CycleTimes ours(int cycles) {
   CycleTimes seconds;
   FullStoryboard* board = nullptr;
@@ -135,13 +140,13 @@ CycleTimes ours(int cycles) {
   factories.create_bin_browser = [&](TellarionProgram& program) {
     board->Fill(program.wmx());
     HWND main = program.main_hwnd();
-    seconds.cycles = norv::bench::best_seconds(3, [&] {
+    seconds.cycles = norv::bench::counted_best_seconds(3, [&] {
       for (int i = 0; i < cycles; ++i) {
         InvalidateRect(main, nullptr, FALSE);
         UpdateWindow(main);
         program.RedrawShowArea(0);
       }
-    });
+    }, our_usage);
     seconds.paints = norv::bench::best_seconds(3, [&] {
       for (int i = 0; i < cycles; ++i) {
         InvalidateRect(main, nullptr, FALSE);
@@ -196,9 +201,9 @@ CycleTimes beside_pixman(int cycles) {
                                s.picture_y, kPictureWidth, kPictureHeight);
     }
   };
-  seconds.cycles = norv::bench::best_seconds(3, [&] {
+  seconds.cycles = norv::bench::counted_best_seconds(3, [&] {
     for (int c = 0; c < cycles; ++c) paint(), redraw();
-  });
+  }, their_usage);
   seconds.paints = norv::bench::best_seconds(3, [&] {
     for (int c = 0; c < cycles; ++c) paint();
   });
@@ -241,6 +246,8 @@ int main(int argc, char** argv) {
   std::printf("  pixman %8.3f ms a cycle\n", per_cycle(theirs.cycles));
   std::printf("  ratio (ours / pixman): %.2fx (target at most 1.0x, and under 2 ms a redraw)\n",
               times.cycles / theirs.cycles);
+  norv::bench::print_usage("ours", our_usage, "pixman", their_usage);
+  std::printf("    (faults: a round's of all the cycles; in-process, no system calls counted)\n");
   std::printf("  the whole window's paint: ours %.3f ms, pixman %.3f ms (%.2fx)\n", per_cycle(times.paints),
               per_cycle(theirs.paints), times.paints / theirs.paints);
   std::printf("  the show area's redraw:   ours %.3f ms, pixman %.3f ms (%.2fx)\n", per_cycle(times.redraws),

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "ctlkit/text_renderer.h"
 
@@ -65,10 +66,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the caption's mask could not be made\n");
     return 1;
   }
-  const double ours = norv::bench::best_seconds(rounds, [&] {
+  norv::bench::Usage our_usage, their_usage;
+  const double ours = norv::bench::counted_best_seconds(rounds, [&] {
     renderer->FreeRender();
     renderer->Render();
-  });
+  }, our_usage);
   const LONG width = renderer->mask()->GetWidth(), height = renderer->mask()->GetHeight();
 
   FT_Library library = nullptr;
@@ -80,13 +82,16 @@ int main(int argc, char** argv) {
   FT_Set_Pixel_Sizes(face, 0, kPixels);
   std::vector<BYTE> line(std::size_t(width + 16) * std::size_t(height + 8));
   long sum = 0;
-  const double direct = norv::bench::best_seconds(rounds, [&] { sum = RenderWithFreeType(face, line, width + 16, height + 8); });
+  const double direct = norv::bench::counted_best_seconds(
+      rounds, [&] { sum = RenderWithFreeType(face, line, width + 16, height + 8); }, their_usage);
   FT_Done_Face(face);
   FT_Done_FreeType(library);
   renderer->NonDelegatingRelease();
 
   std::printf("%-34s %10.3f ms   FreeType %8.3f ms   ratio %8.1f\n", "caption mask 14 px", ours * 1e3, direct * 1e3,
               ours / direct);
+  norv::bench::print_usage("ours", our_usage, "FreeType", their_usage);
+  std::printf("    (faults: a round's; peak: the process's; in-process, no system calls counted)\n");
   std::printf("mask %ldx%ld; FreeType coverage sum %ld\n", long(width), long(height), sum);
   return sum > 0 ? 0 : 1;
 }

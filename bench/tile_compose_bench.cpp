@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "rvx/ibin_tile_view.h"
 #include "view/tile_view_object.h"
@@ -42,6 +43,9 @@ std::vector<BYTE> picture(int seed) {
   return bits;
 }
 
+// The faults a round of each side's scrolling takes, and the process's peak memory after.
+norv::bench::Usage our_usage, their_usage;
+
 double ours(int tiles, const std::vector<std::vector<BYTE>>& pictures, int rows) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = DefWindowProcA;
@@ -60,14 +64,14 @@ double ours(int tiles, const std::vector<std::vector<BYTE>>& pictures, int rows)
   }
   view->Compose();
   view->Present();
-  const double seconds = norv::bench::best_seconds(3, [&] {
+  const double seconds = norv::bench::counted_best_seconds(3, [&] {
     view->ScrollTo(0, 0);
     for (int row = 1; row <= rows; ++row) {
       view->ScrollTo(0, -row * kRow);
       view->Compose();
       view->Present();
     }
-  });
+  }, our_usage);
   view->Release();
   DestroyWindow(window);
   return seconds;
@@ -85,7 +89,7 @@ double theirs(int tiles, const std::vector<std::vector<BYTE>>& pictures, int row
                                                reinterpret_cast<std::uint32_t*>(const_cast<BYTE*>(bits.data())),
                                                kTileWidth * 3));
   }
-  const double seconds = norv::bench::best_seconds(3, [&] {
+  const double seconds = norv::bench::counted_best_seconds(3, [&] {
     for (int row = 1; row <= rows; ++row) {
       const int scroll = row * kRow;
       const pixman_box32_t whole{0, 0, kWidth, kHeight};
@@ -98,7 +102,7 @@ double theirs(int tiles, const std::vector<std::vector<BYTE>>& pictures, int row
                                  0, 0, x, y, kTileWidth, kTileHeight);
       }
     }
-  });
+  }, their_usage);
   for (pixman_image_t* source : sources) pixman_image_unref(source);
   pixman_image_unref(destination);
   return seconds;
@@ -118,6 +122,8 @@ int main(int argc, char** argv) {
   std::printf("%d tiles scrolled %d rows of %d pixels\n", tiles, rows, kRow);
   std::printf("%-12s %10.3f ms a row\n", "tile view", our * 1000 / rows);
   std::printf("%-12s %10.3f ms a row   ratio %.2f (target: within 2)\n", "pixman", their * 1000 / rows, our / their);
+  norv::bench::print_usage("tile view", our_usage, "pixman", their_usage);
+  std::printf("    (faults: a round's of all the rows; in-process, no system calls counted)\n");
   CoUninitialize();
   return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "base/colour_kernels.h"
 #include "base/engine_palette.h"
+#include "bench_counts.h"
 #include "bench_support.h"
 
 int main(int argc, char** argv) {
@@ -34,20 +35,22 @@ int main(int argc, char** argv) {
   vireo::InitFixedPalette();
 
   using norv::bench::best_seconds;
-  const double copy = best_seconds(rounds, [&] { std::memcpy(work.data(), source.data(), bytes); });
+  norv::bench::Usage copy_usage, diffuse_usage, pack15_usage, pack16_usage;
+  const double copy = norv::bench::counted_best_seconds(
+      rounds, [&] { std::memcpy(work.data(), source.data(), bytes); }, copy_usage);
   bool ok = true;
-  const double diffuse = best_seconds(rounds, [&] {
+  const double diffuse = norv::bench::counted_best_seconds(rounds, [&] {
     ok = vireo::Convert24To8Diffused(source, indices, width, height, pitch, width) && ok;
-  });
+  }, diffuse_usage);
   // The packings work in place, so each round starts from a fresh copy; the copy is taken off.
-  const double pack15 = best_seconds(rounds, [&] {
+  const double pack15 = norv::bench::counted_best_seconds(rounds, [&] {
     std::memcpy(work.data(), source.data(), bytes);
     ok = vireo::Convert24To15Dithered(work, width, pitch, height) && ok;
-  }) - copy;
-  const double pack16 = best_seconds(rounds, [&] {
+  }, pack15_usage) - copy;
+  const double pack16 = norv::bench::counted_best_seconds(rounds, [&] {
     std::memcpy(work.data(), source.data(), bytes);
     ok = vireo::Convert24To16Dithered(work, width, pitch, height) && ok;
-  }) - copy;
+  }, pack16_usage) - copy;
   if (!ok) {
     std::fprintf(stderr, "a conversion refused the picture\n");
     return 1;
@@ -59,5 +62,9 @@ int main(int argc, char** argv) {
   std::printf("%-26s %10.3f %14.2f\n", "diffusion to 8 bits", diffuse * 1e3, diffuse / floor);
   std::printf("%-26s %10.3f %14.2f\n", "dithered 15 bits", pack15 * 1e3, pack15 / floor);
   std::printf("%-26s %10.3f %14.2f\n", "dithered 16 bits", pack16 * 1e3, pack16 / floor);
+  std::printf("counts (faults: a round's; peak: the process's; in-process, no system calls counted)\n");
+  norv::bench::print_usage("diffusion", diffuse_usage, "memcpy", copy_usage);
+  norv::bench::print_usage("15 bits", pack15_usage, "memcpy", copy_usage);
+  norv::bench::print_usage("16 bits", pack16_usage, "memcpy", copy_usage);
   return 0;
 }

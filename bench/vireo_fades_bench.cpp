@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_counts.h"
 #include "bench_support.h"
 #include "fades/fade_context.h"
 #include "fades/fade_kernel.h"
@@ -82,6 +83,14 @@ int main(int argc, char** argv) {
     failed = failed || crossLevel < 0;
     std::printf("%-28s %5d %10.3f %16.2f %10s\n", "cross-fade, one level", depth, crossLevel * 1e3, crossLevel / copy,
                 "< 1");
+    const norv::bench::Usage fade_usage = norv::bench::count_in_process([&] { FadeSeconds(1, true, kLevels, screen); });
+    const norv::bench::Usage copy_usage = norv::bench::count_in_process([&] {
+      for (std::uint32_t level = 0; level < kLevels; ++level) std::memcpy(to.data(), from.data(), bytes);
+    });
+    std::printf("  counts of a cross-fade of %u levels beside as many copies of the screen (in-process, no system "
+                "calls counted)\n",
+                unsigned(kLevels));
+    norv::bench::print_usage("cross-fade", fade_usage, "memcpy", copy_usage);
     SetFadeContext(FadeContext{});
     FreeAllFadeLuts();
     FreeAllRandomLuts();
