@@ -291,7 +291,8 @@ inline void print_in_process_beside_command(const char* ours_name, const Usage& 
   print_usage(ours_name, ours, peer_name, peer.usage);
   std::printf("    %-16s %s: in-process, not traced\n", "system calls", ours_name);
   if (peer.calls.traced)
-    std::printf("    %-16s %s: %ld, most made %s\n", "", peer_name, peer.calls.total, top_calls_text(peer.calls).c_str());
+    std::printf("    %-16s %s: %ld, most made %s\n", "", peer_name, peer.calls.total,
+                top_calls_text(peer.calls).c_str());
   else
     std::printf("    %-16s %s: %s\n", "", peer_name, top_calls_text(peer.calls).c_str());
 }

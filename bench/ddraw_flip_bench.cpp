@@ -38,8 +38,8 @@ class PixmanFlip {
              const std::array<std::uint32_t, 256>& palette, std::vector<std::uint32_t>& frame) {
     indexed_.color = 1;
     for (std::size_t i = 0; i < palette.size(); ++i) indexed_.rgba[i] = 0xFF000000u | palette[i];
-    eight_ = pixman_image_create_bits(PIXMAN_c8, int(kWidth), int(kHeight), reinterpret_cast<std::uint32_t*>(eight.data()),
-                                      int(kWidth));
+    eight_ = pixman_image_create_bits(PIXMAN_c8, int(kWidth), int(kHeight),
+                                      reinterpret_cast<std::uint32_t*>(eight.data()), int(kWidth));
     pixman_image_set_indexed(eight_, &indexed_);
     sixteen_ = pixman_image_create_bits(PIXMAN_r5g6b5, int(kWidth), int(kHeight),
                                         reinterpret_cast<std::uint32_t*>(sixteen.data()), int(kWidth * 2));
@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
   std::printf("%-40s %9.3f ms   caches emptied first\n", "memcpy of the 32-bit frame", cold_copy * 1e3);
   for (int depth : {8, 16}) {
     double mine = 0, theirs = 0;
-    const norv::bench::Usage our_usage = norv::bench::count_in_process([&] { mine = best_seconds(rounds, [&] { ours(depth); }); });
+    const norv::bench::Usage our_usage =
+        norv::bench::count_in_process([&] { mine = best_seconds(rounds, [&] { ours(depth); }); });
     const norv::bench::Usage their_usage =
         norv::bench::count_in_process([&] { theirs = best_seconds(rounds, [&] { pixman.Convert(depth); }); });
     std::printf("640x480 %2d-bit back buffer to 32-bit: ours %.3f ms, pixman %.3f ms, ratio %.2fx (memcpy warm "

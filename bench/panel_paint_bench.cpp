@@ -263,14 +263,16 @@ int main(int argc, char** argv) {
   });
   norv::bench::Usage full_pixman_usage, hover_usage, hover_pixman_usage, resize_usage, resize_pixman_usage;
   scene.Paint(whole);
-  const double full_pixman = norv::bench::counted_best_seconds(o.rounds, [&] { scene.CopyKeptFrame(); }, full_pixman_usage);
+  const double full_pixman =
+      norv::bench::counted_best_seconds(o.rounds, [&] { scene.CopyKeptFrame(); }, full_pixman_usage);
 
   control_test::TestControl* hovered = children[children.size() / 2];
   const double hover = norv::bench::counted_best_seconds(o.rounds, [&] {
     hovered->Invalidate(nullptr, TRUE);
     norv::desktop::run_until_idle();
   }, hover_usage);
-  const double hover_pixman = norv::bench::counted_best_seconds(o.rounds, [&] { scene.Paint(scene.child(children.size() / 2)); }, hover_pixman_usage);
+  const double hover_pixman = norv::bench::counted_best_seconds(
+      o.rounds, [&] { scene.Paint(scene.child(children.size() / 2)); }, hover_pixman_usage);
 
   // A press on the right edge starts the drag; each step moves the edge a pixel in or out.
   const POINT edge{o.width - 2, o.height / 2};

@@ -43,6 +43,7 @@
 #include "bench_counts.h"
 #include "bench_support.h"
 #include "foundation/wave_io.h"
+#include "wave_losses.h"
 #include "win/sync.h"
 #include "win/user.h"
 #include "win/user_constants.h"
@@ -53,9 +54,14 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using norv::bench::kRampLength;
+using norv::bench::Losses;
+using norv::bench::played_losses;
+using norv::bench::ramp_value;
+using norv::bench::recorded_losses;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kRate = 44100;
+constexpr std::uint32_t kRate = norv::bench::kSoundRate;
 constexpr std::uint32_t kBytesPerSecond = kRate * 4;
 
 // The formats the authoring program records narration in, and the camera software's sound notes
@@ -71,11 +77,6 @@ struct RecordFormat {
 constexpr RecordFormat kRecordFormats[] = {{"narration 22,050 Hz stereo", 22050, 2, 32767, 100},
                                            {"narration 11,025 Hz mono", 11025, 1, 8191, 100},
                                            {"sound note 44,000 Hz mono", 44000, 1, 64000, 500}};
-
-// The sound's frame `frame`: its number in a ramp that starts again every kRampLength frames,
-// never 0 (which the output plays when it has nothing).
-constexpr std::uint32_t kRampLength = 32000;
-std::int16_t ramp_value(std::uint64_t frame) { return std::int16_t(frame % kRampLength + 1); }
 
 void put32(std::ofstream& out, std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); }
 void put16(std::ofstream& out, std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); }
@@ -122,14 +123,6 @@ class BusyLoad {
   std::vector<pid_t> pids_;
 };
 
-// What came through: the audio's length, and the frames lost in it and the stretches they were
-// lost in (each a buffer not there in time).
-struct Losses {
-  double audio_seconds = 0;
-  long lost_frames = 0;
-  long late_buffers = 0;
-};
-
 struct Figures {
   double cpu_per_audio_second;
   Losses losses;
@@ -164,44 +157,6 @@ std::vector<std::int16_t> first_channel(const fs::path& path, std::size_t channe
     samples.push_back(value);
   }
   return samples;
-}
-
-// The played sound within everything the output wrote: from its first frame to its last, the
-// silent frames between are frames the output had no buffer for.
-Losses played_losses(const std::vector<std::int16_t>& output) {
-  const auto first = std::find_if(output.begin(), output.end(), [](std::int16_t v) { return v != 0; });
-  const auto last = std::find_if(output.rbegin(), output.rend(), [](std::int16_t v) { return v != 0; });
-  Losses losses;
-  if (first == output.end()) return losses;
-  bool silent = false;
-  long heard = 0;
-  for (auto frame = first; frame != last.base(); ++frame) {
-    const bool now_silent = *frame == 0;
-    if (now_silent) ++losses.lost_frames;
-    else ++heard;
-    if (now_silent && !silent) ++losses.late_buffers;
-    silent = now_silent;
-  }
-  losses.audio_seconds = double(heard) / kRate;
-  return losses;
-}
-
-// A recording of the ramp at `rate`: the input's frame i is the sound's frame i x 44,100 / rate,
-// so the numbers recorded tell which input frames went into the recording and which found no
-// buffer (a gap up to kRampLength sound frames, 0.73 s, is told apart from a wrap of the ramp).
-Losses recorded_losses(const std::vector<std::int16_t>& recorded, std::uint32_t rate) {
-  Losses losses;
-  losses.audio_seconds = double(recorded.size()) / rate;
-  std::uint64_t sound_frame = 0, last_input = 0;
-  for (std::size_t k = 0; k < recorded.size(); ++k) {
-    const std::uint64_t number = std::uint64_t(recorded[k] - 1);
-    sound_frame = k == 0 ? number : sound_frame + (number + kRampLength - sound_frame % kRampLength) % kRampLength;
-    const std::uint64_t input = (sound_frame * rate + kRate - 1) / kRate;
-    const std::uint64_t skipped = k == 0 ? input : input - last_input - 1;
-    if (skipped > 0) losses.lost_frames += long(skipped), ++losses.late_buffers;
-    last_input = input;
-  }
-  return losses;
 }
 
 constexpr UINT kPlayEnded = WM_USER + 1;
