@@ -253,6 +253,8 @@ void beside_convert() {
   std::printf("binsrvpic palette beside convert -dither FloydSteinberg -remap, whole commands on one BMP:\n");
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "binsrv_kernels_bench";
   std::filesystem::create_directories(dir);
+  // A settings root of its own, so that the servers another build registered are not the ones run.
+  setenv("NORV_ROOT", (dir / "root").c_str(), 1);
   std::vector<std::uint8_t> bgr(std::size_t(width) * std::size_t(height) * 3);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
