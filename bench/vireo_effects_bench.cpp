@@ -9,7 +9,8 @@
 // without it, the two runs back to back in each round, the difference taken within the round and
 // the median of the rounds' differences used; the transition runs ten times as many frames as
 // ours so that it outweighs the rest. Ours is the best of the rounds in memory.
-// Arguments: [frames [rounds]] (120 and 5 by default). A missing ffmpeg is shown as "-".
+// Arguments: [frames [rounds]] (120 and 5 by default). A missing ffmpeg, or a transition whose
+// time the runs' noise hides (the median difference not above nothing), is shown as "-".
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -190,6 +191,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("\n\"x memcpy\": our time per frame over memcpy of one frame, in memory; \"x ffmpeg\": our time per "
-              "frame over ffmpeg's transition alone per frame, at the same bytes a pixel (push beside wipeleft).\n");
+              "frame over ffmpeg's transition alone per frame, at the same bytes a pixel (push beside wipeleft); \"-\" where "
+              "ffmpeg is missing or its transition's time was lost in the noise of its runs.\n");
   return failed ? 1 : 0;
 }
