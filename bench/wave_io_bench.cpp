@@ -250,8 +250,10 @@ std::optional<double> paced_ffmpeg_cpu(const fs::path& tone, const fs::path& one
 }
 
 void print_ffmpeg(const std::optional<double>& ffmpeg, double ours) {
-  if (ffmpeg)
-    std::printf("; ffmpeg -re %.5f; ratio %.2fx\n", *ffmpeg, *ffmpeg > 0 ? ours / *ffmpeg : 0.0);
+  if (ffmpeg && *ffmpeg > 0)
+    std::printf("; ffmpeg -re %.5f; ratio %.2fx\n", *ffmpeg, ours / *ffmpeg);
+  else if (ffmpeg)
+    std::printf("; ffmpeg -re: nothing left once its start-up is taken out (a longer sound tells)\n");
   else
     std::printf(" (ffmpeg not run: install ffmpeg)\n");
 }
