@@ -13,6 +13,8 @@
 //
 // NORV_VECTOR=0 runs every kernel on its plain path; the resize is also timed on it beside
 // libswscale, for the gain of the row paths.
+#include <unistd.h>
+
 #include <pixman.h>
 
 extern "C" {
@@ -251,7 +253,8 @@ void beside_swscale() {
 
 void beside_convert() {
   std::printf("binsrvpic palette beside convert -dither FloydSteinberg -remap, whole commands on one BMP:\n");
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "binsrv_kernels_bench";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("binsrv_kernels_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   // A settings root of its own, so that the servers another build registered are not the ones run.
   setenv("NORV_ROOT", (dir / "root").c_str(), 1);

@@ -8,6 +8,8 @@
 //   the middle, each step scaled bilinearly into a frame and the frame copied onto a second
 //   surface (target: under 16 ms a step).
 //   bench_options_preview [--rounds N] [--size WxH] [--zoom-size WxH]
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +59,8 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--zoom-size") == 0 && Size(argv[i + 1], &options.zoom_width, &options.zoom_height)) continue;
     else return Fail("usage: bench_options_preview [--rounds N] [--size WxH] [--zoom-size WxH]");
   }
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_options_preview";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("bench_options_preview_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
   const std::filesystem::path photo = folder / "photo.ppm", jpeg = folder / "photo.jpg";

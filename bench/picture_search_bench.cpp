@@ -8,6 +8,8 @@
 // sub-folders. The bench checks that both sides leave the same files with the same bytes. Both
 // sides are whole commands, taking turns; target: within 1.5x.
 //   bench_picture_search [--files N] [--pictures N] [--rounds N]
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -137,7 +139,7 @@ int main(int argc, char** argv) {
     return Fail("usage: bench_picture_search [--files N] [--pictures N] [--rounds N]");
   }
   if (pictures > files) return Fail("more pictures than files");
-  const fs::path folder = fs::temp_directory_path() / "bench_picture_search";
+  const fs::path folder = fs::temp_directory_path() / ("bench_picture_search_" + std::to_string(::getpid()));
   fs::remove_all(folder);
   const fs::path tree = folder / "tree", results = folder / "results", theirs = folder / "theirs";
   // 100 files a folder, ten folders a level; every tenth file a picture until there are enough.

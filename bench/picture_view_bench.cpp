@@ -4,6 +4,8 @@
 // steps in-process: the picture, fitted to the screen and each step 1 % larger about the middle,
 // scaled bilinearly into a frame of the screen and the frame copied onto a second surface.
 //   bench_picture_view [--size WxH] [--steps N]
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +40,8 @@ int main(int argc, char** argv) {
     return Fail("usage: bench_picture_view [--size WxH] [--steps N]");
   }
   setenv("NORV_SCREENS", "1920x1080", 1);
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_picture_view";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("bench_picture_view_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   const std::filesystem::path picture = folder / "large.bmp", frame = folder / "frame.v";
