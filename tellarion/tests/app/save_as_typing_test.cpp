@@ -14,6 +14,17 @@ namespace {
 
 namespace desktop = norv::desktop;
 
+// The window of the given class among the descendants of `parent`.
+HWND FindDescendant(HWND parent, const std::string& class_name) {
+  for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[64] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (class_name == name) return child;
+    if (HWND found = FindDescendant(child, class_name)) return found;
+  }
+  return nullptr;
+}
+
 class SaveAsTypingTest : public ProgramFixture<TellarionProgram> {
  protected:
   std::unique_ptr<TellarionProgram> MakeProgram(const StartValues& start) override {
@@ -38,6 +49,22 @@ class SaveAsTypingTest : public ProgramFixture<TellarionProgram> {
     program_->show()->SetShowFileName(program_->show_path().c_str());
     program_->set_show_modified(true);
   }
+  // Every message shown from here on is answered OK and kept in messages_.
+  void KeepMessages() {
+    messages_.clear();
+    desktop::set_message_box_answer([this](const std::string& text, const std::string&, UINT) {
+      messages_.push_back(text);
+      return IDOK;
+    });
+  }
+  // The name box of the save-as panel, which this opens; null when the panel or its box is missing.
+  HWND OpenSaveAsNameBox() {
+    if (!program_->OpenSaveAsPanel(false)) return nullptr;
+    desktop::run_until_idle();
+    if (program_->save_as_window == nullptr) return nullptr;
+    return FindDescendant(program_->save_as_window->hwnd(), "NorvEditTextClass");
+  }
+  std::vector<std::string> messages_;
   INorvControl* SaveAsControl(long id) {
     INorvPanel* panel = program_->save_as_panel();
     if (panel == nullptr) return nullptr;
@@ -46,17 +73,6 @@ class SaveAsTypingTest : public ProgramFixture<TellarionProgram> {
     return control;
   }
 };
-
-// The window of the given class among the descendants of `parent`.
-HWND FindDescendant(HWND parent, const std::string& class_name) {
-  for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-    char name[64] = {};
-    GetClassNameA(child, name, sizeof name);
-    if (class_name == name) return child;
-    if (HWND found = FindDescendant(child, class_name)) return found;
-  }
-  return nullptr;
-}
 
 TEST_F(SaveAsTypingTest, ANameTypedWithLettersBeyondAsciiIsSavedAsTyped) {
   struct Case {
@@ -72,16 +88,9 @@ TEST_F(SaveAsTypingTest, ANameTypedWithLettersBeyondAsciiIsSavedAsTyped) {
     SCOPED_TRACE(c.file);
     TearDown();
     SetUp();
-    std::vector<std::string> messages;
-    desktop::set_message_box_answer([&](const std::string& text, const std::string&, UINT) {
-      messages.push_back(text);
-      return IDOK;
-    });
+    KeepMessages();
     EditShow();
-    ASSERT_TRUE(program_->OpenSaveAsPanel(false));
-    desktop::run_until_idle();
-    ASSERT_NE(program_->save_as_window, nullptr);
-    const HWND edit = FindDescendant(program_->save_as_window->hwnd(), "NorvEditTextClass");
+    const HWND edit = OpenSaveAsNameBox();
     ASSERT_NE(edit, nullptr);
     RECT box{};
     GetWindowRect(edit, &box);
@@ -103,7 +112,7 @@ TEST_F(SaveAsTypingTest, ANameTypedWithLettersBeyondAsciiIsSavedAsTyped) {
     EXPECT_EQ(program_->show_file_name(), c.file);
     EXPECT_TRUE(fs::exists(folder_ / "Shows" / c.file));
     EXPECT_FALSE(program_->show_modified());
-    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
   }
 }
 
@@ -134,11 +143,7 @@ TEST_F(SaveAsTypingTest, TheNameBoxTypesAtOnceReturnSavesAndEscapeCancels) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
-    std::vector<std::string> messages;
-    desktop::set_message_box_answer([&](const std::string& text, const std::string&, UINT) {
-      messages.push_back(text);
-      return IDOK;
-    });
+    KeepMessages();
     int questions = 0;
     desktop::set_modal_dialog_hook([&](HWND dialog) {
       ++questions;
@@ -149,10 +154,7 @@ TEST_F(SaveAsTypingTest, TheNameBoxTypesAtOnceReturnSavesAndEscapeCancels) {
     if (c.existing) tellarion::test::WriteBytes(folder_ / "Shows" / "Old.tlv", kept);
     program_->SetWarningEnabled(5, true);
     EditShow();
-    ASSERT_TRUE(program_->OpenSaveAsPanel(false));
-    desktop::run_until_idle();
-    ASSERT_NE(program_->save_as_window, nullptr);
-    const HWND edit = FindDescendant(program_->save_as_window->hwnd(), "NorvEditTextClass");
+    const HWND edit = OpenSaveAsNameBox();
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(GetFocus(), edit) << "the name box has the focus as the panel opens";
 
@@ -163,7 +165,7 @@ TEST_F(SaveAsTypingTest, TheNameBoxTypesAtOnceReturnSavesAndEscapeCancels) {
 
     EXPECT_EQ(program_->save_as_window, nullptr) << "the panel stays open";
     EXPECT_EQ(questions, c.replace_answer != 0 ? 1 : 0);
-    EXPECT_EQ(messages.size(), c.message ? 1u : 0u);
+    EXPECT_EQ(messages_.size(), c.message ? 1u : 0u);
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(folder_ / "Shows")) files.push_back(entry.path().filename().string());
     std::vector<std::string> wanted;
