@@ -10,6 +10,7 @@
 
 #include "norv/desktop_test.h"
 #include "ddraw/surface_views.h"
+#include "ddraw/zeroed_bytes.h"
 #include "win/ddraw.h"
 
 namespace norv::ddraw {
@@ -101,7 +102,7 @@ class Surface final : public IDirectDrawSurface {
   Surface* back_ = nullptr;  // the chain's back buffer, which this front holds a reference to
 
   mutable std::mutex lock_;  // guards everything below
-  std::vector<std::uint8_t> pixels_;
+  ZeroedBytes pixels_;
   bool locked_ = false;
   bool written_ = false;  // the current lock may write
   Palette* palette_ = nullptr;

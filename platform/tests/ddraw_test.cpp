@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "norv/clock.h"
 #include "norv/ddraw_test.h"
 #include "norv/desktop_test.h"
@@ -627,4 +629,58 @@ TEST(DirectDraw, InjectedPixelFormatIsWhatTheModeReports) {
   norv::ddraw::clear_injections();
   ASSERT_EQ(screen.front->GetPixelFormat(&format), DD_OK);
   EXPECT_EQ(format.dwRBitMask, 0xF800u);
+}
+
+namespace {
+
+long minor_faults_of_this_thread() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
+bool all_zero(IDirectDrawSurface* surface) {
+  DDSURFACEDESC desc = blank_desc();
+  EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+  const auto* row = static_cast<const std::uint8_t*>(desc.lpSurface);
+  bool zero = true;
+  for (DWORD y = 0; y < desc.dwHeight && zero; ++y, row += desc.lPitch)
+    zero = std::all_of(row, row + desc.lPitch, [](std::uint8_t byte) { return byte == 0; });
+  EXPECT_EQ(surface->Unlock(nullptr), DD_OK);
+  return zero;
+}
+
+}  // namespace
+
+// A new surface reads black, yet its memory is not written until it is drawn into: fresh pages
+// are already zero, so making a large surface touches few of them.
+TEST(DirectDraw, NewSurfaceReadsBlackWithoutItsPagesBeingTouched) {
+  IDirectDraw* ddraw = nullptr;
+  ASSERT_EQ(DirectDrawCreate(nullptr, &ddraw, nullptr), DD_OK);
+  ASSERT_EQ(ddraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+  constexpr DWORD kSide = 1024;
+  constexpr long kPages = long(kSide) * kSide * 4 / 4096;
+
+  // A surface drawn white and let go leaves no trace in the next one.
+  IDirectDrawSurface* drawn = make_plain(ddraw, kSide, kSide, DDSCAPS_SYSTEMMEMORY);
+  ASSERT_NE(drawn, nullptr);
+  DDBLTFX fx{};
+  fx.dwSize = sizeof fx;
+  fx.dwFillColor = 0xFFFFFFFF;
+  ASSERT_EQ(drawn->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+  drawn->Release();
+
+  const long before = minor_faults_of_this_thread();
+  IDirectDrawSurface* fresh = make_plain(ddraw, kSide, kSide, DDSCAPS_SYSTEMMEMORY);
+  const long faults = minor_faults_of_this_thread() - before;
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_LT(faults, kPages / 4);
+  EXPECT_TRUE(all_zero(fresh));
+  fresh->Release();
+
+  IDirectDrawSurface* primary = make_primary(ddraw);
+  ASSERT_NE(primary, nullptr);
+  EXPECT_TRUE(all_zero(primary));
+  primary->Release();
+  ddraw->Release();
 }
