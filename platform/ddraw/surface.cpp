@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "ddraw/capture.h"
 #include "ddraw/display_modes.h"
@@ -163,6 +164,7 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) {
   if (locked_) return DDERR_SURFACEBUSY;
   locked_ = true;
   written_ = (flags & DDLOCK_READONLY) == 0;
+  untouched_ = false;  // whoever holds the pointer may write through it
   describe(desc);
   desc->dwFlags |= DDSD_LPSURFACE;
   desc->lpSurface = pixels_.data() + std::size_t(area.top) * std::size_t(pitch_) +
@@ -191,12 +193,18 @@ HRESULT Surface::Unlock(LPVOID) {
 }
 
 void Surface::fill(const RECT& rect, DWORD pixel) {
-  for (LONG y = rect.top; y < rect.bottom; ++y) {
-    std::uint8_t* row = pixels_.data() + std::size_t(y) * std::size_t(pitch_);
-    for (LONG x = rect.left; x < rect.right; ++x)
-      for (DWORD byte = 0; byte < bytes_per_pixel_; ++byte)
-        row[std::size_t(x) * bytes_per_pixel_ + byte] = std::uint8_t(pixel >> (8 * byte));
-  }
+  const DWORD bits = bytes_per_pixel_ * 8;
+  const bool black = (bits >= 32 ? pixel : pixel & ((DWORD(1) << bits) - 1)) == 0;
+  // Nothing written yet means every pixel is still zero: clearing to black changes nothing.
+  if (black && untouched_) return;
+  untouched_ = false;
+  const std::size_t row_bytes = std::size_t(rect.right - rect.left) * bytes_per_pixel_;
+  std::uint8_t* first = pixels_.data() + std::size_t(rect.top) * std::size_t(pitch_) +
+                        std::size_t(rect.left) * bytes_per_pixel_;
+  for (std::size_t byte = 0; byte < row_bytes; ++byte)
+    first[byte] = std::uint8_t(pixel >> (8 * (byte % bytes_per_pixel_)));
+  for (LONG y = rect.top + 1; y < rect.bottom; ++y)
+    std::memcpy(first + std::size_t(y - rect.top) * std::size_t(pitch_), first, row_bytes);
 }
 
 HRESULT Surface::Blt(LPRECT dest_rect, IDirectDrawSurface* source, LPRECT source_rect, DWORD flags, LPDDBLTFX fx) {
@@ -250,6 +258,7 @@ HRESULT Surface::copy(DWORD x, DWORD y, IDirectDrawSurface* source, LPRECT sourc
   // written over, and memmove takes care of a row shifted along itself.
   const std::size_t row_bytes = std::size_t(columns) * bytes_per_pixel_;
   const bool bottom_up = from == this && std::uint64_t(y) > std::uint64_t(area.top);
+  untouched_ = false;
   for (std::size_t step = 0; step < rows; ++step) {
     const std::size_t row = bottom_up ? rows - 1 - step : step;
     std::memmove(pixels_.data() + (y + row) * std::size_t(pitch_) + std::size_t(x) * bytes_per_pixel_,
@@ -277,6 +286,7 @@ HRESULT Surface::Flip(IDirectDrawSurface* target, DWORD) {
     std::scoped_lock guard(lock_, back_->lock_);
     if (locked_ || back_->locked_) return DDERR_SURFACEBUSY;
     pixels_.swap(back_->pixels_);
+    std::swap(untouched_, back_->untouched_);
     if (capture || show) frame = presented_frame();
   }
   if (show) show_flipped_frame(frame);

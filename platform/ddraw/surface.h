@@ -105,6 +105,7 @@ class Surface final : public IDirectDrawSurface {
   ZeroedBytes pixels_;
   bool locked_ = false;
   bool written_ = false;  // the current lock may write
+  bool untouched_ = true;  // no pixel written since it was made, so all are still zero
   Palette* palette_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -683,4 +684,65 @@ TEST(DirectDraw, NewSurfaceReadsBlackWithoutItsPagesBeingTouched) {
   EXPECT_TRUE(all_zero(primary));
   primary->Release();
   ddraw->Release();
+}
+
+namespace {
+
+void colour_fill(IDirectDrawSurface* surface, DWORD colour) {
+  DDBLTFX fx{};
+  fx.dwSize = sizeof fx;
+  fx.dwFillColor = colour;
+  ASSERT_EQ(surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+}
+
+}  // namespace
+
+// Clearing a surface nothing was written into leaves its pages alone, and clearing one that was
+// written into by any means makes it black again.
+TEST(DirectDraw, ClearingToBlackAfterEveryKindOfWriteReadsBlack) {
+  FullScreen screen(32);
+  constexpr DWORD kSide = 1024;
+  constexpr long kPages = long(kSide) * kSide * 4 / 4096;
+  IDirectDrawSurface* fresh = make_plain(screen.ddraw, kSide, kSide, DDSCAPS_SYSTEMMEMORY);
+  ASSERT_NE(fresh, nullptr);
+  const long before = minor_faults_of_this_thread();
+  colour_fill(fresh, 0);
+  EXPECT_LT(minor_faults_of_this_thread() - before, kPages / 4);
+  EXPECT_TRUE(all_zero(fresh));
+  fresh->Release();
+
+  IDirectDrawSurface* drawn = make_plain(screen.ddraw, 640, 480, DDSCAPS_SYSTEMMEMORY);
+  ASSERT_NE(drawn, nullptr);
+  colour_fill(drawn, 0x00123456);
+  const std::function<void(IDirectDrawSurface*)> writes[] = {
+      [](IDirectDrawSurface* s) { colour_fill(s, 0x00FF00FF); },
+      [](IDirectDrawSurface* s) {
+        DDSURFACEDESC desc = blank_desc();
+        ASSERT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        static_cast<std::uint8_t*>(desc.lpSurface)[desc.lPitch * 100 + 7] = 0x80;
+        ASSERT_EQ(s->Unlock(nullptr), DD_OK);
+      },
+      [drawn](IDirectDrawSurface* s) {
+        RECT part{10, 20, 30, 40};
+        ASSERT_EQ(s->BltFast(5, 5, drawn, &part, DDBLTFAST_WAIT), DD_OK);
+      },
+  };
+  const char* names[] = {"a colour fill", "a lock", "a copy"};
+  for (std::size_t i = 0; i < std::size(writes); ++i) {
+    IDirectDrawSurface* target = make_plain(screen.ddraw, 640, 480, DDSCAPS_SYSTEMMEMORY);
+    ASSERT_NE(target, nullptr);
+    writes[i](target);
+    EXPECT_FALSE(all_zero(target)) << names[i];
+    colour_fill(target, 0);
+    EXPECT_TRUE(all_zero(target)) << names[i];
+    target->Release();
+  }
+  drawn->Release();
+
+  // A drawn back buffer flipped to the front takes its state along: clearing the front clears it.
+  colour_fill(screen.back, 0x00FFFFFF);
+  ASSERT_EQ(screen.front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+  EXPECT_FALSE(all_zero(screen.front));
+  colour_fill(screen.front, 0);
+  EXPECT_TRUE(all_zero(screen.front));
 }
