@@ -3,9 +3,12 @@
 // fakes in vireo's display tests.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include "foundation/directx_version.h"
 #include "norv/builtin_modules.h"
 #include "win/errors.h"
+#include "win/user.h"
 
 namespace norv::foundation {
 namespace {
@@ -46,6 +49,27 @@ TEST(DirectXVersion, TheProbeStopsAtTheFirstMissingPiece) {
     EXPECT_EQ(version, c.version) << c.what;
     norv::builtin::show_all_exports();
   }
+}
+
+long MinorFaultsOfThisThread() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
+// Every program start probes, and the probe makes a primary surface as large as the desktop: it
+// must cost no more than the probe's own calls, not a write over every page of the screen.
+TEST(DirectXVersion, TheProbeTouchesNoPageOfThePrimarySurfaceItMakes) {
+  DWORD version = 0;
+  ASSERT_EQ(ProbeDirectXVersion(false, version), S_OK);  // the libraries and COM come in once
+  // The desktop has 32-bit pixels.
+  const long screenPages = long(GetSystemMetrics(SM_CXSCREEN)) * GetSystemMetrics(SM_CYSCREEN) * 4 / 4096;
+  ASSERT_GT(screenPages, 100);
+  const long before = MinorFaultsOfThisThread();
+  ASSERT_EQ(ProbeDirectXVersion(false, version), S_OK);
+  const long faults = MinorFaultsOfThisThread() - before;
+  EXPECT_EQ(version, 0x600u);
+  EXPECT_LT(faults, screenPages / 2) << "of " << screenPages << " pages";
 }
 
 }  // namespace
