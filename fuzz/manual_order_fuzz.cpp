@@ -14,6 +14,7 @@
 
 #include "binsrv/namespace_leaf.h"
 #include "browser/item_order.h"
+#include "tests/support/picon_stream_store.h"
 
 namespace {
 
@@ -52,35 +53,6 @@ class Folder final : public binsrv::NamespaceLeaf {
   }
 };
 
-// The picon store's item streams in memory.
-class Store final : public IPiconStore {
- public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT Init() override { return S_OK; }
-  HRESULT Reserved1() override { return E_FAIL; }
-  HRESULT Reserved2() override { return E_FAIL; }
-  HRESULT Reserved3() override { return E_FAIL; }
-  HRESULT CloseCache() override { return S_OK; }
-  HRESULT GetPicon(IUnknown*, BinImageDescriptor*, BYTE*) override { return E_FAIL; }
-  HRESULT PutItemStream(IUnknown*, const char* name, const BYTE* data, DWORD* size) override {
-    streams[name].assign(data, data + *size);
-    return S_OK;
-  }
-  HRESULT GetItemStream(IUnknown*, const char* name, BYTE* data, DWORD* size) override {
-    const auto found = streams.find(name);
-    if (found == streams.end()) return E_FAIL;
-    *size = DWORD(std::min<std::size_t>(*size, found->second.size()));
-    std::copy_n(found->second.begin(), *size, data);
-    return S_OK;
-  }
-  std::map<std::string, std::vector<BYTE>, std::less<>> streams;
-};
-
 // Each item's priority is its list position or the index of a record stored for its identity,
 // no record serving two items.
 void check_priorities(const binsrv::ItemList& list, const std::vector<binsrv::PriorityRecord>& records) {
@@ -109,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (records.size() > announced) std::abort();
 
   Folder folder;
-  Store store;
+  binsrv::test::StreamStore store;
   store.streams["PIC2_HEADER"].assign(header.begin(), header.end());
   store.streams["PIC2_PRIORITYDATA"].assign(rest.begin(), rest.end());
   binsrv::OrderedItem items[kChildCount];

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "browser/item_order.h"
+#include "support/picon_stream_store.h"
 #include "support/view_support.h"
 
 namespace binsrv {
@@ -20,39 +21,7 @@ namespace {
 
 using test::ChildFacts;
 using test::FakeFolder;
-
-// The picon store's item streams in memory.
-class StreamStore final : public IPiconStore {
- public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT Init() override { return S_OK; }
-  HRESULT Reserved1() override { return E_FAIL; }
-  HRESULT Reserved2() override { return E_FAIL; }
-  HRESULT Reserved3() override { return E_FAIL; }
-  HRESULT CloseCache() override { return S_OK; }
-  HRESULT GetPicon(IUnknown*, BinImageDescriptor*, BYTE*) override { return E_FAIL; }
-  HRESULT PutItemStream(IUnknown*, const char* name, const BYTE* data, DWORD* size) override {
-    ++writes;
-    streams[name].assign(data, data + *size);
-    return S_OK;
-  }
-  HRESULT GetItemStream(IUnknown*, const char* name, BYTE* data, DWORD* size) override {
-    largestRead[name] = std::max<DWORD>(largestRead[name], *size);
-    const auto found = streams.find(name);
-    if (found == streams.end()) return E_FAIL;
-    *size = DWORD(std::min<std::size_t>(*size, found->second.size()));
-    std::copy_n(found->second.begin(), *size, data);
-    return S_OK;
-  }
-  std::map<std::string, std::vector<BYTE>> streams;
-  std::map<std::string, DWORD> largestRead;  // the most bytes a read of each stream asked for
-  int writes = 0;
-};
+using test::StreamStore;
 
 // Items over the fake folder's children 1, 2, ... in the order given.
 class Items {
