@@ -1,6 +1,7 @@
 // Fuzz target for the opener's package directory reader and inflater: the input is a package;
-// its directory is read, and each entry it accepts is inflated into a scratch file, which must
-// then hold exactly the entry's stated size.
+// its directory is read, and each entry it accepts is inflated into a scratch file by one
+// inflater for them all (as an unpack does), which must then hold exactly the entry's stated
+// size.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -34,11 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   selfopener::PackageDirectory directory;
   if (selfopener::ReadPackageDirectory(package, &directory) == selfopener::kMessageNone) {
     if (directory.entries.empty()) __builtin_trap();
+    selfopener::EntryInflater inflater(package, directory.data_end);
     for (const auto& entry : directory.entries) {
       if (!names_a_place_inside(entry.name)) __builtin_trap();
       HANDLE target = CreateFileA(output.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
       if (target == INVALID_HANDLE_VALUE) break;
-      const HRESULT inflated = selfopener::InflateEntry(package, target, entry, nullptr);
+      const HRESULT inflated = inflater.Inflate(target, entry, nullptr);
       CloseHandle(target);
       if (SUCCEEDED(inflated) && std::filesystem::file_size(output) != entry.size) __builtin_trap();
     }

@@ -102,6 +102,7 @@ bool ParsePackageDirectory(std::span<const std::uint8_t> bytes, std::int64_t fil
     read.entries.push_back(std::move(entry));
   }
   if (reader.left() != 0) return false;
+  read.data_end = directory_position;
   *directory = std::move(read);
   return true;
 }

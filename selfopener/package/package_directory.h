@@ -52,6 +52,7 @@ struct PackageDirectory {
   std::vector<DirectoryEntry> entries;
   std::uint64_t total_size = 0;
   bool carries_player = false;
+  std::int64_t data_end = 0;  // where the entries' data ends: the directory's position
 };
 
 // Parses the directory bytes (header to, not including, the trailing offset) of a file of

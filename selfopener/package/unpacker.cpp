@@ -1,6 +1,8 @@
 #include "package/unpacker.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 #include "norv/owned_handle.h"
 #include "package/entry_inflater.h"
@@ -43,26 +45,36 @@ class WrittenFiles {
   void add_file(const std::string& path) { files_.push_back(path); }
   void forget_file(const std::string& path) { std::erase(files_, path); }
   void add_folder(const std::string& path) { folders_.push_back(path); }
+  bool made_folder(const std::string& path) const { return std::ranges::find(folders_, path) != folders_.end(); }
   // A file of the user's that a target replaces, moved to `aside` until the unpack is done.
   void add_replaced(const std::string& target, const std::string& aside) { replaced_.emplace_back(target, aside); }
   void keep() { kept_ = true; }
 
-  // Makes `folder` and every missing folder above it.
+  // Makes `folder` and every missing folder above it. Each folder is asked for once in an
+  // unpack, and one made just now holds nothing, so the folders in it are made without asking.
   bool make_folders(const std::string& folder) {
-    if (folder.empty() || is_folder(folder)) return true;
+    if (folder.empty() || known_folders_.contains(folder)) return true;
     const std::string parent = folder_of(folder);
-    if (parent != folder && !parent.empty() && !(parent.size() == 2 && parent[1] == ':') && !make_folders(parent))
-      return false;
-    if (CreateDirectoryA(folder.c_str(), nullptr)) {
-      add_folder(folder);
+    const bool has_parent = parent != folder && !parent.empty() && !(parent.size() == 2 && parent[1] == ':');
+    if (!(has_parent && made_folder(parent)) && is_folder(folder)) {
+      known_folders_.insert(folder);
       return true;
     }
-    return GetLastError() == ERROR_ALREADY_EXISTS && is_folder(folder);
+    if (has_parent && !make_folders(parent)) return false;
+    if (CreateDirectoryA(folder.c_str(), nullptr)) {
+      add_folder(folder);
+      known_folders_.insert(folder);
+      return true;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS || !is_folder(folder)) return false;
+    known_folders_.insert(folder);
+    return true;
   }
 
  private:
   std::vector<std::string> files_;
   std::vector<std::string> folders_;
+  std::unordered_set<std::string> known_folders_;  // there, made or found
   std::vector<std::pair<std::string, std::string>> replaced_;
   bool kept_ = false;
 };
@@ -81,15 +93,39 @@ UnpackResult fail(int message, std::string text = {}, DWORD error = 0) {
   return result;
 }
 
+std::string staging_candidate(const std::string& target, unsigned number, unsigned attempt) {
+  char suffix[40];
+  std::snprintf(suffix, sizeof suffix, ".unpacking-%u-%u", number, attempt);
+  return target + suffix;
+}
+
+bool planned_name(const std::string& name, const std::vector<PlannedFile>& plan) {
+  return std::ranges::any_of(plan, [&](const PlannedFile& planned) { return SameNameIgnoringCase(planned.target, name); });
+}
+
 // A staging name beside the target that no entry of the package names and no file holds.
 std::string staging_name(const std::string& target, unsigned number, const std::vector<PlannedFile>& plan) {
   for (unsigned attempt = 0;; ++attempt) {
-    char suffix[40];
-    std::snprintf(suffix, sizeof suffix, ".unpacking-%u-%u", number, attempt);
-    std::string name = target + suffix;
-    bool taken = GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-    for (const auto& planned : plan) taken = taken || SameNameIgnoringCase(planned.target, name);
-    if (!taken) return name;
+    std::string name = staging_candidate(target, number, attempt);
+    if (!planned_name(name, plan) && GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES) return name;
+  }
+}
+
+// A new staging file beside the target, made under a name that no entry of the package names:
+// a name some file already holds is passed over as the file is made, without asking first.
+// Invalid (the last error says why) when it cannot be made.
+FileHandle create_staged(const std::string& target, unsigned number, const std::vector<PlannedFile>& plan,
+                         std::string* name) {
+  for (unsigned attempt = 0;; ++attempt) {
+    std::string candidate = staging_candidate(target, number, attempt);
+    if (planned_name(candidate, plan)) continue;
+    FileHandle file(CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.valid()) {
+      *name = std::move(candidate);
+      return file;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return file;
   }
 }
 
@@ -132,6 +168,7 @@ UnpackResult UnpackPackage(const UnpackRequest& request) {
       free_bytes.QuadPart < directory.total_size)
     return fail(kMessageCreatingFile, request.unpack_folder, ERROR_DISK_FULL);
 
+  EntryInflater inflater(package.get(), directory.data_end);
   std::uint64_t done = 0;
   unsigned number = 0;
   for (auto& planned : plan) {
@@ -142,17 +179,17 @@ UnpackResult UnpackPackage(const UnpackRequest& request) {
       return cancelled;
     }
     const DirectoryEntry& entry = *planned.entry;
-    planned.staged = staging_name(planned.target, number++, plan);
-    FileHandle target(CreateFileA(planned.staged.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle target = create_staged(planned.target, number++, plan, &planned.staged);
     if (!target.valid()) return fail(kMessageCreatingFile, planned.target, GetLastError());
     written.add_file(planned.staged);
-    const HRESULT inflated = InflateEntry(package.get(), target.get(), entry, [&](std::uint64_t bytes) {
+    const HRESULT inflated = inflater.Inflate(target.get(), entry, [&](std::uint64_t bytes) {
       if (request.progress) request.progress(done + bytes, directory.total_size);
     });
     if (FAILED(inflated)) return fail(kMessageDecompressing, planned.target);
     done += entry.size;
-    if (entry.is_packed_sound()) {
+    // A sound whose first bytes show it is no packed sound stays as it came, and keeps its handle
+    // for its times; another is read back to be expanded.
+    if (entry.is_packed_sound() && !ShowsNoPackedSound(inflater.head())) {
       target.close();
       const std::string expanded = staging_name(planned.target, number++, plan);
       written.add_file(expanded);
@@ -175,17 +212,21 @@ UnpackResult UnpackPackage(const UnpackRequest& request) {
   // every target is in place, so that a failure puts it back as it was.
   UnpackResult result;
   for (const auto& planned : plan) {
-    const DWORD present = GetFileAttributesA(planned.target.c_str());
-    if (present != INVALID_FILE_ATTRIBUTES) {
+    // The usual target is free: the move says when it is not, without asking first.
+    if (!MoveFileExA(planned.staged.c_str(), planned.target.c_str(), 0)) {
+      const DWORD refused = GetLastError();
+      const DWORD present = GetFileAttributesA(planned.target.c_str());
+      if (refused != ERROR_ALREADY_EXISTS || present == INVALID_FILE_ATTRIBUTES)
+        return fail(kMessageCreatingFile, planned.target, refused);
       if ((present & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return fail(kMessageCreatingFile, planned.target, ERROR_ALREADY_EXISTS);
       const std::string aside = staging_name(planned.target, number++, plan);
       if (!MoveFileExA(planned.target.c_str(), aside.c_str(), 0))
         return fail(kMessageCreatingFile, planned.target, GetLastError());
       written.add_replaced(planned.target, aside);
+      if (!MoveFileExA(planned.staged.c_str(), planned.target.c_str(), 0))
+        return fail(kMessageCreatingFile, planned.target, GetLastError());
     }
-    if (!MoveFileExA(planned.staged.c_str(), planned.target.c_str(), 0))
-      return fail(kMessageCreatingFile, planned.target, GetLastError());
     written.forget_file(planned.staged);
     written.add_file(planned.target);
     if (planned.entry->is_installer()) result.installer_files.push_back(planned.target);

@@ -1,11 +1,13 @@
 #include "selfopener/packed_sound.h"
 
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "sound/ima_adpcm_decoder.h"
 #include "sound/packed_sound_file.h"
+#include "norv/riff_wave.h"
 #include "win/file.h"
 
 namespace selfopener {
@@ -47,6 +49,22 @@ bool expand(PackedSoundFile& packed, const PackedFormat& format, PackedSoundFile
 }
 
 }  // namespace
+
+bool ShowsNoPackedSound(std::span<const std::uint8_t> head) {
+  // The walk over the head visits the file's own chunks from its start, and stops where the head
+  // ends: a format chunk found in it is the one the decoder would read.
+  if (head.size() < norv::riff::kWaveTagBytes) return false;
+  std::optional<norv::riff::WaveChunkReader> chunks = norv::riff::WaveChunkReader::open(head);
+  if (!chunks) return true;
+  const std::optional<norv::riff::WaveChunk> fmt = chunks->find("fmt ");
+  if (!fmt) return false;
+  if (fmt->size < 16) return true;
+  constexpr std::size_t kBitsAt = offsetof(WAVEFORMATEX, wBitsPerSample);
+  if (fmt->body() + kBitsAt + sizeof(std::uint16_t) > head.size()) return false;
+  std::uint16_t bits = 0;
+  std::memcpy(&bits, head.data() + fmt->body() + kBitsAt, sizeof bits);
+  return bits != 4;
+}
 
 bool DecodePackedSound(const std::string& packed_path, const std::string& output_path) {
   PackedSoundFile packed;

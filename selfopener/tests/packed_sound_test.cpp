@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <span>
 
 #include "norv/test_support.h"
 #include "selfopener/packed_sound.h"
@@ -18,6 +19,7 @@ namespace {
 
 using namespace tellarion::test;
 using selfopener::DecodePackedSound;
+using selfopener::ShowsNoPackedSound;
 
 // The textbook expansion, one code at a time, each channel with its own state.
 std::vector<std::int16_t> reference_decode(const Bytes& codes, std::size_t frames, int channels) {
@@ -153,6 +155,43 @@ TEST_F(PackedSoundTest, RefusesWhatIsNotAPackedSoundAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "out.wav"));
   }
   EXPECT_FALSE(DecodePackedSound(path("missing.wav"), path("out.wav")));
+}
+
+// The unpack looks at an inflated sound's first bytes before it reads the file back to expand
+// it: a head may only rule out a packed sound the decoder would have expanded.
+TEST_F(PackedSoundTest, TheFirstBytesRuleOutOnlyWhatTheDecoderKeepsAsItIs) {
+  Bytes short_format = format_chunk(1, 1, 8000, 16);
+  short_format.resize(14);
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::size_t head;  // the bytes looked at
+    bool ruled_out;
+  };
+  const Case cases[] = {
+      {"not RIFF", Bytes{'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0}, 64, true},
+      {"not WAVE", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' ', 0, 0}, 64, true},
+      {"text that starts like RIFF", Bytes{'R', 'I', 'F', 'F', '-', 'b', 'u', 't', '-', 'n', 'o', 't'}, 64, true},
+      {"16-bit PCM", pcm_wave(1, 8000, 16, {1, 2}), 64, true},
+      {"8-bit PCM after a list chunk", riff({{"LIST", Bytes(10, 'x')}, {"fmt ", format_chunk(1, 1, 8000, 8)}, {"data", {1}}}),
+       64, true},
+      {"format chunk too short for a record", riff({{"fmt ", short_format}, {"data", {1}}}), 64, true},
+      {"a packed sound", riff({{"fmt ", packed_format(1, 8000, norv_extra(4))}, {"data", {1, 2}}}), 64, false},
+      {"16-bit PCM whose format lies past the head",
+       riff({{"LIST", Bytes(80, 'x')}, {"fmt ", format_chunk(1, 1, 8000, 16)}, {"data", {1}}}), 64, false},
+      {"a head that ends inside the format record", pcm_wave(1, 8000, 16, {1, 2}), 30, false},
+      {"a head shorter than the RIFF tag", pcm_wave(1, 8000, 16, {1, 2}), 11, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::span<const std::uint8_t> head(c.file.data(), std::min(c.head, c.file.size()));
+    EXPECT_EQ(ShowsNoPackedSound(head), c.ruled_out);
+    const auto in = write_bytes(folder_ / "in.wav", c.file);
+    if (c.ruled_out) {
+      EXPECT_FALSE(DecodePackedSound(in, path("out.wav")));
+    }
+    std::filesystem::remove(folder_ / "out.wav");
+  }
 }
 
 TEST_F(PackedSoundTest, ThePackagersOutputExpandsToWhatItsEncoderPredicted) {

@@ -3,6 +3,8 @@
 // hostile ones refused with nothing left behind.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "norv/test_support.h"
+#include "package/unpacker.h"
 #include "win/file.h"
 #include "win/registry.h"
 
@@ -51,6 +54,21 @@ std::string pattern(std::size_t size, unsigned seed) {
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::uint64_t write_time_of(const fs::path& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  FILETIME written{};
+  const bool got = GetFileTime(file, nullptr, nullptr, &written);
+  CloseHandle(file);
+  return got ? (std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime : 0;
+}
+
+long minor_faults_of_this_thread() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
 }
 
 std::vector<std::string> files_under(const fs::path& root) {
@@ -149,12 +167,7 @@ TEST_F(UnpackTest, UnpacksEveryFileByteForByteWithItsTime) {
     if (path.parent_path() == temp_) continue;
     ASSERT_TRUE(fs::exists(path));
     EXPECT_EQ(read_file(path), data);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    FILETIME written{};
-    ASSERT_TRUE(GetFileTime(file, nullptr, nullptr, &written));
-    CloseHandle(file);
-    EXPECT_EQ((std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime, kTime);
+    EXPECT_EQ(write_time_of(path), kTime);
   }
   // No staging file stays beside the targets.
   EXPECT_EQ(files_under(out_), (std::vector<std::string>{"Effects/", "Effects/c.rjv", "My Show.tlv", "Pictures/",
@@ -195,6 +208,9 @@ TEST_F(UnpackTest, ExpandsPackedSoundsAndKeepsOtherSounds) {
   EXPECT_EQ(expanded[34], 16);                        // bits per sample
   EXPECT_EQ(expanded.size(), 46u + 101u * 2 * 2);     // two 16-bit samples per code byte
   EXPECT_EQ(read_file(out_ / "Music/plain.wav"), plain);
+  // The expanded sound and the one kept as it came both carry the entry's time.
+  EXPECT_EQ(write_time_of(out_ / "Sounds/packed.wav"), kTime);
+  EXPECT_EQ(write_time_of(out_ / "Music/plain.wav"), kTime);
   EXPECT_EQ(files_under(out_), (std::vector<std::string>{"Music/", "Music/plain.wav", "My Show.tlv", "Sounds/",
                                                          "Sounds/packed.wav"}));
 }
@@ -206,6 +222,40 @@ TEST_F(UnpackTest, NoPlayerOnTheMachineIsReportedAfterUnpacking) {
   EXPECT_NE(unpack(&output), 0);
   EXPECT_NE(output.find("You must have the Tellarion Player installed"), std::string::npos) << output;
   EXPECT_TRUE(fs::exists(out_ / "My Show.tlv"));
+}
+
+// An unpack takes its buffers once, not for every file: a further file of a package costs no
+// fresh memory for its bytes, so the page faults grow by a few per file whatever its size.
+TEST_F(UnpackTest, FurtherFilesTakeNoFreshMemoryForTheirBytes) {
+  constexpr std::size_t kFileBytes = 192 * 1024;  // more than one read of the package or one write
+  const auto write_package_of = [&](int files) {
+    std::vector<Entry> entries = {{1, "\\show.tlv", "[Show]\r\n", ""}};
+    for (int i = 0; i < files; ++i)
+      entries.push_back({16, "\\Pictures\\p" + std::to_string(i) + ".bmp", pattern(kFileBytes, unsigned(i + 1)), ""});
+    write_package(entries);
+  };
+  const auto faults_of_unpack = [&] {
+    fs::remove_all(folder_ / "out");
+    selfopener::UnpackRequest request;
+    request.package_path = package_.string();
+    request.unpack_folder = out_.string();
+    request.installer_folder = temp_.string();
+    request.show_name = "My Show";
+    const long before = minor_faults_of_this_thread();
+    const bool unpacked = selfopener::UnpackPackage(request).ok();
+    const long faults = minor_faults_of_this_thread() - before;
+    EXPECT_TRUE(unpacked);
+    return faults;
+  };
+  write_package_of(2);
+  faults_of_unpack();  // what a process sets up once, at its first unpack
+  const long few = faults_of_unpack();
+  write_package_of(18);
+  const long many = faults_of_unpack();
+  ASSERT_EQ(read_file(out_ / "Pictures/p17.bmp"), pattern(kFileBytes, 18));
+  // Each file's bytes fill 48 pages as they are read and as many as they are written: buffers
+  // taken for each file would fault all of them.
+  EXPECT_LT((many - few) / 16, 8) << few << " faults for 2 files, " << many << " for 18";
 }
 
 struct HostileCase {
