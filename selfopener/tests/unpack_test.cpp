@@ -3,11 +3,17 @@
 // hostile ones refused with nothing left behind.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -71,6 +77,54 @@ long minor_faults_of_this_thread() {
   return usage.ru_minflt;
 }
 
+// The opens, status reads and seeks of `work`, counted in a forked child that the test traces;
+// nullopt when this machine refuses tracing.
+struct FileCalls {
+  long opens = 0;
+  long statuses = 0;
+  long seeks = 0;
+  bool succeeded = false;  // the work's answer
+};
+
+std::optional<FileCalls> trace_file_calls(const std::function<bool()>& work) {
+  const pid_t child = fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(3);
+    raise(SIGSTOP);
+    _exit(work() ? 0 : 1);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+    if (!WIFEXITED(status) && !WIFSIGNALED(status)) kill(child, SIGKILL), waitpid(child, &status, 0);
+    return std::nullopt;
+  }
+  ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  FileCalls calls;
+  int deliver = 0;
+  for (;;) {
+    if (ptrace(PTRACE_SYSCALL, child, nullptr, deliver) != 0) break;
+    deliver = 0;
+    if (waitpid(child, &status, 0) != child || WIFEXITED(status) || WIFSIGNALED(status)) break;
+    if (!WIFSTOPPED(status)) continue;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      deliver = WSTOPSIG(status) == SIGSTOP ? 0 : WSTOPSIG(status);
+      continue;
+    }
+    __ptrace_syscall_info info{};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0 || info.op != PTRACE_SYSCALL_INFO_ENTRY)
+      continue;
+    switch (long(info.entry.nr)) {
+      case SYS_openat: ++calls.opens; break;
+      case SYS_newfstatat: case SYS_fstat: case SYS_statx: ++calls.statuses; break;
+      case SYS_lseek: ++calls.seeks; break;
+      default: break;
+    }
+  }
+  calls.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return calls;
+}
+
 std::vector<std::string> files_under(const fs::path& root) {
   std::vector<std::string> found;
   for (const auto& item : fs::recursive_directory_iterator(root))
@@ -85,6 +139,16 @@ std::string packed_sound(std::size_t code_bytes) {
   auto u16 = [](std::uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
   std::string fmt = u16(1) + u16(1) + u32(8000) + u32(4000) + u16(1) + u16(4);
   std::string data = pattern(code_bytes, 7);
+  std::string body = "WAVEfmt " + u32(16) + fmt + "data" + u32(std::uint32_t(data.size())) + data;
+  return "RIFF" + u32(std::uint32_t(body.size())) + body;
+}
+
+// A 16-bit PCM sound: flagged as a packed sound, it is kept as it came.
+std::string plain_sound(std::size_t data_bytes, unsigned seed) {
+  auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [](std::uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+  std::string fmt = u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) + u16(16);
+  std::string data = pattern(data_bytes, seed);
   std::string body = "WAVEfmt " + u32(16) + fmt + "data" + u32(std::uint32_t(data.size())) + data;
   return "RIFF" + u32(std::uint32_t(body.size())) + body;
 }
@@ -256,6 +320,54 @@ TEST_F(UnpackTest, FurtherFilesTakeNoFreshMemoryForTheirBytes) {
   // Each file's bytes fill 48 pages as they are read and as many as they are written: buffers
   // taken for each file would fault all of them.
   EXPECT_LT((many - few) / 16, 8) << few << " faults for 2 files, " << many << " for 18";
+}
+
+// Each further file of a package is made once, written through the handle that made it (a sound
+// that is no packed sound too), and moved into place: two opens (the file's, and the move's look
+// at who shares it), six status reads (its name's and its folder's as it is made, the staging
+// name's, the target's and its folder's as it moves, the side records' after it moved), and no
+// seek of the package.
+TEST_F(UnpackTest, FurtherFilesCostTheirOwnOpensAndStatusReadsAndNoSeek) {
+  const auto write_package_of = [&](int files) {
+    std::vector<Entry> entries = {{1, "\\show.tlv", "[Show]\r\n", ""}};
+    for (int i = 0; i < files; ++i) {
+      const std::string number = std::to_string(i);
+      if (i % 2 == 0)
+        entries.push_back({16, "\\Pictures\\p" + number + ".jpg", pattern(30000, unsigned(i + 1)), ""});
+      else  // flagged as a packed sound, but 16-bit: kept as it came
+        entries.push_back({2, "\\Sounds\\s" + number + ".wav", plain_sound(4096, unsigned(i + 1)), ""});
+    }
+    write_package(entries);
+  };
+  const auto calls_of_unpack = [&] {
+    fs::remove_all(folder_ / "out");
+    return trace_file_calls([&] {
+      selfopener::UnpackRequest request;
+      request.package_path = package_.string();
+      request.unpack_folder = out_.string();
+      request.installer_folder = temp_.string();
+      request.show_name = "My Show";
+      return selfopener::UnpackPackage(request).ok();
+    });
+  };
+  write_package_of(2);
+  const auto few = calls_of_unpack();
+  if (!few) GTEST_SKIP() << "this machine does not let a test trace its child";
+  write_package_of(18);
+  const auto many = calls_of_unpack();
+  ASSERT_TRUE(many);
+  ASSERT_TRUE(few->succeeded && many->succeeded);
+  EXPECT_EQ(read_file(out_ / "Pictures/p16.jpg"), pattern(30000, 17));
+  EXPECT_EQ(write_time_of(out_ / "Sounds/s17.wav"), kTime);
+  // A few more go to reading the two folders for names until the layer keeps their names.
+  const auto further = [&](long FileCalls::*count) { return (*many).*count - (*few).*count; };
+  constexpr long kFurtherFiles = 16, kFolderReads = 4;
+  SCOPED_TRACE(testing::Message() << "2 files: " << few->opens << " opens, " << few->statuses << " status reads, "
+                                  << few->seeks << " seeks; 18 files: " << many->opens << ", " << many->statuses << ", "
+                                  << many->seeks);
+  EXPECT_LE(further(&FileCalls::opens), 2 * kFurtherFiles + kFolderReads);
+  EXPECT_LE(further(&FileCalls::statuses), 6 * kFurtherFiles + kFolderReads);
+  EXPECT_EQ(many->seeks, few->seeks);
 }
 
 struct HostileCase {
