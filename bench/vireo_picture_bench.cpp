@@ -36,12 +36,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // Loads the JPEG onto a 640x480 16-bit frame of the display, as the engine does.
-bool LoadOntoFrame(const vireo::test::FullScreen& screen, const char* jpeg) {
+bool LoadOntoFrame(IDirectDraw* directDraw, const char* jpeg) {
   vireo::PicturePlacementRequest request;
   request.scaleFactor = 0;
   request.displayBitsPerPixel = 16;
   IDirectDrawSurface* surface = nullptr;
-  const bool loaded = vireo::SimpleLoadPicFileSurface(screen.Environment().directDraw, nullptr, jpeg, request, &surface);
+  const bool loaded = vireo::SimpleLoadPicFileSurface(directDraw, nullptr, jpeg, request, &surface);
   if (surface) surface->Release();
   return loaded;
 }
@@ -113,6 +113,38 @@ double MeanDifference(const Frame& frame, const norv::test::Picture& full) {
   return counted == 0 ? 1e9 : sum / double(counted);
 }
 
+// The display a show's play loads onto: DirectDraw in exclusive mode at 640x480 and 16 bits, with
+// its flippable primary. The effects' work surfaces and test pictures of FullScreen are no part of
+// a load, and drawing those pictures alone would cost a command hundreds of page faults.
+class PlayDisplay {
+ public:
+  PlayDisplay() {
+    ok_ = DirectDrawCreate(nullptr, &ddraw_, nullptr) == DD_OK &&
+          ddraw_->SetCooperativeLevel(GetDesktopWindow(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) == DD_OK &&
+          ddraw_->SetDisplayMode(640, 480, 16) == DD_OK;
+    if (!ok_) return;
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.dwBackBufferCount = 1;
+    ok_ = ddraw_->CreateSurface(&desc, &primary_, nullptr) == DD_OK;
+  }
+  ~PlayDisplay() {
+    if (primary_) primary_->Release();
+    if (ddraw_) ddraw_->Release();
+  }
+  PlayDisplay(const PlayDisplay&) = delete;
+  PlayDisplay& operator=(const PlayDisplay&) = delete;
+  bool ok() const { return ok_; }
+  IDirectDraw* directDraw() const { return ddraw_; }
+
+ private:
+  IDirectDraw* ddraw_ = nullptr;
+  IDirectDrawSurface* primary_ = nullptr;
+  bool ok_ = false;
+};
+
 // Our side as a command, like djpeg: JPEG, loaded onto a frame of a 16-bit display. With COM
 // started the engine finds the picture library where it is registered, as in a show's play;
 // without, it decodes the file itself.
@@ -122,8 +154,8 @@ int OurSide(int argc, char** argv) {
   if (library && FAILED(CoInitialize(nullptr))) return 1;
   int status = 1;
   {
-    vireo::test::FullScreen screen(16);
-    status = screen.ok() && LoadOntoFrame(screen, argv[0]) ? 0 : 1;
+    PlayDisplay display;
+    status = display.ok() && LoadOntoFrame(display.directDraw(), argv[0]) ? 0 : 1;
   }
   if (library) CoUninitialize();
   return status;
@@ -164,7 +196,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool ok = true;
-  const double inMemory = best_seconds(rounds, [&] { ok = LoadOntoFrame(screen, jpeg.c_str()) && ok; });
+  IDirectDraw* directDraw = screen.Environment().directDraw;
+  const double inMemory = best_seconds(rounds, [&] { ok = LoadOntoFrame(directDraw, jpeg.c_str()) && ok; });
 
   const std::string ppm = (folder / "decoded.ppm").string(), small = (folder / "small.ppm").string();
   const std::vector<std::string> library = norv::bench::our_side_command({jpeg, "library"});
