@@ -117,7 +117,7 @@ struct Decompressor {
   }
 };
 
-void Decode(Decompressor& d, JpegInput& input, Picture24& out) {
+void Decode(Decompressor& d, JpegInput& input, JpegRowSink& sink) {
   jpeg_decompress_struct& codec = d.codec;
   codec.err = jpeg_std_error(&d.errors);
   d.errors.error_exit = ThrowMessage;
@@ -141,43 +141,68 @@ void Decode(Decompressor& d, JpegInput& input, Picture24& out) {
   const int height = int(codec.output_height);
   const int components = codec.output_components;
   if (components != (fourComponents ? 4 : 3)) throw JpegFailure("unexpected number of output components");
-  if (!AllocPicture24(out, width, height)) throw JpegFailure("picture too large");
+  if (!sink.Begin(width, height)) throw JpegFailure("picture too large");
 
-  // Rows are filled bottom-up. Blue, green, red rows come straight into the picture, several at
-  // a time; CMYK rows pass through one row of the library's own.
-  auto rowOf = [&](JDIMENSION scanline) { return out.bits + std::ptrdiff_t(height - 1 - int(scanline)) * out.stride; };
+  // Blue, green, red rows come straight into the sink's memory, several at a time; CMYK rows
+  // pass through one row of the library's own.
+  std::uint8_t* rows[kJpegRowsAtOnce];
   if (fourComponents) {
     JSAMPARRAY row = (*codec.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&codec), JPOOL_IMAGE,
                                                 JDIMENSION(width * components), 1);
     while (codec.output_scanline < codec.output_height) {
-      std::uint8_t* target = rowOf(codec.output_scanline);
+      const int first = int(codec.output_scanline);
+      sink.Rows(first, 1, rows);
       if (jpeg_read_scanlines(&codec, row, 1) != 1) throw JpegFailure("no scanline");
-      CmykRowToBgr(row[0], target, width, codec.saw_Adobe_marker);
+      CmykRowToBgr(row[0], rows[0], width, codec.saw_Adobe_marker);
+      sink.RowsDone(first, 1);
     }
   } else {
-    constexpr JDIMENSION kRowsAtOnce = 16;
-    JSAMPROW rows[kRowsAtOnce];
     while (codec.output_scanline < codec.output_height) {
-      const JDIMENSION count = std::min(kRowsAtOnce, codec.output_height - codec.output_scanline);
-      for (JDIMENSION i = 0; i < count; ++i) rows[i] = rowOf(codec.output_scanline + i);
-      if (jpeg_read_scanlines(&codec, rows, count) == 0) throw JpegFailure("no scanline");
+      const int first = int(codec.output_scanline);
+      const int count = std::min(kJpegRowsAtOnce, height - first);
+      sink.Rows(first, count, rows);
+      JSAMPROW samples[kJpegRowsAtOnce];
+      for (int i = 0; i < count; ++i) samples[i] = rows[i];
+      const int read = int(jpeg_read_scanlines(&codec, samples, JDIMENSION(count)));
+      if (read == 0) throw JpegFailure("no scanline");
+      sink.RowsDone(first, read);
     }
   }
   jpeg_finish_decompress(&codec);
 }
 
+// The whole picture, bottom-up: each row is decoded straight into its place.
+class WholePicture final : public JpegRowSink {
+ public:
+  explicit WholePicture(Picture24& out) : out_(out) {}
+  bool Begin(int width, int height) override { return AllocPicture24(out_, width, height); }
+  void Rows(int first, int count, std::uint8_t** rows) override {
+    for (int i = 0; i < count; ++i) rows[i] = out_.bits + std::ptrdiff_t(out_.height - 1 - first - i) * out_.stride;
+  }
+  void RowsDone(int, int) override {}
+
+ private:
+  Picture24& out_;
+};
+
 }  // namespace
+
+bool DecodeJpegRows(JpegInput& input, JpegRowSink& sink) {
+  try {
+    Decompressor d;
+    Decode(d, input, sink);
+    return true;
+  } catch (const JpegFailure&) {
+    return false;
+  }
+}
 
 bool DecodeJpeg(JpegInput& input, Picture24& out) {
   out = Picture24{};
-  try {
-    Decompressor d;
-    Decode(d, input, out);
-    return true;
-  } catch (const JpegFailure&) {
-    FreePicture(out);
-    return false;
-  }
+  WholePicture whole(out);
+  if (DecodeJpegRows(input, whole)) return true;
+  FreePicture(out);
+  return false;
 }
 
 bool LoadJPEG(RjvContainer* container, const char* name, Picture24& out) {

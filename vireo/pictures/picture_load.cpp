@@ -1,11 +1,17 @@
 // The whole load of one picture onto a frame surface: read it (through the picture library, else
 // the built-in JPEG decoder), place it, crop away what lies outside the frame, scale what is left
-// and plot it with its border.
+// and plot it with its border. The built-in decoder makes the halving passes of a large
+// reduction while it decodes, so that the whole picture is never held.
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/diagnostics.h"
 #include "display/surfaces.h"
 #include "pictures/border_plot.h"
+#include "pictures/halving_sink.h"
 #include "pictures/jpeg_decoder.h"
 #include "pictures/picture_library.h"
 #include "pictures/placement.h"
@@ -17,10 +23,65 @@ namespace {
 
 constexpr const char* kModule = "Images";
 
-bool ReadPicture(RjvContainer* container, const char* name, Picture24& picture) {
+// Where a width x height picture goes in the frame.
+struct FramePlan {
+  bool visible = false;  // false: the picture lies entirely outside the frame
+  IntRect destination, source;
+  double scaleX = 1, scaleY = 1;
+  // The size the source rectangle is scaled to; none when it is used as it is or that size is
+  // out of range (which the scaling reports).
+  std::optional<PictureSize> scaled;
+};
+
+FramePlan PlanFrame(int width, int height, const PicturePlacementRequest& request) {
+  FramePlan plan;
+  const double factor = ResolveScaleFactor(request.scaleFactor, width, height);
+  const PlacementRect destination =
+      PlacePicture(width, height, factor, request.offScreen, request.horizontal, request.vertical);
+  const PlacementRect source{0, double(width), 0, double(height)};
+  const PlacementRect screen{0, kFrameWidth, 0, kFrameHeight};
+  PicturePlacement placement;
+  PlacementRect clippedDestination, clippedSource;
+  plan.visible = placement.MapAndClipRects(clippedDestination, clippedSource, destination, source, nullptr, &screen) &&
+                 placement.RoundRects(plan.destination, plan.source, clippedDestination, clippedSource);
+  if (!plan.visible) return plan;
+  plan.scaleX = double(plan.destination.width()) / plan.source.width();
+  plan.scaleY = double(plan.destination.height()) / plan.source.height();
+  const bool unscaled = plan.scaleX > 0.9999 && plan.scaleX < 1.0001 && plan.scaleY > 0.9999 && plan.scaleY < 1.0001;
+  const double newWidth = std::nearbyint(plan.source.width() * plan.scaleX);
+  const double newHeight = std::nearbyint(plan.source.height() * plan.scaleY);
+  if (!unscaled && newWidth >= 1 && newWidth <= kMaxPictureSide && newHeight >= 1 && newHeight <= kMaxPictureSide)
+    plan.scaled = PictureSize{int(newWidth), int(newHeight)};
+  return plan;
+}
+
+// The built-in decoder's load: the picture whole, or, when its scaling starts with a halving
+// pass, the shown part after its halving passes (`halved`). `width` and `height` are the file's.
+bool DecodeForFrame(RjvContainer* container, const char* name, const PicturePlacementRequest& request,
+                    Picture24& picture, bool& halved, int& width, int& height) {
+  const std::unique_ptr<JpegInput> input = container ? OpenJpegStream(*container, name) : OpenJpegFile(name);
+  HalvingSink sink([&request](int w, int h) -> std::optional<HalvingSink::Halving> {
+    const FramePlan plan = PlanFrame(w, h, request);
+    if (!plan.visible || !plan.scaled) return std::nullopt;
+    std::vector<PictureSize> passes =
+        HalvingPasses(plan.source.width(), plan.source.height(), plan.scaled->width, plan.scaled->height);
+    if (passes.empty()) return std::nullopt;
+    return HalvingSink::Halving{plan.source, std::move(passes)};
+  });
+  if (!input || !DecodeJpegRows(*input, sink)) return false;
+  picture = sink.Take();
+  halved = sink.halved();
+  width = sink.width();
+  height = sink.height();
+  return true;
+}
+
+bool ReadPicture(RjvContainer* container, const char* name, const PicturePlacementRequest& request,
+                 Picture24& picture, bool& halved, int& width, int& height) {
+  halved = false;
   const HRESULT hr = container ? LoadRJV_JPEG(container, name, picture) : LoadPicFile(name, picture);
   if (hr == VIREO_E_NO_PICTURE_LIBRARY) {
-    if (LoadJPEG(container, name, picture)) return true;
+    if (DecodeForFrame(container, name, request, picture, halved, width, height)) return true;
     ReportText("LoadJPEG failed to load Picture file", kModule, __LINE__);
     return false;
   }
@@ -31,6 +92,8 @@ bool ReadPicture(RjvContainer* container, const char* name, Picture24& picture) 
                kModule, __LINE__);
     return false;
   }
+  width = picture.width;
+  height = picture.height;
   return true;
 }
 
@@ -40,18 +103,12 @@ bool SimpleLoadPicFileSurface(IDirectDraw* directDraw, RjvContainer* container, 
                               const PicturePlacementRequest& request, IDirectDrawSurface** out) {
   *out = nullptr;
   Picture24 picture;
-  if (!name || !ReadPicture(container, name, picture)) return false;
+  bool halved = false;
+  int width = 0, height = 0;
+  if (!name || !ReadPicture(container, name, request, picture, halved, width, height)) return false;
 
-  const double factor = ResolveScaleFactor(request.scaleFactor, picture.width, picture.height);
-  const PlacementRect destination = PlacePicture(picture.width, picture.height, factor, request.offScreen,
-                                                 request.horizontal, request.vertical);
-  const PlacementRect source{0, double(picture.width), 0, double(picture.height)};
-  const PlacementRect screen{0, kFrameWidth, 0, kFrameHeight};
-  PicturePlacement placement;
-  PlacementRect clippedDestination, clippedSource;
-  IntRect destinationPixels, sourcePixels;
-  if (!placement.MapAndClipRects(clippedDestination, clippedSource, destination, source, nullptr, &screen) ||
-      !placement.RoundRects(destinationPixels, sourcePixels, clippedDestination, clippedSource)) {
+  const FramePlan plan = PlanFrame(width, height, request);
+  if (!plan.visible) {
     FreePicture(picture);
     if (CreateColourSurfaceBgr(directDraw, request.backgroundColour, request.displayBitsPerPixel, out) < 0) {
       ReportText("SimpleLoadPicFileSurface failed.  Unable CreateDisplaySizedColoredSysSurfaceCOLORREF.", kModule,
@@ -60,13 +117,15 @@ bool SimpleLoadPicFileSurface(IDirectDraw* directDraw, RjvContainer* container, 
     }
     return true;
   }
-  const double scaleX = double(destinationPixels.width()) / sourcePixels.width();
-  const double scaleY = double(destinationPixels.height()) / sourcePixels.height();
-  if (!CropAndScale24(picture, &sourcePixels, scaleX, scaleY)) {
+  // A halved picture is the source rectangle after its halving passes: the final pass makes the
+  // same bytes from it as from the whole picture.
+  const bool scaled = halved ? ScalePicture24(picture, plan.scaled->width, plan.scaled->height)
+                             : CropAndScale24(picture, &plan.source, plan.scaleX, plan.scaleY);
+  if (!scaled) {
     ReportText("SimpleLoadPicFileSurface failed.  Unable to crop or scale image.", kModule, __LINE__);
     return false;
   }
-  const bool plotted = BorderPlotSurface(directDraw, picture, destinationPixels.left, destinationPixels.top,
+  const bool plotted = BorderPlotSurface(directDraw, picture, plan.destination.left, plan.destination.top,
                                          request.backgroundColour, request.displayBitsPerPixel, out);
   FreePicture(picture);
   return plotted;

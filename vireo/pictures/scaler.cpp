@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "base/diagnostics.h"
@@ -106,6 +107,73 @@ void BilinearScale24(const std::uint8_t* source, int sourceWidth, int sourceHeig
            destinationWidth, stepX);
 }
 
+StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, Picture24& destination)
+    : sourceWidth_(sourceWidth),
+      sourceHeight_(sourceHeight),
+      destinationWidth_(destination.width),
+      destinationHeight_(destination.height),
+      picture_(&destination),
+      stepX_(Step(sourceWidth, destinationWidth_)),
+      stepY_(Step(sourceHeight, destinationHeight_)),
+      next_(destinationHeight_ - 1),
+      blended_(std::size_t(sourceWidth) * 3) {}
+
+StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, int destinationWidth,
+                                           int destinationHeight, StreamedBilinearPass& following)
+    : sourceWidth_(sourceWidth),
+      sourceHeight_(sourceHeight),
+      destinationWidth_(destinationWidth),
+      destinationHeight_(destinationHeight),
+      following_(&following),
+      stepX_(Step(sourceWidth, destinationWidth)),
+      stepY_(Step(sourceHeight, destinationHeight)),
+      next_(destinationHeight - 1),
+      blended_(std::size_t(sourceWidth) * 3),
+      rows_(std::size_t(destinationWidth) * 3 * 2) {}
+
+void StreamedBilinearPass::Feed(const std::uint8_t* row, const std::uint8_t* previous) {
+  const int top = fed_++;
+  const std::size_t rowBytes = std::size_t(sourceWidth_) * 3;
+  const std::size_t outBytes = std::size_t(destinationWidth_) * 3;
+  // Destination rows in memory order are bottom-up, like the source's: they are made from the
+  // last to the first, each once the source row its upper row stands for has come. A pass that
+  // does not enlarge reads that row and the one above it, which came just before.
+  while (next_ >= 0) {
+    std::int64_t upper = sourceHeight_ - 1, lower = upper;
+    int fy = 0;
+    if (next_ < destinationHeight_ - 1) {
+      const std::int64_t y = std::int64_t(next_) * stepY_;
+      upper = y >> 16;
+      lower = upper + 1 < sourceHeight_ ? upper + 1 : upper;
+      fy = int((y >> 8) & 255);
+    }
+    const std::int64_t upperTop = sourceHeight_ - 1 - upper, lowerTop = sourceHeight_ - 1 - lower;
+    if (upperTop > top) return;
+    BlendRows(upperTop == top ? row : previous, lowerTop == top ? row : previous, fy, rowBytes, blended_.data());
+    if (picture_) {
+      ScaleRow(blended_.data(), sourceWidth_, picture_->bits + std::ptrdiff_t(next_) * picture_->stride,
+               destinationWidth_, stepX_);
+    } else {
+      // Made rows take turns in two slots, so that the following pass has the one before.
+      const std::size_t made = std::size_t(destinationHeight_ - 1 - next_);
+      std::uint8_t* out = rows_.data() + (made % 2) * outBytes;
+      ScaleRow(blended_.data(), sourceWidth_, out, destinationWidth_, stepX_);
+      following_->Feed(out, rows_.data() + ((made + 1) % 2) * outBytes);
+    }
+    --next_;
+  }
+}
+
+std::vector<PictureSize> HalvingPasses(int width, int height, int destinationWidth, int destinationHeight) {
+  std::vector<PictureSize> passes;
+  while (destinationWidth * 2 < width || destinationHeight * 2 < height) {
+    width = destinationWidth * 2 < width ? width / 2 : width;
+    height = destinationHeight * 2 < height ? height / 2 : height;
+    passes.push_back({width, height});
+  }
+  return passes;
+}
+
 bool ScaleImage24(const std::uint8_t* source, int sourceWidth, int sourceHeight, int sourceStride,
                   std::uint8_t* destination, int destinationWidth, int destinationHeight,
                   int destinationStride) {
@@ -153,9 +221,17 @@ bool CropAndScale24(Picture24& picture, const IntRect* rectangle, double scaleX,
 
   const double newWidth = std::nearbyint(picture.width * scaleX);
   const double newHeight = std::nearbyint(picture.height * scaleY);
+  if (!(newWidth >= 1 && newWidth <= kMaxPictureSide && newHeight >= 1 && newHeight <= kMaxPictureSide)) {
+    FreePicture(picture);
+    ReportText("CropAndScale24 failed.\tUnable to alloc scaled image", kModule, __LINE__);
+    return false;
+  }
+  return ScalePicture24(picture, int(newWidth), int(newHeight));
+}
+
+bool ScalePicture24(Picture24& picture, int width, int height) {
   Picture24 scaled;
-  if (!(newWidth >= 1 && newWidth <= kMaxPictureSide && newHeight >= 1 && newHeight <= kMaxPictureSide) ||
-      !AllocPicture24(scaled, int(newWidth), int(newHeight))) {
+  if (!AllocPicture24(scaled, width, height)) {
     FreePicture(picture);
     ReportText("CropAndScale24 failed.\tUnable to alloc scaled image", kModule, __LINE__);
     return false;

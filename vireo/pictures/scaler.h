@@ -3,6 +3,8 @@
 // fractions, preceded by halving passes so that no pass shrinks by more than half.
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "pictures/picture_memory.h"
 #include "pictures/placement.h"
@@ -14,6 +16,43 @@ namespace vireo {
 void BilinearScale24(const std::uint8_t* source, int sourceWidth, int sourceHeight, int sourceStride,
                      std::uint8_t* destination, int destinationWidth, int destinationHeight,
                      int destinationStride);
+
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+
+// One bilinear pass that does not enlarge, fed with its source rows from the top of the picture
+// down as a decoder gives them: each destination row is made as soon as the source rows it reads
+// have come, so the source never has to be whole. Its rows go into a picture, or on to a following
+// pass as they are made (so a chain of passes holds two rows of each). The bytes are
+// BilinearScale24's.
+class StreamedBilinearPass {
+ public:
+  // Into `destination`, whose size is the pass's; no larger than the source on either side.
+  StreamedBilinearPass(int sourceWidth, int sourceHeight, Picture24& destination);
+  // Into `following`, which outlives this pass and takes these rows as its source.
+  StreamedBilinearPass(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight,
+                       StreamedBilinearPass& following);
+  // Source row number `Fed()` from the top, sourceWidth x 3 bytes; `previous` is the row fed
+  // before it (unused for the first).
+  void Feed(const std::uint8_t* row, const std::uint8_t* previous);
+  int Fed() const { return fed_; }
+
+ private:
+  int sourceWidth_, sourceHeight_, destinationWidth_, destinationHeight_;
+  Picture24* picture_ = nullptr;
+  StreamedBilinearPass* following_ = nullptr;
+  std::int64_t stepX_, stepY_;
+  int next_;  // the next destination row to make, in memory order (made from the last down)
+  int fed_ = 0;
+  std::vector<std::int16_t> blended_;
+  std::vector<std::uint8_t> rows_;  // the last two rows made for the following pass
+};
+
+// The sizes of the halving passes that scaling width x height to the destination size starts
+// with (ScaleImage24's), in order; none when it starts with the final pass.
+std::vector<PictureSize> HalvingPasses(int width, int height, int destinationWidth, int destinationHeight);
 
 // Halving passes while the destination is less than half the source on either side, then the
 // final bilinear pass into the destination. False when a temporary cannot be allocated.
@@ -27,5 +66,10 @@ bool ScaleImage24(const std::uint8_t* source, int sourceWidth, int sourceHeight,
 // that memory wherever they fit: only the scaled picture takes a new block. On failure the
 // picture is freed and false returned.
 bool CropAndScale24(Picture24& picture, const IntRect* rectangle, double scaleX, double scaleY);
+
+// The scaling of CropAndScale24 once the new size is known: the picture becomes a new block of
+// width x height, the halving passes made in its own memory where they fit; it is given up
+// either way (freed and false on failure).
+bool ScalePicture24(Picture24& picture, int width, int height);
 
 }  // namespace vireo

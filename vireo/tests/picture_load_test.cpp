@@ -3,6 +3,7 @@
 // in the background colour; pictures entirely off the frame; and the picture icon of the screen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,7 +16,10 @@
 #include "norv/test_support.h"
 #include "pictures/bmp_writer.h"
 #include "pictures/border_plot.h"
+#include "pictures/jpeg_decoder.h"
 #include "pictures/picture_library.h"
+#include "pictures/placement.h"
+#include "pictures/scaler.h"
 #include "support/full_screen.h"
 #include "support/picture_library.h"
 #include "support/rjv_writer.h"
@@ -175,6 +179,88 @@ TEST_F(PictureLoadTest, ContainerStreamsLoadThroughTheLibraryAndTheDecoder) {
                                           &surface));
   }
   EXPECT_GE(container->Close(), 0);
+}
+
+// The frame the load makes the way it always did: the whole picture decoded, placed, cropped,
+// scaled and plotted.
+IDirectDrawSurface* FrameFromTheWholePicture(IDirectDraw* directDraw, const std::string& jpeg,
+                                             const PicturePlacementRequest& request) {
+  Picture24 picture;
+  if (!LoadJPEG(nullptr, jpeg.c_str(), picture)) return nullptr;
+  const double factor = ResolveScaleFactor(request.scaleFactor, picture.width, picture.height);
+  const PlacementRect destination = PlacePicture(picture.width, picture.height, factor, request.offScreen,
+                                                 request.horizontal, request.vertical);
+  const PlacementRect source{0, double(picture.width), 0, double(picture.height)};
+  const PlacementRect screen{0, kFrameWidth, 0, kFrameHeight};
+  PicturePlacement placement;
+  PlacementRect clippedDestination, clippedSource;
+  IntRect destinationPixels, sourcePixels;
+  IDirectDrawSurface* surface = nullptr;
+  if (placement.MapAndClipRects(clippedDestination, clippedSource, destination, source, nullptr, &screen) &&
+      placement.RoundRects(destinationPixels, sourcePixels, clippedDestination, clippedSource) &&
+      CropAndScale24(picture, &sourcePixels, double(destinationPixels.width()) / sourcePixels.width(),
+                     double(destinationPixels.height()) / sourcePixels.height()))
+    BorderPlotSurface(directDraw, picture, destinationPixels.left, destinationPixels.top, request.backgroundColour,
+                      request.displayBitsPerPixel, &surface);
+  FreePicture(picture);
+  return surface;
+}
+
+// Large pictures reduced onto the frame by the built-in decoder, which halves them while it
+// decodes: the frame is the one the whole picture makes, byte for byte, whatever the sizes,
+// crops and positions, and the picture never takes its whole size in memory.
+TEST_F(PictureLoadTest, DecoderHalvingWhileDecodingMakesTheFrameOfTheWholePicture) {
+  struct Case {
+    const char* size;
+    double factor;
+    bool offScreen;
+    double horizontal, vertical;
+  };
+  const Case cases[] = {
+      {"3000x2000", 0, false, 0.5, 0.5},     // fitted: two halving passes
+      {"1601x1203", 0, false, 0.5, 0.5},     // odd sizes, one pass
+      {"2001x999", -1, false, 0.3, 0.5},     // filled: the sides cropped away
+      {"1333x2667", 0, false, 0.1, 0.5},     // tall and odd
+      {"2500x1701", 0.45, true, 0.3, 0.6},   // partly outside the frame
+      {"1500x1001", 0.3, false, 0.9, 0.2},   // scaled down off the centre
+      {"900x700", 0, false, 0.5, 0.5},       // no halving: decoded whole
+  };
+  // At 8 bits the colours are diffused within each picture; the dither of 15 and 16 bits goes on
+  // from one picture to the next, so two loads never make the same bytes there.
+  test::FullScreen screen(8);
+  ASSERT_TRUE(screen.ok());
+  IDirectDraw* directDraw = screen.Environment().directDraw;
+  // No library here: the first load tells the engine so, and every load after it decodes itself.
+  ResetPictureLibraryForTesting();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string jpeg = (folder_ / (std::string(c.size) + ".jpg")).string();
+    ASSERT_EQ(norv::test::run_tool({"convert", "-size", c.size, "-seed", "3", "plasma:", "-quality", "90", jpeg}), 0);
+    PicturePlacementRequest request;
+    request.scaleFactor = c.factor;
+    request.offScreen = c.offScreen;
+    request.horizontal = c.horizontal;
+    request.vertical = c.vertical;
+    request.displayBitsPerPixel = 8;
+    IDirectDrawSurface* loaded = nullptr;
+    const DibBlockCount before = DibBlocksAllocated();
+    ASSERT_TRUE(SimpleLoadPicFileSurface(directDraw, nullptr, jpeg.c_str(), request, &loaded));
+    const DibBlockCount after = DibBlocksAllocated();
+    const SurfaceRows streamed = ReadSurface(loaded, 8);
+    loaded->Release();
+    IDirectDrawSurface* whole = FrameFromTheWholePicture(directDraw, jpeg, request);
+    ASSERT_NE(whole, nullptr);
+    const SurfaceRows expected = ReadSurface(whole, 8);
+    whole->Release();
+    ASSERT_EQ(streamed.rows.size(), expected.rows.size());
+    for (std::size_t y = 0; y < expected.rows.size(); ++y) ASSERT_EQ(streamed.rows[y], expected.rows[y]) << "row " << y;
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(c.size, "%dx%d", &width, &height), 2);
+    const std::uint64_t wholeBytes = std::uint64_t(DibStride(width, 24)) * std::uint64_t(height);
+    if (width > 1280) {
+      EXPECT_LT(after.bytes - before.bytes, wholeBytes / 2);
+    }
+  }
 }
 
 TEST_F(PictureLoadTest, IconOfTheScreenAtSixteenBitsOnly) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "norv/test_support.h"
@@ -320,6 +322,72 @@ TEST(CropAndScaleTest, HalvesWithinThePictureAndTakesOneBlockForTheResult) {
                              picture.bits + std::ptrdiff_t(y) * stride))
           << "row " << y;
     FreePicture(picture);
+  }
+}
+
+}  // namespace
+}  // namespace vireo
+
+namespace vireo {
+namespace {
+
+// The halving passes made row by row as a decoder hands the rows over, from the top down, then
+// the final pass, against ScaleImage24 over the whole picture: every byte alike, for odd sizes,
+// one side halved alone, several passes and a single row or column.
+TEST(StreamedHalvingTest, RowsFromTheTopMakeTheBytesOfTheWholePictureScaling) {
+  struct Case {
+    const char* what;
+    int width, height, destinationWidth, destinationHeight;
+  };
+  const Case cases[] = {
+      {"a photograph fitted to the frame (two passes)", 3000, 2000, 640, 427},
+      {"odd sizes", 1601, 1203, 639, 479},
+      {"only the width halved", 901, 61, 90, 55},
+      {"only the height halved", 51, 1001, 48, 50},
+      {"down to one pixel", 333, 77, 1, 1},
+      {"one column", 1, 517, 1, 20},
+      {"one row", 517, 1, 20, 1},
+  };
+  std::uint32_t seed = 11;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int stride = (c.width * 3 + 3) & ~3;
+    std::vector<std::uint8_t> whole(std::size_t(stride) * std::size_t(c.height));
+    for (std::uint8_t& byte : whole) byte = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    const int outStride = (c.destinationWidth * 3 + 3) & ~3;
+    std::vector<std::uint8_t> expected(std::size_t(outStride) * std::size_t(c.destinationHeight));
+    ASSERT_TRUE(ScaleImage24(whole.data(), c.width, c.height, stride, expected.data(), c.destinationWidth,
+                             c.destinationHeight, outStride));
+
+    const std::vector<PictureSize> passes = HalvingPasses(c.width, c.height, c.destinationWidth, c.destinationHeight);
+    ASSERT_FALSE(passes.empty());
+    Picture24 halved;
+    ASSERT_TRUE(AllocPicture24(halved, passes.back().width, passes.back().height));
+    std::vector<std::unique_ptr<StreamedBilinearPass>> chain(passes.size());
+    for (std::size_t i = passes.size(); i-- > 0;) {
+      const PictureSize source = i == 0 ? PictureSize{c.width, c.height} : passes[i - 1];
+      chain[i] = i + 1 == passes.size()
+                     ? std::make_unique<StreamedBilinearPass>(source.width, source.height, halved)
+                     : std::make_unique<StreamedBilinearPass>(source.width, source.height, passes[i].width,
+                                                              passes[i].height, *chain[i + 1]);
+    }
+    // Each row is handed over in a buffer of its own, the one before it beside it.
+    std::vector<std::uint8_t> row(std::size_t(c.width) * 3), previous(row.size());
+    for (int top = 0; top < c.height; ++top) {
+      std::swap(row, previous);
+      const std::uint8_t* from = whole.data() + std::ptrdiff_t(c.height - 1 - top) * stride;
+      std::copy(from, from + std::ptrdiff_t(row.size()), row.begin());
+      chain.front()->Feed(row.data(), previous.data());
+    }
+    std::vector<std::uint8_t> streamed(expected.size());
+    BilinearScale24(halved.bits, halved.width, halved.height, halved.stride, streamed.data(), c.destinationWidth,
+                    c.destinationHeight, outStride);
+    FreePicture(halved);
+    for (int y = 0; y < c.destinationHeight; ++y)
+      ASSERT_TRUE(std::equal(expected.begin() + std::ptrdiff_t(y) * outStride,
+                             expected.begin() + std::ptrdiff_t(y) * outStride + c.destinationWidth * 3,
+                             streamed.begin() + std::ptrdiff_t(y) * outStride))
+          << "row " << y;
   }
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+// A JPEG decode that makes the halving passes of the part of the picture a frame shows while the
+// rows come, so that a large picture loaded onto a small frame never lies whole in memory: only a
+// few rows of it and of each pass do, and the picture the last pass makes.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "pictures/jpeg_decoder.h"
+#include "pictures/picture_memory.h"
+#include "pictures/placement.h"
+#include "pictures/scaler.h"
+
+namespace vireo {
+
+class HalvingSink final : public JpegRowSink {
+ public:
+  // The part of the picture shown (rows counted from the top) and the sizes of the halving
+  // passes its scaling starts with.
+  struct Halving {
+    IntRect crop;
+    std::vector<PictureSize> passes;
+  };
+  // Told the picture's size, answers the halving to make, or none to have the picture whole.
+  using Planner = std::function<std::optional<Halving>(int width, int height)>;
+
+  explicit HalvingSink(Planner planner);
+  ~HalvingSink() override;
+  HalvingSink(const HalvingSink&) = delete;
+  HalvingSink& operator=(const HalvingSink&) = delete;
+
+  bool Begin(int width, int height) override;
+  void Rows(int first, int count, std::uint8_t** rows) override;
+  void RowsDone(int first, int count) override;
+
+  // The picture decoded (whole, or its crop after the halving passes when halved()); the caller
+  // owns it then.
+  Picture24 Take();
+  bool halved() const { return !passes_.empty(); }
+  // The size of the picture in the file.
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  std::uint8_t* Slot(int index) { return rows_.data() + std::size_t(index) * rowBytes_; }
+
+  Planner planner_;
+  int width_ = 0, height_ = 0;
+  Picture24 picture_;
+  IntRect crop_;
+  std::vector<std::unique_ptr<StreamedBilinearPass>> passes_;  // the first takes the decoded rows
+  std::size_t rowBytes_ = 0;
+  // Slot 0 holds the row before the current run, slots 1.. the run itself.
+  std::vector<std::uint8_t> rows_;
+};
+
+}  // namespace vireo
