@@ -26,28 +26,36 @@ void BlendRows(const std::uint8_t* upper, const std::uint8_t* lower, int fy, std
   for (std::size_t i = 0; i < bytes; ++i) out[i] = std::int16_t(Lerp(upper[i], lower[i], fy));
 }
 
-// One destination row from the blended source row: each pixel blends its column and the next
-// by the column's fraction (a one-column source has no next column; its fraction is 0 then),
-// and the last pixel is the last column.
-void ScaleRow(const std::int16_t* blended, int sourceWidth, std::uint8_t* out, int destinationWidth,
-              std::int64_t stepX) {
+// Each pixel blends its column and the next by the column's fraction (a one-column source has
+// no next column; its fraction is 0 then), and the last pixel is the last column.
+std::vector<BilinearColumn> BilinearColumns(int sourceWidth, int destinationWidth, std::int64_t stepX) {
+  std::vector<BilinearColumn> columns(static_cast<std::size_t>(destinationWidth));
   std::int64_t x = 0;
   for (int i = 0; i < destinationWidth - 1; ++i, x += stepX) {
     const std::int64_t c = x >> 16;
     const std::int64_t next = c + 1 < sourceWidth ? c + 1 : c;
-    const int fx = int((x >> 8) & 255);
-    const std::int16_t* left = blended + c * 3;
-    const std::int16_t* right = blended + next * 3;
-    std::uint8_t* p = out + std::ptrdiff_t(i) * 3;
-    p[0] = std::uint8_t(Lerp(left[0], right[0], fx));
-    p[1] = std::uint8_t(Lerp(left[1], right[1], fx));
-    p[2] = std::uint8_t(Lerp(left[2], right[2], fx));
+    columns[std::size_t(i)] = {std::uint32_t(c * 3), std::uint32_t(next * 3), int((x >> 8) & 255)};
   }
-  const std::int16_t* last = blended + std::ptrdiff_t(sourceWidth - 1) * 3;
-  std::uint8_t* p = out + std::ptrdiff_t(destinationWidth - 1) * 3;
-  p[0] = std::uint8_t(last[0]);
-  p[1] = std::uint8_t(last[1]);
-  p[2] = std::uint8_t(last[2]);
+  // Lerp(a, a, 0) is a: the last column as it is.
+  const auto last = std::uint32_t(sourceWidth - 1) * 3;
+  columns.back() = {last, last, 0};
+  return columns;
+}
+
+// One destination row from the blended source row. Each pixel's six values are read before its
+// bytes are written, as a byte store could otherwise be any of them.
+void ScaleRow(const std::int16_t* blended, const std::vector<BilinearColumn>& columns, std::uint8_t* out) {
+  for (const BilinearColumn& column : columns) {
+    const std::int16_t* left = blended + column.left;
+    const std::int16_t* right = blended + column.right;
+    const int fx = column.fx;
+    const int l0 = left[0], l1 = left[1], l2 = left[2];
+    const int r0 = right[0], r1 = right[1], r2 = right[2];
+    out[0] = std::uint8_t(Lerp(l0, r0, fx));
+    out[1] = std::uint8_t(Lerp(l1, r1, fx));
+    out[2] = std::uint8_t(Lerp(l2, r2, fx));
+    out += 3;
+  }
 }
 
 // Whether a bilinear pass may write its destination rows over its own source, both starting at
@@ -88,7 +96,8 @@ void BilinearScale24(const std::uint8_t* source, int sourceWidth, int sourceHeig
                      std::uint8_t* destination, int destinationWidth, int destinationHeight,
                      int destinationStride) {
   if (sourceWidth <= 0 || sourceHeight <= 0 || destinationWidth <= 0 || destinationHeight <= 0) return;
-  const std::int64_t stepX = Step(sourceWidth, destinationWidth);
+  const std::vector<BilinearColumn> columns =
+      BilinearColumns(sourceWidth, destinationWidth, Step(sourceWidth, destinationWidth));
   const std::int64_t stepY = Step(sourceHeight, destinationHeight);
   const std::size_t rowBytes = std::size_t(sourceWidth) * 3;
   std::vector<std::int16_t> blended(rowBytes);
@@ -98,13 +107,11 @@ void BilinearScale24(const std::uint8_t* source, int sourceWidth, int sourceHeig
     const std::int64_t upper = y >> 16;
     const std::int64_t lower = upper + 1 < sourceHeight ? upper + 1 : upper;
     BlendRows(sourceRow(upper), sourceRow(lower), int((y >> 8) & 255), rowBytes, blended.data());
-    ScaleRow(blended.data(), sourceWidth, destination + std::ptrdiff_t(row) * destinationStride, destinationWidth,
-             stepX);
+    ScaleRow(blended.data(), columns, destination + std::ptrdiff_t(row) * destinationStride);
   }
   const std::uint8_t* last = sourceRow(sourceHeight - 1);
   BlendRows(last, last, 0, rowBytes, blended.data());
-  ScaleRow(blended.data(), sourceWidth, destination + std::ptrdiff_t(destinationHeight - 1) * destinationStride,
-           destinationWidth, stepX);
+  ScaleRow(blended.data(), columns, destination + std::ptrdiff_t(destinationHeight - 1) * destinationStride);
 }
 
 StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, Picture24& destination)
@@ -113,7 +120,7 @@ StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, Pi
       destinationWidth_(destination.width),
       destinationHeight_(destination.height),
       picture_(&destination),
-      stepX_(Step(sourceWidth, destinationWidth_)),
+      columns_(BilinearColumns(sourceWidth, destinationWidth_, Step(sourceWidth, destinationWidth_))),
       stepY_(Step(sourceHeight, destinationHeight_)),
       next_(destinationHeight_ - 1),
       blended_(std::size_t(sourceWidth) * 3) {}
@@ -125,7 +132,7 @@ StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, in
       destinationWidth_(destinationWidth),
       destinationHeight_(destinationHeight),
       following_(&following),
-      stepX_(Step(sourceWidth, destinationWidth)),
+      columns_(BilinearColumns(sourceWidth, destinationWidth, Step(sourceWidth, destinationWidth))),
       stepY_(Step(sourceHeight, destinationHeight)),
       next_(destinationHeight - 1),
       blended_(std::size_t(sourceWidth) * 3),
@@ -151,13 +158,12 @@ void StreamedBilinearPass::Feed(const std::uint8_t* row, const std::uint8_t* pre
     if (upperTop > top) return;
     BlendRows(upperTop == top ? row : previous, lowerTop == top ? row : previous, fy, rowBytes, blended_.data());
     if (picture_) {
-      ScaleRow(blended_.data(), sourceWidth_, picture_->bits + std::ptrdiff_t(next_) * picture_->stride,
-               destinationWidth_, stepX_);
+      ScaleRow(blended_.data(), columns_, picture_->bits + std::ptrdiff_t(next_) * picture_->stride);
     } else {
       // Made rows take turns in two slots, so that the following pass has the one before.
       const std::size_t made = std::size_t(destinationHeight_ - 1 - next_);
       std::uint8_t* out = rows_.data() + (made % 2) * outBytes;
-      ScaleRow(blended_.data(), sourceWidth_, out, destinationWidth_, stepX_);
+      ScaleRow(blended_.data(), columns_, out);
       following_->Feed(out, rows_.data() + ((made + 1) % 2) * outBytes);
     }
     --next_;

@@ -22,6 +22,15 @@ struct PictureSize {
   int height = 0;
 };
 
+// Where each destination pixel of a row reads the vertically blended source row: its column's
+// first element, the next column's, and the column fraction. The same for every row of a pass,
+// so found once.
+struct BilinearColumn {
+  std::uint32_t left;
+  std::uint32_t right;
+  int fx;
+};
+
 // One bilinear pass that does not enlarge, fed with its source rows from the top of the picture
 // down as a decoder gives them: each destination row is made as soon as the source rows it reads
 // have come, so the source never has to be whole. Its rows go into a picture, or on to a following
@@ -43,7 +52,8 @@ class StreamedBilinearPass {
   int sourceWidth_, sourceHeight_, destinationWidth_, destinationHeight_;
   Picture24* picture_ = nullptr;
   StreamedBilinearPass* following_ = nullptr;
-  std::int64_t stepX_, stepY_;
+  std::vector<BilinearColumn> columns_;
+  std::int64_t stepY_;
   int next_;  // the next destination row to make, in memory order (made from the last down)
   int fed_ = 0;
   std::vector<std::int16_t> blended_;
