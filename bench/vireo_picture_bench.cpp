@@ -4,10 +4,16 @@
 // the engine's own decoder (when no picture library is there), beside `djpeg -outfile /dev/null`
 // decoding the same file as a whole command, the sides taking turns; and ImageMagick's convert
 // resizing the same file to the same size. Alike: both read and decode the whole JPEG and write
-// no file; ours also scales the picture onto the frame. Before the timing, our frame is checked
+// no file. Where the work differs: ours also opens the display a show plays on (DirectDraw at
+// 640x480, 16 bits, its primary surface), loads the engine's libraries and (for play) the picture
+// library and its format list from the registry, and scales the picture onto a frame; its page
+// faults and memory beyond djpeg's are those libraries, the frame, and through the picture library
+// the whole decoded picture, which the library's load hands back (the engine's own decoder halves
+// the picture while it decodes and never holds it whole). Before the timing, our frame is checked
 // against djpeg's picture scaled to the frame by averaging (the colours within a few levels). In
 // memory, the engine's decoder beside a memcpy of the decoded picture's bytes (the memory
-// bandwidth). Target: a load for play under 100 ms.
+// bandwidth). Targets: time within 1.3x djpeg's; peak memory within the whole picture at 24 bits
+// plus 8 MiB.
 //
 //   bench_vireo_picture [width height [rounds]]   (3000 x 2000, 7 rounds unless given)
 #include <algorithm>
@@ -267,7 +273,7 @@ int main(int argc, char** argv) {
   std::printf("JPEG %s to a fitted 640x480 16-bit frame, %d rounds\n", size.c_str(), rounds);
   std::printf("%-52s %10s %14s %14s\n", "operation", "ms", "ratio to djpeg", "ratio to memcpy");
   if (library_ok)
-    std::printf("%-52s %10.3f %14.2f %14s   (target < 100 ms)\n", "ours for play, through the picture library",
+    std::printf("%-52s %10.3f %14.2f %14s   (target: 1.3x djpeg)\n", "ours for play, through the picture library",
                 through_library * 1e3, through_library / decoded_by_djpeg, "");
   else
     std::printf("%-52s %10s   (the picture library could not be registered or failed)\n",
@@ -290,5 +296,8 @@ int main(int argc, char** argv) {
   norv::bench::print_usage("decode", decode_usage, "copy", copy_usage);
   std::printf("counts: ours, the engine's own decoder, beside djpeg\n");
   norv::bench::print_counts("ours", builtin_counts, "djpeg", djpeg_counts);
+  const double picture_mib = double(width) * double(height) * 3 / (1024.0 * 1024.0);
+  std::printf("peak memory target: %.1f MiB (the whole picture at 24 bits, %.1f MiB, plus 8 MiB)\n", picture_mib + 8,
+              picture_mib);
   return library_ok ? 0 : 1;
 }
