@@ -3,7 +3,6 @@
 // fractions, preceded by halving passes so that no pass shrinks by more than half.
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "pictures/picture_memory.h"
@@ -43,10 +42,9 @@ class StreamedBilinearPass {
   // Into `following`, which outlives this pass and takes these rows as its source.
   StreamedBilinearPass(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight,
                        StreamedBilinearPass& following);
-  // Source row number `Fed()` from the top, sourceWidth x 3 bytes; `previous` is the row fed
-  // before it (unused for the first).
+  // The next source row from the top, sourceWidth x 3 bytes; `previous` is the row fed before
+  // it (unused for the first).
   void Feed(const std::uint8_t* row, const std::uint8_t* previous);
-  int Fed() const { return fed_; }
 
  private:
   int sourceWidth_, sourceHeight_, destinationWidth_, destinationHeight_;
@@ -55,7 +53,7 @@ class StreamedBilinearPass {
   std::vector<BilinearColumn> columns_;
   std::int64_t stepY_;
   int next_;  // the next destination row to make, in memory order (made from the last down)
-  int fed_ = 0;
+  int fed_ = 0;  // source rows fed so far
   std::vector<std::int16_t> blended_;
   std::vector<std::uint8_t> rows_;  // the last two rows made for the following pass
 };
