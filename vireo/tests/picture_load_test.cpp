@@ -235,7 +235,10 @@ TEST_F(PictureLoadTest, DecoderHalvingWhileDecodingMakesTheFrameOfTheWholePictur
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     const std::string jpeg = (folder_ / (std::string(c.size) + ".jpg")).string();
-    ASSERT_EQ(norv::test::run_tool({"convert", "-size", c.size, "-seed", "3", "plasma:", "-quality", "90", jpeg}), 0);
+    // A gradient with noise: every pixel differs from its neighbours.
+    ASSERT_EQ(norv::test::run_tool({"convert", "-size", c.size, "gradient:#204080-#F0C020", "-seed", "3", "-attenuate",
+                                    "0.4", "+noise", "Gaussian", "-quality", "90", jpeg}),
+              0);
     PicturePlacementRequest request;
     request.scaleFactor = c.factor;
     request.offScreen = c.offScreen;
