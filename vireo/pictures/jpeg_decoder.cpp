@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -145,7 +146,8 @@ void Decode(Decompressor& d, JpegInput& input, JpegRowSink& sink) {
 
   // Blue, green, red rows come straight into the sink's memory, several at a time; CMYK rows
   // pass through one row of the library's own.
-  std::uint8_t* rows[kJpegRowsAtOnce];
+  JSAMPROW rows[kJpegRowsAtOnce];
+  static_assert(std::is_same_v<JSAMPLE, std::uint8_t>);
   if (fourComponents) {
     JSAMPARRAY row = (*codec.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&codec), JPOOL_IMAGE,
                                                 JDIMENSION(width * components), 1);
@@ -161,9 +163,7 @@ void Decode(Decompressor& d, JpegInput& input, JpegRowSink& sink) {
       const int first = int(codec.output_scanline);
       const int count = std::min(kJpegRowsAtOnce, height - first);
       sink.Rows(first, count, rows);
-      JSAMPROW samples[kJpegRowsAtOnce];
-      for (int i = 0; i < count; ++i) samples[i] = rows[i];
-      const int read = int(jpeg_read_scanlines(&codec, samples, JDIMENSION(count)));
+      const int read = int(jpeg_read_scanlines(&codec, rows, JDIMENSION(count)));
       if (read == 0) throw JpegFailure("no scanline");
       sink.RowsDone(first, read);
     }
