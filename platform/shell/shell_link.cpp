@@ -10,7 +10,7 @@
 #include "com/builtin_class.h"
 #include "norv/utf16.h"
 #include "kernel/files/path_map.h"
-#include "norv/temporary_file.h"
+#include "kernel/files/whole_file_save.h"
 #include "norv/whole_file.h"
 #include "norv/builtin_modules.h"
 #include "shell/link_format.h"
@@ -61,8 +61,6 @@ HRESULT take_text(LPCSTR text, std::size_t limit, std::string* field) {
   field->assign(text, length);
   return S_OK;
 }
-
-HRESULT last_error_result() { return HRESULT_FROM_WIN32(GetLastError()); }
 
 std::uint64_t file_time(const FILETIME& time) { return (std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime; }
 
@@ -235,21 +233,16 @@ HRESULT ShellLink::Load(LPCOLESTR name, DWORD) {
 }
 
 HRESULT ShellLink::write_file(const std::string& name) {
-  std::vector<std::uint8_t> bytes = platform::write_shell_link(fields_);
+  const std::vector<std::uint8_t> bytes = platform::write_shell_link(fields_);
   // Written beside the target under a temporary name, then renamed over it, so a reader never
   // sees half a link.
-  norv::TemporaryFile temporary(name, "lnk");
-  if (temporary.name().empty()) return last_error_result();
-  HANDLE file =
-      CreateFileA(temporary.name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return last_error_result();
-  DWORD written = 0;
-  bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
-  HRESULT hr = ok ? S_OK : last_error_result();
-  CloseHandle(file);
-  if (ok && FAILED(temporary.replace(name))) hr = last_error_result();
-  if (SUCCEEDED(hr)) dirty_ = false;
-  return hr;
+  const DWORD error = platform::save_whole_file(name, bytes);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return HRESULT_FROM_WIN32(error);
+  }
+  dirty_ = false;
+  return S_OK;
 }
 
 HRESULT ShellLink::Save(LPCOLESTR name, BOOL remember) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,7 +18,10 @@
 
 #include "kernel/files/path_map.h"
 #include "norv/test_support.h"
+#include "win/com.h"
 #include "win/file.h"
+#include "win/shlobj.h"
+#include "win/storage.h"
 
 namespace {
 
@@ -121,6 +125,22 @@ bool look_for_new_names(const fs::path& folder, int count) {
   return true;
 }
 
+// Moves `count` files one after another from `from` into `to` under their own names, as a
+// program does that spreads its files into sub-folders.
+bool move_files(const fs::path& from, const fs::path& to, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "\\Moved-" + std::to_string(i) + ".txt";
+    if (!MoveFileA((to_windows_path(from) + name).c_str(), (to_windows_path(to) + name).c_str())) return false;
+  }
+  return true;
+}
+
+bool delete_files(const fs::path& folder, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!DeleteFileA((to_windows_path(folder) + "\\Moved-" + std::to_string(i) + ".txt").c_str())) return false;
+  return true;
+}
+
 TEST(FileSystemCalls, CommonFileWorkMakesTheCallsItNeedsAndNoMore) {
   const fs::path folder = norv::test::fresh_dir("file_system_calls");
   for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) norv::test::write_file(folder / name, "text");
@@ -131,6 +151,14 @@ TEST(FileSystemCalls, CommonFileWorkMakesTheCallsItNeedsAndNoMore) {
   ASSERT_TRUE(make_file(windows_folder + "\\warm.bin"));
 
   const int kNewNames = 8;
+  const int kMoved = 8;
+  fs::create_directories(folder / "spread" / "More");
+  fs::create_directories(folder / "doomed");
+  for (int i = 0; i < kMoved; ++i) {
+    const std::string name = "Moved-" + std::to_string(i) + ".txt";
+    norv::test::write_file(folder / "spread" / name, "x");
+    norv::test::write_file(folder / "doomed" / name, "x");
+  }
   struct Case {
     const char* what;
     std::function<bool()> work;
@@ -156,6 +184,16 @@ TEST(FileSystemCalls, CommonFileWorkMakesTheCallsItNeedsAndNoMore) {
       // that later names cost no read of it.
       {"look for new names one after another in one folder", [&] { return look_for_new_names(folder, kNewNames); },
        {3, 2 * kNewNames + 1, 0, 6, 0}},
+      // Each file's status and, once its new folder's names are kept (after three reads of it),
+      // only that folder's status for the new name; one lock test for the sharing of each file.
+      // The side records of file attributes are not asked on a file system that keeps them with
+      // the files.
+      {"move files one after another into a folder",
+       [&] { return move_files(folder / "spread", folder / "spread" / "More", kMoved); },
+       {kMoved + 4, 2 * kMoved + 4, kMoved, 6, 0}},
+      // Each file's status and one lock test for its sharing.
+      {"delete files one after another", [&] { return delete_files(folder / "doomed", kMoved); },
+       {kMoved, kMoved, kMoved, 0, 0}},
   };
   for (const Case& test : cases) {
     bool succeeded = false;
@@ -168,6 +206,49 @@ TEST(FileSystemCalls, CommonFileWorkMakesTheCallsItNeedsAndNoMore) {
     EXPECT_LE(counts->folder_reads, test.most.folder_reads) << test.what;
     EXPECT_LE(counts->current_folder, test.most.current_folder) << test.what;
   }
+}
+
+// A shell link saved is written under a temporary name and renamed into place with the host's
+// calls: the name's and its folder's status, one read of the folder for the name in another case,
+// one open of the temporary file and no lock call on it; over a link already there, that link's
+// status and one lock test for its sharing.
+TEST(FileSystemCalls, ASavedShellLinkMakesTheCallsItNeedsAndNoMore) {
+  const fs::path folder = norv::test::fresh_dir("file_system_calls_link");
+  norv::test::write_file(folder / "Picture.jpg", "picture");
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  IShellLinkA* link = nullptr;
+  IPersistFile* file = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                             reinterpret_cast<void**>(&link)), S_OK);
+  ASSERT_EQ(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+  ASSERT_EQ(link->SetPath((to_windows_path(folder) + "\\Picture.jpg").c_str()), S_OK);
+  const std::string saved = to_windows_path(folder) + "\\Picture.lnk";
+  const std::u16string wide(saved.begin(), saved.end());
+  auto save = [&] { return file->Save(reinterpret_cast<LPCOLESTR>(wide.c_str()), FALSE) == S_OK; };
+
+  struct Case {
+    const char* what;
+    Counts most;  // opens, statuses, lock calls, folder reads, current folder
+  };
+  for (const Case& test : {Case{"save a new link", {2, 2, 0, 2, 0}}, Case{"save over a link", {2, 1, 1, 0, 0}}}) {
+    bool succeeded = false;
+    const auto counts = count_system_calls(save, succeeded);
+    if (!counts) GTEST_SKIP() << "this machine does not let a test trace its child";
+    ASSERT_TRUE(succeeded) << test.what;
+    EXPECT_LE(counts->opens, test.most.opens) << test.what;
+    EXPECT_LE(counts->statuses, test.most.statuses) << test.what;
+    EXPECT_LE(counts->lock_calls, test.most.lock_calls) << test.what;
+    EXPECT_LE(counts->folder_reads, test.most.folder_reads) << test.what;
+    EXPECT_LE(counts->current_folder, test.most.current_folder) << test.what;
+  }
+  // Nothing but the picture and its link is left.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Picture.jpg", "Picture.lnk"}));
+  file->Release();
+  link->Release();
+  CoUninitialize();
 }
 
 }  // namespace

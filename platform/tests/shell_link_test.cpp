@@ -1,9 +1,12 @@
 // Shell links: .lnk files written by hand from the format's description read back in ours,
-// ours read in lnkinfo, Resolve on present and missing targets, and damaged files refused.
+// ours read in lnkinfo, Resolve on present and missing targets, damaged files refused, and saving
+// over what is in the way only where a rename may replace it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -294,6 +297,70 @@ TEST_F(ShellLinks, BoundsHold) {
   }
   Link none;
   EXPECT_EQ(none.load(folder_ / "absent.lnk"), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace
+
+namespace {
+
+// A link is saved through a temporary file renamed into place: what is in the way is replaced
+// only where a rename replacing it would be allowed, a name in another case is the same name, and
+// no temporary file is left either way.
+TEST_F(ShellLinks, SavingReplacesOnlyWhatARenameMayReplaceAndLeavesNoTemporaryFile) {
+  std::ofstream(folder_ / "Demo.shw") << "show";
+  Link link;
+  ASSERT_EQ(link.link->SetPath(to_windows_path(folder_ / "Demo.shw").c_str()), S_OK);
+  auto save = [&](const std::string& windows_name) {
+    return link.file->Save(std::u16string(windows_name.begin(), windows_name.end()).c_str(), FALSE);
+  };
+  auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder_)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  auto bytes_of = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string windows_folder = to_windows_path(folder_);
+
+  ASSERT_EQ(save(windows_folder + "\\Demo.lnk"), S_OK);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Demo.lnk", "Demo.shw"}));
+  const std::string first = bytes_of(folder_ / "Demo.lnk");
+
+  // Another case of the name replaces the link there.
+  ASSERT_EQ(link.link->SetDescription("Shortcut to Demo.shw"), S_OK);
+  ASSERT_EQ(save(windows_folder + "\\DEMO.LNK"), S_OK);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Demo.lnk", "Demo.shw"}));
+  const std::string second = bytes_of(folder_ / "Demo.lnk");
+  EXPECT_NE(second, first);
+
+  // A link held open by someone who does not share deleting stays as it is, until they close it.
+  ASSERT_EQ(link.link->SetDescription("Another description"), S_OK);
+  HANDLE held = CreateFileA((windows_folder + "\\Demo.lnk").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(save(windows_folder + "\\Demo.lnk"), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(bytes_of(folder_ / "Demo.lnk"), second);
+  CloseHandle(held);
+  ASSERT_EQ(save(windows_folder + "\\Demo.lnk"), S_OK);
+  EXPECT_NE(bytes_of(folder_ / "Demo.lnk"), second);
+
+  // Nor is a read-only file, or a folder, replaced.
+  std::ofstream(folder_ / "Fixed.lnk") << "fixed";
+  fs::permissions(folder_ / "Fixed.lnk", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(save(windows_folder + "\\Fixed.lnk"), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(bytes_of(folder_ / "Fixed.lnk"), "fixed");
+  fs::create_directory(folder_ / "Folder.lnk");
+  EXPECT_EQ(save(windows_folder + "\\Folder.lnk"), HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
+  EXPECT_TRUE(fs::is_directory(folder_ / "Folder.lnk"));
+
+  // A folder that is not there has no link saved in it.
+  EXPECT_TRUE(FAILED(save(windows_folder + "\\missing\\Demo.lnk")));
+  EXPECT_FALSE(fs::exists(folder_ / "missing"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Demo.lnk", "Demo.shw", "Fixed.lnk", "Folder.lnk"}));
+  fs::permissions(folder_ / "Fixed.lnk", fs::perms::owner_write, fs::perm_options::add);
 }
 
 }  // namespace

@@ -23,13 +23,16 @@ class HostTemporaryFile {
   // (its permissions those of a new file). path() is empty, and errno says why, when none could be made.
   explicit HostTemporaryFile(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
+    // Asked once: the name needs to differ from other processes' only most of the time, since the
+    // file is made only where no file has its name.
+    static const pid_t process = ::getpid();
     std::random_device entropy;
     for (int attempt = 0; attempt < 64; ++attempt) {
       // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of + that starts with a literal.
       std::string leaf = ".";
       leaf += target.filename().string();
       leaf += '.';
-      leaf += std::to_string(::getpid());
+      leaf += std::to_string(process);
       leaf += '-';
       leaf += std::to_string(counter++);
       leaf += '-';

@@ -26,24 +26,31 @@ BOOL fail(DWORD code) {
   return FALSE;
 }
 
-std::optional<std::filesystem::path> host_of(LPCSTR name, HostStatus* status = nullptr) {
+// `new_name`: the name is expected to be missing, about to be made (see to_host_path_for_new_name).
+std::optional<std::filesystem::path> host_of(LPCSTR name, HostStatus* status = nullptr, bool new_name = false) {
   if (name == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return std::nullopt;
   }
   DWORD error = ERROR_SUCCESS;
-  auto host = to_host_path(name, &error, status);
+  auto host = new_name ? to_host_path_for_new_name(name, &error, status) : to_host_path(name, &error, status);
   if (!host) SetLastError(error);
   return host;
 }
 
 // The host path of a file or folder about to change: refused on a CD-ROM drive.
-std::optional<std::filesystem::path> writable_host_of(LPCSTR name, HostStatus* status = nullptr) {
+std::optional<std::filesystem::path> writable_host_of(LPCSTR name, HostStatus* status = nullptr,
+                                                      bool new_name = false) {
   if (name != nullptr && on_read_only_drive(name)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return std::nullopt;
   }
-  return host_of(name, status);
+  return host_of(name, status, new_name);
+}
+
+// The device of a file (not a folder), which tells whether the side records can hold its bits.
+std::optional<dev_t> file_device(const struct stat& info) {
+  return S_ISDIR(info.st_mode) ? std::nullopt : std::optional<dev_t>(info.st_dev);
 }
 
 bool is_read_only(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
@@ -148,8 +155,9 @@ BOOL DeleteFileA(LPCSTR name) {
   if (S_ISDIR(info.st_mode)) return fail(ERROR_ACCESS_DENIED);
   if (is_read_only(info) && !S_ISLNK(info.st_mode)) return fail(ERROR_ACCESS_DENIED);
   if (access_denied_by_others(*host, kShareDelete)) return fail(ERROR_SHARING_VIOLATION);
+  const bool recorded = side_records_may_hold(*host, file_device(info));
   if (unlink(host->c_str()) != 0) return fail(win32_error_from_errno(errno, *host));
-  attributes_removed(*host);
+  if (recorded) attributes_removed(*host);
   return TRUE;
 }
 
@@ -158,11 +166,12 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
   HostStatus from_known, to_known;
   auto from = writable_host_of(existing, &from_known);
   if (!from) return FALSE;
-  auto to = writable_host_of(target, &to_known);
+  const bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
+  // A move that may not replace anything is made to a name that is missing, when it succeeds.
+  auto to = writable_host_of(target, &to_known, !replace);
   if (!to) return FALSE;
   struct stat info {};
   if (!host_status(*from, from_known, false, info)) return fail(win32_error_from_errno(errno, *from));
-  bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
   struct stat target_info {};
   bool target_exists = host_status(*to, to_known, false, target_info);
   // Renaming to the same file with another case is allowed.
@@ -175,7 +184,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
   int rc = replace || same_file ? rename(from->c_str(), to->c_str())
                                 : renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE);
   if (rc == 0) {
-    attributes_moved(*from, *to);
+    if (side_records_may_hold(*to, file_device(info))) attributes_moved(*from, *to);
     return TRUE;
   }
   if (errno == EEXIST) return fail(ERROR_ALREADY_EXISTS);

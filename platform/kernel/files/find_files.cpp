@@ -213,7 +213,7 @@ std::optional<std::vector<FoundEntry>> find_entries(std::string_view pattern_pat
 
 namespace norv {
 
-std::optional<std::vector<FolderEntry>> list_folder_entries(const std::string& folder) {
+std::optional<std::vector<FolderEntry>> list_folder_entries(const std::string& folder, FolderIdentity* identity) {
   DWORD error = ERROR_SUCCESS;
   // As FindFirstFileA refuses the pattern "folder\*" that would not fit.
   if (folder.size() + 2 >= MAX_PATH) {
@@ -231,6 +231,16 @@ std::optional<std::vector<FolderEntry>> list_folder_entries(const std::string& f
     return std::nullopt;
   }
   const int at = dirfd(directory);
+  if (identity) {
+    struct stat own {};
+    if (fstat(at, &own) != 0) {
+      closedir(directory);
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return std::nullopt;
+    }
+    // As GetFileInformationByHandle gives them.
+    *identity = FolderIdentity{std::uint32_t(own.st_dev), std::uint64_t(own.st_ino)};
+  }
   std::vector<FolderEntry> entries;
   while (dirent* entry = readdir(directory)) {
     const std::string_view name = entry->d_name;

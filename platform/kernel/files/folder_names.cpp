@@ -136,6 +136,17 @@ class KeptFolders {
     return read_and_maybe_keep(folder, info, name);
   }
 
+  std::optional<bool> has_name(const std::string& folder, std::string_view name, struct stat& info) {
+    std::lock_guard lock(mutex_);
+    if (by_path_.find(folder) == by_path_.end()) return std::nullopt;
+    if (lstat(folder_text(folder), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    if (watch_fd_ >= 0) apply_queued_changes();
+    KeptFolder* kept = kept_for(folder, info);
+    if (kept == nullptr) return std::nullopt;
+    kept->last_use = ++uses_;
+    return kept->names.find(name).has_value();
+  }
+
   std::size_t count() {
     std::lock_guard lock(mutex_);
     return by_watch_.size();
@@ -322,6 +333,10 @@ class KeptFolders {
 std::optional<std::string> find_name_ignoring_case(const std::string& folder, std::string_view name,
                                                    const struct stat* folder_info) {
   return KeptFolders::instance().find(folder, name, folder_info);
+}
+
+std::optional<bool> kept_folder_has_name(const std::string& folder, std::string_view name, struct stat& folder_info) {
+  return KeptFolders::instance().has_name(folder, name, folder_info);
 }
 
 std::size_t kept_folder_count() { return KeptFolders::instance().count(); }

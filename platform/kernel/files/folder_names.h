@@ -26,6 +26,14 @@ namespace norv::platform {
 std::optional<std::string> find_name_ignoring_case(const std::string& folder, std::string_view name,
                                                    const struct stat* folder_info = nullptr);
 
+// For a name about to be made in the host folder `folder` (a path, not a link): where that
+// folder's names are kept and the path still names it, whether a name equal to `name` but for
+// case is in it (true) or none is (false), with the folder's status in `folder_info`. Nullopt,
+// without a call to the host, when the folder's names are not kept; nullopt too when the path
+// no longer names the kept folder. A missing name then costs the folder's status and one look at
+// the watch's queue, not a status read of the name as well.
+std::optional<bool> kept_folder_has_name(const std::string& folder, std::string_view name, struct stat& folder_info);
+
 // How many folders have their names kept (for tests: a large folder is kept once looked in, a
 // small one once read a few times).
 std::size_t kept_folder_count();

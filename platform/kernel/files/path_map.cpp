@@ -249,10 +249,45 @@ std::optional<std::filesystem::path> to_host_path(std::string_view windows_path,
       // Nothing matched in another case either: the name as spelled is missing.
       status->kind = HostStatus::Kind::missing;
       status->folder_exists = exact + 1 == components.size() && exact > 0 && S_ISDIR(deepest.st_mode);
+      if (status->folder_exists) status->info = deepest;
     }
   }
   if (error) *error = ERROR_SUCCESS;
   return std::filesystem::path(host);
+}
+
+std::optional<std::filesystem::path> to_host_path_for_new_name(std::string_view windows_path, DWORD* error,
+                                                               HostStatus* status) {
+  DWORD code = ERROR_SUCCESS;
+  const auto full = full_windows_path(windows_path, &code);
+  const auto root = full ? drive_root((*full)[0]) : std::nullopt;
+  // "X:\folder\name": the name as spelled in its folder as spelled.
+  const std::size_t last = full ? full->rfind('\\') : std::string::npos;
+  if (root && last != std::string::npos && last > 2 && last + 1 < full->size()) {
+    std::string folder = root->string();
+    for (std::size_t at = 3; at < last;) {
+      std::size_t end = full->find('\\', at);
+      if (end > last) end = last;
+      if (end > at) {
+        if (folder.back() != '/') folder += '/';
+        folder.append(*full, at, end - at);
+      }
+      at = end + 1;
+    }
+    const std::string_view name = std::string_view(*full).substr(last + 1);
+    struct stat folder_info {};
+    if (kept_folder_has_name(folder, name, folder_info) == false) {
+      if (status) {
+        *status = HostStatus{};
+        status->kind = HostStatus::Kind::missing;
+        status->info = folder_info;
+        status->folder_exists = true;
+      }
+      if (error) *error = ERROR_SUCCESS;
+      return std::filesystem::path(folder + "/" + std::string(name));
+    }
+  }
+  return to_host_path(windows_path, error, status);
 }
 
 bool host_status(const std::filesystem::path& host, const HostStatus& known, bool follow, struct stat& info) {

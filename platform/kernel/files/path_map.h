@@ -26,7 +26,7 @@ namespace norv::platform {
 struct HostStatus {
   enum class Kind { unknown, exists, missing };
   Kind kind = Kind::unknown;
-  struct stat info {};
+  struct stat info {};  // when missing and its folder is there: the folder's status
   bool folder_exists = false;  // a missing name's folder is there (its own status said so)
 };
 
@@ -34,6 +34,13 @@ struct HostStatus {
 // host path). Returns nullopt and sets *error (a Win32 code) when the path cannot be mapped.
 std::optional<std::filesystem::path> to_host_path(std::string_view windows_path, DWORD* error,
                                                   HostStatus* status = nullptr);
+
+// As to_host_path, for a name about to be made (a file moved or saved there): in a folder whose
+// names are kept (one this process makes many files in), a name that is missing in every case
+// is known so from the kept names and the folder's status, without a status read of its own.
+// A name that is there is mapped as to_host_path maps it.
+std::optional<std::filesystem::path> to_host_path_for_new_name(std::string_view windows_path, DWORD* error,
+                                                               HostStatus* status);
 
 // The status of `host` (lstat, or with `follow` stat), answered from what mapping its path
 // learnt when that is the same answer. False with errno set when there is none.

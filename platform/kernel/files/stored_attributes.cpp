@@ -189,6 +189,12 @@ DevicesWithoutAttributes& devices_without_attributes() {
   return *devices;
 }
 
+// The file systems that answered for an extended attribute, by device.
+DevicesWithoutAttributes& devices_with_attributes() {
+  static auto* devices = new DevicesWithoutAttributes;
+  return *devices;
+}
+
 enum class ExtendedAttribute { kFound, kNone, kUnsupported };
 
 // Reading an extended attribute relative to an open folder (getxattrat, Linux 6.13 on); the C
@@ -227,10 +233,14 @@ ExtendedAttribute read_extended_attribute(const std::filesystem::path& host_path
   char text[16];
   ssize_t length = read_attribute_text(folder_fd, host_path, text, sizeof text);
   if (length >= 0) {
+    if (device) devices_with_attributes().add(*device);
     *bits = parse_bits(text, length);
     return ExtendedAttribute::kFound;
   }
-  if (errno != ENOTSUP) return ExtendedAttribute::kNone;
+  if (errno != ENOTSUP) {
+    if (device && errno == ENODATA) devices_with_attributes().add(*device);
+    return ExtendedAttribute::kNone;
+  }
   if (device) devices_without_attributes().add(*device);
   return ExtendedAttribute::kUnsupported;
 }
@@ -291,6 +301,19 @@ void attributes_copied(const std::filesystem::path& from, const std::filesystem:
   if (stored_attributes(to) == wanted) return;
   DWORD ignored = ERROR_SUCCESS;
   store_attributes(to, wanted, &ignored);
+}
+
+bool side_records_may_hold(const std::filesystem::path& host_path, std::optional<dev_t> file_device) {
+  if (!file_device || side_records_only()) return true;
+  if (devices_with_attributes().contains(*file_device)) return false;
+  if (devices_without_attributes().contains(*file_device)) return true;
+  char text[16];
+  if (getxattr(host_path.c_str(), kAttributeName, text, sizeof text) >= 0 || errno == ENODATA || errno == ERANGE) {
+    devices_with_attributes().add(*file_device);
+    return false;
+  }
+  if (errno == ENOTSUP) devices_without_attributes().add(*file_device);
+  return true;
 }
 
 void attributes_moved(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -8,8 +8,9 @@
 // keep those records with their files.
 #pragma once
 
-#include <filesystem>
 #include <sys/types.h>
+
+#include <filesystem>
 
 #include <optional>
 
@@ -50,6 +51,12 @@ bool store_attributes(const std::filesystem::path& host_path, std::optional<DWOR
 bool copy_attribute_value(int from_fd, int to_fd);
 // After the layer copied `from` to `to`: `to` has what `from` has stored.
 void attributes_copied(const std::filesystem::path& from, const std::filesystem::path& to);
+// Whether the side records can hold bits that are read for the file (not folder) on `file_device`
+// at `host_path`: not where that file system keeps extended attributes, since a file's bits are
+// then only ever read from the file itself, so that moving or deleting such a file need not ask
+// the records. True for a folder (no device), whose records cover what lies below it on other
+// file systems too. A file system not heard from yet is asked once, with the file's attribute.
+bool side_records_may_hold(const std::filesystem::path& host_path, std::optional<dev_t> file_device);
 // After the layer renamed `from` to `to` (a folder's contents with it).
 void attributes_moved(const std::filesystem::path& from, const std::filesystem::path& to);
 // After the layer deleted a file, or a folder with its contents.
