@@ -4,6 +4,7 @@
 #include <optional>
 #include <cstdio>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "search/format_list.h"
@@ -33,16 +34,17 @@ std::string MoreFolder(const std::string& results, int index) {
   return results + name;
 }
 
-// The names of the shortcuts in a folder.
+// The names of the shortcuts in a folder, in the order a listing gives them. Only names and
+// kinds are read: no shortcut is asked for its size, times or attributes.
 std::vector<std::string> Shortcuts(const std::string& folder) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA entry{};
-  HANDLE find = FindFirstFileA((folder + "\\*.lnk").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.emplace_back(entry.cFileName);
-  } while (FindNextFileA(find, &entry));
-  FindClose(find);
+  const std::optional<std::vector<norv::FolderEntry>> entries = norv::list_folder_entries(folder);
+  if (!entries) return names;
+  constexpr std::string_view kShortcut = ".lnk";
+  for (const norv::FolderEntry& entry : *entries)
+    if (!entry.folder && entry.name.size() >= kShortcut.size() &&
+        _stricmp(entry.name.c_str() + entry.name.size() - kShortcut.size(), kShortcut.data()) == 0)
+      names.push_back(entry.name);
   return names;
 }
 
@@ -87,11 +89,13 @@ class Walk {
   explicit Walk(SearchRequest& request) : request_(request), shortcuts_(request.results) {}
 
   int SearchFolder(const std::string& folder) {
-    if (!FirstVisit(folder)) return 0;
     // Entries are picked by name and kind, which the folder itself tells: no file that is not
     // wanted is asked for its status.
-    const std::optional<std::vector<norv::FolderEntry>> entries = norv::list_folder_entries(folder);
+    norv::FolderIdentity identity;
+    const std::optional<std::vector<norv::FolderEntry>> entries = norv::list_folder_entries(folder, &identity);
     if (!entries) return int(GetLastError());
+    // A folder met again (by volume and file index) was walked already.
+    if (!visited_.insert(identity).second) return 0;
     const bool at_drive_root = folder.size() == 2 && folder[1] == ':';
     // A drive's root lists nothing else; other folders list "." and ".." first, counted too.
     if (entries->empty() && at_drive_root) return int(ERROR_FILE_NOT_FOUND);
@@ -128,22 +132,9 @@ class Walk {
                        [&](const std::string& wanted) { return _stricmp(extension, wanted.c_str()) == 0; });
   }
 
-  // False when the folder (by volume and file index) was walked already.
-  bool FirstVisit(const std::string& folder) {
-    HANDLE handle = CreateFileA(folder.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return true;
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = GetFileInformationByHandle(handle, &information) != FALSE;
-    CloseHandle(handle);
-    if (!known) return true;
-    const std::uint64_t index = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
-    return visited_.emplace(information.dwVolumeSerialNumber, index).second;
-  }
-
   SearchRequest& request_;
   ResultShortcuts shortcuts_;
-  std::set<std::pair<DWORD, std::uint64_t>> visited_;
+  std::set<norv::FolderIdentity> visited_;
 };
 
 }  // namespace

@@ -66,3 +66,29 @@ TEST(FolderEntries, FoldersThatCannotBeListedGiveFindFirstFilesErrors) {
 }
 
 }  // namespace
+
+// The folder a listing read, named as GetFileInformationByHandle names it: the same folder
+// reached through a link is known again, another folder is not.
+TEST(FolderEntries, TheListingNamesTheFolderItReadAsAnOpenHandleWould) {
+  const fs::path folder = norv::test::fresh_dir("folder_entries_identity");
+  fs::create_directories(folder / "Sub");
+  fs::create_directories(folder / "Other");
+  fs::create_directory_symlink(folder / "Sub", folder / "way to sub");
+  const std::string sub = to_windows_path(folder / "Sub");
+
+  norv::FolderIdentity direct, through_link, other;
+  ASSERT_TRUE(norv::list_folder_entries(sub, &direct).has_value());
+  ASSERT_TRUE(norv::list_folder_entries(to_windows_path(folder / "way to sub"), &through_link).has_value());
+  ASSERT_TRUE(norv::list_folder_entries(to_windows_path(folder / "Other"), &other).has_value());
+  EXPECT_EQ(direct, through_link);
+  EXPECT_NE(direct, other);
+
+  HANDLE handle = CreateFileA(sub.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  BY_HANDLE_FILE_INFORMATION information{};
+  ASSERT_TRUE(GetFileInformationByHandle(handle, &information));
+  CloseHandle(handle);
+  EXPECT_EQ(direct.volume, information.dwVolumeSerialNumber);
+  EXPECT_EQ(direct.index, (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow);
+}
