@@ -1,12 +1,14 @@
 // The picture search on generated trees of drive D:: the extension list from the format mask,
 // what is found, the shortcuts' names and contents, rewriting on a second search, spreading over
-// subfolders of 500 and moving back, the results path's checks, stopping, and link loops.
+// subfolders of 500 and moving back, the results path's checks, stopping, link loops, and the
+// system calls a search makes for each picture it finds.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 
 #include "norv/desktop_test.h"
+#include "norv/system_call_counts.h"
 #include "norv/test_support.h"
 #include "rvx/delete_routines.h"
 #include "search/format_list.h"
@@ -152,6 +154,31 @@ TEST_F(Search, ResultsAreSpreadByFiveHundredAndMovedBackByTheNextSearch) {
   EXPECT_EQ(Entries(drive_ / "results" / "More").size(), 500u);
   EXPECT_EQ(Entries(drive_ / "results" / "More 1").size(), 202u);
   EXPECT_TRUE(Entries(drive_ / "results" / "More 1").contains("z.lnk"));
+}
+
+// A search makes the calls its file work needs: for each picture its status and the shortcut
+// written under a temporary name and renamed into place, for each shortcut spread one move that
+// asks whether anyone holds the file, for each folder one listing; nothing is asked of files that
+// are not pictures, nor of the shortcuts it lists.
+TEST_F(Search, EachPictureFolderAndMovedShortcutCostsAFewSystemCalls) {
+  constexpr int kFolders = 12, kFilesAFolder = 100;
+  for (int folder = 0; folder < kFolders; ++folder)
+    for (int i = 0; i < kFilesAFolder; ++i)
+      File("tree/d" + std::to_string(folder) + "/f" + std::to_string(folder * kFilesAFolder + i) +
+           (i % 2 == 0 ? ".jpg" : ".txt"));
+  constexpr int kPictures = kFolders * kFilesAFolder / 2, kMoved = kPictures - 500;
+  const auto counts = norv::test::count_system_calls([&] { return Run({".jpg"}) == 0 && request_.found == kPictures; });
+  if (!counts) GTEST_SKIP() << "this machine does not let a test trace its child";
+  ASSERT_TRUE(counts->succeeded);
+  EXPECT_EQ(Entries(drive_ / "results" / "More").size(), std::size_t(kMoved));
+  // A picture's status is two calls (its own and its stored attributes), its shortcut six (the
+  // results folder's status and a look at its watched names, the temporary file opened, written
+  // and closed, the rename); a move seven; a listing seven; and up to a thousand for the
+  // process's first use of the layer's services and the memory it maps.
+  const long most = 8 * kPictures + 7 * kMoved + 7 * (kFolders + 2) + 1000;
+  std::string kinds;
+  for (const auto& [number, count] : counts->by_number) kinds += " " + std::to_string(number) + ":" + std::to_string(count);
+  EXPECT_LE(counts->total, most) << "per picture: " << double(counts->total) / kPictures << "; by number:" << kinds;
 }
 
 // Answered Yes, the question about old results empties the results folder, its spread subfolders
