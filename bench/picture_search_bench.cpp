@@ -5,8 +5,11 @@
 // knows the shortcuts already there from one listing of the results folder (as ours does, so
 // that neither asks for a shortcut's status before writing it), writes the same shortcut bytes
 // through a temporary file renamed into place, and spreads the shortcuts into the same
-// sub-folders. The bench checks that both sides leave the same files with the same bytes. Both
-// sides are whole commands, taking turns; target: within 1.5x.
+// sub-folders. The bench checks that both sides leave the same files with the same bytes. Ours
+// does a little more for each file, as its layer promises: it reads a picture's stored attributes
+// with its status, looks each new name up without case, and asks before each move whether anyone
+// holds the shortcut without sharing deletion. Both sides are whole commands, taking turns;
+// target: within 1.5x.
 //   bench_picture_search [--files N] [--pictures N] [--rounds N]
 #include <unistd.h>
 

@@ -287,7 +287,8 @@ std::optional<std::filesystem::path> to_host_path_for_new_name(std::string_view 
       return std::filesystem::path(folder + "/" + std::string(name));
     }
   }
-  return to_host_path(windows_path, error, status);
+  // The full form maps as the path does, without asking for the current folder again.
+  return to_host_path(full ? std::string_view(*full) : windows_path, error, status);
 }
 
 bool host_status(const std::filesystem::path& host, const HostStatus& known, bool follow, struct stat& info) {
