@@ -166,9 +166,9 @@ std::string key_of(const std::filesystem::path& host_path) {
   return std::filesystem::absolute(host_path, ignored).lexically_normal().string();
 }
 
-// The file systems that refused extended attributes, by device: a file system's support does not
-// change while it is mounted.
-class DevicesWithoutAttributes {
+// File systems by device, as their support of extended attributes was heard of: a file system's
+// support does not change while it is mounted.
+class Devices {
  public:
   bool contains(dev_t device) {
     std::lock_guard lock(mutex_);
@@ -184,14 +184,15 @@ class DevicesWithoutAttributes {
   std::vector<dev_t> devices_;
 };
 
-DevicesWithoutAttributes& devices_without_attributes() {
-  static auto* devices = new DevicesWithoutAttributes;
+// The file systems that refused extended attributes.
+Devices& devices_without_attributes() {
+  static auto* devices = new Devices;
   return *devices;
 }
 
-// The file systems that answered for an extended attribute, by device.
-DevicesWithoutAttributes& devices_with_attributes() {
-  static auto* devices = new DevicesWithoutAttributes;
+// The file systems that answered for an extended attribute.
+Devices& devices_with_attributes() {
+  static auto* devices = new Devices;
   return *devices;
 }
 

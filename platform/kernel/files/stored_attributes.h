@@ -8,9 +8,8 @@
 // keep those records with their files.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <sys/types.h>
 
 #include <optional>
 
