@@ -3,11 +3,7 @@
 // thousands of files a program unpacks or searches.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/ptrace.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +13,7 @@
 #include <vector>
 
 #include "kernel/files/path_map.h"
+#include "norv/system_call_counts.h"
 #include "norv/test_support.h"
 #include "win/com.h"
 #include "win/file.h"
@@ -61,39 +58,23 @@ void tally(Counts& counts, long number) {
 }
 
 // The system calls `work` makes, counted in a forked child that the test traces; nullopt when
-// this machine refuses tracing. The child's exit status says whether the work succeeded.
+// this machine refuses tracing. `succeeded` is what the work said of itself.
 std::optional<Counts> count_system_calls(const std::function<bool()>& work, bool& succeeded) {
-  const pid_t child = fork();
-  if (child < 0) return std::nullopt;
-  if (child == 0) {
-    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(3);
-    raise(SIGSTOP);
-    _exit(work() ? 0 : 1);
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
-    if (!WIFEXITED(status) && !WIFSIGNALED(status)) kill(child, SIGKILL), waitpid(child, &status, 0);
-    return std::nullopt;
-  }
-  ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  const auto traced = norv::test::count_system_calls(work);
+  if (!traced) return std::nullopt;
   Counts counts;
-  int deliver = 0;
-  for (;;) {
-    if (ptrace(PTRACE_SYSCALL, child, nullptr, deliver) != 0) break;
-    deliver = 0;
-    if (waitpid(child, &status, 0) != child) break;
-    if (WIFEXITED(status) || WIFSIGNALED(status)) break;
-    if (!WIFSTOPPED(status)) continue;
-    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-      deliver = WSTOPSIG(status) == SIGSTOP ? 0 : WSTOPSIG(status);
-      continue;
-    }
-    __ptrace_syscall_info info{};
-    if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) > 0 && info.op == PTRACE_SYSCALL_INFO_ENTRY)
-      tally(counts, long(info.entry.nr));
-  }
-  succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  for (const auto& [number, times] : traced->by_number)
+    for (long time = 0; time < times; ++time) tally(counts, number);
+  succeeded = traced->succeeded;
   return counts;
+}
+
+void expect_within(const Counts& counts, const Counts& most, const char* what) {
+  EXPECT_LE(counts.opens, most.opens) << what;
+  EXPECT_LE(counts.statuses, most.statuses) << what;
+  EXPECT_LE(counts.lock_calls, most.lock_calls) << what;
+  EXPECT_LE(counts.folder_reads, most.folder_reads) << what;
+  EXPECT_LE(counts.current_folder, most.current_folder) << what;
 }
 
 bool read_file(const std::string& name) {
@@ -200,11 +181,7 @@ TEST(FileSystemCalls, CommonFileWorkMakesTheCallsItNeedsAndNoMore) {
     const auto counts = count_system_calls(test.work, succeeded);
     if (!counts) GTEST_SKIP() << "this machine does not let a test trace its child";
     ASSERT_TRUE(succeeded) << test.what;
-    EXPECT_LE(counts->opens, test.most.opens) << test.what;
-    EXPECT_LE(counts->statuses, test.most.statuses) << test.what;
-    EXPECT_LE(counts->lock_calls, test.most.lock_calls) << test.what;
-    EXPECT_LE(counts->folder_reads, test.most.folder_reads) << test.what;
-    EXPECT_LE(counts->current_folder, test.most.current_folder) << test.what;
+    expect_within(*counts, test.most, test.what);
   }
 }
 
@@ -235,11 +212,7 @@ TEST(FileSystemCalls, ASavedShellLinkMakesTheCallsItNeedsAndNoMore) {
     const auto counts = count_system_calls(save, succeeded);
     if (!counts) GTEST_SKIP() << "this machine does not let a test trace its child";
     ASSERT_TRUE(succeeded) << test.what;
-    EXPECT_LE(counts->opens, test.most.opens) << test.what;
-    EXPECT_LE(counts->statuses, test.most.statuses) << test.what;
-    EXPECT_LE(counts->lock_calls, test.most.lock_calls) << test.what;
-    EXPECT_LE(counts->folder_reads, test.most.folder_reads) << test.what;
-    EXPECT_LE(counts->current_folder, test.most.current_folder) << test.what;
+    expect_within(*counts, test.most, test.what);
   }
   // Nothing but the picture and its link is left.
   std::vector<std::string> names;

@@ -3,12 +3,8 @@
 // hostile ones refused with nothing left behind.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "norv/system_call_counts.h"
 #include "norv/test_support.h"
 #include "package/unpacker.h"
 #include "win/file.h"
@@ -87,41 +84,17 @@ struct FileCalls {
 };
 
 std::optional<FileCalls> trace_file_calls(const std::function<bool()>& work) {
-  const pid_t child = fork();
-  if (child < 0) return std::nullopt;
-  if (child == 0) {
-    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(3);
-    raise(SIGSTOP);
-    _exit(work() ? 0 : 1);
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
-    if (!WIFEXITED(status) && !WIFSIGNALED(status)) kill(child, SIGKILL), waitpid(child, &status, 0);
-    return std::nullopt;
-  }
-  ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  const auto traced = norv::test::count_system_calls(work);
+  if (!traced) return std::nullopt;
+  const auto times = [&](long number) {
+    const auto found = traced->by_number.find(number);
+    return found == traced->by_number.end() ? 0L : found->second;
+  };
   FileCalls calls;
-  int deliver = 0;
-  for (;;) {
-    if (ptrace(PTRACE_SYSCALL, child, nullptr, deliver) != 0) break;
-    deliver = 0;
-    if (waitpid(child, &status, 0) != child || WIFEXITED(status) || WIFSIGNALED(status)) break;
-    if (!WIFSTOPPED(status)) continue;
-    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-      deliver = WSTOPSIG(status) == SIGSTOP ? 0 : WSTOPSIG(status);
-      continue;
-    }
-    __ptrace_syscall_info info{};
-    if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0 || info.op != PTRACE_SYSCALL_INFO_ENTRY)
-      continue;
-    switch (long(info.entry.nr)) {
-      case SYS_openat: ++calls.opens; break;
-      case SYS_newfstatat: case SYS_fstat: case SYS_statx: ++calls.statuses; break;
-      case SYS_lseek: ++calls.seeks; break;
-      default: break;
-    }
-  }
-  calls.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  calls.opens = times(SYS_openat);
+  calls.statuses = times(SYS_newfstatat) + times(SYS_fstat) + times(SYS_statx);
+  calls.seeks = times(SYS_lseek);
+  calls.succeeded = traced->succeeded;
   return calls;
 }
 
