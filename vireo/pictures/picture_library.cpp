@@ -10,6 +10,7 @@
 #include "pixvert/ids.h"
 #include "pixvert/image.h"
 #include "pixvert/manager.h"
+#include "pixvert/row_load.h"
 #include "vireo/vireo_codes.h"
 #include "win/com.h"
 #include "win/errors.h"
@@ -63,6 +64,43 @@ HRESULT CreateManager(REFIID iid, Interface** out) {
     if (*out) (*out)->Release();
     *out = nullptr;
     return hr < 0 ? hr : E_FAIL;
+  }
+  return S_OK;
+}
+
+// The library's rows handed to the engine's row sink; remembers whether the sink took the
+// picture, after which its rows are the load's whatever the outcome.
+class RowsToSink final : public IPixvertRowSink {
+ public:
+  explicit RowsToSink(JpegRowSink& sink) : sink_(sink) {}
+  HRESULT Begin(LONG width, LONG height) override {
+    if (!sink_.Begin(int(width), int(height))) return E_OUTOFMEMORY;
+    begun_ = true;
+    return S_OK;
+  }
+  void Rows(LONG first, LONG count, BYTE** rows) override { sink_.Rows(int(first), int(count), rows); }
+  void RowsDone(LONG first, LONG count) override { sink_.RowsDone(int(first), int(count)); }
+  bool begun() const { return begun_; }
+
+ private:
+  JpegRowSink& sink_;
+  bool begun_ = false;
+};
+
+HRESULT LoadWhole(IPixvertManager* manager, const char* fileName, Picture24& out) {
+  IPixvertImage* image = nullptr;
+  HRESULT hr = manager->LoadFile(fileName, kPixel24, &image, nullptr, nullptr);
+  if (hr < 0 || hr == S_FALSE || !image) {
+    if (image && hr != S_OK) image->Release();
+    if (hr < 0 || hr == S_FALSE) Report(hr, kModule, __LINE__);
+    ReportText("Unable to load this picture! ->LoadFile failed", kModule, __LINE__);
+    return hr < 0 ? hr : E_FAIL;
+  }
+  if (!GetIntBitmapInfo(image, out)) {
+    image->Release();
+    out = Picture24{};
+    ReportText("Unable to load this picture! GetIntBitmapInfo failed", kModule, __LINE__);
+    return E_FAIL;
   }
   return S_OK;
 }
@@ -134,22 +172,40 @@ HRESULT LoadPicFile(const char* fileName, Picture24& out) {
     fileLoadsUnavailable = true;
     return VIREO_E_NO_PICTURE_LIBRARY;
   }
-  IPixvertImage* image = nullptr;
-  HRESULT hr = manager->LoadFile(fileName, kPixel24, &image, nullptr, nullptr);
+  const HRESULT hr = LoadWhole(manager, fileName, out);
   manager->Release();
-  if (hr < 0 || hr == S_FALSE || !image) {
-    if (image && hr != S_OK) image->Release();
-    if (hr < 0 || hr == S_FALSE) Report(hr, kModule, __LINE__);
-    ReportText("Unable to load this picture! ->LoadFile failed", kModule, __LINE__);
-    return hr < 0 ? hr : E_FAIL;
+  return hr;
+}
+
+HRESULT LoadPicFileByRows(const char* fileName, JpegRowSink& rows, bool& byRows, Picture24& out) {
+  out = Picture24{};
+  byRows = false;
+  if (fileLoadsUnavailable) return VIREO_E_NO_PICTURE_LIBRARY;
+  IPixvertManager* manager = nullptr;
+  if (CreateManager(IID_IPixvertManager, &manager) < 0) {
+    fileLoadsUnavailable = true;
+    return VIREO_E_NO_PICTURE_LIBRARY;
   }
-  if (!GetIntBitmapInfo(image, out)) {
-    image->Release();
-    out = Picture24{};
-    ReportText("Unable to load this picture! GetIntBitmapInfo failed", kModule, __LINE__);
-    return E_FAIL;
+  IPixvertRowLoad* rowLoad = nullptr;
+  if (manager->QueryInterface(IID_IPixvertRowLoad, reinterpret_cast<void**>(&rowLoad)) >= 0 && rowLoad) {
+    RowsToSink sink(rows);
+    const HRESULT hr = rowLoad->LoadFileRows(fileName, kPixel24, &sink);
+    rowLoad->Release();
+    // Until the sink has taken the picture nothing is lost: whatever refused the rows, the whole
+    // load decides, as it did before there were rows.
+    if (sink.begun()) {
+      manager->Release();
+      byRows = true;
+      if (hr < 0) {
+        Report(hr, kModule, __LINE__);
+        ReportText("Unable to load this picture! ->LoadFileRows failed", kModule, __LINE__);
+      }
+      return hr < 0 ? hr : S_OK;
+    }
   }
-  return S_OK;
+  const HRESULT hr = LoadWhole(manager, fileName, out);
+  manager->Release();
+  return hr;
 }
 
 HRESULT LoadRJV_JPEG(RjvContainer* container, const char* streamName, Picture24& out) {

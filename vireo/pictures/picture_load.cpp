@@ -1,7 +1,7 @@
 // The whole load of one picture onto a frame surface: read it (through the picture library, else
 // the built-in JPEG decoder), place it, crop away what lies outside the frame, scale what is left
-// and plot it with its border. The built-in decoder makes the halving passes of a large
-// reduction while it decodes, so that the whole picture is never held.
+// and plot it with its border. The library's row load and the built-in decoder make the halving
+// passes of a large reduction while they decode, so that the whole picture is never held.
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -55,31 +55,45 @@ FramePlan PlanFrame(int width, int height, const PicturePlacementRequest& reques
   return plan;
 }
 
-// The built-in decoder's load: the picture whole, or, when its scaling starts with a halving
-// pass, the shown part after its halving passes (`halved`). `width` and `height` are the file's.
-bool DecodeForFrame(RjvContainer* container, const char* name, const PicturePlacementRequest& request,
-                    Picture24& picture, bool& halved, int& width, int& height) {
-  const std::unique_ptr<JpegInput> input = container ? OpenJpegStream(*container, name) : OpenJpegFile(name);
-  HalvingSink sink([&request](int w, int h) -> std::optional<HalvingSink::Halving> {
+// Rows of a picture going onto the frame: the picture whole, or, when its scaling starts with a
+// halving pass, the shown part after its halving passes.
+HalvingSink::Planner FramePlanner(const PicturePlacementRequest& request) {
+  return [&request](int w, int h) -> std::optional<HalvingSink::Halving> {
     const FramePlan plan = PlanFrame(w, h, request);
     if (!plan.visible || !plan.scaled) return std::nullopt;
     std::vector<PictureSize> passes =
         HalvingPasses(plan.source.width(), plan.source.height(), plan.scaled->width, plan.scaled->height);
     if (passes.empty()) return std::nullopt;
     return HalvingSink::Halving{plan.source, std::move(passes)};
-  });
-  if (!input || !DecodeJpegRows(*input, sink)) return false;
+  };
+}
+
+// What the sink made of a decoded picture; `width` and `height` are the file's.
+void TakeFromSink(HalvingSink& sink, Picture24& picture, bool& halved, int& width, int& height) {
   picture = sink.Take();
   halved = sink.halved();
   width = sink.width();
   height = sink.height();
+}
+
+// The built-in decoder's load, whole or halved (`halved`) as FramePlanner decides.
+bool DecodeForFrame(RjvContainer* container, const char* name, const PicturePlacementRequest& request,
+                    Picture24& picture, bool& halved, int& width, int& height) {
+  const std::unique_ptr<JpegInput> input = container ? OpenJpegStream(*container, name) : OpenJpegFile(name);
+  HalvingSink sink(FramePlanner(request));
+  if (!input || !DecodeJpegRows(*input, sink)) return false;
+  TakeFromSink(sink, picture, halved, width, height);
   return true;
 }
 
 bool ReadPicture(RjvContainer* container, const char* name, const PicturePlacementRequest& request,
                  Picture24& picture, bool& halved, int& width, int& height) {
   halved = false;
-  const HRESULT hr = container ? LoadRJV_JPEG(container, name, picture) : LoadPicFile(name, picture);
+  // A file the library gives by rows is halved as it comes, like the built-in decoder's.
+  HalvingSink sink(FramePlanner(request));
+  bool byRows = false;
+  const HRESULT hr =
+      container ? LoadRJV_JPEG(container, name, picture) : LoadPicFileByRows(name, sink, byRows, picture);
   if (hr == VIREO_E_NO_PICTURE_LIBRARY) {
     if (DecodeForFrame(container, name, request, picture, halved, width, height)) return true;
     ReportText("LoadJPEG failed to load Picture file", kModule, __LINE__);
@@ -91,6 +105,10 @@ bool ReadPicture(RjvContainer* container, const char* name, const PicturePlaceme
                          : "SimpleLoadPicFileSurface failed to load Picture file",
                kModule, __LINE__);
     return false;
+  }
+  if (byRows) {
+    TakeFromSink(sink, picture, halved, width, height);
+    return true;
   }
   width = picture.width;
   height = picture.height;

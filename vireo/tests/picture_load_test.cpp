@@ -20,6 +20,9 @@
 #include "pictures/picture_library.h"
 #include "pictures/placement.h"
 #include "pictures/scaler.h"
+#include "pixvert/ids.h"
+#include "pixvert/pixel_format.h"
+#include "pixvert/row_load.h"
 #include "support/full_screen.h"
 #include "support/picture_library.h"
 #include "support/rjv_writer.h"
@@ -183,10 +186,12 @@ TEST_F(PictureLoadTest, ContainerStreamsLoadThroughTheLibraryAndTheDecoder) {
 
 // The frame the load makes the way it always did: the whole picture decoded, placed, cropped,
 // scaled and plotted.
+// `throughLibrary` reads it with the library's whole load, else with the built-in decoder.
 IDirectDrawSurface* FrameFromTheWholePicture(IDirectDraw* directDraw, const std::string& jpeg,
-                                             const PicturePlacementRequest& request) {
+                                             const PicturePlacementRequest& request, bool throughLibrary = false) {
   Picture24 picture;
-  if (!LoadJPEG(nullptr, jpeg.c_str(), picture)) return nullptr;
+  if (throughLibrary ? LoadPicFile(jpeg.c_str(), picture) < 0 : !LoadJPEG(nullptr, jpeg.c_str(), picture))
+    return nullptr;
   const double factor = ResolveScaleFactor(request.scaleFactor, picture.width, picture.height);
   const PlacementRect destination = PlacePicture(picture.width, picture.height, factor, request.offScreen,
                                                  request.horizontal, request.vertical);
@@ -264,6 +269,248 @@ TEST_F(PictureLoadTest, DecoderHalvingWhileDecodingMakesTheFrameOfTheWholePictur
       EXPECT_LT(after.bytes - before.bytes, wholeBytes / 2);
     }
   }
+}
+
+// A noisy gradient: every pixel differs from its neighbours. `extra` goes before the file name;
+// `format` before the file name says which format to write.
+void MakeNoisyPicture(const std::string& path, const std::string& size, const std::vector<std::string>& extra = {},
+                      const std::string& format = "") {
+  std::vector<std::string> command{"convert", "-size", size, "gradient:#204080-#F0C020", "-seed", "3",
+                                   "-attenuate", "0.4", "+noise", "Gaussian", "-quality", "90"};
+  command.insert(command.end(), extra.begin(), extra.end());
+  command.push_back(format + path);
+  ASSERT_EQ(norv::test::run_tool(command), 0);
+}
+
+std::vector<std::vector<std::uint32_t>> FrameRows(IDirectDrawSurface* surface) {
+  if (!surface) return {};
+  SurfaceRows rows = ReadSurface(surface, 8);
+  surface->Release();
+  return std::move(rows.rows);
+}
+
+// The frame a play load makes and the one the library's whole picture makes.
+struct TwoFrames {
+  bool loaded = false;
+  std::vector<std::vector<std::uint32_t>> played, whole;
+};
+
+TwoFrames PlayAndWhole(IDirectDraw* directDraw, const std::string& file, const PicturePlacementRequest& request) {
+  TwoFrames frames;
+  IDirectDrawSurface* played = nullptr;
+  frames.loaded = SimpleLoadPicFileSurface(directDraw, nullptr, file.c_str(), request, &played);
+  frames.played = FrameRows(played);
+  frames.whole = FrameRows(FrameFromTheWholePicture(directDraw, file, request, true));
+  return frames;
+}
+
+// What the library's row load handed over.
+class CountingRows final : public IPixvertRowSink {
+ public:
+  HRESULT Begin(LONG width, LONG height) override {
+    width_ = width;
+    row_.assign(std::size_t(width) * 3 * IPixvertRowSink::kMostRows, 0);
+    begun = true;
+    expected = height;
+    return S_OK;
+  }
+  void Rows(LONG, LONG count, BYTE** rows) override {
+    for (LONG i = 0; i < count; ++i) rows[i] = row_.data() + std::size_t(i) * std::size_t(width_) * 3;
+  }
+  void RowsDone(LONG first, LONG count) override {
+    if (first == done) done += count;
+  }
+  bool begun = false;
+  LONG expected = 0, done = 0;
+
+ private:
+  LONG width_ = 0;
+  std::vector<BYTE> row_;
+};
+
+HRESULT LoadRowsThroughTheManager(const std::string& file, CountingRows& rows) {
+  IPixvertRowLoad* rowLoad = nullptr;
+  HRESULT hr = CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertRowLoad,
+                                reinterpret_cast<void**>(&rowLoad));
+  if (hr < 0) return hr;
+  hr = rowLoad->LoadFileRows(file.c_str(), pixvert::PF_RGB24, &rows);
+  rowLoad->Release();
+  return hr;
+}
+
+// JPEG files loaded for play through the library come by rows, halved as they come: the frame is
+// the one the library's whole picture makes, byte for byte, for colour and greyscale files,
+// reduced, cropped, partly outside the frame or not scaled at all.
+TEST_F(PictureLoadTest, LibraryRowsMakeTheFrameOfTheLibrarysWholePicture) {
+  struct Case {
+    const char* size;
+    double factor;
+    bool offScreen;
+    double horizontal, vertical;
+    bool grey;
+  };
+  const Case cases[] = {
+      {"2400x1600", 0, false, 0.5, 0.5, false},    // fitted: two halving passes
+      {"1601x1203", 0, false, 0.5, 0.5, false},    // odd sizes, one pass
+      {"2001x999", -1, false, 0.3, 0.5, false},    // filled: the sides cropped away
+      {"2500x1701", 0.45, true, 0.3, 0.6, false},  // partly outside the frame
+      {"640x480", 0, false, 0.5, 0.5, false},      // no scaling at all
+      {"1333x2667", 0, false, 0.1, 0.5, true},     // greyscale, tall and odd
+      {"900x700", 0, false, 0.5, 0.5, true},       // greyscale, no halving
+  };
+  test::FullScreen screen(8);
+  ASSERT_TRUE(screen.ok());
+  test::RegisterPictureLibrary();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.size) + (c.grey ? " grey" : ""));
+    const std::string jpeg = (folder_ / (std::string(c.size) + (c.grey ? "g" : "") + ".jpg")).string();
+    MakeNoisyPicture(jpeg, c.size, c.grey ? std::vector<std::string>{"-colorspace", "Gray"} : std::vector<std::string>{});
+    if (c.grey) {
+      std::string mode;
+      ASSERT_EQ(norv::test::run_tool({"/usr/bin/python3", "-c",
+                                      "import sys\nfrom PIL import Image\nprint(Image.open(sys.argv[1]).mode)", jpeg},
+                                     &mode),
+                0);
+      ASSERT_EQ(mode, "L\n");
+    }
+    CountingRows rows;
+    ASSERT_EQ(LoadRowsThroughTheManager(jpeg, rows), S_OK);
+    EXPECT_EQ(rows.done, rows.expected);
+    PicturePlacementRequest request;
+    request.scaleFactor = c.factor;
+    request.offScreen = c.offScreen;
+    request.horizontal = c.horizontal;
+    request.vertical = c.vertical;
+    request.displayBitsPerPixel = 8;
+    const TwoFrames frames = PlayAndWhole(screen.Environment().directDraw, jpeg, request);
+    ASSERT_TRUE(frames.loaded);
+    ASSERT_EQ(frames.played.size(), 480u);
+    ASSERT_EQ(frames.whole.size(), frames.played.size());
+    for (std::size_t y = 0; y < frames.whole.size(); ++y) ASSERT_EQ(frames.played[y], frames.whole[y]) << "row " << y;
+  }
+}
+
+// Files the library does not load by rows are refused before anything reaches the rows, and the
+// play load reads them whole as it always did.
+TEST_F(PictureLoadTest, LibraryFilesWithoutRowsPlayFromTheWholePicture) {
+  test::FullScreen screen(8);
+  ASSERT_TRUE(screen.ok());
+  test::RegisterPictureLibrary();
+  for (const char* name : {"noisy.bmp", "noisy.png"}) {
+    SCOPED_TRACE(name);
+    const std::string file = (folder_ / name).string();
+    // A plain 24-bit BMP, as the library reads it.
+    MakeNoisyPicture(file, "1601x1203", {"-type", "TrueColor"}, file.ends_with(".bmp") ? "BMP3:" : "");
+    CountingRows rows;
+    EXPECT_EQ(LoadRowsThroughTheManager(file, rows), PIXVERT_E_ROWS_NOT_OFFERED);
+    EXPECT_FALSE(rows.begun);
+    PicturePlacementRequest request;
+    request.displayBitsPerPixel = 8;
+    const TwoFrames frames = PlayAndWhole(screen.Environment().directDraw, file, request);
+    ASSERT_TRUE(frames.loaded);
+    ASSERT_EQ(frames.played.size(), 480u);
+    EXPECT_EQ(frames.played, frames.whole);
+  }
+}
+
+// A JPEG file the decoder gives up on: cut inside its header, nothing reaches the rows; with a
+// second frame header after its data, every row has come before the decoder fails. Either way
+// the row load fails and the play load shows no frame, as the whole load does. A file cut inside
+// its data decodes as far as it goes, in both loads alike.
+TEST_F(PictureLoadTest, BrokenJpegThroughTheLibrarysRowsFailsWithoutAFrame) {
+  const std::string good = (folder_ / "good.jpg").string();
+  MakeNoisyPicture(good, "1601x1203");
+  std::ifstream in(good, std::ios::binary);
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_GT(bytes.size(), 4000u);
+  ASSERT_EQ(std::uint8_t(bytes[bytes.size() - 2]), 0xFF);
+  ASSERT_EQ(std::uint8_t(bytes[bytes.size() - 1]), 0xD9);
+  std::vector<char> secondHeader(bytes.begin(), bytes.end() - 2);
+  const char sof[] = {char(0xFF), char(0xC0), 0, 11, 8, 0, 16, 0, 16, 1, 1, 0x11, 0, char(0xFF), char(0xD9)};
+  secondHeader.insert(secondHeader.end(), std::begin(sof), std::end(sof));
+  struct Case {
+    const char* name;
+    std::vector<char> bytes;
+    bool rowsBegin, allRows, loads;
+  };
+  const Case cases[] = {
+      {"header-cut.jpg", {bytes.begin(), bytes.begin() + 100}, false, false, false},
+      {"second-header.jpg", secondHeader, true, true, false},
+      {"data-cut.jpg", {bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2)}, true, true, true},
+  };
+  test::FullScreen screen(8);
+  ASSERT_TRUE(screen.ok());
+  test::RegisterPictureLibrary();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = (folder_ / c.name).string();
+    std::ofstream(file, std::ios::binary).write(c.bytes.data(), std::streamsize(c.bytes.size()));
+    CountingRows rows;
+    const HRESULT hr = LoadRowsThroughTheManager(file, rows);
+    EXPECT_EQ(hr >= 0, c.loads) << std::hex << hr;
+    EXPECT_NE(hr, PIXVERT_E_ROWS_NOT_OFFERED);
+    EXPECT_EQ(rows.begun, c.rowsBegin);
+    EXPECT_EQ(rows.done == rows.expected && rows.begun, c.allRows);
+    PicturePlacementRequest request;
+    request.displayBitsPerPixel = 8;
+    const TwoFrames frames = PlayAndWhole(screen.Environment().directDraw, file, request);
+    EXPECT_EQ(frames.loaded, c.loads);
+    EXPECT_EQ(frames.played.empty(), !c.loads);
+    EXPECT_EQ(frames.played, frames.whole);
+  }
+}
+
+// The process's peak of resident memory since `Reset`, from the system's own count.
+class PeakMemory {
+ public:
+  bool Reset() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    if (!clear) return false;
+    start_ = Resident("VmRSS:");
+    return start_ > 0;
+  }
+  std::uint64_t GrowthBytes() const { return (Resident("VmHWM:") - start_) * 1024; }
+
+ private:
+  static std::uint64_t Resident(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind(field, 0) == 0) return std::stoull(line.substr(field.size()));
+    return 0;
+  }
+  std::uint64_t start_ = 0;
+};
+
+// A large JPEG loaded for play through the library never lies whole in memory: the process's
+// resident memory grows by the whole picture when the library hands it over whole, and by less
+// than half of it when it is played.
+TEST_F(PictureLoadTest, PlayLoadThroughTheLibraryNeverHoldsTheWholePicture) {
+  const std::string jpeg = (folder_ / "large.jpg").string();
+  MakeNoisyPicture(jpeg, "3000x2000");
+  test::FullScreen screen(16);
+  ASSERT_TRUE(screen.ok());
+  test::RegisterPictureLibrary();
+  PicturePlacementRequest request;
+  request.scaleFactor = 0;  // fitted, as a show plays a photograph
+  IDirectDrawSurface* surface = nullptr;
+  // Once first, so that the library, its tables and the frame's surfaces are in place.
+  ASSERT_TRUE(SimpleLoadPicFileSurface(screen.Environment().directDraw, nullptr, jpeg.c_str(), request, &surface));
+  surface->Release();
+  const std::uint64_t wholeBytes = std::uint64_t(DibStride(3000, 24)) * 2000;
+  PeakMemory peak;
+  if (!peak.Reset()) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+  Picture24 whole;
+  ASSERT_EQ(LoadPicFile(jpeg.c_str(), whole), S_OK);
+  FreePicture(whole);
+  EXPECT_GE(peak.GrowthBytes(), wholeBytes * 9 / 10);
+  ASSERT_TRUE(peak.Reset());
+  ASSERT_TRUE(SimpleLoadPicFileSurface(screen.Environment().directDraw, nullptr, jpeg.c_str(), request, &surface));
+  const std::uint64_t played = peak.GrowthBytes();
+  surface->Release();
+  EXPECT_LT(played, wholeBytes / 2);
 }
 
 TEST_F(PictureLoadTest, IconOfTheScreenAtSixteenBitsOnly) {

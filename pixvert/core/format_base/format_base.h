@@ -116,6 +116,9 @@ class FormatBase : public ComUtilsObject, public IPixvertFormat {
   // The utility object, made on first use; null when it cannot be made.
   IPixvertUtility* utility();
   void update_sequence(const char* name);
+  // What a load of `name` reads: the name itself, or the current frame's file of the sequence it
+  // names, kept in fileName_. E_INVALIDARG for a null name or one the field cannot hold.
+  HRESULT resolve_load_name(const char* name);
   SharedOptionFields shared_options() {
     return {loadScaleNumerator_, loadScaleDenominator_, compressionValue_, colours_, sequence_};
   }

@@ -12,12 +12,9 @@ bool fits_name_field(const char* name) { return std::strlen(name) <= kMaxNameLen
 
 }  // namespace
 
-HRESULT FormatBase::LoadEx(const char* name, DWORD pixelFormat, IPixvertImage2** image,
-                           IFotrixProgress* progress, BITMAPINFOHEADER* targetInfo,
-                           void* targetBits, DWORD* targetSize) {
-  if (name == nullptr || image == nullptr) return E_INVALIDARG;
+HRESULT FormatBase::resolve_load_name(const char* name) {
   // A name the file-name field cannot hold is refused, never cut short.
-  if (!fits_name_field(name)) return E_INVALIDARG;
+  if (name == nullptr || !fits_name_field(name)) return E_INVALIDARG;
   clear_refusal();
   const char* resolved = name;
   if (sequenceActive_) {
@@ -34,6 +31,15 @@ HRESULT FormatBase::LoadEx(const char* name, DWORD pixelFormat, IPixvertImage2**
     }
   }
   std::memmove(fileName_, resolved, std::strlen(resolved) + 1);
+  return S_OK;
+}
+
+HRESULT FormatBase::LoadEx(const char* name, DWORD pixelFormat, IPixvertImage2** image,
+                           IFotrixProgress* progress, BITMAPINFOHEADER* targetInfo,
+                           void* targetBits, DWORD* targetSize) {
+  if (name == nullptr || image == nullptr) return E_INVALIDARG;
+  const HRESULT resolved = resolve_load_name(name);
+  if (FAILED(resolved)) return resolved;
   if (targetSize != nullptr && targetBits == nullptr) *targetSize = 0;
   return ReadStep(fileName_, pixelFormat, image, progress, targetInfo, targetBits, targetSize,
                   targetSize != nullptr);

@@ -36,6 +36,7 @@ HRESULT FormatManager::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
     return ComUtilsGetInterface(static_cast<IPixvertManager*>(this), ppv);
   if (iid == IID_IPixvertErrorText) return ComUtilsGetInterface(static_cast<IPixvertErrorText*>(this), ppv);
   if (iid == IID_IPixvertDamageText) return ComUtilsGetInterface(static_cast<IPixvertDamageText*>(this), ppv);
+  if (iid == IID_IPixvertRowLoad) return ComUtilsGetInterface(static_cast<IPixvertRowLoad*>(this), ppv);
   return ComUtilsObject::NonDelegatingQueryInterface(iid, ppv);
 }
 

@@ -6,11 +6,12 @@
 #include "pixvert/core/options/shared_option_fields.h"
 #include "pixvert/error_text.h"
 #include "pixvert/manager.h"
+#include "pixvert/row_load.h"
 
 namespace pixvert {
 
 class FormatManager final : public ComUtilsObject, public IPixvertManager, public IPixvertErrorText,
-                            public IPixvertDamageText {
+                            public IPixvertDamageText, public IPixvertRowLoad {
  public:
   FormatManager(IUnknown* outer, HRESULT* result);
   ~FormatManager() override;
@@ -23,6 +24,8 @@ class FormatManager final : public ComUtilsObject, public IPixvertManager, publi
   HRESULT GetErrorText(LONG length, char* buffer) override;
   // ---- IPixvertDamageText: what was wrong with the thread's last load ----
   HRESULT GetDamageText(LONG length, char* buffer) override;
+  // ---- IPixvertRowLoad: the file found and set up as LoadFile does, decoded into rows ----
+  HRESULT LoadFileRows(const char* name, DWORD pixelFormat, IPixvertRowSink* sink) override;
 
   HRESULT OpenFile(const char* name, LONG textLength, char* text, IPixvertFormat** format) override;
   HRESULT GetFormatForExt(const char* extension, IPixvertFormat** format) override;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pixvert/core/format_base/format_list.h"
+#include "pixvert/core/format_base/row_format.h"
 #include "pixvert/core/format_base/translator_checks.h"
 #include "pixvert/core/manager/format_manager.h"
 #include "win/com.h"
@@ -195,6 +196,20 @@ HRESULT FormatManager::load_through(const char* name, DWORD pixelFormat, IPixver
   hr = found->Load(name, pixelFormat, image, progress);
   if (SUCCEEDED(hr) && format != nullptr) found->QueryInterface(iid, format);
   return hr;
+}
+
+HRESULT FormatManager::LoadFileRows(const char* name, DWORD pixelFormat, IPixvertRowSink* sink) {
+  if (name == nullptr || sink == nullptr) return E_INVALIDARG;
+  ComPtr<IPixvertFormat4> found;
+  HRESULT hr = FindFormatForFile(name, 0, nullptr, found.put(), 3);
+  if (FAILED(hr)) return hr;
+  copy_settings(found.get());
+  ComPtr<IPixvertFormatRows> rows;
+  if (FAILED(found->QueryInterface(IID_IPixvertFormatRows, rows.put_void())) || !rows) {
+    set_refusal("the file's translator does not load by rows");
+    return PIXVERT_E_ROWS_NOT_OFFERED;
+  }
+  return rows->LoadRows(name, pixelFormat, sink);
 }
 
 HRESULT FormatManager::LoadFile(const char* name, DWORD pixelFormat, IPixvertImage** image,

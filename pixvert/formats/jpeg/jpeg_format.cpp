@@ -74,6 +74,11 @@ ComUtilsObject* JpegFormat::Create(IUnknown* outer, HRESULT* result) {
   return new (std::nothrow) JpegFormat(outer, result);
 }
 
+HRESULT JpegFormat::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
+  if (iid == IID_IPixvertFormatRows) return ComUtilsGetInterface(static_cast<IPixvertFormatRows*>(this), ppv);
+  return TranslatorBase::NonDelegatingQueryInterface(iid, ppv);
+}
+
 const TranslatorRow& JpegFormat::row() {
   static const TranslatorRow kRow{"JPEG", CLSID_JpegFormat, jpeg_registration(), &JpegFormat::Create};
   return kRow;

@@ -3,6 +3,7 @@
 // saves as a three-component colour JPEG at the compression value's quality.
 #pragma once
 
+#include "pixvert/core/format_base/row_format.h"
 #include "pixvert/core/format_base/translator_base.h"
 #include "pixvert/core/format_base/translator_table.h"
 #include "pixvert/formats/jpeg/jpeg_codec.h"
@@ -12,11 +13,18 @@ namespace pixvert {
 inline constexpr CLSID CLSID_JpegFormat = class_id(0x0F);
 inline constexpr DWORD kJpegFormatKey = 0xF1D46947u;
 
-class JpegFormat final : public TranslatorBase {
+class JpegFormat final : public TranslatorBase, public IPixvertFormatRows {
  public:
   JpegFormat(IUnknown* outer, HRESULT* result);
   static ComUtilsObject* Create(IUnknown* outer, HRESULT* result);
   static const TranslatorRow& row();
+
+  // Adds IPixvertFormatRows to the translator's interfaces.
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override;
+  COMUTILS_FORWARD_IUNKNOWN
+
+  // ---- IPixvertFormatRows: colour and greyscale files as 24-bit rows ----
+  HRESULT LoadRows(const char* name, DWORD pixelFormat, IPixvertRowSink* sink) override;
 
   // ---- IPixvertFormat ----
   HRESULT Open(const char* name) override;
@@ -38,7 +46,22 @@ class JpegFormat final : public TranslatorBase {
   HRESULT CountChoices() override;
 
  private:
+  // What a started decode makes: the format the file produces, its size at the load scale and
+  // the progress stages of a whole load.
+  struct StartedDecode {
+    DWORD produced = 0;
+    LONG width = 0;
+    LONG height = 0;
+    LONG stages = 1;
+    bool grey = false;
+  };
+  // Reads the header, applies the translator's settings and starts the codec, refusing what the
+  // whole load refuses; `bgrRows` has greyscale come out as blue, green, red rows too. `created`
+  // says whether there is codec state to destroy.
+  HRESULT start_decode(DWORD pixelFormat, bool bgrRows, IFotrixProgress* progress, bool& created,
+                       StartedDecode& started);
   // The load and save proper, run with the lock held and the stream open.
+  HRESULT decode_rows(IPixvertRowSink& sink);
   HRESULT decode(DWORD pixelFormat, IPixvertImage2** image, IFotrixProgress* progress,
                  BITMAPINFOHEADER* targetInfo, void* targetBits, DWORD* targetSize, BOOL sizeGiven);
   HRESULT encode(IPixvertImage2* picture, IFotrixProgress* progress);
