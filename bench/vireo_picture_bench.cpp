@@ -7,13 +7,13 @@
 // no file. Where the work differs: ours also opens the display a show plays on (DirectDraw at
 // 640x480, 16 bits, its primary surface), loads the engine's libraries and (for play) the picture
 // library and its format list from the registry, and scales the picture onto a frame; its page
-// faults and memory beyond djpeg's are those libraries, the frame, and through the picture library
-// the whole decoded picture, which the library's load hands back (the engine's own decoder halves
-// the picture while it decodes and never holds it whole). Before the timing, our frame is checked
-// against djpeg's picture scaled to the frame by averaging (the colours within a few levels). In
-// memory, the engine's decoder beside a memcpy of the decoded picture's bytes (the memory
-// bandwidth). Targets: time within 1.3x djpeg's; peak memory within the whole picture at 24 bits
-// plus 8 MiB.
+// faults and memory beyond djpeg's are those libraries and the frame. Neither of our loads holds
+// the whole decoded picture: the picture library hands a JPEG over row by row, and the engine
+// halves the rows as they come, as it does with its own decoder's. Before the timing, our frame
+// is checked against djpeg's picture scaled to the frame by averaging (the colours within a few
+// levels). In memory, the engine's decoder beside a memcpy of the decoded picture's bytes (the
+// memory bandwidth). Targets: time within 1.3x djpeg's; peak memory within the whole picture at
+// 24 bits plus 8 MiB.
 //
 //   bench_vireo_picture [width height [rounds]]   (3000 x 2000, 7 rounds unless given)
 #include <algorithm>

@@ -364,7 +364,8 @@ TEST_F(PictureLoadTest, LibraryRowsMakeTheFrameOfTheLibrarysWholePicture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.size) + (c.grey ? " grey" : ""));
     const std::string jpeg = (folder_ / (std::string(c.size) + (c.grey ? "g" : "") + ".jpg")).string();
-    MakeNoisyPicture(jpeg, c.size, c.grey ? std::vector<std::string>{"-colorspace", "Gray"} : std::vector<std::string>{});
+    const std::vector<std::string> grey{"-colorspace", "Gray"};
+    MakeNoisyPicture(jpeg, c.size, c.grey ? grey : std::vector<std::string>{});
     if (c.grey) {
       std::string mode;
       ASSERT_EQ(norv::test::run_tool({"/usr/bin/python3", "-c",
