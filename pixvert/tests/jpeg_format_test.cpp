@@ -10,6 +10,7 @@
 #include "pixvert/error_text.h"
 #include "pixvert/formats/jpeg/jpeg_format.h"
 #include "pixvert/manager.h"
+#include "pixvert/row_load.h"
 #include "norv/test_support.h"
 #include "support/memory_source.h"
 #include "support/raster_compare.h"
@@ -407,6 +408,116 @@ TEST_F(JpegFormatTest, MemoryStreamsDecodeLikeFiles) {
     ASSERT_EQ(load(fromMemory.get(), "memory", pixvert::PF_RGB24, &image), S_OK);
     EXPECT_TRUE(t::rasters_match(decode(file), *t::raster_of(image.get())));
   }
+}
+
+// Rows kept whole, top row first, as a row load hands them over.
+class KeptRows final : public IPixvertRowSink {
+ public:
+  HRESULT Begin(LONG width, LONG height) override {
+    ++begins;
+    if (refuse) return E_OUTOFMEMORY;
+    width_ = width;
+    rows.assign(static_cast<std::size_t>(height), std::vector<BYTE>(static_cast<std::size_t>(width) * 3));
+    return S_OK;
+  }
+  void Rows(LONG first, LONG count, BYTE** out) override {
+    for (LONG i = 0; i < count; ++i) out[i] = rows[static_cast<std::size_t>(first + i)].data();
+  }
+  void RowsDone(LONG first, LONG count) override {
+    EXPECT_EQ(first, done);
+    done += count;
+  }
+  bool refuse = false;
+  int begins = 0;
+  LONG done = 0;
+  std::vector<std::vector<BYTE>> rows;
+
+ private:
+  LONG width_ = 0;
+};
+
+// The rows of a 24-bit picture, top row first, without their padding.
+std::vector<std::vector<BYTE>> rows_of(IPixvertImage* image) {
+  SNorvBitMap* bitmap = nullptr;
+  if (image == nullptr || FAILED(image->GetSNorvBitMap(&bitmap)) || bitmap == nullptr ||
+      bitmap->header->biBitCount != 24)
+    return {};
+  const LONG width = bitmap->header->biWidth, height = bitmap->header->biHeight;
+  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+  std::vector<std::vector<BYTE>> rows;
+  for (LONG y = height - 1; y >= 0; --y) {
+    const BYTE* row = static_cast<const BYTE*>(bitmap->bits) + static_cast<std::size_t>(y) * stride;
+    rows.emplace_back(row, row + static_cast<std::size_t>(width) * 3);
+  }
+  return rows;
+}
+
+// The manager's row load finds the translator and gives it the manager's stream as its whole
+// load does, and hands over the very rows of the whole 24-bit load, colour or greyscale.
+TEST_F(JpegFormatTest, RowLoadGivesTheRowsOfTheWholeLoad) {
+  struct Case {
+    const char* name;
+    int channels;
+    std::vector<std::string> cjpeg;
+    int width, height;
+  } cases[] = {
+      {"grey.jpg", 1, {"-grayscale"}, 97, 61},
+      {"s420.jpg", 3, {"-sample", "2x2"}, 97, 61},
+      {"progressive.jpg", 3, {"-progressive"}, 301, 45},
+      {"restart.jpg", 3, {"-restart", "1B"}, 40, 33},
+  };
+  ComPtr<IPixvertManager4> manager;
+  ASSERT_EQ(CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertManager4,
+                             manager.put_void()),
+            S_OK);
+  ComPtr<IPixvertRowLoad> rowLoad;
+  ASSERT_EQ(manager->QueryInterface(IID_IPixvertRowLoad, rowLoad.put_void()), S_OK);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = encode(c.name, t::pattern_raster(c.width, c.height, c.channels), c.cjpeg);
+    ComPtr<IPixvertImage> whole;
+    ASSERT_EQ(manager->LoadFile(file.c_str(), pixvert::PF_RGB24, whole.put(), nullptr, nullptr), S_OK);
+    const std::vector<std::vector<BYTE>> expected = rows_of(whole.get());
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.height));
+    KeptRows rows;
+    ASSERT_EQ(rowLoad->LoadFileRows(file.c_str(), pixvert::PF_RGB24, &rows), S_OK);
+    EXPECT_EQ(rows.done, c.height);
+    EXPECT_TRUE(rows.rows == expected);
+    // The manager's stream is the translator's: a name the file system does not know reads the
+    // same bytes from memory.
+    std::string bytes = t::read_bytes(file);
+    ASSERT_EQ(manager->SetStream(t::memory_source(bytes).get()), S_OK);
+    KeptRows fromMemory;
+    EXPECT_EQ(rowLoad->LoadFileRows("memory.jpg", pixvert::PF_RGB24, &fromMemory), S_OK);
+    EXPECT_TRUE(fromMemory.rows == expected);
+    ComPtr<IPixvertStream> files;
+    ASSERT_EQ(CoCreateInstance(CLSID_FileStream, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertStream,
+                               files.put_void()),
+              S_OK);
+    ASSERT_EQ(manager->SetStream(files.get()), S_OK);
+  }
+}
+
+// What the row load does not take, and a consumer that refuses the picture: nothing is decoded
+// into rows and the answer says why.
+TEST_F(JpegFormatTest, RowLoadRefusals) {
+  const std::string file = encode("plain.jpg", t::pattern_raster(33, 21, 3), {});
+  ComPtr<IPixvertRowLoad> rowLoad;
+  ASSERT_EQ(CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertRowLoad,
+                             rowLoad.put_void()),
+            S_OK);
+  KeptRows paletted;
+  EXPECT_EQ(rowLoad->LoadFileRows(file.c_str(), pixvert::PF_PAL8, &paletted), PIXVERT_E_ROWS_NOT_OFFERED);
+  EXPECT_EQ(paletted.begins, 0);
+  KeptRows refusing;
+  refusing.refuse = true;
+  EXPECT_EQ(rowLoad->LoadFileRows(file.c_str(), pixvert::PF_RGB24, &refusing), E_OUTOFMEMORY);
+  EXPECT_EQ(refusing.begins, 1);
+  EXPECT_EQ(refusing.done, 0);
+  EXPECT_EQ(rowLoad->LoadFileRows(file.c_str(), pixvert::PF_RGB24, nullptr), E_INVALIDARG);
+  KeptRows missing;
+  EXPECT_LT(rowLoad->LoadFileRows(path("missing.jpg").c_str(), pixvert::PF_RGB24, &missing), 0);
+  EXPECT_EQ(missing.begins, 0);
 }
 
 }  // namespace
