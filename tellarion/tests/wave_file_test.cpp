@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "norv/test_support.h"
 #include "sound/wave_file.h"
@@ -77,6 +79,79 @@ TEST(WaveReaderTest, AcceptsPcmHeadersAndRefusesTheRest) {
     EXPECT_EQ(reader.stereo(), c.channels == 2);
     EXPECT_EQ(reader.interleaved(), c.channels == 2);
   }
+}
+
+// The read and the write system calls this process has made so far, as the kernel counts them.
+struct IoCalls {
+  long reads = -1;
+  long writes = -1;
+};
+
+IoCalls io_calls() {
+  IoCalls calls;
+  std::ifstream in("/proc/self/io");
+  for (std::string name; in >> name;) {
+    long value = 0;
+    if (!(in >> value)) break;
+    if (name == "syscr:") calls.reads = value;
+    if (name == "syscw:") calls.writes = value;
+  }
+  return calls;
+}
+
+// The chain moves a sound a few hundred bytes at a time: 5,000 steps of 186 bytes (as a 4-bit
+// mono sound leaves the coder) are 930,000 bytes, which the file takes in 64 KiB blocks.
+constexpr std::size_t kSteps = 5000, kStepFrames = 93, kStepBytes = kStepFrames * 2;
+
+Bytes stepped_sound() {
+  Bytes data(kSteps * kStepBytes);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 31 + i / 977);
+  return data;
+}
+
+TEST(WaveFileTest, ReadsInBlocksWhateverTheChainsSteps) {
+  const Bytes data = stepped_sound();
+  const auto folder = norv::test::fresh_dir("wave-read-blocks");
+  const std::string path = write_bytes(folder / "in.wav", pcm_wave(1, 8000, 16, data));
+  if (io_calls().reads < 0) GTEST_SKIP() << "/proc/self/io cannot be read";
+  WaveReader reader;
+  Collector sink;
+  const IoCalls before = io_calls();
+  ASSERT_EQ(reader.Open(path, kStepBytes), S_OK);
+  reader.Connect(&sink);
+  ASSERT_EQ(reader.Pump(), S_OK);
+  reader.Close();
+  const IoCalls after = io_calls();
+  EXPECT_EQ(sink.data, data);
+  // The header's chunk walk takes a few reads; the sound one a block (15), not one a step.
+  EXPECT_LE(after.reads - before.reads, 30);
+}
+
+TEST(WaveFileTest, WritesInBlocksWhateverTheChainsSteps) {
+  const Bytes data = stepped_sound();
+  const auto folder = norv::test::fresh_dir("wave-write-blocks");
+  if (io_calls().writes < 0) GTEST_SKIP() << "/proc/self/io cannot be read";
+  SoundBuffer source;
+  ASSERT_EQ(source.Allocate(8000, 16, false, false, kStepBytes), S_OK);
+  WaveWriter writer;
+  source.Connect(&writer);
+  const auto path = folder / "out.wav";
+  const IoCalls before = io_calls();
+  ASSERT_EQ(writer.Open(path.string()), S_OK);
+  for (std::size_t step = 0; step < kSteps; ++step) {
+    std::memcpy(source.left(), data.data() + step * kStepBytes, kStepBytes);
+    source.AddFilled(kStepFrames);
+    ASSERT_EQ(writer.Process(step + 1 == kSteps), S_OK);
+  }
+  ASSERT_EQ(writer.Finish(), S_OK);
+  const IoCalls after = io_calls();
+  const Bytes file = read_bytes(path);
+  ASSERT_EQ(file.size(), 46u + data.size());
+  EXPECT_EQ(get32(file, 4), 46u + data.size() - 8);
+  EXPECT_EQ(get32(file, 42), data.size());
+  EXPECT_EQ(Bytes(file.begin() + 46, file.end()), data);
+  // The header's seven writes and the two sizes patched at the end, and a write a block (15).
+  EXPECT_LE(after.writes - before.writes, 30);
 }
 
 TEST(WaveReaderTest, PumpsEveryFrameInBufferSizedStepsAndEndsOnce) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 
 #include "tellarion/riff_file.h"
 #include "win/crt.h"
@@ -14,6 +16,10 @@ namespace {
 // The longest format record the chain keeps; longer "fmt " chunks are read that far and skipped.
 constexpr std::uint32_t kLongestFormat = sizeof(WaveFormatRecord);
 
+// The chain hands the file a few hundred bytes at a time; the file is read and written in
+// blocks of this size, so that a sound costs a system call per block rather than per step.
+constexpr std::size_t kBlockBytes = 64 * 1024;
+
 }  // namespace
 
 WaveFile::~WaveFile() { Finish(); }
@@ -21,7 +27,26 @@ WaveFile::~WaveFile() { Finish(); }
 HRESULT WaveFile::Fail() {
   if (file_ != -1) _close(file_);
   file_ = -1;
+  block_size_ = block_at_ = 0;
   return E_FAIL;
+}
+
+bool WaveFile::TakeBlock() {
+  if (block_) return true;
+  try {
+    // Every byte of it is read or written into before it is used.
+    block_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool WaveFile::WritePending() {
+  if (block_size_ == 0) return true;
+  const bool written = riff::WriteExactly(file_, block_.get(), block_size_);
+  block_size_ = 0;
+  return written;
 }
 
 HRESULT WaveFile::OpenRead(const std::string& path, WAVEFORMATEX* format) {
@@ -29,6 +54,8 @@ HRESULT WaveFile::OpenRead(const std::string& path, WAVEFORMATEX* format) {
   file_ = _open(path.c_str(), _O_RDONLY | _O_BINARY | _O_SEQUENTIAL);
   if (file_ == -1) return E_FAIL;
   reading_ = true;
+  block_size_ = block_at_ = 0;
+  if (!TakeBlock()) return Fail();
   std::optional<norv::riff::WaveChunkReader> chunks = riff::OpenWaveChunks(file_);
   if (!chunks) return Fail();
   const std::optional<norv::riff::WaveChunk> fmt = chunks->find("fmt ", "data");
@@ -61,6 +88,8 @@ HRESULT WaveFile::OpenWrite(const std::string& path, const WaveFormatRecord& rec
   file_ = _open(path.c_str(), _O_CREAT | _O_TRUNC | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
   if (file_ == -1) return E_FAIL;
   reading_ = false;
+  block_size_ = block_at_ = 0;
+  if (!TakeBlock()) return Fail();
   frame_bits_ = std::uint32_t{record.format.nChannels} * record.format.wBitsPerSample;
   data_size_ = 0;
   data_start_ = 28 + record_size;
@@ -71,17 +100,35 @@ HRESULT WaveFile::ReadFrames(void* buffer, std::size_t* frames) {
   if (file_ == -1 || !reading_ || (*frames * frame_bits_) % 8 != 0) return E_FAIL;
   const std::size_t frame_bytes = frame_bits_ / 8;
   const std::size_t wanted = std::min<std::size_t>(*frames * frame_bytes, data_size_);
+  auto* into = static_cast<std::uint8_t*>(buffer);
   std::size_t got = 0;
   while (got < wanted) {
-    const int read = _read(file_, static_cast<std::uint8_t*>(buffer) + got,
-                           static_cast<unsigned>(wanted - got));
+    if (block_at_ < block_size_) {
+      const std::size_t taken = std::min(wanted - got, block_size_ - block_at_);
+      std::memcpy(into + got, block_.get() + block_at_, taken);
+      block_at_ += taken;
+      got += taken;
+      continue;
+    }
+    // Never past the data chunk: what follows it is not sound.
+    const std::size_t ahead = std::min<std::size_t>(kBlockBytes, data_size_ - got);
+    // A step as large as a block is read straight into the caller's buffer.
+    const bool direct = wanted - got >= ahead;
+    std::uint8_t* target = direct ? into + got : block_.get();
+    const std::size_t asked = direct ? wanted - got : ahead;
+    const int read = _read(file_, target, static_cast<unsigned>(asked));
     if (read < 0) return E_FAIL;
     if (read == 0) {
       // The data chunk claims more than the file holds: its end is the end of the sound.
       data_size_ = static_cast<std::uint32_t>(got);
       break;
     }
-    got += static_cast<std::size_t>(read);
+    if (direct) {
+      got += static_cast<std::size_t>(read);
+    } else {
+      block_size_ = static_cast<std::size_t>(read);
+      block_at_ = 0;
+    }
   }
   data_size_ -= static_cast<std::uint32_t>(got);
   *frames = got / frame_bytes;
@@ -92,7 +139,13 @@ HRESULT WaveFile::WriteBytes(const void* buffer, std::size_t bytes) {
   if (file_ == -1 || reading_) return E_FAIL;
   // RIFF sizes are 32-bit: the whole file has to stay below 4 GiB.
   if (bytes > std::numeric_limits<std::uint32_t>::max() - data_start_ - data_size_) return Fail();
-  if (bytes != 0 && !riff::WriteExactly(file_, buffer, bytes)) return Fail();
+  if (block_size_ + bytes > kBlockBytes && !WritePending()) return Fail();
+  if (bytes >= kBlockBytes) {
+    if (!riff::WriteExactly(file_, buffer, bytes)) return Fail();
+  } else {
+    if (bytes != 0) std::memcpy(block_.get() + block_size_, buffer, bytes);
+    block_size_ += bytes;
+  }
   data_size_ += static_cast<std::uint32_t>(bytes);
   return S_OK;
 }
@@ -101,17 +154,18 @@ HRESULT WaveFile::RewriteFormat(const WaveFormatRecord& record) {
   if (file_ == -1 || reading_) return E_FAIL;
   const std::uint32_t record_size = 18u + record.format.cbSize;
   if (record_size != data_start_ - 28) return E_FAIL;
-  const bool written = _lseek(file_, 20, riff::kFromStart) != -1 && riff::WriteExactly(file_, &record, record_size) &&
-                       _lseek(file_, 0, riff::kFromEnd) != -1;
+  const bool written = WritePending() && _lseek(file_, 20, riff::kFromStart) != -1 &&
+                       riff::WriteExactly(file_, &record, record_size) && _lseek(file_, 0, riff::kFromEnd) != -1;
   return written ? S_OK : Fail();
 }
 
 HRESULT WaveFile::Finish() {
   if (file_ == -1) return S_OK;
   bool good = true;
-  if (!reading_) good = riff::PatchWaveSizes(file_, data_start_, data_size_);
+  if (!reading_) good = WritePending() && riff::PatchWaveSizes(file_, data_start_, data_size_);
   good = _close(file_) == 0 && good;
   file_ = -1;
+  block_size_ = block_at_ = 0;
   return good ? S_OK : E_FAIL;
 }
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "sound/sound_buffer.h"
@@ -55,8 +56,16 @@ class WaveFile {
 
  private:
   HRESULT Fail();
+  // The block buffer, made once for the file's life; false when there is no memory for it.
+  bool TakeBlock();
+  // Writes the bytes held back for the next block; false when the file took fewer.
+  bool WritePending();
 
   int file_ = -1;
+  // Bytes read ahead (block_at_ is the first not yet handed out) or held back to be written.
+  std::unique_ptr<std::uint8_t[]> block_;
+  std::size_t block_size_ = 0;
+  std::size_t block_at_ = 0;
   bool reading_ = false;
   std::uint32_t data_start_ = 0;
   std::uint32_t frame_bits_ = 0;
