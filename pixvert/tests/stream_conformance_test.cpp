@@ -302,6 +302,64 @@ TEST(FileStream, DiscardedWritesLeaveTheOldFileAsItWas) {
   EXPECT_EQ(contents(), "old contents");
 }
 
+// The write and the read system calls this process has made so far, as the kernel counts them.
+struct IoCalls {
+  long reads = -1;
+  long writes = -1;
+};
+
+IoCalls io_calls() {
+  IoCalls calls;
+  std::ifstream in("/proc/self/io");
+  for (std::string name; in >> name;) {
+    long value = 0;
+    if (!(in >> value)) break;
+    if (name == "syscr:") calls.reads = value;
+    if (name == "syscw:") calls.writes = value;
+  }
+  return calls;
+}
+
+// A save writes a row (and a field or two) at a time: 3,000 rows of 12,000 bytes, as a
+// 4000 x 3000 BMP is saved, reach the file in a few large writes and come out byte for byte,
+// with the header patched at the end and every position told on the way.
+TEST(FileStream, SmallWritesReachTheFileInBlocks) {
+  if (io_calls().writes < 0) GTEST_SKIP() << "/proc/self/io cannot be read";
+  const std::filesystem::path folder = norv::test::fresh_dir("blocks");
+  const std::filesystem::path target = folder / "picture.bin";
+  constexpr DWORD kRows = 3000, kRowBytes = 12000;
+  std::vector<BYTE> expected;
+  expected.reserve(4 + kRows * (kRowBytes + 2));
+  expected.insert(expected.end(), {0xAA, 0xBB, 0xCC, 0xDD});
+  auto stream = make<pixvert::FileStream>();
+  const IoCalls before = io_calls();
+  ASSERT_EQ(stream->Open(target.c_str(), pixvert::kAccessWrite), S_OK);
+  ASSERT_EQ(stream->WriteLong(0), S_OK);  // patched below
+  std::vector<BYTE> row(kRowBytes);
+  for (DWORD y = 0; y < kRows; ++y) {
+    for (DWORD x = 0; x < kRowBytes; ++x) row[x] = static_cast<BYTE>(x * 7 + y);
+    LONG at = -1;
+    ASSERT_EQ(stream->Tell(&at), S_OK);
+    ASSERT_EQ(at, static_cast<LONG>(expected.size()));
+    ASSERT_EQ(stream->WriteWord(static_cast<WORD>(y)), S_OK);
+    DWORD count = kRowBytes;
+    ASSERT_EQ(stream->Write(row.data(), &count), S_OK);
+    ASSERT_EQ(count, kRowBytes);
+    expected.push_back(static_cast<BYTE>(y));
+    expected.push_back(static_cast<BYTE>(y >> 8));
+    expected.insert(expected.end(), row.begin(), row.end());
+  }
+  ASSERT_EQ(stream->Seek(0, pixvert::kSeekFromStart), S_OK);
+  ASSERT_EQ(stream->WriteLong(0xDDCCBBAA), S_OK);
+  ASSERT_EQ(stream->Close(), S_OK);
+  const IoCalls after = io_calls();
+  std::ifstream in(target, std::ios::binary);
+  const std::vector<BYTE> written{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_TRUE(written == expected);
+  // 36 MB in blocks of 256 KiB are 138 writes; a write a row and a field would be 6,000.
+  EXPECT_LE(after.writes - before.writes, 150);
+}
+
 TEST(FileStream, MissingFilesAndFoldersFailToOpen) {
   auto stream = make<pixvert::FileStream>();
   const std::filesystem::path folder = norv::test::fresh_dir("missing");

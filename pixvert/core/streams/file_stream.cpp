@@ -1,5 +1,6 @@
 #include "pixvert/core/streams/file_stream.h"
 
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -14,6 +15,9 @@ HRESULT last_failure() {
   const DWORD code = GetLastError();
   return code == 0 ? E_FAIL : HRESULT_FROM_WIN32(code);
 }
+
+// The size of the blocks a new file is written in.
+constexpr DWORD kWriteBlock = 256 * 1024;
 
 // A short write leaves the file incomplete, whatever the system reported.
 HRESULT short_write_failure() {
@@ -71,17 +75,23 @@ HRESULT FileStream::Open(const char* name, DWORD access) {
 }
 
 HRESULT FileStream::Close() {
-  HRESULT hr = S_OK;
+  // A save whose last bytes could not be written is not put in place of the old file.
+  HRESULT hr = file_.valid() ? write_pending() : S_OK;
+  if (SUCCEEDED(hr)) hr = writeFailure_;
   file_.close();
   if (temporary_) {
-    if (FAILED(temporary_->replace(targetName_))) hr = last_failure();
+    if (SUCCEEDED(hr) && FAILED(temporary_->replace(targetName_))) hr = last_failure();
     temporary_.reset();
     targetName_.clear();
   }
+  pendingBytes_ = 0;
+  writeFailure_ = S_OK;
   return hr;
 }
 
 HRESULT FileStream::Discard() {
+  pendingBytes_ = 0;
+  writeFailure_ = S_OK;
   file_.close();
   temporary_.reset();
   targetName_.clear();
@@ -102,6 +112,7 @@ HRESULT FileStream::SetByteOrder(LONG order) {
 
 HRESULT FileStream::Seek(LONG offset, LONG origin) {
   if (!file_.valid()) return E_FAIL;
+  if (HRESULT hr = write_pending(); FAILED(hr)) return hr;
   const DWORD method = origin == kSeekFromEnd ? FILE_END : origin == kSeekFromCurrent ? FILE_CURRENT : FILE_BEGIN;
   SetLastError(0);
   if (SetFilePointer(file_.get(), offset, nullptr, method) == INVALID_SET_FILE_POINTER &&
@@ -114,6 +125,7 @@ template <class T>
 HRESULT FileStream::read_value(T* value) {
   if (value == nullptr) return E_INVALIDARG;
   if (!file_.valid()) return E_FAIL;
+  if (HRESULT hr = write_pending(); FAILED(hr)) return hr;
   std::uint8_t bytes[sizeof(T)] = {};
   DWORD read = 0;
   if (!ReadFile(file_.get(), bytes, sizeof(T), &read, nullptr)) return last_failure();
@@ -132,6 +144,10 @@ HRESULT FileStream::Read(void* buffer, DWORD* count) {
     *count = 0;
     return E_FAIL;
   }
+  if (HRESULT hr = write_pending(); FAILED(hr)) {
+    *count = 0;
+    return hr;
+  }
   DWORD read = 0;
   const BOOL ok = ReadFile(file_.get(), buffer, *count, &read, nullptr);
   *count = read;
@@ -142,6 +158,40 @@ HRESULT FileStream::Read(void* buffer, DWORD* count) {
 HRESULT FileStream::write_all(const void* data, DWORD count, DWORD* written) {
   *written = 0;
   if (!file_.valid()) return E_FAIL;
+  if (!temporary_) return write_through(data, count, written);
+  if (FAILED(writeFailure_)) return writeFailure_;
+  if (pendingBytes_ + count > kWriteBlock) {
+    if (HRESULT hr = write_pending(); FAILED(hr)) return hr;
+  }
+  if (count < kWriteBlock && !pending_) {
+    try {
+      // Only the bytes written into it are ever written out.
+      pending_ = std::make_unique_for_overwrite<std::uint8_t[]>(kWriteBlock);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (count >= kWriteBlock || !pending_) {
+    const HRESULT hr = write_through(data, count, written);
+    if (FAILED(hr)) writeFailure_ = hr;
+    return hr;
+  }
+  if (count != 0) std::memcpy(pending_.get() + pendingBytes_, data, count);
+  pendingBytes_ += count;
+  *written = count;
+  return S_OK;
+}
+
+HRESULT FileStream::write_pending() {
+  if (pendingBytes_ == 0) return S_OK;
+  DWORD written = 0;
+  const HRESULT hr = write_through(pending_.get(), pendingBytes_, &written);
+  pendingBytes_ = 0;
+  if (FAILED(hr)) writeFailure_ = hr;
+  return hr;
+}
+
+HRESULT FileStream::write_through(const void* data, DWORD count, DWORD* written) {
+  *written = 0;
   SetLastError(0);
   if (!WriteFile(file_.get(), data, count, written, nullptr)) return last_failure();
   return *written == count ? S_OK : short_write_failure();
@@ -171,6 +221,7 @@ HRESULT FileStream::GetSize(LONG* size) {
   if (size == nullptr) return E_INVALIDARG;
   *size = 0;
   if (!file_.valid()) return E_FAIL;
+  if (HRESULT hr = write_pending(); FAILED(hr)) return hr;
   SetLastError(0);
   const DWORD bytes = GetFileSize(file_.get(), nullptr);
   if (bytes == INVALID_FILE_SIZE && GetLastError() != 0) return last_failure();
@@ -185,10 +236,10 @@ HRESULT FileStream::Tell(LONG* position) {
   SetLastError(0);
   const DWORD at = SetFilePointer(file_.get(), 0, nullptr, FILE_CURRENT);
   if (at == INVALID_SET_FILE_POINTER && GetLastError() != 0) return last_failure();
-  *position = static_cast<LONG>(at);
+  *position = static_cast<LONG>(at + pendingBytes_);  // the bytes held back come first
   return S_OK;
 }
 
-HRESULT FileStream::Flush() { return S_OK; }
+HRESULT FileStream::Flush() { return file_.valid() ? write_pending() : S_OK; }
 
 }  // namespace pixvert

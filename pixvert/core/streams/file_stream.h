@@ -1,8 +1,10 @@
 // A byte stream over a file. A file opened for writing is written under a temporary name
 // beside it and put in place when the stream is closed; a discarded write (a save that failed
-// or was stopped) leaves the old file as it was.
+// or was stopped) leaves the old file as it was. Writes to a new file are gathered into blocks.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -50,12 +52,20 @@ class FileStream final : public ComUtilsObject, public IPixvertStream, public IP
   template <class T>
   HRESULT write_value(T value);
   HRESULT write_all(const void* data, DWORD count, DWORD* written);
+  HRESULT write_through(const void* data, DWORD count, DWORD* written);
+  // Writes the bytes held back; S_OK when there were none.
+  HRESULT write_pending();
   bool little_endian() const { return byteOrder_ == kLittleEndian; }
 
   LONG byteOrder_ = kLittleEndian;
   norv::OwnedHandle file_;
   std::optional<norv::TemporaryFile> temporary_;  // set while a write goes to a temporary file
   std::string targetName_;
+  // A file being written takes the small writes of a save (a row, a field) in blocks: the bytes
+  // held back are written before anything that reads or moves the file position.
+  std::unique_ptr<std::uint8_t[]> pending_;
+  DWORD pendingBytes_ = 0;
+  HRESULT writeFailure_ = S_OK;  // a held-back write that failed fails the rest of the save
 };
 
 }  // namespace pixvert
