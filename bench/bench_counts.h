@@ -270,6 +270,9 @@ inline void print_counts(const char* ours_name, const Counts& ours, const char* 
   std::printf("    %-16s %s: %s\n", "", peer_name, top_calls_text(peer.calls).c_str());
 }
 
+// Why the two sides' counts differ where their work does, on one line under the counts.
+inline void print_counts_reason(const char* why) { std::printf("    %-16s %s\n", "work differs", why); }
+
 // Two sides' in-process counts: faults, peak memory, and read and write calls.
 inline void print_in_process_counts(const char* ours_name, const InProcessCounts& ours, const char* peer_name,
                                     const InProcessCounts& peer) {

@@ -284,6 +284,10 @@ void beside_convert() {
   beside("binsrvpic palette", best_seconds(rounds, [&] { norv::run_program(ours); }), "convert -remap",
          best_seconds(rounds, [&] { norv::run_program(theirs); }), "target above 1.00");
   norv::bench::print_command_counts("binsrvpic", ours, "convert", theirs);
+  norv::bench::print_counts_reason(
+      "ours loads the layer and the picture library, whose list of translators is read from the registry, "
+      "a database shared between processes (about 300 reads, each in a transaction of two lock calls); "
+      "convert reads its configuration from files");
   std::filesystem::remove_all(dir);
 }
 

@@ -115,5 +115,6 @@ int main(int argc, char** argv) {
   std::printf("%-34s %10.3f %10.2f   (%zu frames; target <= 3)\n", "every frame captured as PNG", capturing,
               capturing / plain, captured);
   norv::bench::print_counts("captured", capturing_counts, "plain", plain_counts);
+  norv::bench::print_counts_reason("the captured run also encodes every frame as PNG and writes it, on a thread of its own");
   return 0;
 }

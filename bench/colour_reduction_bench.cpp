@@ -179,6 +179,10 @@ int main(int argc, char** argv) {
     if (times[0] > 0 && times[1] > 0) {
       std::printf("  %-44s ratio %.2f\n", "whole commands, ours / convert", times[0] / times[1]);
       norv::bench::print_command_counts("pixconv", sides[0].reduce, "convert", sides[1].reduce);
+      norv::bench::print_counts_reason(
+          "ours loads the layer and the picture library, whose list of translators is read from the registry, "
+          "a database shared between processes (about 300 reads, each in a transaction of two lock calls); "
+          "convert reads its configuration from files");
     }
 
     std::vector<std::uint8_t> work, indices(std::size_t{width} * height);

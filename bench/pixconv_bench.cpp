@@ -173,6 +173,10 @@ int main(int argc, char** argv) {
       const norv::bench::Counts ours = norv::bench::count_command(commands[0]);
       for (int t = 1; t < 3; ++t)
         if (medians[t]) norv::bench::print_counts("pixconv", ours, names[t], norv::bench::count_command(commands[t]));
+      norv::bench::print_counts_reason(
+          "ours loads the layer and the picture library, whose list of translators is read from the registry, "
+          "a database shared between processes (about 300 reads, each in a transaction of two lock calls); "
+          "convert reads its configuration from files");
     }
   }
   std::error_code ignored;

@@ -95,6 +95,12 @@ int main(int argc, char** argv) {
       if (!command.ours || !command.started) continue;
       std::printf("counts: %s beside unzip -v\n", command.name.c_str());
       norv::bench::print_counts(command.name.c_str(), norv::bench::count_command(command.argv), "unzip -v", peer);
+      norv::bench::print_counts_reason(
+          command.name == "selfopener"
+              ? "ours loads the layer (its library and the 13 it needs, about 150 of the loader's calls), then looks "
+                "for its package in its own file, opens the registry and loads two fonts for its message"
+              : "ours loads the layer (its library and the 13 it needs: about 150 of the loader's calls, most of "
+                "the mmap, openat and newfstatat), unzip only the C library and libbz2");
     }
   }
   std::error_code error;

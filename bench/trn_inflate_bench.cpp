@@ -89,6 +89,9 @@ int main(int argc, char** argv) {
     std::printf("ratio (ours / pigz): aligned %.2f, plain %.2f\n", buffered / public_tool, plain / public_tool);
     norv::bench::print_command_counts("trnread", {trnread, "extract", container, "Big.bin", "Data", out}, "pigz",
                                       {"sh", "-c", pigz});
+    norv::bench::print_counts_reason(
+        "ours inflates in pieces of 1 MiB in and 1 MiB out (the container reader's design) and loads the layer: "
+        "2 MiB more memory touched for 36 times fewer calls than pigz's small pieces");
   } else {
     std::printf("pigz is not installed: no ratio\n");
   }

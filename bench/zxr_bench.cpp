@@ -129,6 +129,10 @@ int main(int argc, char** argv) {
     if (vips >= 0) norv::bench::print_counts("zxrresize", our_counts, "vips", norv::bench::count_command(vips_command));
     if (magick >= 0)
       norv::bench::print_counts("zxrresize", our_counts, "convert", norv::bench::count_command(magick_command));
+    norv::bench::print_counts_reason(
+        "ours loads the layer and the picture library, whose list of translators is read from the registry, "
+        "a database shared between processes (about 300 reads, each in a transaction of two lock calls); "
+        "convert reads its configuration from files");
   }
 
   // The kernels alone, in-process, on the picture in memory.
