@@ -360,6 +360,72 @@ TEST(FileStream, SmallWritesReachTheFileInBlocks) {
   EXPECT_LE(after.writes - before.writes, 150);
 }
 
+// A load reads a field and a row at a time, and seeks about: the same rows come from the file
+// in blocks, every place told and sought on the way the same as the file's own.
+TEST(FileStream, SmallReadsComeFromTheFileInBlocks) {
+  if (io_calls().reads < 0) GTEST_SKIP() << "/proc/self/io cannot be read";
+  const std::filesystem::path folder = norv::test::fresh_dir("read-blocks");
+  const std::filesystem::path source = folder / "picture.bin";
+  constexpr DWORD kRows = 3000, kRowBytes = 12000;
+  const auto byte_at = [](DWORD y, DWORD x) { return static_cast<BYTE>(x * 7 + y); };
+  {
+    std::ofstream out(source, std::ios::binary);
+    std::vector<char> row(kRowBytes);
+    for (DWORD y = 0; y < kRows; ++y) {
+      for (DWORD x = 0; x < kRowBytes; ++x) row[x] = static_cast<char>(byte_at(y, x));
+      const char field[2] = {static_cast<char>(y), static_cast<char>(y >> 8)};
+      out.write(field, 2);
+      out.write(row.data(), kRowBytes);
+    }
+  }
+  auto stream = make<pixvert::FileStream>();
+  const IoCalls before = io_calls();
+  ASSERT_EQ(stream->Open(source.c_str(), pixvert::kAccessRead), S_OK);
+  std::vector<BYTE> row(kRowBytes);
+  for (DWORD y = 0; y < kRows; ++y) {
+    LONG at = -1;
+    ASSERT_EQ(stream->Tell(&at), S_OK);
+    ASSERT_EQ(at, static_cast<LONG>(y * (kRowBytes + 2)));
+    WORD field = 0;
+    ASSERT_EQ(stream->ReadWord(&field), S_OK);
+    ASSERT_EQ(field, static_cast<WORD>(y));
+    // Back over the field and on again, as a reader that peeks does.
+    ASSERT_EQ(stream->Seek(-2, pixvert::kSeekFromCurrent), S_OK);
+    ASSERT_EQ(stream->Seek(2, pixvert::kSeekFromCurrent), S_OK);
+    DWORD count = kRowBytes;
+    ASSERT_EQ(stream->Read(row.data(), &count), S_OK);
+    ASSERT_EQ(count, kRowBytes);
+    ASSERT_EQ(row[0], byte_at(y, 0));
+    ASSERT_EQ(row[kRowBytes - 1], byte_at(y, kRowBytes - 1));
+  }
+  // Back to a row far behind, by each origin, and past the end.
+  const LONG row_10 = 10 * (kRowBytes + 2);
+  const LONG end = static_cast<LONG>(kRows * (kRowBytes + 2));
+  const struct {
+    LONG offset, origin;
+  } seeks[] = {{row_10, pixvert::kSeekFromStart},
+               {row_10 - end, pixvert::kSeekFromCurrent},
+               {row_10 - end, pixvert::kSeekFromEnd}};
+  for (const auto& seek : seeks) {
+    ASSERT_EQ(stream->Seek(end, pixvert::kSeekFromStart), S_OK);
+    ASSERT_EQ(stream->Seek(seek.offset, seek.origin), S_OK);
+    LONG at = -1;
+    ASSERT_EQ(stream->Tell(&at), S_OK);
+    EXPECT_EQ(at, row_10);
+    WORD field = 0;
+    ASSERT_EQ(stream->ReadWord(&field), S_OK);
+    EXPECT_EQ(field, 10);
+  }
+  EXPECT_NE(stream->Seek(-row_10 - 3, pixvert::kSeekFromCurrent), S_OK);  // before the start
+  LONG at = -1;
+  ASSERT_EQ(stream->Tell(&at), S_OK);
+  EXPECT_EQ(at, row_10 + 2);  // a refused seek moves nothing
+  ASSERT_EQ(stream->Close(), S_OK);
+  const IoCalls after = io_calls();
+  // 36 MB in blocks of 64 KiB are 550 reads; a read a row and a field would be 6,000.
+  EXPECT_LE(after.reads - before.reads, 600);
+}
+
 TEST(FileStream, MissingFilesAndFoldersFailToOpen) {
   auto stream = make<pixvert::FileStream>();
   const std::filesystem::path folder = norv::test::fresh_dir("missing");

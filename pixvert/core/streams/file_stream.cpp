@@ -1,5 +1,6 @@
 #include "pixvert/core/streams/file_stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -16,8 +17,9 @@ HRESULT last_failure() {
   return code == 0 ? E_FAIL : HRESULT_FROM_WIN32(code);
 }
 
-// The size of the blocks a new file is written in.
+// The size of the blocks a new file is written in, and of those a file is read ahead in.
 constexpr DWORD kWriteBlock = 256 * 1024;
+constexpr DWORD kReadBlock = 64 * 1024;
 
 // A short write leaves the file incomplete, whatever the system reported.
 HRESULT short_write_failure() {
@@ -51,6 +53,14 @@ HRESULT FileStream::Open(const char* name, DWORD access) {
     case kAccessRead:
       file_.reset(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_RANDOM_ACCESS, nullptr));
+      if (file_.valid() && !ahead_) {
+        try {
+          // Only the bytes read into it are ever handed out.
+          ahead_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
+        } catch (const std::bad_alloc&) {
+        }
+      }
+      readAhead_ = file_.valid() && ahead_ != nullptr;
       break;
     case kAccessWrite: {
       // Written beside the target and renamed over it on Close, so a reader never meets a
@@ -86,12 +96,16 @@ HRESULT FileStream::Close() {
   }
   pendingBytes_ = 0;
   writeFailure_ = S_OK;
+  readAhead_ = false;
+  drop_ahead();
   return hr;
 }
 
 HRESULT FileStream::Discard() {
   pendingBytes_ = 0;
   writeFailure_ = S_OK;
+  readAhead_ = false;
+  drop_ahead();
   file_.close();
   temporary_.reset();
   targetName_.clear();
@@ -113,12 +127,61 @@ HRESULT FileStream::SetByteOrder(LONG order) {
 HRESULT FileStream::Seek(LONG offset, LONG origin) {
   if (!file_.valid()) return E_FAIL;
   if (HRESULT hr = write_pending(); FAILED(hr)) return hr;
-  const DWORD method = origin == kSeekFromEnd ? FILE_END : origin == kSeekFromCurrent ? FILE_CURRENT : FILE_BEGIN;
+  DWORD method = origin == kSeekFromEnd ? FILE_END : origin == kSeekFromCurrent ? FILE_CURRENT : FILE_BEGIN;
+  if (readAhead_ && aheadBytes_ != 0 && method != FILE_END) {
+    // A place inside the block is reached without the file; any other from the block's place.
+    const long long target =
+        (method == FILE_BEGIN ? 0LL : static_cast<long long>(aheadStart_) + aheadAt_) + static_cast<long long>(offset);
+    if (target >= aheadStart_ && target <= static_cast<long long>(aheadStart_) + aheadBytes_) {
+      aheadAt_ = static_cast<DWORD>(target - aheadStart_);
+      return S_OK;
+    }
+    if (method == FILE_CURRENT) {
+      offset = static_cast<LONG>(target);
+      method = FILE_BEGIN;
+      if (target < 0) {
+        SetLastError(ERROR_NEGATIVE_SEEK);
+        return last_failure();
+      }
+    }
+  }
   SetLastError(0);
-  if (SetFilePointer(file_.get(), offset, nullptr, method) == INVALID_SET_FILE_POINTER &&
-      GetLastError() != 0)
-    return last_failure();
+  const DWORD at = SetFilePointer(file_.get(), offset, nullptr, method);
+  if (at == INVALID_SET_FILE_POINTER && GetLastError() != 0) return last_failure();
+  drop_ahead();
+  aheadStart_ = at;
   return S_OK;
+}
+
+BOOL FileStream::read_bytes(void* data, DWORD count, DWORD* read) {
+  *read = 0;
+  if (!readAhead_) return ReadFile(file_.get(), data, count, read, nullptr);
+  auto* into = static_cast<std::uint8_t*>(data);
+  while (*read < count) {
+    if (aheadAt_ < aheadBytes_) {
+      const DWORD taken = std::min(count - *read, aheadBytes_ - aheadAt_);
+      std::memcpy(into + *read, ahead_.get() + aheadAt_, taken);
+      aheadAt_ += taken;
+      *read += taken;
+      continue;
+    }
+    const DWORD end = aheadStart_ + aheadBytes_;  // where the file's own position is
+    DWORD got = 0;
+    if (count - *read >= kReadBlock) {
+      // A large read goes straight to the caller.
+      if (!ReadFile(file_.get(), into + *read, count - *read, &got, nullptr)) return FALSE;
+      *read += got;
+      aheadStart_ = end + got;
+      aheadBytes_ = aheadAt_ = 0;
+      return TRUE;
+    }
+    if (!ReadFile(file_.get(), ahead_.get(), kReadBlock, &got, nullptr)) return FALSE;
+    aheadStart_ = end;
+    aheadBytes_ = got;
+    aheadAt_ = 0;
+    if (got == 0) break;  // the end of the file
+  }
+  return TRUE;
 }
 
 template <class T>
@@ -128,7 +191,7 @@ HRESULT FileStream::read_value(T* value) {
   if (HRESULT hr = write_pending(); FAILED(hr)) return hr;
   std::uint8_t bytes[sizeof(T)] = {};
   DWORD read = 0;
-  if (!ReadFile(file_.get(), bytes, sizeof(T), &read, nullptr)) return last_failure();
+  if (!read_bytes(bytes, sizeof(T), &read)) return last_failure();
   if (read != sizeof(T)) return S_FALSE;  // the end of the file, nothing assembled
   *value = load_ordered<T>(bytes, little_endian());
   return S_OK;
@@ -149,7 +212,7 @@ HRESULT FileStream::Read(void* buffer, DWORD* count) {
     return hr;
   }
   DWORD read = 0;
-  const BOOL ok = ReadFile(file_.get(), buffer, *count, &read, nullptr);
+  const BOOL ok = read_bytes(buffer, *count, &read);
   *count = read;
   if (!ok) return last_failure();
   return read == 0 ? S_FALSE : S_OK;
@@ -236,7 +299,8 @@ HRESULT FileStream::Tell(LONG* position) {
   SetLastError(0);
   const DWORD at = SetFilePointer(file_.get(), 0, nullptr, FILE_CURRENT);
   if (at == INVALID_SET_FILE_POINTER && GetLastError() != 0) return last_failure();
-  *position = static_cast<LONG>(at + pendingBytes_);  // the bytes held back come first
+  // The bytes held back come before the stream's place; those read ahead after it.
+  *position = static_cast<LONG>(at + pendingBytes_ - (aheadBytes_ - aheadAt_));
   return S_OK;
 }
 

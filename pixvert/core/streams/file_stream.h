@@ -1,6 +1,7 @@
 // A byte stream over a file. A file opened for writing is written under a temporary name
 // beside it and put in place when the stream is closed; a discarded write (a save that failed
-// or was stopped) leaves the old file as it was. Writes to a new file are gathered into blocks.
+// or was stopped) leaves the old file as it was. Writes to a new file are gathered into blocks,
+// and a file opened for reading is read in blocks.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +54,8 @@ class FileStream final : public ComUtilsObject, public IPixvertStream, public IP
   HRESULT write_value(T value);
   HRESULT write_all(const void* data, DWORD count, DWORD* written);
   HRESULT write_through(const void* data, DWORD count, DWORD* written);
+  // Reads up to `count` bytes at the stream's position, through the block read ahead.
+  BOOL read_bytes(void* data, DWORD count, DWORD* read);
   // Writes the bytes held back; S_OK when there were none.
   HRESULT write_pending();
   bool little_endian() const { return byteOrder_ == kLittleEndian; }
@@ -66,6 +69,15 @@ class FileStream final : public ComUtilsObject, public IPixvertStream, public IP
   std::unique_ptr<std::uint8_t[]> pending_;
   DWORD pendingBytes_ = 0;
   HRESULT writeFailure_ = S_OK;  // a held-back write that failed fails the rest of the save
+  // A file opened for reading is read a block ahead, since a load asks for a few bytes at a
+  // time: the block holds the file's bytes from aheadStart_, aheadAt_ of them handed out, and
+  // the file's own position is at its end.
+  std::unique_ptr<std::uint8_t[]> ahead_;
+  DWORD aheadStart_ = 0;
+  DWORD aheadBytes_ = 0;
+  DWORD aheadAt_ = 0;
+  bool readAhead_ = false;
+  void drop_ahead() { aheadStart_ = aheadBytes_ = aheadAt_ = 0; }
 };
 
 }  // namespace pixvert
