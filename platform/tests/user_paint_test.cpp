@@ -2,6 +2,8 @@
 // its PNG dump.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include "norv/test_support.h"
 #include "display/window_surface.h"
 #include "user_test_support.h"
@@ -203,6 +205,55 @@ TEST(UserPaint, DesktopDumpShowsWhatWasPainted) {
   ASSERT_EQ(one.width, 100);
   EXPECT_EQ(one.at(25, 25), kBlue);
   (void)child;
+}
+
+long MinorFaultsOfThisThread() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
+// A full-screen window that nothing draws into (a program's hidden main window, the window a
+// DirectDraw play covers) is made and resized without a write over its pixels, yet shows white
+// wherever it is shown; once drawn into, it keeps what was drawn when it grows.
+TEST(UserPaint, AWindowNothingDrawsIntoWritesNoneOfItsPagesAndShowsWhite) {
+  constexpr std::uint32_t kWhite = 0xFFFFFF;
+  const long screen_pages = 1024L * 768 * 4 / 4096;
+  const long before = MinorFaultsOfThisThread();
+  HWND top = make_popup(0, 0, 400, 80, WS_POPUP);
+  ASSERT_NE(top, nullptr);
+  ASSERT_TRUE(SetWindowPos(top, HWND_NOTOPMOST, 0, 0, 1024, 768, SWP_HIDEWINDOW));
+  const long faults = MinorFaultsOfThisThread() - before;
+  EXPECT_LT(faults, screen_pages / 2) << "of " << screen_pages << " pages";
+
+  // Shown, it paints nothing of its own.
+  handlers()[top] = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_ERASEBKGND) return 1;
+    if (m == WM_PAINT) {
+      ValidateRect(h, nullptr);
+      return 0;
+    }
+    return DefWindowProcA(h, m, w, l);
+  };
+  ASSERT_TRUE(SetWindowPos(top, HWND_TOP, 0, 0, 200, 100, SWP_SHOWWINDOW));
+  norv::desktop::run_until_idle();
+  norv::desktop::Image shown = norv::desktop::capture_window(top);
+  ASSERT_EQ(shown.width, 200);
+  ASSERT_EQ(shown.height, 100);
+  EXPECT_EQ(shown.pixels, std::vector<std::uint32_t>(200 * 100, kWhite));
+  EXPECT_EQ(norv::desktop::capture_desktop().at(150, 50), kWhite);
+
+  // Drawn into and then grown: what was drawn stays, the new part is white.
+  InvalidateRect(top, nullptr, FALSE);
+  paint_solid(top, kRed);
+  ASSERT_TRUE(SetWindowPos(top, nullptr, 0, 0, 300, 100, SWP_NOMOVE | SWP_NOZORDER));
+  norv::desktop::run_until_idle();
+  norv::desktop::Image grown = norv::desktop::capture_window(top);
+  ASSERT_EQ(grown.width, 300);
+  EXPECT_EQ(grown.at(199, 99), kRed);
+  EXPECT_EQ(grown.at(200, 0), kWhite);
+  handlers().erase(top);
+  DestroyWindow(top);
 }
 
 long area_of(const std::vector<RECT>& rects) {

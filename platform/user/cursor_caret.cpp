@@ -198,8 +198,10 @@ const std::uint32_t* pixels_with_caret(const Window& top, std::vector<std::uint3
   HWND holder = nullptr;
   POINT origin{};
   RectSet area = caret_area(&holder, &origin);
-  if (holder != top.handle || area.empty()) return s.pixels.data();
-  scratch = s.pixels;
+  const bool drawn = !s.pixels.empty();
+  if (!drawn) scratch.assign(std::size_t(s.width) * std::size_t(s.height), kUndrawnSurface);
+  if (holder != top.handle || area.empty()) return drawn ? s.pixels.data() : scratch.data();
+  if (drawn) scratch = s.pixels;
   area.intersect(RECT{0, 0, s.width, s.height});
   const CaretState& c = caret();
   // The caret inverts what is under it, so it shows on any background: all of it, every other

@@ -148,7 +148,7 @@ bool get_draw_target(HWND hwnd, bool client, DrawTarget* target) {
   if (!top || !top->surface) return false;
   ensure_surface(*top);
   Surface& s = *top->surface;
-  target->surface = SurfacePixels{s.pixels.data(), s.width, s.height, s.width * 4};
+  target->surface = SurfacePixels{writable_pixels(s), s.width, s.height, s.width * 4};
   target->top_level = top->handle;
   POINT top_origin = window_origin_on_screen(*top);
   POINT origin = client ? client_origin_on_screen(*w) : window_origin_on_screen(*w);

@@ -152,15 +152,22 @@ void ensure_surface(Window& top) {
   surface->id = ++surfaces;
   surface->width = width;
   surface->height = height;
-  surface->pixels.assign(std::size_t(width) * std::size_t(height), 0x00FFFFFF);
-  // Keep what was drawn where the old and new surfaces overlap, like a window that grows.
-  if (top.surface) {
+  // Keep what was drawn where the old and new surfaces overlap, like a window that grows; a
+  // surface nothing was drawn into stays white, and so unwritten.
+  if (top.surface && !top.surface->pixels.empty()) {
+    std::uint32_t* pixels = writable_pixels(*surface);
     int w = std::min(width, top.surface->width), h = std::min(height, top.surface->height);
     for (int y = 0; y < h; ++y)
-      std::copy_n(&top.surface->pixels[std::size_t(y) * top.surface->width], w, &surface->pixels[std::size_t(y) * width]);
+      std::copy_n(&top.surface->pixels[std::size_t(y) * top.surface->width], w, &pixels[std::size_t(y) * width]);
   }
   surface->dirty = RECT{0, 0, width, height};
   top.surface = std::move(surface);
+}
+
+std::uint32_t* writable_pixels(Surface& s) {
+  const std::size_t count = std::size_t(s.width) * std::size_t(s.height);
+  if (s.pixels.size() != count) s.pixels.assign(count, kUndrawnSurface);
+  return s.pixels.data();
 }
 
 DWORD current_thread_id() { return norv::platform::current_thread_id(); }

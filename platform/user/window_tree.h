@@ -40,6 +40,9 @@ struct WindowClass {
 struct Surface {
   int width = 0;
   int height = 0;
+  // Empty until something draws into the surface, which is white until then: a window that is
+  // never drawn into (a hidden helper, a full-screen window that a DirectDraw play covers) never
+  // writes its pages. Take them for drawing through writable_pixels.
   std::vector<std::uint32_t> pixels;
   RECT dirty{};  // changed since the display last showed it
   std::uint64_t id = 0;  // no two surfaces of the process share one
@@ -148,6 +151,10 @@ const std::uint32_t* pixels_with_caret(const Window& top, std::vector<std::uint3
 bool has_frame(const Window& w);
 // The surface of a top-level window sized to its window rectangle.
 void ensure_surface(Window& top);
+// The surface's pixels for drawing, written white first when nothing has drawn into it yet.
+std::uint32_t* writable_pixels(Surface& s);
+// The colour of a surface that nothing has drawn into.
+inline constexpr std::uint32_t kUndrawnSurface = 0x00FFFFFF;
 
 // The deepest visible, enabled window under a screen point (shapes honoured), or null. With
 // `see_through_transparent`, top-level windows with WS_EX_TRANSPARENT (such as one that shows what
