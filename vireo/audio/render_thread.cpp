@@ -16,7 +16,10 @@ constexpr DWORD kPollMilliseconds = 10;
 }  // namespace
 
 AudioDriver::AudioDriver(IVSQAudio* mixer, AudioPriorities priorities)
-    : mixer_(mixer), priorities_(priorities), stopEvent_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    : mixer_(mixer),
+      priorities_(priorities),
+      stopEvent_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      tickEvent_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
   if (mixer_) mixer_->AddRef();
 }
 
@@ -24,6 +27,7 @@ AudioDriver::~AudioDriver() {
   StopRenderThread();
   if (mixer_) mixer_->Release();
   if (stopEvent_) CloseHandle(stopEvent_);
+  if (tickEvent_) CloseHandle(tickEvent_);
 }
 
 HRESULT AudioDriver::StartAudio(HWND window, bool small_buffer) {
@@ -101,14 +105,21 @@ void AudioDriver::RenderLoop() {
     }
     // The tick tells the command thread that a whole round, render included, is over.
     ++ticks_;
+    if (tickEvent_) SetEvent(tickEvent_);
     if (stopEvent_) WaitForSingleObject(stopEvent_, kRenderPeriodMilliseconds);
     else Sleep(kRenderPeriodMilliseconds);
   }
   running_ = false;
+  if (tickEvent_) SetEvent(tickEvent_);
 }
 
 void AudioDriver::WaitForTickAfter(std::uint32_t seen) {
-  while (ticks_ == seen && !stop_requested_ && running_) Sleep(kPollMilliseconds);
+  // The thread wakes this wait at its tick, so the wait ends with the tick rather than at the
+  // next look; the looks stay 10 ms apart at most.
+  while (ticks_ == seen && !stop_requested_ && running_) {
+    if (tickEvent_) WaitForSingleObject(tickEvent_, kPollMilliseconds);
+    else Sleep(kPollMilliseconds);
+  }
 }
 
 void AudioDriver::WaitForNextTick() {

@@ -2,8 +2,8 @@
 // The engine's audio driver: it opens and starts the mixer when a play session first needs
 // sound, feeds it from its render thread every 50 ms, and lets the effects pause that thread or
 // change its priority. The command thread and the render thread meet only through the atomic
-// marks below and the tick counter, each polled every 10 ms, and an event that wakes the render
-// thread from its pause when it is to stop.
+// marks below and the tick counter, each looked at every 10 ms at least, an event that wakes the
+// render thread from its pause when it is to stop, and one that wakes a wait for its tick.
 
 #include <atomic>
 #include <cstdint>
@@ -62,8 +62,7 @@ class AudioDriver {
   static unsigned RenderThreadMain(void* self);
   void RenderLoop();
   HRESULT SetPriority(int priority);
-  // Polls every 10 ms until the tick counter moves past `seen`, a stop is requested or the
-  // thread has ended.
+  // Waits until the tick counter moves past `seen`, a stop is requested or the thread has ended.
   void WaitForTickAfter(std::uint32_t seen);
 
   IVSQAudio* mixer_ = nullptr;
@@ -79,6 +78,9 @@ class AudioDriver {
   std::atomic<HANDLE> thread_{nullptr};
   // Set to end the render thread's pause between rounds at once when it is asked to stop.
   HANDLE stopEvent_ = nullptr;
+  // Set by the render thread at each tick and when it ends (auto-reset: one waiter, the command
+  // thread, which looks at the counter again whenever it wakes).
+  HANDLE tickEvent_ = nullptr;
 };
 
 }  // namespace vireo::audio

@@ -150,6 +150,45 @@ TEST(AudioDriver, StopEndsTheThreadWithoutWaitingOutItsPause) {
   EXPECT_EQ(mixer.renders.load(), 1);
 }
 
+// The waits for a tick end with the tick, not at the next of the 10 ms looks: the engine's
+// start-up check of sound (a start and a stop) takes one round of mixing and no more.
+TEST(AudioDriver, WaitsForATickEndWithTheTick) {
+  constexpr std::int64_t kMs = 1'000'000;
+  struct Case {
+    const char* what;
+    void (*run)(AudioDriver&);
+    std::int64_t takes;
+  };
+  const Case cases[] = {
+      {"the next tick after a start: the first round's mixing",
+       [](AudioDriver& d) {
+         ASSERT_EQ(d.StartRenderThread(), S_OK);
+         d.WaitForNextTick();
+       },
+       5 * kMs},
+      {"a stop right after a start", [](AudioDriver& d) {
+         ASSERT_EQ(d.StartAudio(nullptr, true), S_OK);
+         d.StopAudio(0);
+       },
+       5 * kMs},
+      {"a pause right after a start: the first round and the round that sees the pause",
+       [](AudioDriver& d) {
+         ASSERT_EQ(d.StartRenderThread(), S_OK);
+         d.Pause();
+       },
+       55 * kMs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CountingMixer mixer;  // each round mixes for 5 ms
+    AudioDriver driver(&mixer, kPriorities);
+    const std::int64_t before = norv::clock::now_ns();
+    c.run(driver);
+    EXPECT_EQ(norv::clock::now_ns() - before, c.takes);
+    driver.StopRenderThread();
+  }
+}
+
 TEST(AudioDriver, StartOpensTheBufferForTheModeAndStopEndsTheThreadFirst) {
   for (bool small : {true, false}) {
     CountingMixer mixer;
