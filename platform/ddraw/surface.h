@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
+#include "core/zeroed_bytes.h"
 #include "norv/desktop_test.h"
 #include "ddraw/surface_views.h"
-#include "ddraw/zeroed_bytes.h"
 #include "win/ddraw.h"
 
 namespace norv::ddraw {
@@ -102,7 +102,7 @@ class Surface final : public IDirectDrawSurface {
   Surface* back_ = nullptr;  // the chain's back buffer, which this front holds a reference to
 
   mutable std::mutex lock_;  // guards everything below
-  ZeroedBytes pixels_;
+  platform::ZeroedBytes pixels_;
   bool locked_ = false;
   bool written_ = false;  // the current lock may write
   bool untouched_ = true;  // no pixel written since it was made, so all are still zero

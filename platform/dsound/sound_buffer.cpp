@@ -39,7 +39,11 @@ SoundBuffer::SoundBuffer(DWORD flags, DWORD bytes, const WAVEFORMATEX& format)
     : primary_(false), flags_(flags), format_(format) {
   format_.cbSize = 0;
   frames_ = bytes / format.nBlockAlign;
-  data_.assign(std::size_t(frames_) * format.nBlockAlign, format.wBitsPerSample == 8 ? 0x80 : 0);
+  // Silence: zero for 16-bit samples, which fresh memory already is, so a buffer costs no page
+  // until it is written; the middle value for 8-bit ones.
+  platform::ZeroedBytes silent(std::size_t(frames_) * format.nBlockAlign);
+  if (format.wBitsPerSample == 8) std::memset(silent.data(), 0x80, silent.size());
+  data_.swap(silent);
   frequency_ = format.nSamplesPerSec;
   step_ = (std::uint64_t(frequency_) << 32) / audio::kOutputRate;
   auto guard = audio::Output::instance().lock();

@@ -6,10 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 #include "audio/output.h"
 #include "audio/pcm.h"
+#include "core/zeroed_bytes.h"
 #include "win/dsound.h"
 
 namespace norv::dsound {
@@ -61,7 +61,8 @@ class SoundBuffer final : public IDirectSoundBuffer, private audio::Source {
   const DWORD flags_;
   // Guarded by the output's lock.
   WAVEFORMATEX format_{};
-  std::vector<std::uint8_t> data_;  // its bytes are written by the program between Lock and Unlock
+  // Its bytes are written by the program between Lock and Unlock; silent when made.
+  platform::ZeroedBytes data_{0};
   std::uint64_t frames_ = 0;
   std::uint64_t position_ = 0;  // 32.32 fixed point, in frames
   std::uint64_t step_ = 0;      // frames of the buffer per output frame, 32.32

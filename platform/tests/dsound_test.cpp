@@ -1,6 +1,9 @@
 // DirectSound on the virtual clock: buffers, locks, cursors, and what the output plays.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -194,6 +197,42 @@ TEST(DirectSound, LocksComeInOneOrTwoPartsAtAnyOffset) {
   DWORD bytes1 = 0;
   EXPECT_EQ(buffer->Lock(3000, 2000, &part1, &bytes1, nullptr, nullptr, 0), DSERR_INVALIDPARAM);
   buffer->Release();
+}
+
+long MinorFaultsOfThisThread() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
+// A new buffer holds silence (the middle value for 8-bit samples); a 16-bit one, such as the
+// engine's megabyte that every start opens to learn whether sound works, is made without a write
+// over its pages.
+TEST(DirectSound, NewBuffersAreSilentAndSixteenBitOnesCostNoPage) {
+  constexpr DWORD kBytes = 1 << 20;
+  struct Case {
+    int bits;
+    std::uint8_t silence;
+  };
+  for (const Case& c : {Case{16, 0x00}, Case{8, 0x80}}) {
+    SCOPED_TRACE(c.bits);
+    Device device;
+    const long before = MinorFaultsOfThisThread();
+    IDirectSoundBuffer* buffer = device.secondary(kBytes, pcm_format(44100, 2, c.bits));
+    ASSERT_NE(buffer, nullptr);
+    const long faults = MinorFaultsOfThisThread() - before;
+    if (c.bits == 16) {
+      EXPECT_LT(faults, long(kBytes / 4096 / 2)) << "of " << kBytes / 4096 << " pages";
+    }
+    void* bytes = nullptr;
+    DWORD size = 0;
+    ASSERT_EQ(buffer->Lock(0, kBytes, &bytes, &size, nullptr, nullptr, 0), DS_OK);
+    ASSERT_EQ(size, kBytes);
+    const auto* first = static_cast<const std::uint8_t*>(bytes);
+    EXPECT_TRUE(std::all_of(first, first + size, [&](std::uint8_t b) { return b == c.silence; }));
+    EXPECT_EQ(buffer->Unlock(bytes, size, nullptr, 0), DS_OK);
+    buffer->Release();
+  }
 }
 
 TEST(DirectSound, PlayCursorFollowsTheVirtualClock) {

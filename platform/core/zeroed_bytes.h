@@ -1,6 +1,6 @@
-// A surface's pixel memory, zero when made. Large blocks come straight from fresh pages, which
-// are already zero, so asking for zeroed memory rather than clearing it costs no page touched
-// until the pixels are written.
+// Memory that is zero when made: a DirectDraw surface's pixels, a sound buffer's silence. Large
+// blocks come straight from fresh pages, which are already zero, so asking for zeroed memory
+// rather than clearing it costs no page touched until the memory is written.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <new>
 #include <utility>
 
-namespace norv::ddraw {
+namespace norv::platform {
 
 class ZeroedBytes {
  public:
@@ -35,4 +35,4 @@ class ZeroedBytes {
   std::size_t size_;
 };
 
-}  // namespace norv::ddraw
+}  // namespace norv::platform
