@@ -1,6 +1,7 @@
 // The rules every item operation shares (checkpoints, engine failures, missing files, item
 // sounds, waits) and the picture and colour items.
 #include <iterator>
+#include <utility>
 
 #include "play/show_player.h"
 #include "play/show_player_detail.h"
@@ -124,6 +125,16 @@ ShowPlayer::Cursor ShowPlayer::FindB() {
   return loop ? std::prev(list_->end()) : list_->end();
 }
 
+HRESULT ShowPlayer::LoadPicture(ShowObject& item, int* gfx) {
+  if (first_item_ && std::exchange(prepared_.loaded, false)) {
+    *gfx = prepared_.gfx;
+    return prepared_.result;
+  }
+  return engine_->cmdGraphicsLoadFile(item.main_file().c_str(), detail::Double(item, property::kScale),
+                                      detail::Double(item, property::kX), detail::Double(item, property::kY), 0,
+                                      gfx);
+}
+
 bool ShowPlayer::PlayPicture() {
   static constexpr const char* kOperation = "TellarionShow::PlayPicture";
   ShowObject& item = *cursor_;
@@ -133,9 +144,7 @@ bool ShowPlayer::PlayPicture() {
   int gfx = 0;
   if (Stopping()) return NotAborted();
   if (present) {
-    HRESULT result = engine_->cmdGraphicsLoadFile(item.main_file().c_str(), detail::Double(item, property::kScale),
-                                                  detail::Double(item, property::kX),
-                                                  detail::Double(item, property::kY), 0, &gfx);
+    HRESULT result = LoadPicture(item, &gfx);
     if (result < 0)
       return Failed(result, kOperation, false, false, detail::FileNotOpenedText(result, {item.main_file()}));
   }

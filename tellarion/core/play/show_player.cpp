@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "play/show_player_detail.h"
 #include "tellarion/result_codes.h"
@@ -89,7 +90,6 @@ bool ShowPlayer::PlayShowObjects(const PlayRequest& request) {
   }
   if (request.effect_preview && !PrepareEffectPreview()) return Stopping() ? NotAborted() : false;
 
-  if (abort_requested_ || !PlayHeader()) return false;
   cursor_ = list_->begin();
   for (int moved = 0; moved < request.start_index; ++moved) {
     if (std::next(cursor_) == list_->end()) {
@@ -98,11 +98,17 @@ bool ShowPlayer::PlayShowObjects(const PlayRequest& request) {
     }
     ++cursor_;
   }
+  prepared_ = PreparedItem{};
+  prepare_first_item_ = true;
+  const bool header = !abort_requested_ && PlayHeader();
+  prepare_first_item_ = false;
+  if (!header) return false;
   play_stopped_ = false;
 
   while (show_playing_) {
     cursor_index_ = IndexOf(cursor_);
-    if (cursor_ == list_->begin()) engine_->CommandLine("PrintStatus");
+    if (cursor_ == list_->begin() && !std::exchange(prepared_.status_printed, false))
+      engine_->CommandLine("PrintStatus");
     if (abort_requested_) return false;
     if (double change = balance_change_.exchange(0.0); change != 0.0) AdjustMasterBalance(change);
     if (double change = volume_change_.exchange(0.0); change != 0.0) AdjustMasterVolume(change);
@@ -205,12 +211,30 @@ bool ShowPlayer::PlayHeader() {
   }
   if (Stopping()) return NotAborted();
   // The pause is kept to the clock, looking at the stop every 10 ms: a hundred sleeps each a
-  // little late would add up to a longer pause than the show's.
+  // little late would add up to a longer pause than the show's. What the first item needs
+  // before it can show is done during the pause, which it does not shorten.
   const ULONGLONG pause = header_pause_ms_ > 0 ? ULONGLONG(header_pause_ms_) : 0;
   const ULONGLONG start = GetTickCount64();
-  for (ULONGLONG waited = 0; waited < pause && !Stopping(); waited = GetTickCount64() - start)
+  if (prepare_first_item_) PrepareFirstItem();
+  for (ULONGLONG waited = GetTickCount64() - start; waited < pause && !Stopping(); waited = GetTickCount64() - start)
     Sleep(DWORD(std::min<ULONGLONG>(10, pause - waited)));
   return true;
+}
+
+void ShowPlayer::PrepareFirstItem() {
+  if (list_ == nullptr || cursor_ == list_->end()) return;
+  ShowObject& item = *cursor_;
+  // Only a picture's own first command is a load; a missing one is the item's own business.
+  if (item.type != kContentPicture || !IsPresent(item)) return;
+  if (cursor_ == list_->begin()) {
+    engine_->CommandLine("PrintStatus");
+    prepared_.status_printed = true;
+  }
+  if (Stopping()) return;
+  prepared_.result = engine_->cmdGraphicsLoadFile(item.main_file().c_str(), detail::Double(item, property::kScale),
+                                                  detail::Double(item, property::kX),
+                                                  detail::Double(item, property::kY), 0, &prepared_.gfx);
+  prepared_.loaded = true;
 }
 
 bool ShowPlayer::PlayTrailer() {

@@ -94,6 +94,9 @@ class ShowPlayer {
   int cursor_index() const { return cursor_index_; }
 
   // ---- The item operations (show thread), on the cursor item ----
+  // The header ends with a pause that shows nothing new; when the walk starts on a picture, that
+  // picture is loaded during the pause (its commands in their order), so that it shows when the
+  // pause ends.
   bool PlayHeader();
   bool PlayPicture();
   bool PlayColor();
@@ -140,6 +143,11 @@ class ShowPlayer {
   static bool IsPresent(ShowObject& item);
   static bool ReadColour(const ShowObject& item, int* red, int* green, int* blue);
   bool PrepareEffectPreview();
+  // The start of the walk's work on its first item, made during the header's pause: the status
+  // print of the first item and the load of a picture that is there.
+  void PrepareFirstItem();
+  // The graphic of the first picture: the one loaded during the pause, else a load now.
+  HRESULT LoadPicture(ShowObject& item, int* gfx);
   // Loads E's effect into the effect handle; a description brings its aux sources.
   bool LoadEffect(const std::string& effect_file, const ShowContentFile* description, const char* operation);
   // The engine's load of an effect (and a description's aux sources) into the effect handle.
@@ -173,6 +181,15 @@ class ShowPlayer {
 
   // Show thread only.
   bool first_item_ = false;
+  // What PrepareFirstItem did for the walk's first item (the walk's cursor when it started).
+  struct PreparedItem {
+    bool status_printed = false;
+    bool loaded = false;  // the picture's load was made, with this answer
+    HRESULT result = S_OK;
+    int gfx = 0;
+  };
+  bool prepare_first_item_ = false;
+  PreparedItem prepared_;
   double pending_wait_ = 0.0;
   int effect_handle_ = 0;
   int header_pause_ms_ = 1000;
