@@ -52,7 +52,9 @@ HRESULT AudioDriver::StartAudio(HWND window, bool small_buffer) {
 void AudioDriver::StopAudio(float fade_seconds) {
   active_ = false;
   if (!started_) return;
-  WaitForNextTick();
+  // The thread is asked to stop at once rather than after its next tick: a round it is in the
+  // middle of still ends before the mixer stops (the stop waits for the thread), while a thread
+  // between rounds would only tick, up to 50 ms later, a round that mixes nothing.
   StopRenderThread();
   mixer_->Stop(fade_seconds);
   mixer_->Close();

@@ -150,8 +150,9 @@ TEST(AudioDriver, StopEndsTheThreadWithoutWaitingOutItsPause) {
   EXPECT_EQ(mixer.renders.load(), 1);
 }
 
-// The waits for a tick end with the tick, not at the next of the 10 ms looks: the engine's
-// start-up check of sound (a start and a stop) takes one round of mixing and no more.
+// The waits for a tick end with the tick, not at the next of the 10 ms looks, and a stop does
+// not wait for a tick at all: the engine's start-up check of sound (a start and a stop) takes no
+// more than the round of mixing it may find under way.
 TEST(AudioDriver, WaitsForATickEndWithTheTick) {
   constexpr std::int64_t kMs = 1'000'000;
   struct Case {
@@ -166,9 +167,13 @@ TEST(AudioDriver, WaitsForATickEndWithTheTick) {
          d.WaitForNextTick();
        },
        5 * kMs},
-      {"a stop right after a start", [](AudioDriver& d) {
+      {"a stop between two rounds ends the thread at once",
+       [](AudioDriver& d) {
          ASSERT_EQ(d.StartAudio(nullptr, true), S_OK);
+         d.WaitForNextTick();
+         const std::int64_t stopped = norv::clock::now_ns();
          d.StopAudio(0);
+         EXPECT_EQ(norv::clock::now_ns(), stopped);
        },
        5 * kMs},
       {"a pause right after a start: the first round and the round that sees the pause",
