@@ -1,5 +1,6 @@
 #include "pictures/scaler.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -11,8 +12,9 @@ namespace {
 
 constexpr const char* kModule = "Images";
 
-// a + ((b - a) x f >> 8) with an arithmetic shift, as the fixed-point blend is defined.
-int Lerp(int a, int b, int f) { return a + (((b - a) * f) >> 8); }
+// The fixed-point blend of a and b by the 8-bit fraction f is Lerp(a, b, f) = a + ((b - a) x f >> 8)
+// with an arithmetic shift. For a and b from 0 to 255 that equals (a x (256 - f) + b x f) >> 8:
+// both are the floor of (256 a + (b - a) f) / 256, and the sum is never negative.
 
 std::int64_t Step(int source, int destination) {
   if (destination < 2) return 0;
@@ -21,8 +23,18 @@ std::int64_t Step(int source, int destination) {
 
 // The two source rows blended by `fy`, every byte alike (each pixel's three channels): the
 // vertical half of the bilinear blend, done once for every column a destination row reads.
-void BlendRows(const std::uint8_t* upper, const std::uint8_t* lower, int fy, std::size_t bytes, std::int16_t* out) {
-  for (std::size_t i = 0; i < bytes; ++i) out[i] = std::int16_t(Lerp(upper[i], lower[i], fy));
+// The sum never exceeds 255 x 256, so the blend fits 16-bit lanes and the loop runs on whole
+// vectors of them.
+void BlendRows(const std::uint8_t* upper, const std::uint8_t* lower, int fy, std::size_t bytes, std::uint16_t* out) {
+  const auto upperWeight = std::uint16_t(256 - fy), lowerWeight = std::uint16_t(fy);
+  for (std::size_t i = 0; i < bytes; ++i)
+    out[i] = std::uint16_t(std::uint16_t(upper[i] * upperWeight + lower[i] * lowerWeight) >> 8);
+}
+
+// The blended row with one spare element past its end, so that ScaleRow may read four elements
+// from a column's start.
+std::vector<std::uint16_t> BlendedRow(int sourceWidth) {
+  return std::vector<std::uint16_t>(std::size_t(sourceWidth) * 3 + 1);
 }
 
 // Each pixel blends its column and the next by the column's fraction (a one-column source has
@@ -41,18 +53,27 @@ std::vector<BilinearColumn> BilinearColumns(int sourceWidth, int destinationWidt
   return columns;
 }
 
-// One destination row from the blended source row. Each pixel's six values are read before its
-// bytes are written, as a byte store could otherwise be any of them.
-void ScaleRow(const std::int16_t* blended, const std::vector<BilinearColumn>& columns, std::uint8_t* out) {
+// Four blended elements from `at`, one to each 16-bit lane of the result, the first lowest.
+std::uint64_t Lanes(const std::uint16_t* at) {
+  static_assert(std::endian::native == std::endian::little, "lanes are taken in little-endian order");
+  std::uint64_t lanes;
+  std::memcpy(&lanes, at, sizeof lanes);
+  return lanes;
+}
+
+// One destination row from the blended source row. The blended elements are bytes' blends (at
+// most 255), so each pixel blends its three channels at once, one 64-bit product per column: every
+// lane's a x (256 - f) + b x f stays below 65536 and carries nothing into the next lane (the
+// fourth lane, the next pixel's, is never stored). Each pixel's bytes are written after its
+// elements are read, and only its own three bytes.
+void ScaleRow(const std::uint16_t* blended, const std::vector<BilinearColumn>& columns, std::uint8_t* out) {
   for (const BilinearColumn& column : columns) {
-    const std::int16_t* left = blended + column.left;
-    const std::int16_t* right = blended + column.right;
-    const int fx = column.fx;
-    const int l0 = left[0], l1 = left[1], l2 = left[2];
-    const int r0 = right[0], r1 = right[1], r2 = right[2];
-    out[0] = std::uint8_t(Lerp(l0, r0, fx));
-    out[1] = std::uint8_t(Lerp(l1, r1, fx));
-    out[2] = std::uint8_t(Lerp(l2, r2, fx));
+    const auto rightWeight = std::uint64_t(column.fx), leftWeight = 256 - rightWeight;
+    const std::uint64_t lanes =
+        (Lanes(blended + column.left) * leftWeight + Lanes(blended + column.right) * rightWeight) >> 8;
+    out[0] = std::uint8_t(lanes);
+    out[1] = std::uint8_t(lanes >> 16);
+    out[2] = std::uint8_t(lanes >> 32);
     out += 3;
   }
 }
@@ -99,7 +120,7 @@ void BilinearScale24(const std::uint8_t* source, int sourceWidth, int sourceHeig
       BilinearColumns(sourceWidth, destinationWidth, Step(sourceWidth, destinationWidth));
   const std::int64_t stepY = Step(sourceHeight, destinationHeight);
   const std::size_t rowBytes = std::size_t(sourceWidth) * 3;
-  std::vector<std::int16_t> blended(rowBytes);
+  std::vector<std::uint16_t> blended = BlendedRow(sourceWidth);
   auto sourceRow = [&](std::int64_t r) { return source + r * sourceStride; };
   std::int64_t y = 0;
   for (int row = 0; row < destinationHeight - 1; ++row, y += stepY) {
@@ -122,7 +143,7 @@ StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, Pi
       columns_(BilinearColumns(sourceWidth, destinationWidth_, Step(sourceWidth, destinationWidth_))),
       stepY_(Step(sourceHeight, destinationHeight_)),
       next_(destinationHeight_ - 1),
-      blended_(std::size_t(sourceWidth) * 3) {}
+      blended_(BlendedRow(sourceWidth)) {}
 
 StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, int destinationWidth,
                                            int destinationHeight, StreamedBilinearPass& following)
@@ -134,7 +155,7 @@ StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, in
       columns_(BilinearColumns(sourceWidth, destinationWidth, Step(sourceWidth, destinationWidth))),
       stepY_(Step(sourceHeight, destinationHeight)),
       next_(destinationHeight - 1),
-      blended_(std::size_t(sourceWidth) * 3),
+      blended_(BlendedRow(sourceWidth)),
       rows_(std::size_t(destinationWidth) * 3 * 2) {}
 
 void StreamedBilinearPass::Feed(const std::uint8_t* row, const std::uint8_t* previous) {

@@ -54,7 +54,7 @@ class StreamedBilinearPass {
   std::int64_t stepY_;
   int next_;  // the next destination row to make, in memory order (made from the last down)
   int fed_ = 0;  // source rows fed so far
-  std::vector<std::int16_t> blended_;
+  std::vector<std::uint16_t> blended_;
   std::vector<std::uint8_t> rows_;  // the last two rows made for the following pass
 };
 

@@ -206,6 +206,47 @@ TEST(BilinearScaleTest, EveryChannelOfEveryPixelAsDefined) {
   }
 }
 
+// A single pass made both ways, whole and row by row from the top, against the pass as defined:
+// random bytes, and bytes of only 0 and 255, which give the largest sums the blends can reach.
+TEST(BilinearScaleTest, WholeAndStreamedPassesGiveTheDefinedBytesAtTheExtremes) {
+  struct Case {
+    int sw, sh, dw, dh;
+    bool extremes;
+  };
+  const Case cases[] = {{3000, 7, 1500, 3, false}, {3000, 7, 1500, 3, true}, {750, 500, 640, 427, false},
+                        {751, 33, 640, 20, true},  {1, 40, 1, 19, true},     {40, 1, 19, 1, false},
+                        {2, 2, 1, 1, true},        {17, 9, 17, 9, false}};
+  std::uint32_t seed = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh
+                                    << (c.extremes ? ", 0 and 255" : ", random"));
+    const int sstride = (c.sw * 3 + 3) & ~3;
+    std::vector<std::uint8_t> source(std::size_t(sstride) * std::size_t(c.sh));
+    for (std::uint8_t& byte : source) {
+      seed = seed * 1664525u + 1013904223u;
+      byte = c.extremes ? std::uint8_t((seed >> 31) * 255) : std::uint8_t(seed >> 24);
+    }
+    Picture24 streamed;
+    ASSERT_TRUE(AllocPicture24(streamed, c.dw, c.dh));
+    const std::vector<std::uint8_t> expected =
+        ReferenceScale(source, c.sw, c.sh, sstride, c.dw, c.dh, streamed.stride);
+    std::vector<std::uint8_t> whole(expected.size(), 0xA5);
+    BilinearScale24(source.data(), c.sw, c.sh, sstride, whole.data(), c.dw, c.dh, streamed.stride);
+    EXPECT_EQ(whole, expected);
+
+    StreamedBilinearPass pass(c.sw, c.sh, streamed);
+    for (int top = 0; top < c.sh; ++top)
+      pass.Feed(source.data() + std::ptrdiff_t(c.sh - 1 - top) * sstride,
+                source.data() + std::ptrdiff_t(c.sh - (top == 0 ? 1 : top)) * sstride);
+    for (int y = 0; y < c.dh; ++y)
+      EXPECT_TRUE(std::equal(expected.begin() + std::ptrdiff_t(y) * streamed.stride,
+                             expected.begin() + std::ptrdiff_t(y) * streamed.stride + c.dw * 3,
+                             streamed.bits + std::ptrdiff_t(y) * streamed.stride))
+          << "streamed row " << y;
+    FreePicture(streamed);
+  }
+}
+
 // A picture from ImageMagick as bottom-up 24-bit rows, and its resize by ImageMagick.
 std::vector<std::uint8_t> Magick(const std::vector<std::string>& argv) {
   std::string output;
