@@ -1,6 +1,5 @@
 #include "pictures/scaler.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -53,30 +52,39 @@ std::vector<BilinearColumn> BilinearColumns(int sourceWidth, int destinationWidt
   return columns;
 }
 
-// Four blended elements from `at`, one to each 16-bit lane of the result, the first lowest.
-std::uint64_t Lanes(const std::uint16_t* at) {
-  static_assert(std::endian::native == std::endian::little, "lanes are taken in little-endian order");
-  std::uint64_t lanes;
-  std::memcpy(&lanes, at, sizeof lanes);
-  return lanes;
+// One destination row from the blended source row: each pixel's left and right columns are
+// gathered into rows of their own (three elements at a time, copied as four: the fourth is the
+// next pixel's to overwrite, or the spare one), then the two rows are blended element by element
+// by the fractions, in 16-bit lanes like BlendRows (the blended elements are at most 255), so
+// that loop runs on whole vectors. The destination takes only its own bytes.
+void ScaleRow(const std::uint16_t* blended, BilinearRow& row, std::uint8_t* out) {
+  std::uint16_t* left = row.left.data();
+  std::uint16_t* right = row.right.data();
+  for (const BilinearColumn& column : row.columns) {
+    std::memcpy(left, blended + column.left, 4 * sizeof *left);
+    std::memcpy(right, blended + column.right, 4 * sizeof *right);
+    left += 3;
+    right += 3;
+  }
+  const std::uint16_t* fractions = row.fractions.data();
+  left = row.left.data();
+  right = row.right.data();
+  const std::size_t elements = row.fractions.size();
+  for (std::size_t i = 0; i < elements; ++i)
+    out[i] = std::uint8_t(std::uint16_t(left[i] * std::uint16_t(256 - fractions[i]) + right[i] * fractions[i]) >> 8);
 }
 
-// One destination row from the blended source row. The blended elements are bytes' blends (at
-// most 255), so each pixel blends its three channels at once, one 64-bit product per column: every
-// lane's a x (256 - f) + b x f stays below 65536 and carries nothing into the next lane (the
-// fourth lane, the next pixel's, is never stored). Each pixel's bytes are written after its
-// elements are read, and only its own three bytes.
-void ScaleRow(const std::uint16_t* blended, const std::vector<BilinearColumn>& columns, std::uint8_t* out) {
-  for (const BilinearColumn& column : columns) {
-    const auto rightWeight = std::uint64_t(column.fx), leftWeight = 256 - rightWeight;
-    const std::uint64_t lanes =
-        (Lanes(blended + column.left) * leftWeight + Lanes(blended + column.right) * rightWeight) >> 8;
-    out[0] = std::uint8_t(lanes);
-    out[1] = std::uint8_t(lanes >> 16);
-    out[2] = std::uint8_t(lanes >> 32);
-    out += 3;
-  }
+}  // namespace
+
+BilinearRow::BilinearRow(int sourceWidth, int destinationWidth)
+    : columns(BilinearColumns(sourceWidth, destinationWidth, Step(sourceWidth, destinationWidth))),
+      left(std::size_t(destinationWidth) * 3 + 1),
+      right(left.size()) {
+  fractions.reserve(std::size_t(destinationWidth) * 3);
+  for (const BilinearColumn& column : columns) fractions.insert(fractions.end(), 3, std::uint16_t(column.fx));
 }
+
+namespace {
 
 // Whether a bilinear pass may write its destination rows over its own source, both starting at
 // the same byte: every destination row, written once its two source rows are read, must end
@@ -116,8 +124,7 @@ void BilinearScale24(const std::uint8_t* source, int sourceWidth, int sourceHeig
                      std::uint8_t* destination, int destinationWidth, int destinationHeight,
                      int destinationStride) {
   if (sourceWidth <= 0 || sourceHeight <= 0 || destinationWidth <= 0 || destinationHeight <= 0) return;
-  const std::vector<BilinearColumn> columns =
-      BilinearColumns(sourceWidth, destinationWidth, Step(sourceWidth, destinationWidth));
+  BilinearRow across(sourceWidth, destinationWidth);
   const std::int64_t stepY = Step(sourceHeight, destinationHeight);
   const std::size_t rowBytes = std::size_t(sourceWidth) * 3;
   std::vector<std::uint16_t> blended = BlendedRow(sourceWidth);
@@ -127,11 +134,11 @@ void BilinearScale24(const std::uint8_t* source, int sourceWidth, int sourceHeig
     const std::int64_t upper = y >> 16;
     const std::int64_t lower = upper + 1 < sourceHeight ? upper + 1 : upper;
     BlendRows(sourceRow(upper), sourceRow(lower), int((y >> 8) & 255), rowBytes, blended.data());
-    ScaleRow(blended.data(), columns, destination + std::ptrdiff_t(row) * destinationStride);
+    ScaleRow(blended.data(), across, destination + std::ptrdiff_t(row) * destinationStride);
   }
   const std::uint8_t* last = sourceRow(sourceHeight - 1);
   BlendRows(last, last, 0, rowBytes, blended.data());
-  ScaleRow(blended.data(), columns, destination + std::ptrdiff_t(destinationHeight - 1) * destinationStride);
+  ScaleRow(blended.data(), across, destination + std::ptrdiff_t(destinationHeight - 1) * destinationStride);
 }
 
 StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, Picture24& destination)
@@ -140,7 +147,7 @@ StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, Pi
       destinationWidth_(destination.width),
       destinationHeight_(destination.height),
       picture_(&destination),
-      columns_(BilinearColumns(sourceWidth, destinationWidth_, Step(sourceWidth, destinationWidth_))),
+      row_(sourceWidth, destinationWidth_),
       stepY_(Step(sourceHeight, destinationHeight_)),
       next_(destinationHeight_ - 1),
       blended_(BlendedRow(sourceWidth)) {}
@@ -152,7 +159,7 @@ StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, in
       destinationWidth_(destinationWidth),
       destinationHeight_(destinationHeight),
       following_(&following),
-      columns_(BilinearColumns(sourceWidth, destinationWidth, Step(sourceWidth, destinationWidth))),
+      row_(sourceWidth, destinationWidth),
       stepY_(Step(sourceHeight, destinationHeight)),
       next_(destinationHeight - 1),
       blended_(BlendedRow(sourceWidth)),
@@ -178,12 +185,12 @@ void StreamedBilinearPass::Feed(const std::uint8_t* row, const std::uint8_t* pre
     if (upperTop > top) return;
     BlendRows(upperTop == top ? row : previous, lowerTop == top ? row : previous, fy, rowBytes, blended_.data());
     if (picture_) {
-      ScaleRow(blended_.data(), columns_, picture_->bits + std::ptrdiff_t(next_) * picture_->stride);
+      ScaleRow(blended_.data(), row_, picture_->bits + std::ptrdiff_t(next_) * picture_->stride);
     } else {
       // Made rows take turns in two slots, so that the following pass has the one before.
       const std::size_t made = std::size_t(destinationHeight_ - 1 - next_);
       std::uint8_t* out = rows_.data() + (made % 2) * outBytes;
-      ScaleRow(blended_.data(), columns_, out);
+      ScaleRow(blended_.data(), row_, out);
       following_->Feed(out, rows_.data() + ((made + 1) % 2) * outBytes);
     }
     --next_;

@@ -30,6 +30,15 @@ struct BilinearColumn {
   int fx;
 };
 
+// The horizontal half of a pass, for every row alike: its columns, each column's fraction once
+// for each of its pixel's three channels, and room for the elements each row gathers from them.
+struct BilinearRow {
+  BilinearRow(int sourceWidth, int destinationWidth);
+  std::vector<BilinearColumn> columns;
+  std::vector<std::uint16_t> fractions;
+  std::vector<std::uint16_t> left, right;
+};
+
 // One bilinear pass that does not enlarge, fed with its source rows from the top of the picture
 // down as a decoder gives them: each destination row is made as soon as the source rows it reads
 // have come, so the source never has to be whole. Its rows go into a picture, or on to a following
@@ -50,7 +59,7 @@ class StreamedBilinearPass {
   int sourceWidth_, sourceHeight_, destinationWidth_, destinationHeight_;
   Picture24* picture_ = nullptr;
   StreamedBilinearPass* following_ = nullptr;
-  std::vector<BilinearColumn> columns_;
+  BilinearRow row_;
   std::int64_t stepY_;
   int next_;  // the next destination row to make, in memory order (made from the last down)
   int fed_ = 0;  // source rows fed so far
