@@ -165,5 +165,9 @@ int main(int argc, char** argv) {
   norv::bench::print_counts("ours", missing_counts, "convert", peer_counts);
   std::printf("counts: the whole show of one picture (not captured) beside convert -version\n");
   norv::bench::print_counts("ours", played_counts, "convert", peer_counts);
+  norv::bench::print_counts_reason(
+      "the show plays on for seconds after its first frame (the fade-in and -out, the picture's own time), its "
+      "sound thread mixing every few milliseconds (the futex calls) and each registry read a locked read of the "
+      "shared database (the fcntl calls); convert -version only starts and prints");
   return 0;
 }
