@@ -205,6 +205,10 @@ int check_typed(const fs::path& folder, const fs::path& bin, const std::string& 
   if (panel.empty()) return fail("Save opened no save-as panel");
   norv::run_program({"import", "-window", "root", (folder / "opened.png").string()});
   if (how == Entry::kMouse && !erase_name(*running)) return fail("xdotool could not erase the name");
+  // Without a click a user types once the panel is there to take the keys: on a busy machine it
+  // is mapped a moment before the program hands it the input focus.
+  if (how == Entry::kKeys && !wait_until(kPatience, [&] { return focused_window() == panel || !alive(*pid); }))
+    return fail("the save-as panel never took the input focus");
   if (!typing::type_on_layout(*layout, typing::kSentence, 60)) return fail("xdotool could not type the sentence");
   norv::run_program({"import", "-window", "root", (folder / "typed.png").string()});
   if (how == Entry::kMouse)

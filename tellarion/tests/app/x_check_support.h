@@ -70,15 +70,18 @@ inline bool press_on(const std::string& window, const std::string& keys) {
   return norv::run_program({"xdotool", "key", keys});
 }
 
+// The window that has the input focus, as X reports it.
+inline std::string focused_window() {
+  std::istringstream answer(norv::program_output({"xdotool", "getwindowfocus"}));
+  std::string now;
+  answer >> now;
+  return now;
+}
+
 // Gives the window the input focus and waits until X reports it there (a window just mapped can
 // refuse it at first); false when it does not get it, or has gone.
 inline bool focus_window(const std::string& window) {
-  auto focused = [&] {
-    std::istringstream answer(norv::program_output({"xdotool", "getwindowfocus"}));
-    std::string now;
-    answer >> now;
-    return now == window;
-  };
+  auto focused = [&] { return focused_window() == window; };
   bool gone = false;
   wait_until(kPatience, [&] {
     gone = !norv::run_program({"xdotool", "getwindowname", window});
