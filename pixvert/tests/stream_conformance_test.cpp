@@ -12,10 +12,14 @@
 #include "pixvert/core/streams/file_stream.h"
 #include "pixvert/core/streams/memory_stream.h"
 #include "pixvert/core/streams/storage_stream.h"
+#include "norv/system_call_counts.h"
 #include "norv/test_support.h"
 #include "win/storage.h"
 
 namespace {
+
+using norv::test::io_calls;
+using norv::test::IoCalls;
 
 using pixvert::ComPtr;
 
@@ -300,24 +304,6 @@ TEST(FileStream, DiscardedWritesLeaveTheOldFileAsItWas) {
   EXPECT_EQ(discard(reader.get()), S_OK);
   EXPECT_EQ(reader->IsClosed(), S_FALSE);
   EXPECT_EQ(contents(), "old contents");
-}
-
-// The write and the read system calls this process has made so far, as the kernel counts them.
-struct IoCalls {
-  long reads = -1;
-  long writes = -1;
-};
-
-IoCalls io_calls() {
-  IoCalls calls;
-  std::ifstream in("/proc/self/io");
-  for (std::string name; in >> name;) {
-    long value = 0;
-    if (!(in >> value)) break;
-    if (name == "syscr:") calls.reads = value;
-    if (name == "syscw:") calls.writes = value;
-  }
-  return calls;
 }
 
 // A save writes a row (and a field or two) at a time: 3,000 rows of 12,000 bytes, as a

@@ -6,11 +6,15 @@
 #include <fstream>
 #include <string>
 
+#include "norv/system_call_counts.h"
 #include "norv/test_support.h"
 #include "sound/wave_file.h"
 #include "sound_fixtures.h"
 
 namespace {
+
+using norv::test::io_calls;
+using norv::test::IoCalls;
 
 using namespace tellarion::test;
 using tellarion::sound::SoundBuffer;
@@ -79,24 +83,6 @@ TEST(WaveReaderTest, AcceptsPcmHeadersAndRefusesTheRest) {
     EXPECT_EQ(reader.stereo(), c.channels == 2);
     EXPECT_EQ(reader.interleaved(), c.channels == 2);
   }
-}
-
-// The read and the write system calls this process has made so far, as the kernel counts them.
-struct IoCalls {
-  long reads = -1;
-  long writes = -1;
-};
-
-IoCalls io_calls() {
-  IoCalls calls;
-  std::ifstream in("/proc/self/io");
-  for (std::string name; in >> name;) {
-    long value = 0;
-    if (!(in >> value)) break;
-    if (name == "syscr:") calls.reads = value;
-    if (name == "syscw:") calls.writes = value;
-  }
-  return calls;
 }
 
 // The chain moves a sound a few hundred bytes at a time: 5,000 steps of 186 bytes (as a 4-bit

@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 
 namespace norv::test {
 
@@ -57,6 +59,26 @@ inline std::optional<SystemCallCounts> count_system_calls(const std::function<bo
   }
   counts.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return counts;
+}
+
+// The read and the write system calls this process has made so far, as the kernel counts them
+// (-1 where /proc/self/io cannot be read): enough to see whether small reads or writes reach the
+// file one call each, without tracing.
+struct IoCalls {
+  long reads = -1;
+  long writes = -1;
+};
+
+inline IoCalls io_calls() {
+  IoCalls calls;
+  std::ifstream in("/proc/self/io");
+  for (std::string name; in >> name;) {
+    long value = 0;
+    if (!(in >> value)) break;
+    if (name == "syscr:") calls.reads = value;
+    if (name == "syscw:") calls.writes = value;
+  }
+  return calls;
 }
 
 }  // namespace norv::test
