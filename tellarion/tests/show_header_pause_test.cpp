@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <list>
 #include <map>
 #include <string>
@@ -35,6 +36,19 @@ class QuietHost final : public PlayHost {
   bool FullSizeIcon() override { return false; }
 };
 
+// Plays a show of the one picture at `path`.
+bool PlayOnePicture(ShowPlayer& player, const std::filesystem::path& path) {
+  std::list<ShowObject> items;
+  ShowObject picture(test::WinPath(path).c_str());
+  picture.type = kContentPicture;
+  items.push_back(picture);
+  ShowObject show;
+  PlayRequest request;
+  request.items = &items;
+  request.show_object = &show;
+  return player.PlayShowObjects(request);
+}
+
 TEST(ShowHeaderPauseTest, LastsWhatThePlayerSays) {
   ASSERT_TRUE(g_virtual && norv::clock::is_virtual());
   const auto folder = norv::test::fresh_dir("header-pause");
@@ -45,16 +59,8 @@ TEST(ShowHeaderPauseTest, LastsWhatThePlayerSays) {
     QuietHost host;
     ShowPlayer player{&engine, &host};
     player.set_header_pause_ms(pause);
-    std::list<ShowObject> items;
-    ShowObject picture(test::WinPath(folder / "a.jpg").c_str());
-    picture.type = kContentPicture;
-    items.push_back(picture);
-    ShowObject show;
-    PlayRequest request;
-    request.items = &items;
-    request.show_object = &show;
     const std::int64_t before = norv::clock::now_ns();
-    ASSERT_TRUE(player.PlayShowObjects(request));
+    ASSERT_TRUE(PlayOnePicture(player, folder / "a.jpg"));
     // The recording engine takes no time: all the play's time is the pause.
     EXPECT_EQ(norv::clock::now_ns() - before, std::int64_t(pause) * 1'000'000);
   }
@@ -97,15 +103,7 @@ TEST(ShowHeaderPauseTest, TheFirstPictureLoadsDuringThePauseAndFadesInWhenItEnds
     QuietHost host;
     ShowPlayer player{&engine, &host};
     player.set_is_player(true);
-    std::list<ShowObject> items;
-    ShowObject picture(test::WinPath(folder / c.picture).c_str());
-    picture.type = kContentPicture;
-    items.push_back(picture);
-    ShowObject show;
-    PlayRequest request;
-    request.items = &items;
-    request.show_object = &show;
-    ASSERT_TRUE(player.PlayShowObjects(request));
+    ASSERT_TRUE(PlayOnePicture(player, folder / c.picture));
     const std::vector<std::string> lines = engine.lines();
     ASSERT_GE(lines.size(), c.first_commands.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + std::ptrdiff_t(c.first_commands.size())),

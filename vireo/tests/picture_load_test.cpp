@@ -81,6 +81,20 @@ class PictureLoadTest : public testing::Test {
 
 constexpr std::uint32_t kRedRef = 0x000000FF;  // red in the low byte
 
+// A placement on an 8-bit display from a table case's factor, side and position: at 8 bits two
+// loads of one picture give the same frame, where 15 and 16 bits carry their dither on.
+template <typename Case>
+PicturePlacementRequest EightBitPlacement(const Case& c) {
+  PicturePlacementRequest request;
+  request.scaleFactor = c.factor;
+  request.offScreen = c.offScreen;
+  request.horizontal = c.horizontal;
+  request.vertical = c.vertical;
+  request.displayBitsPerPixel = 8;
+  return request;
+}
+
+
 TEST_F(PictureLoadTest, FittedPictureGetsBorderRowsAtEveryDepth) {
   const std::string jpeg = Make("wide.jpg", "800x400", "#2060C0");
   for (int depth : {8, 15, 16}) {
@@ -244,12 +258,7 @@ TEST_F(PictureLoadTest, DecoderHalvingWhileDecodingMakesTheFrameOfTheWholePictur
     ASSERT_EQ(norv::test::run_tool({"convert", "-size", c.size, "gradient:#204080-#F0C020", "-seed", "3", "-attenuate",
                                     "0.4", "+noise", "Gaussian", "-quality", "90", jpeg}),
               0);
-    PicturePlacementRequest request;
-    request.scaleFactor = c.factor;
-    request.offScreen = c.offScreen;
-    request.horizontal = c.horizontal;
-    request.vertical = c.vertical;
-    request.displayBitsPerPixel = 8;
+    const PicturePlacementRequest request = EightBitPlacement(c);
     IDirectDrawSurface* loaded = nullptr;
     const DibBlockCount before = DibBlocksAllocated();
     ASSERT_TRUE(SimpleLoadPicFileSurface(directDraw, nullptr, jpeg.c_str(), request, &loaded));
@@ -377,12 +386,7 @@ TEST_F(PictureLoadTest, LibraryRowsMakeTheFrameOfTheLibrarysWholePicture) {
     CountingRows rows;
     ASSERT_EQ(LoadRowsThroughTheManager(jpeg, rows), S_OK);
     EXPECT_EQ(rows.done, rows.expected);
-    PicturePlacementRequest request;
-    request.scaleFactor = c.factor;
-    request.offScreen = c.offScreen;
-    request.horizontal = c.horizontal;
-    request.vertical = c.vertical;
-    request.displayBitsPerPixel = 8;
+    const PicturePlacementRequest request = EightBitPlacement(c);
     const TwoFrames frames = PlayAndWhole(screen.Environment().directDraw, jpeg, request);
     ASSERT_TRUE(frames.loaded);
     ASSERT_EQ(frames.played.size(), 480u);
