@@ -29,16 +29,26 @@ namespace fs = std::filesystem;
 using setup::InstallerStage;
 using setup::test::WindowsPath;
 
-// Clicks the centre of the shown control with `text`; false when none shows it.
-bool Press(setup::InstallerWindow& window, const std::string& text) {
+// Clicks the centre of the shown control with `text` and takes the click's own messages only:
+// what the click sets going (the copy thread's reports) stays queued, for a loop that looks at
+// the installer after each of them. False when no control shows the text.
+bool Click(setup::InstallerWindow& window, const std::string& text) {
   for (const setup::PressableControl& control : window.Pressables()) {
     if (control.text != text) continue;
     const int x = (control.screen.left + control.screen.right) / 2, y = (control.screen.top + control.screen.bottom) / 2;
     norv::desktop::click(x, y);
-    norv::desktop::run_until_idle();
+    MSG message;
+    while (PeekMessageA(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) DispatchMessageA(&message);
     return true;
   }
   return false;
+}
+
+// Clicks the control with `text` and runs until nothing is left to do.
+bool Press(setup::InstallerWindow& window, const std::string& text) {
+  if (!Click(window, text)) return false;
+  norv::desktop::run_until_idle();
+  return true;
 }
 
 std::string Texts(setup::InstallerWindow& window) {
@@ -262,7 +272,10 @@ TEST_F(InstallerWindow, AFullInstallByClicksOnThePagesButtons) {
   ASSERT_TRUE(Press(*window, "Next"));
   ASSERT_EQ(window->app().stage(), InstallerStage::what_to_do);
   ExpectControlsDrawn(*window, "what to do");
-  ASSERT_TRUE(Press(*window, "Begin"));
+  // The click alone: running until idle could carry the copy past its billboards before the loop
+  // below looks.
+  ASSERT_TRUE(Click(*window, "Begin"));
+  ASSERT_EQ(window->app().stage(), InstallerStage::copying);
   MSG message;
   bool copy_seen = false;
   while ((window->app().stage() == InstallerStage::copying || window->app().stage() == InstallerStage::post_install) &&
@@ -318,7 +331,8 @@ TEST_F(InstallerWindow, ThePortionsAndTheDiskFullPagesCanBeRead) {
   ASSERT_TRUE(Press(*window, "Full Install of Fotrix on drive E:\\"));
   // The second file written into the capture software's folder finds the disk full, once.
   norv::files::fail_nth_write(2, "E:\\Program Files\\Norv\\Fotrix");
-  ASSERT_TRUE(Press(*window, "Begin"));
+  ASSERT_TRUE(Click(*window, "Begin"));
+  ASSERT_EQ(window->app().stage(), InstallerStage::copying);
   MSG message;
   bool disk_full_seen = false;
   while ((window->app().stage() == InstallerStage::copying || window->app().stage() == InstallerStage::post_install ||
