@@ -4,10 +4,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "pixvert/core/format_base/translator_checks.h"
 #include "pixvert/core/streams/save_target.h"
+#include "pixvert/formats/tiff/tiff_library.h"
 #include "pixvert/results.h"
 
 namespace pixvert {
@@ -93,36 +95,42 @@ TiffHandle::TiffHandle(IPixvertStream* stream, const char* name, const char* mod
     : client_{stream} {
   const DWORD access = access_for(mode);
   if (stream == nullptr || access == 0) return;
+  std::string why;
+  const TiffLibrary* tiff = load_tiff_library(&why);
+  if (tiff == nullptr) {
+    refuse(E_FAIL, name, "TIFF files need libtiff, which could not be loaded (%s)", why.c_str());
+    return;
+  }
   if (FAILED(stream->Open(name, access))) {
     refuse(E_FAIL, name, "TIFFOpen: Cannot open");
     return;
   }
   stream->SetByteOrder(kLittleEndian);
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptions* options = tiff->OpenOptionsAlloc();
   if (options == nullptr) {
     discard_stream(stream);
     return;
   }
   auto* file = const_cast<char*>(name);
-  TIFFOpenOptionsSetErrorHandlerExtR(options, report_error, file);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, report_warning, file);
+  tiff->OpenOptionsSetErrorHandlerExtR(options, report_error, file);
+  tiff->OpenOptionsSetWarningHandlerExtR(options, report_warning, file);
   // The client record starts with the stream, which is all the procedures read.
-  tiff_ = TIFFClientOpenExt(name, mode, static_cast<thandle_t>(&client_.stream), read_proc,
+  tiff_ = tiff->ClientOpenExt(name, mode, static_cast<thandle_t>(&client_.stream), read_proc,
                             write_proc, seek_proc, close_proc, size_proc, map_proc, unmap_proc, options);
-  TIFFOpenOptionsFree(options);
+  tiff->OpenOptionsFree(options);
   if (tiff_ == nullptr) discard_stream(stream);
 }
 
 HRESULT TiffHandle::commit() {
   if (tiff_ == nullptr) return E_FAIL;
-  TIFFClose(std::exchange(tiff_, nullptr));
+  tiff_calls().Close(std::exchange(tiff_, nullptr));
   return client_.stream->Close();
 }
 
 void TiffHandle::close() {
   if (tiff_ == nullptr) return;
   // The library finishes with the stream still open; what it wrote then goes with the stream.
-  TIFFClose(std::exchange(tiff_, nullptr));
+  tiff_calls().Close(std::exchange(tiff_, nullptr));
   discard_stream(client_.stream);
 }
 

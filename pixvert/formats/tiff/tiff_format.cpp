@@ -6,6 +6,7 @@
 
 #include "pixvert/core/format_base/option_list.h"
 #include "pixvert/formats/tiff/tiff_client.h"
+#include "pixvert/formats/tiff/tiff_library.h"
 #include "pixvert/formats/tiff/tiff_layout.h"
 #include "win/com.h"
 
@@ -62,7 +63,7 @@ HRESULT TiffFormat::Open(const char* name) {
   TiffHandle tiff(stream_, name, "ru");
   if (!tiff) return S_FALSE;
   std::uint16_t compression = kTiffNoCompression;
-  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression);
+  tiff_calls().GetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression);
   tiff.close();
   return compression == kTiffLzw || compression == kTiffOldJpeg ? S_FALSE : S_OK;
 }

@@ -3,23 +3,24 @@
 #include <algorithm>
 
 #include "pixvert/pixel_format.h"
+#include "pixvert/formats/tiff/tiff_library.h"
 
 namespace pixvert {
 
 bool read_tiff_layout(TIFF* tiff, TiffLayout* layout) {
   *layout = TiffLayout{};
-  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout->width);
-  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout->length);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout->bitsPerSample);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout->samplesTag);
-  TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout->photometric);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &layout->compression);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout->planar);
+  tiff_calls().GetField(tiff, TIFFTAG_IMAGEWIDTH, &layout->width);
+  tiff_calls().GetField(tiff, TIFFTAG_IMAGELENGTH, &layout->length);
+  tiff_calls().GetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout->bitsPerSample);
+  tiff_calls().GetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout->samplesTag);
+  tiff_calls().GetField(tiff, TIFFTAG_PHOTOMETRIC, &layout->photometric);
+  tiff_calls().GetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &layout->compression);
+  tiff_calls().GetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout->planar);
   std::uint32_t rowsPerStrip = 0;
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  tiff_calls().GetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   if (layout->width == 0 || layout->length == 0) return false;
   layout->rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, layout->length);
-  layout->scanline = TIFFScanlineSize64(tiff);
+  layout->scanline = tiff_calls().ScanlineSize64(tiff);
   if (layout->scanline == 0) return false;
   layout->samples = static_cast<std::uint32_t>(
       std::clamp<std::uint64_t>(layout->scanline / layout->width, 1, 0xFFFF));
@@ -76,7 +77,7 @@ TiffPlacement tiff_placement(TIFF* tiff, const TiffLayout& layout) {
   TiffPlacement placement = TiffPlacement::Refused;
   if (strip_placement(layout, &placement)) return placement;
   char message[1024] = {};
-  return TIFFRGBAImageOK(tiff, message) != 0 ? TiffPlacement::RgbaReader : TiffPlacement::Refused;
+  return tiff_calls().RGBAImageOK(tiff, message) != 0 ? TiffPlacement::RgbaReader : TiffPlacement::Refused;
 }
 
 std::uint32_t tiff_produced_format(const TiffLayout& layout, TiffPlacement placement) {

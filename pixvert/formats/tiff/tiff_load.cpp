@@ -9,6 +9,7 @@
 #include "pixvert/core/format_base/translator_checks.h"
 #include "pixvert/core/image/pix_image.h"
 #include "pixvert/formats/tiff/tiff_client.h"
+#include "pixvert/formats/tiff/tiff_library.h"
 #include "pixvert/formats/tiff/tiff_format.h"
 #include "pixvert/formats/tiff/tiff_layout.h"
 #include "pixvert/core/progress_scope.h"
@@ -46,7 +47,7 @@ bool fill_palette(TIFF* tiff, const TiffLayout& layout, RGBQUAD* palette) {
   std::uint16_t* red = nullptr;
   std::uint16_t* green = nullptr;
   std::uint16_t* blue = nullptr;
-  if (TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) == 0) return false;
+  if (tiff_calls().GetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) == 0) return false;
   bool wide = false;
   for (std::uint32_t k = 0; k < entries; ++k) wide = wide || red[k] > 255 || green[k] > 255 || blue[k] > 255;
   for (std::uint32_t k = 0; k < entries; ++k) {
@@ -108,7 +109,7 @@ struct ProgressSink {
 
 HRESULT read_strips(TIFF* tiff, const TiffLayout& layout, TiffPlacement placement,
                     const SNorvBitMap& bitmap, ProgressSink progress) {
-  const tmsize_t stripSize = TIFFStripSize(tiff);
+  const tmsize_t stripSize = tiff_calls().StripSize(tiff);
   if (stripSize <= 0) return E_FAIL;
   std::unique_ptr<BYTE[]> strip(new (std::nothrow) BYTE[static_cast<std::size_t>(stripSize)]);
   if (strip == nullptr) return E_FAIL;
@@ -118,8 +119,8 @@ HRESULT read_strips(TIFF* tiff, const TiffLayout& layout, TiffPlacement placemen
     const std::uint32_t rows = std::min(layout.rowsPerStrip, layout.length - row);
     const std::uint64_t bytes = std::uint64_t{rows} * layout.scanline;
     if (bytes > static_cast<std::uint64_t>(stripSize)) return E_FAIL;
-    const tstrip_t index = TIFFComputeStrip(tiff, row, 0);
-    if (TIFFReadEncodedStrip(tiff, index, strip.get(), static_cast<tmsize_t>(bytes)) !=
+    const tstrip_t index = tiff_calls().ComputeStrip(tiff, row, 0);
+    if (tiff_calls().ReadEncodedStrip(tiff, index, strip.get(), static_cast<tmsize_t>(bytes)) !=
         static_cast<tmsize_t>(bytes))
       return E_FAIL;
     for (std::uint32_t r = 0; r < rows; ++r) {
@@ -135,7 +136,7 @@ HRESULT read_strips(TIFF* tiff, const TiffLayout& layout, TiffPlacement placemen
 // libtiff fills the memory from the bottom row up, red, green, blue, alpha in each pixel;
 // the picture wants blue, green, red, alpha.
 HRESULT read_rgba(TIFF* tiff, const TiffLayout& layout, const SNorvBitMap& bitmap) {
-  if (TIFFReadRGBAImage(tiff, layout.width, layout.length, static_cast<std::uint32_t*>(bitmap.bits),
+  if (tiff_calls().ReadRGBAImage(tiff, layout.width, layout.length, static_cast<std::uint32_t*>(bitmap.bits),
                         1) == 0)
     return E_FAIL;
   auto* pixel = static_cast<BYTE*>(bitmap.bits);

@@ -9,6 +9,7 @@
 #include "pixvert/core/format_base/save_picture.h"
 #include "pixvert/core/format_base/translator_checks.h"
 #include "pixvert/formats/tiff/tiff_client.h"
+#include "pixvert/formats/tiff/tiff_library.h"
 #include "pixvert/formats/tiff/tiff_format.h"
 #include "pixvert/core/progress_scope.h"
 
@@ -46,7 +47,7 @@ bool write_palette_tags(TIFF* tiff, const SNorvBitMap& bitmap) {
     green[k] = static_cast<std::uint16_t>(palette[k].rgbGreen * 257);
     blue[k] = static_cast<std::uint16_t>(palette[k].rgbBlue * 257);
   }
-  return TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data()) != 0;
+  return tiff_calls().SetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data()) != 0;
 }
 
 }  // namespace
@@ -88,21 +89,21 @@ HRESULT TiffFormat::save(const char* name, IPixvertImage2* image, IFotrixProgres
   const std::uint16_t compression =
       saveCompression_ == kTiffJpeg && (palette || alpha) ? kTiffPackBits : saveCompression_;
   const std::uint16_t samples = palette ? 1 : alpha ? 4 : 3;
-  bool tagged = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width)) &&
-                TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height)) &&
-                TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip) &&
-                TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples) &&
-                TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, palette ? header.biBitCount : 8) &&
-                TIFFSetField(t, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
+  bool tagged = tiff_calls().SetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width)) &&
+                tiff_calls().SetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height)) &&
+                tiff_calls().SetField(t, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip) &&
+                tiff_calls().SetField(t, TIFFTAG_SAMPLESPERPIXEL, samples) &&
+                tiff_calls().SetField(t, TIFFTAG_BITSPERSAMPLE, palette ? header.biBitCount : 8) &&
+                tiff_calls().SetField(t, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
   if (tagged && palette) tagged = write_palette_tags(t, *bitmap);
   if (tagged && alpha) {
     const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-    tagged = TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra) != 0;
+    tagged = tiff_calls().SetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra) != 0;
   }
-  tagged = tagged && TIFFSetField(t, TIFFTAG_COMPRESSION, compression) &&
-           TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  tagged = tagged && tiff_calls().SetField(t, TIFFTAG_COMPRESSION, compression) &&
+           tiff_calls().SetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   if (tagged && compression == kTiffJpeg)
-    tagged = TIFFSetField(t, TIFFTAG_JPEGQUALITY, static_cast<int>(jpegQuality_)) != 0;
+    tagged = tiff_calls().SetField(t, TIFFTAG_JPEGQUALITY, static_cast<int>(jpegQuality_)) != 0;
   if (!tagged) return E_FAIL;
 
   const std::size_t stride = GetImageBytesForFormat(bitmap->pixelFormat, width);
@@ -124,7 +125,7 @@ HRESULT TiffFormat::save(const char* name, IPixvertImage2* image, IFotrixProgres
         if (alpha) out[3] = in[3];
       }
     }
-    if (TIFFWriteScanline(t, row.get(), static_cast<std::uint32_t>(i), 0) < 0) return E_FAIL;
+    if (tiff_calls().WriteScanline(t, row.get(), static_cast<std::uint32_t>(i), 0) < 0) return E_FAIL;
     if (progress != nullptr) {
       progress_.rowsDone = i;
       if (progress->UpdateProgress(&progress_) != S_OK) return E_ABORT;
