@@ -1,11 +1,14 @@
 // The format list: rows written at registration, read back once per process.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+
 #include <cstring>
 #include <string>
 
 #include "pixvert/core/format_base/format_list.h"
 #include "pixvert/core/format_base/format_registration.h"
+#include "norv/system_call_counts.h"
 #include "support/server_registration.h"
 #include "support/test_translators.h"
 #include "win/com.h"
@@ -150,6 +153,32 @@ TEST_F(FormatListTest, ReadsValidRowsInRegistryOrderAndSkipsTheRest) {
   EXPECT_EQ(a.id, 41);
   EXPECT_EQ(static_cast<DWORD>(a.formatKey), t::alpha_format().key);
   EXPECT_EQ(static_cast<DWORD>(g.formatKey), t::gamma_format().key);
+}
+
+// The lock calls on the registry's database made while the list is read, in a child that reads it.
+long lock_calls_reading_the_list() {
+  const auto counts = norv::test::count_system_calls([] { return FormatList::instance().load() == S_OK; });
+  if (!counts) return -1;
+  EXPECT_TRUE(counts->succeeded);
+  const auto found = counts->by_number.find(SYS_fcntl);
+  return found == counts->by_number.end() ? 0 : found->second;
+}
+
+TEST_F(FormatListTest, TheWholeListIsReadWithOneLockOfTheRegistry) {
+  const long fourRows = lock_calls_reading_the_list();
+  if (fourRows < 0) GTEST_SKIP() << "tracing is not permitted here";
+  // Rows that are read but not taken (no priority): each brings its key and eight values.
+  const std::string base = std::string(pixvert::kFormatListKey) + "\\";
+  for (int row = 0; row < 8; ++row) {
+    HKEY key = open_row(base + "{7E5700A" + std::to_string(row) + "-1234-5678-0102-030405060708}");
+    set_text(key, "Ext", "XYZ");
+    set_text(key, "Default Long Text", "Unfinished");
+    for (const char* name : {"Loads", "Saves", "Movie", "Cache", "ID"}) set_number(key, name, 1);
+    RegCloseKey(key);
+  }
+  // One read of the registry for the whole list: the added rows add no lock call of their own
+  // (only the database's own bookkeeping after the writes above may add one or two).
+  EXPECT_LT(lock_calls_reading_the_list(), fourRows + 8) << "with eight more rows of eight values";
 }
 
 TEST(FormatListEntries, ExtensionBlock) {

@@ -268,6 +268,30 @@ std::optional<StoredValue> Transaction::value_at(KeyId key, DWORD index) {
   return std::nullopt;
 }
 
+bool Transaction::children_with_values(
+    KeyId key, const std::function<void(std::string_view child, StoredValue* value)>& each) {
+  // A child's rows follow each other: names are unique below one parent.
+  Step q(prepare("SELECT k.name, v.name, v.type, v.data FROM reg_keys k "
+                 "LEFT JOIN reg_values v ON v.key = k.id WHERE k.parent = ?1 ORDER BY k.folded, v.folded"));
+  if (!q) return false;
+  q.bind(1, key);
+  int rc = SQLITE_ROW;
+  while ((rc = q.step()) == SQLITE_ROW) {
+    const std::string child = q.text(0);
+    if (sqlite3_column_type(q.get(), 1) == SQLITE_NULL) {
+      each(child, nullptr);
+      continue;
+    }
+    StoredValue value;
+    value.name = q.text(1);
+    value.type = static_cast<DWORD>(q.integer(2));
+    value.data = q.blob(3);
+    each(child, &value);
+  }
+  if (rc != SQLITE_DONE) return fail(rc);
+  return true;
+}
+
 bool Transaction::set_value(KeyId key, std::string_view name, DWORD type, const BYTE* data, DWORD size) {
   Step q(prepare("INSERT INTO reg_values(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
                  "ON CONFLICT(key, folded) DO UPDATE SET name = excluded.name, type = excluded.type, "

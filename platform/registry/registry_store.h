@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -76,6 +77,9 @@ class Transaction {
   bool set_value(KeyId key, std::string_view name, DWORD type, const BYTE* data, DWORD size);
   // False with status ERROR_SUCCESS when the value did not exist.
   bool delete_value(KeyId key, std::string_view name);
+  // Every child of `key` in enumeration order, each with its values in enumeration order: `each`
+  // is called once per value, and once with no value for a child that has none. False on error.
+  bool children_with_values(KeyId key, const std::function<void(std::string_view child, StoredValue* value)>& each);
 
  private:
   sqlite3_stmt* prepare(const char* sql);

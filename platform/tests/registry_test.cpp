@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "norv/registry_key.h"
+#include "norv/registry_subkeys.h"
 #include "norv/settings.h"
 #include "norv/test_support.h"
 #include "win/registry.h"
@@ -254,6 +255,59 @@ TEST(Registry, KeyInfoCountsSubkeysAndLongestName) {
   EXPECT_EQ(longest, 7u);
   EXPECT_GT(written.dwHighDateTime, 0x01D00000u);  // after 2014
   EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+}
+
+TEST(Registry, SubkeysWithValuesComeInEnumerationOrderAsTheSeparateCallsGiveThem) {
+  Key list("Software\\NorvTest\\List");
+  Key second("Software\\NorvTest\\List\\beta");
+  Key first("Software\\NorvTest\\List\\ALPHA");
+  Key third("Software\\NorvTest\\List\\gamma");
+  Key below("Software\\NorvTest\\List\\beta\\below");  // a grandchild is not a subkey of the list
+  const DWORD number = 7;
+  ASSERT_EQ(RegSetValueExA(second, "Zed", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number),
+            ERROR_SUCCESS);
+  ASSERT_EQ(set_string(second, "ext", "ABC"), ERROR_SUCCESS);
+  ASSERT_EQ(set_string(second, nullptr, "default"), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(third, "Empty", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+  ASSERT_EQ(set_string(list, "Own", "not a subkey's"), ERROR_SUCCESS);
+
+  std::vector<norv::RegistrySubkey> read;
+  ASSERT_EQ(norv::RegistrySubkeysWithValues(list, read), ERROR_SUCCESS);
+  std::vector<std::string> names;
+  for (const norv::RegistrySubkey& key : read) names.push_back(key.name);
+  EXPECT_EQ(names, subkeys(list));
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_TRUE(read[0].values.empty());
+  std::vector<std::string> beta;
+  for (const norv::RegistryValue& value : read[1].values) beta.push_back(value.name);
+  EXPECT_EQ(beta, value_names(second));
+  const norv::RegistryValue* zed = read[1].Find("ZED");
+  ASSERT_NE(zed, nullptr);
+  EXPECT_EQ(zed->type, DWORD(REG_DWORD));
+  EXPECT_EQ(zed->data, std::vector<BYTE>(reinterpret_cast<const BYTE*>(&number), reinterpret_cast<const BYTE*>(&number) + 4));
+  ASSERT_NE(read[1].Find("Ext"), nullptr);
+  EXPECT_EQ(read[1].Find("Ext")->data, (std::vector<BYTE>{'A', 'B', 'C', 0}));
+  EXPECT_NE(read[1].Find(""), nullptr);
+  EXPECT_EQ(read[1].Find("Missing"), nullptr);
+  ASSERT_EQ(read[2].values.size(), 1u);
+  EXPECT_EQ(read[2].values[0].type, DWORD(REG_BINARY));
+  EXPECT_TRUE(read[2].values[0].data.empty());
+
+  // A change made after a read is in the next one.
+  ASSERT_EQ(set_string(first, "Late", "x"), ERROR_SUCCESS);
+  ASSERT_EQ(norv::RegistrySubkeysWithValues(list, read), ERROR_SUCCESS);
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_NE(read[0].Find("late"), nullptr);
+
+  // The key's handle must allow listing its subkeys, and be a handle.
+  HKEY valuesOnly = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\NorvTest\\List", 0, KEY_QUERY_VALUE, &valuesOnly),
+            ERROR_SUCCESS);
+  EXPECT_EQ(norv::RegistrySubkeysWithValues(valuesOnly, read), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(read.empty());
+  RegCloseKey(valuesOnly);
+  EXPECT_EQ(norv::RegistrySubkeysWithValues(reinterpret_cast<HKEY>(0x1230), read),
+            ERROR_INVALID_HANDLE);
 }
 
 TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {

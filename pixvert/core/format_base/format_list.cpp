@@ -6,6 +6,7 @@
 #include "pixvert/core/com_support.h"
 #include "pixvert/core/format_base/format_registration.h"
 #include "pixvert/format.h"
+#include "norv/registry_subkeys.h"
 #include "win/com.h"
 #include "win/registry.h"
 
@@ -22,51 +23,45 @@ struct KeyHolder {
   }
 };
 
-// A text value of at most 262 bytes (any type); nullopt when missing or longer.
-std::optional<std::string> read_text(HKEY key, const char* name) {
-  char buffer[kTextBufferSize + 1] = {};
-  DWORD size = kTextBufferSize;
-  DWORD type = 0;
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
-      ERROR_SUCCESS)
-    return std::nullopt;
-  return std::string(buffer, strnlen(buffer, size));
+// A text value of at most 262 bytes (any type), up to its first NUL; nullopt when missing or
+// longer.
+std::optional<std::string> read_text(const norv::RegistrySubkey& key, const char* name) {
+  const norv::RegistryValue* value = key.Find(name);
+  if (value == nullptr || value->data.size() > kTextBufferSize) return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(value->data.data());
+  return std::string(text, strnlen(text, value->data.size()));
 }
 
 // A REG_DWORD value; nullopt when missing or of another type.
-std::optional<std::int32_t> read_number(HKEY key, const char* name) {
-  DWORD value = 0, size = sizeof value, type = 0;
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-          ERROR_SUCCESS ||
-      type != REG_DWORD || size != sizeof value)
-    return std::nullopt;
-  return static_cast<std::int32_t>(value);
+std::optional<std::int32_t> read_number(const norv::RegistrySubkey& key, const char* name) {
+  const norv::RegistryValue* value = key.Find(name);
+  DWORD number = 0;
+  if (value == nullptr || value->type != REG_DWORD || value->data.size() != sizeof number) return std::nullopt;
+  std::memcpy(&number, value->data.data(), sizeof number);
+  return static_cast<std::int32_t>(number);
 }
 
 // The entry of one subkey, or nullopt when a required value is missing or malformed.
-std::optional<FormatListEntry> read_entry(HKEY formats, const char* subkey, const CLSID& clsid) {
-  KeyHolder key;
-  if (RegOpenKeyExA(formats, subkey, 0, KEY_QUERY_VALUE, &key.key) != ERROR_SUCCESS)
-    return std::nullopt;
+std::optional<FormatListEntry> read_entry(const norv::RegistrySubkey& key, const CLSID& clsid) {
   FormatListEntry entry;
   entry.clsid = clsid;
-  auto extensions = read_text(key.key, "Ext");
+  auto extensions = read_text(key, "Ext");
   if (!extensions) return std::nullopt;
-  auto text = read_text(key.key, "Int Long Text");
-  if (!text) text = read_text(key.key, "Default Long Text");
+  auto text = read_text(key, "Int Long Text");
+  if (!text) text = read_text(key, "Default Long Text");
   if (!text) return std::nullopt;
-  const auto loads = read_number(key.key, "Loads");
-  const auto saves = read_number(key.key, "Saves");
-  const auto movie = read_number(key.key, "Movie");
-  const auto cache = read_number(key.key, "Cache");
-  const auto priority = read_number(key.key, "Priority");
+  const auto loads = read_number(key, "Loads");
+  const auto saves = read_number(key, "Saves");
+  const auto movie = read_number(key, "Movie");
+  const auto cache = read_number(key, "Cache");
+  const auto priority = read_number(key, "Priority");
   if (!loads || !saves || !movie || !cache || !priority) return std::nullopt;
   entry.mode = (*loads != 0 ? 0x1 : 0) | (*saves != 0 ? 0x2 : 0);
   entry.movie = *movie != 0 ? 1 : 0;
   entry.cache = *cache;
   entry.priority = *priority;
-  entry.useBruteForce = read_number(key.key, "UseBruteForce").value_or(1);
-  entry.id = read_number(key.key, "ID").value_or(0);
+  entry.useBruteForce = read_number(key, "UseBruteForce").value_or(1);
+  entry.id = read_number(key, "ID").value_or(0);
   entry.longText = std::move(*text);
   entry.extensionBlock = make_extension_block(*extensions);
   entry.blockSize = static_cast<std::int32_t>(extensions->size() + 2);
@@ -110,16 +105,14 @@ HRESULT FormatList::load() {
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFormatListKey, 0,
                     KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, &formats.key) != ERROR_SUCCESS)
     return E_FAIL;
-  entries_.reserve(22);
-  for (DWORD index = 0;; ++index) {
-    char name[261] = {};
-    DWORD length = sizeof name;
-    if (RegEnumKeyExA(formats.key, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS)
-      break;
-    const std::optional<GUID> clsid = norv::guid_from_string(name);
+  // The whole list in one read of the registry: every translator's key and values.
+  std::vector<norv::RegistrySubkey> subkeys;
+  if (norv::RegistrySubkeysWithValues(formats.key, subkeys) != ERROR_SUCCESS) return E_FAIL;
+  entries_.reserve(subkeys.size());
+  for (const norv::RegistrySubkey& subkey : subkeys) {
+    const std::optional<GUID> clsid = norv::guid_from_string(subkey.name);
     if (!clsid) continue;
-    std::optional<FormatListEntry> entry = read_entry(formats.key, name, *clsid);
+    std::optional<FormatListEntry> entry = read_entry(subkey, *clsid);
     if (!entry) continue;
     const std::optional<std::int32_t> key = ask_format_key(*clsid);
     if (!key) continue;
