@@ -7,7 +7,8 @@
 // no file. Where the work differs: ours also opens the display a show plays on (DirectDraw at
 // 640x480, 16 bits, its primary surface), loads the engine's libraries and (for play) the picture
 // library and its format list from the registry, and scales the picture onto a frame; its page
-// faults and memory beyond djpeg's are those libraries and the frame. Neither of our loads holds
+// faults and memory beyond djpeg's are those libraries, the halved and the fitted picture it keeps
+// and the frame (djpeg keeps no picture), which the bench says beside the counts. Neither of our loads holds
 // the whole decoded picture: the picture library hands a JPEG over row by row, and the engine
 // halves the rows as they come, as it does with its own decoder's. Before the timing, our frame
 // is checked against djpeg's picture scaled to the frame by averaging (the colours within a few
@@ -287,15 +288,23 @@ int main(int argc, char** argv) {
               inMemory / memory);
   std::printf("%-52s %10.3f %14s %14.2f\n", "ours in memory: the JPEG decode", decode * 1e3, "", decode / memory);
   std::printf("%-52s %10.3f %14s %14.2f\n", "memcpy of the decoded picture", memory * 1e3, "", 1.0);
+  // What the faults beyond djpeg's are (a fresh page is a fault however it is filled).
+  const char* const faults_why =
+      "djpeg hands each row to /dev/null and keeps nothing, where ours keeps what a show shows: the halved picture "
+      "and the fitted one at 24 bits and the display's 16-bit frame and surfaces, fresh pages all written once "
+      "(about 4 MB for a 640 x 480 frame); and ours maps and relocates the engine's libraries (for play also the picture "
+      "library, its format list read from the registry, and the translators made to ask their keys)";
   if (library_ok) {
     std::printf("counts: ours for play, through the picture library, beside djpeg\n");
     norv::bench::print_counts("ours", library_counts, "djpeg", djpeg_counts);
+    norv::bench::print_counts_reason(faults_why);
   }
   std::printf("counts in memory: the JPEG decode beside a copy of the decoded picture into fresh memory (the peak is "
               "this whole program's)\n");
   norv::bench::print_usage("decode", decode_usage, "copy", copy_usage);
   std::printf("counts: ours, the engine's own decoder, beside djpeg\n");
   norv::bench::print_counts("ours", builtin_counts, "djpeg", djpeg_counts);
+  norv::bench::print_counts_reason(faults_why);
   const double picture_mib = double(width) * double(height) * 3 / (1024.0 * 1024.0);
   std::printf("peak memory target: %.1f MiB (the whole picture at 24 bits, %.1f MiB, plus 8 MiB)\n", picture_mib + 8,
               picture_mib);
