@@ -38,13 +38,14 @@ LONG server_path_of(REFCLSID clsid, std::string& path) {
   if (const LONG opened = RegOpenKeyExA(HKEY_CLASSES_ROOT, key_name.c_str(), 0, KEY_QUERY_VALUE, &key);
       opened != ERROR_SUCCESS)
     return opened;
-  // The value may grow between asking its size and reading it (another program registering the
-  // class anew): it is then asked for again.
-  DWORD type = 0, size = 0;
-  LONG status = ERROR_MORE_DATA;
+  // Read at once into room for any ordinary path (each read is a locked read of the shared
+  // database); a longer value is asked for again at its size, which may have grown meanwhile
+  // (another program registering the class anew).
+  DWORD type = 0;
+  path.resize(MAX_PATH);
+  DWORD size = static_cast<DWORD>(path.size());
+  LONG status = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(path.data()), &size);
   for (int attempt = 0; attempt < 8 && status == ERROR_MORE_DATA; ++attempt) {
-    status = RegQueryValueExA(key, nullptr, nullptr, &type, nullptr, &size);
-    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0) break;
     path.resize(size);
     status = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(path.data()), &size);
   }

@@ -2,6 +2,7 @@
 // registry (also right after this or another process changed a registration), the failures of
 // each step, unloading unused libraries, GUID text.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <atomic>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "fixtures/com_probe.h"
+#include "norv/system_call_counts.h"
 #include "norv/test_support.h"
 #include "win/com.h"
 #include "win/module.h"
@@ -119,6 +121,44 @@ TEST_F(Com, EachFailingStepHasItsCode) {
     EXPECT_EQ(unknown, nullptr) << c.what;
   }
   EXPECT_EQ(CoCreateInstance(unregistered, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr), E_INVALIDARG);
+}
+
+// The lock calls on the registry's database that `work` makes, in a traced child; -1 when tracing
+// is not permitted here.
+template <class Work>
+long registry_lock_calls(Work work) {
+  const auto counts = norv::test::count_system_calls(work);
+  if (!counts) return -1;
+  EXPECT_TRUE(counts->succeeded);
+  const auto found = counts->by_number.find(SYS_fcntl);
+  return found == counts->by_number.end() ? 0 : found->second;
+}
+
+// Each registry call is a locked read of the shared database: finding a class's library reads
+// its server key no more often than opening the key and reading its value once does.
+TEST_F(Com, FindingAClassLibraryOpensItsKeyAndReadsItOnce) {
+  const CLSID missing_library{0x6E6F7276, 0x00FA, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0xFA}};
+  const std::string path = test_library("gone.so");
+  register_class(missing_library, path);
+  const std::string key_name = "CLSID\\" + norv::guid_to_string(missing_library) + "\\InprocServer32";
+  const long one_read = registry_lock_calls([&] {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key_name.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+    char text[MAX_PATH];
+    DWORD size = sizeof text;
+    const bool read = RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) ==
+                      ERROR_SUCCESS;
+    RegCloseKey(key);
+    return read && std::string(text) == path;
+  });
+  if (one_read < 0) GTEST_SKIP() << "tracing is not permitted here";
+  const long lookup = registry_lock_calls([&] {
+    IUnknown* unknown = nullptr;
+    return CoCreateInstance(missing_library, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                            reinterpret_cast<void**>(&unknown)) == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+  });
+  EXPECT_GT(one_read, 0);
+  EXPECT_LE(lookup, one_read);
 }
 
 // What a class's creation answers right after its registration changed, with the answer before
