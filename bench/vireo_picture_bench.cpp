@@ -290,10 +290,10 @@ int main(int argc, char** argv) {
   std::printf("%-52s %10.3f %14s %14.2f\n", "memcpy of the decoded picture", memory * 1e3, "", 1.0);
   // What the faults beyond djpeg's are (a fresh page is a fault however it is filled).
   const char* const faults_why =
-      "djpeg hands each row to /dev/null and keeps nothing, where ours keeps what a show shows: the halved picture "
-      "and the fitted one at 24 bits and the display's 16-bit frame and surfaces, fresh pages all written once "
-      "(about 4 MB for a 640 x 480 frame); and ours maps and relocates the engine's libraries (for play also the picture "
-      "library, its format list read from the registry, and the translators made to ask their keys)";
+      "djpeg hands each row to /dev/null and keeps nothing, where ours keeps what a show shows: the halved "
+      "picture and the fitted one at 24 bits and the display's 16-bit frame and surfaces, fresh pages all written "
+      "once (about 4 MB for a 640 x 480 frame); and ours maps and relocates the engine's libraries (for play also "
+      "the picture library, its format list read from the registry, and the translators made to ask their keys)";
   if (library_ok) {
     std::printf("counts: ours for play, through the picture library, beside djpeg\n");
     norv::bench::print_counts("ours", library_counts, "djpeg", djpeg_counts);

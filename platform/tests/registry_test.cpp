@@ -284,7 +284,8 @@ TEST(Registry, SubkeysWithValuesComeInEnumerationOrderAsTheSeparateCallsGiveThem
   const norv::RegistryValue* zed = read[1].Find("ZED");
   ASSERT_NE(zed, nullptr);
   EXPECT_EQ(zed->type, DWORD(REG_DWORD));
-  EXPECT_EQ(zed->data, std::vector<BYTE>(reinterpret_cast<const BYTE*>(&number), reinterpret_cast<const BYTE*>(&number) + 4));
+  const auto* bytes = reinterpret_cast<const BYTE*>(&number);
+  EXPECT_EQ(zed->data, std::vector<BYTE>(bytes, bytes + sizeof number));
   ASSERT_NE(read[1].Find("Ext"), nullptr);
   EXPECT_EQ(read[1].Find("Ext")->data, (std::vector<BYTE>{'A', 'B', 'C', 0}));
   EXPECT_NE(read[1].Find(""), nullptr);
