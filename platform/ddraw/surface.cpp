@@ -12,6 +12,7 @@
 #include "ddraw/frame_convert.h"
 #include "ddraw/injection.h"
 #include "ddraw/palette.h"
+#include "ddraw/scan_out.h"
 #include "norv/ddraw_test.h"
 
 namespace norv::ddraw {
@@ -67,6 +68,7 @@ Surface::Surface(std::shared_ptr<DeviceState> device, DWORD width, DWORD height,
 }
 
 Surface::~Surface() {
+  if (scan_out_) scan_out_->end();
   if (holds_video_memory_) g_video_memory_used -= pixels_.size();
   if (back_) back_->Release();
   if (palette_) palette_->Release();
@@ -165,6 +167,11 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) {
   locked_ = true;
   written_ = (flags & DDLOCK_READONLY) == 0;
   untouched_ = false;  // whoever holds the pointer may write through it
+  ++lock_serial_;
+  if (written_ && (caps_ & DDSCAPS_PRIMARYSURFACE) && (capturing() || full_screen_shown())) {
+    scan_out_ = std::make_shared<ScanOut>(*this, lock_serial_);
+    platform::watch_waits(scan_out_);
+  }
   describe(desc);
   desc->dwFlags |= DDSD_LPSURFACE;
   desc->lpSurface = pixels_.data() + std::size_t(area.top) * std::size_t(pitch_) +
@@ -175,10 +182,20 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) {
 HRESULT Surface::Unlock(LPVOID) {
   std::shared_ptr<const desktop::Image> shown;
   bool capture = false, show = false;
+  // Ended outside the surface's lock (a blank being shown holds the watch's lock, then this
+  // one), on every way out.
+  struct EndScanOut {
+    std::shared_ptr<ScanOut> watch;
+    ~EndScanOut() {
+      if (watch) watch->end();
+    }
+  } ended;
   {
     std::lock_guard guard(lock_);
     if (!locked_) return DDERR_NOTLOCKED;
     locked_ = false;
+    ended.watch = std::move(scan_out_);
+    scan_out_.reset();
     if (lost()) return DDERR_SURFACELOST;
     // What was written into the visible surface is seen at the next vertical blank, on the
     // screen as much as in the captured frames.
@@ -190,6 +207,20 @@ HRESULT Surface::Unlock(LPVOID) {
   if (show) show_flipped_frame(shown);
   if (capture) capture_written_primary(std::move(shown), next_vertical_blank());
   return DD_OK;
+}
+
+void Surface::scan_out(std::uint64_t lock_serial, std::int64_t blank_ns) {
+  std::shared_ptr<const desktop::Image> shown;
+  bool capture = false, show = false;
+  {
+    std::lock_guard guard(lock_);
+    if (!locked_ || lock_serial != lock_serial_ || lost()) return;
+    capture = capturing();
+    show = full_screen_shown();
+    if (capture || show) shown = presented_frame();
+  }
+  if (show) show_flipped_frame(shown);
+  if (capture) capture_written_primary(std::move(shown), blank_ns);
 }
 
 void Surface::fill(const RECT& rect, DWORD pixel) {

@@ -16,6 +16,7 @@
 namespace norv::ddraw {
 
 class Palette;
+class ScanOut;
 
 // What surfaces share with the DirectDraw object that made them.
 struct DeviceState {
@@ -39,6 +40,9 @@ class Surface final : public IDirectDrawSurface {
   IDirectDrawSurface3* view3() { return &view3_; }
   IDirectDrawSurface4* view4() { return &view4_; }
   HRESULT get_ddraw(LPVOID* ddraw);
+  // A vertical blank at `blank_ns` passes while lock `lock_serial` of this visible surface is
+  // held for writing: shows (and captures) what it holds now.
+  void scan_out(std::uint64_t lock_serial, std::int64_t blank_ns);
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override;
   ULONG AddRef() override;
@@ -106,6 +110,8 @@ class Surface final : public IDirectDrawSurface {
   bool locked_ = false;
   bool written_ = false;  // the current lock may write
   bool untouched_ = true;  // no pixel written since it was made, so all are still zero
+  std::uint64_t lock_serial_ = 0;      // counts the locks taken
+  std::shared_ptr<ScanOut> scan_out_;  // the blanks of the current written lock of a visible surface
   Palette* palette_ = nullptr;
 };
 

@@ -289,13 +289,39 @@ DWORD wait_until(std::span<Waitable* const> objects, bool wait_all, std::int64_t
   return block.result;
 }
 
+thread_local std::shared_ptr<WaitWatch> t_watch;
+
+// A watched wait is cut in two at the moment the watch names when that comes before its own end;
+// objects that become ready meanwhile end it as they would have ended the whole wait. While the
+// watch acts, it watches no waits of its own.
+DWORD watched_wait(std::span<Waitable* const> objects, bool wait_all, std::int64_t deadline_ns, bool stall_notice) {
+  std::shared_ptr<WaitWatch> watch = std::move(t_watch);
+  t_watch.reset();
+  std::int64_t at = kNoDeadline;
+  if (!watch->interrupt_at(at)) return wait_until(objects, wait_all, deadline_ns, stall_notice);
+  if (at > deadline_ns) {
+    t_watch = std::move(watch);
+    return wait_until(objects, wait_all, deadline_ns, stall_notice);
+  }
+  DWORD result = wait_until(objects, wait_all, at, false);
+  if (result == WAIT_TIMEOUT) watch->interrupted(at);
+  // The watch may have been replaced by what it did, or the thread may watch nothing now.
+  if (!t_watch) t_watch = std::move(watch);
+  if (result != WAIT_TIMEOUT || at == deadline_ns) return result;
+  return wait_until(objects, wait_all, deadline_ns, stall_notice);
+}
+
 }  // namespace
 
+void watch_waits(std::shared_ptr<WaitWatch> watch) { t_watch = std::move(watch); }
+
 DWORD wait_for_objects_until(std::span<Waitable* const> objects, bool wait_all, std::int64_t deadline_ns) {
+  if (t_watch) return watched_wait(objects, wait_all, deadline_ns, false);
   return wait_until(objects, wait_all, deadline_ns, false);
 }
 
 DWORD wait_for_objects_or_stall(std::span<Waitable* const> objects, bool wait_all, std::int64_t deadline_ns) {
+  if (t_watch) return watched_wait(objects, wait_all, deadline_ns, true);
   return wait_until(objects, wait_all, deadline_ns, true);
 }
 

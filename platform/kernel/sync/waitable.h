@@ -71,6 +71,22 @@ DWORD wait_for_objects_until(std::span<Waitable* const> objects, bool wait_all,
 inline constexpr DWORD kWaitStalled = 0xFFFFFFFD;
 DWORD wait_for_objects_or_stall(std::span<Waitable* const> objects, bool wait_all, std::int64_t deadline_ns);
 
+// Something a thread holds that others see change as time passes while the thread waits: a
+// visible surface it holds locked and writes into is scanned out at every vertical blank. The
+// thread's waits end early at the moment the holder names, let it act outside the wait lock,
+// then go on waiting until their own end.
+class WaitWatch {
+ public:
+  virtual ~WaitWatch() = default;
+  // When the next wait of the thread should be interrupted (kNoDeadline: not at all); false
+  // when the watch is over and can be dropped.
+  virtual bool interrupt_at(std::int64_t& at_ns) = 0;
+  // The moment named by interrupt_at has come, and the thread's wait has not ended before it.
+  virtual void interrupted(std::int64_t at_ns) = 0;
+};
+// Watches the calling thread's waits from now on (null: no longer), in place of any earlier watch.
+void watch_waits(std::shared_ptr<WaitWatch> watch);
+
 // A manual- or auto-reset signal: the layer's event object, and the building block for other
 // areas' waitables (a message queue keeps one that is set while input is pending).
 class Event : public Waitable {

@@ -1,0 +1,38 @@
+// The visible surface is the screen itself: while a program holds it locked and writes into it,
+// every vertical blank that passes shows what it holds by then, on the full screen and in the
+// captured frames, rather than only what it holds when it is unlocked.
+//
+// The blanks are noticed by the writing thread's own waits (a paced writer sleeps between its
+// slices): a wait that spans a blank is cut at the blank, the surface is shown as it stands, and
+// the wait goes on. The picture cannot change while its writer waits, so what is shown is exactly
+// what the blank scanned out, and it costs one conversion per field at most, however often the
+// writer sleeps. A blank that falls while the writer runs is shown at the next blank it waits
+// through, or at the unlock.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "kernel/sync/waitable.h"
+
+namespace norv::ddraw {
+
+class Surface;
+
+class ScanOut final : public platform::WaitWatch {
+ public:
+  // Watches the calling thread's waits for the lock of `surface` numbered `lock_serial`.
+  ScanOut(Surface& surface, std::uint64_t lock_serial) : surface_(&surface), lock_serial_(lock_serial) {}
+  // The lock ended or the surface goes away; returns once no blank is being shown.
+  void end();
+
+  bool interrupt_at(std::int64_t& at_ns) override;
+  void interrupted(std::int64_t at_ns) override;
+
+ private:
+  std::mutex lock_;            // held while a blank is shown, so that end() waits for it
+  Surface* surface_;           // null once ended
+  const std::uint64_t lock_serial_;
+};
+
+}  // namespace norv::ddraw
