@@ -42,13 +42,14 @@ TEST(FadePacingTest, CapturedLevelsSpanTheRequestedTime) {
     bool cross, fromColour;
     std::uint32_t levels, cpuPercent;
     double seconds;
+    bool slicesSeen;  // a level is written in slices that blanks fall between
   };
   // The levels and shares the estimate gives on a fast machine: the fewest levels at the smallest
   // share, and the unmeasured 14 levels a second at the whole field.
   const Case cases[] = {
-      {"cross-fade, 32 levels at 1 %", true, false, 32, 1, 1.25},
-      {"fade to a colour, 17 levels at 100 %", false, false, 17, 100, 1.25},
-      {"fade from a colour, 2 levels", false, true, 2, 100, 0.5},
+      {"cross-fade, 32 levels at 1 %", true, false, 32, 1, 1.25, true},
+      {"fade to a colour, 17 levels at 100 %", false, false, 17, 100, 1.25, false},
+      {"fade from a colour, 2 levels", false, true, 2, 100, 0.5, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -71,9 +72,15 @@ TEST(FadePacingTest, CapturedLevelsSpanTheRequestedTime) {
     unsetenv("NORV_CAPTURE");
     FreeAllFadeLuts();
     FreeAllRandomLuts();
-    // The flip of picture A, then one frame per level.
+    // The flip of picture A, then one frame per level; a level written in slices over several
+    // fields is also seen part-written at the blanks that fall between its slices.
     const std::vector<double> times = FrameTimes(folder);
-    ASSERT_EQ(times.size(), c.levels + 1);
+    if (c.slicesSeen) {
+      ASSERT_GT(times.size(), c.levels + 1);
+    } else {
+      ASSERT_EQ(times.size(), c.levels + 1);
+    }
+    // From the first frame the fade shows to the last whole level.
     EXPECT_NEAR(times.back() - times[1], c.seconds, 2 * kField);
   }
 }
