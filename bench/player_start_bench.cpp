@@ -4,9 +4,10 @@
 //                  ended, beside `convert -version` (a program that starts, says something and
 //                  ends; ImageMagick by its package's path);
 //   first frame    TellarionPlayer on a show of one picture, from the moment it is started to
-//                  the first presented frame that shows the picture (the first step of its
-//                  fade-in): every frame is captured, and the capture's name carries the time of
-//                  the flip on the monotonic clock, which this program reads as well. The show's
+//                  the first presented frame that shows the picture (the fade-in's first slice,
+//                  seen at the next vertical blank): every frame is captured, and the capture's
+//                  name carries the time of the blank on the monotonic clock, which this program
+//                  reads as well. The show's
 //                  header pause (1,000 ms, before the first picture) is part of that time and is
 //                  shown apart; the start's own work is the rest.
 // The sides take turns and the medians are compared. Targets: the missing show answered in under
