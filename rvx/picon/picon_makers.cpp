@@ -54,15 +54,10 @@ LONG load_scale(LONG picture_width, LONG picture_height, LONG width, LONG height
   return reduction < 2 ? 1 : reduction < 4 ? 2 : reduction < 8 ? 4 : 8;
 }
 
-// A bottom-up DIB, rows padded to four bytes, as a top-first packed picture.
-Picture24 from_dib(const BYTE* bits, LONG width, LONG height) {
-  Picture24 picture{int(width), int(height), std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height) * 3)};
-  const std::size_t row_bytes = std::size_t(width) * 3, stride = (row_bytes + 3) & ~std::size_t{3};
-  for (LONG row = 0; row < height; ++row) {
-    const BYTE* from = bits + std::size_t(height - 1 - row) * stride;
-    std::copy(from, from + row_bytes, picture.pixels.begin() + std::ptrdiff_t(std::size_t(row) * row_bytes));
-  }
-  return picture;
+// The rows of a bottom-up DIB, rows padded to four bytes, read where they lie.
+PictureRows bottom_up_rows(const BYTE* bits, LONG width, LONG height) {
+  const std::ptrdiff_t stride = (std::ptrdiff_t(width) * 3 + 3) & ~std::ptrdiff_t{3};
+  return {bits + std::ptrdiff_t(height - 1) * stride, -stride, int(width), int(height)};
 }
 
 HRESULT fail_with(HRESULT hr, ZxrSurface* target) {
@@ -75,7 +70,8 @@ HRESULT deliver_bitmap(IZXR* raster, PiconBitmap bitmap, ZxrSurface* target) {
   Picture24 picture{bitmap.width, bitmap.height, std::move(bitmap.pixels)};
   if (picture.width != target->width || picture.height != target->height) {
     Picture24 resized;
-    if (!Resize(raster, picture, target->width, target->height, &resized)) return fail_with(kMakerResizeFailed, target);
+    if (!Resize(raster, picture.rows(), target->width, target->height, &resized))
+      return fail_with(kMakerResizeFailed, target);
     picture = std::move(resized);
   }
   return Deliver(raster, picture, target) ? S_OK : fail_with(E_OUTOFMEMORY, target);
@@ -123,7 +119,7 @@ HRESULT MakePicturePicon(IZXR* raster, IPixvertManager** manager, const char* pa
       record->bits == nullptr || record->header->biWidth <= 0 || record->header->biHeight <= 0)
     return fail_with(kMakerCannotLoad, target);
   const LONG pw = record->header->biWidth, ph = record->header->biHeight;
-  const Picture24 picture = from_dib(static_cast<const BYTE*>(record->bits), pw, ph);
+  const PictureRows picture = bottom_up_rows(static_cast<const BYTE*>(record->bits), pw, ph);
 
   const int width = target->width, height = target->height;
   Picture24 picon = GreyPicture(width, height);
@@ -138,7 +134,7 @@ HRESULT MakePicturePicon(IZXR* raster, IPixvertManager** manager, const char* pa
     Picture24 fitted;
     // A picon that cannot be made right is no picon: nothing wrong is shown or cached.
     if (!Resize(raster, picture, fitted_width, fitted_height, &fitted)) return fail_with(kMakerResizeFailed, target);
-    Place(fitted, &picon, (width - fitted_width) / 2, (height - fitted_height) / 2);
+    Place(fitted.rows(), &picon, (width - fitted_width) / 2, (height - fitted_height) / 2);
   } else {
     // Centred as the bottom-up picture was, then the whole picon turned top row first.
     Place(picture, &picon, (width - pw) / 2, height - ph - (height - ph) / 2);
@@ -193,7 +189,7 @@ HRESULT MakeIconPicon(IZXR* raster, const char* path, ZxrSurface* target) {
       } else {
         for (int row = 0; row < kIcon; ++row)
           std::copy_n(dib_rows + row * dib_stride, kIcon * 3, area.pixels.begin() + std::ptrdiff_t(row) * kIcon * 3);
-        Place(area, &picon, x, 1);
+        Place(area.rows(), &picon, x, 1);
         if (!Deliver(raster, picon, target)) hr = E_OUTOFMEMORY;
       }
       SelectObject(dc, old);

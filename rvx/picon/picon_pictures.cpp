@@ -13,22 +13,22 @@ Picture24 GreyPicture(int width, int height) {
   return {width, height, std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height) * 3, kGrey)};
 }
 
-void Place(const Picture24& source, Picture24* target, int x, int y) {
+void Place(PictureRows source, Picture24* target, int x, int y) {
   for (int row = 0; row < source.height; ++row) {
     const int to_row = y + row;
     if (to_row < 0 || to_row >= target->height) continue;
     const int first = std::max(0, -x), last = std::min(source.width, target->width - x);
     if (first >= last) continue;
     std::memcpy(target->pixels.data() + (std::size_t(to_row) * std::size_t(target->width) + std::size_t(x + first)) * 3,
-                source.pixels.data() + (std::size_t(row) * std::size_t(source.width) + std::size_t(first)) * 3,
+                source.top + std::ptrdiff_t(row) * source.stride + std::ptrdiff_t(first) * 3,
                 std::size_t(last - first) * 3);
   }
 }
 
-bool Resize(IZXR* raster, const Picture24& source, int width, int height, Picture24* out) {
+bool Resize(IZXR* raster, PictureRows source, int width, int height, Picture24* out) {
   BYTE* bits = nullptr;
-  if (FAILED(raster->ResizeImage24(source.pixels.data(), &bits, source.width * 3, source.width, source.height, width,
-                                   height, 0)) ||
+  if (FAILED(raster->ResizeImage24(source.top, &bits, LONG(source.stride), source.width, source.height, width, height,
+                                   0)) ||
       bits == nullptr)
     return false;
   out->width = width;

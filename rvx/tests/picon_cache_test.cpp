@@ -3,6 +3,7 @@
 // and look files, the queue's writing and the slots that do nothing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,9 @@
 #include "norv/picture_files.h"
 #include "norv/test_support.h"
 #include "norv/utf16.h"
+#include "pixvert/ids.h"
+#include "pixvert/image.h"
+#include "pixvert/manager.h"
 #include "rvx/ipicon_cache.h"
 #include "rvx/rvx_ids.h"
 #include "win/com.h"
@@ -30,6 +34,7 @@ struct Rgb {
 };
 constexpr Rgb kGrey{0x80, 0x80, 0x80};
 constexpr Rgb kRed{0, 0, 255};
+constexpr Rgb kBlue{255, 0, 0};
 
 // A 24-bit BMP of one colour, as a file's bytes.
 std::string bmp_bytes(int width, int height, Rgb colour) {
@@ -232,6 +237,67 @@ TEST_F(PiconCacheTest, EveryPictureOfAFolderPastTheQueuesLengthIsCached) {
   for (int i = 0; i < 17; ++i) ASSERT_EQ(get(("D:\\Many\\p" + std::to_string(i) + ".bmp").c_str()), PICON_MADE);
   ASSERT_EQ(cache_->CloseCache(), S_OK);
   for (int i = 0; i < 17; ++i) EXPECT_EQ(get(("D:\\Many\\p" + std::to_string(i) + ".bmp").c_str()), PICON_FROM_CACHE);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                          void (*onFree)(const volatile void*));
+std::atomic<bool> watching{false};
+std::atomic<std::size_t> largeBytes{0};
+std::atomic<std::size_t> largeFrom{0};
+void note_allocation(const volatile void*, std::size_t size) {
+  if (watching && size >= largeFrom) largeBytes += size;
+}
+void note_free(const volatile void*) {}
+
+// The hooks are installed once and stay: each installation adds a hook of its own, and none is
+// taken away.
+void watch_allocations() {
+  static const int installed = __sanitizer_install_malloc_and_free_hooks(note_allocation, note_free);
+  (void)installed;
+}
+
+// The bytes `work` allocates in blocks of at least `from` bytes each.
+template <class Work>
+std::size_t large_bytes_of(std::size_t from, Work&& work) {
+  watch_allocations();
+  largeBytes = 0;
+  largeFrom = from;
+  watching = true;
+  work();
+  watching = false;
+  return largeBytes.load();
+}
+#endif
+
+// A large picture's picon is made from the decoded rows where they lie, upright: beyond what the
+// picture library takes to load the picture, making its picon takes no memory of the picture's
+// size (a copy of the picture for every picon faults its pages in afresh, picture after picture).
+TEST_F(PiconCacheTest, APiconOfALargePictureTakesNoCopyOfThePicture) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "allocations are watched through the address sanitizer's hooks";
+#else
+  constexpr int kWidth = 1200, kHeight = 900;
+  constexpr std::size_t kPictureBytes = std::size_t(kWidth) * kHeight * 3;
+  fs::create_directories(drive_ / "Large");
+  // Red above, blue below.
+  norv::test::write_file(drive_ / "Large/big.bmp", norv::test::bmp_bytes(kWidth, kHeight, [](int, int y) {
+                           return y < kHeight / 2 ? 0xFF0000u : 0x0000FFu;
+                         }));
+  ctlkit::ComRef<IPixvertManager> manager;
+  ASSERT_EQ(CoCreateInstance(CLSID_FormatManager, nullptr, CLSCTX_INPROC_SERVER, IID_IPixvertManager2,
+                             manager.put_void()),
+            S_OK);
+  const std::size_t load = large_bytes_of(kPictureBytes / 4, [&] {
+    ctlkit::ComRef<IPixvertImage> image;
+    ASSERT_EQ(manager->LoadFile("D:\\Large\\big.bmp", 0x400, image.put(), nullptr, nullptr), S_OK);
+  });
+  const std::size_t picon = large_bytes_of(kPictureBytes / 4, [&] { ASSERT_EQ(get("D:\\Large\\big.bmp"), PICON_MADE); });
+  EXPECT_TRUE(same(at(32, 4), kRed));
+  EXPECT_TRUE(same(at(32, 43), kBlue));
+  EXPECT_GE(load, kPictureBytes);
+  EXPECT_LT(picon, load + kPictureBytes / 4) << "the load takes " << load << " bytes";
+#endif
 }
 
 // Two threads (as the bin browser's picon thread and a host's) make and read picons through one
