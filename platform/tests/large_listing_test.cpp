@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "kernel/files/find_files.h"
 #include "kernel/files/path_map.h"
 #include "norv/test_support.h"
 #include "win/file.h"
@@ -75,6 +77,39 @@ TEST(LargeListingThreads, EveryEntryOnceInOrderWithItsOwnStatus) {
     EXPECT_EQ(written, std::uint64_t(info.st_mtim.tv_sec) * 10'000'000 + std::uint64_t(info.st_mtim.tv_nsec) / 100 +
                            116444736000000000ull);
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                          void (*onFree)(const volatile void*));
+std::atomic<bool> watching{false};
+std::atomic<std::size_t> largeBlocks{0}, largeFrom{0};
+void note_allocation(const volatile void*, std::size_t size) {
+  if (watching && size >= largeFrom) ++largeBlocks;
+}
+void note_free(const volatile void*) {}
+#endif
+
+// A large listing makes its entries (each with its status) once, in one block of their number:
+// the names are read and put in order first, so the entries are neither grown into nor copied
+// into a second, sorted list, each of which would fault fresh memory of the listing's size.
+TEST(LargeListingMemory, TheEntriesAreMadeOnceInOneBlock) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "allocations are watched through the address sanitizer's hooks";
+#else
+  const fs::path folder = norv::test::fresh_dir("large_listing_memory");
+  constexpr std::size_t kEntries = 6000;
+  for (std::size_t i = 0; i < kEntries; ++i) std::ofstream(folder / ("f" + std::to_string(i * 7919 % 100003) + ".txt"));
+  static const int installed = __sanitizer_install_malloc_and_free_hooks(note_allocation, note_free);
+  (void)installed;
+  largeBlocks = 0;
+  largeFrom = kEntries * sizeof(norv::platform::FoundEntry) / 2;
+  watching = true;
+  const std::vector<Listed> listed = List(folder);
+  watching = false;
+  ASSERT_EQ(listed.size(), kEntries);
+  EXPECT_EQ(largeBlocks.load(), 1u);
+#endif
 }
 
 }  // namespace

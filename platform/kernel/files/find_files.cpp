@@ -113,30 +113,27 @@ void read_statuses(int at, const std::filesystem::path& folder, std::span<FoundE
   for (std::thread& helper : helpers) helper.join();
 }
 
-// Sorts as names_in_order does, each name lowered once rather than at every comparison.
-void sort_ignoring_case(std::vector<FoundEntry>& found) {
-  std::vector<std::string> keys(found.size());
-  std::vector<std::uint32_t> order(found.size());
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    const std::string& name = found[i].name;
+// The order names_in_order gives `names` (positions into it), each name lowered once rather than at
+// every comparison.
+std::vector<std::uint32_t> order_ignoring_case(const std::vector<std::string>& names) {
+  std::vector<std::string> keys(names.size());
+  std::vector<std::uint32_t> order(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    order[i] = std::uint32_t(i);
     // "." and ".." lead, in that order; every other name follows them, lowered.
     if (name == "." || name == "..") {
       keys[i] = std::string(name.size(), '\0');
-      order[i] = std::uint32_t(i);
       continue;
     }
     keys[i] = std::string(1, '\1');
     for (char c : name) keys[i] += char(std::tolower(static_cast<unsigned char>(c)));
-    order[i] = std::uint32_t(i);
   }
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
     return std::lexicographical_compare(keys[a].begin(), keys[a].end(), keys[b].begin(), keys[b].end(),
                                         [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
   });
-  std::vector<FoundEntry> sorted;
-  sorted.reserve(found.size());
-  for (std::uint32_t index : order) sorted.push_back(std::move(found[index]));
-  found = std::move(sorted);
+  return order;
 }
 
 }  // namespace
@@ -179,16 +176,28 @@ std::optional<std::vector<FoundEntry>> find_entries(std::string_view pattern_pat
     auto root = drive_root(letter);
     if (root && std::filesystem::path(*folder).lexically_normal() == *root) at_root = true;
   }
-  // Names first, filtered by the pattern: only what matches is asked for its status.
-  std::vector<FoundEntry> found;
-  std::vector<std::optional<bool>> links;
+  // Names first, filtered by the pattern: only what matches is asked for its status. They are
+  // put in order before the entries are made, so that the entries (each with its status) are
+  // made once, in one block of their number, and never moved.
+  std::vector<std::string> names;
+  std::vector<std::optional<bool>> name_links;
   while (dirent* entry = readdir(directory)) {
     const std::string_view name = entry->d_name;
     if ((name == "." || name == "..") && at_root) continue;
     if (!wildcard_match(pattern, name)) continue;
-    found.push_back(FoundEntry{std::string(name), {}, 0});
-    links.push_back(entry->d_type == DT_UNKNOWN ? std::nullopt : std::optional<bool>(entry->d_type == DT_LNK));
+    names.emplace_back(name);
+    name_links.push_back(entry->d_type == DT_UNKNOWN ? std::nullopt : std::optional<bool>(entry->d_type == DT_LNK));
   }
+  const std::vector<std::uint32_t> order = order_ignoring_case(names);
+  std::vector<FoundEntry> found;
+  std::vector<std::optional<bool>> links;
+  found.reserve(names.size());
+  links.reserve(names.size());
+  for (const std::uint32_t index : order) {
+    found.push_back(FoundEntry{std::move(names[index]), {}, 0});
+    links.push_back(name_links[index]);
+  }
+  names = {};
   std::vector<char> known(found.size(), 0);
   read_statuses(dirfd(directory), *folder, found, links, known);
   closedir(directory);
@@ -204,7 +213,6 @@ std::optional<std::vector<FoundEntry>> find_entries(std::string_view pattern_pat
     *error = ERROR_FILE_NOT_FOUND;
     return std::nullopt;
   }
-  sort_ignoring_case(found);
   *error = ERROR_SUCCESS;
   return found;
 }
