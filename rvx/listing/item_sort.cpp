@@ -13,8 +13,10 @@ namespace {
 
 // Every item's key is worked out once; the sort then compares only keys. Names compare by whole
 // characters, lower-cased: for ASCII names as _stricmp does, and a name beyond ASCII keeps its
-// letters whole and finds Ä beside ä.
-using TextKey = std::u32string;
+// letters whole and finds Ä beside ä. A key holds those characters in UTF-8's form, whose bytes
+// compare as the characters' codes do, so that the key of a name of up to 15 bytes needs no memory
+// of its own.
+using TextKey = std::string;
 
 struct SortEntry {
   std::unique_ptr<BinItem> item;
@@ -23,7 +25,36 @@ struct SortEntry {
 
 int CompareText(const TextKey& a, const TextKey& b) { return a.compare(b); }
 
-TextKey Lowered(const std::string& text) { return norv::platform::case_folded_chars(text); }
+// A code in UTF-8's form: one to four bytes whose order is the codes' order (surrogate codes
+// included, which a key never drops).
+void AppendCode(TextKey& key, char32_t code) {
+  if (code < 0x80) {
+    key += char(code);
+  } else if (code < 0x800) {
+    key += char(0xC0 | (code >> 6));
+    key += char(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    key += char(0xE0 | (code >> 12));
+    key += char(0x80 | ((code >> 6) & 0x3F));
+    key += char(0x80 | (code & 0x3F));
+  } else {
+    key += char(0xF0 | ((code >> 18) & 0x07));
+    key += char(0x80 | ((code >> 12) & 0x3F));
+    key += char(0x80 | ((code >> 6) & 0x3F));
+    key += char(0x80 | (code & 0x3F));
+  }
+}
+
+TextKey Lowered(const std::string& text) {
+  TextKey key;
+  key.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const norv::platform::TextChar c = norv::platform::char_at(text, at);
+    AppendCode(key, norv::platform::lower_case_char(c.code));
+    at += c.bytes;
+  }
+  return key;
+}
 
 TextKey TypeKey(const std::string& name) {
   char drive[MAX_PATH] = "", dir[MAX_PATH] = "", base[MAX_PATH] = "", ext[MAX_PATH] = "";
@@ -62,15 +93,23 @@ struct Sorter {
       const int result = Compare(entries[a], entries[b], mode, names[a], names[b]);
       return reverse ? result > 0 : result < 0;
     });
-    std::vector<SortEntry> sorted;
-    sorted.reserve(order.size());
-    for (std::size_t index : order) sorted.push_back(std::move(entries[index]));
-    std::vector<TextKey> sortedNames;
-    sortedNames.reserve(order.size());
-    for (std::size_t index : order) sortedNames.push_back(std::move(names[index]));
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-      entries[first + i] = std::move(sorted[i]);
-      names[first + i] = std::move(sortedNames[i]);
+    // Position first + i takes the entry at order[i]. Each cycle of that permutation is followed
+    // in place, one entry held aside at a time, so that no second list of the entries is made.
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (order[i] == first + i) continue;
+      SortEntry held = std::move(entries[first + i]);
+      TextKey heldName = std::move(names[first + i]);
+      std::size_t at = i;
+      while (order[at] != first + i) {
+        const std::size_t from = order[at];
+        entries[first + at] = std::move(entries[from]);
+        names[first + at] = std::move(names[from]);
+        order[at] = first + at;
+        at = from - first;
+      }
+      entries[first + at] = std::move(held);
+      names[first + at] = std::move(heldName);
+      order[at] = first + at;
     }
   }
 };

@@ -2,6 +2,7 @@
 // orders in both directions, on a generated folder whose sizes and times are set by the test.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -184,6 +185,48 @@ TEST_F(Listing, NamesBeyondAsciiGroupAndSortByWholeCharacters) {
     EXPECT_EQ(Names(listing.items), c.expected);
     EXPECT_EQ(LinkedNames(listing.items), c.expected);
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                          void (*onFree)(const volatile void*));
+std::atomic<bool> watching{false};
+std::atomic<std::size_t> allocations{0}, allocatedBytes{0};
+void note_allocation(const volatile void*, std::size_t size) {
+  if (!watching) return;
+  ++allocations;
+  allocatedBytes += size;
+}
+void note_free(const volatile void*) {}
+#endif
+
+// Sorting a large listing takes memory for the order of its records, not for each name: a short
+// name's key needs no block of its own, and the records are put in order where they are rather
+// than through a second list of them.
+TEST(LargeListingSort, TakesNoMemoryForEachNameNorASecondList) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "allocations are watched through the address sanitizer's hooks";
+#else
+  constexpr std::size_t kItems = 20000;
+  rvx::ItemRecords items;
+  for (std::size_t i = 0; i < kItems; ++i) {
+    auto item = std::make_unique<BinItem>();
+    item->name = std::string(1, char('a' + i * 7 % 26)) + std::to_string(i * 7919 % 100003) + ".jpg";
+    item->size = i * 31 % 1000;
+    items.push_back(std::move(item));
+  }
+  static const int installed = __sanitizer_install_malloc_and_free_hooks(note_allocation, note_free);
+  (void)installed;
+  allocations = 0;
+  allocatedBytes = 0;
+  watching = true;
+  rvx::SortListing(items, BIN_SORT_SIZE, false);
+  watching = false;
+  for (std::size_t i = 1; i < kItems; ++i) ASSERT_LE(items[i - 1]->size, items[i]->size) << i;
+  EXPECT_LT(allocations.load(), kItems / 100);
+  // The records' pointers with their keys, the names' keys and the order: about 100 bytes a record.
+  EXPECT_LT(allocatedBytes.load(), kItems * 120) << allocations.load() << " blocks";
+#endif
 }
 
 TEST(ExtensionCode, UsesOnlyTheCharactersThatExist) {
