@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace norv::platform::storage {
 
 namespace {
 
 constexpr HRESULT kCorrupt = STG_E_DOCFILECORRUPT;
+// The most metadata read with one call.
+constexpr std::size_t kLargestRead = std::size_t{1} << 20;
 
 // Rounds up without overflow: version 4 sizes use all 64 bits.
 std::uint64_t units_for(std::uint64_t size, std::uint32_t unit) { return size / unit + (size % unit != 0); }
@@ -70,6 +74,37 @@ class CompoundImage::Loader {
     return got == sector_size_ ? S_OK : kCorrupt;
   }
 
+  // Whole sectors of metadata, in the order given, each handed to `each`: a run of consecutive
+  // sectors (an allocation table or a directory written in one piece) is read with one call of
+  // up to kLargestRead bytes rather than one call a sector. With `claiming`, each sector is
+  // claimed as it is read, as read_sector's callers do.
+  template <class Each>
+  HRESULT read_sectors(std::span<const std::uint32_t> sectors, bool claiming, Each&& each) {
+    const std::size_t most = std::max<std::size_t>(1, kLargestRead / sector_size_);
+    std::vector<std::uint8_t> raw;
+    for (std::size_t first = 0; first < sectors.size();) {
+      std::size_t count = 1;
+      while (first + count < sectors.size() && count < most &&
+             std::uint64_t(sectors[first + count]) == std::uint64_t(sectors[first]) + count)
+        ++count;
+      for (std::size_t i = first; i < first + count; ++i) {
+        if (claiming) {
+          if (const HRESULT hr = claim(sectors[i]); FAILED(hr)) return hr;
+        }
+        if (sectors[i] >= sector_count_ || image_.sector_offset(sectors[i]) + sector_size_ > file_size_) return kCorrupt;
+      }
+      raw.resize(count * sector_size_);
+      ULONG got = 0;
+      const HRESULT hr = bytes_->ReadAt(ULARGE_INTEGER{.QuadPart = image_.sector_offset(sectors[first])}, raw.data(),
+                                        static_cast<ULONG>(raw.size()), &got);
+      if (FAILED(hr)) return hr;
+      if (got != raw.size()) return kCorrupt;
+      for (std::size_t i = 0; i < count; ++i) each(std::span<const std::uint8_t>(raw.data() + i * sector_size_, sector_size_));
+      first += count;
+    }
+    return S_OK;
+  }
+
   HRESULT claim(std::uint32_t sector) {
     if (sector >= sector_count_ || claimed_[sector]) return kCorrupt;
     claimed_[sector] = 1;
@@ -112,13 +147,9 @@ class CompoundImage::Loader {
       difat = cfb::load32(raw.data() + 4 * (per_sector - 1));
     }
     fat_.reserve(std::size_t(fat_sectors.size()) * per_sector);
-    for (std::uint32_t sector : fat_sectors) {
-      HRESULT hr = claim(sector);
-      if (SUCCEEDED(hr)) hr = read_sector(sector, &raw);
-      if (FAILED(hr)) return hr;
-      for (std::uint32_t i = 0; i < per_sector; ++i) fat_.push_back(cfb::load32(raw.data() + 4 * i));
-    }
-    return S_OK;
+    return read_sectors(fat_sectors, true, [&](std::span<const std::uint8_t> sector) {
+      for (std::uint32_t i = 0; i < per_sector; ++i) fat_.push_back(cfb::load32(sector.data() + 4 * i));
+    });
   }
 
   HRESULT read_directory() {
@@ -126,13 +157,12 @@ class CompoundImage::Loader {
     HRESULT hr = walk(fat_, sector_count_, header_.first_directory_sector, std::nullopt, claimed_, &chain);
     if (FAILED(hr)) return hr;
     if (chain.empty()) return kCorrupt;
-    std::vector<std::uint8_t> raw;
-    for (std::uint32_t sector : chain) {
-      hr = read_sector(sector, &raw);
-      if (FAILED(hr)) return hr;
-      for (std::size_t at = 0; at + cfb::kDirEntrySize <= raw.size(); at += cfb::kDirEntrySize)
-        directory_.push_back(cfb::decode_entry(std::span<const std::uint8_t, cfb::kDirEntrySize>(raw.data() + at, cfb::kDirEntrySize)));
-    }
+    hr = read_sectors(chain, false, [&](std::span<const std::uint8_t> sector) {
+      for (std::size_t at = 0; at + cfb::kDirEntrySize <= sector.size(); at += cfb::kDirEntrySize)
+        directory_.push_back(
+            cfb::decode_entry(std::span<const std::uint8_t, cfb::kDirEntrySize>(sector.data() + at, cfb::kDirEntrySize)));
+    });
+    if (FAILED(hr)) return hr;
     if (directory_[0].type != cfb::EntryType::kRoot) return kCorrupt;
     return S_OK;
   }
@@ -142,13 +172,9 @@ class CompoundImage::Loader {
     std::vector<std::uint32_t> chain;
     HRESULT hr = walk(fat_, sector_count_, header_.first_mini_fat_sector, std::nullopt, claimed_, &chain);
     if (FAILED(hr)) return hr;
-    std::vector<std::uint8_t> raw;
-    for (std::uint32_t sector : chain) {
-      hr = read_sector(sector, &raw);
-      if (FAILED(hr)) return hr;
-      for (std::size_t at = 0; at < raw.size(); at += 4) mini_fat_.push_back(cfb::load32(raw.data() + at));
-    }
-    return S_OK;
+    return read_sectors(chain, false, [&](std::span<const std::uint8_t> sector) {
+      for (std::size_t at = 0; at < sector.size(); at += 4) mini_fat_.push_back(cfb::load32(sector.data() + at));
+    });
   }
 
   std::uint64_t entry_size(const cfb::DirEntry& entry) const {

@@ -5,6 +5,7 @@
 
 #include <csignal>
 
+#include "norv/system_call_counts.h"
 #include "storage/cfb_format.h"
 #include "storage/element_names.h"
 #include "storage_support.h"
@@ -91,6 +92,33 @@ TEST(CompoundFile, ManyEntriesRoundTrip) {
     elements.push_back(stream(name, pattern(static_cast<std::size_t>(i * 37 % 5000), static_cast<std::uint32_t>(i))));
   }
   expect_round_trip(elements);
+}
+
+// Opening a file reads its allocation table and its directory in runs of sectors, not with a
+// call for each sector: a file of 200 streams of 64 KiB has 200 sectors of allocation table and
+// 50 of directory, written each in one piece.
+TEST(CompoundFile, OpeningReadsTheTablesInRunsOfSectors) {
+  std::vector<Element> elements{storage("")};
+  for (int i = 0; i < 200; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "s%03d", i);
+    elements.push_back(stream(name, pattern(64 * 1024, static_cast<std::uint32_t>(i))));
+  }
+  TestFile file = test_file("runs.cfb");
+  {
+    ComRef<IStorage> root;
+    ASSERT_EQ(create_file(file, &root), S_OK);
+    write_tree(root.get(), elements);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  }
+  const norv::test::IoCalls before = norv::test::io_calls();
+  ComRef<IStorage> root;
+  ASSERT_EQ(open_file(file, &root), S_OK);
+  const norv::test::IoCalls after = norv::test::io_calls();
+  if (before.reads < 0 || after.reads < 0) GTEST_SKIP() << "/proc/self/io cannot be read";
+  // The header, the allocation table's list and a few runs (and the reading of /proc/self/io).
+  EXPECT_LT(after.reads - before.reads, 20);
+  EXPECT_EQ(read_tree(root.get()), elements);
 }
 
 // Checks one storage's element tree in a raw directory: names in order, a black root, no red
