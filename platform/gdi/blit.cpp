@@ -12,6 +12,10 @@
 namespace norv::gdi {
 namespace {
 
+// The largest snapshot a thread keeps between blits within one surface (a full-screen window's
+// picture at 32 bits fits).
+constexpr std::size_t kLargestKeptSnapshot = std::size_t{16} << 20;
+
 std::uint8_t rop_index(DWORD rop) { return static_cast<std::uint8_t>((rop >> 16) & 0xFF); }
 
 bool same_format(const PixelFormat& a, const PixelFormat& b) {
@@ -158,9 +162,16 @@ bool blit(DeviceContext& dst, int x, int y, int width, int height, const BlitSou
   // Raster operations keep the byte above a 32-bit colour; a source copy writes whole pixels.
   const std::uint32_t keep = dst_format.bits_per_pixel == 32 && code != 0xCC ? ~colour_bits(dst_format) : 0;
   if (rop_uses_pattern(rop) && brush.is_null() && code == 0xF0) return true;  // null brush
-  // A blit within one surface reads from a snapshot so that overlapping moves stay intact.
+  // A blit within one surface reads from a snapshot so that overlapping moves stay intact. The
+  // thread keeps the snapshot's memory for its next such blit (a scroll moves a window's picture
+  // step after step), so that each does not fault in fresh pages; a very large one is let go.
   BlitSource snapshot;
-  std::vector<BYTE> snapshot_bits;
+  thread_local std::vector<BYTE> snapshot_bits;
+  struct LetGoOfLarge {
+    ~LetGoOfLarge() {
+      if (snapshot_bits.capacity() > kLargestKeptSnapshot) std::vector<BYTE>().swap(snapshot_bits);
+    }
+  } let_go;
   if (use_source && source->pixels.bits == out.bits) {
     const PixelBuffer& in = source->pixels;
     snapshot_bits.assign(in.bits, in.bits + static_cast<std::ptrdiff_t>(in.stride) * in.height);

@@ -2,6 +2,8 @@
 // clipping of DCs.
 #include "gdi_test_util.h"
 
+#include <sys/resource.h>
+
 #include <tuple>
 
 using gdi_test::Canvas;
@@ -166,6 +168,30 @@ TEST(GdiRegion, ScrollDcReportsTheUncoveredStrip) {
   EXPECT_EQ(rect.top, 3);
   EXPECT_EQ(rect.bottom, 4);
   DeleteObject(update);
+}
+
+long MinorFaultsOfThisThread() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
+// Scrolling a picture step after step (as a view scrolls its window) reads each step from a
+// snapshot of the picture whose memory is kept between the steps: after the first, a step
+// faults in no fresh pages (a fresh snapshot faults in all of the picture's 300).
+TEST(GdiRegion, RepeatedScrollsTakeNoFreshMemory) {
+  constexpr int kWidth = 640, kHeight = 480, kSteps = 20;
+  Canvas canvas(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) canvas.bits[std::size_t(y) * kWidth + x] = static_cast<std::uint32_t>(y);
+  RECT all{0, 0, kWidth, kHeight};
+  ASSERT_TRUE(ScrollDC(canvas.dc, 0, -1, &all, &all, nullptr, nullptr));
+  const long before = MinorFaultsOfThisThread();
+  for (int step = 0; step < kSteps; ++step) ASSERT_TRUE(ScrollDC(canvas.dc, 0, -1, &all, &all, nullptr, nullptr));
+  const long faults = MinorFaultsOfThisThread() - before;
+  EXPECT_EQ(canvas.at(0, 0), std::uint32_t(kSteps + 1));
+  EXPECT_EQ(canvas.at(kWidth - 1, kHeight - kSteps - 2), std::uint32_t(kHeight - 1));
+  EXPECT_LT(faults, kSteps * 10) << faults << " faults for " << kSteps << " scrolls";
 }
 
 }  // namespace
