@@ -147,7 +147,14 @@ int main(int argc, char** argv) {
   std::printf("%-8s %12.3f s %12.3f s %8.2f\n", "read", ours_read, plain_read, ours_read / plain_read);
   std::printf("counts of the write (in-process: faults, peak memory, read and write calls)\n");
   norv::bench::print_in_process_counts("compound", ours_write_counts, "plain", plain_write_counts);
+  norv::bench::print_counts_reason(
+      "the compound file keeps its allocation table, directory and each stream's sectors in memory (the faults), "
+      "and after its commit reads the new file's header, allocation table and directory back in runs of sectors, "
+      "as opening it does (the read calls); the plain file is bytes alone");
   std::printf("counts of the read\n");
   norv::bench::print_in_process_counts("compound", ours_read_counts, "plain", plain_read_counts);
+  norv::bench::print_counts_reason(
+      "opening the compound file reads its header, allocation table and directory (in runs of sectors) and holds "
+      "them and each stream's sectors in memory (the faults); the plain file has none");
   return 0;
 }

@@ -176,6 +176,11 @@ int main(int argc, char** argv) {
     std::printf("counts, all cores: ours in this process beside pigz's whole command\n");
     norv::bench::print_in_process_beside_command("ours", parallel_usage, "pigz",
                                                  norv::bench::count_command({"sh", "-c", pigz_command}));
+    norv::bench::print_counts_reason(
+        "ours compresses each file as a stream of its own on one of its threads, reading and deflating in blocks of "
+        "1,000 KB, and holds each file's whole compressed stream until its turn to be written in table order (up to "
+        "twice as many files as threads at once), in threads and memory taken anew for each run; pigz cuts one "
+        "stream into 128 KB blocks from a small pool");
   }
   fs::remove_all(folder);
   return status;

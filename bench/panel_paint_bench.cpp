@@ -297,6 +297,10 @@ int main(int argc, char** argv) {
   norv::bench::print_usage("ours", hover_usage, "pixman", hover_pixman_usage);
   report("resize step", resize, resize_pixman, "");
   norv::bench::print_usage("ours", resize_usage, "pixman", resize_pixman_usage);
+  norv::bench::print_counts_reason(
+      "at each step of the drag the panel composes the stretched background and paints through a buffer made anew "
+      "at the window's new size (two window-sized DIB sections, zeroed as new ones are, mostly from memory the "
+      "allocator had kept); pixman composes into one frame it keeps at one size");
   std::printf("(faults: a round's; peak: the process's; in-process, no system calls counted)\n");
 
   panel->RemoveFromWindow();

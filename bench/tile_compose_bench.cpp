@@ -123,6 +123,10 @@ int main(int argc, char** argv) {
   std::printf("%-12s %10.3f ms a row\n", "tile view", our * 1000 / rows);
   std::printf("%-12s %10.3f ms a row   ratio %.2f (target: within 2)\n", "pixman", their * 1000 / rows, our / their);
   norv::bench::print_usage("tile view", our_usage, "pixman", their_usage);
+  norv::bench::print_counts_reason(
+      "ours scrolls the window's picture as a window scrolls: each step moves what stays in view through a snapshot "
+      "of the 640 x 480 picture, whose memory the thread keeps, so its 300 pages fault in at the first scroll of the "
+      "three rounds and not again; pixman composes every tile in view anew into one frame and moves nothing");
   std::printf("    (faults: a round's of all the rows; in-process, no system calls counted)\n");
   CoUninitialize();
   return 0;
