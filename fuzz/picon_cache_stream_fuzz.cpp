@@ -61,7 +61,7 @@ void check_stored_picon(const std::vector<std::uint8_t>& stream, int width, int 
   // A level of another shape, the picture's corner anywhere from outside its left top to its middle.
   rvx::Picture24 level = rvx::GreyPicture(1 + height / 2, 1 + width);
   const int x = int(picon->time & 0xFF) - 128, y = int(picon->time >> 8 & 0xFF) - 128;
-  rvx::Place(picture, &level, x, y);
+  rvx::Place(picture.rows(), &level, x, y);
   if (level.pixels.size() != std::size_t(level.width) * std::size_t(level.height) * 3) std::abort();
 }
 

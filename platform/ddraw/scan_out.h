@@ -7,7 +7,8 @@
 // the wait goes on. The picture cannot change while its writer waits, so what is shown is exactly
 // what the blank scanned out, and it costs one conversion per field at most, however often the
 // writer sleeps. A blank that falls while the writer runs is shown at the next blank it waits
-// through, or at the unlock.
+// through, or at the unlock. Only on the real clock: on the virtual one the captured frames must
+// be the same from run to run, and a paced writer's slices there still follow the processor.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include "ddraw/injection.h"
 #include "ddraw/palette.h"
 #include "ddraw/scan_out.h"
+#include "norv/clock.h"
 #include "norv/ddraw_test.h"
 
 namespace norv::ddraw {
@@ -168,7 +169,11 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) {
   written_ = (flags & DDLOCK_READONLY) == 0;
   untouched_ = false;  // whoever holds the pointer may write through it
   ++lock_serial_;
-  if (written_ && (caps_ & DDSCAPS_PRIMARYSURFACE) && (capturing() || full_screen_shown())) {
+  // On the virtual clock a paced writer still cuts its slices by the processor's own counter, so
+  // what a blank caught part-way would differ from run to run; there the screen shows the surface
+  // when it is unlocked, and every captured frame stays the same from one run to the next.
+  if (written_ && (caps_ & DDSCAPS_PRIMARYSURFACE) && !norv::clock::is_virtual() &&
+      (capturing() || full_screen_shown())) {
     scan_out_ = std::make_shared<ScanOut>(*this, lock_serial_);
     platform::watch_waits(scan_out_);
   }

@@ -18,6 +18,7 @@
 #include "norv/desktop_test.h"
 #include "norv/test_support.h"
 #include "ddraw/injection.h"
+#include "ddraw_screen.h"
 #include "win/com.h"
 #include "win/ddraw.h"
 #include "win/module.h"
@@ -31,44 +32,10 @@ namespace {
 // Chosen before the clock is first read.
 const bool g_virtual = [] { return setenv("NORV_CLOCK", "virtual", 1) == 0; }();
 
-DDSURFACEDESC blank_desc() {
-  DDSURFACEDESC desc{};
-  desc.dwSize = sizeof desc;
-  return desc;
-}
+using norv::test::blank_desc;
+using norv::test::captured;
+using norv::test::FullScreen;
 
-// A full-screen exclusive DirectDraw object in the given 640x480 mode with a flippable primary.
-struct FullScreen {
-  IDirectDraw* ddraw = nullptr;
-  IDirectDrawSurface* front = nullptr;
-  IDirectDrawSurface* back = nullptr;
-
-  explicit FullScreen(DWORD depth) {
-    EXPECT_EQ(DirectDrawCreate(nullptr, &ddraw, nullptr), DD_OK);
-    EXPECT_EQ(ddraw->SetCooperativeLevel(GetDesktopWindow(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
-    EXPECT_EQ(ddraw->SetDisplayMode(640, 480, depth), DD_OK);
-    DDSURFACEDESC desc = blank_desc();
-    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    desc.dwBackBufferCount = 1;
-    EXPECT_EQ(ddraw->CreateSurface(&desc, &front, nullptr), DD_OK);
-    DDSCAPS caps{DDSCAPS_BACKBUFFER};
-    EXPECT_EQ(front->GetAttachedSurface(&caps, &back), DD_OK);
-  }
-  ~FullScreen() {
-    if (back) back->Release();
-    if (front) front->Release();
-    ddraw->Release();
-  }
-};
-
-std::vector<std::filesystem::path> captured(const std::filesystem::path& folder) {
-  norv::ddraw::wait_for_captured_frames();
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 TEST(DirectDraw, FlipAtSixtyHertzTakesOneSixtiethOfVirtualTime) {
   ASSERT_TRUE(g_virtual);
@@ -750,38 +717,10 @@ TEST(DirectDraw, ClearingToBlackAfterEveryKindOfWriteReadsBlack) {
   EXPECT_TRUE(all_zero(screen.front));
 }
 
-namespace {
-
-// The time a captured frame was shown, in microseconds, from its file name.
-long long shown_at_us(const std::filesystem::path& frame) { return std::stoll(frame.stem().string().substr(12)); }
-
-// Whether a captured frame is white down to row `white_rows` and black below (both edges).
-::testing::AssertionResult white_down_to(const std::filesystem::path& frame, int white_rows) {
-  norv::desktop::Image image;
-  if (!norv::desktop::load_png(frame, &image)) return ::testing::AssertionFailure() << "no frame " << frame;
-  for (int y = 0; y < 480; ++y)
-    for (int x : {0, 639}) {
-      const std::uint32_t expected = y < white_rows ? 0xFFFFFFu : 0;
-      if (image.at(x, y) != expected)
-        return ::testing::AssertionFailure() << frame.filename() << " (" << x << "," << y << ") is " << std::hex
-                                             << image.at(x, y) << ", not " << expected;
-    }
-  return ::testing::AssertionSuccess();
-}
-
-void write_white_rows(const DDSURFACEDESC& locked, int first, int count) {
-  for (int y = first; y < first + count; ++y)
-    std::memset(static_cast<std::uint8_t*>(locked.lpSurface) + y * locked.lPitch, 0xFF, 640 * 2);
-}
-
-constexpr long long kFieldUs = 16'667;  // at 60 Hz
-
-}  // namespace
-
-// The visible surface is the screen: a program that writes into it while holding it locked, and
-// sleeps between its slices, is seen slice by slice, at every vertical blank that passes while it
-// sleeps, with that blank's time, rather than only once it unlocks.
-TEST(DirectDrawScanOut, VisibleSurfaceHeldLockedShowsWhatItHoldsAtEachBlank) {
+// On the virtual clock a visible surface held locked and written is shown once, when it is
+// unlocked, however many blanks pass while its writer sleeps: a paced writer cuts its slices by
+// the processor's counter, and the captured frames must not depend on how fast that ran.
+TEST(DirectDrawScanOut, OnTheVirtualClockALockedSurfaceIsShownWhenItIsUnlocked) {
   ASSERT_TRUE(norv::clock::is_virtual());
   const std::filesystem::path folder = norv::test::fresh_dir("capture");
   setenv("NORV_CAPTURE", folder.c_str(), 1);
@@ -790,72 +729,17 @@ TEST(DirectDrawScanOut, VisibleSurfaceHeldLockedShowsWhatItHoldsAtEachBlank) {
     ASSERT_EQ(screen.front->Flip(nullptr, DDFLIP_WAIT), DD_OK);  // now on a blank, showing black
     DDSURFACEDESC locked = blank_desc();
     ASSERT_EQ(screen.front->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
-    // Four slices of 100 rows, each followed by a sleep of 20 ms: one blank falls in each.
     for (int slice = 0; slice < 4; ++slice) {
-      write_white_rows(locked, slice * 100, 100);
+      norv::test::write_white_rows(locked, slice * 100, 100);
       Sleep(20);
     }
     ASSERT_EQ(screen.front->Unlock(nullptr), DD_OK);
   }
   unsetenv("NORV_CAPTURE");
   const std::vector<std::filesystem::path> files = captured(folder);
-  // The flipped black frame, one frame per blank the writer slept through, and the unlocked whole.
-  ASSERT_EQ(files.size(), 6u);
-  for (std::size_t frame = 0; frame < files.size(); ++frame) {
-    SCOPED_TRACE(files[frame].filename().string());
-    EXPECT_NEAR(shown_at_us(files[frame]) - shown_at_us(files[0]), (long long)frame * kFieldUs, 1);
-    EXPECT_TRUE(white_down_to(files[frame], int(std::min<std::size_t>(frame, 4)) * 100));
-  }
-}
-
-// A lock taken on one thread may be ended on another while the first sleeps, and the surface
-// released: the sleeper's later blanks show nothing more, and touch nothing that is gone.
-TEST(DirectDrawScanOut, LockEndedOnAnotherThreadStopsTheWritersBlanks) {
-  ASSERT_TRUE(norv::clock::is_virtual());
-  const std::filesystem::path folder = norv::test::fresh_dir("capture");
-  setenv("NORV_CAPTURE", folder.c_str(), 1);
-  struct Shared {
-    IDirectDrawSurface* front = nullptr;
-    HANDLE written = nullptr;
-  } shared;
-  shared.written = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  ASSERT_NE(shared.written, nullptr);
-  HANDLE writer = nullptr;
-  {
-    FullScreen screen(16);
-    ASSERT_EQ(screen.front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
-    shared.front = screen.front;
-    writer = CreateThread(
-        nullptr, 0,
-        [](LPVOID parameter) -> DWORD {
-          auto& s = *static_cast<Shared*>(parameter);
-          DDSURFACEDESC locked = blank_desc();
-          if (s.front->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr) != DD_OK) return 1;
-          write_white_rows(locked, 0, 240);
-          SetEvent(s.written);
-          // Sleeps through six blanks; the lock ends, and the surface goes, after the second.
-          for (int step = 0; step < 20; ++step) Sleep(5);
-          return 0;
-        },
-        &shared, 0, nullptr);
-    ASSERT_NE(writer, nullptr);
-    ASSERT_EQ(WaitForSingleObject(shared.written, INFINITE), WAIT_OBJECT_0);
-    Sleep(40);
-    ASSERT_EQ(screen.front->Unlock(nullptr), DD_OK);
-  }
-  ASSERT_EQ(WaitForSingleObject(writer, INFINITE), WAIT_OBJECT_0);
-  DWORD code = 1;
-  EXPECT_TRUE(GetExitCodeThread(writer, &code));
-  EXPECT_EQ(code, 0u);
-  CloseHandle(writer);
-  CloseHandle(shared.written);
-  unsetenv("NORV_CAPTURE");
-  const std::vector<std::filesystem::path> files = captured(folder);
-  // Black, the two blanks the writer slept through while it held the lock, and the unlock's.
-  ASSERT_EQ(files.size(), 4u);
-  for (std::size_t frame = 0; frame < files.size(); ++frame) {
-    SCOPED_TRACE(files[frame].filename().string());
-    EXPECT_NEAR(shown_at_us(files[frame]) - shown_at_us(files[0]), (long long)frame * kFieldUs, 1);
-    EXPECT_TRUE(white_down_to(files[frame], frame == 0 ? 0 : 240));
-  }
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_TRUE(norv::test::white_down_to(files[0], 0));
+  EXPECT_TRUE(norv::test::white_down_to(files[1], 400));
+  // The next blank after the unlock, 80 ms of sleeps after the flip's.
+  EXPECT_NEAR(norv::test::shown_at_us(files[1]) - norv::test::shown_at_us(files[0]), 5 * norv::test::kFieldUs, 1);
 }

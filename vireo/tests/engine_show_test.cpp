@@ -60,25 +60,7 @@ std::uint64_t SolidHash(std::uint32_t colour) { return Hash(std::vector<std::uin
 struct Frame {
   std::int64_t timeUs = 0;
   std::uint64_t hash = 0;
-  double red = 0, green = 0, blue = 0;  // the mean of each channel
 };
-
-Frame FrameOf(std::int64_t timeUs, const std::vector<std::uint32_t>& pixels) {
-  Frame frame{timeUs, Hash(pixels)};
-  for (std::uint32_t pixel : pixels) {
-    frame.red += double(pixel >> 16 & 0xFF);
-    frame.green += double(pixel >> 8 & 0xFF);
-    frame.blue += double(pixel & 0xFF);
-  }
-  const double count = double(std::max<std::size_t>(pixels.size(), 1));
-  frame.red /= count, frame.green /= count, frame.blue /= count;
-  return frame;
-}
-
-// How far a frame's mean colour is from another's.
-double Distance(const Frame& a, const Frame& b) {
-  return std::fabs(a.red - b.red) + std::fabs(a.green - b.green) + std::fabs(a.blue - b.blue);
-}
 using Step = std::vector<Frame>;
 
 // Captured frames, named "flip-<sequence>-<microseconds>.png", from the first that shows
@@ -93,7 +75,7 @@ std::vector<Step> StepsFrom(const fs::path& folder, std::uint64_t first) {
   for (const fs::path& name : names) {
     norv::desktop::Image image;
     if (!norv::desktop::load_png(name, &image)) continue;
-    const Frame frame = FrameOf(std::atoll(name.stem().string().substr(12).c_str()), image.pixels);
+    const Frame frame{std::atoll(name.stem().string().substr(12).c_str()), Hash(image.pixels)};
     if (!started && frame.hash != first) continue;
     started = true;
     if (steps.empty() || frame.timeUs - steps.back().back().timeUs > 2 * kFieldUs) steps.emplace_back();
@@ -193,25 +175,13 @@ TEST(EngineShowTest, AShowPlaysToTheCapturedScreenAndTheSoundFile) {
   ASSERT_EQ(effect.size(), 6u);
   for (std::size_t k = 0; k < 6; ++k)
     EXPECT_EQ(ShownAt(effect, std::int64_t(k) * kFieldUs), WipeHash(6, k, shownRed, shownBlue)) << "wipe frame " << k;
-  // Each fade is as long as the engine's duration rounding makes it, then holds its end. Its
-  // levels are written into the screen in slices, and each blank shows the screen as it stands,
-  // most often part way through a level (the first a field before the first level is whole):
-  // where the slices fall between the blanks depends on when the fade began, which the audio
-  // thread's ticks decide, but every frame is nearer the end than the one before.
+  // Each fade is as long as the engine's duration rounding makes it, then holds its end.
+  EXPECT_EQ(crossFade.size(), 29u);
+  EXPECT_EQ(fade.size(), 29u);
+  EXPECT_EQ(ShownAt(crossFade, 150000), 0x630e09bcba530383ull) << "a quarter into the cross-fade";
   EXPECT_EQ(crossFade.back().hash, SolidHash(shownRed));
+  EXPECT_EQ(ShownAt(fade, 150000), 0xe3e83efcc2934383ull) << "a quarter into the fade";
   EXPECT_EQ(fade.back().hash, SolidHash(Shown16(0, 200, 0)));
-  for (const Step* step : {&crossFade, &fade}) {
-    SCOPED_TRACE(step == &crossFade ? "cross-fade" : "fade");
-    EXPECT_GE(step->size(), 29u);
-    EXPECT_LE(step->size(), 30u);
-    for (std::size_t i = 1; i < step->size(); ++i)
-      EXPECT_LE(Distance((*step)[i], step->back()), Distance((*step)[i - 1], step->back()) + 0.01) << "frame " << i;
-    std::size_t quarter = 0;
-    while (quarter + 1 < step->size() && (*step)[quarter + 1].timeUs <= step->front().timeUs + 150000) ++quarter;
-    const double whole = Distance(steps[std::size_t(step - &steps[0]) - 1].back(), step->back());
-    EXPECT_GT(Distance((*step)[quarter], step->back()), 0.1 * whole) << "a quarter into it";
-    EXPECT_LT(Distance((*step)[quarter], step->back()), 0.9 * whole) << "a quarter into it";
-  }
 
   // The sound: once, whole, at its pitch and level, in both channels alike, shortly after the
   // output opened.
