@@ -1,9 +1,4 @@
-#include <fontconfig/fontconfig.h>
 #include <unistd.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
-#include FT_SYNTHESIS_H
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +8,7 @@
 #include <tuple>
 
 #include "gdi/font.h"
+#include "gdi/font_library.h"
 
 namespace norv::gdi {
 namespace {
@@ -26,7 +22,7 @@ std::mutex& freetype_lock() {
 FT_Library library() {
   static FT_Library lib = [] {
     FT_Library l = nullptr;
-    FT_Init_FreeType(&l);
+    freetype_calls()->Init_FreeType(&l);
     return l;
   }();
   return lib;
@@ -66,28 +62,29 @@ std::string fallback_family(BYTE pitch_and_family) { return alias_of("", pitch_a
 std::string match_file(const std::string& family, int weight, bool italic, std::string* matched_family) {
   std::lock_guard guard(fontconfig_lock());
   if (!fontconfig_ready()) return {};
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  const FontconfigCalls& fc = *fontconfig_calls();
+  FcPattern* pattern = fc.PatternCreate();
+  fc.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  fc.PatternAddInteger(pattern, FC_WEIGHT, fc.WeightFromOpenType(weight));
+  fc.PatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  fc.PatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  fc.ConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  fc.DefaultSubstitute(pattern);
   FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = fc.FontMatch(nullptr, pattern, &result);
   std::string file;
   if (match) {
     FcChar8* name = nullptr;
     FcChar8* path = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch &&
-        FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
+    if (fc.PatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch &&
+        fc.PatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
         same_name(reinterpret_cast<const char*>(name), family)) {
       file = reinterpret_cast<const char*>(path);
       if (matched_family) *matched_family = reinterpret_cast<const char*>(name);
     }
-    FcPatternDestroy(match);
+    fc.PatternDestroy(match);
   }
-  FcPatternDestroy(pattern);
+  fc.PatternDestroy(pattern);
   return file;
 }
 
@@ -122,7 +119,7 @@ std::mutex& fontconfig_lock() {
 }
 
 bool fontconfig_ready() {
-  static const bool ready = FcInit();
+  static const bool ready = fontconfig_calls() != nullptr && fontconfig_calls()->Init();
   return ready;
 }
 
@@ -143,7 +140,7 @@ struct FontInstance::Impl {
 FontInstance::~FontInstance() {
   if (impl_ && impl_->face) {
     std::lock_guard guard(freetype_lock());
-    FT_Done_Face(impl_->face);
+    freetype_calls()->Done_Face(impl_->face);
   }
 }
 
@@ -189,11 +186,12 @@ std::shared_ptr<FontInstance> FontInstance::open(const LOGFONTA& lf, LONG device
   instance->family_ = family;
   instance->file_ = file;
   std::lock_guard guard(freetype_lock());
+  const FreeTypeCalls* ft = freetype_calls();
   FT_Face face = nullptr;
-  if (FT_New_Face(library(), file.c_str(), 0, &face) != 0) return nullptr;
+  if (ft == nullptr || library() == nullptr || ft->New_Face(library(), file.c_str(), 0, &face) != 0) return nullptr;
   instance->impl_->face = face;
-  const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  const TT_HoriHeader* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  const TT_OS2* os2 = static_cast<const TT_OS2*>(ft->Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const TT_HoriHeader* hhea = static_cast<const TT_HoriHeader*>(ft->Get_Sfnt_Table(face, FT_SFNT_HHEA));
   double units = face->units_per_EM ? face->units_per_EM : 2048;
   double win_ascent = os2 ? os2->usWinAscent : face->ascender;
   double win_descent = os2 ? os2->usWinDescent : -face->descender;
@@ -205,8 +203,8 @@ std::shared_ptr<FontInstance> FontInstance::open(const LOGFONTA& lf, LONG device
   double avg_units = os2 && os2->xAvgCharWidth ? os2->xAvgCharWidth : units / 2;
   double width_ppem = ppem;
   if (device_width > 0) width_ppem = device_width * units / avg_units;
-  FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(std::lround(width_ppem * 64)),
-                   static_cast<FT_F26Dot6>(std::lround(ppem * 64)), 72, 72);
+  ft->Set_Char_Size(face, static_cast<FT_F26Dot6>(std::lround(width_ppem * 64)),
+                    static_cast<FT_F26Dot6>(std::lround(ppem * 64)), 72, 72);
   const bool bold_wanted = lf.lfWeight >= FW_SEMIBOLD;
   instance->impl_->embolden = bold_wanted && !(face->style_flags & FT_STYLE_FLAG_BOLD);
 
@@ -248,14 +246,15 @@ const Glyph& FontInstance::glyph(char32_t code, bool antialiased) {
   if (it != glyphs_.end()) return it->second;
   Glyph g;
   std::lock_guard guard(freetype_lock());
+  const FreeTypeCalls& ft = *freetype_calls();  // the face was opened with it
   FT_Face face = impl_->face;
-  FT_UInt index = FT_Get_Char_Index(face, code);
+  FT_UInt index = ft.Get_Char_Index(face, code);
   FT_Int32 flags = antialiased ? FT_LOAD_TARGET_NORMAL : (FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME);
-  if (FT_Load_Glyph(face, index, flags) == 0) {
+  if (ft.Load_Glyph(face, index, flags) == 0) {
     FT_GlyphSlot slot = face->glyph;
-    if (impl_->embolden) FT_GlyphSlot_Embolden(slot);
+    if (impl_->embolden) ft.GlyphSlot_Embolden(slot);
     g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-    if (FT_Render_Glyph(slot, antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0) {
+    if (ft.Render_Glyph(slot, antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0) {
       const FT_Bitmap& bm = slot->bitmap;
       g.left = slot->bitmap_left;
       g.top = slot->bitmap_top;

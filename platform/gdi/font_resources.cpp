@@ -1,11 +1,10 @@
 // AddFontResourceA and RemoveFontResourceA: font files made usable by family name for this
 // process through fontconfig's application fonts, which the font lookup (font_face.cpp) sees.
-#include <fontconfig/fontconfig.h>
-
 #include <map>
 #include <string>
 
 #include "gdi/font.h"
+#include "gdi/font_library.h"
 #include "kernel/files/path_map.h"
 #include "win/gdi.h"
 
@@ -41,16 +40,20 @@ int AddFontResourceA(LPCSTR file) {
   const auto host = host_file(file);
   if (!host) return 0;
   std::lock_guard guard(fontconfig_lock());
-  if (!fontconfig_ready()) return 0;
+  if (!fontconfig_ready()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  const FontconfigCalls& fc = *fontconfig_calls();
   int faces = 0;
-  FcPattern* pattern = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(host->c_str()), 0, nullptr, &faces);
+  FcPattern* pattern = fc.FreeTypeQuery(reinterpret_cast<const FcChar8*>(host->c_str()), 0, nullptr, &faces);
   if (pattern == nullptr) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return 0;
   }
-  FcPatternDestroy(pattern);
+  fc.PatternDestroy(pattern);
   int& count = added_files()[*host];
-  if (count == 0 && !FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(host->c_str()))) {
+  if (count == 0 && !fc.ConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(host->c_str()))) {
     added_files().erase(*host);
     SetLastError(ERROR_FILE_NOT_FOUND);
     return 0;
@@ -71,8 +74,9 @@ BOOL RemoveFontResourceA(LPCSTR file) {
   }
   if (--it->second > 0) return TRUE;
   files.erase(it);
+  const FontconfigCalls& fc = *fontconfig_calls();  // loaded when the file was added
   // fontconfig forgets application fonts only all at once: the others are added again.
-  FcConfigAppFontClear(nullptr);
-  for (const auto& [path, count] : files) FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str()));
+  fc.ConfigAppFontClear(nullptr);
+  for (const auto& [path, count] : files) fc.ConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str()));
   return TRUE;
 }

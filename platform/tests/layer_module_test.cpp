@@ -2,6 +2,8 @@
 // time one of their services is used, and serve as if they were part of the layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -79,6 +81,44 @@ TEST(LayerModules, EachOpensOnItsFirstUse) {
     EXPECT_TRUE(use.serve()) << use.module;
     EXPECT_TRUE(mapped(use.module)) << use.module << " after its first use";
   }
+}
+
+// FreeType and fontconfig come with the first text that needs them, not with the layer.
+TEST(LayerModules, FontLibrariesLoadWithTheFirstText) {
+  ASSERT_TRUE(norv::test::pinned_fonts_installed());
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 64, -16, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP surface = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(surface, nullptr);
+  HGDIOBJ old_bitmap = SelectObject(dc, surface);
+  EXPECT_TRUE(PatBlt(dc, 0, 0, 64, 16, WHITENESS));
+  EXPECT_FALSE(mapped("libfreetype.so")) << "before any text";
+  EXPECT_FALSE(mapped("libfontconfig.so")) << "before any text";
+
+  auto draw = [&](const char* face) {
+    HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+    HGDIOBJ old_font = SelectObject(dc, font);
+    const bool drawn = TextOutA(dc, 0, 0, "Ag", 2) != FALSE;
+    SelectObject(dc, old_font);
+    DeleteObject(font);
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    return drawn && std::any_of(pixels, pixels + 64 * 16, [](std::uint32_t p) { return (p & 0xFFFFFF) != 0xFFFFFF; });
+  };
+  // The pinned families are read from their files: FreeType alone.
+  EXPECT_TRUE(draw("Arial"));
+  EXPECT_TRUE(mapped("libfreetype.so"));
+  // A family looked up by name asks fontconfig (and falls back to a pinned one here).
+  EXPECT_TRUE(PatBlt(dc, 0, 0, 64, 16, WHITENESS));
+  EXPECT_TRUE(draw("No Such Face At All"));
+  EXPECT_TRUE(mapped("libfontconfig.so"));
+
+  SelectObject(dc, old_bitmap);
+  DeleteObject(surface);
+  DeleteDC(dc);
 }
 
 }  // namespace

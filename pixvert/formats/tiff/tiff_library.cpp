@@ -1,9 +1,8 @@
 #include "pixvert/formats/tiff/tiff_library.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
-#include <utility>
+
+#include "norv/system_library.h"
 
 namespace pixvert {
 namespace {
@@ -11,12 +10,6 @@ namespace {
 class LoadedTiff {
  public:
   LoadedTiff() {
-    handle_ = dlopen(NORV_TIFF_LIBRARY_NAME, RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-      const char* error = dlerror();
-      why_ = error != nullptr ? error : NORV_TIFF_LIBRARY_NAME ": cannot be loaded";
-      return;
-    }
     complete_ = resolve(calls_.OpenOptionsAlloc, "TIFFOpenOptionsAlloc") &&
                 resolve(calls_.OpenOptionsFree, "TIFFOpenOptionsFree") &&
                 resolve(calls_.OpenOptionsSetErrorHandlerExtR, "TIFFOpenOptionsSetErrorHandlerExtR") &&
@@ -32,27 +25,19 @@ class LoadedTiff {
                 resolve(calls_.ReadRGBAImage, "TIFFReadRGBAImage") &&
                 resolve(calls_.WriteScanline, "TIFFWriteScanline");
   }
-  ~LoadedTiff() {
-    if (handle_ != nullptr) dlclose(handle_);
-  }
-  LoadedTiff(const LoadedTiff&) = delete;
-  LoadedTiff& operator=(const LoadedTiff&) = delete;
 
   const TiffLibrary* calls() const { return complete_ ? &calls_ : nullptr; }
-  const std::string& why() const { return why_; }
+  const std::string& why() const { return library_.why(); }
 
  private:
   template <typename Call>
   bool resolve(Call& call, const char* name) {
-    call = reinterpret_cast<Call>(dlsym(handle_, name));
-    if (call == nullptr) why_ = std::string(NORV_TIFF_LIBRARY_NAME ": no ") + name;
-    return call != nullptr;
+    return library_.resolve(call, name);
   }
 
-  void* handle_ = nullptr;
+  norv::SystemLibrary library_{NORV_TIFF_LIBRARY_NAME};
   TiffLibrary calls_{};
   bool complete_ = false;
-  std::string why_;
 };
 
 const LoadedTiff& loaded_tiff() {
