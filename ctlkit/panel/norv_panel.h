@@ -24,6 +24,7 @@
 #include "foundation/comutils.h"
 #include "foundation/dib.h"
 #include "norv/window_picture.h"
+#include "panel/kept_dib.h"
 #include "panel/panel_pictures.h"
 #include "win/user.h"
 
@@ -252,6 +253,9 @@ class NorvPanel : public ComUtilsObject, public INorvPanel, public NorvControlIm
   INorvCursors* cursors_ = nullptr;
   IPixvertImage* background_picture_ = nullptr;
   INorvBitmap* background_bitmap_ = nullptr;
+  // The memory of the stretched composite and of the paint buffer, kept across resizes.
+  KeptDib composite_memory_;
+  KeptDib paint_memory_;
   std::unique_ptr<Dib> composite_;
   std::uint64_t composite_generation_ = 0;
   std::unique_ptr<Dib> paint_buffer_;

@@ -15,11 +15,11 @@ namespace ctlkit {
 Dib* NorvPanel::PaintBuffer(int width, int height, const RECT* covered) {
   paint_buffer_current_ = false;
   if (paint_buffer_ == nullptr || paint_buffer_->GetWidth() != width || paint_buffer_->Rows() != height) {
-    paint_buffer_ = std::make_unique<Dib>(width, height);  // starts black
-    if (paint_buffer_->IsEmpty()) paint_buffer_.reset();
-    return paint_buffer_.get();
+    paint_buffer_.reset();
+    paint_buffer_ = paint_memory_.Take(width, height);
+    if (paint_buffer_ == nullptr) return nullptr;
   }
-  // What the composite does not cover shows black, as in a new picture.
+  // What the composite does not cover shows black; what it covers is written before it is shown.
   const bool whole = covered != nullptr && composite_ != nullptr && covered->left >= 0 && covered->top >= 0 &&
                      composite_->GetWidth() >= covered->right && composite_->Rows() >= covered->bottom;
   if (!whole) std::memset(paint_buffer_->GetBits(), 0, std::size_t(paint_buffer_->GetStride()) * std::size_t(height));
@@ -113,12 +113,20 @@ void NorvPanel::PaintHost(HWND hwnd) {
 }
 
 void NorvPanel::ShowPaintBuffer(HDC dc, const RECT& update, bool unchanged) {
-  // On a palette or 24-bit screen the picture goes out as Dib::PutToDC takes it there; on the
-  // others PutToDC's copy is the window picture's.
+  // On a palette or 24-bit screen the picture goes out as Dib::PutToDC takes it there (a 24-bit
+  // one straight from its rows, the buffer being plain memory); on the others PutToDC's copy is
+  // the window picture's.
   const int device_bits = GetDeviceCaps(dc, BITSPIXEL);
-  if (device_bits == 8 || device_bits == 24) {
+  const int width = update.right - update.left, height = update.bottom - update.top;
+  if (device_bits == 24) {
     shown_picture_.Forget();
-    paint_buffer_->PutToDC(dc, update.left, update.top, 0, 0, update.right - update.left, update.bottom - update.top);
+    SetDIBitsToDevice(dc, update.left, update.top, DWORD(width), DWORD(height), 0, 0, 0, UINT(height),
+                      paint_buffer_->GetBits(), paint_buffer_->GetInfo(), DIB_RGB_COLORS);
+    return;
+  }
+  if (device_bits == 8) {
+    shown_picture_.Forget();
+    paint_buffer_->PutToDC(dc, update.left, update.top, 0, 0, width, height);
     return;
   }
   shown_picture_.Show(dc, update.left, update.top, paint_buffer_->GetInfo(), paint_buffer_->GetBits(), unchanged);

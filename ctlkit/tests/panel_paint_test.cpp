@@ -1,6 +1,7 @@
 // What a panel in its host window shows: the composed background with the children over it (a
 // hidden child shows nothing), painted without a size cap, from either form of the background.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "ctlkit/classes.h"
 #include "norv/desktop_test.h"
@@ -103,6 +104,77 @@ TEST(PanelPaint, ComposesABackgroundKeptAsACompactPicture) {
   EXPECT_EQ(PixelOf(*composite, 45, 10), 0x1D0A00u) << "the column before the stretch column repeats";
   EXPECT_EQ(PixelOf(*composite, 89, 10), 0x3B0A00u);
   panel->RemoveFromWindow();
+}
+
+long MinorFaultsOfThisProcess() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// A panel with one child in a window inside a top-level one (whose surface the desktop keeps
+// while the inner window changes size), its background stretched.
+struct ResizeScene {
+  static constexpr int kWidth = 400, kHeight = 300;
+  Pictures pictures;
+  Host top{kWidth + 20, kHeight + 20, 0, 0};
+  Host host{kWidth, kHeight, 0, 0, top.hwnd()};
+  PanelPtr panel = MakePanel();
+  ControlPtr child = MakeChild(20, 20);
+
+  explicit ResizeScene(SIZE size) {
+    host.Resize(size.cx, size.cy);
+    EXPECT_EQ(panel->AddControl(child.get(), 0), S_OK);
+    EXPECT_EQ(panel->PutInWindow(host.hwnd(), nullptr), S_OK);
+    EXPECT_EQ(panel->SetBackground(pictures.Make(300, 200, Pattern)), S_OK);
+    Settle();
+  }
+  ~ResizeScene() { panel->RemoveFromWindow(); }
+  ResizeScene(const ResizeScene&) = delete;
+  ResizeScene& operator=(const ResizeScene&) = delete;
+
+  // The panel's window as the top-level window's picture shows it.
+  std::vector<std::uint32_t> Shown() const {
+    RECT client{};
+    GetClientRect(host.hwnd(), &client);
+    const norv::desktop::Image screen = norv::desktop::capture_window(top.hwnd());
+    std::vector<std::uint32_t> pixels;
+    for (LONG y = 0; y < client.bottom; ++y)
+      for (LONG x = 0; x < client.right; ++x) pixels.push_back(screen.at(x, y));
+    return pixels;
+  }
+};
+
+// Dragging the panel window's edge step by step composes and paints each step into memory kept
+// from the steps before, so the steps fault in no fresh pictures (the composite and the paint
+// buffer made anew at each size fault in about 190 pages a step here), and each step shows what
+// a panel first shown at that size shows.
+TEST(PanelPaint, ResizeStepsTakeNoFreshMemory) {
+  const SIZE steps[] = {{399, 300}, {398, 299}, {399, 300}, {371, 288}, {320, 240}, {397, 300},
+                        {400, 300}, {250, 180}, {333, 297}, {399, 299}, {398, 300}, {400, 299}};
+  ResizeScene scene(SIZE{ResizeScene::kWidth, ResizeScene::kHeight});
+  const auto drag = [&] {
+    for (const SIZE& step : steps) {
+      scene.host.Resize(int(step.cx), int(step.cy));
+      Settle();
+    }
+  };
+  drag();  // the first drag runs each path once
+  const long before = MinorFaultsOfThisProcess();
+  drag();
+  const long faults = MinorFaultsOfThisProcess() - before;
+  // Two new pictures a step would fault in twice a whole picture's pages; a quarter of one
+  // leaves room for the small blocks a step allocates.
+  constexpr long kPicturePages = long(ResizeScene::kWidth) * ResizeScene::kHeight * 3 / 4096;
+  EXPECT_LT(faults, long(std::size(steps)) * kPicturePages / 4) << faults << " faults for " << std::size(steps)
+                                                                 << " steps";
+
+  for (const SIZE size : {SIZE{333, 297}, SIZE{250, 180}, SIZE{400, 299}}) {
+    scene.host.Resize(int(size.cx), int(size.cy));
+    Settle();
+    const ResizeScene fresh(size);
+    EXPECT_EQ(scene.Shown(), fresh.Shown()) << size.cx << " x " << size.cy;
+  }
 }
 
 // An outer panel holding a 60 x 40 inner panel with one child.
