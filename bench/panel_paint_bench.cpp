@@ -298,9 +298,10 @@ int main(int argc, char** argv) {
   report("resize step", resize, resize_pixman, "");
   norv::bench::print_usage("ours", resize_usage, "pixman", resize_pixman_usage);
   norv::bench::print_counts_reason(
-      "at each step of the drag the panel composes the stretched background and paints through a buffer made anew "
-      "at the window's new size (two window-sized DIB sections, zeroed as new ones are, mostly from memory the "
-      "allocator had kept); pixman composes into one frame it keeps at one size");
+      "at each step of the drag the window changes size and the headless desktop makes the window's surface anew "
+      "at the new size, as a display server does for a real window, here in-process: its faults come nearly all at "
+      "the first step, before the allocator has freed memory of that size to give back (the panel composes and "
+      "paints into memory it keeps); pixman composes into one frame it keeps at one size, with no window");
   std::printf("(faults: a round's; peak: the process's; in-process, no system calls counted)\n");
 
   panel->RemoveFromWindow();
