@@ -87,7 +87,8 @@ bool NorvPanel::ComposeStretched(const SNorvBitMap& background, LONG cw, LONG ch
   // which leaves a band black (or the client is empty along one side).
   std::unique_ptr<Dib> out = composite_memory_.Take(int(cw), int(ch));
   if (out == nullptr) return false;
-  if (sx > bw || sy > bh || cw < 1 || ch < 1) std::memset(out->GetBits(), 0, std::size_t(out->GetStride()) * std::size_t(ch));
+  if (sx > bw || sy > bh || cw < 1 || ch < 1)
+    std::memset(out->GetBits(), 0, std::size_t(out->GetStride()) * std::size_t(out->Rows()));
   const LONG dx = std::max<LONG>(0, cw - bw);
   const LONG dy = std::max<LONG>(0, ch - bh);
   out->CopyFrom(source, 0, 0, 0, 0, sx, sy);
