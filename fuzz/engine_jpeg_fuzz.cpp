@@ -26,13 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vireo::Picture24 picture;
   if (vireo::DecodeJpeg(*input, picture)) TouchAndFree(picture);
 
-  // A crop of the picture's lower right part reduced to a quarter of its size or less.
+  // A crop of the picture's lower right part reduced to a quarter of its size or less, its final
+  // pass made as the rows come.
   vireo::HalvingSink sink([](int width, int height) -> std::optional<vireo::HalvingSink::Halving> {
     const vireo::IntRect crop{width / 3, height / 4, width, height};
+    const vireo::PictureSize scaled{crop.width() / 5 + 1, crop.height() / 4 + 1};
     std::vector<vireo::PictureSize> passes =
-        vireo::HalvingPasses(crop.width(), crop.height(), crop.width() / 5 + 1, crop.height() / 4 + 1);
+        vireo::HalvingPasses(crop.width(), crop.height(), scaled.width, scaled.height);
     if (passes.empty()) return std::nullopt;
-    return vireo::HalvingSink::Halving{crop, std::move(passes)};
+    return vireo::HalvingSink::Halving{crop, std::move(passes), scaled};
   });
   auto again = vireo::JpegMemoryInput({data, size});
   if (vireo::DecodeJpegRows(*again, sink)) {

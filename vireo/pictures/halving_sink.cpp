@@ -1,6 +1,6 @@
 #include "pictures/halving_sink.h"
 
-#include <cstring>
+#include <memory>
 #include <utility>
 
 namespace vireo {
@@ -22,8 +22,15 @@ bool HalvingSink::Begin(int width, int height) {
     return AllocPicture24(picture_, width, height);
   }
   crop_ = halving->crop;
+  // The final pass runs here too when it makes no side larger (as a streamed pass must not), so
+  // that the halved picture is never made whole.
+  std::vector<PictureSize> sizes = halving->passes;
+  const PictureSize& halved = sizes.back();
+  const std::optional<PictureSize>& final = halving->scaled;
+  scaled_ = final && final->width >= 1 && final->width <= halved.width && final->height >= 1 &&
+            final->height <= halved.height;
+  if (scaled_) sizes.push_back(*final);
   // Made from the last pass, into the picture, back to the first, into the pass after it.
-  const std::vector<PictureSize>& sizes = halving->passes;
   if (!AllocPicture24(picture_, sizes.back().width, sizes.back().height)) return false;
   passes_.resize(sizes.size());
   for (std::size_t i = sizes.size(); i-- > 0;) {
@@ -35,13 +42,13 @@ bool HalvingSink::Begin(int width, int height) {
                                                           sizes[i].height, *passes_[i + 1]);
   }
   rowBytes_ = std::size_t(width) * 3;
-  rows_.resize(rowBytes_ * std::size_t(kJpegRowsAtOnce + 1));
+  rows_ = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes_ * std::size_t(kSlots));
   return true;
 }
 
 void HalvingSink::Rows(int first, int count, std::uint8_t** rows) {
   for (int i = 0; i < count; ++i)
-    rows[i] = halved() ? Slot(i + 1) : picture_.bits + std::ptrdiff_t(height_ - 1 - first - i) * picture_.stride;
+    rows[i] = halved() ? Slot(RunSlot(i)) : picture_.bits + std::ptrdiff_t(height_ - 1 - first - i) * picture_.stride;
 }
 
 void HalvingSink::RowsDone(int first, int count) {
@@ -50,10 +57,10 @@ void HalvingSink::RowsDone(int first, int count) {
   for (int i = 0; i < count; ++i) {
     const int row = first + i;
     if (row < crop_.top || row >= crop_.bottom) continue;
-    passes_.front()->Feed(Slot(i + 1) + left, Slot(i) + left);
+    passes_.front()->Feed(Slot(RunSlot(i)) + left, Slot(i == 0 ? previous_ : RunSlot(i - 1)) + left);
   }
-  // The last row of the run is the row before the next run.
-  std::memcpy(Slot(0), Slot(count), rowBytes_);
+  // The last row of the run is the row before the next run, where it lies.
+  previous_ = RunSlot(count - 1);
 }
 
 Picture24 HalvingSink::Take() { return std::exchange(picture_, Picture24{}); }

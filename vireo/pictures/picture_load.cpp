@@ -56,7 +56,7 @@ FramePlan PlanFrame(int width, int height, const PicturePlacementRequest& reques
 }
 
 // Rows of a picture going onto the frame: the picture whole, or, when its scaling starts with a
-// halving pass, the shown part after its halving passes.
+// halving pass, the shown part after its halving passes and, where it can, its final pass.
 HalvingSink::Planner FramePlanner(const PicturePlacementRequest& request) {
   return [&request](int w, int h) -> std::optional<HalvingSink::Halving> {
     const FramePlan plan = PlanFrame(w, h, request);
@@ -64,38 +64,42 @@ HalvingSink::Planner FramePlanner(const PicturePlacementRequest& request) {
     std::vector<PictureSize> passes =
         HalvingPasses(plan.source.width(), plan.source.height(), plan.scaled->width, plan.scaled->height);
     if (passes.empty()) return std::nullopt;
-    return HalvingSink::Halving{plan.source, std::move(passes)};
+    return HalvingSink::Halving{plan.source, std::move(passes), plan.scaled};
   };
 }
 
+// What a read made of the picture: the file's picture whole, the shown part after its halving
+// passes, or that part already scaled to its size on the frame.
+enum class ReadStage { kWhole, kHalved, kScaled };
+
 // What the sink made of a decoded picture; `width` and `height` are the file's.
-void TakeFromSink(HalvingSink& sink, Picture24& picture, bool& halved, int& width, int& height) {
+void TakeFromSink(HalvingSink& sink, Picture24& picture, ReadStage& stage, int& width, int& height) {
   picture = sink.Take();
-  halved = sink.halved();
+  stage = sink.scaled() ? ReadStage::kScaled : sink.halved() ? ReadStage::kHalved : ReadStage::kWhole;
   width = sink.width();
   height = sink.height();
 }
 
-// The built-in decoder's load, whole or halved (`halved`) as FramePlanner decides.
+// The built-in decoder's load, whole, halved or scaled (`stage`) as FramePlanner decides.
 bool DecodeForFrame(RjvContainer* container, const char* name, const PicturePlacementRequest& request,
-                    Picture24& picture, bool& halved, int& width, int& height) {
+                    Picture24& picture, ReadStage& stage, int& width, int& height) {
   const std::unique_ptr<JpegInput> input = container ? OpenJpegStream(*container, name) : OpenJpegFile(name);
   HalvingSink sink(FramePlanner(request));
   if (!input || !DecodeJpegRows(*input, sink)) return false;
-  TakeFromSink(sink, picture, halved, width, height);
+  TakeFromSink(sink, picture, stage, width, height);
   return true;
 }
 
 bool ReadPicture(RjvContainer* container, const char* name, const PicturePlacementRequest& request,
-                 Picture24& picture, bool& halved, int& width, int& height) {
-  halved = false;
+                 Picture24& picture, ReadStage& stage, int& width, int& height) {
+  stage = ReadStage::kWhole;
   // A file the library gives by rows is halved as it comes, like the built-in decoder's.
   HalvingSink sink(FramePlanner(request));
   bool byRows = false;
   const HRESULT hr =
       container ? LoadRJV_JPEG(container, name, picture) : LoadPicFileByRows(name, sink, byRows, picture);
   if (hr == VIREO_E_NO_PICTURE_LIBRARY) {
-    if (DecodeForFrame(container, name, request, picture, halved, width, height)) return true;
+    if (DecodeForFrame(container, name, request, picture, stage, width, height)) return true;
     ReportText("LoadJPEG failed to load Picture file", kModule, __LINE__);
     return false;
   }
@@ -107,7 +111,7 @@ bool ReadPicture(RjvContainer* container, const char* name, const PicturePlaceme
     return false;
   }
   if (byRows) {
-    TakeFromSink(sink, picture, halved, width, height);
+    TakeFromSink(sink, picture, stage, width, height);
     return true;
   }
   width = picture.width;
@@ -121,9 +125,9 @@ bool SimpleLoadPicFileSurface(IDirectDraw* directDraw, RjvContainer* container, 
                               const PicturePlacementRequest& request, IDirectDrawSurface** out) {
   *out = nullptr;
   Picture24 picture;
-  bool halved = false;
+  ReadStage stage = ReadStage::kWhole;
   int width = 0, height = 0;
-  if (!name || !ReadPicture(container, name, request, picture, halved, width, height)) return false;
+  if (!name || !ReadPicture(container, name, request, picture, stage, width, height)) return false;
 
   const FramePlan plan = PlanFrame(width, height, request);
   if (!plan.visible) {
@@ -136,9 +140,10 @@ bool SimpleLoadPicFileSurface(IDirectDraw* directDraw, RjvContainer* container, 
     return true;
   }
   // A halved picture is the source rectangle after its halving passes: the final pass makes the
-  // same bytes from it as from the whole picture.
-  const bool scaled = halved ? ScalePicture24(picture, plan.scaled->width, plan.scaled->height)
-                             : CropAndScale24(picture, &plan.source, plan.scaleX, plan.scaleY);
+  // same bytes from it as from the whole picture, whether it ran as the rows came or runs now.
+  const bool scaled = stage == ReadStage::kScaled   ? true
+                      : stage == ReadStage::kHalved ? ScalePicture24(picture, plan.scaled->width, plan.scaled->height)
+                                                    : CropAndScale24(picture, &plan.source, plan.scaleX, plan.scaleY);
   if (!scaled) {
     ReportText("SimpleLoadPicFileSurface failed.  Unable to crop or scale image.", kModule, __LINE__);
     return false;

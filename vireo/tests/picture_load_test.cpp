@@ -226,23 +226,26 @@ IDirectDrawSurface* FrameFromTheWholePicture(IDirectDraw* directDraw, const std:
 }
 
 // Large pictures reduced onto the frame by the built-in decoder, which halves them while it
-// decodes: the frame is the one the whole picture makes, byte for byte, whatever the sizes,
-// crops and positions, and the picture never takes its whole size in memory.
+// decodes and makes the final pass as the halved rows come: the frame is the one the whole
+// picture makes, byte for byte, whatever the sizes, crops and positions, the picture never takes
+// its whole size in memory, and a halved load takes one block, the picture at its size on the
+// frame (the halved picture is never made whole).
 TEST_F(PictureLoadTest, DecoderHalvingWhileDecodingMakesTheFrameOfTheWholePicture) {
   struct Case {
     const char* size;
     double factor;
     bool offScreen;
     double horizontal, vertical;
+    std::uint64_t blocks;  // of picture memory the load takes
   };
   const Case cases[] = {
-      {"3000x2000", 0, false, 0.5, 0.5},     // fitted: two halving passes
-      {"1601x1203", 0, false, 0.5, 0.5},     // odd sizes, one pass
-      {"2001x999", -1, false, 0.3, 0.5},     // filled: the sides cropped away
-      {"1333x2667", 0, false, 0.1, 0.5},     // tall and odd
-      {"2500x1701", 0.45, true, 0.3, 0.6},   // partly outside the frame
-      {"1500x1001", 0.3, false, 0.9, 0.2},   // scaled down off the centre
-      {"900x700", 0, false, 0.5, 0.5},       // no halving: decoded whole
+      {"3000x2000", 0, false, 0.5, 0.5, 1},    // fitted: two halving passes
+      {"1601x1203", 0, false, 0.5, 0.5, 1},    // odd sizes, one pass
+      {"2001x999", -1, false, 0.3, 0.5, 1},    // filled: the sides cropped away
+      {"1333x2667", 0, false, 0.1, 0.5, 1},    // tall and odd
+      {"2500x1701", 0.45, true, 0.3, 0.6, 1},  // partly outside the frame
+      {"1500x1001", 0.3, false, 0.9, 0.2, 1},  // scaled down off the centre
+      {"900x700", 0, false, 0.5, 0.5, 2},      // no halving: decoded whole, then scaled
   };
   // At 8 bits the colours are diffused within each picture; the dither of 15 and 16 bits goes on
   // from one picture to the next, so two loads never make the same bytes there.
@@ -277,6 +280,7 @@ TEST_F(PictureLoadTest, DecoderHalvingWhileDecodingMakesTheFrameOfTheWholePictur
     if (width > 1280) {
       EXPECT_LT(after.bytes - before.bytes, wholeBytes / 2);
     }
+    EXPECT_EQ(after.blocks - before.blocks, c.blocks);
   }
 }
 
