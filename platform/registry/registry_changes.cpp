@@ -24,6 +24,13 @@ constexpr std::string_view kDatabaseName = "registry.db";
 constexpr std::uint32_t kWatchedEvents = IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                          IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
+// A watch makes the process's end wait for the kernel: its mark is freed only after a grace
+// period every processor has to pass, several milliseconds on a busy machine, more than a short
+// program's registry reads cost (loading a picture asks for every translator's class once). So
+// the first counts asked for are refused (what they are for is read from the database each time)
+// and only a process that keeps asking is watched.
+constexpr unsigned kAskedBeforeWatching = 64;
+
 class ChangeWatch {
  public:
   static ChangeWatch& instance() {
@@ -33,7 +40,13 @@ class ChangeWatch {
 
   std::optional<std::uint64_t> count() {
     std::lock_guard lock(mutex_);
-    if (!started_) start();
+    if (!started_) {
+      if (asked_ < kAskedBeforeWatching) {
+        ++asked_;
+        return std::nullopt;
+      }
+      start();
+    }
     if (watch_fd_ >= 0) apply_queued_events();
     if (watch_fd_ < 0) return std::nullopt;
     return count_;
@@ -48,6 +61,7 @@ class ChangeWatch {
                      ChangeWatch& watch = instance();
                      watch.stop();
                      watch.started_ = false;
+                     watch.asked_ = 0;  // the child is watched for its own asking
                      watch.mutex_.unlock();
                    });
   }
@@ -96,6 +110,7 @@ class ChangeWatch {
 
   std::mutex mutex_;
   bool started_ = false;
+  unsigned asked_ = 0;  // counts refused before the watch began
   int watch_fd_ = -1;
   std::uint64_t count_ = 0;
 };

@@ -12,8 +12,9 @@
 namespace norv::platform::registry {
 
 // The current count, or nullopt when changes made elsewhere cannot be seen (no inotify instance,
-// a file system whose changes elsewhere inotify does not report, the folder gone): nothing read
-// from the registry may be kept then.
+// a file system whose changes elsewhere inotify does not report, the folder gone) or are not
+// watched yet (the process has asked only a few times): nothing read from the registry may be
+// kept then.
 std::optional<std::uint64_t> change_count();
 
 }  // namespace norv::platform::registry

@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,16 +124,19 @@ TEST_F(Com, EachFailingStepHasItsCode) {
   EXPECT_EQ(CoCreateInstance(unregistered, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr), E_INVALIDARG);
 }
 
-// The lock calls on the registry's database that `work` makes, in a traced child; -1 when tracing
-// is not permitted here.
-template <class Work>
-long registry_lock_calls(Work work) {
+// How often `work`, traced in a child, made the system call `number`; -1 when tracing is not
+// permitted here.
+long calls_made(long number, const std::function<bool()>& work) {
   const auto counts = norv::test::count_system_calls(work);
   if (!counts) return -1;
   EXPECT_TRUE(counts->succeeded);
-  const auto found = counts->by_number.find(SYS_fcntl);
+  const auto found = counts->by_number.find(number);
   return found == counts->by_number.end() ? 0 : found->second;
 }
+
+// The lock calls on the registry's database that `work` makes, in a traced child; -1 when tracing
+// is not permitted here.
+long registry_lock_calls(const std::function<bool()>& work) { return calls_made(SYS_fcntl, work); }
 
 // Each registry call is a locked read of the shared database: finding a class's library reads
 // its server key no more often than opening the key and reading its value once does.
@@ -159,6 +163,33 @@ TEST_F(Com, FindingAClassLibraryOpensItsKeyAndReadsItOnce) {
   });
   EXPECT_GT(one_read, 0);
   EXPECT_LE(lookup, one_read);
+}
+
+// Making `objects` objects of the probe's class.
+std::function<bool()> make_objects(int objects) {
+  return [objects] {
+    for (int i = 0; i < objects; ++i) {
+      IUnknown* unknown = nullptr;
+      if (CoCreateInstance(CLSID_ComProbe, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                           reinterpret_cast<void**>(&unknown)) != S_OK)
+        return false;
+      unknown->Release();
+    }
+    return true;
+  };
+}
+
+// Keeping a class's answer takes a watch on the registry's files, and a watch makes the end of
+// the process wait for the kernel: a program that makes a few objects reads their class from the
+// registry each time and watches nothing, while one that keeps making them stops reading it.
+TEST_F(Com, OnlyAProgramThatKeepsMakingObjectsWatchesTheRegistry) {
+  register_class(CLSID_ComProbe, test_library("com_probe.so"));
+  const long few_watches = calls_made(SYS_inotify_init1, make_objects(4));
+  if (few_watches < 0) GTEST_SKIP() << "tracing is not permitted here";
+  EXPECT_EQ(few_watches, 0);
+  EXPECT_GE(calls_made(SYS_inotify_init1, make_objects(100)), 1);
+  // The second hundred objects are made without one more locked read of the registry.
+  EXPECT_EQ(registry_lock_calls(make_objects(200)), registry_lock_calls(make_objects(100)));
 }
 
 // What a class's creation answers right after its registration changed, with the answer before
