@@ -32,10 +32,18 @@ void Fill(char* out, const std::string& text) {
 
 }  // namespace
 
+void RoamerBrowserSink::ShowPath(const std::string& path) {
+  app_.shown_path = path;
+  // The browser reports its folder again whenever the folder changes on disk: what a person is
+  // typing into the path line meanwhile stays, and the new path is where the next edit starts.
+  if (!app_.editing) app_.edited_path = path;
+  app_.DrawPath(app_.editing ? app_.edited_path : app_.shown_path);
+}
+
 LONG RoamerBrowserSink::OnFolderOpened(const char* folder) {
-  app_.current_folder = app_.shown_path = app_.edited_path = folder != nullptr ? folder : "";
+  app_.current_folder = folder != nullptr ? folder : "";
   app_.selected = nullptr;
-  app_.DrawPath(app_.shown_path);
+  ShowPath(app_.current_folder);
   app_.UpdateScrollBar();
   app_.UpdateHistoryCells();
   app_.ComposeAndPresent();
@@ -44,8 +52,7 @@ LONG RoamerBrowserSink::OnFolderOpened(const char* folder) {
 
 LONG RoamerBrowserSink::OnItemSelected(BinItem* item) {
   app_.selected = item;
-  app_.shown_path = app_.edited_path = ItemPath(app_.browser.get(), item);
-  app_.DrawPath(app_.shown_path);
+  ShowPath(ItemPath(app_.browser.get(), item));
   app_.ComposeAndPresent();
   return 0;
 }
@@ -53,7 +60,7 @@ LONG RoamerBrowserSink::OnItemSelected(BinItem* item) {
 LONG RoamerBrowserSink::OnItemDeselected(BinItem*) {
   app_.selected = nullptr;
   app_.shown_path = app_.current_folder;
-  app_.DrawPath(app_.shown_path);
+  app_.DrawPath(app_.editing ? app_.edited_path : app_.shown_path);
   app_.ComposeAndPresent();
   return 0;
 }

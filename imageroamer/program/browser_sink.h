@@ -1,6 +1,8 @@
 // The program's side of the bin browser's reports.
 #pragma once
 
+#include <string>
+
 #include "rvx/ibin_browser.h"
 
 namespace imageroamer {
@@ -20,6 +22,9 @@ class RoamerBrowserSink final : public IBinBrowserEvents {
   LONG OnDragOut(BinItem* item) override;
 
  private:
+  // The path line shows `path` (an item's or the folder's), or the text being typed into it.
+  void ShowPath(const std::string& path);
+
   RoamerApp& app_;
 };
 

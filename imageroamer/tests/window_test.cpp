@@ -340,6 +340,33 @@ TEST_F(RoamerRename, NamesTypedBeyondAsciiLandWhole) {
   EXPECT_EQ(Folder(), "D:\\\xC3\x9C" "ber\\");
 }
 
+// The browser lists its folder again whenever the folder changes on disk, and reports it anew: a
+// path being typed meanwhile keeps what was typed.
+TEST_F(RoamerWindow, APathBeingTypedOutlivesTheFolderChangingOnDisk) {
+  MakePicture(drive_ / "P" / "one.jpg");
+  Start("D:\\P");
+  Click(200, 63);
+  ASSERT_TRUE(app_.editing);
+  const std::size_t shown = app_.edited_path.size();
+  for (std::size_t i = 0; i < shown; ++i) Key(VK_BACK);
+  norv::desktop::type_text("D:\\");
+  norv::desktop::run_until_idle();
+  MakePicture(drive_ / "P" / "two.jpg", "blue");
+  bool relisted = false;
+  for (int i = 0; i < 4000 && !relisted; ++i) {
+    norv::desktop::run_until_idle();
+    BinItem* item = nullptr;
+    relisted = app_.browser->FindItem(&item, "two.jpg") == S_OK;
+    if (!relisted) Sleep(5);
+  }
+  ASSERT_TRUE(relisted);
+  ASSERT_TRUE(app_.editing);
+  norv::desktop::type_text("Q");
+  norv::desktop::run_until_idle();
+  EXPECT_EQ(app_.edited_path, "D:\\Q");
+  EXPECT_EQ(app_.shown_path, "D:\\P\\");
+}
+
 TEST_F(RoamerWindow, OpeningAPictureRunsTheViewWithNextPreviousAndPeek) {
   MakePicture(drive_ / "P" / "a.jpg");
   MakePicture(drive_ / "P" / "b.jpg", "blue");
