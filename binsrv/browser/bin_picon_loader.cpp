@@ -286,7 +286,15 @@ void BinPiconLoader::Pass() {
     // for the item being loaded, not for the whole pass.
     std::lock_guard list(listLock_);
     BinItem* item = queue_.TakeNewest();
-    if (item == nullptr) break;
+    if (item == nullptr) {
+      store_->CloseCache();
+      // An item queued since the queue ran dry found this pass loading and started none: the
+      // pass ends only with the queue empty under the lock that decides whether one starts.
+      std::lock_guard guard(loaderLock_);
+      if (queue_.Size() != 0) continue;
+      loading_ = false;
+      break;
+    }
     if (!item->Has(kItemInView)) continue;
     INamespaceFolder* childNode = nullptr;
     if (node_->CreateChild(&childNode, item->child) != S_OK && node_->Locate(&childNode, item->child) != S_OK)
@@ -314,14 +322,6 @@ void BinPiconLoader::Pass() {
       interval = 500;
       display_->Update();
     }
-  }
-  {
-    std::lock_guard list(listLock_);
-    store_->CloseCache();
-  }
-  {
-    std::lock_guard guard(loaderLock_);
-    loading_ = false;
   }
   display_->Update();
 }
