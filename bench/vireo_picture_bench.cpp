@@ -7,10 +7,10 @@
 // no file. Where the work differs: ours also opens the display a show plays on (DirectDraw at
 // 640x480, 16 bits, its primary surface), loads the engine's libraries and (for play) the picture
 // library and its format list from the registry, and scales the picture onto a frame; its page
-// faults and memory beyond djpeg's are those libraries, the fitted picture it keeps and the frame
-// (djpeg keeps no picture), which the bench says beside the counts. Neither of our loads holds
-// the whole decoded picture: the picture library hands a JPEG over row by row, and the engine
-// halves the rows and scales them to the frame as they come, as it does with its own decoder's.
+// faults and memory beyond djpeg's are those libraries and the frame it keeps (djpeg keeps no
+// picture), which the bench says beside the counts. Neither of our loads holds the whole decoded
+// picture: the picture library hands a JPEG over row by row, and the engine halves the rows,
+// scales them and dithers them onto the frame as they come, as it does with its own decoder's.
 // Before the timing, our frame is checked against djpeg's picture scaled to the frame by
 // averaging (the colours within a few levels). In memory, the engine's decoder beside a memcpy of the decoded picture's bytes (the
 // memory bandwidth). Targets: time within 1.3x djpeg's; peak memory within the whole picture at
@@ -290,9 +290,9 @@ int main(int argc, char** argv) {
   std::printf("%-52s %10.3f %14s %14.2f\n", "memcpy of the decoded picture", memory * 1e3, "", 1.0);
   // What the faults beyond djpeg's are (a fresh page is a fault however it is filled).
   const char* const faults_why =
-      "djpeg hands each row to /dev/null and keeps nothing, where ours keeps what a show shows: the picture "
-      "fitted to the frame at 24 bits (halved and scaled as the rows come) and the display's 16-bit frame and "
-      "surfaces, fresh pages all written once; and ours maps and relocates the engine's libraries (for play also "
+      "djpeg hands each row to /dev/null and keeps nothing, where ours keeps what a show shows: the display's "
+      "16-bit frame and surfaces, the picture halved, scaled and dithered onto the frame as the rows come, fresh "
+      "pages all written once; and ours maps and relocates the engine's libraries (for play also "
       "the picture library, its format list read from the registry, and the translators made to ask their keys)";
   if (library_ok) {
     std::printf("counts: ours for play, through the picture library, beside djpeg\n");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace vireo {
 
@@ -56,6 +57,29 @@ bool Convert24To15Dithered(std::span<std::uint8_t> picture, int width, int pitch
                            DitherGenerator& generator);
 bool Convert24To16Dithered(std::span<std::uint8_t> picture, int width, int pitch, int height,
                            DitherGenerator& generator);
+
+// The rows of a width x height picture converted to 15- or 16-bit pixels one at a time and in
+// any order, each with the dither a conversion of the whole picture would give it: made, it takes
+// the picture's run of the library's generator (which goes on past it at once) and keeps where
+// each row's part of that run starts.
+class DitheredRows {
+ public:
+  DitheredRows(int width, int height, int bitsPerPixel);
+  // The same with the run taken from `generator` instead.
+  DitheredRows(int width, int height, int bitsPerPixel, DitherGenerator& generator);
+  // Row `y` (the conversion's count: from the picture's first row in memory), width x 3 bytes, to
+  // width packed pixels at `out`.
+  void Convert(int y, const std::uint8_t* in, std::uint8_t* out) const;
+
+ private:
+  int width_;
+  bool sixBitGreen_;
+  std::vector<DitherGenerator> rowStarts_;
+};
+
+// The library's generator back at its first state, so that a test can convert the same picture
+// twice by two routes.
+void ResetDitherGeneratorForTesting();
 
 // The picture size check shared by the conversions: rows of `width` pixels of `bytesPerPixel`
 // at `pitch` apart fit into `available` bytes.

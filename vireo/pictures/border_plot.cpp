@@ -1,6 +1,7 @@
 #include "pictures/border_plot.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/colour_kernels.h"
@@ -44,26 +45,42 @@ bool ConvertInPlace(Picture24& picture, int displayBitsPerPixel, std::size_t& ro
   }
 }
 
+// Whether a width x height picture at x, y lies inside the frame; anything else would write past
+// the surface.
+bool InsideFrame(int x, int y, int width, int height) {
+  return x >= 0 && y >= 0 && width > 0 && height > 0 && x + width <= kFrameWidth && y + height <= kFrameHeight;
+}
+
+// Every pixel of the locked frame that a width x height picture at x, y leaves uncovered, in the
+// background colour.
+void FillBorder(const SurfaceMemory& memory, int x, int y, int width, int height, std::uint32_t backgroundColour,
+                int displayBitsPerPixel) {
+  const int bytesPerPixel = (displayBitsPerPixel + 7) / 8;
+  if (x == 0 && y == 0 && width >= kFrameWidth && height >= kFrameHeight) return;
+  const std::vector<std::uint8_t> border = BorderRow(backgroundColour, displayBitsPerPixel, bytesPerPixel);
+  const std::size_t frameRow = std::size_t(kFrameWidth) * std::size_t(bytesPerPixel);
+  const std::size_t left = std::size_t(x) * std::size_t(bytesPerPixel);
+  const std::size_t pictureRow = std::size_t(width) * std::size_t(bytesPerPixel);
+  std::uint8_t* target = memory.memory;
+  for (int row = 0; row < kFrameHeight; ++row, target += memory.pitch) {
+    if (row < y || row >= y + height) {
+      std::memcpy(target, border.data(), frameRow);
+      continue;
+    }
+    if (left) std::memcpy(target, border.data(), left);
+    if (left + pictureRow < frameRow) std::memcpy(target + left + pictureRow, border.data(), frameRow - left - pictureRow);
+  }
+}
+
 }  // namespace
 
 bool BorderPlotSurface(IDirectDraw* directDraw, Picture24& picture, int x, int y, std::uint32_t backgroundColour,
                        int displayBitsPerPixel, IDirectDrawSurface** out) {
   *out = nullptr;
-  if (picture.bitsPerPixel != 24) {
+  if (picture.bitsPerPixel != 24 || !InsideFrame(x, y, picture.width, picture.height)) {
     ReportText("BorderPlotSurface depth failed", kModule, __LINE__);
     return false;
   }
-  // The placement keeps the picture inside the frame; anything else would write past the surface.
-  if (x < 0 || y < 0 || picture.width <= 0 || picture.height <= 0 || x + picture.width > kFrameWidth ||
-      y + picture.height > kFrameHeight) {
-    ReportText("BorderPlotSurface depth failed", kModule, __LINE__);
-    return false;
-  }
-  const int bytesPerPixel = (displayBitsPerPixel + 7) / 8;
-  const bool covers = x == 0 && y == 0 && picture.width >= kFrameWidth && picture.height >= kFrameHeight;
-  std::vector<std::uint8_t> border;
-  if (!covers) border = BorderRow(backgroundColour, displayBitsPerPixel, bytesPerPixel);
-
   IDirectDrawSurface* surface = nullptr;
   if (HRESULT hr = CreateSystemSurface(directDraw, &surface); hr < 0) {
     Report(hr, kModule, __LINE__);
@@ -84,22 +101,48 @@ bool BorderPlotSurface(IDirectDraw* directDraw, Picture24& picture, int x, int y
     ReportText("surface Lock failed", kModule, __LINE__);
     return false;
   }
-  const std::size_t frameRow = std::size_t(kFrameWidth) * std::size_t(bytesPerPixel);
-  const std::size_t left = std::size_t(x) * std::size_t(bytesPerPixel);
-  const std::size_t pictureRow = std::size_t(picture.width) * std::size_t(bytesPerPixel);
-  std::uint8_t* target = memory.memory;
-  int row = 0;
-  for (; row < y; ++row, target += memory.pitch) std::memcpy(target, border.data(), frameRow);
-  for (int i = picture.height - 1; i >= 0; --i, ++row, target += memory.pitch) {
-    const std::uint8_t* source = picture.bits + std::size_t(i) * rowBytes;
-    if (left) std::memcpy(target, border.data(), left);
-    std::memcpy(target + left, source, pictureRow);
-    if (left + pictureRow < frameRow) std::memcpy(target + left + pictureRow, border.data(), frameRow - left - pictureRow);
-  }
-  for (; row < kFrameHeight; ++row, target += memory.pitch) std::memcpy(target, border.data(), frameRow);
+  FillBorder(memory, x, y, picture.width, picture.height, backgroundColour, displayBitsPerPixel);
+  const std::size_t bytesPerPixel = std::size_t(displayBitsPerPixel + 7) / 8;
+  const std::size_t pictureRow = std::size_t(picture.width) * bytesPerPixel;
+  std::uint8_t* target = memory.memory + std::ptrdiff_t(y) * memory.pitch + std::size_t(x) * bytesPerPixel;
+  for (int i = picture.height - 1; i >= 0; --i, target += memory.pitch)
+    std::memcpy(target, picture.bits + std::size_t(i) * rowBytes, pictureRow);
   SafeUnlock(surface, nullptr);
   *out = surface;
   return true;
+}
+
+StreamedBorderPlot::~StreamedBorderPlot() {
+  if (!surface_) return;
+  SafeUnlock(surface_, nullptr);
+  surface_->Release();
+}
+
+bool StreamedBorderPlot::Begin(IDirectDraw* directDraw, int x, int y, int width, int height,
+                               std::uint32_t backgroundColour, int displayBitsPerPixel) {
+  if (surface_ || (displayBitsPerPixel != 15 && displayBitsPerPixel != 16) || !InsideFrame(x, y, width, height))
+    return false;
+  IDirectDrawSurface* surface = nullptr;
+  if (CreateSystemSurface(directDraw, &surface) < 0) return false;
+  if (LockSurface(surface, memory_) < 0) {
+    surface->Release();
+    return false;
+  }
+  surface_ = surface;
+  FillBorder(memory_, x, y, width, height, backgroundColour, displayBitsPerPixel);
+  // The picture's first row in memory is its bottom one, the last row it covers on the frame.
+  bottomRow_ = memory_.memory + std::ptrdiff_t(y + height - 1) * memory_.pitch + std::ptrdiff_t(x) * 2;
+  dither_.emplace(width, height, displayBitsPerPixel);
+  return true;
+}
+
+void StreamedBorderPlot::Row(int row, const std::uint8_t* pixels) {
+  dither_->Convert(row, pixels, bottomRow_ - std::ptrdiff_t(row) * memory_.pitch);
+}
+
+IDirectDrawSurface* StreamedBorderPlot::Finish() {
+  if (surface_) SafeUnlock(surface_, nullptr);
+  return std::exchange(surface_, nullptr);
 }
 
 }  // namespace vireo

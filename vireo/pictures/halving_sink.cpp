@@ -5,7 +5,8 @@
 
 namespace vireo {
 
-HalvingSink::HalvingSink(Planner planner) : planner_(std::move(planner)) {}
+HalvingSink::HalvingSink(Planner planner, FinalRows* finalRows)
+    : planner_(std::move(planner)), finalRows_(finalRows) {}
 
 HalvingSink::~HalvingSink() { FreePicture(picture_); }
 
@@ -30,12 +31,16 @@ bool HalvingSink::Begin(int width, int height) {
   scaled_ = final && final->width >= 1 && final->width <= halved.width && final->height >= 1 &&
             final->height <= halved.height;
   if (scaled_) sizes.push_back(*final);
-  // Made from the last pass, into the picture, back to the first, into the pass after it.
-  if (!AllocPicture24(picture_, sizes.back().width, sizes.back().height)) return false;
+  handedOn_ = scaled_ && finalRows_ && finalRows_->Accept(width, height, final->width, final->height);
+  // Made from the last pass, into the picture or handed on, back to the first, into the pass after it.
+  if (!handedOn_ && !AllocPicture24(picture_, sizes.back().width, sizes.back().height)) return false;
   passes_.resize(sizes.size());
   for (std::size_t i = sizes.size(); i-- > 0;) {
     const PictureSize source = i == 0 ? PictureSize{crop_.width(), crop_.height()} : sizes[i - 1];
-    if (i + 1 == sizes.size())
+    if (i + 1 == sizes.size() && handedOn_)
+      passes_[i] = std::make_unique<StreamedBilinearPass>(source.width, source.height, sizes[i].width,
+                                                          sizes[i].height, *finalRows_);
+    else if (i + 1 == sizes.size())
       passes_[i] = std::make_unique<StreamedBilinearPass>(source.width, source.height, picture_);
     else
       passes_[i] = std::make_unique<StreamedBilinearPass>(source.width, source.height, sizes[i].width,

@@ -2,7 +2,7 @@
 // A JPEG decode that makes the halving passes of the part of the picture a frame shows while the
 // rows come, and the final pass to the frame's size after them where that pass does not enlarge,
 // so that a large picture loaded onto a small frame never lies whole in memory: only a few rows of
-// it and of each pass do, and the picture the last pass makes.
+// it and of each pass do, and the picture the last pass makes, unless its rows are handed on.
 
 #include <functional>
 #include <memory>
@@ -27,8 +27,19 @@ class HalvingSink final : public JpegRowSink {
   };
   // Told the picture's size, answers the halving to make, or none to have the picture whole.
   using Planner = std::function<std::optional<Halving>(int width, int height)>;
+  // Where the final pass may put its rows instead of into a picture.
+  class FinalRows : public ScaledRowTarget {
+   public:
+    // Told the size of the picture in the file and the size the final pass makes, before any
+    // row; false: the rows go into a picture after all.
+    virtual bool Accept(int fileWidth, int fileHeight, int width, int height) = 0;
 
-  explicit HalvingSink(Planner planner);
+   protected:
+    ~FinalRows() = default;
+  };
+
+  // `finalRows`, when given, outlives the sink.
+  explicit HalvingSink(Planner planner, FinalRows* finalRows = nullptr);
   ~HalvingSink() override;
   HalvingSink(const HalvingSink&) = delete;
   HalvingSink& operator=(const HalvingSink&) = delete;
@@ -42,6 +53,8 @@ class HalvingSink final : public JpegRowSink {
   Picture24 Take();
   bool halved() const { return !passes_.empty(); }
   bool scaled() const { return scaled_; }
+  // The final pass's rows went to the FinalRows, and no picture was made.
+  bool handedOn() const { return handedOn_; }
   // The size of the picture in the file.
   int width() const { return width_; }
   int height() const { return height_; }
@@ -53,11 +66,13 @@ class HalvingSink final : public JpegRowSink {
   int RunSlot(int row) const { return (previous_ + 1 + row) % kSlots; }
 
   Planner planner_;
+  FinalRows* finalRows_;
   int width_ = 0, height_ = 0;
   Picture24 picture_;
   IntRect crop_;
   std::vector<std::unique_ptr<StreamedBilinearPass>> passes_;  // the first takes the decoded rows
   bool scaled_ = false;
+  bool handedOn_ = false;
   std::size_t rowBytes_ = 0;
   // One slot holds the row before the current run, the next ones the run itself, so no row is
   // copied. Every slot is written whole before it is read, and a decoder that gives fewer rows at

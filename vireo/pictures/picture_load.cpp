@@ -68,38 +68,63 @@ HalvingSink::Planner FramePlanner(const PicturePlacementRequest& request) {
   };
 }
 
+// The final pass's rows plotted straight onto the frame's surface, where the display's depth
+// allows: the scaled picture is then never made at 24 bits.
+class FramePlot final : public HalvingSink::FinalRows {
+ public:
+  FramePlot(IDirectDraw* directDraw, const PicturePlacementRequest& request)
+      : directDraw_(directDraw), request_(request) {}
+
+  bool Accept(int fileWidth, int fileHeight, int width, int height) override {
+    const FramePlan plan = PlanFrame(fileWidth, fileHeight, request_);
+    return plan.visible && plan.destination.width() == width && plan.destination.height() == height &&
+           plot_.Begin(directDraw_, plan.destination.left, plan.destination.top, width, height,
+                       request_.backgroundColour, request_.displayBitsPerPixel);
+  }
+  void Row(int row, const std::uint8_t* pixels) override { plot_.Row(row, pixels); }
+  IDirectDrawSurface* Finish() { return plot_.Finish(); }
+
+ private:
+  IDirectDraw* directDraw_;
+  const PicturePlacementRequest& request_;
+  StreamedBorderPlot plot_;
+};
+
 // What a read made of the picture: the file's picture whole, the shown part after its halving
-// passes, or that part already scaled to its size on the frame.
-enum class ReadStage { kWhole, kHalved, kScaled };
+// passes, that part already scaled to its size on the frame, or that scaled part plotted.
+enum class ReadStage { kWhole, kHalved, kScaled, kPlotted };
 
 // What the sink made of a decoded picture; `width` and `height` are the file's.
 void TakeFromSink(HalvingSink& sink, Picture24& picture, ReadStage& stage, int& width, int& height) {
   picture = sink.Take();
-  stage = sink.scaled() ? ReadStage::kScaled : sink.halved() ? ReadStage::kHalved : ReadStage::kWhole;
+  stage = sink.handedOn() ? ReadStage::kPlotted
+          : sink.scaled() ? ReadStage::kScaled
+          : sink.halved() ? ReadStage::kHalved
+                          : ReadStage::kWhole;
   width = sink.width();
   height = sink.height();
 }
 
-// The built-in decoder's load, whole, halved or scaled (`stage`) as FramePlanner decides.
+// The built-in decoder's load, whole, halved, scaled or plotted (`stage`) as FramePlanner decides.
 bool DecodeForFrame(RjvContainer* container, const char* name, const PicturePlacementRequest& request,
-                    Picture24& picture, ReadStage& stage, int& width, int& height) {
+                    FramePlot& plot, Picture24& picture, ReadStage& stage, int& width, int& height) {
   const std::unique_ptr<JpegInput> input = container ? OpenJpegStream(*container, name) : OpenJpegFile(name);
-  HalvingSink sink(FramePlanner(request));
+  HalvingSink sink(FramePlanner(request), &plot);
   if (!input || !DecodeJpegRows(*input, sink)) return false;
   TakeFromSink(sink, picture, stage, width, height);
   return true;
 }
 
 bool ReadPicture(RjvContainer* container, const char* name, const PicturePlacementRequest& request,
-                 Picture24& picture, ReadStage& stage, int& width, int& height) {
+                 FramePlot& plot, Picture24& picture, ReadStage& stage, int& width, int& height) {
   stage = ReadStage::kWhole;
   // A file the library gives by rows is halved as it comes, like the built-in decoder's.
-  HalvingSink sink(FramePlanner(request));
+  HalvingSink sink(FramePlanner(request), &plot);
   bool byRows = false;
   const HRESULT hr =
       container ? LoadRJV_JPEG(container, name, picture) : LoadPicFileByRows(name, sink, byRows, picture);
   if (hr == VIREO_E_NO_PICTURE_LIBRARY) {
-    if (DecodeForFrame(container, name, request, picture, stage, width, height)) return true;
+    if (DecodeForFrame(container, name, request, plot, picture, stage, width, height)) return true;
     ReportText("LoadJPEG failed to load Picture file", kModule, __LINE__);
     return false;
   }
@@ -127,7 +152,12 @@ bool SimpleLoadPicFileSurface(IDirectDraw* directDraw, RjvContainer* container, 
   Picture24 picture;
   ReadStage stage = ReadStage::kWhole;
   int width = 0, height = 0;
-  if (!name || !ReadPicture(container, name, request, picture, stage, width, height)) return false;
+  FramePlot plot(directDraw, request);
+  if (!name || !ReadPicture(container, name, request, plot, picture, stage, width, height)) return false;
+  if (stage == ReadStage::kPlotted) {
+    *out = plot.Finish();
+    return true;
+  }
 
   const FramePlan plan = PlanFrame(width, height, request);
   if (!plan.visible) {

@@ -153,6 +153,19 @@ StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, Pi
       blended_(BlendedRow(sourceWidth)) {}
 
 StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, int destinationWidth,
+                                           int destinationHeight, ScaledRowTarget& target)
+    : sourceWidth_(sourceWidth),
+      sourceHeight_(sourceHeight),
+      destinationWidth_(destinationWidth),
+      destinationHeight_(destinationHeight),
+      target_(&target),
+      row_(sourceWidth, destinationWidth),
+      stepY_(Step(sourceHeight, destinationHeight)),
+      next_(destinationHeight - 1),
+      blended_(BlendedRow(sourceWidth)),
+      rows_(std::size_t(destinationWidth) * 3) {}
+
+StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, int destinationWidth,
                                            int destinationHeight, StreamedBilinearPass& following)
     : sourceWidth_(sourceWidth),
       sourceHeight_(sourceHeight),
@@ -186,6 +199,9 @@ void StreamedBilinearPass::Feed(const std::uint8_t* row, const std::uint8_t* pre
     BlendRows(upperTop == top ? row : previous, lowerTop == top ? row : previous, fy, rowBytes, blended_.data());
     if (picture_) {
       ScaleRow(blended_.data(), row_, picture_->bits + std::ptrdiff_t(next_) * picture_->stride);
+    } else if (target_) {
+      ScaleRow(blended_.data(), row_, rows_.data());
+      target_->Row(next_, rows_.data());
     } else {
       // Made rows take turns in two slots, so that the following pass has the one before.
       const std::size_t made = std::size_t(destinationHeight_ - 1 - next_);

@@ -39,15 +39,29 @@ struct BilinearRow {
   std::vector<std::uint16_t> left, right;
 };
 
+// Takes the rows of a last pass where no picture is made of them.
+class ScaledRowTarget {
+ public:
+  // Row `row` of the pass's destination counted as its memory runs (from the bottom), width x 3
+  // bytes, valid during the call; rows come from the top one down.
+  virtual void Row(int row, const std::uint8_t* pixels) = 0;
+
+ protected:
+  ~ScaledRowTarget() = default;
+};
+
 // One bilinear pass that does not enlarge, fed with its source rows from the top of the picture
 // down as a decoder gives them: each destination row is made as soon as the source rows it reads
-// have come, so the source never has to be whole. Its rows go into a picture, or on to a following
-// pass as they are made (so a chain of passes holds two rows of each). The bytes are
+// have come, so the source never has to be whole. Its rows go into a picture, to a target, or on
+// to a following pass as they are made (so a chain of passes holds two rows of each). The bytes are
 // BilinearScale24's.
 class StreamedBilinearPass {
  public:
   // Into `destination`, whose size is the pass's; no larger than the source on either side.
   StreamedBilinearPass(int sourceWidth, int sourceHeight, Picture24& destination);
+  // To `target`, which outlives this pass.
+  StreamedBilinearPass(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight,
+                       ScaledRowTarget& target);
   // Into `following`, which outlives this pass and takes these rows as its source.
   StreamedBilinearPass(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight,
                        StreamedBilinearPass& following);
@@ -58,13 +72,14 @@ class StreamedBilinearPass {
  private:
   int sourceWidth_, sourceHeight_, destinationWidth_, destinationHeight_;
   Picture24* picture_ = nullptr;
+  ScaledRowTarget* target_ = nullptr;
   StreamedBilinearPass* following_ = nullptr;
   BilinearRow row_;
   std::int64_t stepY_;
   int next_;  // the next destination row to make, in memory order (made from the last down)
   int fed_ = 0;  // source rows fed so far
   std::vector<std::uint16_t> blended_;
-  std::vector<std::uint8_t> rows_;  // the last two rows made for the following pass
+  std::vector<std::uint8_t> rows_;  // the last two rows made for the following pass, or the target's row
 };
 
 // The sizes of the halving passes that scaling width x height to the destination size starts

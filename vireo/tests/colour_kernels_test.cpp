@@ -264,6 +264,33 @@ TEST(ConvertDithered, AgreesWithTheReferenceOverRandomRows) {
   }
 }
 
+// Rows converted one at a time, top row first or scattered, each from where a conversion of the
+// whole picture meets it: the bytes of that conversion, and the generator left where it would be.
+TEST(ConvertDithered, RowsOneAtATimeInAnyOrderMatchTheWholePicture) {
+  std::mt19937 random(5);
+  constexpr int kWidth = 37, kHeight = 9, kPitch = 3 * kWidth + 1;
+  const std::vector<std::vector<int>> orders = {{8, 7, 6, 5, 4, 3, 2, 1, 0}, {4, 0, 8, 2, 7, 1, 6, 3, 5}};
+  for (bool sixBitGreen : {false, true})
+    for (const std::vector<int>& order : orders) {
+      SCOPED_TRACE(testing::Message() << (sixBitGreen ? "16-bit, " : "15-bit, ") << "first row " << order.front());
+      const auto picture = RandomPicture(random, static_cast<std::size_t>(kPitch * kHeight));
+      // Both start a little past the seed, as a picture after the first does.
+      DitherGenerator generator;
+      ReferenceNoise noise;
+      for (int i = 0; i < 5; ++i) generator.Step(), noise.Next();
+      const auto expected = DitherReference(picture, kWidth, kHeight, kPitch, sixBitGreen, noise);
+      const DitheredRows rows(kWidth, kHeight, sixBitGreen ? 16 : 15, generator);
+      EXPECT_EQ(generator.low(), noise.s0);
+      EXPECT_EQ(generator.high(), noise.s1);
+      std::vector<std::uint8_t> out(2 * kWidth * kHeight);
+      for (int y : order)
+        rows.Convert(y, picture.data() + static_cast<std::size_t>(y * kPitch), out.data() + 2 * kWidth * y);
+      std::vector<std::uint16_t> packed(expected.size());
+      std::memcpy(packed.data(), out.data(), out.size());
+      EXPECT_EQ(packed, expected);
+    }
+}
+
 TEST(ConvertDithered, WhiteSaturatesWhateverTheDither) {
   DitherGenerator generator;
   for (int round = 0; round < 2; ++round) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/colour_kernels.h"
 #include "display/pixels.h"
 #include "display/surface_calls.h"
 #include "norv/test_support.h"
@@ -396,6 +397,72 @@ TEST_F(PictureLoadTest, LibraryRowsMakeTheFrameOfTheLibrarysWholePicture) {
     ASSERT_EQ(frames.played.size(), 480u);
     ASSERT_EQ(frames.whole.size(), frames.played.size());
     for (std::size_t y = 0; y < frames.whole.size(); ++y) ASSERT_EQ(frames.played[y], frames.whole[y]) << "row " << y;
+  }
+}
+
+// Where the library's dither stands, as a run of pixels near a step of the 15- and 16-bit levels
+// shows it (each pixel's noise decides its level); the run is converted, so the dither moves on.
+std::vector<std::uint8_t> DitherFingerprint() {
+  std::vector<std::uint8_t> run(3 * 64, 0x7C);
+  EXPECT_TRUE(Convert24To16Dithered(run, 64, 3 * 64, 1));
+  return run;
+}
+
+// At 15 and 16 bits a picture scaled while it decodes has its rows dithered straight onto the
+// frame, through the built-in decoder and the library's rows alike: the frame is the one the
+// whole picture makes from the same point of the dither, byte for byte, no block of picture
+// memory is taken, and the dither goes on from where converting the whole picture leaves it. A
+// picture that needs no halving is still made whole and then scaled.
+TEST_F(PictureLoadTest, HighColourLoadsDitherTheScaledRowsOntoTheFrameAsTheyCome) {
+  struct Case {
+    const char* size;
+    double factor;
+    bool offScreen;
+    double horizontal, vertical;
+    std::uint64_t blocks;  // of picture memory the load takes
+  };
+  const Case cases[] = {
+      {"3000x2000", 0, false, 0.5, 0.5, 0},    // fitted: two halving passes
+      {"2001x999", -1, false, 0.3, 0.5, 0},    // filled: the sides cropped away
+      {"2500x1701", 0.45, true, 0.3, 0.6, 0},  // partly outside the frame
+      {"900x700", 0, false, 0.5, 0.5, 2},      // no halving: decoded whole, then scaled
+  };
+  for (const Case& c : cases) MakeNoisyPicture((folder_ / (std::string(c.size) + ".jpg")).string(), c.size);
+  for (bool throughLibrary : {false, true}) {
+    // No library at first: the built-in decoder loads; then the library's rows do.
+    if (throughLibrary) {
+      test::RegisterPictureLibrary();
+      ResetPictureLibraryForTesting();
+    }
+    for (int depth : {15, 16}) {
+      test::FullScreen screen(depth);
+      ASSERT_TRUE(screen.ok());
+      IDirectDraw* directDraw = screen.Environment().directDraw;
+      for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " at " << depth << (throughLibrary ? " bits, library" : " bits"));
+        const std::string jpeg = (folder_ / (std::string(c.size) + ".jpg")).string();
+        PicturePlacementRequest request = EightBitPlacement(c);
+        request.displayBitsPerPixel = depth;
+        ResetDitherGeneratorForTesting();
+        IDirectDrawSurface* loaded = nullptr;
+        const DibBlockCount before = DibBlocksAllocated();
+        ASSERT_TRUE(SimpleLoadPicFileSurface(directDraw, nullptr, jpeg.c_str(), request, &loaded));
+        const DibBlockCount after = DibBlocksAllocated();
+        const SurfaceRows streamed = ReadSurface(loaded, depth);
+        loaded->Release();
+        const std::vector<std::uint8_t> ditherAfterStreamed = DitherFingerprint();
+        ResetDitherGeneratorForTesting();
+        IDirectDrawSurface* whole = FrameFromTheWholePicture(directDraw, jpeg, request, throughLibrary);
+        ASSERT_NE(whole, nullptr);
+        const SurfaceRows expected = ReadSurface(whole, depth);
+        whole->Release();
+        ASSERT_EQ(streamed.rows.size(), expected.rows.size());
+        for (std::size_t y = 0; y < expected.rows.size(); ++y)
+          ASSERT_EQ(streamed.rows[y], expected.rows[y]) << "row " << y;
+        EXPECT_EQ(ditherAfterStreamed, DitherFingerprint());
+        EXPECT_EQ(after.blocks - before.blocks, c.blocks);
+      }
+    }
   }
 }
 
