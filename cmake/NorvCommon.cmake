@@ -149,6 +149,18 @@ endfunction()
 
 # An outside program that tests run: when tests are built, a missing one stops the configure
 # step with the Debian package to install, rather than leaving its tests out quietly.
+# The versioned name (libname.so.N) a library found at `library_file` is loaded by at run time,
+# for a library opened on first use rather than linked.
+function(norv_versioned_library_name var library_file)
+  file(REAL_PATH ${library_file} real_file)
+  get_filename_component(file_name ${real_file} NAME)
+  string(REGEX REPLACE "^(.*\\.so\\.[0-9]+).*$" "\\1" versioned ${file_name})
+  if(NOT versioned MATCHES "\\.so\\.[0-9]+$")
+    message(FATAL_ERROR "no versioned name for the library ${library_file}")
+  endif()
+  set(${var} ${versioned} PARENT_SCOPE)
+endfunction()
+
 function(norv_find_test_program var program package)
   # The X checks run through the wrapper that first waits until their server answers, which it
   # asks with xdotool.
