@@ -10,6 +10,7 @@
 #include "browser/bin_item.h"
 #include "browser/bin_picon_loader.h"
 #include "frame/class_table.h"
+#include "support/picon_stream_store.h"
 #include "win/com.h"
 
 namespace binsrv {
@@ -26,18 +27,8 @@ struct QuietContext final : BrowserContext {
 
 // Holds the first closing of the cache, which the loader does once its queue has run dry, until
 // the test lets it go on.
-class HeldCloseStore final : public IPiconStore {
+class HeldCloseStore final : public test::StreamStore {
  public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT Init() override { return S_OK; }
-  HRESULT Reserved1() override { return E_FAIL; }
-  HRESULT Reserved2() override { return E_FAIL; }
-  HRESULT Reserved3() override { return E_FAIL; }
   HRESULT CloseCache() override {
     if (closes_++ == 0) {
       closing.set_value();
@@ -45,10 +36,6 @@ class HeldCloseStore final : public IPiconStore {
     }
     return S_OK;
   }
-  HRESULT GetPicon(IUnknown*, BinImageDescriptor*, BYTE*) override { return E_FAIL; }
-  HRESULT PutItemStream(IUnknown*, const char*, const BYTE*, DWORD*) override { return E_FAIL; }
-  HRESULT GetItemStream(IUnknown*, const char*, BYTE*, DWORD*) override { return E_FAIL; }
-
   std::promise<void> closing;
   std::promise<void> proceed;
 

@@ -226,20 +226,23 @@ IDirectDrawSurface* FrameFromTheWholePicture(IDirectDraw* directDraw, const std:
   return surface;
 }
 
+// A picture size with its placement on the frame, and how many blocks of picture memory loading
+// it for play takes.
+struct SizedPlacement {
+  const char* size;
+  double factor;
+  bool offScreen;
+  double horizontal, vertical;
+  std::uint64_t blocks;
+};
+
 // Large pictures reduced onto the frame by the built-in decoder, which halves them while it
 // decodes and makes the final pass as the halved rows come: the frame is the one the whole
 // picture makes, byte for byte, whatever the sizes, crops and positions, the picture never takes
 // its whole size in memory, and a halved load takes one block, the picture at its size on the
 // frame (the halved picture is never made whole).
 TEST_F(PictureLoadTest, DecoderHalvingWhileDecodingMakesTheFrameOfTheWholePicture) {
-  struct Case {
-    const char* size;
-    double factor;
-    bool offScreen;
-    double horizontal, vertical;
-    std::uint64_t blocks;  // of picture memory the load takes
-  };
-  const Case cases[] = {
+  const SizedPlacement cases[] = {
       {"3000x2000", 0, false, 0.5, 0.5, 1},    // fitted: two halving passes
       {"1601x1203", 0, false, 0.5, 0.5, 1},    // odd sizes, one pass
       {"2001x999", -1, false, 0.3, 0.5, 1},    // filled: the sides cropped away
@@ -255,7 +258,7 @@ TEST_F(PictureLoadTest, DecoderHalvingWhileDecodingMakesTheFrameOfTheWholePictur
   IDirectDraw* directDraw = screen.Environment().directDraw;
   // No library here: the first load tells the engine so, and every load after it decodes itself.
   ResetPictureLibraryForTesting();
-  for (const Case& c : cases) {
+  for (const SizedPlacement& c : cases) {
     SCOPED_TRACE(c.size);
     const std::string jpeg = (folder_ / (std::string(c.size) + ".jpg")).string();
     // A gradient with noise: every pixel differs from its neighbours.
@@ -414,20 +417,13 @@ std::vector<std::uint8_t> DitherFingerprint() {
 // memory is taken, and the dither goes on from where converting the whole picture leaves it. A
 // picture that needs no halving is still made whole and then scaled.
 TEST_F(PictureLoadTest, HighColourLoadsDitherTheScaledRowsOntoTheFrameAsTheyCome) {
-  struct Case {
-    const char* size;
-    double factor;
-    bool offScreen;
-    double horizontal, vertical;
-    std::uint64_t blocks;  // of picture memory the load takes
-  };
-  const Case cases[] = {
+  const SizedPlacement cases[] = {
       {"3000x2000", 0, false, 0.5, 0.5, 0},    // fitted: two halving passes
       {"2001x999", -1, false, 0.3, 0.5, 0},    // filled: the sides cropped away
       {"2500x1701", 0.45, true, 0.3, 0.6, 0},  // partly outside the frame
       {"900x700", 0, false, 0.5, 0.5, 2},      // no halving: decoded whole, then scaled
   };
-  for (const Case& c : cases) MakeNoisyPicture((folder_ / (std::string(c.size) + ".jpg")).string(), c.size);
+  for (const SizedPlacement& c : cases) MakeNoisyPicture((folder_ / (std::string(c.size) + ".jpg")).string(), c.size);
   for (bool throughLibrary : {false, true}) {
     // No library at first: the built-in decoder loads; then the library's rows do.
     if (throughLibrary) {
@@ -438,7 +434,7 @@ TEST_F(PictureLoadTest, HighColourLoadsDitherTheScaledRowsOntoTheFrameAsTheyCome
       test::FullScreen screen(depth);
       ASSERT_TRUE(screen.ok());
       IDirectDraw* directDraw = screen.Environment().directDraw;
-      for (const Case& c : cases) {
+      for (const SizedPlacement& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " at " << depth << (throughLibrary ? " bits, library" : " bits"));
         const std::string jpeg = (folder_ / (std::string(c.size) + ".jpg")).string();
         PicturePlacementRequest request = EightBitPlacement(c);

@@ -12,7 +12,7 @@
 
 namespace binsrv::test {
 
-class StreamStore final : public IPiconStore {
+class StreamStore : public IPiconStore {
  public:
   HRESULT QueryInterface(REFIID, void** out) override {
     *out = nullptr;
