@@ -141,42 +141,35 @@ void BilinearScale24(const std::uint8_t* source, int sourceWidth, int sourceHeig
   ScaleRow(blended.data(), across, destination + std::ptrdiff_t(destinationHeight - 1) * destinationStride);
 }
 
-StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, Picture24& destination)
+StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, int destinationWidth,
+                                           int destinationHeight, Picture24* picture, ScaledRowTarget* target,
+                                           StreamedBilinearPass* following, int keptRows)
     : sourceWidth_(sourceWidth),
       sourceHeight_(sourceHeight),
-      destinationWidth_(destination.width),
-      destinationHeight_(destination.height),
-      picture_(&destination),
-      row_(sourceWidth, destinationWidth_),
-      stepY_(Step(sourceHeight, destinationHeight_)),
-      next_(destinationHeight_ - 1),
-      blended_(BlendedRow(sourceWidth)) {}
+      destinationWidth_(destinationWidth),
+      destinationHeight_(destinationHeight),
+      picture_(picture),
+      target_(target),
+      following_(following),
+      row_(sourceWidth, destinationWidth),
+      stepY_(Step(sourceHeight, destinationHeight)),
+      next_(destinationHeight - 1),
+      blended_(BlendedRow(sourceWidth)),
+      rows_(std::size_t(destinationWidth) * 3 * std::size_t(keptRows)) {}
+
+StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, Picture24& destination)
+    : StreamedBilinearPass(sourceWidth, sourceHeight, destination.width, destination.height, &destination, nullptr,
+                           nullptr, 0) {}
 
 StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, int destinationWidth,
                                            int destinationHeight, ScaledRowTarget& target)
-    : sourceWidth_(sourceWidth),
-      sourceHeight_(sourceHeight),
-      destinationWidth_(destinationWidth),
-      destinationHeight_(destinationHeight),
-      target_(&target),
-      row_(sourceWidth, destinationWidth),
-      stepY_(Step(sourceHeight, destinationHeight)),
-      next_(destinationHeight - 1),
-      blended_(BlendedRow(sourceWidth)),
-      rows_(std::size_t(destinationWidth) * 3) {}
+    : StreamedBilinearPass(sourceWidth, sourceHeight, destinationWidth, destinationHeight, nullptr, &target, nullptr,
+                           1) {}
 
 StreamedBilinearPass::StreamedBilinearPass(int sourceWidth, int sourceHeight, int destinationWidth,
                                            int destinationHeight, StreamedBilinearPass& following)
-    : sourceWidth_(sourceWidth),
-      sourceHeight_(sourceHeight),
-      destinationWidth_(destinationWidth),
-      destinationHeight_(destinationHeight),
-      following_(&following),
-      row_(sourceWidth, destinationWidth),
-      stepY_(Step(sourceHeight, destinationHeight)),
-      next_(destinationHeight - 1),
-      blended_(BlendedRow(sourceWidth)),
-      rows_(std::size_t(destinationWidth) * 3 * 2) {}
+    : StreamedBilinearPass(sourceWidth, sourceHeight, destinationWidth, destinationHeight, nullptr, nullptr,
+                           &following, 2) {}
 
 void StreamedBilinearPass::Feed(const std::uint8_t* row, const std::uint8_t* previous) {
   const int top = fed_++;

@@ -70,6 +70,11 @@ class StreamedBilinearPass {
   void Feed(const std::uint8_t* row, const std::uint8_t* previous);
 
  private:
+  // The sizes and the one destination the public constructors give, with room for `keptRows`
+  // made rows (those a following pass or the target reads from).
+  StreamedBilinearPass(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight,
+                       Picture24* picture, ScaledRowTarget* target, StreamedBilinearPass* following, int keptRows);
+
   int sourceWidth_, sourceHeight_, destinationWidth_, destinationHeight_;
   Picture24* picture_ = nullptr;
   ScaledRowTarget* target_ = nullptr;
