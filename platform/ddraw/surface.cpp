@@ -167,6 +167,10 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) {
   if (locked_) return DDERR_SURFACEBUSY;
   locked_ = true;
   written_ = (flags & DDLOCK_READONLY) == 0;
+  // The screen's memory is the display's own and never paged out: a fade that writes it in
+  // short slices timed by the processor's counter would otherwise spend its first slices on
+  // page faults.
+  if (written_ && (caps_ & (DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP))) pixels_.make_resident();
   untouched_ = false;  // whoever holds the pointer may write through it
   ++lock_serial_;
   // On the virtual clock a paced writer still cuts its slices by the processor's own counter, so

@@ -717,6 +717,25 @@ TEST(DirectDraw, ClearingToBlackAfterEveryKindOfWriteReadsBlack) {
   EXPECT_TRUE(all_zero(screen.front));
 }
 
+// The screen's pages are all mapped by its first written lock, so that a writer cutting its work
+// into short timed slices (a fade) spends none of them on page faults; the back buffer likewise.
+// (Faults are counted against a quarter of the pages: a sanitizer's shadow of the memory takes
+// its own, an eighth.)
+TEST(DirectDraw, WritingTheScreenThroughALockTakesNoPageFaults) {
+  FullScreen screen(32);
+  constexpr long kPages = 640L * 480 * 4 / 4096;
+  for (IDirectDrawSurface* surface : {screen.front, screen.back}) {
+    DDSURFACEDESC desc = blank_desc();
+    ASSERT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    auto* row = static_cast<std::uint8_t*>(desc.lpSurface);
+    const long before = minor_faults_of_this_thread();
+    for (DWORD y = 0; y < desc.dwHeight; ++y, row += desc.lPitch) std::memset(row, 0x5A, desc.dwWidth * 4);
+    const long faults = minor_faults_of_this_thread() - before;
+    ASSERT_EQ(surface->Unlock(nullptr), DD_OK);
+    EXPECT_LT(faults, kPages / 4) << (surface == screen.front ? "front" : "back");
+  }
+}
+
 // On the virtual clock a visible surface held locked and written is shown once, when it is
 // unlocked, however many blanks pass while its writer sleeps: a paced writer cuts its slices by
 // the processor's counter, and the captured frames must not depend on how fast that ran.
