@@ -1,35 +1,15 @@
 #include "gdi/font_library.h"
 
-#include <cstdio>
-
 #include "norv/system_library.h"
 
 namespace norv::gdi {
-namespace {
 
-// A library's table of calls, complete or null.
-template <typename Calls>
-class LoadedCalls {
- public:
-  template <typename Resolve>
-  LoadedCalls(const char* name, Resolve resolve_all) : library_(name) {
-    complete_ = library_.loaded() && resolve_all(library_, calls_);
-    if (!complete_) std::fprintf(stderr, "norv: no font can be realised (%s)\n", library_.why().c_str());
-  }
-  const Calls* calls() const { return complete_ ? &calls_ : nullptr; }
-
- private:
-  SystemLibrary library_;
-  Calls calls_{};
-  bool complete_ = false;
-};
-
-}  // namespace
+constexpr const char* kWithout = "no font can be realised";
 
 const FreeTypeCalls* freetype_calls() {
   // Never destroyed: other threads may still draw text while the process ends.
   static const auto& loaded = *new LoadedCalls<FreeTypeCalls>(
-      NORV_FREETYPE_LIBRARY_NAME, [](SystemLibrary& library, FreeTypeCalls& calls) {
+      NORV_FREETYPE_LIBRARY_NAME, kWithout, [](SystemLibrary& library, FreeTypeCalls& calls) {
         return library.resolve(calls.Init_FreeType, "FT_Init_FreeType") &&
                library.resolve(calls.New_Face, "FT_New_Face") && library.resolve(calls.Done_Face, "FT_Done_Face") &&
                library.resolve(calls.Get_Sfnt_Table, "FT_Get_Sfnt_Table") &&
@@ -44,7 +24,7 @@ const FreeTypeCalls* freetype_calls() {
 
 const FontconfigCalls* fontconfig_calls() {
   static const auto& loaded = *new LoadedCalls<FontconfigCalls>(
-      NORV_FONTCONFIG_LIBRARY_NAME, [](SystemLibrary& library, FontconfigCalls& calls) {
+      NORV_FONTCONFIG_LIBRARY_NAME, kWithout, [](SystemLibrary& library, FontconfigCalls& calls) {
         return library.resolve(calls.Init, "FcInit") && library.resolve(calls.PatternCreate, "FcPatternCreate") &&
                library.resolve(calls.PatternDestroy, "FcPatternDestroy") &&
                library.resolve(calls.PatternAddString, "FcPatternAddString") &&

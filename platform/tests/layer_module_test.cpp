@@ -11,6 +11,7 @@
 #include <string>
 
 #include "audio/audio_device.h"
+#include "norv/desktop_test.h"
 #include "norv/movie_decode.h"
 #include "norv/test_support.h"
 #include "win/commdlg.h"
@@ -32,7 +33,8 @@ TEST(LayerModules, AProcessThatUsesNoneMapsNoneOfTheirLibraries) {
   const auto folder = norv::test::fresh_dir("modules_unused");
   norv::test::write_file(folder / "a.txt", "a");
   EXPECT_NE(GetFileAttributesA((folder / "a.txt").c_str()), INVALID_FILE_ATTRIBUTES);
-  for (const char* library : {"libnorv_platform_", "libSDL2", "libavcodec", "libavformat", "libcairo", "libX11.so"})
+  for (const char* library :
+       {"libnorv_platform_", "libSDL2", "libavcodec", "libavformat", "libcairo", "libX11.so", "libpng", "libdeflate"})
     EXPECT_FALSE(mapped(library)) << library;
 }
 
@@ -119,6 +121,26 @@ TEST(LayerModules, FontLibrariesLoadWithTheFirstText) {
   SelectObject(dc, old_bitmap);
   DeleteObject(surface);
   DeleteDC(dc);
+}
+
+// libdeflate comes with the first picture written as PNG, libpng with the first one read.
+TEST(LayerModules, PngLibrariesLoadWithTheFirstPicture) {
+  EXPECT_FALSE(mapped("libdeflate.so")) << "before any picture";
+  EXPECT_FALSE(mapped("libpng")) << "before any picture";
+  const auto folder = norv::test::fresh_dir("modules_png");
+  norv::desktop::Image written;
+  written.width = 3;
+  written.height = 2;
+  written.pixels = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0xFFFFFF};
+  ASSERT_TRUE(norv::desktop::save_png(written, folder / "p.png"));
+  EXPECT_TRUE(mapped("libdeflate.so"));
+  EXPECT_FALSE(mapped("libpng")) << "nothing read yet";
+  norv::desktop::Image read;
+  ASSERT_TRUE(norv::desktop::load_png(folder / "p.png", &read));
+  EXPECT_TRUE(mapped("libpng"));
+  EXPECT_EQ(read.width, written.width);
+  EXPECT_EQ(read.height, written.height);
+  EXPECT_EQ(read.pixels, written.pixels);
 }
 
 }  // namespace

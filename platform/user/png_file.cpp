@@ -1,9 +1,6 @@
 // PNG files of desktop images: written by hand around a fast whole-buffer deflate (frames are
 // captured while shows play, so speed counts for more than the last bytes), read through
 // libpng's simplified API.
-#include <libdeflate.h>
-#include <png.h>
-
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +10,7 @@
 
 #include "norv/desktop_test.h"
 #include "norv/host_temporary_file.h"
+#include "user/png_library.h"
 
 namespace norv::desktop {
 
@@ -23,12 +21,14 @@ namespace {
 constexpr int kDeflateLevel = 1;
 
 struct CompressorFree {
-  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+  void operator()(libdeflate_compressor* compressor) const { deflate_calls()->free_compressor(compressor); }
 };
 
 // What a thread that writes pictures keeps between them, so that a frame allocates nothing.
+// Made only where libdeflate could be loaded.
 struct PngScratch {
-  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor{libdeflate_alloc_compressor(kDeflateLevel)};
+  explicit PngScratch(const DeflateCalls& calls) : compressor(calls.alloc_compressor(kDeflateLevel)) {}
+  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor;
   std::vector<std::uint8_t> rows;
   std::vector<std::uint8_t> file;
 };
@@ -38,16 +38,17 @@ void put_be32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 }
 
 // A chunk: its data's length, type, data, and the CRC of type and data.
-void put_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], std::span<const std::uint8_t> data) {
+void put_chunk(const DeflateCalls& calls, std::vector<std::uint8_t>& out, const char (&type)[5],
+               std::span<const std::uint8_t> data) {
   put_be32(out, std::uint32_t(data.size()));
   const std::size_t typed = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
-  put_be32(out, std::uint32_t(libdeflate_crc32(0, out.data() + typed, out.size() - typed)));
+  put_be32(out, std::uint32_t(calls.crc32(0, out.data() + typed, out.size() - typed)));
 }
 
 // The whole file of an 8-bit RGB picture, unfiltered rows, into `scratch.file`.
-bool encode_png(const Image& image, PngScratch& scratch) {
+bool encode_png(const DeflateCalls& calls, const Image& image, PngScratch& scratch) {
   if (!scratch.compressor) return false;
   const std::size_t width = std::size_t(image.width), height = std::size_t(image.height);
   const std::size_t row_bytes = 1 + 3 * width;
@@ -70,19 +71,19 @@ bool encode_png(const Image& image, PngScratch& scratch) {
   put_be32(header, std::uint32_t(height));
   // 8 bits a channel, RGB, deflate, adaptive filtering (each row says its own), no interlace.
   header.insert(header.end(), {8, 2, 0, 0, 0});
-  put_chunk(out, "IHDR", header);
+  put_chunk(calls, out, "IHDR", header);
   // The compressed rows go straight into the IDAT chunk's place, after its length and type.
-  const std::size_t bound = libdeflate_zlib_compress_bound(scratch.compressor.get(), scratch.rows.size());
+  const std::size_t bound = calls.zlib_compress_bound(scratch.compressor.get(), scratch.rows.size());
   const std::size_t chunk = out.size();
   out.resize(chunk + 8 + bound);
-  const std::size_t compressed = libdeflate_zlib_compress(scratch.compressor.get(), scratch.rows.data(),
-                                                          scratch.rows.size(), out.data() + chunk + 8, bound);
+  const std::size_t compressed = calls.zlib_compress(scratch.compressor.get(), scratch.rows.data(), scratch.rows.size(),
+                                                      out.data() + chunk + 8, bound);
   if (compressed == 0 || compressed > 0x7FFFFFFFu) return false;
   out.resize(chunk + 8 + compressed);
   for (int i = 0; i < 4; ++i) out[chunk + std::size_t(i)] = std::uint8_t(compressed >> (24 - 8 * i));
   std::memcpy(out.data() + chunk + 4, "IDAT", 4);
-  put_be32(out, std::uint32_t(libdeflate_crc32(0, out.data() + chunk + 4, 4 + compressed)));
-  put_chunk(out, "IEND", {});
+  put_be32(out, std::uint32_t(calls.crc32(0, out.data() + chunk + 4, 4 + compressed)));
+  put_chunk(calls, out, "IEND", {});
   return true;
 }
 
@@ -92,8 +93,10 @@ bool save_png(const Image& image, const std::filesystem::path& path) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() < std::size_t(image.width) * std::size_t(image.height))
     return false;
-  thread_local PngScratch scratch;
-  if (!encode_png(image, scratch)) return false;
+  const DeflateCalls* calls = deflate_calls();
+  if (!calls) return false;
+  thread_local PngScratch scratch(*calls);
+  if (!encode_png(*calls, image, scratch)) return false;
   norv::HostTemporaryFile temporary(path);
   std::FILE* file = temporary.path().empty() ? nullptr : std::fopen(temporary.path().c_str(), "wb");
   if (!file) return false;
@@ -103,13 +106,15 @@ bool save_png(const Image& image, const std::filesystem::path& path) {
 }
 
 bool load_png(const std::filesystem::path& path, Image* image) {
+  const PngCalls* calls = png_calls();
+  if (!calls) return false;
   png_image in{};
   in.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&in, path.c_str())) return false;
+  if (!calls->image_begin_read_from_file(&in, path.c_str())) return false;
   in.format = PNG_FORMAT_RGB;
   std::vector<png_byte> rgb(PNG_IMAGE_SIZE(in));
-  if (!png_image_finish_read(&in, nullptr, rgb.data(), 0, nullptr)) {
-    png_image_free(&in);
+  if (!calls->image_finish_read(&in, nullptr, rgb.data(), 0, nullptr)) {
+    calls->image_free(&in);
     return false;
   }
   image->width = int(in.width);

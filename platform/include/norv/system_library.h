@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <string>
 
 namespace norv {
@@ -43,6 +44,25 @@ class SystemLibrary {
   std::string name_;
   void* handle_ = nullptr;
   std::string why_;
+};
+
+// A library's table of calls, complete or null: `resolve_all` fills the table from the library.
+// When the library cannot be loaded or lacks a call, `without` (what cannot be done then) is said
+// on stderr with the reason, once, as the table is made.
+template <typename Calls>
+class LoadedCalls {
+ public:
+  template <typename Resolve>
+  LoadedCalls(const char* name, const char* without, Resolve resolve_all) : library_(name) {
+    complete_ = library_.loaded() && resolve_all(library_, calls_);
+    if (!complete_) std::fprintf(stderr, "norv: %s (%s)\n", without, library_.why().c_str());
+  }
+  const Calls* calls() const { return complete_ ? &calls_ : nullptr; }
+
+ private:
+  SystemLibrary library_;
+  Calls calls_{};
+  bool complete_ = false;
 };
 
 }  // namespace norv
