@@ -110,6 +110,16 @@ std::optional<Running> start_with_trip(const Work& work, const fs::path& bin, pi
   running.main = wait_for_main_window(*pid);
   if (running.main.empty()) return fail("the main window did not appear"), std::nullopt;
   if (!wait_centred(running.main, &running.place)) return fail("the main window did not come to the centre"), std::nullopt;
+  // A first start tests the display after the main window shows, behind a warning: a user lets
+  // the test end (it keeps its analysis) before working in the window. On a busy machine the
+  // warning can come well after the window.
+  const fs::path analysis = work.folder / "Program" / kDisplayAnalysis;
+  if (!wait_until(kPatience, [&] {
+        answer_start_box();
+        return fs::exists(analysis) || !alive(*pid);
+      }) ||
+      !fs::exists(analysis))
+    return fail("the display test at the first start did not end"), std::nullopt;
   norv::run_program({"xdotool", "mousemove", "--sync", std::to_string(road::kAway.x), std::to_string(road::kAway.y)});
   return running;
 }

@@ -140,13 +140,19 @@ inline bool start(const fs::path& folder, const fs::path& bin, const char* execu
 }
 
 // The engine's first start may warn or report before the window shows: each box is answered.
+// Answers the warning or error box a starting program shows, if one is up, with its default
+// button, as a user does.
+inline void answer_start_box() {
+  for (const char* box : {"^Tellarion Warning", "^Tellarion Error"})
+    if (std::string found = first_window(box); !found.empty()) key(found, "Return");
+}
+
 inline std::string wait_for_main_window(pid_t pid) {
   std::string main;
   wait_until(kPatience, [&] {
     main = first_window(kMainTitle);
     if (!main.empty()) return true;
-    for (const char* box : {"^Tellarion Warning", "^Tellarion Error"})
-      if (std::string found = first_window(box); !found.empty()) key(found, "Return");
+    answer_start_box();
     return !alive(pid);
   });
   return main;
