@@ -139,7 +139,6 @@ inline bool start(const fs::path& folder, const fs::path& bin, const char* execu
   return true;
 }
 
-// The engine's first start may warn or report before the window shows: each box is answered.
 // Answers the warning or error box a starting program shows, if one is up, with its default
 // button, as a user does.
 inline void answer_start_box() {
@@ -147,6 +146,7 @@ inline void answer_start_box() {
     if (std::string found = first_window(box); !found.empty()) key(found, "Return");
 }
 
+// The engine's first start may warn or report before the window shows: each box is answered.
 inline std::string wait_for_main_window(pid_t pid) {
   std::string main;
   wait_until(kPatience, [&] {
