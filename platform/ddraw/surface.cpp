@@ -178,7 +178,7 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) {
   // when it is unlocked, and every captured frame stays the same from one run to the next.
   if (written_ && (caps_ & DDSCAPS_PRIMARYSURFACE) && !norv::clock::is_virtual() &&
       (capturing() || full_screen_shown())) {
-    scan_out_ = std::make_shared<ScanOut>(*this, lock_serial_);
+    scan_out_ = std::make_shared<ScanOut>(*this, lock_serial_, norv::clock::now_ns());
     platform::watch_waits(scan_out_);
   }
   describe(desc);

@@ -68,6 +68,41 @@ TEST(DirectDrawScanOut, VisibleSurfaceHeldLockedShowsWhatItHoldsAtEachBlank) {
     EXPECT_NE(std::find(seen.begin(), seen.end() - 1, rows), seen.end() - 1) << rows << " rows never seen";
 }
 
+// A blank that falls while the writer runs, not sleeps, is shown at the writer's next wait, as of
+// that blank: the field it began showed what had been written, and waiting for a blank the writer
+// sleeps through would hold that picture back a whole field.
+TEST(DirectDrawScanOut, ABlankTheWriterRanThroughIsShownAtItsNextWait) {
+  ASSERT_FALSE(norv::clock::is_virtual());
+  const std::filesystem::path folder = norv::test::fresh_dir("capture");
+  setenv("NORV_CAPTURE", folder.c_str(), 1);
+  long long slept_us = 0;
+  {
+    FullScreen screen(16);
+    ASSERT_EQ(screen.front->Flip(nullptr, DDFLIP_WAIT), DD_OK);  // showing black
+    DDSURFACEDESC locked = blank_desc();
+    ASSERT_EQ(screen.front->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    write_white_rows(locked, 0, 100);
+    // Busy for two fields, so at least one blank falls while the writer runs.
+    const std::int64_t until = norv::clock::now_ns() + 2 * norv::test::kFieldUs * 1000;
+    while (norv::clock::now_ns() < until) {
+    }
+    slept_us = norv::clock::now_ns() / 1000;
+    Sleep(1);
+    write_white_rows(locked, 100, 300);
+    ASSERT_EQ(screen.front->Unlock(nullptr), DD_OK);
+  }
+  unsetenv("NORV_CAPTURE");
+  const std::vector<std::filesystem::path> files = captured(folder);
+  ASSERT_GE(files.size(), 3u);
+  EXPECT_EQ(white_hundreds(files.front()), 0);
+  EXPECT_EQ(white_hundreds(files.back()), 400);
+  const auto hundred =
+      std::find_if(files.begin(), files.end(), [](const auto& frame) { return white_hundreds(frame) == 100; });
+  ASSERT_NE(hundred, files.end()) << "the rows written before the blank were never shown";
+  EXPECT_LE(shown_at_us(*hundred), slept_us) << "shown as of a later blank than the one the writer ran through";
+  EXPECT_GT(shown_at_us(*hundred), shown_at_us(files.front()));
+}
+
 // A lock taken on one thread may be ended on another while the first sleeps, and the surface
 // released: the sleeper's later blanks show nothing more, and touch nothing that is gone.
 TEST(DirectDrawScanOut, LockEndedOnAnotherThreadStopsTheWritersBlanks) {
