@@ -1,6 +1,8 @@
 // Memory that is zero when made: a DirectDraw surface's pixels, a sound buffer's silence. Large
-// blocks come straight from fresh pages, which are already zero, so asking for zeroed memory
-// rather than clearing it costs no page touched until the memory is written.
+// blocks are mapped straight from the system, whose fresh pages are already zero, so asking for
+// zeroed memory rather than clearing it costs no page touched until the memory is written. They
+// are not taken from the heap: once the heap has handed out and taken back a block as large,
+// it keeps such blocks for reuse, and a reused block has to be cleared page by page.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +19,7 @@ namespace norv::platform {
 
 class ZeroedBytes {
  public:
-  explicit ZeroedBytes(std::size_t size)
-      : bytes_(static_cast<std::uint8_t*>(std::calloc(size ? size : 1, 1))), size_(size) {
-    if (!bytes_) throw std::bad_alloc();
-  }
+  explicit ZeroedBytes(std::size_t size) : bytes_(allocate(size), Release{size}), size_(size) {}
 
   std::uint8_t* data() { return bytes_.get(); }
   const std::uint8_t* data() const { return bytes_.get(); }
@@ -46,10 +45,29 @@ class ZeroedBytes {
   }
 
  private:
-  struct Free {
-    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+  // From this size on a block is mapped on its own: below it, the heap's own zeroing is cheap.
+  static constexpr std::size_t kMappedFrom = 64 * 1024;
+
+  static std::uint8_t* allocate(std::size_t size) {
+    void* bytes = nullptr;
+    if (size >= kMappedFrom) {
+      bytes = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (bytes == MAP_FAILED) bytes = nullptr;
+    } else {
+      bytes = std::calloc(size ? size : 1, 1);
+    }
+    if (!bytes) throw std::bad_alloc();
+    return static_cast<std::uint8_t*>(bytes);
+  }
+
+  struct Release {
+    std::size_t size;
+    void operator()(std::uint8_t* bytes) const {
+      if (size >= kMappedFrom) ::munmap(bytes, size);
+      else std::free(bytes);
+    }
   };
-  std::unique_ptr<std::uint8_t, Free> bytes_;
+  std::unique_ptr<std::uint8_t, Release> bytes_;
   std::size_t size_;
   bool resident_ = false;
 };

@@ -212,6 +212,9 @@ HRESULT SoundBuffer::Lock(DWORD offset, DWORD bytes, LPVOID* part1, LPDWORD byte
   DWORD first = std::min(bytes, size - offset);
   DWORD second = bytes - first;
   if (second > 0 && (!part2 || !bytes2)) return DSERR_INVALIDPARAM;
+  // A mixer writes ahead of the play cursor against the output's clock, and its first fill
+  // reaches round the whole buffer: the pages are mapped in one go rather than one fault each.
+  data_.make_resident();
   *part1 = data_.data() + offset;
   *bytes1 = first;
   if (part2) *part2 = second > 0 ? data_.data() : nullptr;

@@ -235,6 +235,26 @@ TEST(DirectSound, NewBuffersAreSilentAndSixteenBitOnesCostNoPage) {
   }
 }
 
+// A mixer's first fill writes round the whole buffer ahead of the play cursor, against the
+// output's clock: the buffer's first lock maps every page at once, so those writes take no page
+// fault each. (Counted against a quarter of the pages: a sanitizer's shadow memory takes its own.)
+TEST(DirectSound, WritingABufferThroughItsFirstLockTakesNoPageFaults) {
+  constexpr DWORD kBytes = 1 << 20;
+  Device device;
+  IDirectSoundBuffer* buffer = device.secondary(kBytes, pcm_format(44100, 2, 16));
+  ASSERT_NE(buffer, nullptr);
+  void* bytes = nullptr;
+  DWORD size = 0;
+  ASSERT_EQ(buffer->Lock(0, kBytes, &bytes, &size, nullptr, nullptr, 0), DS_OK);
+  ASSERT_EQ(size, kBytes);
+  const long before = MinorFaultsOfThisThread();
+  std::memset(bytes, 0x11, size);
+  const long faults = MinorFaultsOfThisThread() - before;
+  EXPECT_EQ(buffer->Unlock(bytes, size, nullptr, 0), DS_OK);
+  buffer->Release();
+  EXPECT_LT(faults, long(kBytes / 4096 / 4)) << "of " << kBytes / 4096 << " pages";
+}
+
 TEST(DirectSound, PlayCursorFollowsTheVirtualClock) {
   Device device;
   const DWORD bytes = 44100 * 4;  // one second
