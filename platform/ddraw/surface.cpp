@@ -213,6 +213,12 @@ HRESULT Surface::Unlock(LPVOID) {
     show = visible && full_screen_shown();
     if (capture || show) shown = presented_frame();
   }
+  // A blank that the writer's wait is showing right now was taken before the unlock: it goes out
+  // first, so that a frame taken earlier never comes after the unlock's own and hides it.
+  if (ended.watch) {
+    ended.watch->end();
+    ended.watch.reset();
+  }
   if (show) show_flipped_frame(shown);
   if (capture) capture_written_primary(std::move(shown), next_vertical_blank());
   return DD_OK;

@@ -116,7 +116,7 @@ TEST(DirectDrawScanOut, LockEndedOnAnotherThreadStopsTheWritersBlanks) {
   shared.written = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   ASSERT_NE(shared.written, nullptr);
   HANDLE writer = nullptr;
-  long long unlocked_us = 0;
+  long long unlocking_us = 0, unlocked_us = 0;
   {
     FullScreen screen(16);
     ASSERT_EQ(screen.front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
@@ -137,8 +137,9 @@ TEST(DirectDrawScanOut, LockEndedOnAnotherThreadStopsTheWritersBlanks) {
     ASSERT_NE(writer, nullptr);
     ASSERT_EQ(WaitForSingleObject(shared.written, INFINITE), WAIT_OBJECT_0);
     Sleep(40);
-    unlocked_us = norv::clock::now_ns() / 1000;
+    unlocking_us = norv::clock::now_ns() / 1000;
     ASSERT_EQ(screen.front->Unlock(nullptr), DD_OK);
+    unlocked_us = norv::clock::now_ns() / 1000;
   }
   ASSERT_EQ(WaitForSingleObject(writer, INFINITE), WAIT_OBJECT_0);
   DWORD code = 1;
@@ -157,5 +158,9 @@ TEST(DirectDrawScanOut, LockEndedOnAnotherThreadStopsTheWritersBlanks) {
     EXPECT_TRUE(white_down_to(files[frame], 240));
     if (shown_at_us(files[frame]) > unlocked_us) ++after_unlock;
   }
-  EXPECT_EQ(after_unlock, 1) << "only the unlock's own frame comes after it";
+  // A blank that falls while the unlock is being asked for still shows the surface held locked;
+  // once the unlock has returned, at most its own frame is yet to come, however many blanks the
+  // writer sleeps through afterwards.
+  EXPECT_GT(shown_at_us(files.back()), unlocking_us) << "the last frame is the unlock's own";
+  EXPECT_LE(after_unlock, 1) << "only the unlock's own frame comes after it";
 }
