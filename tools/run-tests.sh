@@ -33,7 +33,21 @@ cmake --build "$build" -j "$jobs"
 # tests run get it here; the test binaries build it in).
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+# A failure's output scrolls far up a long log, and a log is often read from its end: the end of
+# each failed test's output is printed once more after the run, before its status ends the script.
+failures_again() {
+  local log="$1/Testing/Temporary/LastTest.log" failed="$1/Testing/Temporary/LastTestsFailed.log"
+  [ -s "$failed" ] && [ -f "$log" ] || return 0
+  cut -d: -f2- "$failed" | while read -r name; do
+    printf '\n--- the end of the output of %s\n' "$name"
+    awk -v name="$name" '$0 ~ /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); inside = ($0 == name); next }
+                         inside && /^<end of output>$/ { inside = 0 }
+                         inside' "$log" | tail -n 40
+  done
+}
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || status=$?
+if [ "$status" -ne 0 ]; then failures_again "$build"; exit "$status"; fi
 
 # The threaded tests once more under ThreadSanitizer, in a build of their own (ThreadSanitizer
 # cannot share a build with AddressSanitizer).
@@ -54,7 +68,8 @@ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORV_TSAN=ON 
 cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
 tsan_pattern=$(IFS='|'; echo "^(${tsan_tests[*]})\\.")
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} \
-  ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -R "$tsan_pattern"
+  ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -R "$tsan_pattern" || status=$?
+if [ "$status" -ne 0 ]; then failures_again "$tsan"; exit "$status"; fi
 
 # The ten slowest tests of both runs, from ctest's own log of each (every stage reads its whole
 # input, so that no stage ends the pipeline early).
