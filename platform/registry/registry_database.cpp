@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -24,6 +25,8 @@ constexpr int kSchemaVersion = 1;
 constexpr int kCheckpointPages = 64;
 // Another process may hold the write lock for a moment (a bulk load); wait rather than fail.
 constexpr int kBusyTimeoutMs = 30000;
+// How long an exiting process waits for other processes' readers before leaving its log.
+constexpr int kExitBusyTimeoutMs = 200;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS reg_keys(
@@ -197,6 +200,25 @@ void open_database(Database& d) {
   d.open_error = ERROR_REGISTRY_IO_FAILED;
 }
 
+// The process that opened the connection: a child forked from it shares the connection's file
+// but must never act on it.
+pid_t g_opened_by = 0;
+Database* g_opened = nullptr;
+
+// A log of changes left behind is read whole, and replayed, by the next process that opens the
+// registry, and by every one after it until the log is copied in. So a process that ends
+// normally copies its changes into the database and empties the log. It waits only briefly for
+// readers in other processes: their transactions are short, and an exit must not hang. The
+// connection stays open for anything that runs after this.
+void empty_log_at_exit() {
+  if (g_opened == nullptr || g_opened_by != ::getpid()) return;
+  std::unique_lock hold(g_opened->lock, std::try_to_lock);
+  if (!hold.owns_lock() || g_opened->db == nullptr) return;
+  sqlite3_busy_timeout(g_opened->db, kExitBusyTimeoutMs);
+  sqlite3_wal_checkpoint_v2(g_opened->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(g_opened->db, kBusyTimeoutMs);
+}
+
 std::vector<void (*)()>& open_hooks() {
   static auto* hooks = new std::vector<void (*)()>;
   return *hooks;
@@ -210,6 +232,11 @@ Database& database() {
   static Database* instance = [] {
     auto* d = new Database;  // never destroyed: registry calls may come from static destructors
     open_database(*d);
+    if (d->db) {
+      g_opened_by = ::getpid();
+      g_opened = d;
+      std::atexit(empty_log_at_exit);
+    }
     return d;
   }();
   // The hooks use the registry themselves: on their own thread those calls pass straight through.

@@ -400,6 +400,32 @@ TEST(Registry, OpeningWritesNothingAndTheLogOfChangesStaysShort) {
   EXPECT_TRUE(FileBytes(log) == before);
 }
 
+// A program that ends normally copies its changes into the database, so that the next start has
+// no log to replay; one that dies leaves its log, which the next start replays.
+TEST(Registry, AProgramThatEndsLeavesNoLogAndOneThatDiesLeavesItsChangesInTheLog) {
+  const auto log = norv::settings::root() / "registry.db-wal";
+  auto log_size = [&] { return std::filesystem::exists(log) ? std::filesystem::file_size(log) : 0u; };
+  ASSERT_EQ(norv::test::run_tool({(norv::test::bin_dir() / "regtool").string(), "set",
+                                  "HKEY_CURRENT_USER\\Software\\Ended", "name", "sz", "kept"}),
+            0);
+  EXPECT_EQ(log_size(), 0u);
+  ASSERT_TRUE(InChild([] { return set_string(Key("Software\\Died"), "name", "logged") == ERROR_SUCCESS; }));
+  EXPECT_GT(log_size(), 0u);
+  ASSERT_TRUE(InChild([] {
+    auto read = [](const char* path) {
+      HKEY key = nullptr;
+      char text[16] = {};
+      DWORD size = sizeof text;
+      const bool found = RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) == ERROR_SUCCESS &&
+                         RegQueryValueExA(key, "name", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) ==
+                             ERROR_SUCCESS;
+      if (key != nullptr) RegCloseKey(key);
+      return found ? std::string(text) : std::string();
+    };
+    return read("Software\\Ended") == "kept" && read("Software\\Died") == "logged";
+  }));
+}
+
 TEST(Registry, DamagedDatabaseIsMovedAsideNotEmptied) {
   auto file = norv::settings::root() / "registry.db";
   const std::string garbage(8192, 'X');
