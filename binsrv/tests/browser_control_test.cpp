@@ -53,8 +53,13 @@ class BrowserTest : public ::testing::Test {
                                       (norv::test::bin_dir() / server).string()}),
                 0)
           << server;
+    // Both drives are named before the browser's threads start: the layer reads drives from the
+    // environment on every thread, and changing the environment while another thread reads it
+    // can free what that thread is reading.
     drive_ = norv::test::fresh_dir("binsrv_browser_d");
     setenv("NORV_DRIVE_D", drive_.c_str(), 1);
+    outside_ = norv::test::fresh_dir("binsrv_browser_e");
+    setenv("NORV_DRIVE_E", outside_.c_str(), 1);
     fs::create_directories(drive_ / "pics" / "sub");
     // Written at moments a second apart, as files seldom are within one clock tick: the manual
     // order tells items apart by their time and a name hash that leaves out the first character,
@@ -130,6 +135,7 @@ class BrowserTest : public ::testing::Test {
   }
 
   fs::path drive_;
+  fs::path outside_;  // E:, where drags from outside come from
   HWND window_ = nullptr;
   IDisplayView* display_ = nullptr;
   IBinBrowserControl* browser_ = nullptr;
@@ -499,11 +505,9 @@ TEST_F(DragTest, HeldNearTheBottomScrollsEveryFourthTick) {
 }
 
 TEST_F(DragTest, FromOutsideCopiesStopAtAnExistingFileAndLinksAreShortcuts) {
-  const fs::path outside = norv::test::fresh_dir("binsrv_browser_e");
-  setenv("NORV_DRIVE_E", outside.c_str(), 1);
-  norv::test::write_file(outside / "one.txt", "1");
-  norv::test::write_file(outside / "notes.txt", "other notes");
-  norv::test::write_file(outside / "two.txt", "2");
+  norv::test::write_file(outside_ / "one.txt", "1");
+  norv::test::write_file(outside_ / "notes.txt", "other notes");
+  norv::test::write_file(outside_ / "two.txt", "2");
   const std::string sources = std::string("E:\\one.txt") + '\0' + "E:\\notes.txt" + '\0' + "E:\\two.txt" + '\0';
   const char* handle = nullptr;
   ASSERT_EQ(browser_->BeginExternalDrag(&handle, sources.data(), LONG(sources.size())), S_OK);

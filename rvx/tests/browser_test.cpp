@@ -31,8 +31,7 @@ TEST_F(Browser, AFolderOfOnlyDotEntriesListsNothingAndStillReportsItsOpening) {
 // An install folder can be deep: the look the machine names is found at a name of any length
 // (it was read into 128 bytes, refused when longer, and the browser then failed to start).
 TEST_F(Browser, StartsWithTheLookTheMachineNamesAtANameOfAnyLength) {
-  const fs::path look_drive = norv::test::fresh_dir("rvx_browser_look_e");
-  setenv("NORV_DRIVE_E", look_drive.c_str(), 1);
+  const fs::path& look_drive = second_drive_;
   const std::string deep = std::string(90, 'a') + "/" + std::string(90, 'b');
   fs::create_directories(look_drive / deep);
   fs::copy_file(norv::test::bin_dir() / "rvx.rjv", look_drive / deep / "rvx.rjv");
@@ -57,7 +56,6 @@ TEST_F(Browser, StartsWithTheLookTheMachineNamesAtANameOfAnyLength) {
   EXPECT_EQ(second->Create(window, nullptr, nullptr, 0), S_OK);
   second->Release();
   DestroyWindow(window);
-  unsetenv("NORV_DRIVE_E");
 }
 
 TEST_F(Browser, HistoryMovesAndTheirCodes) {

@@ -73,8 +73,13 @@ class BrowserFixture : public ::testing::Test {
   static constexpr int kHeight = 240;
 
   void SetUp() override {
+    // Every drive a test uses is named here, before the browser's threads start: the layer reads
+    // drives from the environment on every thread, and changing the environment while another
+    // thread reads it can free what that thread is reading.
     drive_ = norv::test::fresh_dir("rvx_browser");
     setenv("NORV_DRIVE_D", drive_.c_str(), 1);
+    second_drive_ = norv::test::fresh_dir("rvx_browser_e");
+    setenv("NORV_DRIVE_E", second_drive_.c_str(), 1);
     for (const char* server : {"zxr_mmx.so", "pixvert2.so", "rvx.so", "binlook.so"})
       ASSERT_EQ(norv::test::run_tool({program("regsvr32"), "/s", program(server)}), 0) << server;
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
@@ -92,6 +97,7 @@ class BrowserFixture : public ::testing::Test {
     CoUninitialize();
     norv::desktop::set_message_box_answer({});
     unsetenv("NORV_DRIVE_D");
+    unsetenv("NORV_DRIVE_E");
   }
 
   void file(const std::string& relative, const std::string& text = "x") {
@@ -154,6 +160,7 @@ class BrowserFixture : public ::testing::Test {
   }
 
   fs::path drive_;
+  fs::path second_drive_;  // E:
   HWND window_ = nullptr;
   IBinBrowser* browser_ = nullptr;
   RecordingSink sink_;
