@@ -19,11 +19,11 @@ namespace norv::platform {
 
 class ZeroedBytes {
  public:
-  explicit ZeroedBytes(std::size_t size) : bytes_(allocate(size), Release{size}), size_(size) {}
+  explicit ZeroedBytes(std::size_t size) : bytes_(allocate(size), Release{size}) {}
 
   std::uint8_t* data() { return bytes_.get(); }
   const std::uint8_t* data() const { return bytes_.get(); }
-  std::size_t size() const { return size_; }
+  std::size_t size() const { return bytes_.get_deleter().size; }
   // Maps every whole page now rather than at its first write, for a writer working to a deadline
   // that must not take its faults one at a time while it writes; what was written stays. Where
   // the system cannot, the pages are mapped as they are written. Once is enough.
@@ -33,14 +33,13 @@ class ZeroedBytes {
 #ifdef MADV_POPULATE_WRITE
     const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(bytes_.get()) + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(bytes_.get()) + size_) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(bytes_.get()) + size()) & ~(page - 1);
     if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 #endif
   }
 
   void swap(ZeroedBytes& other) noexcept {
-    std::swap(bytes_, other.bytes_);
-    std::swap(size_, other.size_);
+    std::swap(bytes_, other.bytes_);  // with its releaser, which knows the size
     std::swap(resident_, other.resident_);
   }
 
@@ -60,6 +59,7 @@ class ZeroedBytes {
     return static_cast<std::uint8_t*>(bytes);
   }
 
+  // Knows the block's size, which unmapping needs: the block's one record of it.
   struct Release {
     std::size_t size;
     void operator()(std::uint8_t* bytes) const {
@@ -68,7 +68,6 @@ class ZeroedBytes {
     }
   };
   std::unique_ptr<std::uint8_t, Release> bytes_;
-  std::size_t size_;
   bool resident_ = false;
 };
 

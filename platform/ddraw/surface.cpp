@@ -191,15 +191,17 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) {
 HRESULT Surface::Unlock(LPVOID) {
   std::shared_ptr<const desktop::Image> shown;
   bool capture = false, show = false;
-  // Ended outside the surface's lock (a blank being shown holds the watch's lock, then this
-  // one), on every way out.
-  struct EndScanOut {
-    std::shared_ptr<ScanOut> watch;
-    ~EndScanOut() {
-      if (watch) watch->end();
-    }
-  } ended;
   {
+    // The scan-out watch ends as this block is left, on every way out, after the surface's lock
+    // is released (a blank being shown holds the watch's lock, then this one). A blank that the
+    // writer's wait is showing right now was taken before the unlock, so it goes out before the
+    // unlock's own frame below, which it would otherwise follow and hide.
+    struct EndScanOut {
+      std::shared_ptr<ScanOut> watch;
+      ~EndScanOut() {
+        if (watch) watch->end();
+      }
+    } ended;
     std::lock_guard guard(lock_);
     if (!locked_) return DDERR_NOTLOCKED;
     locked_ = false;
@@ -212,12 +214,6 @@ HRESULT Surface::Unlock(LPVOID) {
     capture = visible && capturing();
     show = visible && full_screen_shown();
     if (capture || show) shown = presented_frame();
-  }
-  // A blank that the writer's wait is showing right now was taken before the unlock: it goes out
-  // first, so that a frame taken earlier never comes after the unlock's own and hides it.
-  if (ended.watch) {
-    ended.watch->end();
-    ended.watch.reset();
   }
   if (show) show_flipped_frame(shown);
   if (capture) capture_written_primary(std::move(shown), next_vertical_blank());

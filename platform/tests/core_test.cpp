@@ -54,10 +54,6 @@ TEST(Settings, RootIsTheTestFolder) {
   EXPECT_NE(root.string().find("norv-test-"), std::string::npos);
 }
 
-}  // namespace
-
-namespace {
-
 // How many of the whole pages of [bytes, bytes + size) are held in memory.
 std::size_t ResidentPages(const std::uint8_t* bytes, std::size_t size) {
   const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
@@ -67,8 +63,6 @@ std::size_t ResidentPages(const std::uint8_t* bytes, std::size_t size) {
   EXPECT_EQ(mincore(reinterpret_cast<void*>(start), end - start, held.data()), 0);
   return std::size_t(std::count_if(held.begin(), held.end(), [](unsigned char h) { return (h & 1) != 0; }));
 }
-
-}  // namespace
 
 // A large zeroed block holds no page until it is written, even after the heap has handed out and
 // taken back blocks as large, which it keeps for reuse and would have to clear page by page; made
@@ -91,3 +85,5 @@ TEST(ZeroedBytes, LargeBlocksHoldNoPageUntilWritten) {
   block.data()[kSize / 2] = 0;
   EXPECT_TRUE(std::all_of(block.data(), block.data() + block.size(), [](std::uint8_t b) { return b == 0; }));
 }
+
+}  // namespace
