@@ -1,10 +1,10 @@
 // Creation by class identifier: the registry names the library, the module table loads it,
 // and its DllGetClassObject hands out the class object. Libraries that COM loaded stay loaded
 // until CoFreeUnusedLibraries (or the last CoUninitialize) finds them unused.
-#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -12,6 +12,7 @@
 #include "module/module_table.h"
 #include "norv/builtin_modules.h"
 #include "registry/registry_changes.h"
+#include "registry/registry_handles.h"
 #include "win/com.h"
 #include "win/module.h"
 #include "win/registry.h"
@@ -30,33 +31,19 @@ ComLibraries& libraries() {
 }
 
 // The InprocServer32 default value of a class: the library's path. ERROR_FILE_NOT_FOUND when
-// the class has none; another code when the registry could not be read.
+// the class has none; another code when the registry could not be read. One locked read of the
+// shared database: a picture's first load asks for some forty classes.
 LONG server_path_of(REFCLSID clsid, std::string& path) {
   path.clear();
-  std::string key_name = "CLSID\\" + norv::guid_to_string(clsid) + "\\InprocServer32";
-  HKEY key = nullptr;
-  if (const LONG opened = RegOpenKeyExA(HKEY_CLASSES_ROOT, key_name.c_str(), 0, KEY_QUERY_VALUE, &key);
-      opened != ERROR_SUCCESS)
-    return opened;
-  // Read at once into room for any ordinary path (each read is a locked read of the shared
-  // database); a longer value is asked for again at its size, which may have grown meanwhile
-  // (another program registering the class anew).
-  DWORD type = 0;
-  path.resize(MAX_PATH);
-  DWORD size = static_cast<DWORD>(path.size());
-  LONG status = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(path.data()), &size);
-  for (int attempt = 0; attempt < 8 && status == ERROR_MORE_DATA; ++attempt) {
-    path.resize(size);
-    status = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(path.data()), &size);
-  }
-  if (status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
-    path.resize(std::min<std::size_t>(size, path.size()));
+  const std::string key_name = "CLSID\\" + norv::guid_to_string(clsid) + "\\InprocServer32";
+  std::optional<norv::platform::registry::StoredValue> value;
+  if (const LONG status = norv::platform::registry::read_value_below(HKEY_CLASSES_ROOT, key_name, "", value);
+      status != ERROR_SUCCESS)
+    return status;
+  if (value && (value->type == REG_SZ || value->type == REG_EXPAND_SZ)) {
+    path.assign(value->data.begin(), value->data.end());
     while (!path.empty() && path.back() == '\0') path.pop_back();
-  } else {
-    path.clear();
   }
-  RegCloseKey(key);
-  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return status;
   return path.empty() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
 }
 

@@ -49,6 +49,12 @@ INSERT OR IGNORE INTO reg_keys(id, parent, name, folded) VALUES
   (3, 0, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE');
 )sql";
 
+// SQLite's page cache would otherwise set aside room for twenty pages at a connection's first
+// read and write a header into each: fresh memory that every program's start pays for, while
+// the registry's reads of a start fill fewer. Pages are then taken one by one as they are read.
+// Set as the layer loads, before any database of its own is opened.
+[[maybe_unused]] const bool g_pages_taken_as_read = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
+
 // Serialises opening (and recovery) between processes, so that two processes never both
 // move a damaged file aside, or one moves away the fresh file the other just made.
 class OpenLock {

@@ -47,6 +47,35 @@ std::optional<OpenKey> resolve_for(HKEY key, REGSAM needed, Transaction& txn, LO
   return open;
 }
 
+std::optional<KeyId> find_descendant(Transaction& txn, KeyId start, const std::vector<std::string_view>& parts,
+                                     LONG* error) {
+  KeyId current = start;
+  for (auto part : parts) {
+    auto child = txn.find_child(current, part);
+    if (!child) {
+      *error = txn.status() != ERROR_SUCCESS ? txn.status() : ERROR_FILE_NOT_FOUND;
+      return std::nullopt;
+    }
+    current = *child;
+  }
+  return current;
+}
+
+LONG read_value_below(HKEY key, std::string_view path, std::string_view name, std::optional<StoredValue>& value) {
+  value.reset();
+  LONG error = ERROR_SUCCESS;
+  std::vector<std::string_view> parts;
+  if (!split_path(path, parts, &error)) return error;
+  Transaction txn(Transaction::Kind::read);
+  if (txn.status() != ERROR_SUCCESS) return txn.status();
+  auto open = resolve_for(key, parts.empty() ? KEY_QUERY_VALUE : 0, txn, &error);
+  if (!open) return error;
+  auto found = find_descendant(txn, open->id, parts, &error);
+  if (!found) return error;
+  value = txn.get_value(*found, name);
+  return txn.status();
+}
+
 HKEY new_handle(KeyId id, REGSAM access) {
   if (access & MAXIMUM_ALLOWED) access = KEY_ALL_ACCESS;
   return static_cast<HKEY>(handle_insert(std::make_shared<RegistryKey>(id, access)));

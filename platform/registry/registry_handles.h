@@ -32,6 +32,17 @@ bool close_handle(HKEY key);
 // longer than 255 characters (ERROR_INVALID_PARAMETER).
 bool split_path(std::string_view path, std::vector<std::string_view>& parts, LONG* error);
 
+// Walks from `start` down a split key path; ERROR_FILE_NOT_FOUND in *error where a part is
+// missing.
+std::optional<KeyId> find_descendant(Transaction& txn, KeyId start, const std::vector<std::string_view>& parts,
+                                     LONG* error);
+
+// The value `name` of the key at `path` below `key` (the key itself for an empty path), read in
+// one transaction where opening the key and querying it take one each. The right to query is
+// needed of `key` only when it is the key read, as opening a key below it grants it.
+// ERROR_FILE_NOT_FOUND when the key is missing; success and no value when the key has none.
+LONG read_value_below(HKEY key, std::string_view path, std::string_view name, std::optional<StoredValue>& value);
+
 // The value name as stored: null and "" both name the default value.
 inline std::string_view value_name_of(LPCSTR name) { return name ? std::string_view(name) : std::string_view(); }
 

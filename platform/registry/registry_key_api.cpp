@@ -29,22 +29,6 @@ void store_filetime(PFILETIME out, std::uint64_t ticks) {
   out->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
 }
 
-// Walks from `start` down a split key path; ERROR_FILE_NOT_FOUND in *error where a part is
-// missing.
-std::optional<KeyId> find_descendant(Transaction& txn, KeyId start, const std::vector<std::string_view>& parts,
-                                     LONG* error) {
-  KeyId current = start;
-  for (auto part : parts) {
-    auto child = txn.find_child(current, part);
-    if (!child) {
-      *error = txn.status() != ERROR_SUCCESS ? txn.status() : ERROR_FILE_NOT_FOUND;
-      return std::nullopt;
-    }
-    current = *child;
-  }
-  return current;
-}
-
 }  // namespace
 
 LSTATUS RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD reserved, LPSTR /*key_class*/, DWORD /*options*/,

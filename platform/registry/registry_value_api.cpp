@@ -99,18 +99,9 @@ LSTATUS RegSetValueA(HKEY key, LPCSTR sub_key, DWORD type, LPCSTR data, DWORD /*
 
 LSTATUS RegQueryValueA(HKEY key, LPCSTR sub_key, LPSTR data, PLONG data_size) {
   if (data && !data_size) return ERROR_INVALID_PARAMETER;
-  HKEY target = key;
-  bool opened = sub_key && *sub_key;
-  if (opened) {
-    LONG status = RegOpenKeyExA(key, sub_key, 0, KEY_QUERY_VALUE, &target);
-    if (status != ERROR_SUCCESS) return status;
-  }
-  DWORD type = REG_NONE;
-  DWORD size = data_size ? static_cast<DWORD>(*data_size) : 0;
-  LONG status = RegQueryValueExA(target, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(data),
-                                 data_size ? &size : nullptr);
-  if (opened) RegCloseKey(target);
-  if (status == ERROR_FILE_NOT_FOUND) {
+  std::optional<StoredValue> value;
+  if (LONG status = read_value_below(key, sub_key ? sub_key : "", "", value); status != ERROR_SUCCESS) return status;
+  if (!value) {
     // A key without a default value reads as the empty text.
     if (data_size) {
       if (data && *data_size >= 1) data[0] = '\0';
@@ -119,7 +110,9 @@ LSTATUS RegQueryValueA(HKEY key, LPCSTR sub_key, LPSTR data, PLONG data_size) {
     }
     return ERROR_SUCCESS;
   }
-  if (status == ERROR_SUCCESS && type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATA;
+  DWORD size = data_size ? static_cast<DWORD>(*data_size) : 0;
+  const LONG status = copy_data(value->data, reinterpret_cast<LPBYTE>(data), data_size ? &size : nullptr);
+  if (status == ERROR_SUCCESS && value->type != REG_SZ && value->type != REG_EXPAND_SZ) return ERROR_INVALID_DATA;
   if (data_size) *data_size = static_cast<LONG>(size);
   return status;
 }

@@ -94,12 +94,22 @@ TEST_F(Com, EachFailingStepHasItsCode) {
   const CLSID no_entry_point{0x6E6F7276, 0x00FD, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0xFD}};
   const CLSID missing_library{0x6E6F7276, 0x00FC, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0xFC}};
   const CLSID no_server_key{0x6E6F7276, 0x00FB, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0xFB}};
+  const CLSID number_server{0x6E6F7276, 0x00F9, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0xF9}};
   register_class(served_elsewhere, test_library("com_probe.so"));  // the library does not serve it
   register_class(no_entry_point, test_library("no_class_object.so"));
   register_class(missing_library, test_library("gone.so"));
   ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, ("CLSID\\" + norv::guid_to_string(no_server_key)).c_str(), REG_SZ,
                          "A class without a server", 0),
             ERROR_SUCCESS);
+  HKEY number_key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT,
+                            ("CLSID\\" + norv::guid_to_string(number_server) + "\\InprocServer32").c_str(), 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &number_key, nullptr),
+            ERROR_SUCCESS);
+  const DWORD number = 7;
+  ASSERT_EQ(RegSetValueExA(number_key, nullptr, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number),
+            ERROR_SUCCESS);
+  RegCloseKey(number_key);
   struct Case {
     const char* what;
     const CLSID& clsid;
@@ -108,6 +118,7 @@ TEST_F(Com, EachFailingStepHasItsCode) {
   } cases[] = {
       {"unregistered class", unregistered, CLSCTX_INPROC_SERVER, REGDB_E_CLASSNOTREG},
       {"class key without InprocServer32", no_server_key, CLSCTX_INPROC_SERVER, REGDB_E_CLASSNOTREG},
+      {"server named by a number, not a path", number_server, CLSCTX_INPROC_SERVER, REGDB_E_CLASSNOTREG},
       {"class the library does not serve", served_elsewhere, CLSCTX_INPROC_SERVER, E_FAIL},
       {"library without DllGetClassObject", no_entry_point, CLSCTX_INPROC_SERVER,
        HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)},

@@ -242,6 +242,51 @@ TEST(Registry, OlderDefaultValueCalls) {
   EXPECT_EQ(size, 1);
 }
 
+// The older call reads a key's default value in one go, below a key or in it, with the rights
+// and errors of opening the key and querying it.
+TEST(Registry, OlderDefaultValueQueryAnswersAsOpeningAndQueryingDo) {
+  ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Older\\Text", REG_SZ, "a default", 0), ERROR_SUCCESS);
+  {
+    Key number("Older\\Number", HKEY_CLASSES_ROOT);
+    const DWORD seven = 7;
+    ASSERT_EQ(RegSetValueExA(number, nullptr, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), sizeof seven),
+              ERROR_SUCCESS);
+  }
+  HKEY no_query = nullptr, older = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Older", 0, KEY_ENUMERATE_SUB_KEYS, &no_query), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Older\\Text", 0, KEY_QUERY_VALUE, &older), ERROR_SUCCESS);
+  struct Case {
+    const char* what;
+    HKEY key;
+    const char* sub_key;
+    LONG room;
+    LONG expected;
+    LONG size;
+    const char* text;
+  } cases[] = {
+      {"below a key", HKEY_CLASSES_ROOT, "Older\\Text", 32, ERROR_SUCCESS, 10, "a default"},
+      {"in the key itself", older, nullptr, 32, ERROR_SUCCESS, 10, "a default"},
+      {"an empty path is the key itself", older, "", 32, ERROR_SUCCESS, 10, "a default"},
+      {"below a key opened without the right to query it", no_query, "Text", 32, ERROR_SUCCESS, 10, "a default"},
+      {"in a key opened without the right to query it", no_query, nullptr, 32, ERROR_ACCESS_DENIED, 32, ""},
+      {"a missing key", HKEY_CLASSES_ROOT, "Older\\Gone", 32, ERROR_FILE_NOT_FOUND, 32, ""},
+      {"a short buffer", HKEY_CLASSES_ROOT, "Older\\Text", 4, ERROR_MORE_DATA, 10, ""},
+      {"a value that is not text", HKEY_CLASSES_ROOT, "Older\\Number", 32, ERROR_INVALID_DATA, 32, ""},
+      {"a bad path", HKEY_CLASSES_ROOT, "\\Older", 32, ERROR_BAD_PATHNAME, 32, ""},
+  };
+  for (const auto& c : cases) {
+    char text[32] = "";
+    LONG size = c.room;
+    EXPECT_EQ(RegQueryValueA(c.key, c.sub_key, text, &size), c.expected) << c.what;
+    EXPECT_EQ(size, c.size) << c.what;
+    if (c.expected == ERROR_SUCCESS) {
+      EXPECT_STREQ(text, c.text) << c.what;
+    }
+  }
+  EXPECT_EQ(RegCloseKey(no_query), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(older), ERROR_SUCCESS);
+}
+
 TEST(Registry, KeyInfoCountsSubkeysAndLongestName) {
   Key key("Info");
   { Key a("Info\\abc"); }
