@@ -2,7 +2,7 @@
 // read the desktop, programs and documents folders there. The values follow the XDG folders
 // the layer's special folders stand for; they are brought up to date whenever a process opens
 // the registry, and written only when they changed, so that processes starting side by side do
-// not take turns writing the same text.
+// not take turns writing the same text, nor wait for another process's writing.
 #include <string>
 
 #include "kernel/files/path_map.h"
@@ -27,9 +27,12 @@ void write_shell_folders() {
       {"Programs", SpecialFolder::programs},
       {"Personal", SpecialFolder::documents},
   };
+  // Opened before it is made: making a key is a write, which waits for whoever is writing the
+  // registry (an installer registering its servers), and every start but the first finds it.
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS &&
+      RegCreateKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+          ERROR_SUCCESS)
     return;
   for (const Value& value : kValues) {
     std::string path = platform::to_windows_path(platform::special_folder_location(value.folder));

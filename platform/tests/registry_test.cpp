@@ -1,15 +1,20 @@
 // Registry conformance: names, enumeration order, the NT delete rule, value types and sizes,
 // error codes, several processes at once, a database that opening does not write and whose log
-// of changes stays short, and a damaged database.
+// of changes stays short, a start that waits for no other process's writing, and a damaged
+// database.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -447,6 +452,53 @@ TEST(Registry, OpeningWritesNothingAndTheLogOfChangesStaysShort) {
 
 // A program that ends normally copies its changes into the database, so that the next start has
 // no log to replay; one that dies leaves its log, which the next start replays.
+// A program's start only reads the registry once it has been set up: it does not wait while
+// another process holds the registry's write lock (an installer registering its servers, here
+// held for longer than the registry's own wait for it).
+TEST(Registry, AStartDoesNotWaitForAnotherProcesssWriting) {
+  auto start = [] {
+    HKEY key = nullptr;
+    const bool read_it = RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key) == ERROR_SUCCESS;
+    return read_it && RegCloseKey(key) == ERROR_SUCCESS;
+  };
+  ASSERT_TRUE(InChild(start));  // the first start sets the registry up
+  // The writer is a process of its own: a database connection must not be carried across a fork.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    sqlite3* db = nullptr;
+    const bool holding = sqlite3_open((norv::settings::root() / "registry.db").c_str(), &db) == SQLITE_OK &&
+                         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const char said = holding ? 'y' : 'n';
+    if (write(ready[1], &said, 1) != 1 || !holding) _exit(1);
+    pause();  // holds the write lock until it is killed
+    _exit(0);
+  }
+  ASSERT_GT(writer, 0);
+  char said = 0;
+  ASSERT_EQ(read(ready[0], &said, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  const pid_t child = said == 'y' ? fork() : -1;
+  if (child == 0) _exit(start() ? 0 : 1);
+  int status = 0;
+  pid_t ended = 0;
+  // The registry waits 30 s for a write lock; a start that only reads ends long before this.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (child > 0 && (ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (child > 0 && ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  ASSERT_EQ(said, 'y') << "the writer could not take the write lock";
+  ASSERT_EQ(ended, child) << "the start waited for the other process's write lock";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST(Registry, AProgramThatEndsLeavesNoLogAndOneThatDiesLeavesItsChangesInTheLog) {
   const auto log = norv::settings::root() / "registry.db-wal";
   auto log_size = [&] { return std::filesystem::exists(log) ? std::filesystem::file_size(log) : 0u; };
