@@ -24,9 +24,11 @@ class HostTemporaryFile {
   explicit HostTemporaryFile(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
     // Asked once: the name needs to differ from other processes' only most of the time, since the
-    // file is made only where no file has its name.
+    // file is made only where no file has its name (the counter moves on at every attempt). The
+    // salt stands for a process that had the same number before; a source of entropy costs
+    // microseconds to make, more than the save of a small file.
     static const pid_t process = ::getpid();
-    std::random_device entropy;
+    static const unsigned salt = std::random_device{}() % 100000;
     for (int attempt = 0; attempt < 64; ++attempt) {
       // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of + that starts with a literal.
       std::string leaf = ".";
@@ -36,7 +38,7 @@ class HostTemporaryFile {
       leaf += '-';
       leaf += std::to_string(counter++);
       leaf += '-';
-      leaf += std::to_string(entropy() % 100000);
+      leaf += std::to_string(salt);
       leaf += ".tmp";
       const std::filesystem::path name = target.parent_path() / leaf;
       descriptor_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
